@@ -1,0 +1,54 @@
+// Runs the registered benchmarks and prints, after Google Benchmark's own
+// table, each named pair as a ratio of their times measured in the same run.
+// Machines here are shared and noisy: the ratio is the figure to quote.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace bench {
+
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
+        m_ns[run.benchmark_name()] = run.GetAdjustedRealTime();
+      }
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  double Time(const std::string& name) const {
+    auto found = m_ns.find(name);
+    return found == m_ns.end() ? 0.0 : found->second;
+  }
+
+ private:
+  std::map<std::string, double> m_ns;
+};
+
+// pairs: {measured, baseline, what the ratio means}
+inline int RunWithRatios(int argc, char** argv,
+                         const std::vector<std::vector<std::string>>& pairs) {
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  std::printf("\nRatios (same run):\n");
+  for (const auto& pair : pairs) {
+    const double measured = reporter.Time(pair[0]);
+    const double baseline = reporter.Time(pair[1]);
+    if (measured > 0 && baseline > 0) {
+      std::printf("  %-60s %8.3f  (%s / %s)\n", pair[2].c_str(), measured / baseline,
+                  pair[0].c_str(), pair[1].c_str());
+    }
+  }
+  benchmark::Shutdown();
+  return 0;
+}
+
+}  // namespace bench

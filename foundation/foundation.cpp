@@ -1,0 +1,4 @@
+// Foundation library; its modules live beside this file.
+namespace foundation {
+void Link() {}
+}  // namespace foundation

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Builds the test configuration (AddressSanitizer and UBSan) and runs the whole
+# default test suite inside a private network namespace, under a German locale
+# whose decimal mark is a comma. Extra arguments go to ctest.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$root"
+"$root/scripts/install-deps.sh"
+source "$root/scripts/ccache-env.sh"
+
+build="$root/build/test"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUORVANE_SANITIZE=address,undefined \
+  -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache >/dev/null
+cmake --build "$build" -j "$(nproc)"
+
+export LC_ALL=de_DE.UTF-8
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+export QT_QPA_PLATFORM=offscreen
+cd "$build"
+exec "$root/tools/isolated" ctest --output-on-failure -j "$(nproc)" -LE 'tsan|fuzz|slow|realtime' "$@"

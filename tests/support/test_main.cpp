@@ -1,0 +1,12 @@
+// Test entry point. The process takes its locale from the environment, as the
+// application does under Qt, so every test meets the decimal comma of the
+// suite's German locale and proves that no number text depends on it.
+#include <clocale>
+
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+  std::setlocale(LC_ALL, "");
+  testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
