@@ -1,4 +1,0 @@
-// Foundation library; its modules live beside this file.
-namespace foundation {
-void Link() {}
-}  // namespace foundation
