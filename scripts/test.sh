@@ -8,7 +8,7 @@ cd "$root"
 "$root/scripts/install-deps.sh"
 source "$root/scripts/ccache-env.sh"
 
-build="$root/build/test"
+build="${QUORVANE_BUILD_DIR:-$root/build/test}"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUORVANE_SANITIZE=address,undefined \
   -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache >/dev/null
 cmake --build "$build" -j "$(nproc)"
