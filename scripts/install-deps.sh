@@ -11,6 +11,8 @@ packages=(
   locales fonts-dejavu-core iproute2 util-linux
 )
 
+if [ "${1:-}" = "--fuzz" ]; then packages+=(clang-16 libclang-rt-16-dev); fi
+
 sudo_cmd=()
 if [ "$(id -u)" != 0 ]; then sudo_cmd=(sudo); fi
 

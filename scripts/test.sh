@@ -18,4 +18,4 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 export QT_QPA_PLATFORM=offscreen
 cd "$build"
-exec "$root/tools/isolated" ctest --output-on-failure -j "$(nproc)" -LE 'tsan|fuzz|slow|realtime' "$@"
+exec "$root/tools/isolated" ctest --output-on-failure -j "$(nproc)" -LE '^(tsan|fuzz|slow|realtime)$' "$@"

@@ -9,4 +9,4 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUORVANE_SANITI
   -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache >/dev/null
 cmake --build "$build" -j "$(nproc)"
 cd "$build"
-TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1}" exec "$root/tools/isolated" ctest --output-on-failure -j "$(nproc)" -L tsan "$@"
+TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1}" exec "$root/tools/isolated" ctest --output-on-failure -j "$(nproc)" -L "^tsan$" "$@"
