@@ -34,7 +34,7 @@ LFileOp CreateItem(const LStr& location, uint32_t mode, ItemKind kind, mode_t pe
   LStr current = location;
   for (uint32_t next_number = 2;; ++next_number) {
     const auto path = LocationToPath(current);
-    if (!path || GetPathFileName(current).empty()) return Result(kFileOpMissing, current);
+    if (!path || path->ends_with('/')) return Result(kFileOpMissing, current);  // no name
 
     int made;
     if (kind == ItemKind::kFolder) {
