@@ -264,16 +264,17 @@ void LBufForkStrm::Flush() {
   m_position = saved;
 }
 
-void LBufForkStrm::Fill() {
+void LBufForkStrm::Fill(bool for_write) {
   const uint64_t block_start = m_position - m_position % kBlockSize;
   const uint64_t saved = m_position;
   m_buffer_start = block_start;
   m_position = block_start;
   const auto got = static_cast<uint32_t>(LForkStrm::Read({m_buffer.data(), kBlockSize}));
   m_position = saved;
-  // Bytes past the file's end read as zeros, as a gap in a file does.
+  // A write past the file's end leaves a gap of zeros, as in a file; a read
+  // sees only the file's bytes.
   std::fill(m_buffer.begin() + got, m_buffer.end(), uint8_t{0});
-  m_valid = std::max(got, static_cast<uint32_t>(saved - block_start));
+  m_valid = for_write ? std::max(got, static_cast<uint32_t>(saved - block_start)) : got;
 }
 
 void LBufForkStrm::SetPos(uint64_t position) {
@@ -308,7 +309,7 @@ void LBufForkStrm::Write(std::span<const uint8_t> bytes) {
       m_valid = 0;
     }
     if (bytes.size() < kBlockSize || m_position % kBlockSize != 0) {
-      if (m_valid == 0) Fill();
+      if (m_valid == 0) Fill(true);
       const auto offset = static_cast<uint32_t>(m_position - m_buffer_start);
       const size_t count = std::min<size_t>(bytes.size(), kBlockSize - offset);
       std::memcpy(m_buffer.data() + offset, bytes.data(), count);
@@ -355,7 +356,7 @@ uint64_t LBufForkStrm::Read(std::span<uint8_t> out) {
       if (got == 0) break;
       continue;
     }
-    Fill();
+    Fill(false);
     if (m_buffer_start + m_valid <= m_position) break;  // nothing new: end of file
   }
   return delivered;

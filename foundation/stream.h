@@ -148,7 +148,7 @@ class LBufForkStrm final : public LForkStrm {
 
  private:
   void Flush();
-  void Fill();
+  void Fill(bool for_write);
   bool IsInBuffer(uint64_t position) const noexcept {
     return m_buffer_start <= position && position <= m_buffer_start + m_valid;
   }
