@@ -1,0 +1,78 @@
+// UDP sockets of the engine.
+// CUdpRecvSock is a plain non-blocking UDP socket (IPv4 or IPv6) with a
+// callback: it can share its port (SO_REUSEADDR and SO_REUSEPORT, as every
+// sACN receiver must), be bound to one interface (once per socket), join
+// multicast groups, and report each datagram's destination address and
+// arrival interface (IP_PKTINFO). Send and receive answer 0 when they would
+// block, after asking the socket watcher for one readiness callback.
+// Threads: CUdpRecvSock belongs to its owner's thread; its callback runs on
+// the socket watcher's thread (see sock_watcher.h), where the owner only hands
+// the work on.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "engine/net_address.h"
+
+class CUdpRecvSock {
+ public:
+  static constexpr uint32_t kReadable = 0;
+  static constexpr uint32_t kWritable = 1;
+  using Callback = void (*)(void* context, uint32_t kind);
+
+  // Where a received datagram went: the arrival interface and the
+  // destination IPv4 address in host order (0 when not known).
+  struct PacketInfo {
+    uint32_t interface_index = 0;
+    uint32_t destination = 0;
+  };
+
+  CUdpRecvSock(void* context, Callback callback) noexcept : m_context(context), m_callback(callback) {}
+  ~CUdpRecvSock() { Close(); }
+  CUdpRecvSock(const CUdpRecvSock&) = delete;
+  CUdpRecvSock& operator=(const CUdpRecvSock&) = delete;
+
+  bool IsOpen() const noexcept { return m_fd >= 0; }
+  uint16_t BoundPort() const noexcept { return m_bound_port; }
+  int Descriptor() const noexcept { return m_fd; }
+
+  // 0 opened (or already open), 1 failed. `family` 1 is IPv6, anything else
+  // IPv4; `scope` is the interface index later IPv6 sends use; `reuse` lets
+  // other sockets bind the same port.
+  int Open(uint16_t port, uint32_t family, uint32_t scope, bool reuse);
+  void Close();
+
+  // Bytes sent; 0 when the socket would block or is out of buffers (the
+  // callback follows with kWritable); -1 on another error or when closed.
+  int SendTo(const CNetAddr& destination, std::span<const uint8_t> datagram);
+  // Bytes received (the source filled in; a longer datagram is cut to the
+  // buffer); 0 when nothing waits (the callback follows with kReadable); -1
+  // on another error or when closed. Empty datagrams are skipped.
+  int RecvFrom(CNetAddr* source, std::span<uint8_t> buffer);
+  // RecvFrom that also fills `info` (zeros unless EnablePacketInfo is on).
+  int RecvMsg(CNetAddr* source, std::span<uint8_t> buffer, PacketInfo* info);
+
+  // Binds the socket to one interface, for sending and receiving. Set once:
+  // asking again for the same interface answers true, for another false (open
+  // a new socket instead). For IPv6 an index of 0 means the default interface,
+  // and the index becomes the scope of later sends.
+  bool BindToInterface(uint32_t interface_index);
+  // IPv4 multicast membership; both addresses in host order.
+  bool JoinGroup(uint32_t group, uint32_t interface_address);
+  bool LeaveGroup(uint32_t group, uint32_t interface_address);
+  bool EnablePacketInfo(bool on);
+
+ private:
+  static void OnReady(void* context, uint32_t kind);
+  int Receive(CNetAddr* source, std::span<uint8_t> buffer, PacketInfo* info);
+  bool ChangeMembership(int option, uint32_t group, uint32_t interface_address);
+
+  void* const m_context;
+  const Callback m_callback;
+  int m_fd = -1;
+  bool m_ipv6 = false;
+  uint16_t m_bound_port = 0;
+  uint32_t m_scope = 0;
+  uint32_t m_bound_interface = 0;  // 0 while not bound to one
+};

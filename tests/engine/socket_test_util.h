@@ -1,0 +1,94 @@
+// Helpers of the socket, multiplexer and serial tests: waiting for something
+// another thread does, and running a test of this program again in a child
+// process (as another user, or as a second running copy).
+#pragma once
+
+#include <grp.h>
+#include <net/if.h>
+#include <signal.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace testutil {
+
+// Generous: these machines stall for up to ~100 ms and run under sanitizers.
+inline constexpr auto kPatience = std::chrono::seconds(10);
+
+// Polls `done` until it answers true or the patience runs out. For results
+// that another thread or process produces; never used to measure time.
+inline bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds patience = kPatience) {
+  const auto deadline = std::chrono::steady_clock::now() + patience;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+// Whether the test runs inside the project's private network namespace.
+inline bool InTestNamespace() {
+  const char* isolated = std::getenv("QUORVANE_ISOLATED");
+  return isolated && std::strcmp(isolated, "1") == 0 && if_nametoindex("lan0") != 0;
+}
+
+// The role a child started by StartChild plays, or empty in the parent.
+inline std::string ChildRole() {
+  const char* role = std::getenv("QUORVANE_TEST_ROLE");
+  return role ? role : "";
+}
+
+inline constexpr int kCannotSwitchUser = 77;  // the child could not become the other user
+
+// Starts this test program again with only `test_filter` and the role in
+// QUORVANE_TEST_ROLE; with `uid` >= 0 the child first switches to that user
+// (and exits kCannotSwitchUser when it may not). Answers the child's pid, or
+// -1.
+inline pid_t StartChild(const std::string& test_filter, const std::string& role, int uid = -1) {
+  char self[4096];
+  const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (length <= 0) return -1;
+  self[length] = '\0';
+  const std::string filter = "--gtest_filter=" + test_filter;
+  const std::string role_env = "QUORVANE_TEST_ROLE=" + role;
+  std::vector<std::string> env_texts = {role_env};
+  for (char** e = environ; *e; ++e) {
+    if (std::strncmp(*e, "QUORVANE_TEST_ROLE=", 19) != 0) env_texts.push_back(*e);
+  }
+  std::vector<char*> env;
+  for (std::string& text : env_texts) env.push_back(text.data());
+  env.push_back(nullptr);
+  char* argv[] = {self, const_cast<char*>(filter.c_str()), nullptr};
+  const pid_t pid = fork();
+  if (pid != 0) return pid;
+  // Child: only async-signal-safe calls until exec.
+  if (uid >= 0) {
+    if (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(uid)) != 0 || setuid(static_cast<uid_t>(uid)) != 0) {
+      _exit(kCannotSwitchUser);
+    }
+  }
+  execve(self, argv, env.data());
+  _exit(127);
+}
+
+// Waits for the child; answers its exit code, or 128 + signal.
+inline int WaitChild(pid_t pid) {
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return -1;
+}
+
+}  // namespace testutil
