@@ -2,8 +2,9 @@
 
 #include <arpa/inet.h>
 
-#include <charconv>
 #include <cstring>
+
+#include "foundation/numbers.h"
 
 CNetAddr CNetAddr::IPv4(uint32_t address_host_order, uint16_t port) noexcept {
   CNetAddr addr;
@@ -94,10 +95,8 @@ uint32_t ParseIPv4(std::string_view text) {
 std::string FormatHostPort(uint32_t address_host_order, uint16_t port) {
   std::string text = FormatIPv4(address_host_order);
   if (port != 0) {
-    char digits[8];
-    const auto result = std::to_chars(digits, digits + sizeof digits, port);
     text += ':';
-    text.append(digits, result.ptr);
+    text += FormatULong(port).View();
   }
   return text;
 }
@@ -105,14 +104,9 @@ std::string FormatHostPort(uint32_t address_host_order, uint16_t port) {
 bool ParsePortAfterColon(std::string_view text, uint16_t* port) {
   const size_t colon = text.find(':');
   if (colon == std::string_view::npos) return false;
-  std::string_view rest = text.substr(colon + 1);
-  size_t at = 0;
-  while (at < rest.size() && (rest[at] == ' ' || rest[at] == '\t')) ++at;
-  if (at < rest.size() && rest[at] == '+') ++at;
-  uint32_t value = 0;
-  const auto result = std::from_chars(rest.data() + at, rest.data() + rest.size(), value);
-  if (result.ec != std::errc() || value > 0xFFFF) return false;
-  *port = static_cast<uint16_t>(value);
+  const LNumScan<long> number = ScanLong(text.substr(colon + 1));
+  if (number.length == 0 || number.out_of_range || number.value < 0 || number.value > 0xFFFF) return false;
+  *port = static_cast<uint16_t>(number.value);
   return true;
 }
 

@@ -46,7 +46,8 @@ std::string FormatIPv4(uint32_t address_host_order);
 uint32_t ParseIPv4(std::string_view text);
 // The dotted address, followed by ":" and the port when the port is not 0.
 std::string FormatHostPort(uint32_t address_host_order, uint16_t port);
-// Reads the number after the first ":" (leading blanks and a "+" allowed);
+// Reads the number after the first ":" as strtol would (leading blanks and
+// a sign allowed);
 // false without a ":", without digits, or when the number is not a port.
 bool ParsePortAfterColon(std::string_view text, uint16_t* port);
 // The text before the first ":" (or all of it), trailing white space removed.
