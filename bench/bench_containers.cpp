@@ -76,10 +76,11 @@ BENCHMARK(VectorIndexWalk);
 }  // namespace
 
 int main(int argc, char** argv) {
-  return bench::RunWithRatios(argc, argv,
-                              {
-                                  {"LArrayAppend", "VectorAppend", "LArray append / std::vector push_back"},
-                                  {"ListenerCursorWalk", "VectorIndexWalk",
-                                   "listener cursor walk / std::vector index walk"},
-                              });
+  return bench::RunWithRatios(
+      argc, argv,
+      {
+          {"LArrayAppend", "VectorAppend", "LArray append / std::vector push_back"},
+          {"ListenerCursorWalk", "VectorIndexWalk",
+           "listener cursor walk / std::vector index walk"},
+      });
 }

@@ -249,7 +249,8 @@ class LArrayCursor : public SSLink {
 
 template <typename Fn>
 LListenerArray<Fn>::~LListenerArray() {
-  while (SSLink* link = m_cursors.PopFront()) static_cast<LArrayCursor<Fn>*>(link)->m_array = nullptr;
+  while (SSLink* link = m_cursors.PopFront())
+    static_cast<LArrayCursor<Fn>*>(link)->m_array = nullptr;
 }
 
 template <typename Fn>

@@ -27,7 +27,9 @@ LArray<int> Filled(int count) {
 // Makes every growth fail while it lives.
 class AllocationFailure {
  public:
-  AllocationFailure() { SetGrowFailHook([](std::size_t) { return true; }); }
+  AllocationFailure() {
+    SetGrowFailHook([](std::size_t) { return true; });
+  }
   ~AllocationFailure() { SetGrowFailHook(nullptr); }
 };
 
@@ -61,12 +63,12 @@ TEST(Array, RemoveTakesWhatFollowsTheIndexAtMost) {
     std::vector<int> left;
   };
   const Case cases[] = {
-      {2, 10, {0, 1}},           // more than remain: everything from the index goes
-      {1, 2, {0, 3, 4}},         // the tail moves down
-      {3, 2, {0, 1, 2}},         // exactly the rest
-      {5, 1, {0, 1, 2, 3, 4}},   // at the count: nothing
-      {9, 3, {0, 1, 2, 3, 4}},   // past the count: nothing
-      {0, UINT32_MAX, {}},       // no overflow in index + n
+      {2, 10, {0, 1}},          // more than remain: everything from the index goes
+      {1, 2, {0, 3, 4}},        // the tail moves down
+      {3, 2, {0, 1, 2}},        // exactly the rest
+      {5, 1, {0, 1, 2, 3, 4}},  // at the count: nothing
+      {9, 3, {0, 1, 2, 3, 4}},  // past the count: nothing
+      {0, UINT32_MAX, {}},      // no overflow in index + n
       {4, UINT32_MAX, {0, 1, 2, 3}},
       {0, 0, {0, 1, 2, 3, 4}},
   };
@@ -265,14 +267,17 @@ TEST(ListenerArray, RemovalsAndAppendsDuringWalksNeitherSkipNorRepeat) {
     // The survivors, in order, are what every walk must have delivered
     // beyond what it saw of the removed ones.
     std::vector<uintptr_t> survivors;
-    for (uint32_t i = 0; i < listeners.Count(); ++i) survivors.push_back(Number(listeners[i].context));
+    for (uint32_t i = 0; i < listeners.Count(); ++i)
+      survivors.push_back(Number(listeners[i].context));
     for (const Walk& walk : walks) {
       ASSERT_TRUE(std::is_sorted(walk.seen.begin(), walk.seen.end())) << "round " << round;
       ASSERT_EQ(std::adjacent_find(walk.seen.begin(), walk.seen.end()), walk.seen.end())
           << "round " << round << ": repeated";
       std::vector<uintptr_t> seen_survivors;
       std::copy_if(walk.seen.begin(), walk.seen.end(), std::back_inserter(seen_survivors),
-                   [&](uintptr_t id) { return std::find(removed.begin(), removed.end(), id) == removed.end(); });
+                   [&](uintptr_t id) {
+                     return std::find(removed.begin(), removed.end(), id) == removed.end();
+                   });
       ASSERT_EQ(seen_survivors, survivors) << "round " << round << ": skipped";
     }
   }
@@ -304,7 +309,7 @@ TEST(LinkList, KeepsItsOrderAndItsLastThroughEveryOperation) {
 
   EXPECT_TRUE(list.PushBack(&n2));
   EXPECT_TRUE(list.PushFront(&n1));
-  EXPECT_TRUE(list.InsertAfter(&n3, &n2));    // after the last: becomes the last
+  EXPECT_TRUE(list.InsertAfter(&n3, &n2));  // after the last: becomes the last
   EXPECT_TRUE(list.PushBack(&n5));
   EXPECT_TRUE(list.InsertAfter(&n4, &n3));
   EXPECT_EQ(Values(list), (std::vector<int>{1, 2, 3, 4, 5}));
