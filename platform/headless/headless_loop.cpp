@@ -1,0 +1,205 @@
+#include "platform/headless/headless_loop.h"
+
+#include <sys/eventfd.h>
+#include <sys/timerfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <ctime>
+#include <utility>
+
+#include "platform/clock.h"
+
+namespace platform::headless {
+namespace {
+
+void Drain(int fd) {
+  uint64_t count = 0;
+  while (read(fd, &count, sizeof count) == static_cast<ssize_t>(sizeof count)) {
+  }
+}
+
+}  // namespace
+
+class HeadlessLoop::Timer final : public WakeTimer {
+ public:
+  Timer(HeadlessLoop* loop, std::function<void()> on_fire)
+      : m_loop(loop), m_on_fire(std::move(on_fire)) {}
+  ~Timer() override {
+    if (m_loop) m_loop->Forget(this);
+  }
+
+  void Arm(uint32_t delay_ms) override {
+    if (!m_loop) return;
+    m_deadline = MonotonicMs() + std::min(delay_ms, kMaxDelayMs);
+    m_sequence = ++m_loop->m_arm_sequence;
+    m_armed = true;
+  }
+  void Disarm() override { m_armed = false; }
+  bool IsArmed() const override { return m_armed; }
+
+ private:
+  friend class HeadlessLoop;
+  HeadlessLoop* m_loop;  // null once the loop is gone
+  const std::function<void()> m_on_fire;
+  uint64_t m_deadline = 0;
+  uint64_t m_sequence = 0;
+  bool m_armed = false;
+};
+
+HeadlessLoop::HeadlessLoop()
+    : m_wake_fd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
+      m_timer_fd(timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK)) {}
+
+HeadlessLoop::~HeadlessLoop() {
+  for (Timer* timer : m_timers) timer->m_loop = nullptr;
+  if (m_wake_fd >= 0) close(m_wake_fd);
+  if (m_timer_fd >= 0) close(m_timer_fd);
+}
+
+std::unique_ptr<WakeTimer> HeadlessLoop::CreateWakeTimer(std::function<void()> on_fire) {
+  auto timer = std::make_unique<Timer>(this, std::move(on_fire));
+  m_timers.push_back(timer.get());
+  return timer;
+}
+
+void HeadlessLoop::Forget(Timer* timer) { std::erase(m_timers, timer); }
+
+EventLoop::WatchId HeadlessLoop::WatchFd(int fd, short events, FdCallback callback) {
+  if (fd < 0) return 0;
+  const WatchId id = m_next_watch++;
+  m_watches.push_back(Watch{id, fd, events, std::move(callback)});
+  return id;
+}
+
+void HeadlessLoop::UnwatchFd(WatchId id) {
+  std::erase_if(m_watches, [id](const Watch& watch) { return watch.id == id; });
+}
+
+void HeadlessLoop::SetTurnCallback(std::function<void()> callback) {
+  m_turn_callback = std::move(callback);
+}
+
+int HeadlessLoop::Run() {
+  for (;;) {
+    Turn(-1);
+    if (m_exit.exchange(false)) return m_exit_code.load();
+  }
+}
+
+void HeadlessLoop::RunOnce(uint32_t max_wait_ms) {
+  Turn(static_cast<int>(std::min<uint32_t>(max_wait_ms, WakeTimer::kMaxDelayMs)));
+}
+
+void HeadlessLoop::Exit(int code) {
+  m_exit_code.store(code);
+  m_exit.store(true);
+  Wake();
+}
+
+void HeadlessLoop::Wake() {
+  if (m_wake_fd < 0) return;
+  const uint64_t one = 1;
+  // A full counter (EAGAIN) already means "wake up".
+  [[maybe_unused]] ssize_t written = write(m_wake_fd, &one, sizeof one);
+}
+
+std::optional<uint64_t> HeadlessLoop::NextWakeDelayMs() const {
+  std::optional<uint64_t> earliest;
+  for (const Timer* timer : m_timers) {
+    if (timer->m_armed && (!earliest || timer->m_deadline < *earliest)) earliest = timer->m_deadline;
+  }
+  if (!earliest) return std::nullopt;
+  const uint64_t now = MonotonicMs();
+  return *earliest > now ? *earliest - now : 0;
+}
+
+void HeadlessLoop::ArmTimerFd(std::optional<uint64_t> delay_ms) {
+  if (m_timer_fd < 0) return;
+  itimerspec spec{};
+  if (delay_ms && *delay_ms > 0) {
+    spec.it_value.tv_sec = static_cast<time_t>(*delay_ms / 1000);
+    spec.it_value.tv_nsec = static_cast<long>(*delay_ms % 1000) * 1000000L;
+  }
+  // An all-zero value disarms; an overdue timer needs no timerfd (the wait
+  // does not block then).
+  timerfd_settime(m_timer_fd, 0, &spec, nullptr);
+}
+
+void HeadlessLoop::Turn(int timeout_ms) {
+  const std::optional<uint64_t> next_wake = NextWakeDelayMs();
+  ArmTimerFd(next_wake);
+  if (next_wake && *next_wake == 0) timeout_ms = 0;
+
+  m_polled.clear();
+  m_polled_ids.clear();
+  if (m_wake_fd >= 0) m_polled.push_back(pollfd{m_wake_fd, POLLIN, 0});
+  if (m_timer_fd >= 0) m_polled.push_back(pollfd{m_timer_fd, POLLIN, 0});
+  const size_t own = m_polled.size();
+  for (const Watch& watch : m_watches) {
+    if (watch.invalid) continue;
+    m_polled.push_back(pollfd{watch.fd, watch.events, 0});
+    m_polled_ids.push_back(watch.id);
+  }
+  int ready = poll(m_polled.data(), m_polled.size(), timeout_ms);
+  if (ready < 0) {
+    // EINTR (a signal handler ran) or out of memory: nothing is ready; the
+    // caller's loop comes round again.
+    for (pollfd& polled : m_polled) polled.revents = 0;
+  }
+  for (size_t i = 0; i < own; ++i) {
+    if (m_polled[i].revents & POLLIN) Drain(m_polled[i].fd);
+  }
+  m_polled.erase(m_polled.begin(), m_polled.begin() + static_cast<std::ptrdiff_t>(own));
+
+  RunReadyWatches();
+  FireDueTimers();
+  if (m_turn_callback) {
+    const std::function<void()> callback = m_turn_callback;  // may replace itself
+    callback();
+  }
+}
+
+void HeadlessLoop::RunReadyWatches() {
+  for (size_t i = 0; i < m_polled.size(); ++i) {
+    const short revents = m_polled[i].revents;
+    if (revents == 0) continue;
+    // The callback may watch or unwatch descriptors: find the watch afresh.
+    auto found = std::find_if(m_watches.begin(), m_watches.end(),
+                              [id = m_polled_ids[i]](const Watch& w) { return w.id == id; });
+    if (found == m_watches.end()) continue;
+    if (revents & POLLNVAL) found->invalid = true;
+    const FdCallback callback = found->callback;  // may unwatch itself
+    callback(revents);
+  }
+}
+
+void HeadlessLoop::FireDueTimers() {
+  const uint64_t now = MonotonicMs();
+  struct Due {
+    Timer* timer;
+    uint64_t deadline;
+    uint64_t sequence;
+  };
+  std::vector<Due> due;
+  for (Timer* timer : m_timers) {
+    if (timer->m_armed && timer->m_deadline <= now) {
+      due.push_back({timer, timer->m_deadline, timer->m_sequence});
+    }
+  }
+  std::sort(due.begin(), due.end(), [](const Due& a, const Due& b) {
+    return a.deadline != b.deadline ? a.deadline < b.deadline : a.sequence < b.sequence;
+  });
+  for (const Due& entry : due) {
+    // An earlier callback may have destroyed, disarmed or re-armed it.
+    if (std::find(m_timers.begin(), m_timers.end(), entry.timer) == m_timers.end()) continue;
+    Timer* timer = entry.timer;
+    if (!timer->m_armed || timer->m_sequence != entry.sequence) continue;
+    timer->m_armed = false;
+    const std::function<void()> on_fire = timer->m_on_fire;  // may destroy its timer
+    on_fire();
+  }
+}
+
+}  // namespace platform::headless
