@@ -10,6 +10,7 @@ packages=(
   qt6-base-dev libusb-1.0-0-dev libasound2-dev libdbus-1-dev
   locales fonts-dejavu-core iproute2 util-linux
   socat curl
+  unicode-data python3 bzip2
 )
 
 if [ "${1:-}" = "--fuzz" ]; then packages+=(clang-16 libclang-rt-16-dev); fi
