@@ -9,7 +9,6 @@
 
 #include "foundation/location.h"
 #include "foundation/str_compare.h"
-#include <strings.h>
 
 namespace {
 
@@ -186,7 +185,7 @@ bool SearchTree(LDirIter& folder, std::string_view name, LStr& found, std::set<L
     if (folder.IsHidden()) continue;
     found = folder.GetSpec();
     if (!folder.IsDirectory()) {
-      if (strcasecmp(folder.GetName().c_str(), std::string(name).c_str()) == 0) return true;
+      if (StrEqualNoCase(folder.GetName().c_str(), std::string(name).c_str())) return true;
       continue;
     }
     if (depth >= kMaxTreeDepth) continue;

@@ -1,5 +1,6 @@
 #include "foundation/location.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <pwd.h>
 #include <unistd.h>
@@ -9,21 +10,9 @@
 #include <charconv>
 #include <climits>
 #include <cstdlib>
-#include <fcntl.h>
 #include <mutex>
 
-#if __has_include("foundation/file_name.h")
 #include "foundation/file_name.h"
-#else
-// Stand-in until the shared file-name helpers land.
-static const char* FindExtension(const char* name) {
-  const char* end = name + std::char_traits<char>::length(name);
-  for (const char* p = end; p-- > name;) {
-    if (*p == '.') return p;
-  }
-  return end;
-}
-#endif
 #include "foundation/file_ops.h"
 
 namespace {
