@@ -2,8 +2,8 @@
 // A port is an entry of /sys/class/tty that has a `device` link (USB
 // adapters ttyUSB*, modems ttyACM*, real ttyS* ports); the placeholders that
 // the 8250 driver registers without a UART (port `type` 0) are left out. A
-// port's name is its tty name
-// and its device is /dev/<name>. Ports are listed in name order.
+// port's name is its tty name and its device is /dev/<name>. Ports are listed
+// in name order.
 // Not thread-safe: an enumerator belongs to the thread that made it.
 #pragma once
 
