@@ -60,7 +60,7 @@ class LScriptCompiler {
  public:
   static constexpr uint32_t kMaxDepth = 256;  // nesting levels before "Stack"
   // Value-stack cells a function may need; more is "Memory".
-  static constexpr uint32_t kMaxStackNeed = 1u << 22;
+  static constexpr uint32_t kMaxStackNeed = 1u << 16;
 
   LScriptCompiler(LScriptSource& source, LScriptProgram& program, LScriptCompileHost& host);
   LScriptCompiler(const LScriptCompiler&) = delete;
