@@ -6,6 +6,8 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 "$root/scripts/install-deps.sh"
+# Number texts must not depend on the locale: fails fast, before the build.
+"$root/scripts/lint.sh"
 source "$root/scripts/ccache-env.sh"
 
 build="${QUORVANE_BUILD_DIR:-$root/build/test}"
