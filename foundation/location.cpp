@@ -7,13 +7,13 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <climits>
 #include <cstdlib>
 #include <mutex>
 
 #include "foundation/file_name.h"
 #include "foundation/file_ops.h"
+#include "foundation/numbers.h"
 
 namespace {
 
@@ -456,10 +456,8 @@ void MakeNumberedFileName(LStr& location, uint32_t number) {
   std::string folder, name;
   SplitURLPath(parts.path, folder, name);
   const size_t extension = static_cast<size_t>(FindExtension(name.c_str()) - name.c_str());
-  char digits[16];
-  const auto written = std::to_chars(digits, digits + sizeof digits, number);
   std::string numbered = name.substr(0, extension);
-  numbered.append(digits, written.ptr);
+  numbered += FormatULong(number).View();
   numbered += name.substr(extension);
 
   LURLParts result = parts;
