@@ -51,9 +51,10 @@ void LMouseState::SetEvent(LMousePoint where, int32_t delta_x, int32_t delta_y, 
 
 bool LMouseState::IsDoubleClick(LTicks& stamp) {
   const int32_t gap = m_last_click - m_previous_click;
-  const bool is_double = m_clicks >= 2 && stamp == m_stamp && gap >= 0 &&
+  const bool is_double = m_clicks >= 2 && m_stamp_handed && stamp == m_stamp && gap >= 0 &&
                          static_cast<uint32_t>(gap) < m_double_click_ms;
   m_stamp = m_last_click;
+  m_stamp_handed = true;
   stamp = m_last_click;
   return is_double;
 }

@@ -92,6 +92,7 @@ class LMouseState : public LHandler {
   LTicks m_last_click;
   LTicks m_previous_click;
   LTicks m_stamp;  // the click stamp last handed to a caller
+  bool m_stamp_handed = false;  // until then no caller's stamp matches
   LMousePoint m_last_click_at;
   LMousePoint m_previous_click_at;
   uint64_t m_last_click_event = 0;

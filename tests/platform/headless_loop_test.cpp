@@ -1,0 +1,136 @@
+// The headless event loop: wake timers on the injectable clock, watched
+// descriptors, wake-ups, exit and the per-turn callback. The clock is manual
+// and every turn is run without waiting, so nothing here sleeps.
+#include "platform/headless/headless_loop.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+
+namespace {
+
+using platform::ManualClock;
+using platform::WakeTimer;
+using platform::headless::HeadlessLoop;
+
+TEST(HeadlessLoop, WakeTimerFiresOnceWhenItsDeadlinePasses) {
+  ManualClock clock(5000);
+  HeadlessLoop loop;
+  ASSERT_TRUE(loop.IsValid());
+  int fired = 0;
+  auto timer = loop.CreateWakeTimer([&] { ++fired; });
+  EXPECT_FALSE(loop.NextWakeDelayMs());
+  timer->Arm(50);
+  EXPECT_EQ(loop.NextWakeDelayMs(), 50u);
+  clock.Advance(49);
+  loop.RunOnce(0);
+  EXPECT_EQ(fired, 0);
+  clock.Advance(1);
+  loop.RunOnce(0);
+  EXPECT_EQ(fired, 1);
+  EXPECT_FALSE(timer->IsArmed());
+  clock.Advance(1000);
+  loop.RunOnce(0);
+  EXPECT_EQ(fired, 1);
+
+  timer->Arm(10);
+  timer->Disarm();
+  clock.Advance(10);
+  loop.RunOnce(0);
+  EXPECT_EQ(fired, 1);
+  timer->Arm(0xFFFFFFFFu);  // the longest delay is 24.8 days
+  EXPECT_EQ(loop.NextWakeDelayMs(), WakeTimer::kMaxDelayMs);
+}
+
+TEST(HeadlessLoop, DueTimersFireEarliestFirstAndOncePerTurn) {
+  ManualClock clock(0);
+  HeadlessLoop loop;
+  std::vector<std::string> log;
+  std::unique_ptr<WakeTimer> late, early, again, doomed;
+  late = loop.CreateWakeTimer([&] { log.push_back("late"); });
+  early = loop.CreateWakeTimer([&] {
+    log.push_back("early");
+    doomed.reset();  // an earlier callback may destroy a due timer
+  });
+  again = loop.CreateWakeTimer([&] {
+    log.push_back("again");
+    again->Arm(0);  // re-armed for now: fires in the next turn, not this one
+  });
+  doomed = loop.CreateWakeTimer([&] { log.push_back("doomed"); });
+  late->Arm(30);
+  early->Arm(100);
+  early->Arm(10);  // arming again replaces the earlier deadline
+  again->Arm(20);
+  doomed->Arm(25);
+  clock.Advance(40);
+  loop.RunOnce(0);
+  EXPECT_EQ(log, (std::vector<std::string>{"early", "again", "late"}));
+  loop.RunOnce(0);
+  EXPECT_EQ(log.back(), "again");
+  EXPECT_EQ(log.size(), 4u);
+  again->Disarm();
+}
+
+TEST(HeadlessLoop, TimersOutlivingTheLoopTurnInert) {
+  ManualClock clock(0);
+  std::unique_ptr<WakeTimer> timer;
+  {
+    HeadlessLoop loop;
+    timer = loop.CreateWakeTimer([] {});
+  }
+  timer->Arm(5);
+  EXPECT_FALSE(timer->IsArmed());
+}
+
+TEST(HeadlessLoop, WatchedDescriptorsCallBackWhileReady) {
+  HeadlessLoop loop;
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  std::vector<short> seen;
+  platform::EventLoop::WatchId id = 0;
+  id = loop.WatchFd(fds[0], POLLIN, [&](short revents) {
+    seen.push_back(revents);
+    char byte;
+    if (read(fds[0], &byte, 1) == 1 && byte == 'x') loop.UnwatchFd(id);
+  });
+  EXPECT_EQ(loop.WatchFd(-1, POLLIN, [](short) {}), 0u);
+  loop.RunOnce(0);
+  EXPECT_TRUE(seen.empty());
+  ASSERT_EQ(write(fds[1], "ax", 2), 2);
+  loop.RunOnce(0);
+  loop.RunOnce(0);
+  loop.RunOnce(0);  // unwatched by its own callback after the 'x'
+  EXPECT_EQ(seen, (std::vector<short>{POLLIN, POLLIN}));
+
+  // A descriptor closed while watched is reported once, not every turn.
+  seen.clear();
+  loop.WatchFd(fds[0], POLLIN, [&](short revents) { seen.push_back(revents); });
+  close(fds[0]);
+  close(fds[1]);
+  loop.RunOnce(0);
+  loop.RunOnce(0);
+  EXPECT_EQ(seen, (std::vector<short>{POLLNVAL}));
+}
+
+TEST(HeadlessLoop, WakeEndsTheWaitAndExitEndsRun) {
+  HeadlessLoop loop;
+  int turns = 0;
+  loop.SetTurnCallback([&] { ++turns; });
+  loop.Wake();
+  loop.RunOnce(600000);  // woken already: does not wait
+  EXPECT_EQ(turns, 1);
+  loop.Exit(7);
+  EXPECT_EQ(loop.Run(), 7);
+  EXPECT_EQ(turns, 2);
+  loop.SetTurnCallback({});
+  loop.Wake();
+  loop.RunOnce(0);
+  EXPECT_EQ(turns, 2);
+}
+
+}  // namespace
