@@ -21,8 +21,8 @@ struct LNumTextAccess {
 
 namespace {
 
-constexpr int kDefaultDecimals = 6;     // printf's precision when none is given
-constexpr int kMaxNumDecimals = 15;     // NumToStr never writes more decimals
+constexpr int kDefaultDecimals = 6;  // printf's precision when none is given
+constexpr int kMaxNumDecimals = 15;  // NumToStr never writes more decimals
 constexpr int kMaxHexDigits = 64;
 
 // The "C" locale for every conversion, made once and kept for the process.
@@ -36,8 +36,10 @@ template <typename... Args>
 LNumText ToChars(Args... args) {
   LNumText text;
   char* begin = LNumTextAccess::Buffer(text);
-  const std::to_chars_result result = std::to_chars(begin, begin + LNumText::kCapacity - 1, args...);
-  LNumTextAccess::SetLength(text, result.ec == std::errc() ? static_cast<size_t>(result.ptr - begin) : 0);
+  const std::to_chars_result result =
+      std::to_chars(begin, begin + LNumText::kCapacity - 1, args...);
+  LNumTextAccess::SetLength(text,
+                            result.ec == std::errc() ? static_cast<size_t>(result.ptr - begin) : 0);
   return text;
 }
 
@@ -190,29 +192,29 @@ LNumScan<unsigned long> ScanULong(std::string_view text, int base) {
 }
 
 LNumScan<double> ScanDouble(std::string_view text) {
-  return ScanView<double>(text, [](const char* c_text, char** end) {
-    return strtod_l(c_text, end, CLocale());
-  });
+  return ScanView<double>(
+      text, [](const char* c_text, char** end) { return strtod_l(c_text, end, CLocale()); });
 }
 
 long TextToLong(const char* text, int base, const char** end) {
-  if (!ValidBase(base)) base = 10;
+  if (!ValidBase(base))
+    return ConvertCText<long>(text, end, [](const char*, char**) { return 0L; });
   return ConvertCText<long>(text, end, [base](const char* c_text, char** stop) {
     return strtol_l(c_text, stop, base, CLocale());
   });
 }
 
 unsigned long TextToULong(const char* text, int base, const char** end) {
-  if (!ValidBase(base)) base = 10;
+  if (!ValidBase(base))
+    return ConvertCText<unsigned long>(text, end, [](const char*, char**) { return 0UL; });
   return ConvertCText<unsigned long>(text, end, [base](const char* c_text, char** stop) {
     return strtoul_l(c_text, stop, base, CLocale());
   });
 }
 
 double TextToDouble(const char* text, const char** end) {
-  return ConvertCText<double>(text, end, [](const char* c_text, char** stop) {
-    return strtod_l(c_text, stop, CLocale());
-  });
+  return ConvertCText<double>(
+      text, end, [](const char* c_text, char** stop) { return strtod_l(c_text, stop, CLocale()); });
 }
 
 // ---- Templates ---------------------------------------------------------------
@@ -251,7 +253,8 @@ void FormatText(LStr& out, const char* text_template, std::span<const std::strin
   Expand(out, text_template, args);
 }
 
-void FormatText(LStr& out, const char* text_template, std::initializer_list<std::string_view> args) {
+void FormatText(LStr& out, const char* text_template,
+                std::initializer_list<std::string_view> args) {
   Expand(out, text_template, std::span<const std::string_view>(args.begin(), args.size()));
 }
 

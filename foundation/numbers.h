@@ -85,9 +85,9 @@ LNumScan<long> ScanLong(std::string_view text, int base = 10);
 LNumScan<unsigned long> ScanULong(std::string_view text, int base = 10);
 LNumScan<double> ScanDouble(std::string_view text);
 
-// The value of a C text, as strtol/strtoul/strtod give it; a null text gives
-// 0. `end`, when given, receives the position after the number (the text
-// itself when there is none).
+// The value of a C text, as strtol/strtoul/strtod give it; a null text, or
+// a base strtol refuses, gives 0. `end`, when given, receives the position after the number (the
+// text itself when there is none).
 long TextToLong(const char* text, int base = 10, const char** end = nullptr);
 unsigned long TextToULong(const char* text, int base = 10, const char** end = nullptr);
 double TextToDouble(const char* text, const char** end = nullptr);

@@ -29,8 +29,8 @@ bool ReadSignedDigits(LCharSrc& src, long long min_value, long long max_value, l
     if (c == '-') negative = true;
     have = src.GetChar(c);
   }
-  const unsigned long long limit =
-      negative ? static_cast<unsigned long long>(-(min_value + 1)) + 1 : static_cast<unsigned long long>(max_value);
+  const unsigned long long limit = negative ? static_cast<unsigned long long>(-(min_value + 1)) + 1
+                                            : static_cast<unsigned long long>(max_value);
   unsigned long long magnitude = 0;
   bool any_digit = false;
   while (have && IsDigitChar(c)) {
@@ -61,7 +61,8 @@ bool ReadIntAfter(LCharSrc& src, T& value, bool in_line) {
     SkipSpace(src);
   }
   long long wide = 0;
-  const bool ok = ReadSignedDigits(src, std::numeric_limits<T>::min(), std::numeric_limits<T>::max(), wide);
+  const bool ok =
+      ReadSignedDigits(src, std::numeric_limits<T>::min(), std::numeric_limits<T>::max(), wide);
   value = static_cast<T>(wide);
   return ok;
 }

@@ -14,9 +14,7 @@
 #include "foundation/text_stream.h"
 
 // Byte classes of the C locale, independent of the process locale.
-constexpr bool IsSpaceChar(char c) noexcept {
-  return c == ' ' || (c >= '\t' && c <= '\r');
-}
+constexpr bool IsSpaceChar(char c) noexcept { return c == ' ' || (c >= '\t' && c <= '\r'); }
 constexpr bool IsDigitChar(char c) noexcept { return c >= '0' && c <= '9'; }
 constexpr bool IsLineEndChar(char c) noexcept { return c == '\r' || c == '\n'; }
 

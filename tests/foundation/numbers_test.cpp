@@ -19,7 +19,8 @@ namespace {
 // Runs printf-family calls under the "C" locale for reference texts.
 class CLocaleScope {
  public:
-  CLocaleScope() : m_c(newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr))), m_old(uselocale(m_c)) {}
+  CLocaleScope()
+      : m_c(newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr))), m_old(uselocale(m_c)) {}
   ~CLocaleScope() {
     uselocale(m_old);
     freelocale(m_c);
@@ -60,11 +61,20 @@ TEST(Numbers, NumToStrTrimsZerosThePointAndNegativeZero) {
     const char* text;
   };
   const Case cases[] = {
-      {3, 2.5, "2.5"},         {2, 3.0, "3"},          {1, -0.04, "0"},
-      {0, -0.4, "0"},          {2, -0.0, "0"},         {2, 100.0, "100"},
-      {4, 1.23456, "1.2346"},  {20, 0.1, "0.1"},       {15, 1e-15, "0.000000000000001"},
-      {20, 1e-16, "0"},        {-1, 1.5, "1.5"},       {2, -2.5, "-2.5"},
-      {0, 1e21, "1000000000000000000000"},             {2, INFINITY, "inf"},
+      {3, 2.5, "2.5"},
+      {2, 3.0, "3"},
+      {1, -0.04, "0"},
+      {0, -0.4, "0"},
+      {2, -0.0, "0"},
+      {2, 100.0, "100"},
+      {4, 1.23456, "1.2346"},
+      {20, 0.1, "0.1"},
+      {15, 1e-15, "0.000000000000001"},
+      {20, 1e-16, "0"},
+      {-1, 1.5, "1.5"},
+      {2, -2.5, "-2.5"},
+      {0, 1e21, "1000000000000000000000"},
+      {2, INFINITY, "inf"},
   };
   for (const Case& c : cases) {
     LStr text;
@@ -78,7 +88,8 @@ TEST(Numbers, FixedFormIsPrintfDigitForDigit) {
   std::uniform_int_distribution<int> decimals(0, 20);
   std::uniform_int_distribution<int> exponent(-30, 30);
   for (int i = 0; i < 5000; ++i) {
-    const double mantissa = std::bit_cast<double>((random() >> 12) | 0x3FF0000000000000ull);  // [1, 2)
+    const double mantissa =
+        std::bit_cast<double>((random() >> 12) | 0x3FF0000000000000ull);  // [1, 2)
     const double value = std::ldexp(mantissa, exponent(random)) * (i % 2 ? -1 : 1);
     const int count = decimals(random);
     ASSERT_EQ(FormatFixed(value, count).View(), CPrintf("%.*f", count, value)) << value;
@@ -133,9 +144,12 @@ TEST(Numbers, IntegerAndHexForms) {
     const char* text;
   };
   const Case cases[] = {
-      {0x2A, true, true, 4, "0x002A"},  {0x2A, false, false, 0, "2a"},
-      {0, false, false, 0, "0"},        {0, false, true, 3, "000"},
-      {0xABC, false, true, -2, "ABC"},  {0xABCDE, false, false, 2, "abcde"},
+      {0x2A, true, true, 4, "0x002A"},
+      {0x2A, false, false, 0, "2a"},
+      {0, false, false, 0, "0"},
+      {0, false, true, 3, "000"},
+      {0xABC, false, true, -2, "ABC"},
+      {0xABCDE, false, false, 2, "abcde"},
       {ULONG_MAX, true, true, 0, "0xFFFFFFFFFFFFFFFF"},
   };
   for (const Case& c : cases) {
@@ -207,9 +221,17 @@ TEST(Numbers, ScanDoubleKeepsStrtodRules) {
     size_t length;
   };
   const Case cases[] = {
-      {" 2.5e3x", 2500.0, 6}, {"+.5", 0.5, 3},    {"-1.", -1.0, 3},  {"1e", 1.0, 1},
-      {"1e+", 1.0, 1},        {"0x1p4", 16.0, 5}, {"-", 0.0, 0},     {".", 0.0, 0},
-      {"1,5", 1.0, 1},        {"INF", INFINITY, 3}, {"-infinity", -INFINITY, 9},
+      {" 2.5e3x", 2500.0, 6},
+      {"+.5", 0.5, 3},
+      {"-1.", -1.0, 3},
+      {"1e", 1.0, 1},
+      {"1e+", 1.0, 1},
+      {"0x1p4", 16.0, 5},
+      {"-", 0.0, 0},
+      {".", 0.0, 0},
+      {"1,5", 1.0, 1},
+      {"INF", INFINITY, 3},
+      {"-infinity", -INFINITY, 9},
   };
   for (const Case& c : cases) {
     const LNumScan<double> scan = ScanDouble(c.text);

@@ -17,11 +17,14 @@ TEST(FileName, ComponentsSplitAtSeparators) {
     size_t last_component;    // offset LastPathComponent answers
   };
   const Case cases[] = {
-      {"a::b", 3, 3}, {"abc", 3, 0}, {"x:y\\z", 2, 4}, {"/home/show.dms", 1, 6}, {"", 0, 0}, {"dir/", 4, 4},
+      {"a::b", 3, 3},           {"abc", 3, 0}, {"x:y\\z", 2, 4},
+      {"/home/show.dms", 1, 6}, {"", 0, 0},    {"dir/", 4, 4},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(SkipPathSeparators(c.text) - c.text, static_cast<ptrdiff_t>(c.after_separators)) << c.text;
-    EXPECT_EQ(LastPathComponent(c.text) - c.text, static_cast<ptrdiff_t>(c.last_component)) << c.text;
+    EXPECT_EQ(SkipPathSeparators(c.text) - c.text, static_cast<ptrdiff_t>(c.after_separators))
+        << c.text;
+    EXPECT_EQ(LastPathComponent(c.text) - c.text, static_cast<ptrdiff_t>(c.last_component))
+        << c.text;
   }
 }
 
@@ -69,8 +72,13 @@ TEST(FourCC, TextFormsPadDropBlanksAndStopAtNul) {
     uint32_t code;
   };
   const Case to_code[] = {
-      {"ab", 0x61622020},  {"LAYO", 0x4C41594F}, {"CST#", 0x43535423}, {"abcdef", 0x61626364},
-      {"", 0},             {nullptr, 0},         {" a", 0x20612020},
+      {"ab", 0x61622020},
+      {"LAYO", 0x4C41594F},
+      {"CST#", 0x43535423},
+      {"abcdef", 0x61626364},
+      {"", 0},
+      {nullptr, 0},
+      {" a", 0x20612020},
   };
   for (const Case& c : to_code) {
     EXPECT_EQ(TextToFourCC(c.text), c.code) << (c.text ? c.text : "(null)");
@@ -78,7 +86,8 @@ TEST(FourCC, TextFormsPadDropBlanksAndStopAtNul) {
   static_assert(FourCC("LAYO") == 0x4C41594F && FourCC("ab") == 0x61622020 && FourCC("") == 0);
 
   const Case to_text[] = {
-      {"ab", 0x61622020}, {"ab", 0x20616220}, {"a", 0x61006263}, {"", 0}, {"", 0x20202020}, {"a b", 0x61206220},
+      {"ab", 0x61622020}, {"ab", 0x20616220},  {"a", 0x61006263}, {"", 0},
+      {"", 0x20202020},   {"a b", 0x61206220},
   };
   for (const Case& c : to_text) {
     EXPECT_EQ(FourCCToText(c.code).View(), c.text) << std::hex << c.code;

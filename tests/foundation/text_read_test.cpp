@@ -106,8 +106,10 @@ TEST(TextRead, ReadIntSaturatesToA32BitValue) {
     int32_t value;
   };
   const Case cases[] = {
-      {"2147483647", INT32_MAX},       {"2147483648", INT32_MAX},
-      {"-2147483648", INT32_MIN},      {"-2147483649", INT32_MIN},
+      {"2147483647", INT32_MAX},
+      {"2147483648", INT32_MAX},
+      {"-2147483648", INT32_MIN},
+      {"-2147483649", INT32_MIN},
       {"99999999999999999999999999999999999999999", INT32_MAX},
       {"-0", 0},
   };
@@ -172,12 +174,9 @@ TEST(TextRead, FieldsKeepInnerBlanksAndStopAtTheDelimiterOrLineEnd) {
     const char* rest;
   };
   const Case cases[] = {
-      {"  a b  ,c", true, true, "a b", "c"},
-      {"  a b  ,c", false, true, "a b", ",c"},
-      {"  \t,c", true, false, "", "c"},
-      {"last  \r\nnext", true, true, "last", "\r\nnext"},
-      {"to end ", true, true, "to end", ""},
-      {"\nx", true, false, "", "\nx"},
+      {"  a b  ,c", true, true, "a b", "c"}, {"  a b  ,c", false, true, "a b", ",c"},
+      {"  \t,c", true, false, "", "c"},      {"last  \r\nnext", true, true, "last", "\r\nnext"},
+      {"to end ", true, true, "to end", ""}, {"\nx", true, false, "", "\nx"},
   };
   for (const Case& c : cases) {
     LCharSrc src{std::string_view(c.text)};
@@ -195,9 +194,10 @@ TEST(TextRead, LineEndsAreCrLfCrLfOrLfCrAndARepeatBeginsTheNextLine) {
     const char* rest;
   };
   const Case cases[] = {
-      {"abc\ndef", true, "def"},    {"abc\r\ndef", true, "def"}, {"abc\n\rdef", true, "def"},
-      {"abc\r\rdef", true, "\rdef"}, {"\n\ndef", true, "\ndef"}, {"abc\r", true, ""},
-      {"abc", false, ""},            {"", false, ""},
+      {"abc\ndef", true, "def"},   {"abc\r\ndef", true, "def"},
+      {"abc\n\rdef", true, "def"}, {"abc\r\rdef", true, "\rdef"},
+      {"\n\ndef", true, "\ndef"},  {"abc\r", true, ""},
+      {"abc", false, ""},          {"", false, ""},
   };
   for (const Case& c : cases) {
     LCharSrc src{std::string_view(c.text)};
