@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <algorithm>
+#include <functional>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "foundation/main_loop.h"
@@ -168,6 +171,46 @@ TEST(Timers, EqualDueTicksFireInStartOrderAndNeverInsideStart) {
   EXPECT_TRUE(log.empty());
   rig.loop.RunDueTimers();
   EXPECT_EQ(log, (std::vector<int>{2, 1, 3}));
+}
+
+TEST(Timers, RandomStartsStopsAndRestartsExpireByDueThenStartOrder) {
+  // The clock sits just before the wrap so that dues straddle it.
+  Rig rig((uint64_t{1} << 32) - 300);
+  std::vector<int> log;
+  constexpr int kOwners = 64;
+  std::vector<std::unique_ptr<Owner>> owners;
+  for (int id = 0; id < kOwners; ++id) owners.push_back(std::make_unique<Owner>(&rig.root, log, id));
+  std::mt19937 random(2024);
+  for (int round = 0; round < 200; ++round) {
+    // The model: for each waiting owner, its due offset and start number.
+    struct Waiting {
+      uint32_t due;
+      int start;
+      int id;
+    };
+    std::vector<Waiting> model;
+    int starts = 0;
+    for (int step = 0; step < 150; ++step) {
+      const int id = static_cast<int>(random() % kOwners);
+      std::erase_if(model, [id](const Waiting& w) { return w.id == id; });
+      if (random() % 4 == 0) {
+        owners[id]->timer.Stop();
+      } else {
+        const uint32_t delay = random() % 40;
+        owners[id]->timer.Start(delay);
+        model.push_back({delay, starts++, id});
+      }
+    }
+    std::sort(model.begin(), model.end(), [](const Waiting& a, const Waiting& b) {
+      return a.due != b.due ? a.due < b.due : a.start < b.start;
+    });
+    std::vector<int> expected;
+    for (const Waiting& w : model) expected.push_back(w.id);
+    log.clear();
+    rig.clock.Advance(40);
+    rig.loop.RunDueTimers();
+    ASSERT_EQ(log, expected) << "round " << round;
+  }
 }
 
 TEST(Timers, TimerRestartedFromItsHandlerWaitsForTheNextRun) {
