@@ -151,6 +151,8 @@ class LScriptProgram {
   // Null name or "" selects the top-level code; else as FindFunction.
   const LScriptFunction* FindCallable(std::string_view name) const;
   const LScriptFunction* TopLevel() const noexcept { return m_top.get(); }
+  // The user functions in order of definition.
+  const std::vector<std::unique_ptr<LScriptFunction>>& Functions() const noexcept { return m_functions; }
 
   const LScriptNameTable& Globals() const noexcept { return m_globals; }
   LScriptNameTable& Globals() noexcept { return m_globals; }

@@ -278,7 +278,7 @@ void LScriptCompiler::Next() {
         uint8_t next;
         if (GetChar(next)) {
           if (IsDigit(next)) {
-            m_text = ".";
+            m_text.push_back('.');  // m_text is empty here
             ReadNumber(next);
             return;
           }
