@@ -484,7 +484,9 @@ bool FileSpecFromURLText(std::string_view text, LStr& location, bool create_fold
   if (text.empty()) return false;
   LURLParts parts(text);
   if (!parts.path.starts_with('/')) parts.Resolve(LURLParts(CurrentFolderLocation().View()), true);
-  if (!parts.scheme.empty() && !IsFileURL(parts)) return false;
+  // A stored text may leave out the scheme ("/home/ann/x.dms"), never name another.
+  if (!parts.scheme.empty() && !EqualIgnoringAsciiCase(parts.scheme, kFileScheme)) return false;
+  if (!parts.net_location.empty() && !EqualIgnoringAsciiCase(parts.net_location, "localhost")) return false;
   const auto segments = DecodeLocationSegments(parts.path);
   if (!segments) return false;
 

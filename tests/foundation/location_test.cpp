@@ -73,6 +73,7 @@ TEST_F(Locations, UnsafeOrForeignLocationsAreRefused) {
       "file:////etc/passwd",                              // empty volume
       "http://example.invalid/Root/x",                    // not a file location
       "file://otherhost/Root/x",
+      "//otherhost/Root/x",
       "",
   };
   for (const char* text : refused) {
