@@ -1,0 +1,143 @@
+#include "foundation/run_loop_thread.h"
+
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <utility>
+
+#include "foundation/log.h"
+
+namespace {
+
+int MakeEventFd() { return eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC); }
+
+void Raise(int fd) {
+  const uint64_t one = 1;
+  // EAGAIN means the counter is already raised: the wake is not lost.
+  while (::write(fd, &one, sizeof one) < 0 && errno == EINTR) {
+  }
+}
+
+void Drain(int fd) {
+  uint64_t count;
+  while (::read(fd, &count, sizeof count) < 0 && errno == EINTR) {
+  }
+}
+
+}  // namespace
+
+LRunLoopThread::LRunLoopThread() : m_wake_fd(MakeEventFd()), m_main_fd(MakeEventFd()) {
+  if (m_wake_fd < 0 || m_main_fd < 0) {
+    LogLine("worker thread: no eventfd available; the engine cannot run");
+    return;
+  }
+  m_thread.Start([this] { Run(); }, 0);
+}
+
+LRunLoopThread::~LRunLoopThread() {
+  m_stop.store(true, std::memory_order_release);
+  if (m_wake_fd >= 0) Raise(m_wake_fd);
+  m_thread.Join();
+  if (m_wake_fd >= 0) ::close(m_wake_fd);
+  if (m_main_fd >= 0) ::close(m_main_fd);
+}
+
+void LRunLoopThread::Wake() {
+  if (m_wake_fd >= 0) Raise(m_wake_fd);
+}
+
+void LRunLoopThread::RequestMainDelivery() {
+  if (!m_main_pending.exchange(true, std::memory_order_acq_rel) && m_main_fd >= 0) {
+    Raise(m_main_fd);
+  }
+}
+
+void LRunLoopThread::DeliverOnMainThread() {
+  Drain(m_main_fd);
+  // Cleared before delivering: an event posted from here on raises the
+  // descriptor again, so none is left waiting.
+  m_main_pending.store(false, std::memory_order_release);
+  DeliverEvents();
+}
+
+LRunLoopThread::SourceId LRunLoopThread::AddFdSource(int fd, short events, FdCallback callback) {
+  if (fd < 0) return 0;
+  SourceId id;
+  {
+    LHostLock lock(*this);
+    id = m_next_source++;
+    m_sources.push_back({id, fd, events, std::move(callback)});
+  }
+  Wake();
+  return id;
+}
+
+void LRunLoopThread::SetFdSourceEvents(SourceId id, short events) {
+  {
+    LHostLock lock(*this);
+    for (Source& source : m_sources) {
+      if (source.id == id) {
+        source.events = events;
+        source.invalid = false;
+      }
+    }
+  }
+  Wake();
+}
+
+void LRunLoopThread::RemoveFdSource(SourceId id) {
+  LHostLock lock(*this);
+  std::erase_if(m_sources, [id](const Source& source) { return source.id == id; });
+  // The worker polls its old set until the next turn; a result for a removed
+  // source is dropped there, so no wake is needed.
+}
+
+void LRunLoopThread::ObserveWaitsForTesting(std::function<void(uint32_t)> observer) {
+  LHostLock lock(*this);
+  m_wait_observer = std::move(observer);
+}
+
+void LRunLoopThread::RunReadySources() {
+  // m_polled[0] is the wake descriptor.
+  for (size_t k = 1; k < m_polled.size(); ++k) {
+    const short revents = m_polled[k].revents;
+    if (revents == 0) continue;
+    const SourceId id = m_polled_ids[k];
+    auto found = std::find_if(m_sources.begin(), m_sources.end(),
+                              [id](const Source& source) { return source.id == id; });
+    if (found == m_sources.end()) continue;  // removed since the poll
+    // A copy: the callback may remove its own source.
+    if (revents & POLLNVAL) found->invalid = true;
+    FdCallback callback = found->callback;
+    callback(revents);
+  }
+}
+
+void LRunLoopThread::Run() {
+  while (!m_stop.load(std::memory_order_acquire)) {
+    uint32_t wait;
+    {
+      LHostLock lock(*this);
+      RunReadySources();
+      wait = RunTurn();
+      m_polled.assign(1, pollfd{m_wake_fd, POLLIN, 0});
+      m_polled_ids.assign(1, 0);
+      for (const Source& source : m_sources) {
+        if (source.invalid) continue;
+        m_polled.push_back({source.fd, source.events, 0});
+        m_polled_ids.push_back(source.id);
+      }
+      if (m_wait_observer) m_wait_observer(wait);
+    }
+    if (m_stop.load(std::memory_order_acquire)) break;
+    const int timeout = wait >= kForever ? -1 : static_cast<int>(wait);
+    const int ready = ::poll(m_polled.data(), m_polled.size(), timeout);
+    if (ready < 0) {
+      for (pollfd& polled : m_polled) polled.revents = 0;
+      continue;  // EINTR; anything else shows again on the next turn
+    }
+    if (m_polled[0].revents & POLLIN) Drain(m_wake_fd);
+  }
+}
