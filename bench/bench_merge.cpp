@@ -101,13 +101,14 @@ BENCHMARK(BM_Masked)->Arg(2)->Arg(8);
 }  // namespace
 
 int main(int argc, char** argv) {
-  return bench::RunWithRatios(argc, argv,
-                              {
-                                  {"BM_Htp/2", "BM_Copy/2", "HTP merge of 2 frames vs copying them (goal <= 2)"},
-                                  {"BM_Ltp/2", "BM_Copy/2", "LTP merge of 2 frames vs copying them (goal <= 2)"},
-                                  {"BM_Masked/2", "BM_Copy/2", "masked merge of 2 frames vs copying them"},
-                                  {"BM_Htp/8", "BM_Copy/8", "HTP merge of 8 frames vs copying them"},
-                                  {"BM_Ltp/8", "BM_Copy/8", "LTP merge of 8 frames vs copying them"},
-                                  {"BM_Masked/8", "BM_Copy/8", "masked merge of 8 frames vs copying them"},
-                              });
+  return bench::RunWithRatios(
+      argc, argv,
+      {
+          {"BM_Htp/2", "BM_Copy/2", "HTP merge of 2 frames vs copying them (goal <= 2)"},
+          {"BM_Ltp/2", "BM_Copy/2", "LTP merge of 2 frames vs copying them (goal <= 2)"},
+          {"BM_Masked/2", "BM_Copy/2", "masked merge of 2 frames vs copying them"},
+          {"BM_Htp/8", "BM_Copy/8", "HTP merge of 8 frames vs copying them"},
+          {"BM_Ltp/8", "BM_Copy/8", "LTP merge of 8 frames vs copying them"},
+          {"BM_Masked/8", "BM_Copy/8", "masked merge of 8 frames vs copying them"},
+      });
 }

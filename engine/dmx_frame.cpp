@@ -18,7 +18,8 @@ void CDmxFrame::Assign(const CDmxFrame& other) noexcept {
 }
 
 bool CDmxFrame::Equals(const CDmxFrame& other) const noexcept {
-  return m_length == other.m_length && std::memcmp(m_data.data(), other.m_data.data(), m_length) == 0;
+  return m_length == other.m_length &&
+         std::memcmp(m_data.data(), other.m_data.data(), m_length) == 0;
 }
 
 void CDmxFrame::SetLength(uint32_t length) noexcept {

@@ -9,7 +9,9 @@ constexpr uint32_t kMaxSlots = 512;
 
 // 0xff when the condition holds, else 0: lets the merge loops select bytes
 // with AND/OR instead of branches.
-constexpr uint8_t AllOnesIf(bool condition) noexcept { return static_cast<uint8_t>(-int{condition}); }
+constexpr uint8_t AllOnesIf(bool condition) noexcept {
+  return static_cast<uint8_t>(-int{condition});
+}
 
 }  // namespace
 
@@ -83,7 +85,8 @@ void CDmxMaskedFrame::MergeFrom(const DmxFrame& source) noexcept {
     out[i] = static_cast<uint8_t>((out[i] & select[i]) | (in[i] & ~select[i]));
   }
   const uint32_t frame_length = m_frame.Length();
-  for (uint32_t i = std::max<uint32_t>(source_length, 1); i < frame_length; ++i) out[i] &= select[i];
+  for (uint32_t i = std::max<uint32_t>(source_length, 1); i < frame_length; ++i)
+    out[i] &= select[i];
 }
 
 void CDmxMaskedFrame::MergeMax(const DmxFrame& source) noexcept {

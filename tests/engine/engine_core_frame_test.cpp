@@ -1,7 +1,7 @@
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "engine/dmx_frame.h"
 
@@ -21,7 +21,8 @@ TEST(DmxFrame, SetLengthClampsAndZeroesWhatItUncovers) {
     uint32_t requested;
     uint32_t length;
   };
-  for (const Case& c : {Case{0, 1}, Case{1, 1}, Case{513, 513}, Case{600, 513}, Case{UINT32_MAX, 513}}) {
+  for (const Case& c :
+       {Case{0, 1}, Case{1, 1}, Case{513, 513}, Case{600, 513}, Case{UINT32_MAX, 513}}) {
     frame.SetLength(c.requested);
     EXPECT_EQ(frame.Length(), c.length) << c.requested;
   }
@@ -77,22 +78,20 @@ TEST(DmxFrame, GetValueReadsBigEndianWithMissingBytesAsZero) {
   CDmxFrame frame;
   frame.SetLength(6);
   for (uint32_t i = 1; i <= 5; ++i) frame[i] = static_cast<uint8_t>(i);  // slots 1..5 = 1..5
-  frame.Data()[6] = 0xEE;  // past the length
+  frame.Data()[6] = 0xEE;                                                // past the length
 
   struct Case {
     uint32_t start, count, stride;
     uint32_t value;
   };
   const Case cases[] = {
-      {1, 1, 1, 0x01},
-      {1, 2, 1, 0x0102},
-      {1, 3, 2, 0x010305},          // interleaved channels
-      {4, 4, 1, 0x04050000},        // runs past the length: 6 and 7 read 0
-      {1, 5, 1, 0x02030405},        // only the last four of five bytes survive
-      {0, 1, 1, 0x00},              // the start code is index 0
-      {3, 1, 0, 0x03},
-      {1, 0, 1, 0},
-      {1, 2, 0xFFFFFFFF, 0},        // the last index does not fit in 32 bits
+      {1, 1, 1, 0x01},       {1, 2, 1, 0x0102},
+      {1, 3, 2, 0x010305},    // interleaved channels
+      {4, 4, 1, 0x04050000},  // runs past the length: 6 and 7 read 0
+      {1, 5, 1, 0x02030405},  // only the last four of five bytes survive
+      {0, 1, 1, 0x00},        // the start code is index 0
+      {3, 1, 0, 0x03},       {1, 0, 1, 0},
+      {1, 2, 0xFFFFFFFF, 0},  // the last index does not fit in 32 bits
       {0xFFFFFFFF, 1, 1, 0},
   };
   for (const Case& c : cases) {
@@ -163,7 +162,7 @@ TEST(DmxPort, ConnectJoinsOneOutPortToOneInPort) {
   EXPECT_FALSE(in_a.IsConnected());
 
   EXPECT_TRUE(out_a.Connect(&in_a));
-  EXPECT_EQ(in_a.Peer(), &out_a);  // recorded on both ends
+  EXPECT_EQ(in_a.Peer(), &out_a);     // recorded on both ends
   EXPECT_TRUE(in_a.Connect(&out_a));  // already peers: no change
   EXPECT_EQ(out_a.Peer(), &in_a);
 

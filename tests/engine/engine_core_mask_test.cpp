@@ -1,9 +1,9 @@
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <initializer_list>
 #include <utility>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "engine/dmx_mask.h"
 
@@ -67,11 +67,8 @@ TEST(DmxMask, ModeFollowsTheBitsSet) {
   DmxMask all_but_last = FullMask();
   all_but_last.Set(512, false);
   const Case cases[] = {
-      {DmxMask{}, Mode::kNone},
-      {FullMask(), Mode::kAll},
-      {MaskOf({1}), Mode::kSome},
-      {MaskOf({512}), Mode::kSome},
-      {all_but_last, Mode::kSome},
+      {DmxMask{}, Mode::kNone},     {FullMask(), Mode::kAll},    {MaskOf({1}), Mode::kSome},
+      {MaskOf({512}), Mode::kSome}, {all_but_last, Mode::kSome},
   };
   for (const Case& c : cases) {
     CDmxMaskedFrame merged;
@@ -103,19 +100,47 @@ TEST(DmxMaskedMerge, MergeFromAndMergeMaxFollowTheMode) {
     std::vector<uint8_t> expected;
   };
   const Case cases[] = {
-      {"no mask: highest level per slot", DmxMask{}, Frame({}), Frame({10, 200, 30}), Frame({50, 20, 30}),
+      {"no mask: highest level per slot",
+       DmxMask{},
+       Frame({}),
+       Frame({10, 200, 30}),
+       Frame({50, 20, 30}),
        {50, 200, 30}},
-      {"no mask: the first source's length, then grown by the second", DmxMask{},
-       Frame({1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}), Frame({9, 9}), Frame({0, 0, 4}), {9, 9, 4}},
-      {"no mask: the second only touches slots below its length", DmxMask{}, Frame({}), Frame({10, 20, 30}),
-       Frame({40}), {40, 20, 30}},
-      {"every bit set: nothing moves", FullMask(), Frame({7, 7}), Frame({100, 100, 100}),
-       Frame({200, 200, 200}), {7, 7}},
-      {"some bits: masked slots keep their value", MaskOf({2}), Frame({7, 7, 7}), Frame({100, 100, 100}),
-       Frame({50, 250, 150}), {100, 7, 150}},
-      {"some bits: a shorter source zeroes unmasked slots beyond it", MaskOf({4}), Frame({7, 7, 7, 7, 7}),
-       Frame({1, 2}), Frame({}), {1, 2, 0, 7, 0}},
-      {"some bits: the frame grows to the source", MaskOf({1}), Frame({8}), Frame({1, 2, 3}), Frame({}),
+      {"no mask: the first source's length, then grown by the second",
+       DmxMask{},
+       Frame({1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}),
+       Frame({9, 9}),
+       Frame({0, 0, 4}),
+       {9, 9, 4}},
+      {"no mask: the second only touches slots below its length",
+       DmxMask{},
+       Frame({}),
+       Frame({10, 20, 30}),
+       Frame({40}),
+       {40, 20, 30}},
+      {"every bit set: nothing moves",
+       FullMask(),
+       Frame({7, 7}),
+       Frame({100, 100, 100}),
+       Frame({200, 200, 200}),
+       {7, 7}},
+      {"some bits: masked slots keep their value",
+       MaskOf({2}),
+       Frame({7, 7, 7}),
+       Frame({100, 100, 100}),
+       Frame({50, 250, 150}),
+       {100, 7, 150}},
+      {"some bits: a shorter source zeroes unmasked slots beyond it",
+       MaskOf({4}),
+       Frame({7, 7, 7, 7, 7}),
+       Frame({1, 2}),
+       Frame({}),
+       {1, 2, 0, 7, 0}},
+      {"some bits: the frame grows to the source",
+       MaskOf({1}),
+       Frame({8}),
+       Frame({1, 2, 3}),
+       Frame({}),
        {8, 2, 3}},
   };
   for (const Case& c : cases) {
