@@ -1,0 +1,56 @@
+#include "engine/turn_gen.h"
+
+CPlomTurnGen::CPlomTurnGen(LHandler* owner, LAsyncHost* host) noexcept
+    : LHandler(owner), m_host(host), m_timer(this, host) {}
+
+CPlomTurnGen::~CPlomTurnGen() { Stop(); }
+
+void CPlomTurnGen::Start() {
+  LHostLock lock(*m_host);
+  m_timer.Start(kTurnMs);
+}
+
+void CPlomTurnGen::Stop() {
+  LHostLock lock(*m_host);
+  m_timer.Stop();
+}
+
+void CPlomTurnGen::Kick() {
+  if (!m_armed && !m_pending) m_timer.Start(kTurnMs);
+}
+
+void CPlomTurnGen::LatchInput(const CDmxFrame& frame) {
+  if (frame.StartCode() != 0) return;
+  m_latch.Assign(frame);
+  m_latch_tick = m_host->Now();
+  m_armed = true;
+  m_timer.Start(kInputWaitMs);
+}
+
+void CPlomTurnGen::TurnDone() {
+  m_pending = false;
+  if (!m_armed) m_timer.Start(kTurnMs);
+}
+
+CDmxFrame& CPlomTurnGen::Input() {
+  if (m_latch.Length() > 1 &&
+      static_cast<int32_t>(m_host->Now() - m_latch_tick) >= int32_t{kInputAgeMs}) {
+    m_latch.SetLength(0);
+  }
+  return m_latch;
+}
+
+LMessage CPlomTurnGen::Handle(const LMessage& in) {
+  if (in.Origin() == &m_timer && in.Is(LAsyncTimer_Expire)) {
+    m_armed = false;
+    if (m_pending) return LMessage::Empty();
+    m_pending = true;
+    return {CPlomTurnGen_Gen, this, Parent()};
+  }
+  if (in.Origin() == this && in.Is(CPlomTurnGen_Gen)) {
+    // The owner declined the turn, or nobody took it: stay idle until kicked.
+    m_pending = false;
+    return LMessage::Empty();
+  }
+  return LHandler::Handle(in);
+}
