@@ -1,0 +1,151 @@
+// Frames flow through a chain of every kind of driver without a single heap
+// allocation once the chain runs: this program replaces the global operator
+// new to count them.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <new>
+
+#include "engine/blackout_driver.h"
+#include "engine/net_driver.h"
+#include "engine/paced_drivers.h"
+#include "engine/pass_drivers.h"
+#include "engine/patch_driver.h"
+#include "engine/regulator_driver.h"
+#include "engine/test_driver.h"
+#include "tests/engine/engine_test_support.h"
+
+namespace {
+
+std::atomic<bool> g_counting{false};
+std::atomic<uint64_t> g_allocations{0};
+
+void* Allocate(std::size_t size) {
+  if (g_counting.load(std::memory_order_relaxed))
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* block = std::malloc(size == 0 ? 1 : size)) return block;
+  throw std::bad_alloc();
+}
+
+void* AllocateAligned(std::size_t size, std::align_val_t alignment) {
+  if (g_counting.load(std::memory_order_relaxed))
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+  const auto align = static_cast<std::size_t>(alignment);
+  if (void* block = std::aligned_alloc(align, (size + align - 1) / align * align)) return block;
+  throw std::bad_alloc();
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) { return Allocate(size); }
+void* operator new[](std::size_t size) { return Allocate(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  try {
+    return Allocate(size);
+  } catch (...) {
+    return nullptr;
+  }
+}
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept {
+  return operator new(size, tag);
+}
+void* operator new(std::size_t size, std::align_val_t alignment) {
+  return AllocateAligned(size, alignment);
+}
+void* operator new[](std::size_t size, std::align_val_t alignment) {
+  return AllocateAligned(size, alignment);
+}
+void operator delete(void* block) noexcept { std::free(block); }
+void operator delete[](void* block) noexcept { std::free(block); }
+void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
+void operator delete(void* block, std::align_val_t) noexcept { std::free(block); }
+void operator delete[](void* block, std::align_val_t) noexcept { std::free(block); }
+void operator delete(void* block, std::size_t, std::align_val_t) noexcept { std::free(block); }
+void operator delete[](void* block, std::size_t, std::align_val_t) noexcept { std::free(block); }
+
+namespace {
+
+using engine_test::ManualHost;
+
+// The end of the chain: counts frames and completes them, allocating nothing.
+struct CountingSink {
+  CountingSink()
+      : port(this, [](void* context, CDmxInPort::Note note, CDmxInPort&, CDmxFrame& frame) {
+          if (note != CDmxInPort::Note::kArrived) return;
+          ++static_cast<CountingSink*>(context)->frames;
+          frame.Complete();
+        }) {}
+  CDmxInPort port;
+  uint64_t frames = 0;
+};
+
+TEST(EngineAllocations, NonePerFrameInSteadyState) {
+  {  // the counter sees what it should
+    g_counting = true;
+    auto probe = std::make_unique<int>(1);
+    g_counting = false;
+    ASSERT_EQ(g_allocations.exchange(0), 1u);
+  }
+  ManualHost host;
+  CTestDriver test(nullptr, &host);
+  CPBayDriver patch(nullptr, &host);
+  CAttDriver attenuator(nullptr, &host);
+  CBkoDriver blackout(nullptr, &host);
+  CMonDriver monitor(nullptr, &host);
+  CCslDriver console(nullptr, &host);
+  CChsDriver chaser(nullptr, &host);
+  CMidiDriver midi(nullptr, &host);
+  CRegDriver regulator(nullptr, &host);
+  CNetDriver network(nullptr, &host);
+  CSerCtlDriver serial(nullptr, &host);
+  CountingSink sink;
+  CModDriver* const chain[] = {&test,   &patch, &attenuator, &blackout, &monitor, &console,
+                               &chaser, &midi,  &regulator,  &network,  &serial};
+  for (size_t i = 0; i + 1 < std::size(chain); ++i) {
+    ASSERT_TRUE(chain[i]->GetOutPort()->Connect(chain[i + 1]->GetInPort()));
+  }
+  ASSERT_TRUE(serial.GetOutPort()->Connect(&sink.port));
+
+  const std::vector<CPBayDriver::Patch> patches = {{5, 9}, {6, 9}, {1, 0}};
+  ASSERT_TRUE(patch.SetPatches(patches));
+  patch.SetHighlight(false, 20);
+  patch.SetBlink(true);
+  attenuator.SetMaster(200);
+  attenuator.SetCallback(nullptr, [](void*, CDmxFrame&) {});
+  blackout.SetLevels(10, 200);
+  blackout.SetFadeTime(30.0f);  // a long fade: it runs all through the count
+  blackout.SetActive(true);
+  uint64_t seen = 0;
+  ASSERT_TRUE(monitor.AddListener(
+      {&seen, [](void* context, CDmxFrame&) { ++*static_cast<uint64_t*>(context); }}));
+  console.SetCallback(nullptr, [](void*, CDmxFrame& frame) { frame.SetValue(30, 2, 1, 0x1234); });
+  chaser.SetCallback({nullptr, [](void*, CDmxFrame&) { return false; }});
+  midi.SetCallback(nullptr, [](void*, CDmxFrame&) {});
+  regulator.SetRate(30);
+
+  // Own turns: one test frame, then the patch bay's generator paces the chain.
+  test.SetPattern(512, 5, 200, 0);
+  host.Advance(200);  // warm-up
+  const uint64_t frames_before = sink.frames;
+  g_counting = true;
+  host.Advance(1000 * CPlomTurnGen::kTurnMs);
+  g_counting = false;
+  EXPECT_EQ(g_allocations.load(), 0u);
+  EXPECT_GT(sink.frames - frames_before, 600u);  // the regulator lets 30 a second through
+
+  // Continuous input: the test driver at 40 frames a second.
+  test.SetPattern(512, 6, 255, 40);
+  host.Advance(200);
+  const uint64_t seen_before = seen;
+  g_counting = true;
+  host.Advance(1000 * 25);
+  g_counting = false;
+  EXPECT_EQ(g_allocations.load(), 0u);
+  EXPECT_GE(seen - seen_before, 1000u);
+}
+
+}  // namespace
