@@ -1,6 +1,6 @@
 #include "foundation/async.h"
 
-#include "platform/clock.h"
+#include "foundation/ticks.h"
 
 LAsyncSignal::~LAsyncSignal() {
   if (m_host) m_host->RemoveSignal(this);
@@ -33,7 +33,7 @@ LAsyncHost::~LAsyncHost() {
   m_events.UnlinkAll();
 }
 
-uint32_t LAsyncHost::Now() const { return static_cast<uint32_t>(platform::MonotonicMs()); }
+uint32_t LAsyncHost::Now() const { return LTicks::Now().ms; }
 
 void LAsyncHost::PostSignal(LAsyncSignal* signal) {
   {
@@ -134,9 +134,3 @@ uint32_t LAsyncHost::RunTurn() {
   FireTimers();
   return TimeToNextTimer();
 }
-
-// Main-thread events arrive with the main loop's timers; until then nothing is
-// posted.
-void LAsyncHost::PostEvent(LAsyncEvent*) {}
-void LAsyncHost::RemoveEvent(LAsyncEvent*) {}
-void LAsyncHost::DeliverEvents() {}

@@ -28,15 +28,27 @@ void Drain(int fd) {
 
 }  // namespace
 
-LRunLoopThread::LRunLoopThread() : m_wake_fd(MakeEventFd()), m_main_fd(MakeEventFd()) {
+LRunLoopThread::LRunLoopThread(platform::EventLoop* main_loop)
+    : m_wake_fd(MakeEventFd()), m_main_fd(MakeEventFd()) {
   if (m_wake_fd < 0 || m_main_fd < 0) {
     LogLine("worker thread: no eventfd available; the engine cannot run");
     return;
   }
+  if (main_loop) {
+    m_main_loop = main_loop;
+    m_main_watch = main_loop->WatchFd(m_main_fd, POLLIN, [this](short) { DeliverOnMainThread(); });
+  }
   m_thread.Start([this] { Run(); }, 0);
 }
 
+void LRunLoopThread::DisconnectMainLoop() {
+  if (m_main_loop) m_main_loop->UnwatchFd(m_main_watch);
+  m_main_loop = nullptr;
+  m_main_watch = 0;
+}
+
 LRunLoopThread::~LRunLoopThread() {
+  DisconnectMainLoop();
   m_stop.store(true, std::memory_order_release);
   if (m_wake_fd >= 0) Raise(m_wake_fd);
   m_thread.Join();

@@ -6,7 +6,7 @@
 // eventfd plus every registered descriptor, for at most the time until the
 // next timer (with no timer, until woken). Events for the main thread are
 // announced through a second eventfd that the main thread's loop watches; it
-// then calls DeliverOnMainThread.
+// then calls DeliverOnMainThread (async_event.h).
 // Stopping is cooperative: the destructor sets the stop flag, wakes the loop
 // and joins the thread, so it returns at once even while the worker sleeps.
 // Threads: create and destroy on the main thread; Wake, signal posting and
@@ -23,6 +23,7 @@
 
 #include "foundation/async.h"
 #include "foundation/thread.h"
+#include "platform/event_loop.h"
 
 class LRunLoopThread final : public LAsyncHost {
  public:
@@ -31,9 +32,15 @@ class LRunLoopThread final : public LAsyncHost {
   using FdCallback = std::function<void(short revents)>;
   using SourceId = uint64_t;
 
-  // Starts the worker at the creator's priority. Check IsRunning.
-  LRunLoopThread();
+  // Starts the worker at the creator's priority (check IsRunning). With a
+  // main event loop, the loop watches the delivery eventfd and events reach
+  // the main thread by themselves; the loop must outlive the worker, or be
+  // disconnected first.
+  explicit LRunLoopThread(platform::EventLoop* main_loop = nullptr);
   ~LRunLoopThread() override;
+
+  // Main thread.
+  void DisconnectMainLoop();
 
   bool IsRunning() const noexcept { return m_thread.IsRunning(); }
   bool IsWorkerThread() const noexcept { return m_thread.IsCurrent(); }
@@ -74,6 +81,8 @@ class LRunLoopThread final : public LAsyncHost {
   void Run();
   void RunReadySources();
 
+  platform::EventLoop* m_main_loop = nullptr;
+  platform::EventLoop::WatchId m_main_watch = 0;
   std::atomic<bool> m_stop{false};
   std::atomic<bool> m_main_pending{false};
   const int m_wake_fd;
