@@ -1,6 +1,7 @@
 #include "foundation/run_loop_thread.h"
 
 #include <sys/eventfd.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,6 +25,21 @@ void Drain(int fd) {
   uint64_t count;
   while (::read(fd, &count, sizeof count) < 0 && errno == EINTR) {
   }
+}
+
+// The next timer is due when the millisecond tick reaches a value `wait_ms`
+// ahead; the tick advances on whole milliseconds of CLOCK_MONOTONIC, so the
+// sleep ends at that boundary rather than up to a millisecond after it.
+const timespec* TimeoutToTick(uint32_t wait_ms, timespec* timeout) {
+  int64_t ns = static_cast<int64_t>(wait_ms) * 1000000;
+  if (wait_ms > 0) {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    ns -= now.tv_nsec % 1000000;
+  }
+  timeout->tv_sec = static_cast<time_t>(ns / 1000000000);
+  timeout->tv_nsec = static_cast<long>(ns % 1000000000);
+  return timeout;
 }
 
 }  // namespace
@@ -144,8 +160,9 @@ void LRunLoopThread::Run() {
       if (m_wait_observer) m_wait_observer(wait);
     }
     if (m_stop.load(std::memory_order_acquire)) break;
-    const int timeout = wait >= kForever ? -1 : static_cast<int>(wait);
-    const int ready = ::poll(m_polled.data(), m_polled.size(), timeout);
+    timespec timeout{};
+    const int ready = ::ppoll(m_polled.data(), m_polled.size(),
+                              wait >= kForever ? nullptr : TimeoutToTick(wait, &timeout), nullptr);
     if (ready < 0) {
       for (pollfd& polled : m_polled) polled.revents = 0;
       continue;  // EINTR; anything else shows again on the next turn
