@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "foundation/log.h"
+#include "foundation/numbers.h"
 
 namespace {
 
@@ -33,9 +34,10 @@ void LogRefusedScheduling(const pthread_attr_t* attr) {
   sched_param param{};
   pthread_attr_getschedpolicy(attr, &policy);
   pthread_attr_getschedparam(attr, &param);
-  LogLine("real-time priority refused (policy " + std::to_string(policy) + ", priority " +
-          std::to_string(param.sched_priority) +
-          "): threads run with the default policy; raise the rtprio limit for tighter DMX timing");
+  std::string line = "real-time priority refused (policy ";
+  line.append(FormatLong(policy)).append(", priority ").append(FormatLong(param.sched_priority));
+  line.append("): threads run with the default policy; raise the rtprio limit for tighter DMX timing");
+  LogLine(line);
 }
 
 }  // namespace
