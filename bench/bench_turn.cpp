@@ -16,7 +16,6 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -37,11 +36,7 @@ int64_t NowNs() {
   return int64_t{ts.tv_sec} * 1'000'000'000 + ts.tv_nsec;
 }
 
-int RunSeconds() {
-  const char* text = std::getenv("QV_BENCH_TURN_SECONDS");
-  const int seconds = text ? std::atoi(text) : 10;
-  return seconds > 0 ? seconds : 10;
-}
+constexpr int kRunSeconds = 10;
 
 struct Figures {
   double p50_ms = 0;
@@ -88,7 +83,7 @@ void Report(benchmark::State& state, const Figures& figures) {
 }
 
 void BM_BareSleepLoop(benchmark::State& state) {
-  const int seconds = RunSeconds();
+  const int seconds = kRunSeconds;
   std::vector<int64_t> wakes;
   wakes.reserve(static_cast<size_t>(seconds) * 50);
   for (auto _ : state) {
@@ -130,7 +125,7 @@ struct Flow {
 };
 
 void BM_TurnGenerator(benchmark::State& state) {
-  const int seconds = RunSeconds();
+  const int seconds = kRunSeconds;
   for (auto _ : state) {
     LRunLoopThread worker;
     auto flow = std::make_unique<Flow>(&worker);
@@ -141,7 +136,7 @@ void BM_TurnGenerator(benchmark::State& state) {
       test.GetOutPort()->Connect(patch.GetInPort());
       patch.GetOutPort()->Connect(&sink.port);
     }
-    const CPBayDriver::Patch five_to_nine[] = {{5, 9}};
+    const SPatchPair five_to_nine[] = {{5, 9}};
     patch.SetPatches(five_to_nine);
     test.SetPattern(512, 5, 255, 0);
 

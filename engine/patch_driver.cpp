@@ -22,11 +22,11 @@ void CPBayDriver::SetHold(bool hold) {
   if (!hold) m_turn_gen.Kick();
 }
 
-bool CPBayDriver::SetPatches(std::span<const Patch> patches) {
+bool CPBayDriver::SetPatches(std::span<const SPatchPair> patches) {
   LHostLock lock(*m_host);
   m_patches.RemoveAll();
-  for (const Patch& patch : patches) {
-    if (patch.source == 0) continue;
+  for (const SPatchPair& patch : patches) {
+    if (patch.input == 0) continue;
     if (!m_patches.Append(patch)) {
       m_patches.RemoveAll();
       return false;
@@ -75,17 +75,17 @@ void CPBayDriver::PatchFrame(CDmxFrame& frame) {
   }
 
   m_source_copy.Assign(frame);
-  for (const Patch& patch : m_patches) {
-    if (patch.source <= CDmxFrame::kMaxSlots) frame[patch.source] = 0;
+  for (const SPatchPair& patch : m_patches) {
+    if (patch.input <= CDmxFrame::kMaxSlots) frame[patch.input] = 0;
   }
-  for (const Patch& patch : m_patches) {
-    if (patch.source >= m_source_copy.Length() || patch.target == 0 ||
-        patch.target > CDmxFrame::kMaxSlots) {
+  for (const SPatchPair& patch : m_patches) {
+    if (patch.input >= m_source_copy.Length() || patch.output == 0 ||
+        patch.output > CDmxFrame::kMaxSlots) {
       continue;
     }
-    const uint32_t target = patch.target;
-    const uint8_t present = target < frame.Length() ? frame[target] : 0;
-    SetChannel(frame, target, std::max(m_source_copy[patch.source], present));
+    const uint32_t output = patch.output;
+    const uint8_t present = output < frame.Length() ? frame[output] : 0;
+    SetChannel(frame, output, std::max(m_source_copy[patch.input], present));
   }
 
   if (channel != 0 && !m_highlight_before) SetChannel(frame, channel, level);

@@ -1,13 +1,11 @@
-// The Patch bay's driver: moves channels by a list of (source, target) patch
-// entries, with an optional highlight of one channel.
-// Patching copies the frame, zeroes every entry's source channel, and then
-// for each entry in order raises its target to the copy's level at its
-// source: patched channels move, several sources of one target merge by
-// highest level, unpatched channels pass unchanged. The highlight sets one
-// channel to 255 (or blinks it 500 ms on, 500 ms off) before or after the
-// patch; solo first sets every other slot to 0.
-// Arriving frames with start code 0 are latched and, unless held, patched in
-// place; on a turn the latched input is patched into the own frame and sent.
+// The Patch bay's driver: moves channels by a list of patch pairs (input
+// slot, output slot), with an optional highlight of one channel.
+// Patching copies the frame, zeroes every pair's input channel, and then for
+// each pair in order raises its output to the copy's level at its input: patched channels move,
+// several sources of one target merge by highest level, unpatched channels pass unchanged. The
+// highlight sets one channel to 255 (or blinks it 500 ms on, 500 ms off) before or after the patch;
+// solo first sets every other slot to 0. Arriving frames with start code 0 are latched and, unless
+// held, patched in place; on a turn the latched input is patched into the own frame and sent.
 // Worker thread; setters take the engine lock.
 #pragma once
 
@@ -16,15 +14,10 @@
 
 #include "engine/mod_driver.h"
 #include "foundation/array.h"
+#include "foundation/patch_pairs.h"
 
 class CPBayDriver final : public CPacedDriver {
  public:
-  // One patch: source and target channels, 1..512 (target 0: patched to
-  // nothing).
-  struct Patch {
-    uint16_t source;
-    uint16_t target;
-  };
   static constexpr uint32_t kBlinkPeriodMs = 1000;  // 255 for the first half, 0 for the second
   static constexpr uint32_t kBlinkOnMs = 500;
 
@@ -32,9 +25,10 @@ class CPBayDriver final : public CPacedDriver {
   ~CPBayDriver() override { Shutdown(); }
 
   void SetHold(bool hold);
-  // Replaces the list with the entries whose source is not 0. False when
-  // memory runs out (the list is then empty).
-  bool SetPatches(std::span<const Patch> patches);
+  // Replaces the driver's copy with the pairs whose input is not 0 (pass a
+  // CPatchPairList's Span()). False when memory runs out (the copy is then
+  // empty).
+  bool SetPatches(std::span<const SPatchPair> patches);
   // Channel 0 switches the highlight off. A change restarts the blink phase.
   void SetHighlight(bool before_patch, uint16_t channel);
   void SetSolo(bool solo);
@@ -49,7 +43,7 @@ class CPBayDriver final : public CPacedDriver {
   uint8_t HighlightLevel();
 
   bool m_hold = false;
-  LArray<Patch> m_patches;
+  LArray<SPatchPair> m_patches;
   CDmxFrame m_source_copy;
   bool m_highlight_before = false;
   uint16_t m_highlight_channel = 0;

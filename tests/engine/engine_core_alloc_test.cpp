@@ -110,7 +110,7 @@ TEST(EngineAllocations, NonePerFrameInSteadyState) {
   }
   ASSERT_TRUE(serial.GetOutPort()->Connect(&sink.port));
 
-  const std::vector<CPBayDriver::Patch> patches = {{5, 9}, {6, 9}, {1, 0}};
+  const std::vector<SPatchPair> patches = {{5, 9}, {6, 9}, {1, 0}};
   ASSERT_TRUE(patch.SetPatches(patches));
   patch.SetHighlight(false, 20);
   patch.SetBlink(true);

@@ -51,7 +51,7 @@ TEST(EngineDemo, TestThroughPatchOnTheWorkerForOneSecond) {
     ASSERT_TRUE(test.GetOutPort()->Connect(patch.GetInPort()));
     ASSERT_TRUE(patch.GetOutPort()->Connect(&sink.port));
   }
-  const CPBayDriver::Patch five_to_nine[] = {{5, 9}};
+  const SPatchPair five_to_nine[] = {{5, 9}};
   ASSERT_TRUE(patch.SetPatches(five_to_nine));
   test.SetPattern(512, 5, kTestLevel, 0);
 

@@ -246,7 +246,7 @@ TEST(ChsDriver, ACallbackAnsweringTrueSwallowsTheFrame) {
 TEST(PBayDriver, PatchesMoveAndMergeChannels) {
   struct Case {
     const char* what;
-    std::vector<CPBayDriver::Patch> patches;
+    std::vector<SPatchPair> patches;
     Slots input;
     Slots expected;
   };
@@ -257,15 +257,15 @@ TEST(PBayDriver, PatchesMoveAndMergeChannels) {
        {{5, 9}, {6, 9}},
        ten,
        {10, 20, 30, 40, 0, 0, 70, 80, 60, 100}},
-      {"a target above the source keeps its level",
+      {"an output above the input keeps its level",
        {{1, 10}},
        ten,
        {0, 20, 30, 40, 50, 60, 70, 80, 5, 100}},
       {"(3,0) cuts a channel", {{3, 0}}, ten, {10, 20, 0, 40, 50, 60, 70, 80, 5, 100}},
       {"(2,2) keeps it and (2,4) copies it", {{2, 2}, {2, 4}}, {10, 20, 30, 4}, {10, 20, 30, 20}},
-      {"the frame grows to a target", {{1, 12}}, {7, 8}, {0, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 7}},
-      {"a source beyond the frame is skipped", {{11, 1}}, {7, 8}, {7, 8}},
-      {"source 0 is dropped", {{0, 1}}, {7, 8}, {7, 8}},
+      {"the frame grows to an output", {{1, 12}}, {7, 8}, {0, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 7}},
+      {"an input beyond the frame is skipped", {{11, 1}}, {7, 8}, {7, 8}},
+      {"input 0 is dropped", {{0, 1}}, {7, 8}, {7, 8}},
   };
   for (const Case& c : cases) {
     ManualHost host;
@@ -282,7 +282,7 @@ TEST(PBayDriver, HighlightBeforeOrAfterThePatchAndSolo) {
   ManualHost host;
   CPBayDriver driver(nullptr, &host);
   Chain chain(host, driver);
-  const std::vector<CPBayDriver::Patch> patches = {{2, 4}};
+  const std::vector<SPatchPair> patches = {{2, 4}};
   ASSERT_TRUE(driver.SetPatches(patches));
 
   driver.SetHighlight(true, 2);  // before: channel 2 at full is moved to 4
@@ -327,7 +327,7 @@ TEST(PBayDriver, HoldPassesInputUnpatchedAndStopsOwnTurns) {
   ManualHost host;
   CPBayDriver driver(nullptr, &host);
   Chain chain(host, driver);
-  const std::vector<CPBayDriver::Patch> patches = {{1, 2}};
+  const std::vector<SPatchPair> patches = {{1, 2}};
   ASSERT_TRUE(driver.SetPatches(patches));
   driver.SetHold(true);
   chain.source.Send({50});

@@ -77,7 +77,7 @@ TEST(EngineThreads, SettersFromTheMainThreadWhileTheWorkerRuns) {
 
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
   for (uint32_t round = 0; std::chrono::steady_clock::now() < end; ++round) {
-    const CPBayDriver::Patch patches[] = {{static_cast<uint16_t>(1 + round % 512), 9}};
+    const SPatchPair patches[] = {{static_cast<uint16_t>(1 + round % 512), 9}};
     patch.SetPatches(patches);
     patch.SetHighlight(round % 2 == 0, static_cast<uint16_t>(round % 20));
     attenuator.SetGain(round % 512, static_cast<uint16_t>(round));
