@@ -15,7 +15,9 @@ bool SetIntOption(int fd, int level, int name, int value) noexcept {
   return setsockopt(fd, level, name, &value, sizeof value) == 0;
 }
 
-bool IsAddressInUseError(int error) noexcept { return error == EADDRINUSE || error == EADDRNOTAVAIL; }
+bool IsAddressInUseError(int error) noexcept {
+  return error == EADDRINUSE || error == EADDRNOTAVAIL;
+}
 
 bool IsWouldBlockError(int error) noexcept { return error == EAGAIN || error == EWOULDBLOCK; }
 
@@ -25,9 +27,11 @@ bool BindSocketToInterface(int fd, uint32_t interface_index) noexcept {
     LogLine("interface binding: no interface with index " + std::to_string(interface_index));
     return false;
   }
-  if (setsockopt(fd, SOL_SOCKET, SO_BINDTODEVICE, name, static_cast<socklen_t>(std::strlen(name))) != 0) {
+  if (setsockopt(fd, SOL_SOCKET, SO_BINDTODEVICE, name,
+                 static_cast<socklen_t>(std::strlen(name))) != 0) {
     const int error = errno;
-    LogLine(std::string("interface binding: cannot bind a socket to ") + name + ": " + std::strerror(error));
+    LogLine(std::string("interface binding: cannot bind a socket to ") + name + ": " +
+            std::strerror(error));
     return false;
   }
   return true;
@@ -42,7 +46,8 @@ uint32_t UnsentBytes(int fd) noexcept {
 bool PeerUid(int fd, uint32_t* uid) noexcept {
   ucred credentials{};
   socklen_t length = sizeof credentials;
-  if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0 || length != sizeof credentials) {
+  if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0 ||
+      length != sizeof credentials) {
     return false;
   }
   *uid = credentials.uid;

@@ -22,10 +22,157 @@ uint16_t ReadBoundPort(int fd) {
   socklen_t length = sizeof local;
   if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) != 0) return 0;
   CNetAddr address;
-  return CNetAddr::FromSockAddr(reinterpret_cast<sockaddr*>(&local), length, &address) ? address.port : 0;
+  return CNetAddr::FromSockAddr(reinterpret_cast<sockaddr*>(&local), length, &address)
+             ? address.port
+             : 0;
 }
 
 }  // namespace
+
+// --- CBsdUDPPort ----------------------------------------------------------
+
+namespace {
+constexpr int kReceiveErrorRetries = 8;  // queued errors read one by one before waiting again
+}  // namespace
+
+CBsdUDPPort::CBsdUDPPort(LHandler* parent, LAsyncHost* host)
+    : CUDPPort(parent),
+      m_host(host),
+      m_watcher(LFdWatcher::Acquire(host)),
+      m_sent_timer(this, host),
+      m_read_timer(this, host) {}
+
+CBsdUDPPort::~CBsdUDPPort() {
+  Close();
+  m_sent_timer.Stop();
+  m_read_timer.Stop();
+  LFdWatcher::Release();
+}
+
+int CBsdUDPPort::Open(uint16_t port, uint32_t send_buffer_size) {
+  if (IsOpen()) return 0;
+  const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) return 1;
+  sockaddr_in any{};
+  any.sin_family = AF_INET;
+  any.sin_port = htons(port);
+  any.sin_addr.s_addr = htonl(INADDR_ANY);
+  if (bind(fd, reinterpret_cast<sockaddr*>(&any), sizeof any) != 0) {
+    const int error = errno;
+    close(fd);
+    return IsAddressInUseError(error) ? 2 : 1;
+  }
+  SetIntOption(fd, SOL_SOCKET, SO_BROADCAST, 1);
+  if (send_buffer_size != 0)
+    SetIntOption(fd, SOL_SOCKET, SO_SNDBUF, static_cast<int>(send_buffer_size));
+  LHostLock lock(*m_host);
+  m_fd = fd;
+  m_bound_port = ReadBoundPort(fd);
+  m_watcher->AddFd(fd, [this](LFdDirection direction) { OnReady(direction); });
+  return 0;
+}
+
+void CBsdUDPPort::Close() {
+  LHostLock lock(*m_host);
+  if (!IsOpen()) return;
+  // Off the watcher before the descriptor goes, so that its number, once
+  // reused, is never reported to this port.
+  m_watcher->RemoveFd(m_fd);
+  close(m_fd);
+  m_fd = -1;
+  m_bound_port = 0;
+  m_send_pending = false;
+  m_receive_pending = false;
+}
+
+void CBsdUDPPort::SendTo(const CNetAddr& destination, std::span<const uint8_t> datagram) {
+  LHostLock lock(*m_host);
+  if (!CanSend()) return;
+  m_destination = destination;
+  m_send = datagram;
+  m_send_pending = true;
+  if (TrySend()) m_sent_timer.Start(0);
+}
+
+void CBsdUDPPort::Receive(std::span<uint8_t> buffer) {
+  LHostLock lock(*m_host);
+  if (!CanReceive()) return;
+  m_receive = buffer;
+  m_received = 0;
+  m_receive_pending = true;
+  if (TryReceive()) m_read_timer.Start(0);
+}
+
+bool CBsdUDPPort::TrySend() {
+  sockaddr_storage to;
+  const socklen_t length = m_destination.ToSockAddr(&to);
+  while (true) {
+    const ssize_t sent = sendto(m_fd, m_send.data(), m_send.size(), kSendFlags,
+                                reinterpret_cast<sockaddr*>(&to), length);
+    if (sent >= 0) {
+      m_send_error = 0;
+      break;
+    }
+    if (errno == EINTR) continue;
+    if (IsWouldBlockError(errno) || errno == ENOBUFS) {
+      m_watcher->Arm(m_fd, LFdDirection::kWritable);
+      return false;
+    }
+    m_send_error = errno;  // the datagram is lost; the caller learns why
+    break;
+  }
+  m_send_pending = false;
+  m_send = {};
+  return true;
+}
+
+bool CBsdUDPPort::TryReceive() {
+  for (int errors = 0;;) {
+    sockaddr_storage from{};
+    socklen_t length = sizeof from;
+    const ssize_t got = recvfrom(m_fd, m_receive.data() + m_received, m_receive.size() - m_received,
+                                 0, reinterpret_cast<sockaddr*>(&from), &length);
+    if (got >= 0) {
+      m_received += static_cast<uint32_t>(got);
+      m_source = CNetAddr{};
+      CNetAddr::FromSockAddr(reinterpret_cast<sockaddr*>(&from), length, &m_source);
+      m_receive_pending = false;
+      m_receive = {};
+      return true;
+    }
+    if (errno == EINTR) continue;
+    if (!IsWouldBlockError(errno) && ++errors < kReceiveErrorRetries) {
+      // A reported error (an ICMP message, say) stands for no datagram of
+      // ours: drop it, with its queued report, and go on receiving.
+      char discard;
+      iovec data{&discard, 1};
+      msghdr message{};
+      message.msg_iov = &data;
+      message.msg_iovlen = 1;
+      recvmsg(m_fd, &message, MSG_ERRQUEUE | MSG_DONTWAIT);
+      continue;
+    }
+    m_watcher->Arm(m_fd, LFdDirection::kReadable);
+    return false;
+  }
+}
+
+void CBsdUDPPort::OnReady(LFdDirection direction) {
+  if (!IsOpen()) return;
+  if (direction == LFdDirection::kWritable && m_send_pending && TrySend()) {
+    LMessage(CUDPPort_Sent, this, Parent()).Send();
+  } else if (direction == LFdDirection::kReadable && m_receive_pending && TryReceive()) {
+    LMessage(CUDPPort_Read, this, Parent()).Send();
+  }
+}
+
+LMessage CBsdUDPPort::Handle(const LMessage& in) {
+  if (in.Is(LAsyncTimer_Expire) && in.Origin() == &m_sent_timer)
+    return {CUDPPort_Sent, this, Parent()};
+  if (in.Is(LAsyncTimer_Expire) && in.Origin() == &m_read_timer)
+    return {CUDPPort_Read, this, Parent()};
+  return CUDPPort::Handle(in);
+}
 
 // --- CUdpRecvSock ---------------------------------------------------------
 
@@ -34,7 +181,8 @@ int CUdpRecvSock::Open(uint16_t port, uint32_t family, uint32_t scope, bool reus
   const bool ipv6 = family == 1;
   const int fd = socket(ipv6 ? AF_INET6 : AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) return 1;
-  if (reuse && !(SetIntOption(fd, SOL_SOCKET, SO_REUSEADDR, 1) && SetIntOption(fd, SOL_SOCKET, SO_REUSEPORT, 1))) {
+  if (reuse && !(SetIntOption(fd, SOL_SOCKET, SO_REUSEADDR, 1) &&
+                 SetIntOption(fd, SOL_SOCKET, SO_REUSEPORT, 1))) {
     close(fd);
     return 1;
   }
@@ -86,8 +234,8 @@ int CUdpRecvSock::SendTo(const CNetAddr& destination, std::span<const uint8_t> d
   sockaddr_storage to;
   const socklen_t length = destination.ToSockAddr(&to, m_scope);
   while (true) {
-    const ssize_t sent =
-        sendto(m_fd, datagram.data(), datagram.size(), kSendFlags, reinterpret_cast<sockaddr*>(&to), length);
+    const ssize_t sent = sendto(m_fd, datagram.data(), datagram.size(), kSendFlags,
+                                reinterpret_cast<sockaddr*>(&to), length);
     if (sent >= 0) return static_cast<int>(sent);
     if (errno == EINTR) continue;
     if (IsWouldBlockError(errno) || errno == ENOBUFS) {
@@ -131,14 +279,16 @@ int CUdpRecvSock::Receive(CNetAddr* source, std::span<uint8_t> buffer, PacketInf
       }
       return -1;
     }
-    if (got == 0 && !(message.msg_flags & MSG_TRUNC)) continue;  // an empty datagram carries nothing
+    if (got == 0 && !(message.msg_flags & MSG_TRUNC))
+      continue;  // an empty datagram carries nothing
     if (source) {
       *source = CNetAddr{};
       CNetAddr::FromSockAddr(reinterpret_cast<sockaddr*>(&from), message.msg_namelen, source);
     }
     if (info) {
       *info = PacketInfo{};
-      for (cmsghdr* header = CMSG_FIRSTHDR(&message); header; header = CMSG_NXTHDR(&message, header)) {
+      for (cmsghdr* header = CMSG_FIRSTHDR(&message); header;
+           header = CMSG_NXTHDR(&message, header)) {
         if (header->cmsg_level == IPPROTO_IP && header->cmsg_type == IP_PKTINFO &&
             header->cmsg_len >= CMSG_LEN(sizeof(in_pktinfo))) {
           in_pktinfo packet;

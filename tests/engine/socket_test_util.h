@@ -5,7 +5,10 @@
 
 #include <grp.h>
 #include <net/if.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,7 +29,8 @@ inline constexpr auto kPatience = std::chrono::seconds(10);
 
 // Polls `done` until it answers true or the patience runs out. For results
 // that another thread or process produces; never used to measure time.
-inline bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds patience = kPatience) {
+inline bool WaitUntil(const std::function<bool()>& done,
+                      std::chrono::milliseconds patience = kPatience) {
   const auto deadline = std::chrono::steady_clock::now() + patience;
   while (!done()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
@@ -48,12 +52,15 @@ inline std::string ChildRole() {
 }
 
 inline constexpr int kCannotSwitchUser = 77;  // the child could not become the other user
+inline constexpr int kCannotIsolate = 78;  // the child could not get a network namespace of its own
 
 // Starts this test program again with only `test_filter` and the role in
 // QUORVANE_TEST_ROLE; with `uid` >= 0 the child first switches to that user
-// (and exits kCannotSwitchUser when it may not). Answers the child's pid, or
-// -1.
-inline pid_t StartChild(const std::string& test_filter, const std::string& role, int uid = -1) {
+// (and exits kCannotSwitchUser when it may not); with `own_network` it runs in
+// a new network namespace with only lo, up (or exits kCannotIsolate).
+// Answers the child's pid, or -1.
+inline pid_t StartChild(const std::string& test_filter, const std::string& role, int uid = -1,
+                        bool own_network = false) {
   char self[4096];
   const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
   if (length <= 0) return -1;
@@ -71,8 +78,19 @@ inline pid_t StartChild(const std::string& test_filter, const std::string& role,
   const pid_t pid = fork();
   if (pid != 0) return pid;
   // Child: only async-signal-safe calls until exec.
+  if (own_network) {
+    if (unshare(CLONE_NEWNET) != 0) _exit(kCannotIsolate);
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    ifreq request{};
+    std::memcpy(request.ifr_name, "lo", 3);
+    if (fd < 0 || ioctl(fd, SIOCGIFFLAGS, &request) != 0) _exit(kCannotIsolate);
+    request.ifr_flags = static_cast<short>(request.ifr_flags | IFF_UP);
+    if (ioctl(fd, SIOCSIFFLAGS, &request) != 0) _exit(kCannotIsolate);
+    close(fd);
+  }
   if (uid >= 0) {
-    if (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(uid)) != 0 || setuid(static_cast<uid_t>(uid)) != 0) {
+    if (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(uid)) != 0 ||
+        setuid(static_cast<uid_t>(uid)) != 0) {
       _exit(kCannotSwitchUser);
     }
   }

@@ -1,17 +1,22 @@
 #include "engine/udp_port.h"
 
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <net/if.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
+#include "engine/socket_options.h"
+#include "foundation/run_loop_thread.h"
 #include "tests/engine/socket_test_util.h"
 
 namespace {
@@ -72,7 +77,8 @@ TEST(UdpRecvSock, WouldBlockReceiveIsFollowedByOneReadableCallback) {
 
   CUdpRecvSock sender(nullptr, nullptr);
   ASSERT_EQ(sender.Open(0, 0, 0, false), 0);
-  ASSERT_EQ(sender.SendTo(CNetAddr::IPv4(kLoopback, receiver.BoundPort()), {}), 0);  // empty: skipped
+  ASSERT_EQ(sender.SendTo(CNetAddr::IPv4(kLoopback, receiver.BoundPort()), {}),
+            0);  // empty: skipped
   ASSERT_EQ(sender.SendTo(CNetAddr::IPv4(kLoopback, receiver.BoundPort()), Bytes("levels")), 6);
   ASSERT_TRUE(testutil::WaitUntil([&] { return ready.readable.load() == 1; }));
   ASSERT_EQ(receiver.RecvFrom(&source, buffer), 6);
@@ -143,8 +149,8 @@ TEST(UdpRecvSock, InterfaceBindingIsSetOnceAsAnUnprivilegedUser) {
   }
   if (!testutil::InTestNamespace()) GTEST_SKIP() << "needs the private network namespace";
   if (geteuid() != 0) GTEST_SKIP() << "needs root to start a child as another user";
-  const pid_t child = testutil::StartChild("UdpRecvSock.InterfaceBindingIsSetOnceAsAnUnprivilegedUser",
-                                           "unprivileged", kNobody);
+  const pid_t child = testutil::StartChild(
+      "UdpRecvSock.InterfaceBindingIsSetOnceAsAnUnprivilegedUser", "unprivileged", kNobody);
   ASSERT_GT(child, 0);
   const int code = testutil::WaitChild(child);
   if (code == testutil::kCannotSwitchUser) GTEST_SKIP() << "may not switch user here";
@@ -172,6 +178,208 @@ TEST(UdpRecvSock, JoinedMulticastGroupReceivesWhatAnInterfaceBoundSenderSends) {
 
   ASSERT_TRUE(receiver.LeaveGroup(kSacnGroup, kLan));
   EXPECT_FALSE(receiver.LeaveGroup(kSacnGroup, kLan));  // not a member any more
+}
+
+// --- CBsdUDPPort, on a real worker thread ---------------------------------
+
+// The parent of a port: counts the port's messages (worker thread).
+class Recorder : public LHandler {
+ public:
+  LMessage Handle(const LMessage& in) override {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (in.Is(CUDPPort_Sent)) ++m_sent;
+    if (in.Is(CUDPPort_Read)) ++m_read;
+    m_changed.notify_all();
+    return LMessage::Empty();
+  }
+  int Sent() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_sent;
+  }
+  int Read() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_read;
+  }
+  bool WaitSent(int count) {
+    return Wait([&] { return m_sent >= count; });
+  }
+  bool WaitRead(int count) {
+    return Wait([&] { return m_read >= count; });
+  }
+
+ private:
+  template <typename Pred>
+  bool Wait(Pred done) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_changed.wait_for(lock, testutil::kPatience, done);
+  }
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  int m_sent = 0;
+  int m_read = 0;
+};
+
+struct PortFixture : ::testing::Test {
+  LRunLoopThread worker;
+  Recorder recorder;
+  CBsdUDPPort port{&recorder, &worker};
+  uint8_t receive_buffer[2048] = {};
+  void SetUp() override {
+    ASSERT_TRUE(worker.IsRunning());
+    ASSERT_EQ(port.Open(0, 0), 0);
+  }
+};
+
+using UdpPort = PortFixture;
+
+TEST_F(UdpPort, PortZeroGetsAPortAndATakenPortAnswers2) {
+  EXPECT_NE(port.BoundPort(), 0);
+  EXPECT_EQ(port.Open(0, 0), 0);  // already open
+  CBsdUDPPort second(&recorder, &worker);
+  EXPECT_EQ(second.Open(port.BoundPort(), 0), 2);
+  EXPECT_FALSE(second.IsOpen());
+}
+
+TEST_F(UdpPort, CompletionsComeAsMessagesAfterTheCall) {
+  CUdpRecvSock peer(nullptr, nullptr);
+  ASSERT_EQ(peer.Open(0, 0, 0, false), 0);
+  {
+    LHostLock lock(worker);
+    port.Receive(receive_buffer);
+    EXPECT_FALSE(port.CanReceive());
+    port.SendTo(CNetAddr::IPv4(kLoopback, peer.BoundPort()), Bytes("cue 1"));
+    EXPECT_EQ(recorder.Sent(), 0);  // never during the call
+  }
+  ASSERT_TRUE(recorder.WaitSent(1));
+  EXPECT_EQ(port.SendError(), 0);
+  ASSERT_EQ(peer.SendTo(CNetAddr::IPv4(kLoopback, port.BoundPort()), Bytes("go")), 2);
+  ASSERT_TRUE(recorder.WaitRead(1));
+  LHostLock lock(worker);
+  EXPECT_EQ(port.ReceivedLength(), 2u);
+  EXPECT_TRUE(port.GetSource().Equals(CNetAddr::IPv4(kLoopback, peer.BoundPort())));
+  EXPECT_TRUE(port.CanReceive());
+  EXPECT_EQ(recorder.Read(), 1);
+  EXPECT_EQ(recorder.Sent(), 1);
+}
+
+TEST_F(UdpPort, SendErrorIsReportedAndTheNextSendGoesOut) {
+  CUdpRecvSock peer(nullptr, nullptr);
+  ASSERT_EQ(peer.Open(0, 0, 0, false), 0);
+  {
+    LHostLock lock(worker);
+    port.SendTo(CNetAddr::IPv4(kLoopback, 0), Bytes("lost"));  // port 0 is refused
+  }
+  ASSERT_TRUE(recorder.WaitSent(1));
+  EXPECT_EQ(port.SendError(), EINVAL);
+  {
+    LHostLock lock(worker);
+    ASSERT_TRUE(port.CanSend());
+    port.SendTo(CNetAddr::IPv4(kLoopback, peer.BoundPort()), Bytes("next"));
+  }
+  ASSERT_TRUE(recorder.WaitSent(2));
+  EXPECT_EQ(port.SendError(), 0);
+  uint8_t buffer[8];
+  CNetAddr source;
+  EXPECT_TRUE(testutil::WaitUntil([&] { return peer.RecvFrom(&source, buffer) == 4; }));
+}
+
+TEST_F(UdpPort, ReceiveErrorDoesNotStopThePort) {
+  // With error reports on, the port unreachable answer to our own send
+  // reaches the pending receive as an error.
+  ASSERT_TRUE(SetIntOption(port.Descriptor(), IPPROTO_IP, IP_RECVERR, 1));
+  CUdpRecvSock closed(nullptr, nullptr);
+  ASSERT_EQ(closed.Open(0, 0, 0, false), 0);
+  const uint16_t nobody_listens = closed.BoundPort();
+  closed.Close();
+  {
+    LHostLock lock(worker);
+    port.Receive(receive_buffer);
+    port.SendTo(CNetAddr::IPv4(kLoopback, nobody_listens), Bytes("ping"));
+  }
+  ASSERT_TRUE(recorder.WaitSent(1));
+  CUdpRecvSock peer(nullptr, nullptr);
+  ASSERT_EQ(peer.Open(0, 0, 0, false), 0);
+  ASSERT_EQ(peer.SendTo(CNetAddr::IPv4(kLoopback, port.BoundPort()), Bytes("level")), 5);
+  ASSERT_TRUE(recorder.WaitRead(1));
+  LHostLock lock(worker);
+  EXPECT_EQ(port.ReceivedLength(), 5u);
+  EXPECT_EQ(std::memcmp(receive_buffer, "level", 5), 0);
+}
+
+// A veth pair whose far end never answers ARP: datagrams to its subnet wait
+// in the neighbour queue and hold the sender's buffer until resolution fails
+// (after a few 100 ms probes), so a small send buffer fills for real.
+class UnansweredLink {
+ public:
+  UnansweredLink() {
+    const std::string id = std::to_string(getpid() % 100000);
+    m_name = "qvu" + id;
+    const std::string peer = "qvv" + id;
+    const std::string commands =
+        "ip link add " + m_name + " type veth peer name " + peer + " && ip addr add " + Subnet() +
+        ".1/24 dev " + m_name + " && ip link set " + peer + " up && ip link set " + m_name +
+        " up && echo 100 > /proc/sys/net/ipv4/neigh/" + m_name + "/retrans_time_ms";
+    m_ok = std::system((commands + " 2>/dev/null").c_str()) == 0;
+  }
+  ~UnansweredLink() { std::system(("ip link del " + m_name + " 2>/dev/null").c_str()); }
+  bool Ok() const { return m_ok; }
+  // An address on the link that nobody holds.
+  uint32_t Silent() const { return ParseIPv4(Subnet() + ".2"); }
+
+ private:
+  std::string Subnet() const { return "10.231." + std::to_string(getpid() % 250); }
+  std::string m_name;
+  bool m_ok = false;
+};
+
+TEST_F(UdpPort, SendThatWouldBlockCompletesWithOneSent) {
+  if (!testutil::InTestNamespace()) GTEST_SKIP() << "needs the private network namespace";
+  UnansweredLink link;
+  if (!link.Ok()) GTEST_SKIP() << "may not create a veth pair here";
+  CBsdUDPPort small(&recorder, &worker);
+  ASSERT_EQ(small.Open(0, 1), 0);  // the smallest send buffer the system allows
+  const std::vector<uint8_t> datagram(1400, 0x11);
+  bool waited = false;
+  int sent = 0;
+  for (int attempt = 0; attempt < 20 && !waited; ++attempt) {
+    {
+      LHostLock lock(worker);
+      small.SendTo(CNetAddr::IPv4(link.Silent(), 6454), datagram);
+      waited = !small.CanSend();
+    }
+    ++sent;
+    ASSERT_TRUE(recorder.WaitSent(sent));
+  }
+  ASSERT_TRUE(waited) << "the send buffer never filled";
+  // A later send completes at once again and brings exactly one more Sent.
+  CUdpRecvSock peer(nullptr, nullptr);
+  ASSERT_EQ(peer.Open(0, 0, 0, false), 0);
+  {
+    LHostLock lock(worker);
+    small.SendTo(CNetAddr::IPv4(kLoopback, peer.BoundPort()), Bytes("x"));
+  }
+  ASSERT_TRUE(recorder.WaitSent(sent + 1));
+  uint8_t buffer[4];
+  CNetAddr source;
+  ASSERT_TRUE(testutil::WaitUntil([&] { return peer.RecvFrom(&source, buffer) == 1; }));
+  EXPECT_EQ(recorder.Sent(), sent + 1);
+}
+
+TEST(UdpRecvSock, SendThatWouldBlockIsFollowedByAWritableCallback) {
+  if (!testutil::InTestNamespace()) GTEST_SKIP() << "needs the private network namespace";
+  UnansweredLink link;
+  if (!link.Ok()) GTEST_SKIP() << "may not create a veth pair here";
+  Readiness ready;
+  CUdpRecvSock sock(&ready, &Readiness::Callback);
+  ASSERT_EQ(sock.Open(0, 0, 0, false), 0);
+  ASSERT_TRUE(SetIntOption(sock.Descriptor(), SOL_SOCKET, SO_SNDBUF, 1));
+  const std::vector<uint8_t> datagram(1400, 0x22);
+  int result = 1;
+  for (int attempt = 0; attempt < 20 && result > 0; ++attempt) {
+    result = sock.SendTo(CNetAddr::IPv4(link.Silent(), 6454), datagram);
+  }
+  ASSERT_EQ(result, 0);
+  EXPECT_TRUE(testutil::WaitUntil([&] { return ready.writable.load() == 1; }));
 }
 
 }  // namespace
