@@ -20,7 +20,8 @@ namespace {
 
 constexpr int kListenBacklog = 16;
 constexpr size_t kMaxAbstractName = sizeof(sockaddr_un::sun_path) - 1;  // after the leading NUL
-constexpr int kUdpErrorRetries = 64;  // errors a receive reports one by one before the pass moves on
+constexpr int kUdpErrorRetries =
+    64;  // errors a receive reports one by one before the pass moves on
 
 // An abstract socket address: a NUL, then the name (not NUL-terminated).
 bool AbstractAddress(std::string_view name, sockaddr_un* address, socklen_t* length) {
@@ -38,7 +39,8 @@ bool PeerIsOurUser(int fd, uint32_t* peer_uid) {
 }
 
 void LogForeignServer(uint32_t peer_uid) {
-  LogLine("UDP multiplexer: the rendezvous belongs to user " + std::string(FormatULong(peer_uid).View()) +
+  LogLine("UDP multiplexer: the rendezvous belongs to user " +
+          std::string(FormatULong(peer_uid).View()) +
           ", not to us; the Art-Net port is not shared");
 }
 
@@ -64,7 +66,8 @@ int CStreamSock::Listen(std::string_view name) {
   if (!AbstractAddress(name, &address, &length)) return 1;
   const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) return 1;
-  if (bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 || listen(fd, kListenBacklog) != 0) {
+  if (bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+      listen(fd, kListenBacklog) != 0) {
     close(fd);
     return 1;
   }
@@ -86,7 +89,8 @@ int CStreamSock::Accept(void* context, Callback callback, std::unique_ptr<CStrea
     }
     uint32_t peer_uid;
     if (!PeerIsOurUser(fd, &peer_uid)) {
-      LogLine("UDP multiplexer: refused a connection of user " + std::string(FormatULong(peer_uid).View()));
+      LogLine("UDP multiplexer: refused a connection of user " +
+              std::string(FormatULong(peer_uid).View()));
       close(fd);
       continue;
     }
@@ -187,7 +191,8 @@ int CStreamSock::Recv(std::span<uint8_t> buffer) {
 
 // --- CUdpMuxLink ------------------------------------------------------------
 
-CUdpMuxLink::CUdpMuxLink(std::unique_ptr<CStreamSock> sock) : m_sock(std::move(sock)), m_input(kInitialInput) {}
+CUdpMuxLink::CUdpMuxLink(std::unique_ptr<CStreamSock> sock)
+    : m_sock(std::move(sock)), m_input(kInitialInput) {}
 
 CUdpMuxLink::CUdpMuxLink(void* context, CStreamSock::Callback callback)
     : CUdpMuxLink(std::make_unique<CStreamSock>(context, callback)) {}
@@ -217,7 +222,8 @@ int CUdpMuxLink::WriteFramed(const CNetAddr& address, std::span<const uint8_t> p
   if (flushed < 0) return flushed;
   const size_t length = payload.size();
   if (length == 0) return 0;
-  if (length > 0xFFFF || kHeaderBytes + length > kRingBytes - m_ring_used) return 0;  // dropped for this link
+  if (length > 0xFFFF || kHeaderBytes + length > kRingBytes - m_ring_used)
+    return 0;  // dropped for this link
   if (m_ring.empty()) m_ring.resize(kRingBytes);
   uint8_t header[kHeaderBytes];
   const uint32_t ip = address.IPv4Address();
@@ -260,7 +266,8 @@ int CUdpMuxLink::ReadFramed(CNetAddr* address, std::span<const uint8_t>* payload
       m_have = 0;
       continue;
     }
-    *address = CNetAddr::IPv4(GetU32(m_input.data()), static_cast<uint16_t>(GetU16(m_input.data() + 4)));
+    *address =
+        CNetAddr::IPv4(GetU32(m_input.data()), static_cast<uint16_t>(GetU16(m_input.data() + 4)));
     *payload = {m_input.data() + kHeaderBytes, length};
     return static_cast<int>(length);
   }
@@ -273,7 +280,8 @@ std::string CUdpMuxConfig::DefaultRendezvous() {
 }
 
 CUdpMuxServer::CUdpMuxServer(const CUdpMuxConfig& config)
-    : m_config{config.udp_port, config.rendezvous.empty() ? CUdpMuxConfig::DefaultRendezvous() : config.rendezvous},
+    : m_config{config.udp_port,
+               config.rendezvous.empty() ? CUdpMuxConfig::DefaultRendezvous() : config.rendezvous},
       m_udp(this, &CUdpMuxServer::Wake),
       m_listener(this, &CUdpMuxServer::Wake) {}
 
@@ -284,7 +292,9 @@ CUdpMuxServer::~CUdpMuxServer() {
   m_thread.Join();
 }
 
-void CUdpMuxServer::Wake(void* context, uint32_t) { static_cast<CUdpMuxServer*>(context)->m_wake.Set(); }
+void CUdpMuxServer::Wake(void* context, uint32_t) {
+  static_cast<CUdpMuxServer*>(context)->m_wake.Set();
+}
 
 bool CUdpMuxServer::Start() {
   LMutexLock lock(m_mutex);
@@ -366,7 +376,8 @@ void CUdpMuxServer::RelayFromUdp() {
     if (got == 0) break;
     const std::span<const uint8_t> datagram(m_datagram, static_cast<size_t>(got));
     for (size_t i = m_links.size(); i-- > 0;) {
-      if (m_links[i]->WriteFramed(source, datagram) < 0) m_links.erase(m_links.begin() + static_cast<std::ptrdiff_t>(i));
+      if (m_links[i]->WriteFramed(source, datagram) < 0)
+        m_links.erase(m_links.begin() + static_cast<std::ptrdiff_t>(i));
     }
   }
   for (size_t i = m_links.size(); i-- > 0;) {
@@ -387,7 +398,8 @@ void CUdpMuxServer::RelayToUdp() {
       const int got = link->ReadFramed(&destination, &payload);
       if (got < 0) broken.push_back(link);
       if (got <= 0) break;
-      if (m_udp.SendTo(destination, payload) == 0) break;  // would block: the message waits for the next pass
+      if (m_udp.SendTo(destination, payload) == 0)
+        break;          // would block: the message waits for the next pass
       link->Consume();  // sent, or failed for good and dropped
     }
   }
@@ -396,4 +408,109 @@ void CUdpMuxServer::RelayToUdp() {
   std::erase_if(m_links, [&](const std::unique_ptr<CUdpMuxLink>& link) {
     return std::find(broken.begin(), broken.end(), link.get()) != broken.end();
   });
+}
+
+// --- CUdpMux --------------------------------------------------------------------
+
+CUdpMux::CUdpMux(LAsyncHost* host, void* context, Callback callback, const CUdpMuxConfig& config)
+    : LHandler(nullptr),
+      m_context(context),
+      m_callback(callback),
+      m_server(config),
+      m_rendezvous(config.rendezvous.empty() ? CUdpMuxConfig::DefaultRendezvous()
+                                             : config.rendezvous),
+      m_client(this, &CUdpMux::OnClientEvent),
+      m_retry(this, host) {}
+
+CUdpMux::~CUdpMux() { Stop(); }
+
+void CUdpMux::Notify(uint32_t code) const {
+  if (m_callback) m_callback(m_context, code);
+}
+
+void CUdpMux::Start() {
+  State expected = State::kStopped;
+  m_state.compare_exchange_strong(expected, State::kIdle, std::memory_order_acq_rel);
+  TryStart();
+}
+
+void CUdpMux::Stop() {
+  m_state.store(State::kStopped, std::memory_order_release);
+  m_client.Reset();
+  m_server.Stop();
+}
+
+void CUdpMux::TryStart() {
+  if (m_state.load(std::memory_order_acquire) != State::kIdle) return;
+  m_client.Reset();
+  // A copy that cannot take the port is simply a client.
+  m_server.Start();
+  switch (m_client.Sock().Connect(m_rendezvous)) {
+    case 0: {
+      State expected = State::kIdle;
+      if (m_state.compare_exchange_strong(expected, State::kConnected, std::memory_order_acq_rel)) {
+        Notify(kCodeWritable);
+      }
+      break;
+    }
+    case 2:
+      break;  // the watcher reports the outcome through OnClientEvent
+    default: {
+      State expected = State::kIdle;
+      m_state.compare_exchange_strong(expected, State::kStopped, std::memory_order_acq_rel);
+      m_client.Reset();
+      Notify(kCodeFailed);
+      break;
+    }
+  }
+}
+
+void CUdpMux::Disconnected() {
+  State expected = State::kConnected;
+  if (m_state.compare_exchange_strong(expected, State::kIdle, std::memory_order_acq_rel))
+    m_retry.Post();
+}
+
+int CUdpMux::Send(const CNetAddr& destination, std::span<const uint8_t> datagram) {
+  if (!IsConnected()) return -1;
+  const int result = m_client.WriteFramed(destination, datagram);
+  if (result < 0) Disconnected();
+  return result;
+}
+
+int CUdpMux::Receive(CNetAddr* source, std::span<uint8_t> buffer) {
+  if (!IsConnected()) return -1;
+  std::span<const uint8_t> payload;
+  const int result = m_client.ReadFramed(source, &payload);
+  if (result < 0) {
+    Disconnected();
+    return result;
+  }
+  if (result == 0) return 0;
+  const size_t copied = std::min(buffer.size(), payload.size());
+  std::memcpy(buffer.data(), payload.data(), copied);
+  m_client.Consume();
+  return static_cast<int>(copied);
+}
+
+void CUdpMux::OnClientEvent(void* context, uint32_t event) {
+  auto* self = static_cast<CUdpMux*>(context);
+  if (event == kCodeData) {
+    self->Notify(kCodeData);
+  } else if (event == kCodeWritable) {
+    if (self->m_client.Sock().State() == CStreamSock::kConnected) {
+      // Only a connection the user still wants: after Stop it stays stopped.
+      State expected = State::kIdle;
+      self->m_state.compare_exchange_strong(expected, State::kConnected, std::memory_order_acq_rel);
+    }
+    self->Notify(kCodeWritable);
+  }
+}
+
+LMessage CUdpMux::Handle(const LMessage& in) {
+  if (in.Is(LAsyncSignal_X) && in.Origin() == &m_retry) {
+    TryStart();
+    return LMessage::Empty();
+  }
+  return LHandler::Handle(in);
 }

@@ -32,6 +32,7 @@
 
 #include "engine/net_address.h"
 #include "engine/udp_port.h"
+#include "foundation/async.h"
 #include "foundation/cond_event.h"
 #include "foundation/lock.h"
 #include "foundation/thread.h"
@@ -43,7 +44,8 @@ class CStreamSock {
   enum : uint32_t { kNotConnected = 0, kConnecting = 1, kConnected = 2 };
   using Callback = void (*)(void* context, uint32_t kind);  // kind 0 readable, 1 writable
 
-  CStreamSock(void* context, Callback callback) noexcept : m_context(context), m_callback(callback) {}
+  CStreamSock(void* context, Callback callback) noexcept
+      : m_context(context), m_callback(callback) {}
   ~CStreamSock() { Close(); }
   CStreamSock(const CStreamSock&) = delete;
   CStreamSock& operator=(const CStreamSock&) = delete;
@@ -76,7 +78,9 @@ class CStreamSock {
   int Recv(std::span<uint8_t> buffer);
 
   // Tests of the multiplexer's connection logic.
-  void SetStateForTesting(uint32_t state) noexcept { m_state.store(state, std::memory_order_release); }
+  void SetStateForTesting(uint32_t state) noexcept {
+    m_state.store(state, std::memory_order_release);
+  }
 
  private:
   static void OnReady(void* context, uint32_t kind);
@@ -92,8 +96,9 @@ class CStreamSock {
 class CUdpMuxLink {
  public:
   static constexpr uint32_t kHeaderBytes = 8;
-  static constexpr uint32_t kRingBytes = 1u << 19;     // a second of Art-Net traffic for many universes
-  static constexpr uint32_t kInitialInput = 2048;      // one full relayed datagram
+  static constexpr uint32_t kRingBytes = 1u
+                                         << 19;    // a second of Art-Net traffic for many universes
+  static constexpr uint32_t kInitialInput = 2048;  // one full relayed datagram
 
   explicit CUdpMuxLink(std::unique_ptr<CStreamSock> sock);
   CUdpMuxLink(void* context, CStreamSock::Callback callback);
@@ -132,7 +137,8 @@ class CUdpMuxLink {
 // The rendezvous and port of a multiplexer (tests use their own).
 struct CUdpMuxConfig {
   uint16_t udp_port = 6454;
-  std::string rendezvous;  // abstract socket name without the leading NUL; empty: the user's default
+  std::string
+      rendezvous;  // abstract socket name without the leading NUL; empty: the user's default
 
   static std::string DefaultRendezvous();
 };
@@ -141,7 +147,8 @@ struct CUdpMuxConfig {
 // the port.
 class CUdpMuxServer {
  public:
-  static constexpr uint32_t kDatagramBytes = 2048;  // longer datagrams reach the clients cut to this
+  static constexpr uint32_t kDatagramBytes =
+      2048;  // longer datagrams reach the clients cut to this
   static constexpr int kStartAttempts = 3;
   static constexpr uint32_t kAttemptPauseMs = 10;
 
@@ -177,4 +184,74 @@ class CUdpMuxServer {
   size_t m_round_robin = 0;
   uint8_t m_datagram[kDatagramBytes] = {};
   LThread m_thread;
+};
+
+// What the users hold: the server half (serving only where the port could be
+// taken) and the client connection to whichever copy serves.
+// Callback codes to the user: 0 data may be waiting (call Receive), 1
+// connected or writable again, 2 could not connect (no retry until the next
+// Start).
+// The connection state is one atomic value, so that a send failure on the
+// user's thread and a connection completing on the watcher's thread never
+// lose each other's change.
+class CUdpMux : public LHandler {
+ public:
+  enum : uint32_t { kCodeData = 0, kCodeWritable = 1, kCodeFailed = 2 };
+  using Callback = void (*)(void* context, uint32_t code);
+
+  // `host` is the user's thread (the worker): retries run there, under its
+  // work lock.
+  CUdpMux(LAsyncHost* host, void* context, Callback callback, const CUdpMuxConfig& config = {});
+  ~CUdpMux() override;
+
+  // Clears the stopped state and connects (serving first when the port is
+  // free).
+  void Start();
+  // Disconnects, stops serving, and stays stopped until the next Start.
+  void Stop();
+  // -1 when not connected; else the framed write's result (n queued, 0
+  // dropped or empty). A stream error disconnects and schedules a retry.
+  int Send(const CNetAddr& destination, std::span<const uint8_t> datagram);
+  // -1 when not connected; 0 when no whole message waits; else the bytes
+  // copied (a longer datagram is cut to the buffer). A stream error
+  // disconnects and schedules a retry.
+  int Receive(CNetAddr* source, std::span<uint8_t> buffer);
+
+  bool IsConnected() const noexcept {
+    return m_state.load(std::memory_order_acquire) == State::kConnected;
+  }
+  bool IsStopped() const noexcept {
+    return m_state.load(std::memory_order_acquire) == State::kStopped;
+  }
+  bool IsServing() { return m_server.IsServing(); }
+  CUdpMuxServer& Server() noexcept { return m_server; }
+
+  // The client connection's event routine (socket watcher's thread): event 0
+  // goes to the user as 0; event 1 completes a connection in progress when
+  // the socket reports it up, and goes to the user as 1; other events reach
+  // nobody.
+  static void OnClientEvent(void* mux, uint32_t event);
+
+  LMessage Handle(const LMessage& in) override;
+
+  // Tests of the connection logic.
+  CStreamSock& ClientSocketForTesting() noexcept { return m_client.Sock(); }
+  void SetConnectedForTesting(bool connected) noexcept {
+    m_state.store(connected ? State::kConnected : State::kIdle, std::memory_order_release);
+  }
+
+ private:
+  enum class State : uint8_t { kStopped, kIdle, kConnected };
+
+  void TryStart();
+  void Disconnected();
+  void Notify(uint32_t code) const;
+
+  void* const m_context;
+  const Callback m_callback;
+  std::atomic<State> m_state{State::kStopped};
+  CUdpMuxServer m_server;
+  const std::string m_rendezvous;
+  CUdpMuxLink m_client;
+  LAsyncSignal m_retry;
 };
