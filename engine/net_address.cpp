@@ -105,7 +105,8 @@ bool ParsePortAfterColon(std::string_view text, uint16_t* port) {
   const size_t colon = text.find(':');
   if (colon == std::string_view::npos) return false;
   const LNumScan<long> number = ScanLong(text.substr(colon + 1));
-  if (number.length == 0 || number.out_of_range || number.value < 0 || number.value > 0xFFFF) return false;
+  if (number.length == 0 || number.out_of_range || number.value < 0 || number.value > 0xFFFF)
+    return false;
   *port = static_cast<uint16_t>(number.value);
   return true;
 }

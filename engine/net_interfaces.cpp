@@ -16,7 +16,8 @@
 
 namespace {
 
-constexpr uint32_t kBroadcastMask = IFF_UP | IFF_BROADCAST | IFF_RUNNING | IFF_LOOPBACK | IFF_POINTOPOINT;
+constexpr uint32_t kBroadcastMask =
+    IFF_UP | IFF_BROADCAST | IFF_RUNNING | IFF_LOOPBACK | IFF_POINTOPOINT;
 constexpr uint32_t kBroadcastWant = IFF_UP | IFF_BROADCAST | IFF_RUNNING;
 constexpr uint32_t kSelectableMask = IFF_RUNNING | IFF_LOOPBACK;
 constexpr uint32_t kSelectableWant = IFF_RUNNING;
@@ -97,7 +98,9 @@ std::string_view LIfAddrs::DisplayName() const noexcept {
                                         : std::string_view(Current().display_name);
 }
 
-bool IsBroadcastCapable(uint32_t flags) noexcept { return (flags & kBroadcastMask) == kBroadcastWant; }
+bool IsBroadcastCapable(uint32_t flags) noexcept {
+  return (flags & kBroadcastMask) == kBroadcastWant;
+}
 
 bool IsSelectable(uint32_t flags) noexcept { return (flags & kSelectableMask) == kSelectableWant; }
 
@@ -123,7 +126,8 @@ void CNetIfList::Refresh(LIfAddrs& addrs) {
     bool found = false;
     addrs.Rewind();
     while (!found && addrs.Next()) {
-      if (addrs.BsdName() == m_entries[i].bsd_name) found = addrs.HardwareAddress(&m_entries[i].hardware);
+      if (addrs.BsdName() == m_entries[i].bsd_name)
+        found = addrs.HardwareAddress(&m_entries[i].hardware);
     }
     if (!found) m_entries.erase(m_entries.begin() + static_cast<std::ptrdiff_t>(i));
   }
@@ -143,7 +147,8 @@ void CNetIfList::Refresh(LIfAddrs& addrs) {
     }
     if (clash) {
       for (size_t j = i + 1; j < m_entries.size(); ++j) {
-        if (m_entries[j].bsd_name == entry.bsd_name) m_entries[j].label = entry.display_name + " (" + entry.bsd_name + ")";
+        if (m_entries[j].bsd_name == entry.bsd_name)
+          m_entries[j].label = entry.display_name + " (" + entry.bsd_name + ")";
       }
     }
     entry.label = clash ? entry.display_name + " (" + entry.bsd_name + ")" : entry.display_name;
@@ -178,7 +183,8 @@ bool CNetIfList::GetByBsdName(std::string_view name, CHardwareAddr* hardware,
   return true;
 }
 
-std::string CNetIfList::Resolve(const CHardwareAddr& hardware, std::string_view display_name) const {
+std::string CNetIfList::Resolve(const CHardwareAddr& hardware,
+                                std::string_view display_name) const {
   for (const CNetIfEntry& entry : m_entries) {
     if (entry.hardware == hardware) return entry.bsd_name;
   }
@@ -233,7 +239,8 @@ std::vector<DefaultRoute> ReadDefaultRoutes() {
   request.route.rtm_family = AF_INET;
   sockaddr_nl kernel{};
   kernel.nl_family = AF_NETLINK;
-  if (sendto(fd, &request, sizeof request, 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel) < 0) {
+  if (sendto(fd, &request, sizeof request, 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel) <
+      0) {
     close(fd);
     return routes;
   }
@@ -242,20 +249,23 @@ std::vector<DefaultRoute> ReadDefaultRoutes() {
   while (!done) {
     sockaddr_nl from{};
     socklen_t from_length = sizeof from;
-    const ssize_t got = recvfrom(fd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &from_length);
+    const ssize_t got =
+        recvfrom(fd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &from_length);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) break;
     if (from.nl_pid != 0) continue;
     int remaining = static_cast<int>(got);
-    for (const nlmsghdr* message = reinterpret_cast<const nlmsghdr*>(buffer); NLMSG_OK(message, remaining);
-         message = NLMSG_NEXT(message, remaining)) {
+    for (const nlmsghdr* message = reinterpret_cast<const nlmsghdr*>(buffer);
+         NLMSG_OK(message, remaining); message = NLMSG_NEXT(message, remaining)) {
       if (message->nlmsg_type == NLMSG_DONE || message->nlmsg_type == NLMSG_ERROR) {
         done = true;
         break;
       }
-      if (message->nlmsg_type != RTM_NEWROUTE || message->nlmsg_len < NLMSG_LENGTH(sizeof(rtmsg))) continue;
+      if (message->nlmsg_type != RTM_NEWROUTE || message->nlmsg_len < NLMSG_LENGTH(sizeof(rtmsg)))
+        continue;
       const rtmsg* route = static_cast<const rtmsg*>(NLMSG_DATA(message));
-      if (route->rtm_family != AF_INET || route->rtm_dst_len != 0 || route->rtm_type != RTN_UNICAST) continue;
+      if (route->rtm_family != AF_INET || route->rtm_dst_len != 0 || route->rtm_type != RTN_UNICAST)
+        continue;
       uint32_t table = route->rtm_table;
       uint32_t interface_index = 0;
       uint32_t metric = 0;
@@ -269,7 +279,8 @@ std::vector<DefaultRoute> ReadDefaultRoutes() {
         if (attribute->rta_type == RTA_PRIORITY) metric = value;
         if (attribute->rta_type == RTA_TABLE) table = value;
       }
-      if (table == RT_TABLE_MAIN && interface_index != 0) routes.push_back({interface_index, metric});
+      if (table == RT_TABLE_MAIN && interface_index != 0)
+        routes.push_back({interface_index, metric});
     }
   }
   close(fd);
@@ -280,8 +291,9 @@ std::vector<DefaultRoute> ReadDefaultRoutes() {
 
 uint32_t DefaultInterfaceIndex() {
   std::vector<DefaultRoute> routes = ReadDefaultRoutes();
-  std::stable_sort(routes.begin(), routes.end(),
-                   [](const DefaultRoute& a, const DefaultRoute& b) { return a.metric < b.metric; });
+  std::stable_sort(routes.begin(), routes.end(), [](const DefaultRoute& a, const DefaultRoute& b) {
+    return a.metric < b.metric;
+  });
   LIfAddrs addrs;
   for (const DefaultRoute& route : routes) {
     addrs.Rewind();

@@ -49,7 +49,8 @@ CSerialEnum::CSerialEnum(std::string_view sysfs_root, std::string_view device_ro
     m_ports.push_back({name, std::string(device_root) + "/" + name});
   }
   closedir(folder);
-  std::sort(m_ports.begin(), m_ports.end(), [](const Port& a, const Port& b) { return a.name < b.name; });
+  std::sort(m_ports.begin(), m_ports.end(),
+            [](const Port& a, const Port& b) { return a.name < b.name; });
 }
 
 bool CSerialEnum::Next() noexcept {

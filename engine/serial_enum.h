@@ -18,7 +18,8 @@ class CSerialEnum {
   static constexpr const char* kDeviceRoot = "/dev";
 
   // Reads the list at once; the roots are replaced only by tests.
-  explicit CSerialEnum(std::string_view sysfs_root = kSysfsTtyRoot, std::string_view device_root = kDeviceRoot);
+  explicit CSerialEnum(std::string_view sysfs_root = kSysfsTtyRoot,
+                       std::string_view device_root = kDeviceRoot);
   virtual ~CSerialEnum() = default;
 
   // Steps to the first port, then to the next; false at the end.

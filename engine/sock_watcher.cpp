@@ -42,7 +42,9 @@ class Watcher {
   Watcher(const Watcher&) = delete;
   Watcher& operator=(const Watcher&) = delete;
 
-  bool Start() { return m_wake_fd >= 0 && m_thread.Start([this] { Run(); }); }
+  bool Start() {
+    return m_wake_fd >= 0 && m_thread.Start([this] { Run(); });
+  }
   void Stop() {
     m_stop.store(true, std::memory_order_release);
     Wake();

@@ -1,7 +1,6 @@
 #include "engine/net_address.h"
 
 #include <arpa/inet.h>
-
 #include <gtest/gtest.h>
 
 namespace {
@@ -43,9 +42,8 @@ TEST(NetAddress, PortAfterColonFollowsTheNumberReader) {
     uint16_t port;
   };
   const Case cases[] = {
-      {"host: 80", true, 80},  {"host:+8080x", true, 8080}, {"host", false, 0},
-      {"host:", false, 0},     {"host:abc", false, 0},      {"host:70000", false, 0},
-      {"a:1:2", true, 1},
+      {"host: 80", true, 80}, {"host:+8080x", true, 8080}, {"host", false, 0}, {"host:", false, 0},
+      {"host:abc", false, 0}, {"host:70000", false, 0},    {"a:1:2", true, 1},
   };
   for (const Case& c : cases) {
     uint16_t port = 0;

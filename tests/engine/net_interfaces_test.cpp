@@ -1,11 +1,10 @@
 #include "engine/net_interfaces.h"
 
+#include <gtest/gtest.h>
 #include <net/if.h>
 
 #include <cstdlib>
 #include <cstring>
-
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -21,7 +20,8 @@ SIfAddr Link(const char* name, uint8_t last_byte, const char* display = "") {
   return entry;
 }
 
-SIfAddr Inet(const char* name, uint32_t address, uint32_t flags = kEthernetUp, const char* display = "") {
+SIfAddr Inet(const char* name, uint32_t address, uint32_t flags = kEthernetUp,
+             const char* display = "") {
   SIfAddr entry;
   entry.name = name;
   entry.display_name = display;
@@ -76,8 +76,10 @@ TEST(NetIfList, LabelsNameTheInterfaceOnlyWhereDisplayNamesClash) {
 
 TEST(NetIfList, ClashWithALaterInterfaceLabelsEveryEntryOfTheFirst) {
   std::vector<SIfAddr> entries = {
-      Link("usb0", 2, "USB Ethernet"),       Inet("usb0", 0xC0A80001, kEthernetUp, "USB Ethernet"),
-      Inet("usb0", 0xC0A80002, kEthernetUp, "USB Ethernet"), Link("usb1", 3, "USB Ethernet"),
+      Link("usb0", 2, "USB Ethernet"),
+      Inet("usb0", 0xC0A80001, kEthernetUp, "USB Ethernet"),
+      Inet("usb0", 0xC0A80002, kEthernetUp, "USB Ethernet"),
+      Link("usb1", 3, "USB Ethernet"),
       Inet("usb1", 0xC0A80101, kEthernetUp, "USB Ethernet"),
   };
   LIfAddrs addrs(std::move(entries));
@@ -99,10 +101,9 @@ TEST(NetIfList, RememberedInterfaceIsFoundByHardwareThenByDisplayName) {
   EXPECT_EQ(display, "USB Ethernet");
 
   // After a reboot the adapter comes up under another name.
-  std::vector<SIfAddr> renamed = {Link("enx1", 3, "USB Ethernet"),
-                                  Inet("enx1", 0xC0A80101, kEthernetUp, "USB Ethernet"),
-                                  Link("usb0", 2, "USB Ethernet"),
-                                  Inet("usb0", 0xC0A80001, kEthernetUp, "USB Ethernet")};
+  std::vector<SIfAddr> renamed = {
+      Link("enx1", 3, "USB Ethernet"), Inet("enx1", 0xC0A80101, kEthernetUp, "USB Ethernet"),
+      Link("usb0", 2, "USB Ethernet"), Inet("usb0", 0xC0A80001, kEthernetUp, "USB Ethernet")};
   LIfAddrs after(std::move(renamed));
   list.Refresh(after);
   EXPECT_EQ(list.Resolve(hardware, display), "enx1");

@@ -1,6 +1,7 @@
 #include "engine/serial_enum.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,8 +10,6 @@
 #include <fstream>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -79,7 +78,8 @@ TEST(SerialEnum, MachineWithoutPortsGivesAnEmptyList) {
 TEST(SerialEnum, SystemListHoldsOnlyRealPorts) {
   std::unique_ptr<CSerialEnum> ports = NewSerialPortEnum();
   while (ports->Next()) {
-    const std::string entry = std::string(CSerialEnum::kSysfsTtyRoot) + "/" + std::string(ports->Name());
+    const std::string entry =
+        std::string(CSerialEnum::kSysfsTtyRoot) + "/" + std::string(ports->Name());
     struct stat info;
     EXPECT_EQ(stat((entry + "/device").c_str(), &info), 0) << ports->Name();
     EXPECT_EQ(ports->Path(), "/dev/" + std::string(ports->Name()));

@@ -1,6 +1,7 @@
 #include "engine/sock_watcher.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -9,8 +10,6 @@
 #include <condition_variable>
 #include <mutex>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -71,7 +70,8 @@ TEST(SockWatcher, EachArmGivesOneCallbackOfItsKind) {
   CSockWatcher::Register(other.fd[0], &other_probe, &Probe::Callback);
   CSockWatcher::Arm(other.fd[0], CSockWatcher::kWritable);
   ASSERT_TRUE(other_probe.WaitFor(1));
-  EXPECT_EQ(probe.Kinds(), (std::vector<uint32_t>{CSockWatcher::kWritable, CSockWatcher::kReadable}));
+  EXPECT_EQ(probe.Kinds(),
+            (std::vector<uint32_t>{CSockWatcher::kWritable, CSockWatcher::kReadable}));
 
   CSockWatcher::Unregister(other.fd[0]);
   CSockWatcher::Unregister(pair.fd[0]);

@@ -1,4 +1,5 @@
 // test-labels: tsan
+#include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -6,8 +7,6 @@
 #include <chrono>
 #include <thread>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "engine/sock_watcher.h"
 #include "foundation/cond_event.h"
