@@ -207,3 +207,4 @@ TEST(Handlers, IsInChainAnswersForTheSegmentBelowA) {
 }
 
 }  // namespace
+
