@@ -1,13 +1,10 @@
 #!/usr/bin/env bash
 # Builds the benchmarks (Release) and runs them; each prints its ratios.
+# Arguments go to every benchmark program (for example --benchmark_filter=Copy).
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
-"$root/scripts/install-deps.sh"
-source "$root/scripts/ccache-env.sh"
+source "$(dirname "$0")/common.sh"
 build="$root/build/release"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache >/dev/null
-cmake --build "$build" -j "$(nproc)"
+build_tree "$build" -DCMAKE_BUILD_TYPE=Release
 for b in "$build"/bench/bench_*; do
   [ -x "$b" ] || continue
   echo "== $(basename "$b")"

@@ -3,14 +3,10 @@
 # each for QUORVANE_FUZZ_SECONDS (default 60) over a copy of its seed corpus.
 # Extra arguments go to ctest (for example -R xml).
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
-"$root/scripts/install-deps.sh" --fuzz
-source "$root/scripts/ccache-env.sh"
+QUORVANE_DEPS_FLAGS=--fuzz source "$(dirname "$0")/common.sh"
 build="$root/build/fuzz"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_C_COMPILER=clang-16 -DCMAKE_CXX_COMPILER=clang++-16 -DQUORVANE_FUZZ=ON \
-  -DQUORVANE_FUZZ_SECONDS="${QUORVANE_FUZZ_SECONDS:-60}" \
-  -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache >/dev/null
-cmake --build "$build" -j "$(nproc)"
+build_tree "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang-16 \
+  -DCMAKE_CXX_COMPILER=clang++-16 -DQUORVANE_FUZZ=ON \
+  -DQUORVANE_FUZZ_SECONDS="${QUORVANE_FUZZ_SECONDS:-60}"
 cd "$build"
-exec "$root/tools/isolated" ctest --output-on-failure -L "^fuzz$" "$@"
+exec "$root/tools/isolated" ctest --output-on-failure -L '^fuzz$' "$@"

@@ -1,11 +1,7 @@
 #!/usr/bin/env bash
 # Builds Quorvane (Release) and starts it. Arguments go to the application.
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
-"$root/scripts/install-deps.sh"
-source "$root/scripts/ccache-env.sh"
+source "$(dirname "$0")/common.sh"
 build="$root/build/release"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache >/dev/null
-cmake --build "$build" -j "$(nproc)"
+build_tree "$build" -DCMAKE_BUILD_TYPE=Release
 exec "$build/app/quorvane" "$@"

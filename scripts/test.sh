@@ -3,17 +3,12 @@
 # default test suite inside a private network namespace, under a German locale
 # whose decimal mark is a comma. Extra arguments go to ctest.
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
-cd "$root"
-"$root/scripts/install-deps.sh"
+source "$(dirname "$0")/common.sh"
 # Number texts must not depend on the locale: fails fast, before the build.
 "$root/scripts/lint.sh"
-source "$root/scripts/ccache-env.sh"
 
 build="${QUORVANE_BUILD_DIR:-$root/build/test}"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUORVANE_SANITIZE=address,undefined \
-  -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache >/dev/null
-cmake --build "$build" -j "$(nproc)"
+build_tree "$build" -DCMAKE_BUILD_TYPE=Debug -DQUORVANE_SANITIZE=address,undefined
 
 export LC_ALL=de_DE.UTF-8
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
