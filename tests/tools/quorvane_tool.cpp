@@ -3,11 +3,17 @@
 //   quorvane-tool path to-location PATH      the location text of a POSIX path
 //   quorvane-tool path from-location TEXT    the POSIX path a location names
 //   quorvane-tool path resolve BASE REF      REF resolved against BASE (RFC 1808)
-// Exit status: 0 done, 1 the location names no path, 2 a usage error.
+//   quorvane-tool defs parse FILE            the node tree of a brace-structured
+//                                            definition, or "error N at line L, column C"
+// Exit status: 0 done, 1 the location names no path or the input failed,
+// 2 a usage error.
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 
+#include "foundation/brace_text.h"
 #include "foundation/location.h"
 
 namespace {
@@ -16,7 +22,8 @@ int Usage() {
   std::fputs(
       "usage: quorvane-tool path to-location PATH\n"
       "       quorvane-tool path from-location LOCATION\n"
-      "       quorvane-tool path resolve BASE REFERENCE\n",
+      "       quorvane-tool path resolve BASE REFERENCE\n"
+      "       quorvane-tool defs parse FILE\n",
       stderr);
   return 2;
 }
@@ -45,9 +52,60 @@ int PathCommand(int argc, char** argv) {
   return Usage();
 }
 
+bool ReadWholeFile(const char* path, std::string& text) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return false;
+  std::stringstream bytes;
+  bytes << file.rdbuf();
+  text = bytes.str();
+  return true;
+}
+
+// One member per line, blocks indented between braces; a member with several
+// values shows its display value, then every value as written.
+void PrintNodes(const LNodeTree& tree, int depth) {
+  const std::string indent(static_cast<size_t>(depth) * 2, ' ');
+  for (const auto& node : tree.Nodes()) {
+    std::printf("%s%s:", indent.c_str(), node->Name().CStr());
+    if (!node->Values().empty()) std::printf(" %s", node->Value().CStr());
+    if (node->Values().size() > 1) {
+      std::string all;
+      for (const LStr& value : node->Values()) all += (all.empty() ? "" : " | ") + value.ToString();
+      std::printf("  (%s)", all.c_str());
+    }
+    std::printf("\n");
+    for (const auto& block : node->Blocks()) {
+      std::printf("%s  {\n", indent.c_str());
+      PrintNodes(*block, depth + 2);
+      std::printf("%s  }\n", indent.c_str());
+    }
+  }
+}
+
+int DefsCommand(int argc, char** argv) {
+  if (argc != 2 || std::strcmp(argv[0], "parse") != 0) return Usage();
+  std::string text;
+  if (!ReadWholeFile(argv[1], text)) {
+    std::fprintf(stderr, "cannot read %s\n", argv[1]);
+    return 1;
+  }
+  LCharSrc source(text);
+  LNodeTree tree;
+  LNodeParser parser;
+  const int result = parser.Parse(source, tree);
+  if (result != LNodeParser::kDone) {
+    std::printf("error %d at line %u, column %u\n", result, parser.Line(), parser.Column());
+    return 1;
+  }
+  PrintNodes(tree, 0);
+  if (parser.StoppedEarly()) std::printf("%s\n", parser.Warning().CStr());
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "path") == 0) return PathCommand(argc - 2, argv + 2);
+  if (argc >= 2 && std::strcmp(argv[1], "defs") == 0) return DefsCommand(argc - 2, argv + 2);
   return Usage();
 }
