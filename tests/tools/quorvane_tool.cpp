@@ -5,6 +5,8 @@
 //   quorvane-tool path resolve BASE REF      REF resolved against BASE (RFC 1808)
 //   quorvane-tool defs parse FILE            the node tree of a brace-structured
 //                                            definition, or "error N at line L, column C"
+//   quorvane-tool serial list [SYSFS DEV]    the serial ports, "name path" a line
+//                                            (from /sys/class/tty and /dev, or the roots given)
 // Exit status: 0 done, 1 the location names no path or the input failed,
 // 2 a usage error.
 #include <cstdio>
@@ -13,6 +15,7 @@
 #include <sstream>
 #include <string>
 
+#include "engine/serial_enum.h"
 #include "foundation/brace_text.h"
 #include "foundation/location.h"
 
@@ -23,7 +26,8 @@ int Usage() {
       "usage: quorvane-tool path to-location PATH\n"
       "       quorvane-tool path from-location LOCATION\n"
       "       quorvane-tool path resolve BASE REFERENCE\n"
-      "       quorvane-tool defs parse FILE\n",
+      "       quorvane-tool defs parse FILE\n"
+      "       quorvane-tool serial list [SYSFS_TTY_ROOT DEVICE_ROOT]\n",
       stderr);
   return 2;
 }
@@ -102,10 +106,22 @@ int DefsCommand(int argc, char** argv) {
   return 0;
 }
 
+int SerialCommand(int argc, char** argv) {
+  if ((argc != 1 && argc != 3) || std::strcmp(argv[0], "list") != 0) return Usage();
+  CSerialEnum ports(argc == 3 ? argv[1] : CSerialEnum::kSysfsTtyRoot,
+                    argc == 3 ? argv[2] : CSerialEnum::kDeviceRoot);
+  while (ports.Next()) {
+    std::printf("%.*s %.*s\n", static_cast<int>(ports.Name().size()), ports.Name().data(),
+                static_cast<int>(ports.Path().size()), ports.Path().data());
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "path") == 0) return PathCommand(argc - 2, argv + 2);
   if (argc >= 2 && std::strcmp(argv[1], "defs") == 0) return DefsCommand(argc - 2, argv + 2);
+  if (argc >= 2 && std::strcmp(argv[1], "serial") == 0) return SerialCommand(argc - 2, argv + 2);
   return Usage();
 }
