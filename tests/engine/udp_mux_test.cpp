@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -443,13 +444,16 @@ constexpr uint16_t kArtNetPort = 6454;
 // A second copy of the program: serves (it starts first), tells the probe it
 // is up, and reports the length of every datagram it receives to the probe.
 void RunPeerCopy(uint16_t probe_port) {
+  // Never outlives the scenario that started it.
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
   MuxUser user;
   user.Start();
   const CNetAddr probe = CNetAddr::IPv4(kLoopback, probe_port);
   ASSERT_TRUE(user.IsConnected());
   ASSERT_GT(user.Send(probe, Bytes("peer up")), 0);
   uint8_t buffer[4096];
-  for (;;) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  while (std::chrono::steady_clock::now() < give_up) {
     CNetAddr source;
     const int got = user.ReceiveOne(&source, buffer);
     if (got < 0) continue;
