@@ -20,8 +20,9 @@ namespace {
 
 constexpr int kListenBacklog = 16;
 constexpr size_t kMaxAbstractName = sizeof(sockaddr_un::sun_path) - 1;  // after the leading NUL
-constexpr int kUdpErrorRetries =
-    64;  // errors a receive reports one by one before the pass moves on
+// Errors a receive may report one by one (each a queued error, no datagram)
+// before the pass moves on.
+constexpr int kUdpErrorRetries = 64;
 
 // An abstract socket address: a NUL, then the name (not NUL-terminated).
 bool AbstractAddress(std::string_view name, sockaddr_un* address, socklen_t* length) {
