@@ -33,10 +33,11 @@ void CPlomTurnGen::TurnDone() {
 }
 
 CDmxFrame& CPlomTurnGen::Input() {
-  if (m_latch.Length() > 1 &&
-      static_cast<int32_t>(m_host->Now() - m_latch_tick) >= int32_t{kInputAgeMs}) {
-    m_latch.SetLength(0);
-  }
+  // The latch tick always lies in the past, so a negative age means that more
+  // than 2^31 ms went by without a look (a driver held for weeks): that input
+  // is stale too, not fresh.
+  const auto age = static_cast<int32_t>(m_host->Now() - m_latch_tick);
+  if (m_latch.Length() > 1 && (age < 0 || age >= int32_t{kInputAgeMs})) m_latch.SetLength(0);
   return m_latch;
 }
 

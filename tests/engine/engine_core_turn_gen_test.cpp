@@ -160,6 +160,16 @@ TEST(TurnGen, InputAgesAfter1000Ms) {
   EXPECT_EQ(owner.Gen().Input().StartCode(), 0);
 }
 
+TEST(TurnGen, InputUnreadForMoreThanHalfTheTickRangeIsStale) {
+  // A held driver reads no input for weeks; its 32-bit age then looks
+  // negative, which must not bring the old levels back.
+  ManualHost host;
+  Owner owner(host);
+  owner.Gen().LatchInput(InputFrame(180));
+  host.Stall(0x80000000u + 10);
+  EXPECT_EQ(owner.Gen().Input().Length(), 1u);
+}
+
 TEST(TurnGen, StopHaltsTurnsAndATurnNobodyTakesEndsItself) {
   ManualHost host;
   Owner owner(host);
