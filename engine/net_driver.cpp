@@ -51,6 +51,7 @@ void CNetDriver::PutReceived(std::span<const uint8_t> bytes) {
     (bytes[0] == 0 ? m_normal_changed : m_alternate_changed) = true;
   }
   m_received_tick = m_host->Now();
+  m_received_fresh = true;
   Output();
 }
 
@@ -68,8 +69,11 @@ void CNetDriver::SetCallback(void* context, OutputFn callback) {
 
 CNetDriver::Mode CNetDriver::EffectiveMode() {
   if (m_mode != Mode::kAuto) return m_mode;
-  if (static_cast<int32_t>(m_host->Now() - m_received_tick) < int32_t{kReceivedFreshMs})
+  // The received tick lies in the past: its age read unsigned never turns
+  // negative across the wrap.
+  if (m_received_fresh && m_host->Now() - m_received_tick < kReceivedFreshMs)
     return Mode::kReceived;
+  m_received_fresh = false;
   ClearReceived();
   return Mode::kLocal;
 }

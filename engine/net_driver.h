@@ -49,6 +49,9 @@ class CNetDriver final : public CModDriver {
   LAsyncTimer m_timer;
   uint32_t m_input_tick;
   uint32_t m_received_tick;
+  // Outside data arrived and has not yet been found stale: until then nothing
+  // counts as received, whatever the tick says.
+  bool m_received_fresh = false;
   bool m_frame_out = false;
   bool m_normal_changed = false;
   bool m_alternate_changed = false;

@@ -297,6 +297,32 @@ TEST(NetDriver, ModeAutoFallsBackToLocalInput1500MsAfterTheLastReception) {
   EXPECT_EQ(chain.sink.Count(), 2u);
 }
 
+TEST(NetDriver, ModeAutoPassesLocalInputUntilSomethingIsReceived) {
+  {  // a module set to automatic right after it was built
+    ManualHost host;
+    CNetDriver driver(nullptr, &host);
+    Chain chain(host, driver);
+    driver.SetMode(CNetDriver::Mode::kAuto);
+    chain.source.Send({7});
+    ASSERT_EQ(chain.sink.Count(), 1u);
+    EXPECT_EQ(chain.sink.Last().slots, (Slots{7}));
+  }
+  {  // a reception weeks ago whose 32-bit age has turned negative
+    ManualHost host;
+    CNetDriver driver(nullptr, &host);
+    Chain chain(host, driver);
+    driver.SetMode(CNetDriver::Mode::kAuto);
+    const uint8_t received[] = {0, 200};
+    driver.PutReceived(received);
+    ASSERT_EQ(chain.sink.Count(), 1u);
+    host.Stall(0x80000000u + 10);
+    host.Advance(1);
+    chain.source.Send({7});
+    ASSERT_EQ(chain.sink.Count(), 2u);
+    EXPECT_EQ(chain.sink.Last().slots, (Slots{7}));
+  }
+}
+
 TEST(NetDriver, ModeMergeTakesTheHigherLevelOverTheLongerFrame) {
   ManualHost host;
   CNetDriver driver(nullptr, &host);
