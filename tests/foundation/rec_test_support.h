@@ -142,3 +142,60 @@ inline std::string Describe(const LRec* record) {
 }
 
 }  // namespace rec_test
+
+// Schemas of the chunk form tests and the record-reader fuzz target: class
+// QCHK, a GOLD record with every field type and array subtype, a memory-only
+// field, an optional nested record and an optional list of ITEMs; a BARE
+// record with only a list, and a MUTE record with no tagged field.
+namespace chunk_test {
+
+inline constexpr uint32_t kClass = FourCC("QCHK");
+
+// GOLD: every field type and array subtype, a memory-only field, an optional
+// nested record and an optional list.
+enum GoldField : uint8_t { kSint, kUint, kMemo, kByte, kFlot, kText, kAi32, kAu32, kAu8, kAflt, kAstr, kItem, kOptn, kList };
+inline constexpr LRecField kGoldFields[] = {
+    RecI32Field(FourCC("SINT")),
+    RecU32Field(FourCC("UINT")),
+    RecU32Field(0, 99),
+    RecU8Field(FourCC("BYTE")),
+    RecFloatField(FourCC("FLOT"), 0.0f, 3),
+    RecStringField(FourCC("TEXT"), "default"),
+    RecArrayField(FourCC("AI32"), LRecSubtype::kI32),
+    RecArrayField(FourCC("AU32"), LRecSubtype::kU32),
+    RecArrayField(FourCC("AU8 "), LRecSubtype::kU8),
+    RecArrayField(FourCC("AFLT"), LRecSubtype::kFloat, 2),
+    RecArrayField(FourCC("ASTR"), LRecSubtype::kString),
+    RecNestedField(FourCC("ITEM"), kClass, FourCC("ITEM")),
+    RecNestedField(FourCC("OPTN"), kClass, FourCC("ITEM"), kRecOptional),
+    RecListField(FourCC("LIST"), kClass, FourCC("ITEM"), kRecOptional),
+};
+inline constexpr LRecField kItemFields[] = {RecU8Field(FourCC("FLAG"))};
+// Only compound fields; and no tagged field at all.
+inline constexpr LRecField kBareFields[] = {RecListField(FourCC("LIST"), kClass, FourCC("ITEM"))};
+inline constexpr LRecField kMuteFields[] = {RecI32Field(0, 5)};
+
+inline const LRecSchema& GoldSchema() {
+  static const LRecSchema schema(kClass, FourCC("GOLD"), kGoldFields);
+  return schema;
+}
+inline const LRecSchema& ItemSchema() {
+  static const LRecSchema schema(kClass, FourCC("ITEM"), kItemFields);
+  return schema;
+}
+inline const LRecSchema& BareSchema() {
+  static const LRecSchema schema(kClass, FourCC("BARE"), kBareFields);
+  return schema;
+}
+inline const LRecSchema& MuteSchema() {
+  static const LRecSchema schema(kClass, FourCC("MUTE"), kMuteFields);
+  return schema;
+}
+inline void RegisterChunkTestSchemas() {
+  GoldSchema();
+  ItemSchema();
+  BareSchema();
+  MuteSchema();
+}
+
+}  // namespace chunk_test
