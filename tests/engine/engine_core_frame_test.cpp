@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/dmx_frame.h"
+#include "engine/dmx_ifc_input.h"
 
 namespace {
 
@@ -272,6 +273,25 @@ TEST(DmxPort, AStageCanPassTheFrameOnInPlace) {
   EXPECT_EQ(sink.seen, 200);
   EXPECT_EQ(sink.held_by, &sink_in);
   EXPECT_EQ(home.completions, 1);
+}
+
+TEST(DmxIfcInput, OutputWithoutAnOpenInterfaceComesHomeAtOnce) {
+  CDmxIoH first(nullptr, nullptr);
+  CDmxIoH second(nullptr, nullptr);
+  SDmxIfcHolders holders{{&first, &second}, nullptr};
+  CDmxIfcInput input(nullptr, &holders);
+  Home home;
+  CDmxFrame frame;
+  frame.Init(&home, Home::Complete);
+  CDmxOutPort out;
+  ASSERT_TRUE(out.Connect(input.GetInPort()));
+
+  out.Send(frame);  // no active holder
+  EXPECT_EQ(home.completions, 1);
+  holders.active = &second;
+  out.Send(frame);  // a holder with no device behind it
+  EXPECT_EQ(home.completions, 2);
+  EXPECT_FALSE(frame.IsLent());
 }
 
 }  // namespace
