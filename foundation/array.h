@@ -82,6 +82,7 @@ class LArray {
   // zero-fills it when `elements` is null. `elements` must not point into
   // this array.
   bool InsertN(uint32_t index, uint32_t n, const T* elements) noexcept {
+    if (n == 0) return true;  // an empty array has no block to move within
     if (n > UINT32_MAX - m_count) return false;
     if (!m_block.Reserve(m_count + n, 0, true)) return false;
     index = std::min(index, m_count);

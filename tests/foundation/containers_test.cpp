@@ -157,6 +157,21 @@ TEST(Array, CountsPastThe32BitRangeAreRefused) {
   EXPECT_EQ(array.Count(), 1u);
 }
 
+TEST(Array, EmptyOperationsOnAnArrayWithoutBlockDoNothing) {
+  const int kSource[] = {7};
+  LArray<int> array;
+  EXPECT_TRUE(array.InsertN(0, 0, kSource));
+  EXPECT_TRUE(array.InsertN(0, 0, nullptr));
+  EXPECT_TRUE(array.SetAll(kSource, 0));
+  EXPECT_TRUE(array.SetRange(0, kSource, 0));
+  LArray<int> copy;
+  EXPECT_TRUE(copy.Assign(array));
+  array.Remove(0, 5);
+  array.Move(0, 1);
+  EXPECT_EQ(array.Count(), 0u);
+  EXPECT_EQ(array.Data(), nullptr);
+}
+
 TEST(GrowBuffer, ResizeKeepsContentsOnlyWhenAsked) {
   LGrowBuffer<int> buffer(4);
   std::iota(buffer.Data(), buffer.Data() + 4, 1);
