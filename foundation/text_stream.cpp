@@ -1,6 +1,7 @@
 #include "foundation/text_stream.h"
 
 #include <cstring>
+#include <functional>
 
 namespace {
 constexpr char kEmptyText[1] = {0};
@@ -32,6 +33,13 @@ void LTextStream::Write(const char* bytes, size_t n) {
     return;
   }
   const uint32_t need = static_cast<uint32_t>(need64);
+  // Bytes of this stream's own text on the heap (appending its own text) are
+  // found again after the block has moved.
+  const std::less_equal<const char*> at_or_before;
+  const char* heap = m_heap.Data();
+  const bool from_heap = IsOnHeap() && n != 0 && at_or_before(heap, bytes) &&
+                         at_or_before(bytes + n, heap + m_length);
+  const size_t heap_offset = from_heap ? static_cast<size_t>(bytes - heap) : 0;
   char* target;
   if (need <= m_inline_capacity) {
     target = m_inline;
@@ -48,8 +56,9 @@ void LTextStream::Write(const char* bytes, size_t n) {
       return;
     }
     target = m_heap.Data();
+    if (from_heap) bytes = target + heap_offset;
   }
-  if (n != 0) std::memcpy(target + m_length, bytes, n);
+  if (n != 0) std::memmove(target + m_length, bytes, n);
   m_length += static_cast<uint32_t>(n);
   target[m_length] = 0;
 }

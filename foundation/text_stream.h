@@ -5,6 +5,7 @@
 // length + 1 fits there (so short texts never allocate) and moves to a heap
 // block otherwise; a heap block that must grow becomes twice the size needed,
 // so appending is amortised constant time.
+// A stream may be handed its own text to append.
 // A failed allocation never throws: the stream sets its error (1), keeps the
 // text it had, and stays in error until Clear or Reset.
 // A stream is used by one thread at a time.

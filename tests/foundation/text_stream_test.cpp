@@ -127,6 +127,19 @@ TEST(TextStream, FailedAllocationKeepsTheTextAndSetsTheErrorUntilCleared) {
   EXPECT_EQ(stream.View(), Letters(100) + "x");
 }
 
+TEST(TextStream, AppendingItsOwnTextSurvivesTheBlockMoving) {
+  LInlineTextStream stream;
+  stream.WriteText(Letters(40));
+  stream.WriteText(stream.View());  // inline text copied to a new heap block
+  EXPECT_EQ(stream.View(), Letters(40) + Letters(40));
+  for (int i = 0; i < 4; ++i) {
+    const std::string before(stream.View());
+    stream.WriteText(stream.View());  // the heap block itself grows
+    EXPECT_EQ(stream.View(), before + before);
+  }
+  EXPECT_EQ(stream.Error(), 0u);
+}
+
 TEST(TextStream, WritersTakeTextsAndNullCStrings) {
   LInlineTextStream stream;
   LTextWriter& writer = stream;
