@@ -18,6 +18,11 @@
 #include "engine/test_driver.h"
 #include "tests/engine/engine_test_support.h"
 
+// The replaced operator delete frees with std::free what the replaced
+// operator new took from std::malloc; GCC, seeing only the names once they
+// are inlined into a test, would call that a mismatch.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 namespace {
 
 std::atomic<bool> g_counting{false};
