@@ -16,10 +16,12 @@ class NullImage final : public LImage {
 }  // namespace
 
 LImage* LImage::Null() {
+  // Never destroyed, so that handles released during the program's exit
+  // (statics destroyed after it) still find a live object.
   static NullImage* const null_image = [] {
-    static NullImage image;
-    image.Retain();
-    return &image;
+    auto* image = new NullImage;
+    image->Retain();
+    return image;
   }();
   return null_image;
 }
