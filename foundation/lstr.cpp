@@ -1,5 +1,6 @@
 #include "foundation/lstr.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -39,8 +40,11 @@ void LStrData::Destroy() {
 LStr::LStr() noexcept : m_data(LStrData::SharedEmpty()) {}
 LStr::LStr(const char* text) : m_data(LStrData::Create(text, LStrData::kMeasure)) {}
 LStr::LStr(const char* text, uint32_t length) : m_data(LStrData::Create(text, length)) {}
+// A view is not NUL-terminated, so its length must never read as kMeasure;
+// a longer view is cut to the longest text rather than wrapped.
 LStr::LStr(std::string_view text)
-    : m_data(LStrData::Create(text.data(), static_cast<uint32_t>(text.size()))) {}
+    : m_data(LStrData::Create(text.data(),
+                              static_cast<uint32_t>(std::min<size_t>(text.size(), 0xFFFFFFFEu)))) {}
 
 void LStr::SetCStr(const char* text) { m_data.Assign(LStrData::Create(text, LStrData::kMeasure)); }
 void LStr::SetText(const char* text, uint32_t length) {
