@@ -3,10 +3,10 @@
 #include <chrono>
 
 void LCondEvent::Set() {
-  {
-    std::lock_guard lock(m_mutex);
-    m_signalled = true;
-  }
+  // Notified under the mutex: a waiter can only see the flag once this call is
+  // done with the event, so it may destroy the event as soon as its wait ends.
+  std::lock_guard lock(m_mutex);
+  m_signalled = true;
   m_cond.notify_all();
 }
 

@@ -3,7 +3,8 @@
 // as the event's kind says: an auto-reset event lowers it again (one waiter
 // takes one Set), a manual-reset event keeps it raised. Timed waits run
 // against the monotonic clock, so setting the wall clock neither stretches nor
-// cuts them short.
+// cuts them short. The waiter may destroy the event as soon as its wait has
+// returned true, even while the thread that set it goes on.
 // Any thread.
 #pragma once
 

@@ -105,25 +105,31 @@ bool LThread::Start(std::function<void()> routine, int priority_step) {
 bool LThread::Start(std::function<void()> routine, const LThreadAttr& attr) {
   Join();
   auto owned = std::make_unique<std::function<void()>>(std::move(routine));
+  // Raised before the thread exists and lowered only once it has ended, so
+  // the routine may ask IsCurrent at any time without racing its owner.
+  m_running = true;
   int result = CreateThread(&m_thread, attr.Native(), &ThreadEntry, owned.get());
   if (result == EPERM) {
     LogRefusedScheduling(attr.Native());
     result = CreateThread(&m_thread, nullptr, &ThreadEntry, owned.get());
   }
-  m_running = result == 0;
-  if (m_running) owned.release();  // the thread owns it now
-  return m_running;
+  if (result != 0) {
+    m_running = false;
+    return false;
+  }
+  owned.release();  // the thread owns it now
+  return true;
 }
 
 void LThread::Join() noexcept {
   if (!m_running) return;
-  m_running = false;
   // A routine that ends its own owner cannot wait for itself.
   if (pthread_equal(m_thread, pthread_self())) {
     pthread_detach(m_thread);
   } else {
     pthread_join(m_thread, nullptr);
   }
+  m_running = false;
 }
 
 bool LThread::IsCurrent() const noexcept {

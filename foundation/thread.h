@@ -69,7 +69,10 @@ class LThread {
   bool Start(std::function<void()> routine, const LThreadAttr& attr);
   // Waits for the routine to return. The caller has told it to.
   void Join() noexcept;
+  // The owner's view: started and not yet joined.
   bool IsRunning() const noexcept { return m_running; }
+  // Whether the caller is this thread; the routine may ask at any time, even
+  // while its owner is joining it.
   bool IsCurrent() const noexcept;
 
  private:
