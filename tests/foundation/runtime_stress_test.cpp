@@ -76,6 +76,50 @@ TEST(RuntimeStress, SignalsFromFourThreadsAreDeliveredAtLeastOnceAfterTheLastPos
   }
 }
 
+// A completion event is often a local of the waiter, gone as soon as its wait
+// returns: the thread that set it must be done with it by then.
+TEST(RuntimeStress, EventMayBeDestroyedOnceItsWaitReturns) {
+  for (int round = 0; round < 200; ++round) {
+    auto done = std::make_unique<LCondEvent>();
+    std::thread setter([event = done.get()] { event->Set(); });
+    done->Wait();
+    done.reset();
+    setter.join();
+  }
+}
+
+// A handler on the worker asks whether it runs on the worker while the host
+// is being destroyed.
+class AsksForItsThread : public LHandler {
+ public:
+  LMessage Handle(const LMessage& in) override {
+    if (!in.Is(LAsyncSignal_X)) return LHandler::Handle(in);
+    signal.reset();  // clients go before their host
+    entered.Set();
+    while (!destroying.load(std::memory_order_acquire)) {
+    }
+    for (int k = 0; k < 10000; ++k) always_on_worker = always_on_worker && worker->IsWorkerThread();
+    return LMessage::Empty();
+  }
+  LRunLoopThread* worker = nullptr;
+  std::unique_ptr<LAsyncSignal> signal;
+  LCondEvent entered;
+  std::atomic<bool> destroying{false};
+  bool always_on_worker = true;
+};
+
+TEST(RuntimeStress, WorkerKnowsItselfWhileItsHostIsDestroyed) {
+  AsksForItsThread asker;
+  auto worker = std::make_unique<LRunLoopThread>();
+  asker.worker = worker.get();
+  asker.signal = std::make_unique<LAsyncSignal>(&asker, worker.get());
+  asker.signal->Post();
+  asker.entered.Wait();
+  asker.destroying.store(true, std::memory_order_release);
+  worker.reset();
+  EXPECT_TRUE(asker.always_on_worker);
+}
+
 TEST(RuntimeStress, PoolRunsEveryJobHandedOutFromManyThreads) {
   std::atomic<int> ran{0};
   {
