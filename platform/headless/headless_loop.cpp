@@ -128,6 +128,7 @@ void HeadlessLoop::ArmTimerFd(std::optional<uint64_t> delay_ms) {
 }
 
 void HeadlessLoop::Turn(int timeout_ms) {
+  ++m_turns;
   const std::optional<uint64_t> next_wake = NextWakeDelayMs();
   ArmTimerFd(next_wake);
   if (next_wake && *next_wake == 0) timeout_ms = 0;
@@ -162,7 +163,11 @@ void HeadlessLoop::Turn(int timeout_ms) {
 }
 
 void HeadlessLoop::RunReadyWatches() {
+  const uint64_t turn = m_turns;
   for (size_t i = 0; i < m_polled.size(); ++i) {
+    // A callback that ran a turn of its own (a modal step) had every
+    // descriptor polled and served again: what is left here is stale.
+    if (m_turns != turn) return;
     const short revents = m_polled[i].revents;
     if (revents == 0) continue;
     // The callback may watch or unwatch descriptors: find the watch afresh.

@@ -7,7 +7,9 @@
 // A turn: wait, drain the eventfd and the timerfd, run the callbacks of the
 // ready descriptors, fire the due wake timers (earliest deadline first, each
 // once per turn even when re-armed from a callback), then call the turn
-// callback.
+// callback. A callback may run a turn of its own (a modal step); the outer
+// turn then calls back no further descriptor, since the nested turn served
+// every ready one.
 // Threads: Wake and Exit from any thread; everything else on the thread that
 // runs the loop.
 #pragma once
@@ -72,6 +74,7 @@ class HeadlessLoop final : public EventLoop {
   std::atomic<int> m_exit_code{0};
   std::vector<Timer*> m_timers;
   uint64_t m_arm_sequence = 0;  // orders timers with equal deadlines
+  uint64_t m_turns = 0;         // turns begun, nested ones (modal steps) included
   std::vector<Watch> m_watches;
   WatchId m_next_watch = 1;
   std::function<void()> m_turn_callback;

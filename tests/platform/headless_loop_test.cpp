@@ -3,6 +3,7 @@
 // and every turn is run without waiting, so nothing here sleeps.
 #include "platform/headless/headless_loop.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <unistd.h>
@@ -115,6 +116,44 @@ TEST(HeadlessLoop, WatchedDescriptorsCallBackWhileReady) {
   loop.RunOnce(0);
   loop.RunOnce(0);
   EXPECT_EQ(seen, (std::vector<short>{POLLNVAL}));
+}
+
+// A callback may run a nested turn (a modal step, such as a quit request
+// that asks the user): afterwards the outer turn calls no descriptor back
+// that is no longer ready.
+TEST(HeadlessLoop, NestedTurnInACallbackLeavesNoStaleReadiness) {
+  HeadlessLoop loop;
+  int first[2];
+  int second[2];
+  ASSERT_EQ(pipe2(first, O_NONBLOCK), 0);
+  ASSERT_EQ(pipe2(second, O_NONBLOCK), 0);
+  bool nested = false;
+  int drained = 0;
+  int called_empty = 0;
+  auto drain = [&](int fd) {
+    char byte;
+    if (read(fd, &byte, 1) == 1) {
+      ++drained;
+    } else {
+      ++called_empty;
+    }
+  };
+  loop.WatchFd(first[0], POLLIN, [&](short) {
+    drain(first[0]);
+    if (nested) return;
+    nested = true;
+    loop.RunOnce(0);
+    nested = false;
+  });
+  loop.WatchFd(second[0], POLLIN, [&](short) { drain(second[0]); });
+  // Both ready; the nested turn reads the second one empty.
+  ASSERT_EQ(write(first[1], "a", 1), 1);
+  ASSERT_EQ(write(second[1], "b", 1), 1);
+  loop.RunOnce(0);
+  loop.RunOnce(0);
+  EXPECT_EQ(called_empty, 0);
+  EXPECT_EQ(drained, 2);
+  for (int fd : {first[0], first[1], second[0], second[1]}) close(fd);
 }
 
 TEST(HeadlessLoop, WakeEndsTheWaitAndExitEndsRun) {
