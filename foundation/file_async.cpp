@@ -87,7 +87,7 @@ void CMacAsyncPB::Close() {
 
 void CMacAsyncPB::WaitForTransfer() {
   std::unique_lock lock(m_flight_mutex);
-  m_flight_done.wait(lock, [this] { return !m_in_flight; });
+  m_flight_done.wait(lock, [this] { return m_transfers_in_flight == 0; });
 }
 
 void CMacAsyncPB::QueueRead(LAsyncFileRequest& request, void* buffer, uint64_t offset, uint32_t count,
@@ -131,7 +131,7 @@ void CMacAsyncPB::StartNext() {
     m_current = request;
     {
       std::lock_guard lock(m_flight_mutex);
-      m_in_flight = true;
+      ++m_transfers_in_flight;
     }
     const int descriptor = m_descriptor;
     const uint32_t kind = request->kind;
@@ -149,9 +149,9 @@ void CMacAsyncPB::Transfer(int descriptor, uint32_t kind, uint8_t* buffer, uint6
   m_result_ok = TransferBytes(descriptor, kind == LAsyncFileRequest::kWrite, buffer, offset, count, moved);
   m_result_bytes = moved;
   m_relay.Complete();
-  // Last: once this is seen, Close or the destructor may go on.
+  // Last: once every transfer has got here, Close or the destructor may go on.
   std::lock_guard lock(m_flight_mutex);
-  m_in_flight = false;
+  --m_transfers_in_flight;
   m_flight_done.notify_all();
 }
 

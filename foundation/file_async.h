@@ -99,7 +99,10 @@ class CMacAsyncPB : public LHandler {
   bool m_result_ok = false;
   uint32_t m_result_bytes = 0;
 
+  // Pool threads still inside Transfer. A counter, not a flag: the pool
+  // thread of one request may still be finishing after its completion has
+  // already started the next request on another pool thread.
   std::mutex m_flight_mutex;  // paired with m_flight_done
   std::condition_variable m_flight_done;
-  bool m_in_flight = false;
+  uint32_t m_transfers_in_flight = 0;
 };
