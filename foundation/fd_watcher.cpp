@@ -69,8 +69,14 @@ LFdWatcher::~LFdWatcher() {
     [[maybe_unused]] ssize_t n = ::write(m_wake_fd, &one, sizeof one);
   }
   m_thread.Join();
-  // Under the work lock, so a delivery of the signal in progress ends first.
-  m_host->RemoveSignal(&m_signal);
+  {
+    // Under the work lock, so a delivery of the signal in progress on another
+    // thread ends first. A delivery on this thread is the one whose callback
+    // destroys the watcher: it must stop touching it once the callback returns.
+    LHostLock lock(*m_host);
+    m_host->CancelSignal(&m_signal);
+    if (m_ended_in_callback) *m_ended_in_callback = true;
+  }
   if (m_wake_fd >= 0) ::close(m_wake_fd);
   LMutexLock lock(m_mutex);
   m_armed.UnlinkAll();
@@ -149,6 +155,8 @@ LMessage LFdWatcher::Handle(const LMessage& in) {
 }
 
 void LFdWatcher::RunReadyCallbacks() {
+  bool ended = false;  // set by the destructor when a callback releases the watcher
+  m_ended_in_callback = &ended;
   std::unique_lock lock(m_mutex);
   while (auto* entry = static_cast<Entry*>(m_ready.PopFront())) {
     entry->state = Entry::State::kIdle;
@@ -157,8 +165,10 @@ void LFdWatcher::RunReadyCallbacks() {
     std::shared_ptr<const Callback> callback = m_registered.at(entry->fd)->callback;
     lock.unlock();
     (*callback)(direction);
+    if (ended) return;
     lock.lock();
   }
+  m_ended_in_callback = nullptr;
 }
 
 void LFdWatcher::RebuildPollSet() {

@@ -12,7 +12,9 @@
 // AddFd, Arm and RemoveFd may be called from any thread; callbacks run on the
 // host thread under the work lock and outside the watcher mutex, so they may
 // call Arm and RemoveFd. Call RemoveFd on the host thread or under the host's
-// work lock: once it returns, no callback for the descriptor runs.
+// work lock: once it returns, no callback for the descriptor runs. A callback
+// may even release the watcher's last user; the callbacks still waiting are
+// then dropped.
 // Lock order: the host's work mutex, then the watcher mutex.
 #pragma once
 
@@ -88,6 +90,10 @@ class LFdWatcher final : public LHandler {
   SSLinkList m_armed;  // the entry armed last first
   SSLinkList m_ready;  // in the order they will be called back
   bool m_armed_changed = false;
+
+  // Host thread, under the work lock: raised by the destructor when a callback
+  // ends the watcher (its last user closing from inside its own callback).
+  bool* m_ended_in_callback = nullptr;
 
   // Watcher thread only.
   std::vector<pollfd> m_polled;

@@ -101,8 +101,13 @@ TEST_F(FdWatcherTest, ArmingTwiceGivesOneCallback) {
   ASSERT_TRUE(pair.ok);
   watcher.AddFd(pair.fds[0], Recording(pair.fds[0]));
   pair.Send();
-  watcher.Arm(pair.fds[0], LFdDirection::kReadable);
-  watcher.Arm(pair.fds[0], LFdDirection::kReadable);
+  {
+    // Both arms before the callback can run: a callback makes the entry idle,
+    // and an arm after it rightly asks for another callback.
+    LHostLock lock(worker);
+    watcher.Arm(pair.fds[0], LFdDirection::kReadable);
+    watcher.Arm(pair.fds[0], LFdDirection::kReadable);
+  }
   EXPECT_EQ(WaitForCalls(1), (Calls{{pair.fds[0], LFdDirection::kReadable}}));
   Fence();
   EXPECT_EQ(CallsSoFar().size(), 2u);
@@ -211,6 +216,24 @@ TEST(FdWatcherShared, LastReleaseDestroysTheSharedWatcher) {
   LFdWatcher* fresh = LFdWatcher::Acquire(&worker);
   EXPECT_TRUE(fresh->IsRunning());
   LFdWatcher::Release();
+}
+
+// A port that closes from its own callback may be the watcher's last user.
+TEST(FdWatcherShared, LastReleaseFromInsideACallbackEndsTheWatcherSafely) {
+  LRunLoopThread worker;
+  SocketPair pair;
+  ASSERT_TRUE(pair.ok);
+  LCondEvent released;
+  LFdWatcher* watcher = LFdWatcher::Acquire(&worker);
+  watcher->AddFd(pair.fds[0], [&](LFdDirection) {
+    watcher->RemoveFd(pair.fds[0]);
+    LFdWatcher::Release();
+    released.Set();
+  });
+  pair.Send();
+  watcher->Arm(pair.fds[0], LFdDirection::kReadable);
+  released.Wait();
+  LHostLock lock(worker);  // the delivery that ended the watcher is over
 }
 
 }  // namespace
