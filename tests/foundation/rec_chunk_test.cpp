@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -51,8 +54,9 @@ LRecPtr Gold() {
   return gold;
 }
 
-// The chunk form of Gold(), written out by hand; tests/fuzz/corpus/rec_reader/gold
-// holds the same bytes.
+// The chunk form of Gold(), written out by hand. The seed
+// tests/fuzz/corpus/rec_reader/gold holds the same bytes (written by
+// LRec::WriteChunkTop from Gold()); a test below keeps the two equal.
 const Bytes kGoldBytes = {
     'Q', 'C', 'H', 'K', 0x00, 0x00, 0x00, 0xBC,  // record chunk: the class, 188 bytes
     'G', 'O', 'L', 'D',                          // type
@@ -119,6 +123,14 @@ TEST(RecChunk, WritesTheGoldenBytesUnderAnyLocale) {
   LRecPtr gold = Gold();
   EXPECT_EQ(ChunkOf(gold.get()), kGoldBytes);
   EXPECT_EQ(ChunkOf(nullptr), (Bytes{'Y', 'U', 'N', 'D', 0, 0, 0, 4, 'U', 'D', 'N', 'L'}));
+}
+
+TEST(RecChunk, TheGoldenSeedFileHoldsTheGoldenBytes) {
+  const char* source = std::getenv("QUORVANE_SOURCE_DIR");
+  if (!source) GTEST_SKIP() << "run through CTest, which names the source folder";
+  std::ifstream file(std::string(source) + "/tests/fuzz/corpus/rec_reader/gold", std::ios::binary);
+  const Bytes bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(bytes, kGoldBytes);
 }
 
 TEST(RecChunk, ReadsTheGoldenBytesBack) {

@@ -7,6 +7,9 @@
 //                                            definition, or "error N at line L, column C"
 //   quorvane-tool serial list [SYSFS DEV]    the serial ports, "name path" a line
 //                                            (from /sys/class/tty and /dev, or the roots given)
+//   quorvane-tool chunks dump FILE           the tag tree of a tagged-chunk file with data
+//                                            lengths; truncated or garbage input prints what
+//                                            can be read
 // Exit status: 0 done, 1 the location names no path or the input failed,
 // 2 a usage error.
 #include <cstdio>
@@ -17,6 +20,7 @@
 
 #include "engine/serial_enum.h"
 #include "foundation/brace_text.h"
+#include "foundation/chunk_dump.h"
 #include "foundation/location.h"
 
 namespace {
@@ -27,7 +31,8 @@ int Usage() {
       "       quorvane-tool path from-location LOCATION\n"
       "       quorvane-tool path resolve BASE REFERENCE\n"
       "       quorvane-tool defs parse FILE\n"
-      "       quorvane-tool serial list [SYSFS_TTY_ROOT DEVICE_ROOT]\n",
+      "       quorvane-tool serial list [SYSFS_TTY_ROOT DEVICE_ROOT]\n"
+      "       quorvane-tool chunks dump FILE\n",
       stderr);
   return 2;
 }
@@ -117,11 +122,25 @@ int SerialCommand(int argc, char** argv) {
   return 0;
 }
 
+int ChunksCommand(int argc, char** argv) {
+  if (argc != 2 || std::strcmp(argv[0], "dump") != 0) return Usage();
+  std::string bytes;
+  if (!ReadWholeFile(argv[1], bytes)) {
+    std::fprintf(stderr, "cannot read %s\n", argv[1]);
+    return 1;
+  }
+  std::string outline;
+  DumpChunks({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}, outline);
+  std::fputs(outline.c_str(), stdout);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "path") == 0) return PathCommand(argc - 2, argv + 2);
   if (argc >= 2 && std::strcmp(argv[1], "defs") == 0) return DefsCommand(argc - 2, argv + 2);
   if (argc >= 2 && std::strcmp(argv[1], "serial") == 0) return SerialCommand(argc - 2, argv + 2);
+  if (argc >= 2 && std::strcmp(argv[1], "chunks") == 0) return ChunksCommand(argc - 2, argv + 2);
   return Usage();
 }
