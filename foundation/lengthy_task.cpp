@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "foundation/cond_event.h"
+#include "foundation/main_loop.h"
 #include "foundation/thread.h"
 
 namespace {
@@ -22,11 +23,16 @@ void SetLengthyTaskProgressHook(LLengthyProgressHook hook) { Hook() = std::move(
 int32_t RunLengthyTask(const std::function<int32_t()>& routine) {
   int32_t result = 0;
   LCondEvent done(LCondEvent::Reset::kManual);
+  // A progress hook keeps the interface alive by running main-loop turns: the
+  // end of the task wakes the loop so that the hook sees it at once.
+  CMainLoopBase* main_loop = CMainLoopBase::Current();
+  platform::EventLoop* events = main_loop ? &main_loop->Loop() : nullptr;
   LThread thread;
   const bool started = thread.Start(
       [&] {
         result = routine();
         done.Set();
+        if (events) events->Wake();
       },
       0);
   if (!started) return routine();

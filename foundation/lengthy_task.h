@@ -3,8 +3,10 @@
 // When the routine has not finished after kProgressDelayMs, the installed
 // progress hook is called once on the caller's thread (the window layer
 // installs one that shows a progress dialog and keeps the interface drawing
-// until the task is done); without a hook the caller simply waits. The thread
-// is always joined, never cancelled.
+// until the task is done); without a hook the caller simply waits. When the
+// routine ends it wakes the main loop, so a hook that runs main-loop turns
+// with no time-out returns at once. The thread is always joined, never
+// cancelled.
 // Call RunLengthyTask on the main thread. The routine runs with no lock of the
 // runtime held and must not touch interface objects.
 #pragma once

@@ -12,7 +12,9 @@
 #include "foundation/cond_event.h"
 #include "foundation/fd_watcher.h"
 #include "foundation/lengthy_task.h"
+#include "foundation/main_loop.h"
 #include "foundation/run_loop_thread.h"
+#include "platform/headless/headless_loop.h"
 
 namespace {
 
@@ -62,6 +64,25 @@ TEST(LengthyTaskRealTime, ProgressHookComesAfterOneSecond) {
   EXPECT_GE(hooked_at - start, milliseconds(1000));
   EXPECT_LT(hooked_at - start, milliseconds(10000));
   EXPECT_LT(Clock::now() - start, milliseconds(20000));
+}
+
+TEST(LengthyTaskRealTime, EndOfTheTaskWakesAHookThatRunsTheMainLoop) {
+  LHandler root;
+  platform::headless::HeadlessLoop events;
+  CMainLoopBase main_loop(&root, events);
+  LCondEvent hooked;
+  SetLengthyTaskProgressHook([&](LLengthyTaskWait& task) {
+    hooked.Set();
+    while (!task.IsDone()) events.RunOnce(60000);  // a modal step with no time-out
+  });
+  const auto start = Clock::now();
+  EXPECT_EQ(RunLengthyTask([&] {
+              hooked.Wait();
+              return int32_t{3};
+            }),
+            3);
+  SetLengthyTaskProgressHook(nullptr);
+  EXPECT_LT(Clock::now() - start, milliseconds(10000));  // one second expected
 }
 
 double ProcessCpuMs() {
