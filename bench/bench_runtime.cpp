@@ -188,7 +188,7 @@ class BurstCounter : public LHandler {
     return LMessage::Empty();
   }
   std::atomic<uint64_t> published{0};
-  uint64_t target = 0;
+  uint64_t target = 0;      // under the work lock
   uint64_t deliveries = 0;  // worker only
   LCondEvent caught_up;
 };
@@ -204,7 +204,15 @@ void SignalBurst(benchmark::State& state) {
   uint64_t posts = 0;
   for (auto _ : state) {
     ++round;
-    for (BurstCounter& counter : counters) counter.target = round * kPostsEach;
+    {
+      // A delivery of the last burst may have seen its final count twice:
+      // forget that before the new burst starts.
+      LHostLock lock(worker);
+      for (BurstCounter& counter : counters) {
+        counter.target = round * kPostsEach;
+        counter.caught_up.WaitFor(0);
+      }
+    }
     std::vector<std::thread> posters;
     for (int t = 0; t < kPosters; ++t) {
       posters.emplace_back([&, t] {
