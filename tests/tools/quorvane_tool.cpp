@@ -5,6 +5,9 @@
 //   quorvane-tool path resolve BASE REF      REF resolved against BASE (RFC 1808)
 //   quorvane-tool defs parse FILE            the node tree of a brace-structured
 //                                            definition, or "error N at line L, column C"
+//   quorvane-tool res ls [FILE]              the type, name (or #id) and size of every
+//                                            resource of a container (the application's
+//                                            by default)
 //   quorvane-tool serial list [SYSFS DEV]    the serial ports, "name path" a line
 //                                            (from /sys/class/tty and /dev, or the roots given)
 //   quorvane-tool chunks dump FILE           the tag tree of a tagged-chunk file with data
@@ -21,7 +24,10 @@
 #include "engine/serial_enum.h"
 #include "foundation/brace_text.h"
 #include "foundation/chunk_dump.h"
+#include "foundation/four_cc.h"
 #include "foundation/location.h"
+#include "foundation/res_file.h"
+#include "foundation/res_folder.h"
 
 namespace {
 
@@ -31,6 +37,7 @@ int Usage() {
       "       quorvane-tool path from-location LOCATION\n"
       "       quorvane-tool path resolve BASE REFERENCE\n"
       "       quorvane-tool defs parse FILE\n"
+      "       quorvane-tool res ls [FILE]\n"
       "       quorvane-tool serial list [SYSFS_TTY_ROOT DEVICE_ROOT]\n"
       "       quorvane-tool chunks dump FILE\n",
       stderr);
@@ -111,6 +118,25 @@ int DefsCommand(int argc, char** argv) {
   return 0;
 }
 
+int ResCommand(int argc, char** argv) {
+  if (argc < 1 || argc > 2 || std::strcmp(argv[0], "ls") != 0) return Usage();
+  const LStr location = argc == 2 ? LocationFromPath(argv[1]) : AppResourceFileLocation();
+  if (location.IsEmpty()) {
+    std::fputs("no resource file\n", stderr);
+    return 1;
+  }
+  LResFile file(location);
+  if (!file.IsOpen()) {
+    std::fprintf(stderr, "cannot open %s as a resource file\n", location.CStr());
+    return 1;
+  }
+  for (const LResFile::Entry& entry : file.Entries()) {
+    const std::string key = entry.name.empty() ? "#" + std::to_string(entry.id) : std::string(entry.name);
+    std::printf("%s %s %zu\n", FourCCToText(entry.type).CStr(), key.c_str(), entry.data.size());
+  }
+  return 0;
+}
+
 int SerialCommand(int argc, char** argv) {
   if ((argc != 1 && argc != 3) || std::strcmp(argv[0], "list") != 0) return Usage();
   CSerialEnum ports(argc == 3 ? argv[1] : CSerialEnum::kSysfsTtyRoot,
@@ -140,6 +166,7 @@ int ChunksCommand(int argc, char** argv) {
 int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "path") == 0) return PathCommand(argc - 2, argv + 2);
   if (argc >= 2 && std::strcmp(argv[1], "defs") == 0) return DefsCommand(argc - 2, argv + 2);
+  if (argc >= 2 && std::strcmp(argv[1], "res") == 0) return ResCommand(argc - 2, argv + 2);
   if (argc >= 2 && std::strcmp(argv[1], "serial") == 0) return SerialCommand(argc - 2, argv + 2);
   if (argc >= 2 && std::strcmp(argv[1], "chunks") == 0) return ChunksCommand(argc - 2, argv + 2);
   return Usage();
