@@ -28,14 +28,14 @@ void SetNonBlocking(int fd, bool on) {
   if (wanted != flags) fcntl(fd, F_SETFL, wanted);
 }
 
-std::mutex g_shared_mutex;
+LMutex g_shared_mutex;
 LFdWatcher* g_shared = nullptr;
 uint32_t g_shared_users = 0;
 
 }  // namespace
 
 LFdWatcher* LFdWatcher::Acquire(LAsyncHost* host) {
-  std::lock_guard lock(g_shared_mutex);
+  LMutexLock lock(g_shared_mutex);
   if (g_shared_users++ == 0) g_shared = new LFdWatcher(host);
   return g_shared;
 }
@@ -43,7 +43,7 @@ LFdWatcher* LFdWatcher::Acquire(LAsyncHost* host) {
 void LFdWatcher::Release() {
   LFdWatcher* doomed = nullptr;
   {
-    std::lock_guard lock(g_shared_mutex);
+    LMutexLock lock(g_shared_mutex);
     if (g_shared_users == 0) return;
     if (--g_shared_users == 0) doomed = std::exchange(g_shared, nullptr);
   }

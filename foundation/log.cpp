@@ -8,10 +8,12 @@
 #include <string>
 #include <utility>
 
+#include "foundation/lock.h"
+
 namespace {
 
 struct LogState {
-  std::mutex mutex;
+  LMutex mutex;
   int file = -1;
   std::function<void(std::string_view)> sink;
 };
@@ -35,7 +37,7 @@ void WriteAll(int fd, const std::string& line) {
 
 void LogLine(std::string_view text) {
   LogState& state = State();
-  std::lock_guard lock(state.mutex);
+  LMutexLock lock(state.mutex);
   if (state.sink) {
     state.sink(text);
     return;
@@ -51,7 +53,7 @@ bool SetLogFile(const char* path) {
   const int fd = ::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
   if (fd < 0) return false;
   LogState& state = State();
-  std::lock_guard lock(state.mutex);
+  LMutexLock lock(state.mutex);
   if (state.file >= 0) ::close(state.file);
   state.file = fd;
   return true;
@@ -59,6 +61,6 @@ bool SetLogFile(const char* path) {
 
 void SetLogSinkForTesting(std::function<void(std::string_view)> sink) {
   LogState& state = State();
-  std::lock_guard lock(state.mutex);
+  LMutexLock lock(state.mutex);
   state.sink = std::move(sink);
 }

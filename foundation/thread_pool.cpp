@@ -10,7 +10,7 @@ class LPoolThread {
   explicit LPoolThread(LThreadPool* pool) : m_pool(pool) {}
   ~LPoolThread() {
     {
-      std::lock_guard lock(m_job_mutex);
+      LMutexLock lock(m_job_mutex);
       m_stop = true;  // a job already given still runs first
     }
     m_event.Set();
@@ -23,7 +23,7 @@ class LPoolThread {
 
   void Give(std::function<void()> job) {
     {
-      std::lock_guard lock(m_job_mutex);
+      LMutexLock lock(m_job_mutex);
       m_job = std::move(job);
     }
     m_event.Set();
@@ -34,7 +34,7 @@ class LPoolThread {
     for (;;) {
       std::function<void()> job;
       {
-        std::lock_guard lock(m_job_mutex);
+        LMutexLock lock(m_job_mutex);
         if (!m_job && m_stop) return;
         job = std::move(m_job);
         m_job = nullptr;
@@ -52,7 +52,7 @@ class LPoolThread {
 
   LThreadPool* const m_pool;
   LCondEvent m_event;  // auto-reset: one Set per job
-  std::mutex m_job_mutex;
+  LMutex m_job_mutex;
   std::function<void()> m_job;
   bool m_stop = false;
   LThread m_thread;
