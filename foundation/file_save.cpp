@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 
 #include "foundation/location.h"
 
@@ -28,6 +30,18 @@ std::string ResolveLinks(std::string path) {
     path = std::move(target);
   }
   return {};
+}
+
+// "<name>.tmp-XXXXXX" beside the target; the name part is cut so that the
+// temporary name stays within the file system's limit even when the
+// target's own name is close to it.
+std::string TempPathFor(const std::string& target, const std::string& suffix) {
+  constexpr size_t kNameLimit = NAME_MAX;
+  const size_t slash = target.rfind('/');
+  const size_t name_start = slash == std::string::npos ? 0 : slash + 1;
+  const std::string tail = ".tmp-" + suffix;
+  const size_t kept = std::min(target.size() - name_start, kNameLimit - tail.size());
+  return target.substr(0, name_start + kept) + tail;
 }
 
 std::string FolderOf(const std::string& path) {
@@ -53,7 +67,7 @@ LFileSave::LFileSave(const LStr& location) {
   if (const auto path = LocationToPath(location); path && !path->ends_with('/')) m_target = ResolveLinks(*path);
   if (!m_target.empty()) {
     for (int attempt = 0; attempt < kMaxNameAttempts && m_descriptor < 0; ++attempt) {
-      m_temp_path = m_target + ".tmp-" + RandomSuffix();
+      m_temp_path = TempPathFor(m_target, RandomSuffix());
       m_descriptor = open(m_temp_path.c_str(), O_CREAT | O_EXCL | O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0666);
       if (m_descriptor < 0 && errno != EEXIST) break;
     }

@@ -361,6 +361,17 @@ TEST(SafeSave, ALinkKeepsPointingAtTheSavedFile) {
   EXPECT_EQ(ReadFile(tree.Path("real/Show.dms")), "new");
 }
 
+TEST(SafeSave, ANameAsLongAsTheFileSystemAllowsCanBeSaved) {
+  TempTree tree;
+  const std::string name = std::string(250, 'n') + ".dms";  // 254 bytes: one short of the limit
+  tree.WriteFile(name, "old");
+  LFileSave save(tree.Location(name));
+  save.Stream().WriteText("new");
+  ASSERT_EQ(save.Commit(), 0u);
+  EXPECT_EQ(ReadFile(tree.Path(name)), "new");
+  EXPECT_EQ(Listing(tree.Root()), (std::set<std::string>{name}));
+}
+
 TEST(SafeSave, AFailedOrAbandonedSaveLeavesTheOldFile) {
   TempTree tree;
   tree.WriteFile("Show.dms", "old contents");
