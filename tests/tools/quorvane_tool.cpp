@@ -13,6 +13,10 @@
 //   quorvane-tool chunks dump FILE           the tag tree of a tagged-chunk file with data
 //                                            lengths; truncated or garbage input prints what
 //                                            can be read
+//   quorvane-tool record to-xml DOC          the XML form of a record document (chunk form)
+//   quorvane-tool record from-xml XML DOC    the record document of an XML form; the root
+//                                            element names the record. Both know the test
+//                                            schemas of the record tests.
 // Exit status: 0 done, 1 the location names no path or the input failed,
 // 2 a usage error.
 #include <cstdio>
@@ -28,6 +32,10 @@
 #include "foundation/location.h"
 #include "foundation/res_file.h"
 #include "foundation/res_folder.h"
+#include "foundation/rec_xml.h"
+#include "foundation/stream.h"
+#include "foundation/xml_reader.h"
+#include "tests/foundation/rec_test_support.h"
 
 namespace {
 
@@ -38,6 +46,8 @@ int Usage() {
       "       quorvane-tool path resolve BASE REFERENCE\n"
       "       quorvane-tool defs parse FILE\n"
       "       quorvane-tool res ls [FILE]\n"
+      "       quorvane-tool record to-xml DOC\n"
+      "       quorvane-tool record from-xml XML DOC\n"
       "       quorvane-tool serial list [SYSFS_TTY_ROOT DEVICE_ROOT]\n"
       "       quorvane-tool chunks dump FILE\n",
       stderr);
@@ -148,6 +158,63 @@ int SerialCommand(int argc, char** argv) {
   return 0;
 }
 
+// Record documents of the test schemas, to and from their XML form.
+int RecordCommand(int argc, char** argv) {
+  rec_test::RegisterRecTestSchemas();
+  chunk_test::RegisterChunkTestSchemas();
+  if (argc == 2 && std::strcmp(argv[0], "to-xml") == 0) {
+    LForkStrm document(LocationFromPath(argv[1]), 0, 0);
+    LRecPtr record = LRec::ReadFromStream(document);
+    if (!record) {
+      std::fprintf(stderr, "%s holds no record of a known schema\n", argv[1]);
+      return 1;
+    }
+    LGrowBuffer<uint8_t> buffer;
+    {
+      LMemStrm xml(buffer);
+      WriteRecXml(xml, record.get());
+      xml.Close();
+    }
+    std::fwrite(buffer.Data(), 1, buffer.Capacity(), stdout);
+    return 0;
+  }
+  if (argc == 3 && std::strcmp(argv[0], "from-xml") == 0) {
+    std::string text;
+    if (!ReadWholeFile(argv[1], text)) {
+      std::fprintf(stderr, "cannot read %s\n", argv[1]);
+      return 1;
+    }
+    // The first element names the record to read.
+    LCharSrc first_source(text);
+    LXmlReader first(first_source);
+    for (int event = first.Next(); event != LXmlReader::kStartElement && event != LXmlReader::kEnd;
+         event = first.Next()) {
+    }
+    const std::string name(first.ElementName());
+    const size_t cut = name.find('_');
+    const LRecSchema* schema =
+        cut == std::string::npos
+            ? nullptr
+            : LRecSchema::Find(TextToFourCC(name.substr(0, cut).c_str()), TextToFourCC(name.substr(cut + 1).c_str()));
+    LRecPtr record = LRec::Create(schema);
+    LCharSrc source(text);
+    if (!record || !ReadRecXml(source, record.get())) {
+      std::fprintf(stderr, "%s holds no record of a known schema\n", argv[1]);
+      return 1;
+    }
+    const std::string out_path = argv[2];
+    { std::ofstream(out_path, std::ios::binary | std::ios::trunc); }
+    LForkStrm document(LocationFromPath(out_path), LStrm::kReadWrite, 0);
+    LRec::WriteChunkTop(document, record.get());
+    if (document.Close() != 0) {
+      std::fprintf(stderr, "cannot write %s\n", argv[2]);
+      return 1;
+    }
+    return 0;
+  }
+  return Usage();
+}
+
 int ChunksCommand(int argc, char** argv) {
   if (argc != 2 || std::strcmp(argv[0], "dump") != 0) return Usage();
   std::string bytes;
@@ -169,5 +236,6 @@ int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "res") == 0) return ResCommand(argc - 2, argv + 2);
   if (argc >= 2 && std::strcmp(argv[1], "serial") == 0) return SerialCommand(argc - 2, argv + 2);
   if (argc >= 2 && std::strcmp(argv[1], "chunks") == 0) return ChunksCommand(argc - 2, argv + 2);
+  if (argc >= 2 && std::strcmp(argv[1], "record") == 0) return RecordCommand(argc - 2, argv + 2);
   return Usage();
 }
