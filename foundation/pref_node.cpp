@@ -51,9 +51,9 @@ std::span<const uint8_t> BytesOf(std::string_view text) noexcept {
 
 LPrefNode::LPrefNode() noexcept = default;
 
-LPrefNode::LPrefNode(LPrefNode& parent, std::string_view name) : m_parent(&parent) {
+LPrefNode::LPrefNode(LPrefNode& parent, std::string_view name, LPrefOpen how) : m_parent(&parent) {
   if (!parent.m_handle) return;
-  if (parent.NodeMode() == kWritable) {
+  if (how == LPrefOpen::kByMode && parent.NodeMode() == kWritable) {
     m_handle = parent.NodeCreateChild(parent.m_handle.get(), name);
   } else {
     m_handle = parent.NodeFindChild(parent.m_handle.get(), name);

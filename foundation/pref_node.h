@@ -36,6 +36,10 @@ struct LPrefHandle {
 };
 using LPrefHandlePtr = std::unique_ptr<LPrefHandle>;
 
+// How a node is opened: created when missing on a writable store (the
+// default), or only looked up (readers that must not leave empty nodes).
+enum class LPrefOpen : uint8_t { kByMode, kFindOnly };
+
 // Called with each child name or value key; false stops the walk.
 using LPrefEnumFunction = std::function<bool(std::string_view)>;
 
@@ -44,7 +48,7 @@ class LPrefNode {
   static constexpr uint32_t kWritable = 1;  // GetMode of a store opened for writing
 
   // Opens the child `name` of `parent`; see the header comment.
-  LPrefNode(LPrefNode& parent, std::string_view name);
+  LPrefNode(LPrefNode& parent, std::string_view name, LPrefOpen how = LPrefOpen::kByMode);
   virtual ~LPrefNode() = default;
   LPrefNode(const LPrefNode&) = delete;
   LPrefNode& operator=(const LPrefNode&) = delete;
