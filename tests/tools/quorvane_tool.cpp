@@ -17,6 +17,10 @@
 //   quorvane-tool record from-xml XML DOC    the record document of an XML form; the root
 //                                            element names the record. Both know the test
 //                                            schemas of the record tests.
+//   quorvane-tool prefs init                 creates the preferences file when missing
+//                                            ($XDG_CONFIG_HOME/quorvane/prefs.bin) and prints its path
+//   quorvane-tool prefs set-named NAME VALUE a named value of the application settings, saved
+//   quorvane-tool prefs get-named NAME       a named value of the application settings
 // Exit status: 0 done, 1 the location names no path or the input failed,
 // 2 a usage error.
 #include <cstdio>
@@ -26,14 +30,18 @@
 #include <string>
 
 #include "engine/serial_enum.h"
+#include "foundation/app_settings.h"
 #include "foundation/brace_text.h"
 #include "foundation/chunk_dump.h"
 #include "foundation/four_cc.h"
 #include "foundation/location.h"
+#include "foundation/pref_file.h"
+#include "foundation/pref_node.h"
+#include "foundation/rec_xml.h"
 #include "foundation/res_file.h"
 #include "foundation/res_folder.h"
-#include "foundation/rec_xml.h"
 #include "foundation/stream.h"
+#include "foundation/xdg_folders.h"
 #include "foundation/xml_reader.h"
 #include "tests/foundation/rec_test_support.h"
 
@@ -49,7 +57,8 @@ int Usage() {
       "       quorvane-tool record to-xml DOC\n"
       "       quorvane-tool record from-xml XML DOC\n"
       "       quorvane-tool serial list [SYSFS_TTY_ROOT DEVICE_ROOT]\n"
-      "       quorvane-tool chunks dump FILE\n",
+      "       quorvane-tool chunks dump FILE\n"
+      "       quorvane-tool prefs init | set-named NAME VALUE | get-named NAME\n",
       stderr);
   return 2;
 }
@@ -228,6 +237,45 @@ int ChunksCommand(int argc, char** argv) {
   return 0;
 }
 
+// The application settings as the application keeps them: read from the
+// preferences file, changed, written back.
+int PrefsCommand(int argc, char** argv) {
+  if (argc == 1 && std::strcmp(argv[0], "init") == 0) {
+    LPrefFile file;
+    file.Open(kPrefFileName, LPrefFile::kWrite);
+    if (file.Close() != 0) {
+      std::fputs("the preferences file could not be written\n", stderr);
+      return 1;
+    }
+    const auto path = LocationToPath(JoinPath(PreferencesFolder(), kPrefFileName));
+    std::printf("%s\n", path ? path->c_str() : "");
+    return 0;
+  }
+  const bool set = argc == 3 && std::strcmp(argv[0], "set-named") == 0;
+  const bool get = argc == 2 && std::strcmp(argv[0], "get-named") == 0;
+  if (!set && !get) return Usage();
+  CAppSettings settings;
+  {
+    LPrefFile file;
+    file.Open(kPrefFileName, 0);
+    settings.Load(file.Store());
+    file.Close();
+  }
+  if (get) {
+    std::printf("%s\n", settings.GetString(argv[1]).CStr());
+    return 0;
+  }
+  settings.SetString(argv[1], argv[2]);
+  LPrefFile file;
+  file.Open(kPrefFileName, LPrefFile::kWrite);
+  settings.Save(file.Store());
+  if (file.Close() != 0) {
+    std::fputs("the preferences file could not be written\n", stderr);
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -237,5 +285,6 @@ int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "serial") == 0) return SerialCommand(argc - 2, argv + 2);
   if (argc >= 2 && std::strcmp(argv[1], "chunks") == 0) return ChunksCommand(argc - 2, argv + 2);
   if (argc >= 2 && std::strcmp(argv[1], "record") == 0) return RecordCommand(argc - 2, argv + 2);
+  if (argc >= 2 && std::strcmp(argv[1], "prefs") == 0) return PrefsCommand(argc - 2, argv + 2);
   return Usage();
 }
