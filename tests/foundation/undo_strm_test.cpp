@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstring>
 #include <random>
 #include <string>
@@ -191,7 +192,7 @@ TEST(UndoStrm, ValuesReadBackForwardsAndBackwards) {
       const std::string text = stream.ReadString().ToString();
       const uint32_t n = stream.ReadBlock(block);
       seen += std::to_string(u8) + " " + std::to_string(u16) + " " + std::to_string(u32) + " " +
-              std::to_string(f) + " " + std::to_string(u64) + " " + text + " " +
+              std::to_string(std::bit_cast<uint32_t>(f)) + " " + std::to_string(u64) + " " + text + " " +
               std::string(reinterpret_cast<const char*>(block.Data()), n);
       (void)stream.ReadU8();  // past the end
     } else {
@@ -203,7 +204,7 @@ TEST(UndoStrm, ValuesReadBackForwardsAndBackwards) {
       const uint16_t u16 = stream.PopU16();
       const uint8_t u8 = stream.PopU8();
       seen += std::to_string(u8) + " " + std::to_string(u16) + " " + std::to_string(u32) + " " +
-              std::to_string(f) + " " + std::to_string(u64) + " " + text + " " +
+              std::to_string(std::bit_cast<uint32_t>(f)) + " " + std::to_string(u64) + " " + text + " " +
               std::string(reinterpret_cast<const char*>(block.Data()), n);
       (void)stream.PopU8();  // before the start
     }
@@ -224,7 +225,8 @@ TEST(UndoStrm, ValuesReadBackForwardsAndBackwards) {
   s_seen.clear();
   host.buffer.Replay(false);
   host.buffer.Replay(true);
-  const std::string expected = "200 60000 4000000000 2.500000 1099511627776 " + long_text + " " +
+  const std::string expected = "200 60000 4000000000 " + std::to_string(std::bit_cast<uint32_t>(2.5f)) +
+                               " 1099511627776 " + long_text + " " +
                                std::string("bl\0ck", 5) + " failed";
   EXPECT_EQ(s_seen, (std::vector<std::string>{expected, expected}));
 }
