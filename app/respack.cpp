@@ -26,7 +26,8 @@ int main(int argc, char** argv) {
   const std::string temporary = output + ".part";
   {
     std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(container.data()), static_cast<std::streamsize>(container.size()));
+    file.write(reinterpret_cast<const char*>(container.data()),
+               static_cast<std::streamsize>(container.size()));
     file.close();
     if (!file) {
       std::fprintf(stderr, "quorvane-respack: cannot write %s\n", temporary.c_str());

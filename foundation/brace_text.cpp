@@ -14,7 +14,9 @@ bool IsWordChar(int c) {
 }
 
 // The C locale's white space.
-bool IsBlank(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+bool IsBlank(int c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
 
 bool SurvivesLegacyEncoding(std::string_view text) {
   return LegacyToUTF8(UTF8ToLegacy(text)) == text;

@@ -40,7 +40,9 @@ class LNodeTree {
   size_t Count() const noexcept { return m_nodes.size(); }
   bool IsEmpty() const noexcept { return m_nodes.empty(); }
   // Member `index` (from 0), or null.
-  LNode* At(size_t index) const noexcept { return index < m_nodes.size() ? m_nodes[index].get() : nullptr; }
+  LNode* At(size_t index) const noexcept {
+    return index < m_nodes.size() ? m_nodes[index].get() : nullptr;
+  }
   const std::vector<std::unique_ptr<LNode>>& Nodes() const noexcept { return m_nodes; }
   void Clear() noexcept { m_nodes.clear(); }
 
@@ -91,10 +93,10 @@ class LNode {
 class LNodeParser {
  public:
   static constexpr int kDone = 0;
-  static constexpr int kNoMemory = 1;   // a node could not be created
-  static constexpr int kBadChar = 2;    // a character that may not appear outside a string
-  static constexpr int kSyntax = 3;     // a syntax error, an unterminated string, or nesting too deep
-  static constexpr int kTokenEnd = 0;   // token kinds; punctuation tokens are their own character
+  static constexpr int kNoMemory = 1;  // a node could not be created
+  static constexpr int kBadChar = 2;   // a character that may not appear outside a string
+  static constexpr int kSyntax = 3;  // a syntax error, an unterminated string, or nesting too deep
+  static constexpr int kTokenEnd = 0;  // token kinds; punctuation tokens are their own character
   static constexpr int kTokenWord = 1;
   static constexpr uint32_t kMaxDepth = 256;  // nested blocks deeper than this are a syntax error
 

@@ -173,7 +173,8 @@ class RecXmlWriter {
 
   // The attribute text of a field that differs from its default; nothing when
   // it does not.
-  static std::optional<std::string> AttributeText(const LRec& record, uint32_t i, const LRecField& field) {
+  static std::optional<std::string> AttributeText(const LRec& record, uint32_t i,
+                                                  const LRecField& field) {
     const auto index = static_cast<uint8_t>(i);
     switch (field.type) {
       case LRecType::kI32:
@@ -186,11 +187,13 @@ class RecXmlWriter {
         if (record.GetU8(index) == static_cast<uint8_t>(field.default_bits)) return std::nullopt;
         return std::string(FormatULong(record.GetU8(index)).View());
       case LRecType::kFloat:
-        if (std::bit_cast<uint32_t>(record.GetFloat(index)) == field.default_bits) return std::nullopt;
+        if (std::bit_cast<uint32_t>(record.GetFloat(index)) == field.default_bits)
+          return std::nullopt;
         return std::string(FormatNum(record.GetFloat(index), Decimals(field)).View());
       case LRecType::kString: {
         const LStr text = record.GetString(index);
-        if (text.View() == std::string_view(field.default_text ? field.default_text : "")) return std::nullopt;
+        if (text.View() == std::string_view(field.default_text ? field.default_text : ""))
+          return std::nullopt;
         return text.ToString();
       }
       case LRecType::kArray:
@@ -364,7 +367,8 @@ void StoreValue(LRec& record, uint8_t index, const LStr& raw_text) {
       if (!text.IsEmpty()) ref.SetU32(nullptr, index, ToU32(text.View()));
       break;
     case LRecType::kU8:
-      if (!text.IsEmpty()) ref.SetU8(nullptr, index, static_cast<uint8_t>(ScanULong(text.View()).value));
+      if (!text.IsEmpty())
+        ref.SetU8(nullptr, index, static_cast<uint8_t>(ScanULong(text.View()).value));
       break;
     case LRecType::kFloat:
       if (!text.IsEmpty()) ref.SetFloat(nullptr, index, ToFloat(text.View()));
@@ -401,8 +405,10 @@ class RecXmlReader {
           return sound;
         case LXmlReader::kAttribute: {
           // Nested records and lists are never attributes.
-          const int found = FieldWithTag(schema, TextToFourCC(std::string(m_xml.AttrName()).c_str()));
-          if (found >= 0 && (schema.Field(found).IsScalar() || schema.Field(found).type == LRecType::kArray)) {
+          const int found =
+              FieldWithTag(schema, TextToFourCC(std::string(m_xml.AttrName()).c_str()));
+          if (found >= 0 &&
+              (schema.Field(found).IsScalar() || schema.Field(found).type == LRecType::kArray)) {
             StoreValue(record, static_cast<uint8_t>(found), m_xml.GetAttrValue());
           }
           break;
@@ -438,9 +444,10 @@ class RecXmlReader {
   bool ReadFieldElement(LRec& record, uint32_t depth) {
     const LRecSchema& schema = record.Schema();
     const std::vector<uint32_t> codes = SplitName(m_xml.ElementName());
-    const int found = codes.size() == 3 && codes[0] == schema.ClassCode() && codes[1] == schema.TypeCode()
-                          ? FieldWithTag(schema, codes[2])
-                          : -1;
+    const int found =
+        codes.size() == 3 && codes[0] == schema.ClassCode() && codes[1] == schema.TypeCode()
+            ? FieldWithTag(schema, codes[2])
+            : -1;
     if (found < 0) {
       SkipElement();
       return true;
@@ -480,7 +487,8 @@ class RecXmlReader {
     return LStr(text);
   }
 
-  const LRecSchema* Choose(uint32_t class_code, uint32_t type_code, const LRec& parent, uint8_t field) const {
+  const LRecSchema* Choose(uint32_t class_code, uint32_t type_code, const LRec& parent,
+                           uint8_t field) const {
     if (m_notifier) return m_notifier->SchemaFor(class_code, type_code, &parent, field);
     return LRecSchema::Find(class_code, type_code);
   }
@@ -488,7 +496,8 @@ class RecXmlReader {
   // A new record for the element (class, type) whose start was just read,
   // read from it; null (the element skipped) when its schema is unknown, its
   // creation is refused or its read fails.
-  LRecPtr NewRecord(uint32_t class_code, uint32_t type_code, const LRec& parent, uint8_t field, uint32_t depth) {
+  LRecPtr NewRecord(uint32_t class_code, uint32_t type_code, const LRec& parent, uint8_t field,
+                    uint32_t depth) {
     const LRecSchema* schema = Choose(class_code, type_code, parent, field);
     LRecPtr fresh = schema ? LRec::Create(schema) : nullptr;
     if (!fresh || !fresh->Is(class_code, type_code)) {
@@ -561,7 +570,8 @@ class RecXmlReader {
         sound = ReadElement(*current, depth + 1) && sound;
         continue;
       }
-      if (!descriptor.Has(kRecAnySchema) && (codes[0] != descriptor.item_class || codes[1] != descriptor.item_type)) {
+      if (!descriptor.Has(kRecAnySchema) &&
+          (codes[0] != descriptor.item_class || codes[1] != descriptor.item_type)) {
         SkipElement();
         continue;
       }
@@ -593,7 +603,8 @@ bool ReadRecXml(LCharSrc& source, LRecRef record) {
       case LXmlReader::kEnd:
         return false;
       case LXmlReader::kStartElement:
-        if (SplitName(xml.ElementName()) == std::vector<uint32_t>{schema.ClassCode(), schema.TypeCode()}) {
+        if (SplitName(xml.ElementName()) ==
+            std::vector<uint32_t>{schema.ClassCode(), schema.TypeCode()}) {
           record.Reset();
           return reader.ReadElement(*record.Get(), 0);
         }

@@ -22,7 +22,9 @@ namespace {
 constexpr size_t kMaxNameBytes = 255;  // resource names were Pascal strings
 constexpr std::string_view kStrListExtension = ".txt";
 
-bool IsTypeFolderChar(char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '#'; }
+bool IsTypeFolderChar(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '#';
+}
 
 std::string_view Stem(std::string_view file_name) {
   const size_t dot = file_name.rfind('.');
@@ -35,7 +37,8 @@ std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path) {
   if (fd < 0) return std::nullopt;
   struct stat info {};
   std::optional<std::vector<uint8_t>> bytes;
-  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && static_cast<uint64_t>(info.st_size) <= kMaxAuthoredResourceBytes) {
+  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+      static_cast<uint64_t>(info.st_size) <= kMaxAuthoredResourceBytes) {
     std::vector<uint8_t> data(static_cast<size_t>(info.st_size));
     size_t at = 0;
     while (at < data.size()) {
@@ -54,15 +57,19 @@ std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path) {
 std::vector<std::filesystem::directory_entry> SortedEntries(const std::filesystem::path& folder) {
   std::vector<std::filesystem::directory_entry> entries;
   std::error_code error;
-  for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+  for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
+       it.increment(error)) {
     entries.push_back(*it);
   }
-  std::sort(entries.begin(), entries.end(),
-            [](const auto& a, const auto& b) { return a.path().filename().string() < b.path().filename().string(); });
+  std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+    return a.path().filename().string() < b.path().filename().string();
+  });
   return entries;
 }
 
-bool SameKey(const LResKey& a, const LResKey& b) { return a.ByName() ? b.ByName() && a.name == b.name : !b.ByName() && a.id == b.id; }
+bool SameKey(const LResKey& a, const LResKey& b) {
+  return a.ByName() ? b.ByName() && a.name == b.name : !b.ByName() && a.id == b.id;
+}
 
 std::string KeyText(const LResKey& key) {
   return key.ByName() ? key.name.ToString() : "#" + std::string(FormatLong(key.id).View());
@@ -71,7 +78,8 @@ std::string KeyText(const LResKey& key) {
 }  // namespace
 
 std::optional<uint32_t> ResTypeFromFolderName(std::string_view folder_name) {
-  if (folder_name.size() != 4 || !std::all_of(folder_name.begin(), folder_name.end(), IsTypeFolderChar)) {
+  if (folder_name.size() != 4 ||
+      !std::all_of(folder_name.begin(), folder_name.end(), IsTypeFolderChar)) {
     return std::nullopt;
   }
   return FourCC(folder_name);
@@ -80,13 +88,15 @@ std::optional<uint32_t> ResTypeFromFolderName(std::string_view folder_name) {
 std::optional<LResKey> ResKeyFromFileName(std::string_view file_name) {
   if (file_name.empty() || file_name.front() == '.') return std::nullopt;
   const std::string_view stem = Stem(file_name);
-  if (stem.empty() || stem.size() > kMaxNameBytes || stem.find('\0') != std::string_view::npos) return std::nullopt;
+  if (stem.empty() || stem.size() > kMaxNameBytes || stem.find('\0') != std::string_view::npos)
+    return std::nullopt;
   if (stem.front() != '#') return LResKey(LStr(stem));
   const std::string_view digits = stem.substr(1);
   const bool negative = !digits.empty() && digits.front() == '-';
   const std::string_view magnitude = negative ? digits.substr(1) : digits;
   if (magnitude.empty() || magnitude.size() > 5 ||
-      !std::all_of(magnitude.begin(), magnitude.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+      !std::all_of(magnitude.begin(), magnitude.end(),
+                   [](char c) { return c >= '0' && c <= '9'; })) {
     return std::nullopt;
   }
   const LNumScan<long> number = ScanLong(digits);
@@ -121,7 +131,8 @@ std::vector<std::string> ParseStrListText(std::string_view text) {
 
 std::optional<std::vector<uint8_t>> AuthoredResourceBytes(std::string_view file_name,
                                                           std::span<const uint8_t> file_bytes) {
-  if (!file_name.ends_with(kStrListExtension)) return std::vector<uint8_t>(file_bytes.begin(), file_bytes.end());
+  if (!file_name.ends_with(kStrListExtension))
+    return std::vector<uint8_t>(file_bytes.begin(), file_bytes.end());
   const std::string_view text(reinterpret_cast<const char*>(file_bytes.data()), file_bytes.size());
   if (text.find('\0') != std::string_view::npos) return std::nullopt;
   const std::vector<std::string> strings = ParseStrListText(text);
@@ -147,7 +158,8 @@ LHandle<LResData> LResFolderSource::GetResource(uint32_t type, const LResKey& ke
   return {};
 }
 
-bool PackResourceFolder(const std::string& folder_path, std::vector<uint8_t>& container, std::string& error) {
+bool PackResourceFolder(const std::string& folder_path, std::vector<uint8_t>& container,
+                        std::string& error) {
   struct Packed {
     uint32_t type;
     LResKey key;
@@ -162,7 +174,8 @@ bool PackResourceFolder(const std::string& folder_path, std::vector<uint8_t>& co
     return false;
   }
   for (const auto& type_entry : SortedEntries(folder_path)) {
-    const std::optional<uint32_t> type = ResTypeFromFolderName(type_entry.path().filename().string());
+    const std::optional<uint32_t> type =
+        ResTypeFromFolderName(type_entry.path().filename().string());
     if (!type || !type_entry.is_directory(status)) continue;
     for (const auto& file_entry : SortedEntries(type_entry.path())) {
       const std::string file_name = file_entry.path().filename().string();
@@ -194,7 +207,8 @@ bool PackResourceFolder(const std::string& folder_path, std::vector<uint8_t>& co
   }
   std::vector<LResPackItem> items;
   items.reserve(packed.size());
-  for (const Packed& item : packed) items.push_back(LResPackItem{item.type, item.key.id, item.name, item.data});
+  for (const Packed& item : packed)
+    items.push_back(LResPackItem{item.type, item.key.id, item.name, item.data});
   container = PackResources(items);
   return true;
 }
@@ -203,14 +217,16 @@ LStr AppResourceFileLocation() {
   const LStr shared = GetSharedSupportPath("");
   const std::optional<std::string> shared_path = LocationToPath(shared);
   std::error_code status;
-  if (shared_path && std::filesystem::is_regular_file(*shared_path + "/" + kAppResourceFileName, status)) {
+  if (shared_path &&
+      std::filesystem::is_regular_file(*shared_path + "/" + kAppResourceFileName, status)) {
     return JoinPath(shared, kAppResourceFileName);
   }
   // Run from the build tree, the shared data is the source tree's resources
   // folder and the container is the one the build packed from it.
   const std::string source_resources = std::string(QUORVANE_SOURCE_DIR) + "/resources";
   const std::string built = std::string(QUORVANE_BINARY_DIR) + "/" + kAppResourceFileName;
-  if (shared == LocationFromPath(source_resources) && std::filesystem::is_regular_file(built, status)) {
+  if (shared == LocationFromPath(source_resources) &&
+      std::filesystem::is_regular_file(built, status)) {
     return LocationFromPath(built);
   }
   return LStr();
@@ -227,7 +243,9 @@ void AddAppResourceSources(LResChain& chain) {
   if (file && file->IsOpen()) {
     chain.Add(std::move(file));
   } else {
-    if (file) LogLine("The resource file " + container.ToString() + " is damaged; reading the resource folder instead");
+    if (file)
+      LogLine("The resource file " + container.ToString() +
+              " is damaged; reading the resource folder instead");
     chain.Add(std::make_unique<LResFolderSource>(GetSharedSupportPath("")));
   }
   const LStr override_folder = ResOverrideFolderLocation();

@@ -27,7 +27,8 @@
 #include "foundation/res_chain.h"
 
 inline constexpr char kAppResourceFileName[] = "quorvane.qvrs";
-inline constexpr uint64_t kMaxAuthoredResourceBytes = 64ull << 20;  // a resource file larger than this is refused
+inline constexpr uint64_t kMaxAuthoredResourceBytes =
+    64ull << 20;  // a resource file larger than this is refused
 
 // The type a folder name stands for; nothing when the folder holds no resources.
 std::optional<uint32_t> ResTypeFromFolderName(std::string_view folder_name);
@@ -57,7 +58,8 @@ class LResFolderSource : public LResSource {
 // ordered by type folder and file name. False, with the reason in `error`,
 // for an unreadable file, a string list that cannot be packed, or two files
 // that give one type the same key.
-bool PackResourceFolder(const std::string& folder_path, std::vector<uint8_t>& container, std::string& error);
+bool PackResourceFolder(const std::string& folder_path, std::vector<uint8_t>& container,
+                        std::string& error);
 
 // The application's container: <shared data>/quorvane.qvrs when installed, or
 // the one the build wrote when run from the build tree; the null location

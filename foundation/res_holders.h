@@ -44,7 +44,9 @@ class LHandleLock {
   explicit LHandleLock(LHandle<LResData> resource) noexcept : m_resource(std::move(resource)) {}
 
   const uint8_t* Data() const noexcept { return m_resource ? m_resource->Bytes().data() : nullptr; }
-  uint32_t Size() const noexcept { return m_resource ? static_cast<uint32_t>(m_resource->Bytes().size()) : 0; }
+  uint32_t Size() const noexcept {
+    return m_resource ? static_cast<uint32_t>(m_resource->Bytes().size()) : 0;
+  }
   std::span<const uint8_t> Bytes() const noexcept {
     return m_resource ? m_resource->Bytes() : std::span<const uint8_t>();
   }

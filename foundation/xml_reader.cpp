@@ -19,7 +19,17 @@ constexpr int kInTag = 2;
 constexpr int kAfterAttrName = 3;
 constexpr int kInValue = 4;
 
-enum CharClass { kOther, kBlank, kLess, kGreater, kSlash, kEquals, kApostrophe, kQuote, kAmpersand };
+enum CharClass {
+  kOther,
+  kBlank,
+  kLess,
+  kGreater,
+  kSlash,
+  kEquals,
+  kApostrophe,
+  kQuote,
+  kAmpersand
+};
 
 CharClass Classify(char c) {
   switch (c) {
@@ -62,8 +72,8 @@ constexpr std::array<Delimiter, 6> kDelimiters = {{
 
 // Characters that may stand in an entity between "&" and ";".
 bool IsEntityChar(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '#' || c == '_' ||
-         c == '-' || c == '.' || c == ':' || static_cast<uint8_t>(c) >= 0x80;
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '#' ||
+         c == '_' || c == '-' || c == '.' || c == ':' || static_cast<uint8_t>(c) >= 0x80;
 }
 
 int DigitValue(char c, int base) {
@@ -229,7 +239,9 @@ void LXmlReader::EndInput() {
 
 // ---- Scanner -----------------------------------------------------------------
 
-void LXmlReader::Emit(TokenKind kind, std::string text) { m_tokens.push_back(Token{kind, std::move(text)}); }
+void LXmlReader::Emit(TokenKind kind, std::string text) {
+  m_tokens.push_back(Token{kind, std::move(text)});
+}
 
 void LXmlReader::AppendText(char c) {
   m_pending.push_back(c);
@@ -324,7 +336,8 @@ void LXmlReader::ScanInState(char c) {
         if (m_closing) AppendText('/');
         AppendText(c);
       } else if (char_class == kGreater) {
-        Emit(m_closing ? TokenKind::kEndElement : TokenKind::kStart, m_closing ? std::string() : std::move(m_name));
+        Emit(m_closing ? TokenKind::kEndElement : TokenKind::kStart,
+             m_closing ? std::string() : std::move(m_name));
         m_name.clear();
         m_state = kInContent;
       } else {  // the name ends

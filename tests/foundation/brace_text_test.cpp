@@ -51,20 +51,20 @@ TEST(NodeParser, TextsGiveTheirTrees) {
     const char* shape;
   };
   const Case cases[] = {
-      {"a: 1; b: \"x;y\"", "a=1;b=x;y"},                        // a quoted ";" is text
-      {"a: \"1.5\"", "a=1.5"},                                  // quoting allows any character
-      {"a: {b: 1}, {b: 2}", "a{b=1}{b=2}"},                     // a list of blocks
-      {"a b: 1", "a b=1"},                                      // inner spaces stay
-      {"a  : 1", "a=1"},                                        // trailing spaces go
-      {"a: x\ty\r\nz  ;", "a=xyz"},                             // tabs and line ends are dropped inside a word
+      {"a: 1; b: \"x;y\"", "a=1;b=x;y"},     // a quoted ";" is text
+      {"a: \"1.5\"", "a=1.5"},               // quoting allows any character
+      {"a: {b: 1}, {b: 2}", "a{b=1}{b=2}"},  // a list of blocks
+      {"a b: 1", "a b=1"},                   // inner spaces stay
+      {"a  : 1", "a=1"},                     // trailing spaces go
+      {"a: x\ty\r\nz  ;", "a=xyz"},          // tabs and line ends are dropped inside a word
       {"a: 'it\\'s'", "a=it's"},
-      {"a: \"say \\\"hi\\\" \\\\o/\"", "a=say \"hi\" \\o/"},    // backslash takes the next character
-      {"# note: x\na: \"#1\"; # trailing\nb: 2", "a=#1;b=2"},   // comments, and "#" inside a string
-      {"a:; b: 2", "a=;b=2"},                                   // an empty value
-      {";;a: 1;;", "a=1"},                                      // empty members
-      {"a: {}, {b: {c: 1}}", "a{}{b{c=1}}"},                    // empty and nested blocks
+      {"a: \"say \\\"hi\\\" \\\\o/\"", "a=say \"hi\" \\o/"},   // backslash takes the next character
+      {"# note: x\na: \"#1\"; # trailing\nb: 2", "a=#1;b=2"},  // comments, and "#" inside a string
+      {"a:; b: 2", "a=;b=2"},                                  // an empty value
+      {";;a: 1;;", "a=1"},                                     // empty members
+      {"a: {}, {b: {c: 1}}", "a{}{b{c=1}}"},                   // empty and nested blocks
       {"", ""},
-      {"a: 1}", "a=1"},                                         // a last "}" is a clean end
+      {"a: 1}", "a=1"},  // a last "}" is a clean end
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -84,15 +84,16 @@ TEST(NodeParser, ErrorsNameTheirCodeAndPlace) {
     uint32_t column;
   };
   const Case cases[] = {
-      {"a: 1.5", LNodeParser::kBadChar, 1, 5},             // bare "." is not allowed
+      {"a: 1.5", LNodeParser::kBadChar, 1, 5},  // bare "." is not allowed
       {"a: 1;\nb-c: 2", LNodeParser::kBadChar, 2, 2},
-      {"a \"b\": 1", LNodeParser::kSyntax, 1, 3},           // a name without its colon
-      {"a: \"open", LNodeParser::kSyntax, 1, 4},            // an unterminated string, at its quote
+      {"a \"b\": 1", LNodeParser::kSyntax, 1, 3},  // a name without its colon
+      {"a: \"open", LNodeParser::kSyntax, 1, 4},   // an unterminated string, at its quote
       {"a: 'x\\", LNodeParser::kSyntax, 1, 4},
-      {"a: 1,;", LNodeParser::kSyntax, 1, 6},               // "," without a word after it
-      {"a: {b: 1", LNodeParser::kSyntax, 1, 9},             // a block without its "}"
-      {"a: {b: 1}, c", LNodeParser::kSyntax, 1, 12},        // "," between blocks wants a "{"
-      {"ä: 1;\r\nö: 2;\r\n\"ä\" y", LNodeParser::kSyntax, 3, 5},  // characters, not bytes; CR LF is one line end
+      {"a: 1,;", LNodeParser::kSyntax, 1, 6},         // "," without a word after it
+      {"a: {b: 1", LNodeParser::kSyntax, 1, 9},       // a block without its "}"
+      {"a: {b: 1}, c", LNodeParser::kSyntax, 1, 12},  // "," between blocks wants a "{"
+      // Columns count characters, not bytes; CR LF is one line end.
+      {"ä: 1;\r\nö: 2;\r\n\"ä\" y", LNodeParser::kSyntax, 3, 5},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -130,7 +131,7 @@ TEST(NodeParser, MissingSemicolonGluesTheLinesAndWarnsWhereItStopped) {
 TEST(NodeParser, DisplayValueIsTheLastTheLegacyEncodingHolds) {
   auto parsed = Parse(
       "a: 1, 2, 3;"
-      "name: Dimmer, 調光;"                     // Japanese is beyond Mac OS Roman
+      "name: Dimmer, 調光;"  // Japanese is beyond Mac OS Roman
       "colour: Colour, Couleur, カラー;"
       "one: 調光");
   ASSERT_EQ(parsed->result, LNodeParser::kDone);
@@ -141,7 +142,8 @@ TEST(NodeParser, DisplayValueIsTheLastTheLegacyEncodingHolds) {
   EXPECT_EQ(a->Value().View(), "3");
   EXPECT_EQ(LNode::GetChildValue(parsed->tree, "name").View(), "Dimmer");
   EXPECT_EQ(LNode::GetChildValue(parsed->tree, "colour").View(), "Couleur");
-  EXPECT_EQ(LNode::GetChildValue(parsed->tree, "one").View(), "調光");  // the first value always shows
+  // The first value shows whatever it is.
+  EXPECT_EQ(LNode::GetChildValue(parsed->tree, "one").View(), "調光");
   EXPECT_EQ(LNode::GetChildValue(parsed->tree, "absent").View(), "");
   EXPECT_EQ(LNode::FindChild(parsed->tree, "Name"), nullptr);  // names compare exactly
 }
@@ -170,8 +172,9 @@ TEST(NodeParser, TokensComeOneByOne) {
   parser.SetSource(source);
   std::vector<std::string> tokens;
   while (parser.NextToken() == LNodeParser::kDone && parser.TokenKind() != LNodeParser::kTokenEnd) {
-    tokens.push_back(parser.TokenKind() == LNodeParser::kTokenWord ? "w:" + std::string(parser.TokenText())
-                                                                   : std::string(1, static_cast<char>(parser.TokenKind())));
+    tokens.push_back(parser.TokenKind() == LNodeParser::kTokenWord
+                         ? "w:" + std::string(parser.TokenText())
+                         : std::string(1, static_cast<char>(parser.TokenKind())));
   }
   EXPECT_EQ(tokens, (std::vector<std::string>{"w:a b", ":", "{", "w:x", "}", ",", "w:y"}));
 }
@@ -189,7 +192,8 @@ TEST(NodeParser, PairsAndChildrenBuiltInCode) {
 TEST(NodeParser, SampleDefinitionsParseWithoutWarnings) {
   const char* source_dir = std::getenv("QUORVANE_SOURCE_DIR");
   ASSERT_NE(source_dir, nullptr);
-  const std::filesystem::path folder = std::filesystem::path(source_dir) / "resources" / "Equipments";
+  const std::filesystem::path folder =
+      std::filesystem::path(source_dir) / "resources" / "Equipments";
   size_t count = 0;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
     if (entry.path().extension() != ".qvdef") continue;
@@ -199,7 +203,8 @@ TEST(NodeParser, SampleDefinitionsParseWithoutWarnings) {
     text << file.rdbuf();
     auto parsed = Parse(text.str());
     EXPECT_EQ(parsed->result, LNodeParser::kDone)
-        << "error " << parsed->result << " at line " << parsed->parser.Line() << ", column " << parsed->parser.Column();
+        << "error " << parsed->result << " at line " << parsed->parser.Line() << ", column "
+        << parsed->parser.Column();
     EXPECT_EQ(parsed->parser.Warning().View(), "");
     const LNode* controls = LNode::FindChild(parsed->tree, "controls");
     ASSERT_NE(controls, nullptr);

@@ -37,7 +37,8 @@ class TempFolder {
   void Write(const std::string& relative, std::string_view bytes) const {
     const fs::path path = fs::path(m_path) / relative;
     fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   }
 
  private:
@@ -84,8 +85,9 @@ TEST(ResFolder, FolderAndFileNamesGiveTypesAndKeys) {
     int16_t id;
   };
   const Case keys[] = {
-      {"DLG.txt", "DLG", 0}, {"WFSIN.png", "WFSIN", 0}, {"a.b.txt", "a.b", 0},  {"NOEXT", "NOEXT", 0},
-      {"#128.txt", nullptr, 128}, {"#-5.txt", nullptr, -5}, {"#32767", nullptr, 32767},
+      {"DLG.txt", "DLG", 0},      {"WFSIN.png", "WFSIN", 0},  {"a.b.txt", "a.b", 0},
+      {"NOEXT", "NOEXT", 0},      {"#128.txt", nullptr, 128}, {"#-5.txt", nullptr, -5},
+      {"#32767", nullptr, 32767},
   };
   for (const Case& c : keys) {
     SCOPED_TRACE(c.file_name);
@@ -114,14 +116,17 @@ TEST(ResFolder, PackedTreeMatchesTheFolderItCameFrom) {
   // files and loose files are left out.
   std::vector<std::string> listed;
   for (const LResFile::Entry& entry : file.Entries()) {
-    listed.push_back(FourCCToText(entry.type).ToString() + " " +
-                     (entry.name.empty() ? "#" + std::to_string(entry.id) : std::string(entry.name)));
+    listed.push_back(
+        FourCCToText(entry.type).ToString() + " " +
+        (entry.name.empty() ? "#" + std::to_string(entry.id) : std::string(entry.name)));
   }
-  EXPECT_EQ(listed, (std::vector<std::string>{"BNMT MAIN", "CST# #128", "CST# DLG", "LAYO DLG", "TPNG DOT", "UNMT EDIT"}));
+  EXPECT_EQ(listed, (std::vector<std::string>{"BNMT MAIN", "CST# #128", "CST# DLG", "LAYO DLG",
+                                              "TPNG DOT", "UNMT EDIT"}));
 
   EXPECT_EQ(Strings(file, "DLG", kResTypeStrings),
             (std::vector<std::string>{"OK", "Cancel", "Two\nlines", "back\\slash"}));
-  EXPECT_EQ(Strings(file, LResKey(int16_t{128}), kResTypeStrings), std::vector<std::string>{"by id"});
+  EXPECT_EQ(Strings(file, LResKey(int16_t{128}), kResTypeStrings),
+            std::vector<std::string>{"by id"});
   EXPECT_EQ(Strings(file, "EDIT", FourCC("UNMT")),
             (std::vector<std::string>{"EDIT\nEdit", "LStdCmd_Undo\nUndo\nZ\n", "\n\n\n"}));
   LHandle<LResData> png = file.GetResource(FourCC("TPNG"), "DOT");
@@ -136,8 +141,8 @@ TEST(ResFolder, PackedTreeMatchesTheFolderItCameFrom) {
     const LResKey key = entry.name.empty() ? LResKey(entry.id) : LResKey(LStr(entry.name));
     LHandle<LResData> from_folder = folder.GetResource(entry.type, key);
     ASSERT_TRUE(from_folder);
-    EXPECT_TRUE(std::equal(from_folder->Bytes().begin(), from_folder->Bytes().end(), entry.data.begin(),
-                           entry.data.end()));
+    EXPECT_TRUE(std::equal(from_folder->Bytes().begin(), from_folder->Bytes().end(),
+                           entry.data.begin(), entry.data.end()));
   }
   EXPECT_FALSE(folder.GetResource(kResTypeStrings, "MISSING"));
   EXPECT_FALSE(folder.GetResource(kResTypeStrings, LResKey(int16_t{129})));
@@ -155,7 +160,8 @@ TEST(ResFolder, TreesThatCannotBePackedAreRefused) {
       {{{"CST#/#7.txt", "a\n"}, {"CST#/#7.bin", "b"}}, "#7 is also given by"},
       {{{"CST#/NUL.txt", std::string("a\0b", 3)}}, "NUL.txt: a string list with a NUL byte"},
       {{{"CST#/#70000.txt", "a\n"}}, "#70000.txt: the name gives no resource key"},
-      {{{"CST#/BIG.txt", std::string(70000, '\n')}}, "BIG.txt: a string list with a NUL byte or more than 65535"},
+      {{{"CST#/BIG.txt", std::string(70000, '\n')}},
+       "BIG.txt: a string list with a NUL byte or more than 65535"},
   };
   for (const Case& c : cases) {
     TempFolder tree;
@@ -185,7 +191,8 @@ TEST(ResFolder, OverrideFolderWinsOverTheContainer) {
   const char* old_data_home = std::getenv("XDG_DATA_HOME");
   const std::string saved = old_data_home ? old_data_home : "";
   setenv("XDG_DATA_HOME", data_home.Path().c_str(), 1);
-  EXPECT_EQ(ResOverrideFolderLocation(), LocationFromPath(data_home.Path() + "/quorvane/resources"));
+  EXPECT_EQ(ResOverrideFolderLocation(),
+            LocationFromPath(data_home.Path() + "/quorvane/resources"));
 
   LResChain chain;
   std::vector<uint8_t> container;

@@ -63,9 +63,12 @@ TEST(RecXml, LongTextsWithLineBreaksGoIntoCData) {
     std::string body;  // what follows the prolog
   };
   const Case cases[] = {
-      {forty, "<QTST_LEAF>\n<QTST_LEAF_STR><![CDATA[" + forty + "]]></QTST_LEAF_STR>\n</QTST_LEAF>\n"},
-      {"short line\r\nsecond", "<QTST_LEAF STR=\"short line&#10;second\"/>\n"},  // 20 bytes: an attribute, LF only
-      {std::string(31, 'x') + "\n", "<QTST_LEAF STR=\"" + std::string(31, 'x') + "&#10;\"/>\n"},  // 32 bytes
+      {forty,
+       "<QTST_LEAF>\n<QTST_LEAF_STR><![CDATA[" + forty + "]]></QTST_LEAF_STR>\n</QTST_LEAF>\n"},
+      {"short line\r\nsecond",
+       "<QTST_LEAF STR=\"short line&#10;second\"/>\n"},  // 20 bytes: an attribute, LF only
+      {std::string(31, 'x') + "\n",
+       "<QTST_LEAF STR=\"" + std::string(31, 'x') + "&#10;\"/>\n"},  // 32 bytes
       {std::string(32, 'x') + "\n", "<QTST_LEAF>\n<QTST_LEAF_STR><![CDATA[" + std::string(32, 'x') +
                                         "\n]]></QTST_LEAF_STR>\n</QTST_LEAF>\n"},  // 33 bytes
       {"a long text that holds ]]> and\na line break",
@@ -79,7 +82,8 @@ TEST(RecXml, LongTextsWithLineBreaksGoIntoCData) {
     LRecPtr read = NewLeaf();
     ASSERT_TRUE(Read(xml, read.get()));
     std::string expected = c.text;
-    if (expected.find("\r\n") != std::string::npos) expected.replace(expected.find("\r\n"), 2, "\n");
+    if (expected.find("\r\n") != std::string::npos)
+      expected.replace(expected.find("\r\n"), 2, "\n");
     EXPECT_EQ(read->GetString(kStr).ToString(), expected);
   }
 }
@@ -102,10 +106,19 @@ TEST(RecXml, ScalarsAndArraysAreAttributesWhenNotDefault) {
   ref.SetArrayUndo(nullptr, kFlts, floats, 2);
   ref.SetArrayUndo(nullptr, kStrs, texts, 5);
   const std::string xml = XmlOf(leaf.get());
-  EXPECT_EQ(xml, std::string(kProlog) +
-                     "<QTST_LEAF INT=\"-2147483648\" UNS=\"4294967295\" FLT=\"2.25\" AI32=\"-1 20\" AU32=\"0 7\""
-                     " AU8=\"01ab\" AFLT=\"1.5 -0.25\""
-                     " ASTR=\"a &quot;b c&quot; '' &quot;'q&quot; &quot;say &quot;&quot;hi&quot;&quot; &lt;now> &amp; go&quot;\"/>\n");
+  const std::string expected = std::string(kProlog) +
+                               "<QTST_LEAF"
+                               " INT=\"-2147483648\""
+                               " UNS=\"4294967295\""
+                               " FLT=\"2.25\""
+                               " AI32=\"-1 20\""
+                               " AU32=\"0 7\""
+                               " AU8=\"01ab\""
+                               " AFLT=\"1.5 -0.25\""
+                               " ASTR=\"a &quot;b c&quot; '' &quot;'q&quot;"
+                               " &quot;say &quot;&quot;hi&quot;&quot; &lt;now> &amp; go&quot;\""
+                               "/>\n";
+  EXPECT_EQ(xml, expected);
 
   LRecPtr read = NewLeaf();
   ASSERT_TRUE(Read(xml, read.get()));
@@ -209,12 +222,13 @@ TEST(RecXml, ReadingFindsTheRecordAndResetsIt) {
   // The first top-level element of the right name; fields it does not name
   // are at their defaults; unknown names and compound attributes are ignored;
   // an empty number leaves the default.
-  EXPECT_TRUE(Read("<other><QTST_LEAF INT=\"9\"/></other>"
-                   "<QTST_LEAF UNS=\"\" BYTE=\"300\" ZZZZ=\"1\" STR=\"R&D\">"
-                   "<QTST_LEAF_ZZZZ>x</QTST_LEAF_ZZZZ><QTST_LEAF_INT>12</QTST_LEAF_INT>"
-                   "<QTST_NODE_INT>13</QTST_NODE_INT></QTST_LEAF>"
-                   "<QTST_LEAF INT=\"4\"/>",
-                   leaf.get()));
+  EXPECT_TRUE(
+      Read("<other><QTST_LEAF INT=\"9\"/></other>"
+           "<QTST_LEAF UNS=\"\" BYTE=\"300\" ZZZZ=\"1\" STR=\"R&D\">"
+           "<QTST_LEAF_ZZZZ>x</QTST_LEAF_ZZZZ><QTST_LEAF_INT>12</QTST_LEAF_INT>"
+           "<QTST_NODE_INT>13</QTST_NODE_INT></QTST_LEAF>"
+           "<QTST_LEAF INT=\"4\"/>",
+           leaf.get()));
   EXPECT_EQ(leaf->GetI32(kInt), 12);
   EXPECT_EQ(leaf->GetU32(kUns), 7u);
   EXPECT_EQ(leaf->GetU8(kByte), 300 % 256);
@@ -227,22 +241,23 @@ TEST(RecXml, ReadingFindsTheRecordAndResetsIt) {
 
 TEST(RecXml, ListItemsFollowTheFieldFlags) {
   LRecPtr node = NewNode();
-  ASSERT_TRUE(Read("<QTST_NODE>"
-                   "<QTST_NODE_KIDS>"
-                   "<QTST_NODE NUM=\"1\"/>"
-                   "<QTST_LEAF/>"     // another type than the list holds: skipped
-                   "<YUND_UDNL/>"     // a null item, but the list keeps none
-                   "<QTST_NODE NUM=\"2\"/>"
-                   "<ends_the_list/>"
-                   "<QTST_NODE NUM=\"3\"/>"
-                   "</QTST_NODE_KIDS>"
-                   "<QTST_NODE_ANY>"
-                   "<YUND_UDNL/>"
-                   "<QTST_NODE NUM=\"5\"/>"  // any schema is taken
-                   "<QTST_NONE/>"           // unknown schema: a null item in an optional list
-                   "</QTST_NODE_ANY>"
-                   "</QTST_NODE>",
-                   node.get()));
+  ASSERT_TRUE(
+      Read("<QTST_NODE>"
+           "<QTST_NODE_KIDS>"
+           "<QTST_NODE NUM=\"1\"/>"
+           "<QTST_LEAF/>"  // another type than the list holds: skipped
+           "<YUND_UDNL/>"  // a null item, but the list keeps none
+           "<QTST_NODE NUM=\"2\"/>"
+           "<ends_the_list/>"
+           "<QTST_NODE NUM=\"3\"/>"
+           "</QTST_NODE_KIDS>"
+           "<QTST_NODE_ANY>"
+           "<YUND_UDNL/>"
+           "<QTST_NODE NUM=\"5\"/>"  // any schema is taken
+           "<QTST_NONE/>"            // unknown schema: a null item in an optional list
+           "</QTST_NODE_ANY>"
+           "</QTST_NODE>",
+           node.get()));
   ASSERT_EQ(node->ItemCount(kKids), 2u);
   EXPECT_EQ(node->Item(kKids, 0)->GetI32(kNum), 1);
   EXPECT_EQ(node->Item(kKids, 1)->GetI32(kNum), 2);
@@ -257,7 +272,8 @@ TEST(RecXml, ListItemsFollowTheFieldFlags) {
 class NoLeaves : public CRecNotifier {
  public:
   using CRecNotifier::CRecNotifier;
-  const LRecSchema* SchemaFor(uint32_t class_code, uint32_t type_code, const LRec* parent, uint8_t field) override {
+  const LRecSchema* SchemaFor(uint32_t class_code, uint32_t type_code, const LRec* parent,
+                              uint8_t field) override {
     if (type_code == kLeaf) return nullptr;
     return CRecNotifier::SchemaFor(class_code, type_code, parent, field);
   }
@@ -265,9 +281,10 @@ class NoLeaves : public CRecNotifier {
 
 TEST(RecXml, TheRootsNotifierChoosesSchemasAndSeesTheChanges) {
   NoLeaves notifier(NewNode());
-  ASSERT_TRUE(Read("<QTST_NODE NUM=\"4\"><QTST_NODE_OPTL><QTST_LEAF INT=\"1\"/></QTST_NODE_OPTL>"
-                   "<QTST_NODE_ANY><QTST_LEAF/><QTST_NODE/></QTST_NODE_ANY></QTST_NODE>",
-                   notifier.Root()));
+  ASSERT_TRUE(
+      Read("<QTST_NODE NUM=\"4\"><QTST_NODE_OPTL><QTST_LEAF INT=\"1\"/></QTST_NODE_OPTL>"
+           "<QTST_NODE_ANY><QTST_LEAF/><QTST_NODE/></QTST_NODE_ANY></QTST_NODE>",
+           notifier.Root()));
   EXPECT_TRUE(notifier.Modified());
   EXPECT_EQ(notifier.Root()->GetI32(kNum), 4);
   EXPECT_EQ(notifier.Root()->GetNested(kOptLeaf), nullptr);  // refused, and the field is optional

@@ -95,12 +95,13 @@ TEST(XmlReader, EntitiesAreBounded) {
       {"&quot;&apos;&amp;&lt;&gt;", "'\"' ''' '&' '<' '>'"},
       {"&#65;&#x41;&#X41;", "'A' 'A' 'A'"},
       {"&#x1F600;", "'\xF0\x9F\x98\x80'"},
-      {"&bogus;&;&#;&#x;&#12a;", "' ' ' ' ' ' ' ' ' '"},                  // unknown or malformed: one blank
+      {"&bogus;&;&#;&#x;&#12a;", "' ' ' ' ' ' ' ' ' '"},  // unknown or malformed: one blank
       {"&#0;&#xD800;&#x110000;&#99999999999999;", "' ' ' ' ' ' ' '"},  // not a character
       {"<a>R&D</a><b>x</b>", "<a 'R' '&D' / <b 'x' /"},                // a bare "&" is text
       {"a & b;", "'a ' '& b;'"},
-      {"&abcdefghijklmnopqrstuvwxyz0123456789;", "'&abcdefghijklmnopqrstuvwxyz0123456789;'"},  // too long
-      {"&amp", "'&amp'"},                                                 // the input ends first
+      {"&abcdefghijklmnopqrstuvwxyz0123456789;",
+       "'&abcdefghijklmnopqrstuvwxyz0123456789;'"},  // too long
+      {"&amp", "'&amp'"},                            // the input ends first
       {"&a&lt;", "'&a' '<'"},
       {"&am<!-- x -->p;", "'&am' 'p;'"},
   };
@@ -113,12 +114,12 @@ TEST(XmlReader, SectionsLineEndsAndEnd) {
        "'\n' '\n' <a @b=1 'x ' '&' ' y' /"},
       {"<a><![CDATA[<b>&amp;]]></a>", "<a '<b>&amp;' /"},
       {"ab<![CDATA[cd]]>ef", "'ab' 'cd' 'ef'"},
-      {"<a b='<![CDATA[x]]>'>", "<a @b="},  // CDATA outside content is dropped
+      {"<a b='<![CDATA[x]]>'>", "<a @b="},         // CDATA outside content is dropped
       {"x --> y ?> z ]]>", "'x --> y ?> z ]]>'"},  // closing delimiters outside their section
       {"a<!-- - -- --->b", "'a' 'b'"},
       {"<!-- never closed <a>", ""},
       {"a\r\nb\rc\n\rd", "'a\nb\nc\n\nd'"},
-      {"<a b='x", "<a @b=x"},         // a truncated document simply ends
+      {"<a b='x", "<a @b=x"},  // a truncated document simply ends
       {"<a", ""},
   };
   ExpectEvents(cases);
@@ -145,8 +146,10 @@ TEST(XmlReader, DelimitersAndTextCrossInputBlocks) {
         EXPECT_EQ(reader.GetAttrValue().View(), "A");
       }
     }
-    EXPECT_EQ(text, std::string(LXmlReader::kInputBlock - 3 - shift, 'x') + std::string(3000, 'c') + "&");
-    EXPECT_EQ(events, (std::vector<int>{LXmlReader::kStartElement, LXmlReader::kAttribute, LXmlReader::kEndElement}));
+    EXPECT_EQ(text,
+              std::string(LXmlReader::kInputBlock - 3 - shift, 'x') + std::string(3000, 'c') + "&");
+    EXPECT_EQ(events, (std::vector<int>{LXmlReader::kStartElement, LXmlReader::kAttribute,
+                                        LXmlReader::kEndElement}));
   }
 }
 

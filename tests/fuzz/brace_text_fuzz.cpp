@@ -33,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   LNodeParser parser;
   const int result = parser.Parse(source, tree);
   if (result < LNodeParser::kDone || result > LNodeParser::kSyntax) __builtin_trap();
-  if (result != LNodeParser::kDone && (parser.Line() == 0 || parser.Column() == 0)) __builtin_trap();
+  if (result != LNodeParser::kDone && (parser.Line() == 0 || parser.Column() == 0))
+    __builtin_trap();
   parser.Warning();
   Check(tree);
   return 0;
