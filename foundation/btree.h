@@ -25,8 +25,10 @@
 // every reachable node (key size, image inside the used area and the file,
 // child numbers inside the image, entry counts, no node reached twice, leaves
 // at one depth, keys in order, extents inside the used area and apart), and
-// once any error is set, Put and Remove do nothing and Close leaves the
-// stream exactly as it was found.
+// once any error is set, Put and Remove do nothing and Close writes nothing
+// more: a store found damaged at open leaves the stream exactly as it was.
+// (The preferences file saves through a copy, so a failure at any point
+// leaves the file itself untouched.)
 // Used by one thread at a time (the main thread, for the preferences).
 #pragma once
 
