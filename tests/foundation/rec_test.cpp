@@ -6,6 +6,9 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/app_settings.h"
+#include "foundation/param_list.h"
+#include "foundation/rec_registry.h"
 #include "tests/foundation/rec_test_support.h"
 
 namespace {
@@ -45,6 +48,14 @@ TEST(RecSchema, FindsEveryRegisteredSchemaAndTheEarlierOfTwins) {
     EXPECT_EQ(LRecSchema::Find(kOther, FourCC("TEMP")), &passing);
   }
   EXPECT_EQ(LRecSchema::Find(kOther, FourCC("TEMP")), nullptr);
+}
+
+TEST(RecSchema, TheFoundationRegistersTheSchemasOfAllItsModules) {
+  RegisterFoundationSchemas();
+  // Defined in separate translation units of the library.
+  EXPECT_EQ(LRecSchema::Find(kParamClass, kParamListType), &ParamListSchema());
+  EXPECT_EQ(LRecSchema::Find(kParamClass, kParamTableType), &ParamTableSchema());
+  EXPECT_EQ(LRecSchema::Find(kSettingsClass, kSettingsType), &SettingsSchema());
 }
 
 TEST(RecSchema, KnowsWhereItsCompoundFieldsBegin) {
