@@ -34,6 +34,9 @@ LScriptValue& LScriptArray::At(uint32_t index) {
   auto found = std::lower_bound(m_entries.begin(), m_entries.end(), index,
                                 [](const Entry& entry, uint32_t wanted) { return entry.index < wanted; });
   if (found != m_entries.end() && found->index == index) return found->value;
+  // Inserting before the end moves every later entry: a script filling an
+  // array from the top down does quadratic work in few instructions.
+  if (m_registry) m_registry->m_moved_entries += static_cast<uint64_t>(m_entries.end() - found);
   if (m_entries.size() == m_entries.capacity()) {
     const size_t position = static_cast<size_t>(found - m_entries.begin());
     m_entries.reserve(m_entries.size() * 2 + 2);

@@ -7,7 +7,9 @@
 // Arrays created by an engine are listed in that engine's registry, which
 // breaks reference cycles (a[0] = a) when the engine clears its globals: an
 // array that nothing outside the registered arrays holds is garbage even
-// when other arrays still point at it. Releasing a deep chain of arrays never
+// when other arrays still point at it. The registry also counts the entries
+// that insertions into its arrays move, so that the engine can charge that
+// work to the running call's step budget. Releasing a deep chain of arrays never
 // recurses: nested releases are queued and drained by the outermost one.
 // Cells, arrays and a registry belong to the thread that runs the engine.
 #pragma once
@@ -75,6 +77,12 @@ class LScriptArrayRegistry {
   // arrays, so that cycles among them are released.
   void CollectCycles();
   size_t Count() const noexcept { return m_count; }
+  // Entries moved aside by insertions since the last call.
+  uint64_t TakeMovedEntries() noexcept {
+    const uint64_t moved = m_moved_entries;
+    m_moved_entries = 0;
+    return moved;
+  }
 
  private:
   friend class LScriptArray;
@@ -83,4 +91,5 @@ class LScriptArrayRegistry {
 
   LScriptArray* m_head = nullptr;
   size_t m_count = 0;
+  uint64_t m_moved_entries = 0;
 };

@@ -13,6 +13,7 @@
 //   Element(array cell, index cell, scratch, registry) -> Cell*
 //   ArrayLength(cell) -> Cell
 //   CollectCycles(registry)
+//   TakeArrayWork(registry) -> steps the array work since the last call costs
 #pragma once
 
 #include <new>
@@ -319,11 +320,22 @@ bool LScriptEngine<Traits>::Run(const LScriptFunction& function, std::span<const
   Cell* locals_top = frame.locals + frame.local_count;
   const LScriptInstr* pc = function.Code().data();
   uint64_t steps_left = m_step_budget;
+  Traits::TakeArrayWork(m_arrays);  // the host's own element writes are free
 
-#define QV_SLOT_CASE(OP, MODE)                          \
-  case OpCode(ScriptSlotOp(LScriptSlotOp::OP, LScriptMode::MODE)): \
-    sp = Slot<LScriptSlotOp::OP, LScriptMode::MODE>(sp, instr, frame); \
-    ++pc;                                               \
+  // An element operation may have moved array entries aside; that work counts
+  // against the budget too.
+#define QV_SLOT_CASE(OP, MODE)                                              \
+  case OpCode(ScriptSlotOp(LScriptSlotOp::OP, LScriptMode::MODE)):         \
+    sp = Slot<LScriptSlotOp::OP, LScriptMode::MODE>(sp, instr, frame);     \
+    ++pc;                                                                  \
+    if constexpr (LScriptMode::MODE == LScriptMode::kElement) {            \
+      const uint64_t work = Traits::TakeArrayWork(m_arrays);               \
+      if (work >= steps_left) {                                            \
+        LogBudget(function.Name().View());                                 \
+        return false;                                                      \
+      }                                                                    \
+      steps_left -= work;                                                  \
+    }                                                                      \
     break;
 #define QV_SLOT_CASES(OP) QV_SLOT_CASE(OP, kGlobal) QV_SLOT_CASE(OP, kLocal) QV_SLOT_CASE(OP, kElement)
 

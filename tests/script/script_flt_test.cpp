@@ -196,6 +196,20 @@ TEST(ScriptFlt, LoopPastTheStepBudgetIsRefusedAndLoggedOnce) {
   SetLogSinkForTesting(nullptr);
 }
 
+TEST(ScriptFlt, EntriesMovedByInsertionsCountAgainstTheStepBudget) {
+  // Filling an array from the top down moves every entry on each insertion:
+  // about 30,000 instructions, but 4.5 million entries moved. Unbounded, the
+  // same loop with a budget of 10^7 would run for minutes.
+  LScriptFlt engine;
+  engine.SetStepBudget(100000);
+  ASSERT_EQ(engine.Compile("DOWN # (i = 0; @ i < 3000 (a[0 - i] = 1; i++); 1);"
+                           "UP # (i = 0; @ i < 3000 (b[i] = 1; i++); 1)"),
+            0u);
+  EXPECT_EQ(engine.CallFunction("UP").value, 1.0f);  // appending moves nothing
+  LScriptValue result;
+  EXPECT_FALSE(engine.CallFunction("DOWN", {}, result));
+}
+
 TEST(ScriptFlt, ArrayCyclesAreReleasedWhenGlobalsAreCleared) {
   // LeakSanitizer reports the arrays if a cycle survives.
   LScriptFlt engine;
