@@ -13,6 +13,9 @@
 
 #include "foundation/log.h"
 #include "foundation/main_loop.h"
+#include "foundation/res_chain.h"
+#include "foundation/rec_registry.h"
+#include "foundation/res_folder.h"
 #include "foundation/root_handler.h"
 #include "platform/headless/headless_loop.h"
 
@@ -63,6 +66,12 @@ int main() {
     LogLine(std::string("Cannot set up the main loop: ") + std::strerror(errno));
     return 1;
   }
+
+  // Every record kind is known before any document or preference is read.
+  RegisterFoundationSchemas();
+  // Layouts, string lists and menus come through the resource chain: the
+  // application's container first, then the user's override folder.
+  AddAppResourceSources(DefaultResChain());
 
   CAppRootHandler root;
   int exit_code = 0;

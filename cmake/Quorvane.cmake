@@ -3,7 +3,12 @@
 set(QUORVANE_SUBSYSTEMS foundation script ui engine console equipment remote cuesheet
     sequencing levels)
 
+# GCC 12 reports false overlaps in inlined std::string copies at -O3 (-Wrestrict);
+# they stay visible as warnings but do not fail the build.
 set(QUORVANE_WARNINGS -Wall -Wextra -Werror)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  list(APPEND QUORVANE_WARNINGS -Wno-error=restrict)
+endif()
 
 # quorvane_library(<name> [DEPENDS <lib>...] [SYSTEM_LIBS <lib>...])
 # Builds the static library quorvane_<name> from every .cpp below the calling

@@ -72,7 +72,10 @@ bool SameKey(const LResKey& a, const LResKey& b) {
 }
 
 std::string KeyText(const LResKey& key) {
-  return key.ByName() ? key.name.ToString() : "#" + std::string(FormatLong(key.id).View());
+  if (key.ByName()) return key.name.ToString();
+  std::string text("#");
+  text += FormatLong(key.id).View();
+  return text;
 }
 
 }  // namespace

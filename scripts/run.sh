@@ -3,5 +3,5 @@
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 build="$root/build/release"
-build_tree "$build" -DCMAKE_BUILD_TYPE=Release
+build_tree "$build" -DCMAKE_BUILD_TYPE=Release -DQUORVANE_BUILD_TESTS=OFF
 exec "$build/app/quorvane" "$@"
