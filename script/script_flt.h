@@ -28,13 +28,14 @@ struct LScriptFloatTraits {
 
   static float& Num(Cell& cell) noexcept { return cell.value; }
   static float Num(const Cell& cell) noexcept { return cell.value; }
+  // Most cells carry no array: those are cleared without a handle call.
   static void Clear(Cell& cell) noexcept {
     cell.value = 0.0f;
-    cell.array.Reset();
+    if (cell.array) cell.array.Reset();
   }
   static void SetNumber(Cell& cell, float number) noexcept {
     cell.value = number;
-    cell.array.Reset();
+    if (cell.array) cell.array.Reset();
   }
   static Cell FromImm(const LScriptImm& imm) noexcept { return Cell(imm.f); }
   static float ImmNumber(const LScriptImm& imm) noexcept { return imm.f; }
