@@ -179,25 +179,33 @@ void CSerialPort::Register(int fd) {
 }
 
 void CSerialPort::Close() {
-  LHostLock lock(*m_host);
-  if (!m_open) return;
-  StopReopen();
-  if (m_fd >= 0) {
-    m_watcher->RemoveFd(m_fd);
-    close(m_fd);
-    m_fd = -1;
+  int line = -1;
+  {
+    LHostLock lock(*m_host);
+    if (!m_open) return;
+    StopReopen();
+    if (m_fd >= 0) {
+      m_watcher->RemoveFd(m_fd);
+      line = m_fd;
+      m_fd = -1;
+    }
+    const int reopened = m_reopened_fd.exchange(-1);
+    if (reopened >= 0) close(reopened);
+    m_host->RemoveSignal(&m_reopened);
+    m_sent_timer.Stop();
+    m_read_timer.Stop();
+    m_open = false;
+    m_error = false;
+    m_send_pending = false;
+    m_send = {};
+    m_receive_pending = false;
+    m_receive = {};
   }
-  const int reopened = m_reopened_fd.exchange(-1);
-  if (reopened >= 0) close(reopened);
-  m_host->RemoveSignal(&m_reopened);
-  m_sent_timer.Stop();
-  m_read_timer.Stop();
-  m_open = false;
-  m_error = false;
-  m_send_pending = false;
-  m_send = {};
-  m_receive_pending = false;
-  m_receive = {};
+  // Closing a tty waits until its output has drained (up to the driver's
+  // closing time, 30 s by default): at a low rate, or while the device holds
+  // CTS low, that is seconds. Off the watcher already, the line is closed
+  // without the work lock, so the engine goes on meanwhile.
+  if (line >= 0) close(line);
 }
 
 bool CSerialPort::SetSpeed(uint32_t baud) {

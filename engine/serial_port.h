@@ -12,7 +12,8 @@
 // new Open.
 // Threads: calls from any thread (each takes the worker's work lock); the
 // messages come on the worker. Open runs the device opening as a lengthy task
-// and must be called on the main thread.
+// and must be called on the main thread. Close may wait for the line's output
+// to drain, but without the work lock, so the engine is not held up.
 #pragma once
 
 #include <termios.h>
