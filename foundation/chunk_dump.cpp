@@ -76,23 +76,25 @@ void DumpOne(LChunkReader& chunk, std::span<const uint8_t> bytes, LStrm& stream,
     out += FormatULong(end - data).View();
     out += ")";
   }
-  const std::optional<uint64_t> children =
-      depth + 1 < kChunkDumpMaxDepth ? ChildrenAt(bytes, data, end, chunk.DataEnd() > bytes.size()) : std::nullopt;
+  std::optional<uint64_t> found;
+  if (depth + 1 < kChunkDumpMaxDepth) found = ChildrenAt(bytes, data, end, chunk.DataEnd() > bytes.size());
+  const bool has_children = found.has_value();
+  const bool after_code = has_children ? *found != data : true;
   // A leading code: a record's type, a container's kind, a field's tag, or a
   // payload's version (shown in hexadecimal when it is no text).
-  if (children != data && end - data >= 4) {
+  if (after_code && end - data >= 4) {
     if (IsPrintableCode(bytes, data)) {
       out += " [" + CodeText(bytes, data) + "]";
-    } else if (children) {
+    } else if (has_children) {
       out += " [";
       out += FormatHex(BigEndian32(bytes, data), true, true, 8).View();
       out += "]";
     }
   }
   out += '\n';
-  if (!children) return;
+  if (!has_children) return;
   uint32_t code = 0;
-  if (*children != data) chunk.GetU32(code);
+  if (after_code) chunk.GetU32(code);
   DumpChildren(chunk, bytes, stream, depth + 1, out);
 }
 
