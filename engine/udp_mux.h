@@ -134,6 +134,12 @@ class CUdpMuxLink {
   uint32_t m_ring_used = 0;
 };
 
+// The link a copy uses to reach the serving copy, on a socket of its own.
+class CUdpMuxClient final : public CUdpMuxLink {
+ public:
+  CUdpMuxClient(void* context, CStreamSock::Callback callback) : CUdpMuxLink(context, callback) {}
+};
+
 // The rendezvous and port of a multiplexer (tests use their own).
 struct CUdpMuxConfig {
   uint16_t udp_port = 6454;
@@ -252,6 +258,6 @@ class CUdpMux : public LHandler {
   std::atomic<State> m_state{State::kStopped};
   CUdpMuxServer m_server;
   const std::string m_rendezvous;
-  CUdpMuxLink m_client;
+  CUdpMuxClient m_client;
   LAsyncSignal m_retry;
 };
