@@ -113,6 +113,7 @@ void LScriptArrayRegistry::CollectCycles() {
     array->m_entries.clear();
   }
   garbage.clear();
+  m_collect_at = std::max(kCollectFloor, m_count * 2);
 }
 
 LScriptArrayRegistry::~LScriptArrayRegistry() {

@@ -76,6 +76,14 @@ class LScriptArrayRegistry {
   // Empties every registered array that is reachable only from registered
   // arrays, so that cycles among them are released.
   void CollectCycles();
+  // Collects cycles once the registered arrays number twice as many as the
+  // last collection left (and at least kCollectFloor), so that cycles a
+  // script makes on every call cannot pile up until the next compile. The
+  // work is amortised over the arrays created in between. Call it only
+  // between runs, when cells on the engine's stack hold no arrays.
+  void CollectWhenGrown() {
+    if (m_count >= m_collect_at) CollectCycles();
+  }
   size_t Count() const noexcept { return m_count; }
   // Entries moved aside by insertions since the last call.
   uint64_t TakeMovedEntries() noexcept {
@@ -89,7 +97,10 @@ class LScriptArrayRegistry {
   void Link(LScriptArray* array) noexcept;
   void Unlink(LScriptArray* array) noexcept;
 
+  static constexpr size_t kCollectFloor = 4096;
+
   LScriptArray* m_head = nullptr;
   size_t m_count = 0;
+  size_t m_collect_at = kCollectFloor;
   uint64_t m_moved_entries = 0;
 };

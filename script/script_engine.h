@@ -101,6 +101,9 @@ class LScriptEngine : public LScriptBase {
   // The same, returning the result (0 when refused).
   Cell CallFunction(std::string_view name, std::span<const Cell> args = {});
 
+  // The arrays this engine has made that are still alive, for diagnostics.
+  const typename Traits::Registry& Arrays() const noexcept { return m_arrays; }
+
  protected:
   LScriptEngine() = default;
 

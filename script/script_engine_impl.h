@@ -12,7 +12,7 @@
 //   EnsureArray(cell, registry)
 //   Element(array cell, index cell, scratch, registry) -> Cell*
 //   ArrayLength(cell) -> Cell
-//   CollectCycles(registry)
+//   CollectCycles(registry), CollectWhenGrown(registry)
 //   TakeArrayWork(registry) -> steps the array work since the last call costs
 #pragma once
 
@@ -230,6 +230,13 @@ bool LScriptEngine<Traits>::CallFunction(std::string_view name, std::span<const 
     for (uint64_t i = 0; i < m_locals_size; ++i) Traits::Clear(m_locals[i]);
     m_frames.clear();
     Traits::Clear(result);
+  }
+  // Cycles a call left in its locals or dropped from its globals would
+  // otherwise stay until the next compile.
+  try {
+    Traits::CollectWhenGrown(m_arrays);
+  } catch (const std::bad_alloc&) {
+    // Collected at a later call or at the next compile.
   }
   return ran;
 }

@@ -59,6 +59,7 @@ struct LScriptFloatTraits {
     return Cell(cell.array ? static_cast<float>(cell.array->Length()) : 0.0f);
   }
   static void CollectCycles(Registry& registry) { registry.CollectCycles(); }
+  static void CollectWhenGrown(Registry& registry) { registry.CollectWhenGrown(); }
   // A step for every few entries an insertion moved: moving a cache line of
   // entries costs about as much as one instruction.
   static uint64_t TakeArrayWork(Registry& registry) noexcept { return registry.TakeMovedEntries() / 4; }

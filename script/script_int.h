@@ -55,6 +55,7 @@ struct LScriptIntTraits {
   }
   static Cell ArrayLength(const Cell&) noexcept { return 0; }
   static void CollectCycles(Registry&) noexcept {}
+  static void CollectWhenGrown(Registry&) noexcept {}
   static constexpr uint64_t TakeArrayWork(Registry&) noexcept { return 0; }
 };
 

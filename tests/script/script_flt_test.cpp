@@ -227,6 +227,20 @@ TEST(ScriptFlt, ArrayCyclesAreReleasedWhenGlobalsAreCleared) {
   held.array->At(0) = LScriptValue();  // the host breaks its own cycle
 }
 
+TEST(ScriptFlt, CyclesMadeOnEveryCallDoNotPileUp) {
+  // Each call leaves a self-referencing local array and a dropped global
+  // cycle behind; an equipment script runs such a call every output frame.
+  LScriptFlt engine;
+  ASSERT_EQ(engine.Compile("keep[0] = 1; CALC # (l[0] = l; g.self = g; g = 0; keep[0] += 1)"), 0u);
+  ASSERT_TRUE(engine.CallFunction("", {}, scratch));
+  LScriptValue held = engine.GetVar("keep");
+  for (int frame = 0; frame < 20000; ++frame) engine.CallFunction("CALC");
+  EXPECT_LT(engine.Arrays().Count(), 10000u);
+  // What globals and the host still hold is untouched.
+  EXPECT_EQ(engine.GetVar("keep").array->At(0).value, 20001.0f);
+  EXPECT_TRUE(held.array.Get() == engine.GetVar("keep").array.Get());
+}
+
 TEST(ScriptFlt, DeepArrayChainsAreReleasedWithoutRecursion) {
   LScriptFlt engine;
   ASSERT_EQ(engine.Compile("i = 0; @ i < 200000 (b = a; a = 0; a[0] = b; i++)"), 0u);
