@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "foundation/encoding.h"
@@ -117,14 +118,14 @@ class RecXmlWriter {
     if (must_appear) Start(element);
 
     const uint32_t attribute_end = AttributeEnd(schema);
-    std::vector<uint32_t> deferred;
+    std::vector<std::pair<uint32_t, std::string>> deferred;  // field index, text
     for (uint32_t i = 0; i < attribute_end; ++i) {
       const LRecField& field = schema.Field(i);
       if (field.tag == 0 || !field.IsKnown()) continue;
       const std::optional<std::string> value = AttributeText(record, i, field);
       if (!value) continue;
       if (field.type == LRecType::kString && IsDeferred(*value)) {
-        deferred.push_back(i);
+        deferred.emplace_back(i, *value);
         continue;
       }
       Start(element);
@@ -132,14 +133,14 @@ class RecXmlWriter {
       m_xml.WriteAttrValue(field.type == LRecType::kString ? NormalizeLineEnds(LStr(*value)).View()
                                                            : std::string_view(*value));
     }
-    for (const uint32_t i : deferred) {
+    for (const auto& [i, text] : deferred) {
       OpenForChild(element);
       const std::string name = element.name + "_" + CodeText(schema.Field(i).tag);
       m_xml.BeginStartTag();
       m_xml.WriteName(name);
       m_xml.EndTag();
       m_xml.WriteRaw("<![CDATA[");
-      m_xml.WriteRaw(record.GetString(static_cast<uint8_t>(i)).View());
+      m_xml.WriteRaw(text);
       m_xml.WriteRaw("]]>");
       m_xml.BeginEndTag();
       m_xml.WriteName(name);
@@ -191,10 +192,13 @@ class RecXmlWriter {
           return std::nullopt;
         return std::string(FormatNum(record.GetFloat(index), Decimals(field)).View());
       case LRecType::kString: {
+        // Texts end at a NUL, as in the chunk form: a NUL inside a CDATA
+        // section would end the whole document for the reader.
         const LStr text = record.GetString(index);
-        if (text.View() == std::string_view(field.default_text ? field.default_text : ""))
+        const std::string_view view = text.View().substr(0, text.View().find('\0'));
+        if (view == std::string_view(field.default_text ? field.default_text : ""))
           return std::nullopt;
-        return text.ToString();
+        return std::string(view);
       }
       case LRecType::kArray:
         if (record.ItemCount(index) == 0) return std::nullopt;

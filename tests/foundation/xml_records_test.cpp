@@ -88,6 +88,25 @@ TEST(RecXml, LongTextsWithLineBreaksGoIntoCData) {
   }
 }
 
+TEST(RecXml, TextsEndAtTheirFirstNul) {
+  // A NUL inside a CDATA section would end the reader's input, and with it
+  // the rest of the document.
+  for (const std::string& kept : {std::string(40, 'a') + "\nb", std::string("short")}) {
+    SCOPED_TRACE(kept);
+    const std::string text = kept + std::string("\0gone", 5);
+    LRecPtr node = NewNode();
+    LRecRef ref(node.get());
+    ref.SetString(nullptr, kName, LStr(text.data(), static_cast<uint32_t>(text.size())));
+    ref.InsertItem(nullptr, kKids, 0, NewNode());
+    const std::string xml = XmlOf(node.get());
+    EXPECT_EQ(xml.find('\0'), std::string::npos);
+    LRecPtr read = NewNode();
+    ASSERT_TRUE(Read(xml, read.get()));
+    EXPECT_EQ(read->GetString(kName).View(), kept);
+    EXPECT_EQ(read->ItemCount(kKids), 1u);
+  }
+}
+
 TEST(RecXml, ScalarsAndArraysAreAttributesWhenNotDefault) {
   LRecPtr leaf = NewLeaf();
   LRecRef ref(leaf.get());
