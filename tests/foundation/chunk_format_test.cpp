@@ -145,6 +145,51 @@ TEST(ChunkReader, FewerThanEightBytesGiveNoChunk) {
   EXPECT_EQ(top.NextOffset(), 0u);
 }
 
+TEST(ChunkReader, HugeLengthsAndAMissingLastPadEndTheReadingLoop) {
+  const Bytes kHuge = {
+      'H', 'U', 'G', 'E',
+      0xFF, 0xFF, 0xFF, 0xFF,  // claims 4 GiB - 1
+      'K', 'I', 'D', ' ',
+      0xFF, 0xFF, 0xFF, 0xFF,  // so does its child
+      0x01, 0x02,
+  };
+  LMemStrm stream(kHuge);
+  {
+    LChunkReader top(stream);
+    EXPECT_EQ(top.Tag(), FourCC("HUGE"));
+    EXPECT_EQ(top.DataEnd(), uint64_t{8} + 0xFFFFFFFFu);
+    {
+      LChunkReader kid(top);
+      EXPECT_EQ(kid.Tag(), FourCC("KID "));
+      EXPECT_EQ(kid.NextOffset(), top.DataEnd());  // clipped to the parent
+      uint32_t value = 0;
+      EXPECT_TRUE(kid.GetU16(value));
+      EXPECT_EQ(value, 0x0102u);
+      EXPECT_FALSE(kid.GetU8(value));  // the file ends long before the data
+      LStr text;
+      EXPECT_FALSE(kid.GetText(text));
+    }
+    LChunkReader after(top);
+    EXPECT_EQ(after.Tag(), 0u);
+  }
+  LChunkReader next(stream);
+  EXPECT_EQ(next.Tag(), 0u);
+
+  // The last chunk of a file lacks the pad its odd length asks for.
+  const Bytes kNoPad = {'O', 'D', 'D', ' ', 0x00, 0x00, 0x00, 0x01, 0x7F};
+  LMemStrm short_stream(kNoPad);
+  {
+    LChunkReader odd(short_stream);
+    EXPECT_EQ(odd.Tag(), FourCC("ODD "));
+    EXPECT_EQ(odd.NextOffset(), 10u);
+    uint32_t value = 0;
+    EXPECT_TRUE(odd.GetU8(value));
+    EXPECT_EQ(value, 0x7Fu);
+  }
+  LChunkReader none(short_stream);
+  EXPECT_EQ(none.Tag(), 0u);
+}
+
 TEST(ChunkReader, AFieldThatDoesNotFitFailsAndMovesToTheDataEnd) {
   const Bytes kFile = {
       'F', 'L', 'D', 'S',
