@@ -6,10 +6,11 @@
 // empty element YUND_UDNL. Scalar and array fields (those before the first
 // nested or list field) are attributes named by their tag text, written only
 // when they differ from the default (an array when it has items): integers
-// in decimal, floats as number texts with the field's precision, texts with
-// line breaks as LF; array items separated by one blank, strings in the
-// quoting form of the text utilities ('' for an empty one), bytes as two
-// lower-case hex digits each with no separator. A text that holds a line
+// in decimal, floats as number texts with the field's precision, texts up to
+// their first NUL (as in the chunk form) with line breaks as LF; array
+// items separated by one blank, strings in the quoting form of the text
+// utilities ('' for an empty one), bytes as two lower-case hex digits each
+// with no separator. A text that holds a line
 // break, is at least 33 bytes long and holds no "]]>" is written instead as
 // a field element CLASS_TYPE_tag holding a CDATA section. Nested records and
 // list items follow as field elements holding record elements. Elements open
