@@ -178,8 +178,9 @@ class LRec {
   // Reads a record chunk's data (the reader stands after the type code) into
   // the record; records made on the way come from LRecSchema::Find.
   static bool ReadChunk(LChunkReader& chunk, LRec* record);
-  // When the notifier's root has the chunk's class and `type_code`, reads
-  // into it, its SchemaFor choosing the schemas of new records.
+  // When the notifier's root has the chunk's class and `type_code`, resets
+  // it (LRecRef::Reset) and reads into it, the notifier's SchemaFor choosing
+  // the schemas of new records.
   static bool ReadChunkInto(LChunkReader& chunk, uint32_t type_code, CRecNotifier& notifier);
   // Reads the type code of `chunk` (a record chunk at the start of its data),
   // then ReadChunkInto.

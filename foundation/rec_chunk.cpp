@@ -360,11 +360,12 @@ bool LRec::ReadChunk(LChunkReader& chunk, LRec* record) {
 }
 
 bool LRec::ReadChunkInto(LChunkReader& chunk, uint32_t type_code, CRecNotifier& notifier) {
-  // Fields the data does not name are reset afterwards, so the result is
-  // that of a reset followed by the read, but list items and nested records
-  // of the same class and type keep their objects (and the views on them).
+  // The document is reset first (its schema told), so that a read that fails
+  // part way leaves what was read and defaults, never parts of the document
+  // that was there before.
   LRec* root = notifier.Root();
   if (!root || !root->Is(chunk.Tag(), type_code)) return false;
+  LRecRef(root).Reset();
   return ReadData(chunk, root, ReadContext{&notifier}, 0);
 }
 

@@ -298,7 +298,10 @@ TEST(RecChunk, ReadingIntoADocumentKeepsMatchingItemsInPlace) {
   notifier.AddListener(nullptr, &HearKind);
   g_kinds.clear();
   LMemStrm stream(bytes);
-  ASSERT_TRUE(LRec::ReadNextChunkFromStream(stream, notifier));
+  LChunkReader chunk(stream);
+  uint32_t type = 0;
+  ASSERT_TRUE(chunk.GetU32(type));
+  ASSERT_TRUE(LRec::ReadChunk(chunk, root));
   EXPECT_EQ(root->Item(kList, 0), first);  // the same object, read in place
   EXPECT_EQ(first->GetU8(0), 77);
   EXPECT_EQ(root->GetNested(kItem), nested);
@@ -317,6 +320,48 @@ TEST(RecChunk, ReadingIntoADocumentKeepsMatchingItemsInPlace) {
   const Bytes other = ChunkOf(node.get());
   LMemStrm other_stream(other);
   EXPECT_FALSE(LRec::ReadNextChunkFromStream(other_stream, notifier));
+}
+
+int32_t VetoItems(LRecEvent event, LRec*, LRecChange*) { return event == LRecEvent::kCreated ? 1 : 0; }
+
+int g_created = 0;
+int32_t CountCreations(LRecEvent event, LRec*, LRecChange*) {
+  if (event == LRecEvent::kCreated) ++g_created;
+  return 0;
+}
+
+TEST(RecChunk, ReadingIntoADocumentResetsItFirst) {
+  RegisterChunkTestSchemas();
+  const LRecSchema vetoed(FourCC("QRST"), FourCC("ITEM"), kItemFields, &VetoItems);
+  static const LRecField kHolder[] = {
+      RecU8Field(FourCC("FLAG"), 1),
+      RecListField(FourCC("LIST"), FourCC("QRST"), FourCC("ITEM")),
+  };
+  const LRecSchema holder(FourCC("QRST"), FourCC("HOLD"), kHolder, &CountCreations);
+  g_created = 0;
+  CRecNotifier notifier(LRec::Create(&holder));
+  LRecRef(notifier.Root()).SetU8(nullptr, 0, 5);
+  const Bytes kFlag = {
+      'Q', 'R', 'S', 'T', 0x00, 0x00, 0x00, 0x0D,
+      'H', 'O', 'L', 'D',
+      'U', 'D', 'P', 'R', 0x00, 0x00, 0x00, 0x01, 0x07, 0x00,
+  };
+  LMemStrm flag_stream(kFlag);
+  ASSERT_TRUE(LRec::ReadNextChunkFromStream(flag_stream, notifier));
+  EXPECT_EQ(notifier.Root()->GetU8(0), 7);
+  EXPECT_EQ(g_created, 2);  // made, then told of the reset
+
+  // A read that fails part way leaves defaults, not the old document.
+  const Bytes kVetoedItem = {
+      'Q', 'R', 'S', 'T', 0x00, 0x00, 0x00, 0x1C,
+      'H', 'O', 'L', 'D',
+      'U', 'D', 'A', 'R', 0x00, 0x00, 0x00, 0x10,
+      'L', 'I', 'S', 'T',
+      'Q', 'R', 'S', 'T', 0x00, 0x00, 0x00, 0x04, 'I', 'T', 'E', 'M',
+  };
+  LMemStrm vetoed_stream(kVetoedItem);
+  EXPECT_FALSE(LRec::ReadNextChunkFromStream(vetoed_stream, notifier));
+  EXPECT_EQ(notifier.Root()->GetU8(0), 1);
 }
 
 // A notifier that reads ITEM data as a newer BARE record: the data of a
@@ -340,8 +385,6 @@ TEST(RecChunk, ASubstitutedSchemaKeepsItsDefaults) {
   ASSERT_EQ(notifier.Root()->ItemCount(kList), 2u);
   EXPECT_TRUE(notifier.Root()->Item(kList, 0)->Is(kClass, FourCC("BARE")));
 }
-
-int32_t VetoItems(LRecEvent event, LRec*, LRecChange*) { return event == LRecEvent::kCreated ? 1 : 0; }
 
 TEST(RecChunk, AVetoedCreationFailsTheRead) {
   RegisterChunkTestSchemas();
