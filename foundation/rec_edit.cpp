@@ -475,11 +475,11 @@ struct LRecApply {
     uint64_t value = 0;
     if (redo) {
       stream.SkipU64();
-      ReadPath(stream, path);
+      if (!ReadPath(stream, path)) return;
       value = stream.ReadU64();
     } else {
       stream.DropU64();
-      PopPath(stream, path);
+      if (!PopPath(stream, path)) return;
       value = stream.PopU64();
     }
     if (stream.Failed()) return;
@@ -491,11 +491,11 @@ struct LRecApply {
     float value = 0;
     if (redo) {
       (void)stream.ReadF32();
-      ReadPath(stream, path);
+      if (!ReadPath(stream, path)) return;
       value = stream.ReadF32();
     } else {
       (void)stream.PopFloat();
-      PopPath(stream, path);
+      if (!PopPath(stream, path)) return;
       value = stream.PopFloat();
     }
     if (stream.Failed()) return;
@@ -507,11 +507,11 @@ struct LRecApply {
     LStr value;
     if (redo) {
       (void)ReadText(stream);
-      ReadPath(stream, path);
+      if (!ReadPath(stream, path)) return;
       value = ReadText(stream);
     } else {
       (void)PopText(stream);
-      PopPath(stream, path);
+      if (!PopPath(stream, path)) return;
       value = PopText(stream);
     }
     if (stream.Failed()) return;
@@ -556,9 +556,9 @@ struct LRecApply {
       value = ReadItem(stream, subtype);
       if (stream.ReadU8() != subtype) return;
       n = stream.ReadU32();
-      ReadPath(stream, path);
+      if (!ReadPath(stream, path)) return;
     } else {
-      PopPath(stream, path);
+      if (!PopPath(stream, path)) return;
       n = stream.PopU32();
       subtype = stream.PopU8();
       (void)PopItem(stream, subtype);
@@ -582,9 +582,9 @@ struct LRecApply {
       value = ReadItem(stream, subtype);
       if (stream.ReadU8() != subtype) return;
       n = stream.ReadU32();
-      ReadPath(stream, path);
+      if (!ReadPath(stream, path)) return;
     } else {
-      PopPath(stream, path);
+      if (!PopPath(stream, path)) return;
       n = stream.PopU32();
     }
     if (stream.Failed()) return;
@@ -603,14 +603,14 @@ struct LRecApply {
     uint32_t n = 0;
     ItemValue value;
     if (redo) {
-      ReadPath(stream, path);
+      if (!ReadPath(stream, path)) return;
       n = stream.ReadU32();
     } else {
       subtype = stream.PopU8();
       value = PopItem(stream, subtype);
       if (stream.PopU8() != subtype) return;
       n = stream.PopU32();
-      PopPath(stream, path);
+      if (!PopPath(stream, path)) return;
     }
     if (stream.Failed()) return;
     LRec* record = Resolve(context, path);
@@ -629,9 +629,9 @@ struct LRecApply {
     if (redo) {
       if (!ReadSnap(stream, true, &item, 0)) return;
       n = stream.ReadU32();
-      ReadPath(stream, path);
+      if (!ReadPath(stream, path)) return;
     } else {
-      PopPath(stream, path);
+      if (!PopPath(stream, path)) return;
       n = stream.PopU32();
     }
     if (stream.Failed()) return;
@@ -649,12 +649,12 @@ struct LRecApply {
     LRecPtr item;
     uint32_t n = 0;
     if (redo) {
-      ReadPath(stream, path);
+      if (!ReadPath(stream, path)) return;
       n = stream.ReadU32();
     } else {
       if (!ReadSnap(stream, false, &item, 0)) return;
       n = stream.PopU32();
-      PopPath(stream, path);
+      if (!PopPath(stream, path)) return;
     }
     if (stream.Failed()) return;
     LRec* record = Resolve(context, path);
@@ -671,13 +671,13 @@ struct LRecApply {
     uint32_t from = 0;
     uint32_t to = 0;
     if (redo) {
-      ReadPath(stream, path);
+      if (!ReadPath(stream, path)) return;
       from = stream.ReadU32();
       to = stream.ReadU32();
     } else {
       to = stream.PopU32();
       from = stream.PopU32();
-      PopPath(stream, path);
+      if (!PopPath(stream, path)) return;
     }
     if (stream.Failed()) return;
     LRec* record = Resolve(context, path);
@@ -695,11 +695,11 @@ struct LRecApply {
     LRecPtr value;
     if (redo) {
       if (!ReadSnap(stream, true, nullptr, 0)) return;
-      ReadPath(stream, path);
+      if (!ReadPath(stream, path)) return;
       if (!ReadSnap(stream, true, &value, 0)) return;
     } else {
       if (!ReadSnap(stream, false, nullptr, 0)) return;
-      PopPath(stream, path);
+      if (!PopPath(stream, path)) return;
       if (!ReadSnap(stream, false, &value, 0)) return;
     }
     if (stream.Failed()) return;
