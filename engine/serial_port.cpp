@@ -83,7 +83,11 @@ int OpenSerialLine(const std::string& path, int* fd_out) {
 bool SetLineSpeed(int fd, uint32_t baud) {
   termios line;
   if (fd < 0 || tcgetattr(fd, &line) != 0) return false;
-  // glibc takes the rates of its table only (250000 is not one of them).
+  // glibc takes the rates of its table only (250000 is not one of them), and
+  // also its own B-codes: 13 would mean 9600 and 0 hangs the line up. No real
+  // rate is below 50, so smaller numbers are refused before they get there.
+  constexpr uint32_t kSlowestRate = 50;
+  if (baud < kSlowestRate) return false;
   if (cfsetspeed(&line, static_cast<speed_t>(baud)) != 0) return false;
   return tcsetattr(fd, TCSANOW, &line) == 0;
 }

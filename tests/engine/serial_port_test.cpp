@@ -99,6 +99,8 @@ TEST(SerialLine, SettingsChangeOnlyWhatTheyNameAndRefuseUnknownSpeeds) {
   ASSERT_EQ(tcgetattr(fd, &line), 0);
   EXPECT_EQ(cfgetospeed(&line), static_cast<speed_t>(B9600));
   EXPECT_FALSE(SetLineSpeed(fd, 250000));  // not a rate the C library knows
+  EXPECT_FALSE(SetLineSpeed(fd, 0));       // would hang the line up
+  EXPECT_FALSE(SetLineSpeed(fd, 13));      // the C library's code for 9600, not a rate
   ASSERT_EQ(tcgetattr(fd, &line), 0);
   EXPECT_EQ(cfgetospeed(&line), static_cast<speed_t>(B9600));  // unchanged
   EXPECT_TRUE(SetLineSpeed(fd, 115200));
