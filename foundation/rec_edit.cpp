@@ -23,7 +23,11 @@ constexpr size_t kMaxPathSteps = 4096;  // deeper paths are refused as garbled
 
 // ---- Merge memory (main thread) -----------------------------------------------
 
+// The undo parent is remembered too: the same record edited under another
+// parent files its entry in another window's buffer, whose last entry
+// (another record's, perhaps) it must not merge into.
 struct MergeMemory {
+  const LHandler* undo_parent = nullptr;
   const LRec* record = nullptr;
   const LRecSchema* schema = nullptr;
   uintptr_t owner_word = 0;
@@ -38,8 +42,10 @@ MergeMemory& Memory() {
   return memory;
 }
 
-uint32_t MergeMode(const LRec* record, uint8_t field, uint32_t merge, std::optional<uint32_t> item) {
-  const MergeMemory now{record,
+uint32_t MergeMode(const LHandler* undo_parent, const LRec* record, uint8_t field, uint32_t merge,
+                   std::optional<uint32_t> item) {
+  const MergeMemory now{undo_parent,
+                        record,
                         &record->Schema(),
                         record->Parent() ? record->FieldInParent()
                                          : reinterpret_cast<uintptr_t>(record->Owner()),
@@ -48,7 +54,8 @@ uint32_t MergeMode(const LRec* record, uint8_t field, uint32_t merge, std::optio
                         item.has_value(),
                         item.value_or(0)};
   MergeMemory& last = Memory();
-  const bool continues = (merge & 1) != 0 && last.record == now.record && last.schema == now.schema &&
+  const bool continues = (merge & 1) != 0 && last.undo_parent == now.undo_parent &&
+                         last.record == now.record && last.schema == now.schema &&
                          last.owner_word == now.owner_word && last.list_index == now.list_index &&
                          last.field == now.field && last.has_item == now.has_item &&
                          last.item == now.item;
@@ -730,7 +737,7 @@ void LRecRef::SetSlot(LHandler* undo_parent, uint8_t field, uint64_t value, uint
   if (IsRecorded(undo_parent, record, notifier)) {
     CUndoStrm entry(undo_parent, notifier->Id(), Restore(&LRecApply::Slot), {},
                     old == value ? CUndoStrm::kGroupUnchanged : CUndoStrm::kGroupNone,
-                    MergeMode(record, field, merge, std::nullopt));
+                    MergeMode(undo_parent, record, field, merge, std::nullopt));
     entry.WriteU64(old);
     WritePath(entry, record, field);
     entry.ClearSkip();
@@ -762,7 +769,7 @@ void LRecRef::SetFloat(LHandler* undo_parent, uint8_t field, float value, uint32
   if (IsRecorded(undo_parent, record, notifier)) {
     CUndoStrm entry(undo_parent, notifier->Id(), Restore(&LRecApply::Float), {},
                     same ? CUndoStrm::kGroupUnchanged : CUndoStrm::kGroupNone,
-                    MergeMode(record, field, merge, std::nullopt));
+                    MergeMode(undo_parent, record, field, merge, std::nullopt));
     entry.WriteFloat(old);
     WritePath(entry, record, field);
     entry.ClearSkip();
@@ -782,7 +789,7 @@ void LRecRef::SetString(LHandler* undo_parent, uint8_t field, const LStr& text, 
   if (IsRecorded(undo_parent, record, notifier)) {
     CUndoStrm entry(undo_parent, notifier->Id(), Restore(&LRecApply::String), {},
                     same ? CUndoStrm::kGroupUnchanged : CUndoStrm::kGroupNone,
-                    MergeMode(record, field, merge, std::nullopt));
+                    MergeMode(undo_parent, record, field, merge, std::nullopt));
     WriteText(entry, old);
     WritePath(entry, record, field);
     entry.ClearSkip();
@@ -803,7 +810,7 @@ void LRecRef::SetArrayUndo(LHandler* undo_parent, uint8_t field, const void* ite
   CRecNotifier* notifier = nullptr;
   if (IsRecorded(undo_parent, record, notifier)) {
     CUndoStrm entry(undo_parent, notifier->Id(), Restore(&LRecApply::Array), {}, CUndoStrm::kGroupNone,
-                    MergeMode(record, field, merge, std::nullopt));
+                    MergeMode(undo_parent, record, field, merge, std::nullopt));
     WritePath(entry, record, field);
     WriteArray(entry, ArrayOf(*record, field));
     entry.ClearSkip();
@@ -828,7 +835,7 @@ void LRecRef::SetArrayItem(LHandler* undo_parent, uint8_t field, uint32_t n, con
   if (IsRecorded(undo_parent, record, notifier)) {
     CUndoStrm entry(undo_parent, notifier->Id(), Restore(&LRecApply::ArrayItem), {},
                     same ? CUndoStrm::kGroupUnchanged : CUndoStrm::kGroupNone,
-                    MergeMode(record, field, merge, n));
+                    MergeMode(undo_parent, record, field, merge, n));
     entry.WriteU8(subtype);
     WriteItem(entry, old, subtype);
     entry.ClearSkip();

@@ -214,6 +214,19 @@ TEST_F(Document, ValueEditsOfOneFieldMergeUntilAStructuralEdit) {
   EXPECT_EQ(host.buffer.UndoCount(), 2u);
 }
 
+TEST_F(Document, EditsFiledInAnotherWindowDoNotMergeIntoItsLastEntry) {
+  UndoHost other;
+  LRecRef(LeafOf(Kid(0))).SetFloat(&other, kFlt, 7.0f, 1);  // the other window's last entry
+  LRecRef(LeafOf(Root())).SetFloat(&host, kFlt, 2.0f, 1);
+  LRecRef(LeafOf(Root())).SetFloat(&other, kFlt, 3.0f, 1);  // same field, but another buffer
+  ASSERT_EQ(other.buffer.UndoCount(), 2u);
+  ASSERT_TRUE(other.buffer.Replay(false));
+  EXPECT_EQ(LeafOf(Root())->GetFloat(kFlt), 2.0f);
+  EXPECT_EQ(LeafOf(Kid(0))->GetFloat(kFlt), 7.0f);
+  ASSERT_TRUE(other.buffer.Replay(false));
+  EXPECT_EQ(LeafOf(Kid(0))->GetFloat(kFlt), 1.5f);
+}
+
 TEST_F(Document, StringEditsMergeEvenWhenTheTextGrows) {
   LRecRef root(Root());
   root.SetString(&host, kName, "r", 1);
