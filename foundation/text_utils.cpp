@@ -6,6 +6,7 @@
 #include "foundation/mouse_state.h"
 #include "foundation/numbers.h"
 #include "foundation/text_read.h"
+#include "platform/url_opener.h"
 
 namespace {
 
@@ -480,6 +481,12 @@ LTriggerKey ParseTriggerKeyText(std::string_view text) {
   if (text == "EXT") return {LTriggerKind::kExternal, 0};
   if (ParseMidiNoteName(text, kTriggerNoteOctaveOffset, number)) return {LTriggerKind::kNote, number};
   return key;
+}
+
+// ---- Web addresses -----------------------------------------------------------
+
+bool OpenURLText(std::string_view text) {
+  return !text.empty() && platform::SystemUrlOpener().OpenUrl(text);
 }
 
 // ---- Fixed buffers -----------------------------------------------------------

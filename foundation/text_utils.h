@@ -2,14 +2,15 @@
 // the user interface: comma-separated and quoted fields, case-blind substring
 // search, the CRC-32 and the CRC-keyed scrambler of stored secrets, number
 // text helpers, MIDI note names, the text forms of menu keys and of cue
-// trigger keys.
+// trigger keys, and opening a web address in the user's browser (through the
+// platform's URL opener).
 // CRC-32 is the reflected form (polynomial 0xEDB88320) over one shared
 // 256-entry table; Init and Update apply no inversion, callers choose the
 // initial and final values (all ones and a final inversion give the usual
 // CRC-32). The scrambler runs the same table as a keystream generator fed by
 // its own output, so the text is hidden from casual reading, not protected.
 // Every number read or written goes through the number module (numbers.h).
-// Any thread; the CRC table is built once, at first use, thread-safely.
+// Any thread, except OpenURLText (main thread); the CRC table is a constant.
 #pragma once
 
 #include <array>
@@ -220,6 +221,13 @@ LStr TriggerKeyText(const LTriggerKey& key);
 // followed by digits (kinds 3 and 5), "EXT" (6), or else a note name (4;
 // cleared when it names no note).
 LTriggerKey ParseTriggerKeyText(std::string_view text);
+
+// ---- Web addresses -----------------------------------------------------------
+
+// Asks the platform to open the URL in the user's browser (the about box's
+// web address) and returns at once. False for an empty text, or when the
+// desktop could not take the URL. Main thread only.
+bool OpenURLText(std::string_view text);
 
 // ---- Fixed buffers -----------------------------------------------------------
 

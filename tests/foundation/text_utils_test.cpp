@@ -8,6 +8,7 @@
 
 #include "foundation/mouse_state.h"
 #include "foundation/numbers.h"
+#include "platform/headless/url_opener_headless.h"
 
 namespace {
 
@@ -355,6 +356,18 @@ TEST(CharBufSink, CutsAndFlagsOverflowButStaysTerminated) {
   LCharBufSink none(nullptr, 0);
   none.WriteText("x");
   EXPECT_TRUE(none.Overflow());
+}
+
+TEST(WebAddress, OpenURLTextHandsTheTextToThePlatform) {
+  platform::headless::RecordingUrlOpener& opener = platform::headless::HeadlessUrlOpener();
+  opener.Reset();
+  EXPECT_TRUE(OpenURLText("https://quorvane.example/help?topic=a b"));
+  EXPECT_FALSE(OpenURLText(""));  // nothing to open: the platform is not asked
+  opener.SetRefusing(true);
+  EXPECT_FALSE(OpenURLText("mailto:desk@example.org"));
+  EXPECT_EQ(opener.OpenedUrls(),
+            (std::vector<std::string>{"https://quorvane.example/help?topic=a b", "mailto:desk@example.org"}));
+  opener.Reset();
 }
 
 }  // namespace
