@@ -62,7 +62,9 @@ int CPatchPairList::HeapSort(uint32_t count, KeyFunction key, bool descending, v
 }
 
 void CPatchPairList::Normalise() {
-  std::bitset<kMaxSlot + 1> seen;
+  // Every 16-bit input has its bit: the base list's own Append or SetAll may
+  // have put in pairs that AddPair would have refused.
+  std::bitset<65536> seen;
   uint32_t position = 0;
   while (position < Count()) {
     const uint16_t input = (*this)[position].input;

@@ -53,6 +53,17 @@ TEST(PatchPairs, NormaliseTable) {
   }
 }
 
+// Pairs that came in through the plain list operations (a list filled from
+// stored bytes) are normalised without reading or writing out of bounds.
+TEST(PatchPairs, NormaliseCopesWithInputsOutsideTheSlots) {
+  CPatchPairList list;
+  for (const SPatchPair pair : {SPatchPair{60000, 0}, SPatchPair{600, 600}, SPatchPair{60000, 0}}) {
+    ASSERT_TRUE(list.Append(pair));
+  }
+  list.Normalise();
+  EXPECT_EQ(Items(list), (Pairs{{60000, 0}}));
+}
+
 TEST(PatchPairs, SortsByInputAndByOutput) {
   CPatchPairList list = Make({{2, 1}, {1, 9}, {1, 2}});
   list.SortByInput();
