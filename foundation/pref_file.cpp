@@ -158,16 +158,20 @@ uint32_t LPrefFile::Close() {
   if (!m_store) return 0;
   uint32_t error = m_store->Close();
   m_store.reset();
+  const bool writing = m_save != nullptr;
   if (m_save) {
+    // A file opened for writing whose unreadable old file could not be set
+    // aside had only an empty read-only store: its error says nothing was
+    // saved.
     if (error == 0) error = m_save->Commit();
     m_save.reset();  // an uncommitted save removes its temporary file
   }
   if (m_stream) {
-    // Reading has nothing to lose at close; a missing or unreadable file
-    // showed as the store's error while it was open.
     m_stream->Close();
     m_stream.reset();
-    error = 0;
+    // Reading has nothing to lose at close; a missing or unreadable file
+    // showed as the store's error while it was open.
+    if (!writing) error = 0;
   }
   return error;
 }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <ctime>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -188,6 +189,35 @@ TEST_F(PrefFileTest, BrokenFilesOfTheSameDayGetNumberedNames) {
   EXPECT_EQ(file.BrokenPath(), first + "-2");
   EXPECT_EQ(ReadAll(first), Bytes{'x'});
   ASSERT_EQ(file.Close(), 0u);
+}
+
+// Every name the unreadable file could be kept under is taken: it stays
+// where it is, nothing is written over it, and Close says nothing was saved.
+TEST_F(PrefFileTest, UnreadableFileThatCannotBeSetAsideIsNeitherReplacedNorReportedSaved) {
+  const Bytes junk = {'j', 'u', 'n', 'k'};
+  WriteAll(m_file, junk);
+  auto today = [] {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    char text[16] = {};
+    localtime_r(&now, &local);
+    std::strftime(text, sizeof text, "%Y-%m-%d", &local);
+    return std::string(text);
+  };
+  const std::string date = today();
+  const std::string base = m_file.string() + ".broken-" + date;
+  WriteAll(base, {});
+  for (int n = 2; n <= 100; ++n) WriteAll(base + "-" + std::to_string(n), {});
+
+  LPrefFile file;
+  file.OpenIn(Folder(), kPrefFileName, LPrefFile::kWrite);
+  if (today() != date) GTEST_SKIP() << "the date changed while the test ran";
+  EXPECT_TRUE(file.BrokenPath().empty());
+  EXPECT_EQ(m_log.size(), 1u);
+  LPrefNode group(file.Store(), "g");
+  EXPECT_FALSE(group.PutString("a", "1"));
+  EXPECT_NE(file.Close(), 0u);
+  EXPECT_EQ(ReadAll(m_file), junk);
 }
 
 // A full disk (here a file size limit) while the store is written at close.
