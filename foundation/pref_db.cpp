@@ -208,6 +208,9 @@ uint32_t LPrefDb::Probe(uint32_t parent, std::string_view name, bool create) {
     }
   }
   if (!create || m_read_only || m_tree.Error() != 0) return 0;
+  // A parent whose child list is full could not link the child: none is made
+  // (an unlinked one would never be found, and each try would leave another).
+  if (children.size() >= kMaxLength) return 0;
 
   const uint32_t child = tombstone != 0 ? tombstone : h;
   std::vector<uint8_t> record;

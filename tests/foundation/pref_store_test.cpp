@@ -115,6 +115,46 @@ TEST(PrefStore, CollidingNamesStayFoundAfterARemoval) {
   EXPECT_EQ(db.Tree().Keys().size(), 1u);
 }
 
+// Node numbers are part of the file: other versions look a child up under
+// the number this hash gives (parent number big-endian, then the name, each
+// byte from its least significant bit, h = 2h + bit mod 2^31 - 1).
+TEST(PrefStore, NodeNumbersFollowTheBitwiseHash) {
+  EXPECT_EQ(LPrefDb::HashName(0, "prefs"), 1319528170u);
+  EXPECT_EQ(LPrefDb::HashName(0, "Monitor"), 395633467u);
+  EXPECT_EQ(LPrefDb::HashName(0x01020304, "a0"), 1075938957u);
+  Bytes bytes;
+  LVectorStrm stream(bytes);
+  LPrefStore store(stream);
+  EXPECT_EQ(store.Db().CreateChild(LPrefDb::kRoot, "prefs"), 1319528170u);
+  const auto keys = store.Db().Tree().Keys();
+  ASSERT_EQ(keys.size(), 2u);
+  EXPECT_EQ(keys[1].first, (Bytes{0x80, 0x4E, 0xA6, 0x66, 0xEA}));
+  EXPECT_EQ(keys[1].second, 4u + 5u);  // name length, child count, "prefs"
+}
+
+// A child count is 16 bits: a parent with 65535 children takes no more, and
+// no unlinked child record is left behind.
+TEST(PrefStore, AFullChildListMakesNoChild) {
+  Bytes bytes;
+  {
+    LVectorStrm stream(bytes);
+    LBTree tree;
+    ASSERT_EQ(tree.Open(stream, 4, false), 0u);
+    Bytes full = {0, 0, 0xFF, 0xFF};  // the root record: no name, 65535 children
+    for (uint32_t n = 1; n <= 0xFFFF; ++n) {
+      for (int shift = 24; shift >= 0; shift -= 8) full.push_back(static_cast<uint8_t>((n + 0x10000000) >> shift));
+    }
+    ASSERT_TRUE(tree.Put(Bytes{0, 0, 0, 0}, full));
+    ASSERT_EQ(tree.Close(), 0u);
+  }
+  LVectorStrm stream(bytes);
+  LPrefStore store(stream);
+  EXPECT_EQ(store.Db().CreateChild(LPrefDb::kRoot, "one more"), 0u);
+  EXPECT_EQ(store.Db().Tree().Keys().size(), 1u);
+  LPrefNode node(store, "one more");
+  EXPECT_FALSE(node.IsOpen());
+}
+
 TEST(PrefStore, RemovingANodeRemovesItsSubtreeAndKeepsSiblingOrder) {
   Bytes bytes;
   LVectorStrm stream(bytes);
