@@ -142,7 +142,10 @@ TEST(PrefStore, AFullChildListMakesNoChild) {
     ASSERT_EQ(tree.Open(stream, 4, false), 0u);
     Bytes full = {0, 0, 0xFF, 0xFF};  // the root record: no name, 65535 children
     for (uint32_t n = 1; n <= 0xFFFF; ++n) {
-      for (int shift = 24; shift >= 0; shift -= 8) full.push_back(static_cast<uint8_t>((n + 0x10000000) >> shift));
+      const uint32_t child = n + 0x10000000;
+      for (int shift = 24; shift >= 0; shift -= 8) {
+        full.push_back(static_cast<uint8_t>(child >> shift));
+      }
     }
     ASSERT_TRUE(tree.Put(Bytes{0, 0, 0, 0}, full));
     ASSERT_EQ(tree.Close(), 0u);
