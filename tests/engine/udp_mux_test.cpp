@@ -247,7 +247,10 @@ TEST(UdpMuxServer, RefusesAClientOfAnotherUser) {
     if (setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(testutil::kCannotSwitchUser);
     const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
     if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&address), length) != 0) _exit(2);
-    if (write(fd, message, sizeof message) != static_cast<ssize_t>(sizeof message)) _exit(3);
+    // The server may hang up before our bytes are sent: that is a refusal too.
+    const ssize_t sent = send(fd, message, sizeof message, MSG_NOSIGNAL);
+    if (sent < 0 && (errno == EPIPE || errno == ECONNRESET)) _exit(0);
+    if (sent != static_cast<ssize_t>(sizeof message)) _exit(3);
     char byte;
     const ssize_t got =
         read(fd, &byte, 1);  // the server hangs up (a reset: our bytes were never read)
