@@ -67,9 +67,10 @@ TEST(AsyncFileThreads, ChainedRequestsAndMainThreadCallsDoNotRace) {
   EXPECT_TRUE(chain.all_done);
 
   // Destroy while the last request may still be in flight.
-  chain.wanted = 1 << 30;
   {
+    // The last callback may still be reading the target: change it under the lock.
     LHostLock lock(worker);
+    chain.wanted = 1 << 30;
     file->QueueRead(chain.request, chain.buffer, 0, 64, Chain::Next, &chain);
   }
   while (chain.completed < 410) std::this_thread::yield();
