@@ -112,11 +112,11 @@ void CAppSettings::SetData(std::string_view name, std::span<const uint8_t> bytes
 bool CAppSettings::Load(LPrefNode& store) {
   LPrefNode node(store, kSettingsPrefsKey, LPrefOpen::kFindOnly);
   if (!node.IsOpen()) return false;
-  RecLoadFromPrefs(node, Root());
+  LRec::LoadFromPrefs(node, Root());
   return true;
 }
 
 void CAppSettings::Save(LPrefNode& store) const {
   LPrefNode node(store, kSettingsPrefsKey);
-  RecSaveToPrefs(node, Root());
+  LRec::SaveToPrefs(node, Root());
 }

@@ -208,6 +208,6 @@ void LoadFields(LPrefNode& node, LRecRef ref, uint32_t depth) {
 
 }  // namespace
 
-void RecSaveToPrefs(LPrefNode& node, const LRec* record) { SaveFields(node, record, 0); }
+void LRec::SaveToPrefs(LPrefNode& node, const LRec* record) { SaveFields(node, record, 0); }
 
-void RecLoadFromPrefs(LPrefNode& node, LRecRef record) { LoadFields(node, record, 0); }
+void LRec::LoadFromPrefs(LPrefNode& node, LRecRef record) { LoadFields(node, record, 0); }

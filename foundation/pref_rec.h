@@ -22,11 +22,12 @@
 #include "foundation/pref_node.h"
 #include "foundation/rec.h"
 
-// Writes every field of the record under `node`; nothing for a null record.
-void RecSaveToPrefs(LPrefNode& node, const LRec* record);
-// Resets the record (announced), then reads every field that has a key: a
-// missing key leaves the field at its default. Values are stored through the
-// record edits without undo, so real changes are announced. Child nodes are
-// only looked up, never created. List items always take the field's item
-// schema; a list whose item schema is not registered is left empty.
-void RecLoadFromPrefs(LPrefNode& node, LRecRef record);
+// LRec::SaveToPrefs(node, record) writes every field of the record under
+// `node`; nothing for a null record.
+//
+// LRec::LoadFromPrefs(node, record) resets the record (announced), then reads
+// every field that has a key: a missing key leaves the field at its default.
+// Values are stored through the record edits without undo, so real changes
+// are announced. Child nodes are only looked up, never created. List items
+// always take the field's item schema; a list whose item schema is not
+// registered is left empty.

@@ -33,7 +33,10 @@ class CRecNotifier;
 class CUndoStrm;
 class LChunkReader;
 class LChunkWriter;
+class LCharSrc;
 class LHandler;
+class LPrefNode;
+class LRecRef;
 class LStrm;
 
 struct LRecDeleter {
@@ -193,6 +196,13 @@ class LRec {
   static LRecPtr ReadFromStream(LStrm& stream, void* context = nullptr,
                                 LRecSchemaChooser chooser = nullptr);
   static LRecPtr ReadFromBytes(std::span<const uint8_t> bytes);
+
+  // The XML form (rec_xml.cpp; see rec_xml.h for the rules).
+  static void WriteXml(LStrm& stream, const LRec* record);
+  static bool ReadXml(LCharSrc& source, LRecRef record);
+  // The preference-store form (pref_rec.cpp; see pref_rec.h for the rules).
+  static void SaveToPrefs(LPrefNode& node, const LRec* record);
+  static void LoadFromPrefs(LPrefNode& node, LRecRef record);
 
  private:
   friend class LRecRef;

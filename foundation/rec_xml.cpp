@@ -590,14 +590,14 @@ class RecXmlReader {
 
 }  // namespace
 
-void WriteRecXml(LStrm& stream, const LRec* record) {
+void LRec::WriteXml(LStrm& stream, const LRec* record) {
   StringWriter out;
   RecXmlWriter(out).WriteDocument(record);
   stream.SetEOF();
   stream.WriteText(out.text);
 }
 
-bool ReadRecXml(LCharSrc& source, LRecRef record) {
+bool LRec::ReadXml(LCharSrc& source, LRecRef record) {
   if (!record) return false;
   const LRecSchema& schema = record->Schema();
   LXmlReader xml(source);

@@ -28,12 +28,10 @@
 #include "foundation/rec.h"
 #include "foundation/stream.h"
 
-// Cuts the stream at its position and writes the document of `record` (the
-// null element for a null record).
-void WriteRecXml(LStrm& stream, const LRec* record);
-
-// Finds the first top-level element named after the record's class and type,
-// resets the record and reads the element into it. False, leaving the record
-// untouched, when no element matches; false too when a nested record read in
-// place or a list insertion fails.
-bool ReadRecXml(LCharSrc& source, LRecRef record);
+// LRec::WriteXml(stream, record) cuts the stream at its position and writes
+// the document of `record` (the null element for a null record).
+//
+// LRec::ReadXml(source, record) finds the first top-level element named after
+// the record's class and type, resets the record and reads the element into
+// it. False, leaving the record untouched, when no element matches; false too
+// when a nested record read in place or a list insertion fails.

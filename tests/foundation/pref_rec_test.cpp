@@ -118,14 +118,14 @@ TEST(PrefRecords, ARecordComesBackFieldByField) {
     LVectorStrm stream(bytes);
     LPrefStore store(stream);
     LPrefNode node(store, "rec");
-    RecSaveToPrefs(node, saved.get());
+    LRec::SaveToPrefs(node, saved.get());
     ASSERT_EQ(store.Close(), 0u);
   }
   LVectorStrm stream(bytes, 0);
   LPrefStore store(stream);
   LPrefNode node(store, "rec");
   LRecPtr loaded = LRec::Create(&AllSchema());
-  RecLoadFromPrefs(node, loaded.get());
+  LRec::LoadFromPrefs(node, loaded.get());
   EXPECT_EQ(ChunkOf(loaded.get()), ChunkOf(saved.get()));
   EXPECT_EQ(loaded->ItemCount(kList), 6u);
   EXPECT_EQ(loaded->Item(kList, 2), nullptr);
@@ -151,7 +151,7 @@ TEST(PrefRecords, MissingKeysLeaveDefaultsAndLoadingAnnouncesChanges) {
   CRecNotifier notifier(FilledRecord());
   int changes = 0;
   notifier.AddListener(&changes, [](void* context, LRecChange&) { ++*static_cast<int*>(context); });
-  RecLoadFromPrefs(empty, notifier.Root());
+  LRec::LoadFromPrefs(empty, notifier.Root());
   EXPECT_GT(changes, 0);
   LRecPtr fresh = LRec::Create(&AllSchema());
   EXPECT_EQ(ChunkOf(notifier.Root()), ChunkOf(fresh.get()));
@@ -165,14 +165,14 @@ TEST(PrefRecords, AShrinkingListLeavesNoStaleItems) {
   LPrefStore store(stream);
   LPrefNode node(store, "rec");
   LRecPtr record = FilledRecord();
-  RecSaveToPrefs(node, record.get());
+  LRec::SaveToPrefs(node, record.get());
   const LPrefNode list_node(node, "list", LPrefOpen::kFindOnly);
   EXPECT_EQ(Children(list_node).size(), 6u);
   LRecRef ref(record.get());
   ref.DeleteItem(nullptr, kList, 5);
   ref.DeleteItem(nullptr, kList, 4);
   ref.DeleteItem(nullptr, kList, 3);
-  RecSaveToPrefs(node, record.get());
+  LRec::SaveToPrefs(node, record.get());
   const LPrefNode list_again(node, "list", LPrefOpen::kFindOnly);
   EXPECT_EQ(Children(list_again), (std::vector<std::string>{"a0", "a1", "a2"}));
 }
@@ -188,7 +188,7 @@ TEST(PrefRecords, ListItemsOfAnUnknownSchemaAreNotLoaded) {
     a0.PutInt("num", 1);
   }
   LRecPtr record = LRec::Create(&AllSchema());
-  RecLoadFromPrefs(node, record.get());
+  LRec::LoadFromPrefs(node, record.get());
   EXPECT_EQ(record->ItemCount(kLost), 0u);
 }
 

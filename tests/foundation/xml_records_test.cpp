@@ -22,7 +22,7 @@ std::string XmlOf(const LRec* record) {
   LGrowBuffer<uint8_t> buffer;
   {
     LMemStrm stream(buffer);
-    WriteRecXml(stream, record);
+    LRec::WriteXml(stream, record);
     EXPECT_EQ(stream.Close(), 0u);
   }
   return std::string(buffer.Data(), buffer.Data() + buffer.Capacity());
@@ -40,7 +40,7 @@ Bytes ChunkOf(const LRec* record) {
 
 bool Read(std::string_view xml, LRec* record) {
   LCharSrc source(xml);
-  return ReadRecXml(source, record);
+  return LRec::ReadXml(source, record);
 }
 
 LRecPtr LeafWithText(std::string_view text) {

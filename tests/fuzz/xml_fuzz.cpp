@@ -40,7 +40,7 @@ std::vector<uint8_t> Written(const LRec* record, bool as_xml) {
   {
     LMemStrm stream(buffer);
     if (as_xml) {
-      WriteRecXml(stream, record);
+      LRec::WriteXml(stream, record);
     } else {
       LRec::WriteChunkTop(stream, record);
     }
@@ -53,11 +53,11 @@ void ReadRecords(const uint8_t* data, size_t size, const LRecSchema& schema) {
   LRecPtr record = LRec::Create(&schema);
   Check(record != nullptr);
   LCharSrc source(data, size);
-  if (!ReadRecXml(source, record.get())) return;
+  if (!LRec::ReadXml(source, record.get())) return;
   const std::vector<uint8_t> xml = Written(record.get(), true);
   LRecPtr again = LRec::Create(&schema);
   LCharSrc written(xml.data(), xml.size());
-  Check(ReadRecXml(written, again.get()));
+  Check(LRec::ReadXml(written, again.get()));
   Check(Written(again.get(), false) == Written(record.get(), false));
 }
 

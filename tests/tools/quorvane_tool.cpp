@@ -181,7 +181,7 @@ int RecordCommand(int argc, char** argv) {
     LGrowBuffer<uint8_t> buffer;
     {
       LMemStrm xml(buffer);
-      WriteRecXml(xml, record.get());
+      LRec::WriteXml(xml, record.get());
       xml.Close();
     }
     std::fwrite(buffer.Data(), 1, buffer.Capacity(), stdout);
@@ -207,7 +207,7 @@ int RecordCommand(int argc, char** argv) {
             : LRecSchema::Find(TextToFourCC(name.substr(0, cut).c_str()), TextToFourCC(name.substr(cut + 1).c_str()));
     LRecPtr record = LRec::Create(schema);
     LCharSrc source(text);
-    if (!record || !ReadRecXml(source, record.get())) {
+    if (!record || !LRec::ReadXml(source, record.get())) {
       std::fprintf(stderr, "%s holds no record of a known schema\n", argv[1]);
       return 1;
     }
