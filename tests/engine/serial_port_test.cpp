@@ -125,42 +125,7 @@ TEST(SerialLine, SettingsChangeOnlyWhatTheyNameAndRefuseUnknownSpeeds) {
   EXPECT_FALSE(SetLineSpeed(-1, 9600));
 }
 
-// The owner of a port: counts its messages (worker thread).
-class Recorder : public LHandler {
- public:
-  LMessage Handle(const LMessage& in) override {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (in.Is(CSerialPort_Sent)) ++m_sent;
-    if (in.Is(CSerialPort_Read)) ++m_read;
-    m_changed.notify_all();
-    return LMessage::Empty();
-  }
-  int Sent() {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_sent;
-  }
-  int Read() {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_read;
-  }
-  bool WaitSent(int count) {
-    return Wait([&] { return m_sent >= count; });
-  }
-  bool WaitRead(int count) {
-    return Wait([&] { return m_read >= count; });
-  }
-
- private:
-  template <typename Pred>
-  bool Wait(Pred done) {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    return m_changed.wait_for(lock, testutil::kPatience, done);
-  }
-  std::mutex m_mutex;
-  std::condition_variable m_changed;
-  int m_sent = 0;
-  int m_read = 0;
-};
+using Recorder = testutil::SendReadRecorder<CSerialPort_Sent, CSerialPort_Read>;
 
 CSerialPortSpec SpecOf(const std::string& device) { return {LStr(device), LStr(), LStr()}; }
 
@@ -184,16 +149,24 @@ TEST_F(SerialPort, ReceiveCompletesWithWhatIsWaiting) {
     int waiting = 0;
     return ioctl(port->Descriptor(), FIONREAD, &waiting) == 0 && waiting == 3;
   }));
-  port->Receive(buffer);
-  EXPECT_EQ(owner.Read(), 0);  // reported after the call, never in it
+  {
+    // Under the work lock, as its callers are: the report can only come once
+    // the call has returned and the lock is free.
+    LHostLock lock(worker);
+    port->Receive(buffer);
+    EXPECT_EQ(owner.Read(), 0);  // reported after the call, never in it
+  }
   ASSERT_TRUE(owner.WaitRead(1));
   EXPECT_EQ(port->ReceivedLength(), 3u);
   EXPECT_EQ(std::memcmp(buffer, "abc", 3), 0);
   EXPECT_TRUE(port->ReceiveDone());
 
   // Nothing waiting: the receive completes when bytes come.
-  port->Receive(buffer);
-  EXPECT_FALSE(port->ReceiveDone());
+  {
+    LHostLock lock(worker);
+    port->Receive(buffer);
+    EXPECT_FALSE(port->ReceiveDone());
+  }
   ASSERT_EQ(write(pty.master, "z", 1), 1);
   ASSERT_TRUE(owner.WaitRead(2));
   EXPECT_EQ(port->ReceivedLength(), 1u);

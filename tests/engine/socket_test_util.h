@@ -15,12 +15,16 @@
 
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "foundation/message.h"
 
 namespace testutil {
 
@@ -38,6 +42,45 @@ inline bool WaitUntil(const std::function<bool()>& done,
   }
   return true;
 }
+
+// The owner of a port: counts the port's "sent" and "read" messages, which
+// arrive on the worker thread, and lets the test wait for a count.
+template <const char* kSentEvent, const char* kReadEvent>
+class SendReadRecorder : public LHandler {
+ public:
+  LMessage Handle(const LMessage& in) override {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (in.Is(kSentEvent)) ++m_sent;
+    if (in.Is(kReadEvent)) ++m_read;
+    m_changed.notify_all();
+    return LMessage::Empty();
+  }
+  int Sent() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_sent;
+  }
+  int Read() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_read;
+  }
+  bool WaitSent(int count) {
+    return Wait([&] { return m_sent >= count; });
+  }
+  bool WaitRead(int count) {
+    return Wait([&] { return m_read >= count; });
+  }
+
+ private:
+  template <typename Pred>
+  bool Wait(Pred done) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_changed.wait_for(lock, kPatience, done);
+  }
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  int m_sent = 0;
+  int m_read = 0;
+};
 
 // Whether the test runs inside the project's private network namespace.
 inline bool InTestNamespace() {

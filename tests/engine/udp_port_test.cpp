@@ -182,42 +182,7 @@ TEST(UdpRecvSock, JoinedMulticastGroupReceivesWhatAnInterfaceBoundSenderSends) {
 
 // --- CBsdUDPPort, on a real worker thread ---------------------------------
 
-// The parent of a port: counts the port's messages (worker thread).
-class Recorder : public LHandler {
- public:
-  LMessage Handle(const LMessage& in) override {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (in.Is(CUDPPort_Sent)) ++m_sent;
-    if (in.Is(CUDPPort_Read)) ++m_read;
-    m_changed.notify_all();
-    return LMessage::Empty();
-  }
-  int Sent() {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_sent;
-  }
-  int Read() {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_read;
-  }
-  bool WaitSent(int count) {
-    return Wait([&] { return m_sent >= count; });
-  }
-  bool WaitRead(int count) {
-    return Wait([&] { return m_read >= count; });
-  }
-
- private:
-  template <typename Pred>
-  bool Wait(Pred done) {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    return m_changed.wait_for(lock, testutil::kPatience, done);
-  }
-  std::mutex m_mutex;
-  std::condition_variable m_changed;
-  int m_sent = 0;
-  int m_read = 0;
-};
+using Recorder = testutil::SendReadRecorder<CUDPPort_Sent, CUDPPort_Read>;
 
 struct PortFixture : ::testing::Test {
   LRunLoopThread worker;
