@@ -158,6 +158,23 @@ TEST(ForkStream, OpeningFailsWithErrorOne) {
   EXPECT_EQ(resource_fork.Error(), LStrm::kOpenFailed);
 }
 
+TEST(ForkStream, AFifoIsRefusedWithoutWaitingForAWriter) {
+  char pattern[] = "/tmp/streams-fifo-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string fifo = std::string(pattern) + "/pipe";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  {
+    LForkStrm plain(LocationFromPath(fifo), 0, 0);
+    EXPECT_EQ(plain.Error(), LStrm::kOpenFailed);
+    EXPECT_FALSE(plain.IsOpen());
+    LBufForkStrm buffered(LocationFromPath(fifo), LStrm::kReadWrite);
+    EXPECT_EQ(buffered.Error(), LStrm::kOpenFailed);
+    EXPECT_FALSE(buffered.IsOpen());
+  }
+  unlink(fifo.c_str());
+  rmdir(pattern);
+}
+
 TEST(ForkStream, WritesTruncatesAndFindsTheEnd) {
   TempFile file("0123456789");
   LForkStrm stream(file.Location(), LStrm::kReadWrite, LForkStrm::kNoCache);
