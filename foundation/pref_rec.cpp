@@ -91,18 +91,27 @@ bool IsEmptyNode(const LPrefNode& node) {
   return node.EnumValues(stop) && node.EnumChildren(stop);
 }
 
+// Reads a number list stored as `Raw` values (asking first for its length)
+// and gives it to the record as `Item` values.
+template <typename Item, typename Raw>
+void LoadNumberArray(const LPrefNode& node, std::string_view key,
+                     int32_t (LPrefNode::*get)(std::string_view, Raw*, uint32_t) const, LRecRef record,
+                     uint8_t index) {
+  const int32_t count = (node.*get)(key, nullptr, 0);
+  if (count < 0) return;
+  std::vector<Raw> values(static_cast<size_t>(count));
+  const int32_t read = (node.*get)(key, values.data(), static_cast<uint32_t>(count));
+  std::vector<Item> items;
+  for (int32_t n = 0; n < read; ++n) items.push_back(static_cast<Item>(values[static_cast<size_t>(n)]));
+  record.SetArrayUndo(nullptr, index, items.data(), static_cast<uint32_t>(items.size()));
+}
+
 void LoadArray(LPrefNode& node, LRecRef record, uint8_t index, const LRecField& field,
                std::string_view key) {
   switch (static_cast<LRecSubtype>(field.subtype)) {
     case LRecSubtype::kI32:
     case LRecSubtype::kU32: {
-      const int32_t count = node.GetIntArray(key, nullptr, 0);
-      if (count < 0) return;
-      std::vector<long> values(static_cast<size_t>(count));
-      const int32_t read = node.GetIntArray(key, values.data(), static_cast<uint32_t>(count));
-      std::vector<uint32_t> items;
-      for (int32_t n = 0; n < read; ++n) items.push_back(static_cast<uint32_t>(values[static_cast<size_t>(n)]));
-      record.SetArrayUndo(nullptr, index, items.data(), static_cast<uint32_t>(items.size()));
+      LoadNumberArray<uint32_t>(node, key, &LPrefNode::GetIntArray, record, index);
       return;
     }
     case LRecSubtype::kU8: {
@@ -111,13 +120,7 @@ void LoadArray(LPrefNode& node, LRecRef record, uint8_t index, const LRecField& 
       return;
     }
     case LRecSubtype::kFloat: {
-      const int32_t count = node.GetNumArray(key, nullptr, 0);
-      if (count < 0) return;
-      std::vector<double> values(static_cast<size_t>(count));
-      const int32_t read = node.GetNumArray(key, values.data(), static_cast<uint32_t>(count));
-      std::vector<float> items;
-      for (int32_t n = 0; n < read; ++n) items.push_back(static_cast<float>(values[static_cast<size_t>(n)]));
-      record.SetArrayUndo(nullptr, index, items.data(), static_cast<uint32_t>(items.size()));
+      LoadNumberArray<float>(node, key, &LPrefNode::GetNumArray, record, index);
       return;
     }
     case LRecSubtype::kString: {
