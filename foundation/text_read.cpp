@@ -87,6 +87,28 @@ bool CopyWord(LCharSrc& src, LTextWriter& out) {
   return CopyWhile(src, out, [](char c) { return !IsSpaceChar(c); });
 }
 
+// Copies characters until `ends` says a character closes the text, holding
+// white space back so that none is written after the last other character.
+template <typename Ends>
+bool CopyTrimmed(LCharSrc& src, LTextWriter& out, Ends ends) {
+  LInlineTextStream held;  // white space written only when more text follows
+  bool any = false;
+  char c = 0;
+  while (src.GetChar(c) && !ends(c)) {
+    if (IsSpaceChar(c)) {
+      held.AppendChar(c);
+      continue;
+    }
+    if (held.Length() != 0) {
+      out.WriteText(held.View());
+      held.Clear();
+    }
+    out.AppendChar(c);
+    any = true;
+  }
+  return any;
+}
+
 }  // namespace
 
 void SkipSpace(LCharSrc& src) { SkipWhile(src, IsSpaceChar); }
@@ -117,50 +139,22 @@ bool ReadWordInLine(LCharSrc& src, LTextWriter& out) {
 
 bool ReadTrimmed(LCharSrc& src, LTextWriter& out) {
   SkipSpace(src);
-  LInlineTextStream held;  // white space written only when more text follows
-  bool any = false;
-  char c = 0;
-  while (src.GetChar(c)) {
-    if (IsSpaceChar(c)) {
-      held.AppendChar(c);
-      continue;
-    }
-    if (held.Length() != 0) {
-      out.WriteText(held.View());
-      held.Clear();
-    }
-    out.AppendChar(c);
-    any = true;
-  }
-  return any;
+  return CopyTrimmed(src, out, [](char) { return false; });
 }
 
 bool ReadField(LCharSrc& src, LTextWriter& out, char delimiter, bool consume) {
   SkipBlanks(src);
-  LInlineTextStream held;
-  bool any = false;
-  char c = 0;
-  while (src.GetChar(c)) {
+  return CopyTrimmed(src, out, [&](char c) {
     if (c == delimiter) {
       if (!consume) src.UngetChar();
-      break;
+      return true;
     }
     if (IsLineEndChar(c)) {
       src.UngetChar();
-      break;
+      return true;
     }
-    if (IsSpaceChar(c)) {
-      held.AppendChar(c);
-      continue;
-    }
-    if (held.Length() != 0) {
-      out.WriteText(held.View());
-      held.Clear();
-    }
-    out.AppendChar(c);
-    any = true;
-  }
-  return any;
+    return false;
+  });
 }
 
 bool SkipLineEnd(LCharSrc& src) {
