@@ -65,6 +65,21 @@ int32_t AnnounceTableColumns(LRecEvent event, LRec* /*record*/, LRecChange* chan
   return 1;
 }
 
+// Runs one row or column operation (1 rows, 2 columns) between its marks:
+// the operation and its place are set around the change, `opening` steps
+// as it starts and `closing` catches up with it as it ends.
+template <typename Change>
+void RunOperation(LRecRef table, LHandler* undo_parent, uint8_t operation, uint32_t where,
+                  LParamTableField opening, LParamTableField closing, Change change) {
+  table.SetU8(undo_parent, kTableOperation, operation);
+  table.SetU32(undo_parent, kTableWhere, where);
+  table.SetU32(undo_parent, opening, table->GetU32(opening) + 1);
+  change();
+  table.SetU32(undo_parent, closing, table->GetU32(opening));
+  table.SetU32(undo_parent, kTableWhere, where);
+  table.SetU8(undo_parent, kTableOperation, 0);
+}
+
 LRandom& SaltGenerator() {
   static LRandom generator;
   return generator;
@@ -388,13 +403,9 @@ void LParamTable::InsertRow(LRecRef table, LHandler* undo_parent, uint32_t row, 
   uint32_t rows = 0;
   GetSize(table, columns, rows);
   row = std::min(row, rows);
-  table.SetU8(undo_parent, kTableOperation, 1);
-  table.SetU32(undo_parent, kTableWhere, row);
-  table.SetU32(undo_parent, kTableCounterA, table->GetU32(kTableCounterA) + 1);
-  for (uint32_t c = 0; c < columns; ++c) table.InsertItem(undo_parent, kTableCells, row * columns + c, NextCell(cells));
-  table.SetU32(undo_parent, kTableCounterB, table->GetU32(kTableCounterA));
-  table.SetU32(undo_parent, kTableWhere, row);
-  table.SetU8(undo_parent, kTableOperation, 0);
+  RunOperation(table, undo_parent, 1, row, kTableCounterA, kTableCounterB, [&] {
+    for (uint32_t c = 0; c < columns; ++c) table.InsertItem(undo_parent, kTableCells, row * columns + c, NextCell(cells));
+  });
 }
 
 void LParamTable::AppendRow(LRecRef table, LHandler* undo_parent) {
@@ -412,16 +423,12 @@ void LParamTable::InsertColumn(LRecRef table, LHandler* undo_parent, uint32_t co
   uint32_t rows = 0;
   GetSize(table, columns, rows);
   column = std::min(column, columns);
-  table.SetU8(undo_parent, kTableOperation, 2);
-  table.SetU32(undo_parent, kTableWhere, column);
-  table.SetU32(undo_parent, kTableCounterA, table->GetU32(kTableCounterA) + 1);
-  for (uint32_t r = 0; r < rows; ++r) {
-    table.InsertItem(undo_parent, kTableCells, column + r * (columns + 1), NextCell(cells));
-  }
-  table.SetU32(undo_parent, kTableColumns, columns + 1);
-  table.SetU32(undo_parent, kTableCounterB, table->GetU32(kTableCounterA));
-  table.SetU32(undo_parent, kTableWhere, column);
-  table.SetU8(undo_parent, kTableOperation, 0);
+  RunOperation(table, undo_parent, 2, column, kTableCounterA, kTableCounterB, [&] {
+    for (uint32_t r = 0; r < rows; ++r) {
+      table.InsertItem(undo_parent, kTableCells, column + r * (columns + 1), NextCell(cells));
+    }
+    table.SetU32(undo_parent, kTableColumns, columns + 1);
+  });
 }
 
 void LParamTable::AppendColumn(LRecRef table, LHandler* undo_parent) {
@@ -439,13 +446,9 @@ void LParamTable::DeleteRow(LRecRef table, LHandler* undo_parent, uint32_t row) 
   uint32_t rows = 0;
   GetSize(table, columns, rows);
   if (row >= rows) return;
-  table.SetU8(undo_parent, kTableOperation, 1);
-  table.SetU32(undo_parent, kTableWhere, row);
-  table.SetU32(undo_parent, kTableCounterB, table->GetU32(kTableCounterB) + 1);
-  for (uint32_t c = columns; c-- > 0;) table.DeleteItem(undo_parent, kTableCells, row * columns + c);
-  table.SetU32(undo_parent, kTableCounterA, table->GetU32(kTableCounterB));
-  table.SetU32(undo_parent, kTableWhere, row);
-  table.SetU8(undo_parent, kTableOperation, 0);
+  RunOperation(table, undo_parent, 1, row, kTableCounterB, kTableCounterA, [&] {
+    for (uint32_t c = columns; c-- > 0;) table.DeleteItem(undo_parent, kTableCells, row * columns + c);
+  });
 }
 
 // ---- Device identities ------------------------------------------------------------------
