@@ -21,6 +21,10 @@ bool IsAddressInUseError(int error) noexcept {
 
 bool IsWouldBlockError(int error) noexcept { return error == EAGAIN || error == EWOULDBLOCK; }
 
+bool IsOutOfResourcesError(int error) noexcept {
+  return error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM;
+}
+
 bool BindSocketToInterface(int fd, uint32_t interface_index) noexcept {
   char name[IF_NAMESIZE] = {};
   if (!if_indextoname(interface_index, name)) {

@@ -21,6 +21,11 @@ bool IsAddressInUseError(int error) noexcept;
 // Whether a send or receive error means "try again later".
 bool IsWouldBlockError(int error) noexcept;
 
+// Whether an accept failure means the process or the system is out of
+// descriptors or memory: waiting for readability again would report the same
+// pending connection at once, so the caller backs off before trying again.
+bool IsOutOfResourcesError(int error) noexcept;
+
 // Binds the socket to the interface with that index (SO_BINDTODEVICE). A
 // refusal is logged once per call with the interface name and the reason.
 bool BindSocketToInterface(int fd, uint32_t interface_index) noexcept;

@@ -9,8 +9,11 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "engine/socket_options.h"
+#include "foundation/log.h"
+#include "foundation/numbers.h"
 
 namespace {
 
@@ -41,12 +44,14 @@ CBsdTCPPort::CBsdTCPPort(LHandler* parent, LAsyncHost* host)
       m_state_notice(this, host),
       m_request_notice(this, host),
       m_sent_timer(this, host),
-      m_read_timer(this, host) {}
+      m_read_timer(this, host),
+      m_accept_timer(this, host) {}
 
 CBsdTCPPort::~CBsdTCPPort() {
   Close();
   m_sent_timer.Stop();
   m_read_timer.Stop();
+  m_accept_timer.Stop();
   LFdWatcher::Release();
 }
 
@@ -192,6 +197,8 @@ void CBsdTCPPort::Close() {
     m_pending_fd = -1;
   }
   m_state = kIdle;
+  m_accept_timer.Stop();
+  m_accept_starved = false;
   if (m_fd < 0) return;
   // Off the watcher before the descriptor goes, so that its number, once
   // reused, is never reported to this port.
@@ -330,9 +337,24 @@ void CBsdTCPPort::TryAccept() {
         accept4(m_fd, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (fd < 0) {
       if (errno == EINTR || errno == ECONNABORTED) continue;
+      const int error = errno;
+      if (IsOutOfResourcesError(error)) {
+        // The connection stays queued and the socket readable: waiting for
+        // readability would spin, so wait for the timer instead.
+        if (!m_accept_starved) {
+          m_accept_starved = true;
+          LogLine(std::string("TCP port ") + std::string(FormatULong(m_local_port).View()) +
+                  ": cannot accept a connection (" + std::strerror(error) +
+                  "); trying again shortly");
+        }
+        m_accept_timer.Start(kAcceptBackoffMs);
+        return;
+      }
+      m_accept_starved = false;
       m_watcher->Arm(m_fd, LFdDirection::kReadable);
       return;
     }
+    m_accept_starved = false;
     m_pending_peer = CNetAddr{};
     CNetAddr::FromSockAddr(reinterpret_cast<sockaddr*>(&peer), length, &m_pending_peer);
     m_pending_fd = fd;
@@ -370,6 +392,11 @@ LMessage CBsdTCPPort::Handle(const LMessage& in) {
     return {CTCPPort_Sent, this, Parent()};
   if (in.Is(LAsyncTimer_Expire) && in.Origin() == &m_read_timer)
     return {CTCPPort_Read, this, Parent()};
+  if (in.Is(LAsyncTimer_Expire) && in.Origin() == &m_accept_timer) {
+    LHostLock lock(*m_host);
+    if (m_fd >= 0 && m_listening) m_watcher->Arm(m_fd, LFdDirection::kReadable);
+    return LMessage::Empty();
+  }
   if (in.Is(LAsyncEvent_Note) && in.Origin() == &m_state_notice) {
     LHostLock lock(*m_host);
     if (m_state == kConnected) return {CTCPPort_Connected, this, Parent()};

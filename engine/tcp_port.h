@@ -7,6 +7,9 @@
 // main thread. A completion that happens inside the call that started it is
 // still reported later, through a timer with no delay. A peer that closes, and
 // any hard send or receive error, end in "CTCPPort_Close".
+// A listening port that runs out of descriptors (or memory) logs one line and
+// tries to accept again every kAcceptBackoffMs until it can, instead of
+// waking at once for the same waiting connection.
 // IPv4 only. Listening sockets set SO_REUSEADDR, so a restarted server gets
 // its port back at once; every send passes MSG_NOSIGNAL.
 // Threads: calls from any thread (each takes the worker's work lock); see
@@ -81,6 +84,8 @@ class CTCPPort : public LHandler {
 
 class CBsdTCPPort final : public CTCPPort {
  public:
+  static constexpr uint32_t kAcceptBackoffMs = 100;
+
   // `parent` receives the messages; `host` is the worker.
   CBsdTCPPort(LHandler* parent, LAsyncHost* host);
   ~CBsdTCPPort() override;
@@ -126,6 +131,7 @@ class CBsdTCPPort final : public CTCPPort {
   int m_pending_fd = -1;  // an accepted connection waiting for the parent's decision
   CNetAddr m_pending_peer;
   bool m_listening = false;
+  bool m_accept_starved = false;  // accept ran out of descriptors; logged once per episode
   bool m_send_pending = false;
   std::span<const uint8_t> m_send;
   size_t m_sent = 0;
@@ -141,4 +147,5 @@ class CBsdTCPPort final : public CTCPPort {
   LAsyncEvent m_request_notice;
   LAsyncTimer m_sent_timer;
   LAsyncTimer m_read_timer;
+  LAsyncTimer m_accept_timer;
 };

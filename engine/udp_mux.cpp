@@ -85,6 +85,7 @@ int CStreamSock::Accept(void* context, Callback callback, std::unique_ptr<CStrea
     const int fd = accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (fd < 0) {
       if (errno == EINTR || errno == ECONNABORTED) continue;
+      if (IsOutOfResourcesError(errno)) return 2;
       CSockWatcher::Arm(m_fd, CSockWatcher::kReadable);
       return 1;
     }
@@ -320,6 +321,7 @@ bool CUdpMuxServer::Start() {
 void CUdpMuxServer::Stop() {
   LMutexLock lock(m_mutex);
   m_listener.Close();
+  m_accept_starved = false;
   m_links.clear();
   m_udp.Close();
   m_round_robin = 0;
@@ -342,12 +344,25 @@ uint32_t CUdpMuxServer::LinkCount() {
 
 void CUdpMuxServer::Run() {
   while (!m_stop.load(std::memory_order_acquire)) {
+    uint32_t pause;
     {
       LMutexLock lock(m_mutex);
       Pass();
+      pause = AcceptPause();
     }
-    m_wake.Wait();
+    if (pause == LAsyncHost::kForever) {
+      m_wake.Wait();
+    } else {
+      m_wake.WaitFor(pause);
+    }
   }
+}
+
+uint32_t CUdpMuxServer::AcceptPause() const {
+  if (!m_accept_starved || !m_listener.IsOpen()) return LAsyncHost::kForever;
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(m_accept_retry -
+                                                                 std::chrono::steady_clock::now());
+  return left.count() > 0 ? static_cast<uint32_t>(left.count()) : 0;
 }
 
 void CUdpMuxServer::Pass() {
@@ -358,9 +373,24 @@ void CUdpMuxServer::Pass() {
 }
 
 void CUdpMuxServer::AcceptAll() {
+  // Out of descriptors: the listener waits unarmed until the pause is over.
+  if (m_accept_starved && std::chrono::steady_clock::now() < m_accept_retry) return;
   while (true) {
     std::unique_ptr<CStreamSock> sock;
-    if (m_listener.Accept(this, &CUdpMuxServer::Wake, &sock) != 0) return;
+    const int result = m_listener.Accept(this, &CUdpMuxServer::Wake, &sock);
+    if (result == 2) {
+      if (!m_accept_starved) {
+        LogLine(
+            "UDP multiplexer: out of descriptors, cannot accept a local connection; "
+            "trying again shortly");
+      }
+      m_accept_starved = true;
+      m_accept_retry =
+          std::chrono::steady_clock::now() + std::chrono::milliseconds(kAcceptBackoffMs);
+      return;
+    }
+    m_accept_starved = false;
+    if (result != 0) return;
     m_links.push_back(std::make_unique<CUdpMuxLink>(std::move(sock)));
   }
 }

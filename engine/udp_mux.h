@@ -23,6 +23,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -60,8 +61,11 @@ class CStreamSock {
   int Listen(std::string_view name);
   // Takes one pending connection from a process of our own user as a new
   // connected socket with the given callback; connections of other users are
-  // closed as they come. 0 with `out` set, or 1 when none is pending. The
-  // listener is armed again for readability either way.
+  // closed as they come. 0 with `out` set, or 1 when none is pending; the
+  // listener is armed again for readability either way. 2 when the process
+  // or the system is out of descriptors or memory: the listener is not armed
+  // (it would report the same connection at once), so the caller calls
+  // Accept again after a pause.
   int Accept(void* context, Callback callback, std::unique_ptr<CStreamSock>* out);
   // Connects to the abstract `name`: 0 connected, 2 in progress (writability
   // follows), 1 failed, also when the listening process is another user's.
@@ -157,6 +161,8 @@ class CUdpMuxServer {
       2048;  // longer datagrams reach the clients cut to this
   static constexpr int kStartAttempts = 3;
   static constexpr uint32_t kAttemptPauseMs = 10;
+  // The pause before accepting again when out of descriptors.
+  static constexpr uint32_t kAcceptBackoffMs = 100;
 
   explicit CUdpMuxServer(const CUdpMuxConfig& config);
   ~CUdpMuxServer();
@@ -177,6 +183,9 @@ class CUdpMuxServer {
   void Run();
   void Pass();
   void AcceptAll();
+  // Milliseconds until the next accept after running out of descriptors;
+  // LAsyncHost::kForever when not backing off.
+  uint32_t AcceptPause() const;
   void RelayFromUdp();
   void RelayToUdp();
 
@@ -188,6 +197,8 @@ class CUdpMuxServer {
   CStreamSock m_listener;
   std::vector<std::unique_ptr<CUdpMuxLink>> m_links;
   size_t m_round_robin = 0;
+  bool m_accept_starved = false;  // logged once until an accept gets through again
+  std::chrono::steady_clock::time_point m_accept_retry;
   uint8_t m_datagram[kDatagramBytes] = {};
   LThread m_thread;
 };

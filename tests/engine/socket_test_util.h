@@ -8,6 +8,7 @@
 #include <sched.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -21,9 +22,11 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
+#include "foundation/log.h"
 #include "foundation/message.h"
 
 namespace testutil {
@@ -151,5 +154,81 @@ inline int WaitChild(pid_t pid) {
   if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
   return -1;
 }
+
+// Takes every free descriptor of this process under a lowered soft
+// RLIMIT_NOFILE, so that the next accept() fails with EMFILE; Release (or the
+// destructor) gives them back and restores the limit. Descriptors taken before
+// stay usable.
+class DescriptorFiller {
+ public:
+  static constexpr int kHeadroom = 16;  // above the highest descriptor in use
+
+  DescriptorFiller() {
+    if (getrlimit(RLIMIT_NOFILE, &m_saved) != 0) return;
+    const int probe = dup(0);
+    if (probe < 0) return;
+    close(probe);
+    rlimit lowered = m_saved;
+    lowered.rlim_cur = static_cast<rlim_t>(probe + kHeadroom);
+    if (lowered.rlim_cur > m_saved.rlim_cur || setrlimit(RLIMIT_NOFILE, &lowered) != 0) return;
+    m_lowered = true;
+    while (true) {
+      const int fd = dup(0);
+      if (fd < 0) {
+        m_full = errno == EMFILE;
+        break;
+      }
+      m_taken.push_back(fd);
+    }
+  }
+  ~DescriptorFiller() { Release(); }
+  DescriptorFiller(const DescriptorFiller&) = delete;
+  DescriptorFiller& operator=(const DescriptorFiller&) = delete;
+
+  // Whether the table is full, so that a new descriptor fails with EMFILE.
+  bool IsFull() const noexcept { return m_full; }
+  // Frees one descriptor for the test's own use (the next one it opens).
+  void FreeOne() {
+    if (m_taken.empty()) return;
+    close(m_taken.back());
+    m_taken.pop_back();
+  }
+  void Release() {
+    for (int fd : m_taken) close(fd);
+    m_taken.clear();
+    m_full = false;
+    if (m_lowered) setrlimit(RLIMIT_NOFILE, &m_saved);
+    m_lowered = false;
+  }
+
+ private:
+  rlimit m_saved{};
+  bool m_lowered = false;
+  bool m_full = false;
+  std::vector<int> m_taken;
+};
+
+// Collects the technician's log lines (from any thread) while it lives.
+class LogCapture {
+ public:
+  LogCapture() {
+    SetLogSinkForTesting([this](std::string_view line) {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_lines.emplace_back(line);
+    });
+  }
+  ~LogCapture() { SetLogSinkForTesting({}); }
+  LogCapture(const LogCapture&) = delete;
+  LogCapture& operator=(const LogCapture&) = delete;
+
+  std::vector<std::string> Lines() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_lines;
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::vector<std::string> m_lines;
+};
 
 }  // namespace testutil

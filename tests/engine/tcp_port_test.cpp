@@ -136,6 +136,41 @@ TEST_F(TcpPort, RequestNobodyTakesIsRefusedAndTheNextOneComes) {
   close(second);
 }
 
+TEST_F(TcpPort, OutOfDescriptorsLogsOnceAndAcceptsWhenTheyComeBack) {
+  CBsdTCPPort listener(&owner, &worker);
+  ASSERT_EQ(listener.Open(0, 4, 0), 0);
+  testutil::LogCapture log;
+  // One connection accepted the ordinary way first: with the table full the
+  // sanitizers' own checks cannot open anything, so every path the test then
+  // runs has been run once before.
+  const int earlier = ConnectClient(listener.LocalPort());
+  ASSERT_TRUE(PumpUntil([&] { return owner.Count(CTCPPort_Request) == 1; }));
+  std::unique_ptr<CTCPPort> taken;
+  ASSERT_EQ(listener.Accept(&owner, &taken, 0), 0);
+  taken.reset();
+  close(earlier);
+  PumpAWhile();
+
+  testutil::DescriptorFiller filler;
+  if (!filler.IsFull()) GTEST_SKIP() << "cannot fill the descriptor table here";
+  filler.FreeOne();
+  const int client = ConnectClient(listener.LocalPort());  // takes the last free descriptor
+  ASSERT_TRUE(testutil::WaitUntil([&] { return !log.Lines().empty(); }));
+  // Several back-off rounds pass without another line or a request.
+  for (int round = 0; round < 3; ++round) PumpAWhile();
+  const size_t lines = log.Lines().size();
+  const int requests = owner.Count(CTCPPort_Request);
+  filler.Release();
+  EXPECT_EQ(lines, 1u);
+  EXPECT_EQ(requests, 1);  // only the earlier one
+
+  ASSERT_TRUE(PumpUntil([&] { return owner.Count(CTCPPort_Request) == 2; }));
+  ASSERT_EQ(listener.Accept(&owner, &taken, 0), 0);
+  EXPECT_EQ(taken->State(), CTCPPort::kConnected);
+  EXPECT_EQ(log.Lines().size(), 1u);
+  close(client);
+}
+
 // An accepted connection served on the worker: answers one HTTP request
 // with a fixed page and hangs up.
 class TinyServer {

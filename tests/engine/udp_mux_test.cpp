@@ -209,6 +209,37 @@ TEST(UdpMuxServer, BrokenClientIsRemovedWithoutDisturbingTheOthers) {
   EXPECT_EQ(stays.Read(&from, &got), 5);
 }
 
+TEST(UdpMuxServer, OutOfDescriptorsLogsOnceAndAcceptsWhenTheyComeBack) {
+  CUdpMuxServer server({0, TestRendezvous("starved")});
+  ASSERT_TRUE(server.Start());
+  testutil::LogCapture log;
+  // A first client the ordinary way, so that every path the server runs with
+  // the table full (where the sanitizers cannot open anything) has run once.
+  RawClient first(TestRendezvous("starved"));
+  ASSERT_TRUE(testutil::WaitUntil([&] { return server.LinkCount() == 1; }));
+
+  testutil::DescriptorFiller filler;
+  if (!filler.IsFull()) GTEST_SKIP() << "cannot fill the descriptor table here";
+  filler.FreeOne();
+  RawClient second(TestRendezvous("starved"));  // takes the last free descriptor
+  ASSERT_TRUE(testutil::WaitUntil([&] { return !log.Lines().empty(); }));
+  // Several back-off rounds pass without another line.
+  const bool more_lines =
+      testutil::WaitUntil([&] { return log.Lines().size() > 1; }, std::chrono::milliseconds(350));
+  const uint32_t links = server.LinkCount();
+  filler.Release();
+  EXPECT_FALSE(more_lines);
+  EXPECT_EQ(links, 1u);
+
+  ASSERT_TRUE(testutil::WaitUntil([&] { return server.LinkCount() == 2; }));
+  EXPECT_EQ(log.Lines().size(), 1u);
+  Probe probe;
+  ASSERT_EQ(probe.sock.SendTo(CNetAddr::IPv4(kLoopback, server.BoundPort()), Bytes("both")), 4);
+  std::vector<uint8_t> got;
+  CNetAddr from;
+  EXPECT_EQ(second.Read(&from, &got), 4);
+}
+
 TEST(UdpMuxServer, SecondServerCannotTakeAHeldRendezvousOrPort) {
   CUdpMuxServer first({0, TestRendezvous("held")});
   ASSERT_TRUE(first.Start());
