@@ -512,22 +512,29 @@ class RecXmlReader {
     return fresh;
   }
 
+  // Moves to the start of the next child element; false once the element
+  // whose children are read has ended (or the document has).
+  bool NextChildElement() {
+    for (;;) {
+      switch (m_xml.Next()) {
+        case LXmlReader::kEnd:
+        case LXmlReader::kEndElement:
+          return false;
+        case LXmlReader::kStartElement:
+          return true;
+        default:
+          break;
+      }
+    }
+  }
+
   bool ReadList(LRec& record, uint8_t field, uint32_t depth) {
     const LRecField& descriptor = record.Schema().Field(field);
     LRecRef ref(&record);
     while (record.ItemCount(field) > 0) ref.DeleteItem(nullptr, field, record.ItemCount(field) - 1);
     bool sound = true;
     bool ended = false;  // an element that names no record ends the list
-    for (;;) {
-      switch (m_xml.Next()) {
-        case LXmlReader::kEnd:
-        case LXmlReader::kEndElement:
-          return sound;
-        case LXmlReader::kStartElement:
-          break;
-        default:
-          continue;
-      }
+    while (NextChildElement()) {
       const std::vector<uint32_t> codes = SplitName(m_xml.ElementName());
       if (ended || codes.size() != 2) {
         ended = true;
@@ -547,6 +554,7 @@ class RecXmlReader {
       if (!item && !descriptor.Has(kRecOptional)) continue;
       if (!ref.InsertItem(nullptr, field, record.ItemCount(field), std::move(item))) sound = false;
     }
+    return sound;
   }
 
   bool ReadNested(LRec& record, uint8_t field, uint32_t depth) {
@@ -554,16 +562,7 @@ class RecXmlReader {
     LRecRef ref(&record);
     bool sound = true;
     bool read = false;  // only the first record element counts
-    for (;;) {
-      switch (m_xml.Next()) {
-        case LXmlReader::kEnd:
-        case LXmlReader::kEndElement:
-          return sound;
-        case LXmlReader::kStartElement:
-          break;
-        default:
-          continue;
-      }
+    while (NextChildElement()) {
       const std::vector<uint32_t> codes = SplitName(m_xml.ElementName());
       if (read || codes.size() != 2) {
         SkipElement();
@@ -582,6 +581,7 @@ class RecXmlReader {
       LRecPtr fresh = NewRecord(codes[0], codes[1], record, field, depth);
       if (fresh || descriptor.Has(kRecOptional)) ref.SetNested(nullptr, field, std::move(fresh));
     }
+    return sound;
   }
 
   LXmlReader& m_xml;
