@@ -124,17 +124,17 @@ bool CSerialPort::IsOpen() const {
 
 bool CSerialPort::SendDone() const {
   LHostLock lock(*m_host);
-  return m_open && !m_send_pending;
+  return m_open && !m_send.pending;
 }
 
 bool CSerialPort::ReceiveDone() const {
   LHostLock lock(*m_host);
-  return m_open && !m_receive_pending;
+  return m_open && !m_receive.pending;
 }
 
 uint32_t CSerialPort::ReceivedLength() const {
   LHostLock lock(*m_host);
-  return m_received;
+  return static_cast<uint32_t>(m_receive.done);
 }
 
 bool CSerialPort::HasFailed() const {
@@ -200,10 +200,8 @@ void CSerialPort::Close() {
     m_read_timer.Stop();
     m_open = false;
     m_error = false;
-    m_send_pending = false;
-    m_send = {};
-    m_receive_pending = false;
-    m_receive = {};
+    m_send.End();
+    m_receive.End();
   }
   // Closing a tty waits until its output has drained (up to the driver's
   // closing time, 30 s by default): at a low rate, or while the device holds
@@ -239,28 +237,24 @@ void CSerialPort::RememberLine() {
 
 void CSerialPort::Send(std::span<const uint8_t> bytes) {
   LHostLock lock(*m_host);
-  if (!m_open || m_send_pending) return;
-  m_send = bytes;
-  m_sent = 0;
-  m_send_pending = true;
+  if (!m_open || m_send.pending) return;
+  m_send.Start(bytes);
   if (ContinueSend()) m_sent_timer.Start(0);
 }
 
 void CSerialPort::Receive(std::span<uint8_t> buffer) {
   LHostLock lock(*m_host);
-  if (!m_open || m_receive_pending) return;
-  m_receive = buffer;
-  m_received = 0;
-  m_receive_pending = true;
+  if (!m_open || m_receive.pending) return;
+  m_receive.Start(buffer);
   if (ContinueReceive(false)) m_read_timer.Start(0);
 }
 
 bool CSerialPort::ContinueSend() {
   if (m_error || m_fd < 0) return false;
-  while (m_sent < m_send.size()) {
-    const ssize_t written = write(m_fd, m_send.data() + m_sent, m_send.size() - m_sent);
+  while (m_send.Left() > 0) {
+    const ssize_t written = write(m_fd, m_send.Next(), m_send.Left());
     if (written > 0) {
-      m_sent += static_cast<size_t>(written);
+      m_send.done += static_cast<size_t>(written);
       continue;
     }
     if (written < 0 && errno == EINTR) continue;
@@ -271,8 +265,7 @@ bool CSerialPort::ContinueSend() {
     Fail();
     return false;
   }
-  m_send_pending = false;
-  m_send = {};
+  m_send.End();
   return true;
 }
 
@@ -280,10 +273,10 @@ bool CSerialPort::ContinueReceive(bool after_readiness) {
   if (m_error || m_fd < 0) return false;
   bool failed = false;
   bool first = true;
-  while (m_received < m_receive.size()) {
-    const ssize_t got = read(m_fd, m_receive.data() + m_received, m_receive.size() - m_received);
+  while (m_receive.Left() > 0) {
+    const ssize_t got = read(m_fd, m_receive.Next(), m_receive.Left());
     if (got > 0) {
-      m_received += static_cast<uint32_t>(got);
+      m_receive.done += static_cast<size_t>(got);
       first = false;
       continue;
     }
@@ -297,10 +290,9 @@ bool CSerialPort::ContinueReceive(bool after_readiness) {
     failed = true;
     break;
   }
-  const bool complete = m_received > 0 || m_receive.empty();
+  const bool complete = m_receive.done > 0 || m_receive.bytes.empty();
   if (complete) {
-    m_receive_pending = false;
-    m_receive = {};
+    m_receive.End();
   } else if (!failed) {
     m_watcher->Arm(m_fd, LFdDirection::kReadable);
   }
@@ -310,8 +302,8 @@ bool CSerialPort::ContinueReceive(bool after_readiness) {
 
 void CSerialPort::OnReady(LFdDirection direction) {
   if (direction == LFdDirection::kWritable) {
-    if (m_send_pending && ContinueSend()) LMessage(CSerialPort_Sent, this, Parent()).Send();
-  } else if (m_receive_pending && ContinueReceive(true)) {
+    if (m_send.pending && ContinueSend()) LMessage(CSerialPort_Sent, this, Parent()).Send();
+  } else if (m_receive.pending && ContinueReceive(true)) {
     LMessage(CSerialPort_Read, this, Parent()).Send();
   }
 }
@@ -376,17 +368,17 @@ void CSerialPort::TakeReopened() {
   m_fd = fd;
   m_error = false;
   Register(fd);
-  if (m_send_pending) m_sent_timer.Start(0);
-  if (m_receive_pending) m_read_timer.Start(0);
+  if (m_send.pending) m_sent_timer.Start(0);
+  if (m_receive.pending) m_read_timer.Start(0);
 }
 
 LMessage CSerialPort::Handle(const LMessage& in) {
   if (in.Is(LAsyncTimer_Expire) && in.Origin() == &m_sent_timer) {
-    if (!m_send_pending || ContinueSend()) return {CSerialPort_Sent, this, Parent()};
+    if (!m_send.pending || ContinueSend()) return {CSerialPort_Sent, this, Parent()};
     return LMessage::Empty();
   }
   if (in.Is(LAsyncTimer_Expire) && in.Origin() == &m_read_timer) {
-    if (!m_receive_pending || ContinueReceive(false)) return {CSerialPort_Read, this, Parent()};
+    if (!m_receive.pending || ContinueReceive(false)) return {CSerialPort_Read, this, Parent()};
     return LMessage::Empty();
   }
   if (in.Is(LAsyncSignal_X) && in.Origin() == &m_reopened) {

@@ -25,6 +25,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/port_transfer.h"
 #include "foundation/async.h"
 #include "foundation/cond_event.h"
 #include "foundation/fd_watcher.h"
@@ -118,12 +119,8 @@ class CSerialPort : public LHandler {
   termios m_line{};     // the line's settings, given again to a reopened line
   bool m_open = false;  // stays true while a failed line is reopened
   bool m_error = false;
-  bool m_send_pending = false;
-  std::span<const uint8_t> m_send;
-  size_t m_sent = 0;
-  bool m_receive_pending = false;
-  std::span<uint8_t> m_receive;
-  uint32_t m_received = 0;
+  PortSend m_send;
+  PortReceive m_receive;
   LAsyncTimer m_sent_timer;
   LAsyncTimer m_read_timer;
   LAsyncSignal m_reopened;

@@ -79,7 +79,7 @@ uint16_t CBsdTCPPort::LocalPort() const {
 
 uint32_t CBsdTCPPort::ReceivedLength() const {
   LHostLock lock(*m_host);
-  return m_received;
+  return static_cast<uint32_t>(m_receive.done);
 }
 
 bool CBsdTCPPort::IsOpen() const {
@@ -94,12 +94,12 @@ uint32_t CBsdTCPPort::State() const {
 
 bool CBsdTCPPort::CanSend() const {
   LHostLock lock(*m_host);
-  return m_fd >= 0 && m_state == kConnected && !m_send_pending;
+  return m_fd >= 0 && m_state == kConnected && !m_send.pending;
 }
 
 bool CBsdTCPPort::CanReceive() const {
   LHostLock lock(*m_host);
-  return m_fd >= 0 && m_state == kConnected && !m_receive_pending;
+  return m_fd >= 0 && m_state == kConnected && !m_receive.pending;
 }
 
 CNetAddr CBsdTCPPort::GetLocalAddr() const {
@@ -206,10 +206,8 @@ void CBsdTCPPort::Close() {
   close(m_fd);
   m_fd = -1;
   m_listening = false;
-  m_send_pending = false;
-  m_send = {};
-  m_receive_pending = false;
-  m_receive = {};
+  m_send.End();
+  m_receive.End();
 }
 
 void CBsdTCPPort::Connect(const CNetAddr& address) {
@@ -245,10 +243,8 @@ void CBsdTCPPort::Disconnect() {
 
 void CBsdTCPPort::Send(std::span<const uint8_t> bytes) {
   LHostLock lock(*m_host);
-  if (m_fd < 0 || m_state != kConnected || m_send_pending) return;
-  m_send = bytes;
-  m_sent = 0;
-  m_send_pending = true;
+  if (m_fd < 0 || m_state != kConnected || m_send.pending) return;
+  m_send.Start(bytes);
   if (ContinueSend()) m_sent_timer.Start(0);
 }
 
@@ -270,16 +266,14 @@ int CBsdTCPPort::RecvSome(std::span<uint8_t> buffer) {
 
 void CBsdTCPPort::Receive(std::span<uint8_t> buffer) {
   LHostLock lock(*m_host);
-  if (m_fd < 0 || m_state != kConnected || m_receive_pending) return;
-  m_receive = buffer;
-  m_received = 0;
-  m_receive_pending = true;
+  if (m_fd < 0 || m_state != kConnected || m_receive.pending) return;
+  m_receive.Start(buffer);
   if (ContinueReceive()) m_read_timer.Start(0);
 }
 
 uint32_t CBsdTCPPort::Unsent() const {
   LHostLock lock(*m_host);
-  const uint32_t pending = m_send_pending ? static_cast<uint32_t>(m_send.size() - m_sent) : 0;
+  const uint32_t pending = m_send.pending ? static_cast<uint32_t>(m_send.Left()) : 0;
   return (m_fd >= 0 ? UnsentBytes(m_fd) : 0) + pending;
 }
 
@@ -290,10 +284,10 @@ void CBsdTCPPort::Lost() {
 }
 
 bool CBsdTCPPort::ContinueSend() {
-  while (m_sent < m_send.size()) {
-    const ssize_t sent = send(m_fd, m_send.data() + m_sent, m_send.size() - m_sent, kSendFlags);
+  while (m_send.Left() > 0) {
+    const ssize_t sent = send(m_fd, m_send.Next(), m_send.Left(), kSendFlags);
     if (sent > 0) {
-      m_sent += static_cast<size_t>(sent);
+      m_send.done += static_cast<size_t>(sent);
       continue;
     }
     if (sent < 0 && errno == EINTR) continue;
@@ -304,18 +298,16 @@ bool CBsdTCPPort::ContinueSend() {
     Lost();
     return false;
   }
-  m_send_pending = false;
-  m_send = {};
+  m_send.End();
   return true;
 }
 
 bool CBsdTCPPort::ContinueReceive() {
   while (true) {
-    const ssize_t got = recv(m_fd, m_receive.data(), m_receive.size(), 0);
+    const ssize_t got = recv(m_fd, m_receive.bytes.data(), m_receive.bytes.size(), 0);
     if (got > 0) {
-      m_received = static_cast<uint32_t>(got);
-      m_receive_pending = false;
-      m_receive = {};
+      m_receive.done = static_cast<size_t>(got);
+      m_receive.End();
       return true;
     }
     if (got < 0 && errno == EINTR) continue;
@@ -374,7 +366,7 @@ void CBsdTCPPort::OnReady(LFdDirection direction) {
                     ? kConnected
                     : kConnectFailed;
       m_state_notice.Post();
-    } else if (m_send_pending && ContinueSend()) {
+    } else if (m_send.pending && ContinueSend()) {
       LMessage(CTCPPort_Sent, this, Parent()).Send();
     }
     return;
@@ -383,7 +375,7 @@ void CBsdTCPPort::OnReady(LFdDirection direction) {
     TryAccept();
     return;
   }
-  if (m_receive_pending && ContinueReceive()) LMessage(CTCPPort_Read, this, Parent()).Send();
+  if (m_receive.pending && ContinueReceive()) LMessage(CTCPPort_Read, this, Parent()).Send();
   LMessage(CTCPPort_RcvA, this, Parent()).Send();
 }
 

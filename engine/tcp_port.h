@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "engine/net_address.h"
+#include "engine/port_transfer.h"
 #include "foundation/async.h"
 #include "foundation/async_event.h"
 #include "foundation/fd_watcher.h"
@@ -132,12 +133,8 @@ class CBsdTCPPort final : public CTCPPort {
   CNetAddr m_pending_peer;
   bool m_listening = false;
   bool m_accept_starved = false;  // accept ran out of descriptors; logged once per episode
-  bool m_send_pending = false;
-  std::span<const uint8_t> m_send;
-  size_t m_sent = 0;
-  bool m_receive_pending = false;
-  std::span<uint8_t> m_receive;
-  uint32_t m_received = 0;
+  PortSend m_send;
+  PortReceive m_receive;
   uint32_t m_state = kIdle;
   uint16_t m_local_port = 0;
   bool m_error = false;

@@ -81,25 +81,22 @@ void CBsdUDPPort::Close() {
   close(m_fd);
   m_fd = -1;
   m_bound_port = 0;
-  m_send_pending = false;
-  m_receive_pending = false;
+  m_send.End();
+  m_receive.End();
 }
 
 void CBsdUDPPort::SendTo(const CNetAddr& destination, std::span<const uint8_t> datagram) {
   LHostLock lock(*m_host);
   if (!CanSend()) return;
   m_destination = destination;
-  m_send = datagram;
-  m_send_pending = true;
+  m_send.Start(datagram);
   if (TrySend()) m_sent_timer.Start(0);
 }
 
 void CBsdUDPPort::Receive(std::span<uint8_t> buffer) {
   LHostLock lock(*m_host);
   if (!CanReceive()) return;
-  m_receive = buffer;
-  m_received = 0;
-  m_receive_pending = true;
+  m_receive.Start(buffer);
   if (TryReceive()) m_read_timer.Start(0);
 }
 
@@ -107,7 +104,7 @@ bool CBsdUDPPort::TrySend() {
   sockaddr_storage to;
   const socklen_t length = m_destination.ToSockAddr(&to);
   while (true) {
-    const ssize_t sent = sendto(m_fd, m_send.data(), m_send.size(), kSendFlags,
+    const ssize_t sent = sendto(m_fd, m_send.bytes.data(), m_send.bytes.size(), kSendFlags,
                                 reinterpret_cast<sockaddr*>(&to), length);
     if (sent >= 0) {
       m_send_error = 0;
@@ -121,8 +118,7 @@ bool CBsdUDPPort::TrySend() {
     m_send_error = errno;  // the datagram is lost; the caller learns why
     break;
   }
-  m_send_pending = false;
-  m_send = {};
+  m_send.End();
   return true;
 }
 
@@ -130,14 +126,13 @@ bool CBsdUDPPort::TryReceive() {
   for (int errors = 0;;) {
     sockaddr_storage from{};
     socklen_t length = sizeof from;
-    const ssize_t got = recvfrom(m_fd, m_receive.data() + m_received, m_receive.size() - m_received,
-                                 0, reinterpret_cast<sockaddr*>(&from), &length);
+    const ssize_t got = recvfrom(m_fd, m_receive.Next(), m_receive.Left(), 0,
+                                 reinterpret_cast<sockaddr*>(&from), &length);
     if (got >= 0) {
-      m_received += static_cast<uint32_t>(got);
+      m_receive.done += static_cast<size_t>(got);
       m_source = CNetAddr{};
       CNetAddr::FromSockAddr(reinterpret_cast<sockaddr*>(&from), length, &m_source);
-      m_receive_pending = false;
-      m_receive = {};
+      m_receive.End();
       return true;
     }
     if (errno == EINTR) continue;
@@ -159,9 +154,9 @@ bool CBsdUDPPort::TryReceive() {
 
 void CBsdUDPPort::OnReady(LFdDirection direction) {
   if (!IsOpen()) return;
-  if (direction == LFdDirection::kWritable && m_send_pending && TrySend()) {
+  if (direction == LFdDirection::kWritable && m_send.pending && TrySend()) {
     LMessage(CUDPPort_Sent, this, Parent()).Send();
-  } else if (direction == LFdDirection::kReadable && m_receive_pending && TryReceive()) {
+  } else if (direction == LFdDirection::kReadable && m_receive.pending && TryReceive()) {
     LMessage(CUDPPort_Read, this, Parent()).Send();
   }
 }

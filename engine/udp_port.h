@@ -22,6 +22,7 @@
 #include <span>
 
 #include "engine/net_address.h"
+#include "engine/port_transfer.h"
 #include "foundation/async.h"
 #include "foundation/fd_watcher.h"
 #include "foundation/message.h"
@@ -66,9 +67,9 @@ class CBsdUDPPort final : public CUDPPort {
 
   bool IsOpen() const override { return m_fd >= 0; }
   uint16_t BoundPort() const override { return m_bound_port; }
-  uint32_t ReceivedLength() const override { return m_received; }
-  bool CanSend() const override { return IsOpen() && !m_send_pending; }
-  bool CanReceive() const override { return IsOpen() && !m_receive_pending; }
+  uint32_t ReceivedLength() const override { return static_cast<uint32_t>(m_receive.done); }
+  bool CanSend() const override { return IsOpen() && !m_send.pending; }
+  bool CanReceive() const override { return IsOpen() && !m_receive.pending; }
   CNetAddr GetSource() const override { return m_source; }
   int SendError() const override { return m_send_error; }
   int Descriptor() const noexcept { return m_fd; }
@@ -90,13 +91,10 @@ class CBsdUDPPort final : public CUDPPort {
   LFdWatcher* const m_watcher;
   int m_fd = -1;
   uint16_t m_bound_port = 0;
-  bool m_send_pending = false;
-  std::span<const uint8_t> m_send;
+  PortSend m_send;
   CNetAddr m_destination;
   int m_send_error = 0;
-  bool m_receive_pending = false;
-  std::span<uint8_t> m_receive;
-  uint32_t m_received = 0;
+  PortReceive m_receive;
   CNetAddr m_source;
   LAsyncTimer m_sent_timer;
   LAsyncTimer m_read_timer;
