@@ -1,7 +1,9 @@
 #include "engine/socket_options.h"
 
+#include <arpa/inet.h>
 #include <linux/sockios.h>
 #include <net/if.h>
+#include <netinet/in.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 
@@ -17,6 +19,14 @@ bool SetIntOption(int fd, int level, int name, int value) noexcept {
 
 bool IsAddressInUseError(int error) noexcept {
   return error == EADDRINUSE || error == EADDRNOTAVAIL;
+}
+
+int BindToAnyIPv4(int fd, uint16_t port) noexcept {
+  sockaddr_in any{};
+  any.sin_family = AF_INET;
+  any.sin_port = htons(port);
+  any.sin_addr.s_addr = htonl(INADDR_ANY);
+  return bind(fd, reinterpret_cast<sockaddr*>(&any), sizeof any) == 0 ? 0 : errno;
 }
 
 bool IsWouldBlockError(int error) noexcept { return error == EAGAIN || error == EWOULDBLOCK; }

@@ -15,6 +15,10 @@ inline constexpr int kSendFlags = MSG_NOSIGNAL;
 // setsockopt with an int value; true on success.
 bool SetIntOption(int fd, int level, int name, int value) noexcept;
 
+// Binds an IPv4 socket to `port` (0: any free port) on every local address:
+// 0, or the errno of the failure.
+int BindToAnyIPv4(int fd, uint16_t port) noexcept;
+
 // Whether a bind failure means the address is held elsewhere (or not ours).
 bool IsAddressInUseError(int error) noexcept;
 

@@ -125,12 +125,7 @@ int CBsdTCPPort::Open(uint16_t port, uint32_t backlog, uint32_t send_buffer_size
   const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) return 2;
   if (backlog > 0) SetIntOption(fd, SOL_SOCKET, SO_REUSEADDR, 1);
-  sockaddr_in any{};
-  any.sin_family = AF_INET;
-  any.sin_port = htons(port);
-  any.sin_addr.s_addr = htonl(INADDR_ANY);
-  if (bind(fd, reinterpret_cast<sockaddr*>(&any), sizeof any) != 0) {
-    const int error = errno;
+  if (const int error = BindToAnyIPv4(fd, port); error != 0) {
     close(fd);
     return IsAddressInUseError(error) ? 3 : 2;
   }

@@ -53,12 +53,7 @@ int CBsdUDPPort::Open(uint16_t port, uint32_t send_buffer_size) {
   if (IsOpen()) return 0;
   const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) return 1;
-  sockaddr_in any{};
-  any.sin_family = AF_INET;
-  any.sin_port = htons(port);
-  any.sin_addr.s_addr = htonl(INADDR_ANY);
-  if (bind(fd, reinterpret_cast<sockaddr*>(&any), sizeof any) != 0) {
-    const int error = errno;
+  if (const int error = BindToAnyIPv4(fd, port); error != 0) {
     close(fd);
     return IsAddressInUseError(error) ? 2 : 1;
   }
