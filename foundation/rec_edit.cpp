@@ -137,17 +137,19 @@ LStr BlockText(const LGrowBuffer<uint8_t>& block, uint32_t n) {
   return n == 0 ? LStr() : LStr(reinterpret_cast<const char*>(block.Data()), n);
 }
 
-LStr ReadText(CUndoStrm& stream) {
+// One block, read forwards (redo) or popped from the end (undo).
+uint32_t TakeBlock(CUndoStrm& stream, bool forwards, LGrowBuffer<uint8_t>& block) {
+  return forwards ? stream.ReadBlock(block) : stream.PopBlock(block);
+}
+
+LStr TakeText(CUndoStrm& stream, bool forwards) {
   LGrowBuffer<uint8_t> block;
-  const uint32_t n = stream.ReadBlock(block);
+  const uint32_t n = TakeBlock(stream, forwards, block);
   return BlockText(block, n);
 }
 
-LStr PopText(CUndoStrm& stream) {
-  LGrowBuffer<uint8_t> block;
-  const uint32_t n = stream.PopBlock(block);
-  return BlockText(block, n);
-}
+LStr ReadText(CUndoStrm& stream) { return TakeText(stream, true); }
+LStr PopText(CUndoStrm& stream) { return TakeText(stream, false); }
 
 bool IsString(uint8_t subtype) { return subtype == static_cast<uint8_t>(LRecSubtype::kString); }
 bool IsByte(uint8_t subtype) { return subtype == static_cast<uint8_t>(LRecSubtype::kU8); }
@@ -196,29 +198,20 @@ void WriteItem(CUndoStrm& stream, const ItemValue& item, uint8_t subtype) {
   }
 }
 
-ItemValue ReadItem(CUndoStrm& stream, uint8_t subtype) {
+ItemValue TakeItem(CUndoStrm& stream, uint8_t subtype, bool forwards) {
   ItemValue item;
   if (IsString(subtype)) {
-    item.text = ReadText(stream);
+    item.text = TakeText(stream, forwards);
   } else if (IsByte(subtype)) {
-    item.byte = stream.ReadU8();
+    item.byte = forwards ? stream.ReadU8() : stream.PopU8();
   } else {
-    item.word = stream.ReadU32();
+    item.word = forwards ? stream.ReadU32() : stream.PopU32();
   }
   return item;
 }
 
-ItemValue PopItem(CUndoStrm& stream, uint8_t subtype) {
-  ItemValue item;
-  if (IsString(subtype)) {
-    item.text = PopText(stream);
-  } else if (IsByte(subtype)) {
-    item.byte = stream.PopU8();
-  } else {
-    item.word = stream.PopU32();
-  }
-  return item;
-}
+ItemValue ReadItem(CUndoStrm& stream, uint8_t subtype) { return TakeItem(stream, subtype, true); }
+ItemValue PopItem(CUndoStrm& stream, uint8_t subtype) { return TakeItem(stream, subtype, false); }
 
 // A whole array's items.
 struct ArrayValue {
@@ -318,15 +311,9 @@ bool DecodeArray(std::span<const uint8_t> in, uint8_t subtype, ArrayValue& value
   return TakeU32(in, again) && again == count && in.empty();
 }
 
-bool ReadArray(CUndoStrm& stream, uint8_t subtype, ArrayValue& value) {
+bool TakeArray(CUndoStrm& stream, bool forwards, uint8_t subtype, ArrayValue& value) {
   LGrowBuffer<uint8_t> block;
-  const uint32_t n = stream.ReadBlock(block);
-  return !stream.Failed() && DecodeArray({block.Data(), n}, subtype, value);
-}
-
-bool PopArray(CUndoStrm& stream, uint8_t subtype, ArrayValue& value) {
-  LGrowBuffer<uint8_t> block;
-  const uint32_t n = stream.PopBlock(block);
+  const uint32_t n = TakeBlock(stream, forwards, block);
   return !stream.Failed() && DecodeArray({block.Data(), n}, subtype, value);
 }
 
@@ -407,16 +394,13 @@ bool ReadSnap(CUndoStrm& stream, bool forwards, LRecPtr* out, uint32_t depth) {
         break;
       }
       case LRecType::kString: {
-        const LStr text = forwards ? ReadText(stream) : PopText(stream);
+        const LStr text = TakeText(stream, forwards);
         if (record) record->SetStringRaw(field, text);
         break;
       }
       case LRecType::kArray: {
         ArrayValue value;
-        if (!(forwards ? ReadArray(stream, descriptor.subtype, value)
-                       : PopArray(stream, descriptor.subtype, value))) {
-          return false;
-        }
+        if (!TakeArray(stream, forwards, descriptor.subtype, value)) return false;
         if (record && !record->SetArray(field, value.Data(), value.Count())) return false;
         break;
       }
