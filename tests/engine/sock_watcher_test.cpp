@@ -53,14 +53,15 @@ TEST(SockWatcher, EachArmGivesOneCallbackOfItsKind) {
   CSockWatcher::Register(pair.fd[0], &probe, &Probe::Callback);
   EXPECT_TRUE(fcntl(pair.fd[0], F_GETFL) & O_NONBLOCK);
 
-  // Writable at once; arming twice before the report still gives one.
-  CSockWatcher::Arm(pair.fd[0], CSockWatcher::kWritable);
-  CSockWatcher::Arm(pair.fd[0], CSockWatcher::kWritable);
-  ASSERT_TRUE(probe.WaitFor(1));
-
-  // Readable only once data is there.
+  // Not readable yet, so no report can come between the two arms: arming
+  // twice before the report still gives one, once data is there.
+  CSockWatcher::Arm(pair.fd[0], CSockWatcher::kReadable);
   CSockWatcher::Arm(pair.fd[0], CSockWatcher::kReadable);
   ASSERT_EQ(write(pair.fd[1], "x", 1), 1);
+  ASSERT_TRUE(probe.WaitFor(1));
+
+  // Writable at once.
+  CSockWatcher::Arm(pair.fd[0], CSockWatcher::kWritable);
   ASSERT_TRUE(probe.WaitFor(2));
 
   // A third callback of another descriptor proves the watcher went round
@@ -71,7 +72,7 @@ TEST(SockWatcher, EachArmGivesOneCallbackOfItsKind) {
   CSockWatcher::Arm(other.fd[0], CSockWatcher::kWritable);
   ASSERT_TRUE(other_probe.WaitFor(1));
   EXPECT_EQ(probe.Kinds(),
-            (std::vector<uint32_t>{CSockWatcher::kWritable, CSockWatcher::kReadable}));
+            (std::vector<uint32_t>{CSockWatcher::kReadable, CSockWatcher::kWritable}));
 
   CSockWatcher::Unregister(other.fd[0]);
   CSockWatcher::Unregister(pair.fd[0]);
