@@ -7,15 +7,23 @@
 
 namespace {
 
-void SaveFields(LPrefNode& node, const LRec* record, uint32_t depth) {
-  if (!record || depth > LRec::kMaxDepth) return;
-  const LRecSchema& schema = record->Schema();
+// Calls `visit(field, key, index)` for each field the preference form
+// holds: one with a tag and a known type, stored under its tag's text.
+template <typename Visit>
+void ForEachStoredField(const LRecSchema& schema, Visit visit) {
   for (uint32_t i = 0; i < schema.FieldCount(); ++i) {
     const LRecField& field = schema.Field(i);
     if (field.tag == 0 || !field.IsKnown()) continue;
     const LStr key = FourCCToText(field.tag);
     if (key.IsEmpty()) continue;
-    const auto index = static_cast<uint8_t>(i);
+    visit(field, key, static_cast<uint8_t>(i));
+  }
+}
+
+void SaveFields(LPrefNode& node, const LRec* record, uint32_t depth) {
+  if (!record || depth > LRec::kMaxDepth) return;
+  const LRecSchema& schema = record->Schema();
+  ForEachStoredField(schema, [&](const LRecField& field, const LStr& key, uint8_t index) {
     switch (field.type) {
       case LRecType::kI32:
         node.PutInt(key.View(), record->GetI32(index));
@@ -83,7 +91,7 @@ void SaveFields(LPrefNode& node, const LRec* record, uint32_t depth) {
         break;
       }
     }
-  }
+  });
 }
 
 bool IsEmptyNode(const LPrefNode& node) {
@@ -142,12 +150,7 @@ void LoadFields(LPrefNode& node, LRecRef ref, uint32_t depth) {
   if (!record || depth > LRec::kMaxDepth) return;
   ref.Reset();
   const LRecSchema& schema = record->Schema();
-  for (uint32_t i = 0; i < schema.FieldCount(); ++i) {
-    const LRecField& field = schema.Field(i);
-    if (field.tag == 0 || !field.IsKnown()) continue;
-    const LStr key = FourCCToText(field.tag);
-    if (key.IsEmpty()) continue;
-    const auto index = static_cast<uint8_t>(i);
+  ForEachStoredField(schema, [&](const LRecField& field, const LStr& key, uint8_t index) {
     switch (field.type) {
       case LRecType::kI32:
         ref.SetI32(nullptr, index, static_cast<int32_t>(node.GetInt(key.View(), record->GetI32(index))));
@@ -206,7 +209,7 @@ void LoadFields(LPrefNode& node, LRecRef ref, uint32_t depth) {
         break;
       }
     }
-  }
+  });
 }
 
 }  // namespace
