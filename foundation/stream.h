@@ -102,7 +102,9 @@ class LForkStrm : public LStrm {
   static constexpr uint32_t kNoCache = 2;       // drop the pages from the cache after each transfer
 
   // Opens the file a location names, read-write when `mode` is 1, else
-  // read-only; the file must exist. Any failure sets error 1.
+  // read-only; the file must exist and be a regular file or a character
+  // device (a FIFO, socket or folder is refused without waiting on it).
+  // Any failure sets error 1.
   LForkStrm(const LStr& location, uint32_t mode, uint32_t flags);
   // Uses an open descriptor (a scratch or temporary file) that stays the
   // caller's: Close and destruction leave it open.
