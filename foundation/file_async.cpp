@@ -63,15 +63,10 @@ uint32_t CMacAsyncPB::Open(const LStr& location, uint32_t flags) {
   const auto path = LocationToPath(location);
   if (!path || path->ends_with('/')) return kMissing;
   const bool writable = (flags & kOpenForWriting) != 0;
-  const int descriptor = open(path->c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+  const int descriptor = OpenDataFile(*path, writable);
   if (descriptor < 0) {
     const int error = errno;
     return error == ENOENT || error == ENOTDIR || error == ENAMETOOLONG ? kMissing : kOpenFailed;
-  }
-  struct stat item {};
-  if (fstat(descriptor, &item) != 0 || S_ISDIR(item.st_mode)) {
-    close(descriptor);
-    return kOpenFailed;
   }
   m_descriptor = descriptor;
   m_writable = writable;

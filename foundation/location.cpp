@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -571,6 +572,24 @@ std::optional<std::string> LocationToPath(const LStr& location) {
   }
   if (path.empty()) path = "/";
   return path;
+}
+
+int OpenDataFile(const std::string& path, bool writable) {
+  // O_NONBLOCK keeps a FIFO from blocking the open; it is cleared once the
+  // file is known to be one that is read and written like a file.
+  const int descriptor = open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK);
+  if (descriptor < 0) return -1;
+  const auto refuse = [descriptor](int error) {
+    close(descriptor);
+    errno = error;
+    return -1;
+  };
+  struct stat item {};
+  if (fstat(descriptor, &item) != 0) return refuse(errno);
+  if (!S_ISREG(item.st_mode) && !S_ISCHR(item.st_mode)) return refuse(ENODEV);
+  const int status = fcntl(descriptor, F_GETFL);
+  if (status < 0 || fcntl(descriptor, F_SETFL, status & ~O_NONBLOCK) != 0) return refuse(errno);
+  return descriptor;
 }
 
 LStr CurrentFolderLocation() { return LocationFromPath(CurrentFolderPath()); }

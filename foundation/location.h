@@ -107,6 +107,10 @@ LStr LocationFromPath(std::string_view posix_path);
 // The POSIX path a location names, or nothing when it is null, not a file
 // location, or holds a refused segment.
 std::optional<std::string> LocationToPath(const LStr& location);
+// Opens the file at a path, read-write or read-only, when it is a regular
+// file or a character device; a FIFO does not block the call. -1 with errno
+// set otherwise (ENODEV for a file of another kind).
+int OpenDataFile(const std::string& path, bool writable);
 // The current folder's location.
 LStr CurrentFolderLocation();
 

@@ -129,20 +129,8 @@ LForkStrm::LForkStrm(const LStr& location, uint32_t mode, uint32_t flags) : LStr
     SetError(kOpenFailed);
     return;
   }
-  const int access = mode == kReadWrite ? O_RDWR : O_RDONLY;
-  // O_NONBLOCK keeps a FIFO from blocking the open; only regular files and
-  // character devices are streams, so the flag is cleared once that is known.
-  m_descriptor = open(path->c_str(), access | O_CLOEXEC | O_NONBLOCK);
+  m_descriptor = OpenDataFile(*path, mode == kReadWrite);
   if (m_descriptor < 0) {
-    SetError(kOpenFailed);
-    return;
-  }
-  struct stat item {};
-  const bool usable = fstat(m_descriptor, &item) == 0 && (S_ISREG(item.st_mode) || S_ISCHR(item.st_mode));
-  const int status = usable ? fcntl(m_descriptor, F_GETFL) : -1;
-  if (status < 0 || fcntl(m_descriptor, F_SETFL, status & ~O_NONBLOCK) != 0) {
-    close(m_descriptor);
-    m_descriptor = -1;
     SetError(kOpenFailed);
     return;
   }

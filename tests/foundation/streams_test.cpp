@@ -158,7 +158,7 @@ TEST(ForkStream, OpeningFailsWithErrorOne) {
   EXPECT_EQ(resource_fork.Error(), LStrm::kOpenFailed);
 }
 
-TEST(ForkStream, AFifoIsRefusedWithoutWaitingForAWriter) {
+TEST(ForkStream, FileStreamsAndFileRequestsRefuseAFifoWithoutWaitingForAWriter) {
   char pattern[] = "/tmp/streams-fifo-XXXXXX";
   ASSERT_NE(mkdtemp(pattern), nullptr);
   const std::string fifo = std::string(pattern) + "/pipe";
@@ -170,6 +170,10 @@ TEST(ForkStream, AFifoIsRefusedWithoutWaitingForAWriter) {
     LBufForkStrm buffered(LocationFromPath(fifo), LStrm::kReadWrite);
     EXPECT_EQ(buffered.Error(), LStrm::kOpenFailed);
     EXPECT_FALSE(buffered.IsOpen());
+    LRunLoopThread worker;
+    CMacAsyncPB file_requests(&worker);
+    LHostLock lock(worker);
+    EXPECT_EQ(file_requests.Open(LocationFromPath(fifo), 0), CMacAsyncPB::kOpenFailed);
   }
   unlink(fifo.c_str());
   rmdir(pattern);
