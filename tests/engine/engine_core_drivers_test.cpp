@@ -11,20 +11,12 @@
 
 namespace {
 
+using engine_test::Chain;
 using engine_test::ManualHost;
 using engine_test::Sink;
 using engine_test::Source;
 using Slots = std::vector<uint8_t>;
 
-// source -> driver -> sink
-struct Chain {
-  Chain(ManualHost& host, CModDriver& driver) : sink(host) {
-    EXPECT_TRUE(source.Port()->Connect(driver.GetInPort()));
-    EXPECT_TRUE(driver.GetOutPort()->Connect(sink.Port()));
-  }
-  Source source;
-  Sink sink;
-};
 
 Slots Levels(uint32_t count, uint8_t level) { return Slots(count, level); }
 

@@ -10,19 +10,11 @@
 
 namespace {
 
+using engine_test::Chain;
 using engine_test::ManualHost;
 using engine_test::Sink;
 using engine_test::Source;
 using Slots = std::vector<uint8_t>;
-
-struct Chain {
-  Chain(ManualHost& host, CModDriver& driver) : sink(host) {
-    EXPECT_TRUE(source.Port()->Connect(driver.GetInPort()));
-    EXPECT_TRUE(driver.GetOutPort()->Connect(sink.Port()));
-  }
-  Source source;
-  Sink sink;
-};
 
 // Sends a frame every `every_ms` for `total_ms`, slot 1 counting up.
 void Feed(ManualHost& host, Source& source, uint32_t every_ms, uint32_t total_ms) {

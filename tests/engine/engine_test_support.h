@@ -7,7 +7,10 @@
 #include <span>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "engine/dmx_frame.h"
+#include "engine/mod_driver.h"
 #include "foundation/async.h"
 #include "platform/clock.h"
 
@@ -123,6 +126,16 @@ class Source {
   CDmxOutPort m_port;
   CDmxFrame m_frame;
   int m_completions = 0;
+};
+
+// source -> driver -> sink
+struct Chain {
+  Chain(ManualHost& host, CModDriver& driver) : sink(host) {
+    EXPECT_TRUE(source.Port()->Connect(driver.GetInPort()));
+    EXPECT_TRUE(driver.GetOutPort()->Connect(sink.Port()));
+  }
+  Source source;
+  Sink sink;
 };
 
 }  // namespace engine_test
