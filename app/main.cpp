@@ -12,11 +12,11 @@
 #include <string>
 
 #include "foundation/log.h"
-#include "foundation/main_loop.h"
-#include "foundation/res_chain.h"
+#include "foundation/runtime/main_loop.h"
+#include "foundation/res/res_chain.h"
 #include "foundation/rec_registry.h"
-#include "foundation/res_folder.h"
-#include "foundation/root_handler.h"
+#include "foundation/res/res_folder.h"
+#include "foundation/runtime/root_handler.h"
 #include "platform/headless/headless_loop.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/res_folder.h"
+#include "foundation/res/res_folder.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "bench/ratio.h"
-#include "foundation/array.h"
+#include "foundation/containers/array.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "bench/ratio.h"
-#include "engine/dmx_mask.h"
+#include "engine/dmx/dmx_mask.h"
 
 namespace {
 

@@ -25,12 +25,12 @@
 #include <vector>
 
 #include "bench/ratio.h"
-#include "foundation/async.h"
-#include "foundation/async_event.h"
-#include "foundation/cond_event.h"
-#include "foundation/main_loop.h"
-#include "foundation/run_loop_thread.h"
-#include "foundation/ticks.h"
+#include "foundation/threads/async.h"
+#include "foundation/threads/async_event.h"
+#include "foundation/threads/cond_event.h"
+#include "foundation/runtime/main_loop.h"
+#include "foundation/threads/run_loop_thread.h"
+#include "foundation/runtime/ticks.h"
 #include "platform/clock.h"
 #include "platform/headless/headless_loop.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "bench/ratio.h"
-#include "foundation/lstr.h"
+#include "foundation/text/lstr.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "bench/ratio.h"
-#include "foundation/timer.h"
+#include "foundation/runtime/timer.h"
 #include "platform/clock.h"
 
 namespace {

@@ -21,9 +21,9 @@
 #include <vector>
 
 #include "bench/ratio.h"
-#include "engine/patch_driver.h"
-#include "engine/test_driver.h"
-#include "foundation/run_loop_thread.h"
+#include "engine/drivers/patch_driver.h"
+#include "engine/drivers/test_pattern_driver.h"
+#include "foundation/threads/run_loop_thread.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "bench/ratio.h"
-#include "engine/udp_port.h"
-#include "foundation/cond_event.h"
-#include "foundation/run_loop_thread.h"
+#include "engine/net/udp_port.h"
+#include "foundation/threads/cond_event.h"
+#include "foundation/threads/run_loop_thread.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <span>
 #include <string_view>
 
-#include "foundation/lstr.h"
+#include "foundation/text/lstr.h"
 
 // The code of a literal such as FourCC("LAYO"); a shorter text is padded
 // with blanks, the empty text gives 0.

@@ -1,7 +1,7 @@
 #include "foundation/rec_registry.h"
 
-#include "foundation/app_settings.h"
-#include "foundation/param_list.h"
+#include "foundation/prefs/app_settings.h"
+#include "foundation/records/param_list.h"
 
 void RegisterFoundationSchemas() {
   RegisterParamListSchemas();

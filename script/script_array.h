@@ -18,7 +18,7 @@
 #include <span>
 #include <vector>
 
-#include "foundation/handle.h"
+#include "foundation/containers/handle.h"
 
 class LScriptArray;
 class LScriptArrayRegistry;

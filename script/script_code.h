@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "foundation/lstr.h"
+#include "foundation/text/lstr.h"
 
 enum class LScriptSlotOp : uint8_t {
   kLoad,

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "foundation/char_src.h"
+#include "foundation/text/char_src.h"
 #include "script/script_source.h"
 
 LScriptBase::~LScriptBase() = default;

@@ -1,8 +1,8 @@
 #include "script/script_source.h"
 
-#include "foundation/char_src.h"
-#include "foundation/numbers.h"
-#include "foundation/text_stream.h"
+#include "foundation/text/char_src.h"
+#include "foundation/text/numbers.h"
+#include "foundation/text/text_stream.h"
 
 bool LScriptSource::GetChar(uint8_t& c) {
   if (m_pushed_back) {

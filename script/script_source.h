@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "foundation/lstr.h"
+#include "foundation/text/lstr.h"
 
 class LCharSrc;
 class LTextWriter;

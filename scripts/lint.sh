@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Locale lint: number texts must go through the number module
-# (foundation/numbers.h), because printf's float conversions and the
+# (foundation/text/numbers.h), because printf's float conversions and the
 # strtod/strtol/atoi family follow the process locale, which Qt sets from the
 # desktop (a German desktop writes and reads "2,5"). Fails, listing each
 # place, when product code above platform/ calls a printf-family function
@@ -11,7 +11,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 
 folders=(app foundation script ui engine console equipment remote cuesheet sequencing levels)
-allowed='^foundation/numbers\.(h|cpp)$'
+allowed='^foundation/text/numbers\.(h|cpp)$'
 
 existing=()
 for folder in "${folders[@]}"; do
@@ -41,7 +41,7 @@ perl -e '
       $code =~ s{($literal)|//.*$|/\*.*?\*/}{defined $1 ? $1 : " "}ge;
       $code =~ s{($literal)|/\*.*$}{defined $1 ? $1 : do { $in_comment = 1; "" }}ge;
       if (($code =~ $printf && $code =~ $float) || $code =~ $reader) {
-        print STDERR "$file:$.: locale-dependent number text (use foundation/numbers.h): $line";
+        print STDERR "$file:$.: locale-dependent number text (use foundation/text/numbers.h): $line";
         $bad = 1;
       }
     }
@@ -49,6 +49,6 @@ perl -e '
   }
   exit $bad;
 ' "${files[@]}" || {
-  echo "lint: number texts must go through foundation/numbers.h" >&2
+  echo "lint: number texts must go through foundation/text/numbers.h" >&2
   exit 1
 }

@@ -9,14 +9,14 @@
 #include <memory>
 #include <new>
 
-#include "engine/blackout_driver.h"
-#include "engine/net_driver.h"
-#include "engine/paced_drivers.h"
-#include "engine/pass_drivers.h"
-#include "engine/patch_driver.h"
-#include "engine/regulator_driver.h"
-#include "engine/test_driver.h"
-#include "tests/engine/engine_test_support.h"
+#include "engine/drivers/blackout_driver.h"
+#include "engine/drivers/net_driver.h"
+#include "engine/drivers/paced_drivers.h"
+#include "engine/drivers/pass_drivers.h"
+#include "engine/drivers/patch_driver.h"
+#include "engine/drivers/regulator_driver.h"
+#include "engine/drivers/test_pattern_driver.h"
+#include "tests/support/engine_support.h"
 
 // The replaced operator delete frees with std::free what the replaced
 // operator new took from std::malloc; GCC, seeing only the names once they

@@ -3,11 +3,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/blackout_driver.h"
-#include "engine/paced_drivers.h"
-#include "engine/pass_drivers.h"
-#include "engine/patch_driver.h"
-#include "tests/engine/engine_test_support.h"
+#include "engine/drivers/blackout_driver.h"
+#include "engine/drivers/paced_drivers.h"
+#include "engine/drivers/pass_drivers.h"
+#include "engine/drivers/patch_driver.h"
+#include "tests/support/engine_support.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/dmx_frame.h"
-#include "engine/dmx_ifc_input.h"
+#include "engine/dmx/dmx_frame.h"
+#include "engine/dmx/dmx_ifc_input.h"
 
 namespace {
 

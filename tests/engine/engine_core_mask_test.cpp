@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/dmx_mask.h"
+#include "engine/dmx/dmx_mask.h"
 
 namespace {
 

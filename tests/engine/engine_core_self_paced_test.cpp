@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/net_driver.h"
-#include "engine/regulator_driver.h"
-#include "engine/test_driver.h"
-#include "tests/engine/engine_test_support.h"
+#include "engine/drivers/net_driver.h"
+#include "engine/drivers/regulator_driver.h"
+#include "engine/drivers/test_pattern_driver.h"
+#include "tests/support/engine_support.h"
 
 namespace {
 

@@ -10,14 +10,14 @@
 #include <memory>
 #include <thread>
 
-#include "engine/blackout_driver.h"
-#include "engine/net_driver.h"
-#include "engine/paced_drivers.h"
-#include "engine/pass_drivers.h"
-#include "engine/patch_driver.h"
-#include "engine/regulator_driver.h"
-#include "engine/test_driver.h"
-#include "foundation/run_loop_thread.h"
+#include "engine/drivers/blackout_driver.h"
+#include "engine/drivers/net_driver.h"
+#include "engine/drivers/paced_drivers.h"
+#include "engine/drivers/pass_drivers.h"
+#include "engine/drivers/patch_driver.h"
+#include "engine/drivers/regulator_driver.h"
+#include "engine/drivers/test_pattern_driver.h"
+#include "foundation/threads/run_loop_thread.h"
 
 namespace {
 

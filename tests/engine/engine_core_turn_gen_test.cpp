@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/turn_gen.h"
-#include "tests/engine/engine_test_support.h"
+#include "engine/drivers/turn_gen.h"
+#include "tests/support/engine_support.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "foundation/file_name.h"
+#include "foundation/files/file_name.h"
 #include "foundation/four_cc.h"
 
 namespace {

@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/color_cache.h"
+#include "foundation/graphics/color_cache.h"
 #include "foundation/random.h"
-#include "foundation/rgb.h"
+#include "foundation/graphics/rgb.h"
 
 namespace {
 

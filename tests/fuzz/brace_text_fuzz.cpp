@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "foundation/brace_text.h"
+#include "foundation/text/brace_text.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <span>
 #include <string>
 
-#include "foundation/chunk_dump.h"
-#include "foundation/chunk_format.h"
-#include "foundation/chunk_payload.h"
-#include "foundation/stream.h"
+#include "foundation/records/chunk_dump.h"
+#include "foundation/records/chunk_format.h"
+#include "foundation/records/chunk_payload.h"
+#include "foundation/files/stream.h"
 
 namespace {
 

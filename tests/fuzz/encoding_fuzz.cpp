@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "foundation/encoding.h"
-#include "foundation/encoding_readers.h"
-#include "foundation/stream.h"
+#include "foundation/text/encoding.h"
+#include "foundation/text/encoding_readers.h"
+#include "foundation/files/stream.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 65536) return 0;

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "foundation/location.h"
+#include "foundation/files/location.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "foundation/btree.h"
-#include "foundation/pref_file.h"
-#include "foundation/pref_node.h"
-#include "tests/foundation/pref_test_stream.h"
+#include "foundation/prefs/btree.h"
+#include "foundation/prefs/pref_file.h"
+#include "foundation/prefs/pref_node.h"
+#include "tests/support/pref_support.h"
 
 namespace {
 

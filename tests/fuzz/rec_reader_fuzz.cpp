@@ -7,10 +7,10 @@
 #include <span>
 #include <vector>
 
-#include "foundation/chunk_payload.h"
-#include "foundation/rec.h"
-#include "foundation/stream.h"
-#include "tests/foundation/rec_test_support.h"
+#include "foundation/records/chunk_payload.h"
+#include "foundation/records/rec.h"
+#include "foundation/files/stream.h"
+#include "tests/support/rec_support.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "foundation/res_file.h"
-#include "foundation/str_list_res.h"
+#include "foundation/res/res_file.h"
+#include "foundation/res/str_list_res.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   LResFile file(std::vector<uint8_t>(data, data + size));

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "foundation/text_utils.h"
+#include "foundation/text/text_utils.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 16384) return 0;

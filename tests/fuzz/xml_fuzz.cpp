@@ -8,10 +8,10 @@
 #include <cstdlib>
 #include <vector>
 
-#include "foundation/rec_xml.h"
-#include "foundation/stream.h"
-#include "foundation/xml_reader.h"
-#include "tests/foundation/rec_test_support.h"
+#include "foundation/records/rec_xml.h"
+#include "foundation/files/stream.h"
+#include "foundation/text/xml_reader.h"
+#include "tests/support/rec_support.h"
 
 namespace {
 

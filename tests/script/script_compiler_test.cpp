@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "foundation/char_src.h"
+#include "foundation/text/char_src.h"
 #include "script/script_flt.h"
 #include "script/script_int.h"
 #include "script/script_source.h"

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "foundation/char_src.h"
-#include "foundation/text_stream.h"
+#include "foundation/text/char_src.h"
+#include "foundation/text/text_stream.h"
 
 namespace {
 

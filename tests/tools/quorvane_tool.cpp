@@ -29,21 +29,21 @@
 #include <sstream>
 #include <string>
 
-#include "engine/serial_enum.h"
-#include "foundation/app_settings.h"
-#include "foundation/brace_text.h"
-#include "foundation/chunk_dump.h"
+#include "engine/serial/serial_enum.h"
+#include "foundation/prefs/app_settings.h"
+#include "foundation/text/brace_text.h"
+#include "foundation/records/chunk_dump.h"
 #include "foundation/four_cc.h"
-#include "foundation/location.h"
-#include "foundation/pref_file.h"
-#include "foundation/pref_node.h"
-#include "foundation/rec_xml.h"
-#include "foundation/res_file.h"
-#include "foundation/res_folder.h"
-#include "foundation/stream.h"
-#include "foundation/xdg_folders.h"
-#include "foundation/xml_reader.h"
-#include "tests/foundation/rec_test_support.h"
+#include "foundation/files/location.h"
+#include "foundation/prefs/pref_file.h"
+#include "foundation/prefs/pref_node.h"
+#include "foundation/records/rec_xml.h"
+#include "foundation/res/res_file.h"
+#include "foundation/res/res_folder.h"
+#include "foundation/files/stream.h"
+#include "foundation/files/xdg_folders.h"
+#include "foundation/text/xml_reader.h"
+#include "tests/support/rec_support.h"
 
 namespace {
 

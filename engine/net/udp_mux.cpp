@@ -1,0 +1,547 @@
+#include "engine/net/udp_mux.h"
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstddef>
+#include <cstring>
+#include <thread>
+
+#include "engine/net/sock_watcher.h"
+#include "engine/net/socket_options.h"
+#include "foundation/log.h"
+#include "foundation/text/numbers.h"
+
+namespace {
+
+constexpr int kListenBacklog = 16;
+constexpr size_t kMaxAbstractName = sizeof(sockaddr_un::sun_path) - 1;  // after the leading NUL
+// Errors a receive may report one by one (each a queued error, no datagram)
+// before the pass moves on.
+constexpr int kUdpErrorRetries = 64;
+
+// An abstract socket address: a NUL, then the name (not NUL-terminated).
+bool AbstractAddress(std::string_view name, sockaddr_un* address, socklen_t* length) {
+  if (name.empty() || name.size() > kMaxAbstractName) return false;
+  std::memset(address, 0, sizeof *address);
+  address->sun_family = AF_UNIX;
+  std::memcpy(address->sun_path + 1, name.data(), name.size());
+  *length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+  return true;
+}
+
+bool PeerIsOurUser(int fd, uint32_t* peer_uid) {
+  *peer_uid = static_cast<uint32_t>(-1);
+  return PeerUid(fd, peer_uid) && *peer_uid == geteuid();
+}
+
+void LogForeignServer(uint32_t peer_uid) {
+  LogLine("UDP multiplexer: the rendezvous belongs to user " +
+          std::string(FormatULong(peer_uid).View()) +
+          ", not to us; the Art-Net port is not shared");
+}
+
+void PutU16(uint8_t* out, uint32_t value) {
+  out[0] = static_cast<uint8_t>(value >> 8);
+  out[1] = static_cast<uint8_t>(value);
+}
+
+uint32_t GetU16(const uint8_t* in) { return (uint32_t{in[0]} << 8) | in[1]; }
+
+uint32_t GetU32(const uint8_t* in) {
+  return (uint32_t{in[0]} << 24) | (uint32_t{in[1]} << 16) | (uint32_t{in[2]} << 8) | in[3];
+}
+
+}  // namespace
+
+// --- CStreamSock ------------------------------------------------------------
+
+int CStreamSock::Listen(std::string_view name) {
+  if (IsOpen()) return 0;
+  sockaddr_un address;
+  socklen_t length;
+  if (!AbstractAddress(name, &address, &length)) return 1;
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) return 1;
+  if (bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+      listen(fd, kListenBacklog) != 0) {
+    close(fd);
+    return 1;
+  }
+  m_fd = fd;
+  m_state.store(kNotConnected, std::memory_order_release);
+  CSockWatcher::Register(fd, this, &CStreamSock::OnReady);
+  CSockWatcher::Arm(fd, CSockWatcher::kReadable);
+  return 0;
+}
+
+int CStreamSock::Accept(void* context, Callback callback, std::unique_ptr<CStreamSock>* out) {
+  if (!IsOpen()) return 1;
+  while (true) {
+    const int fd = accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (fd < 0) {
+      if (errno == EINTR || errno == ECONNABORTED) continue;
+      if (IsOutOfResourcesError(errno)) return 2;
+      CSockWatcher::Arm(m_fd, CSockWatcher::kReadable);
+      return 1;
+    }
+    uint32_t peer_uid;
+    if (!PeerIsOurUser(fd, &peer_uid)) {
+      LogLine("UDP multiplexer: refused a connection of user " +
+              std::string(FormatULong(peer_uid).View()));
+      close(fd);
+      continue;
+    }
+    auto sock = std::make_unique<CStreamSock>(context, callback);
+    sock->Adopt(fd);
+    *out = std::move(sock);
+    CSockWatcher::Arm(m_fd, CSockWatcher::kReadable);
+    return 0;
+  }
+}
+
+int CStreamSock::Connect(std::string_view name) {
+  Close();
+  sockaddr_un address;
+  socklen_t length;
+  if (!AbstractAddress(name, &address, &length)) return 1;
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) return 1;
+  m_fd = fd;
+  m_state.store(kConnecting, std::memory_order_release);
+  CSockWatcher::Register(fd, this, &CStreamSock::OnReady);
+  int result;
+  do {
+    result = connect(fd, reinterpret_cast<sockaddr*>(&address), length);
+  } while (result != 0 && errno == EINTR);
+  if (result != 0 && errno == EINPROGRESS) {
+    CSockWatcher::Arm(fd, CSockWatcher::kWritable);
+    return 2;
+  }
+  uint32_t peer_uid;
+  if (result == 0 && PeerIsOurUser(fd, &peer_uid)) {
+    m_state.store(kConnected, std::memory_order_release);
+    return 0;
+  }
+  if (result == 0) LogForeignServer(peer_uid);
+  Close();
+  return 1;
+}
+
+void CStreamSock::Adopt(int fd) {
+  Close();
+  m_fd = fd;
+  m_state.store(kConnected, std::memory_order_release);
+  CSockWatcher::Register(fd, this, &CStreamSock::OnReady);
+}
+
+void CStreamSock::Close() {
+  m_state.store(kNotConnected, std::memory_order_release);
+  if (!IsOpen()) return;
+  CSockWatcher::Unregister(m_fd);
+  close(m_fd);
+  m_fd = -1;
+}
+
+void CStreamSock::OnReady(void* context, uint32_t kind) {
+  auto* self = static_cast<CStreamSock*>(context);
+  if (kind == CSockWatcher::kWritable && self->State() == kConnecting) {
+    sockaddr_storage peer;
+    socklen_t length = sizeof peer;
+    bool ours = false;
+    if (getpeername(self->m_fd, reinterpret_cast<sockaddr*>(&peer), &length) == 0) {
+      uint32_t peer_uid;
+      ours = PeerIsOurUser(self->m_fd, &peer_uid);
+      if (!ours) LogForeignServer(peer_uid);
+    }
+    self->m_state.store(ours ? kConnected : kNotConnected, std::memory_order_release);
+  }
+  if (self->m_callback) self->m_callback(self->m_context, kind);
+}
+
+int CStreamSock::Send(std::span<const uint8_t> bytes) {
+  if (!IsOpen()) return -1;
+  while (true) {
+    const ssize_t sent = send(m_fd, bytes.data(), bytes.size(), kSendFlags);
+    if (sent > 0) return static_cast<int>(sent);
+    if (sent < 0 && errno == EINTR) continue;
+    if (sent < 0 && IsWouldBlockError(errno)) {
+      CSockWatcher::Arm(m_fd, CSockWatcher::kWritable);
+      return 0;
+    }
+    return -1;
+  }
+}
+
+int CStreamSock::Recv(std::span<uint8_t> buffer) {
+  if (!IsOpen()) return -1;
+  while (true) {
+    const ssize_t got = recv(m_fd, buffer.data(), buffer.size(), 0);
+    if (got > 0) return static_cast<int>(got);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0 && IsWouldBlockError(errno)) {
+      CSockWatcher::Arm(m_fd, CSockWatcher::kReadable);
+      return 0;
+    }
+    return -1;
+  }
+}
+
+// --- CUdpMuxLink ------------------------------------------------------------
+
+CUdpMuxLink::CUdpMuxLink(std::unique_ptr<CStreamSock> sock)
+    : m_sock(std::move(sock)), m_input(kInitialInput) {}
+
+CUdpMuxLink::CUdpMuxLink(void* context, CStreamSock::Callback callback)
+    : CUdpMuxLink(std::make_unique<CStreamSock>(context, callback)) {}
+
+void CUdpMuxLink::Reset() {
+  m_sock->Close();
+  m_have = 0;
+  m_ring_read = 0;
+  m_ring_used = 0;
+}
+
+int CUdpMuxLink::Flush() {
+  while (m_ring_used > 0) {
+    const uint32_t span = std::min(m_ring_used, kRingBytes - m_ring_read);
+    const int sent = m_sock->Send({m_ring.data() + m_ring_read, span});
+    if (sent < 0) return sent;
+    if (sent == 0) break;
+    m_ring_read = (m_ring_read + static_cast<uint32_t>(sent)) % kRingBytes;
+    m_ring_used -= static_cast<uint32_t>(sent);
+  }
+  if (m_ring_used == 0) m_ring_read = 0;
+  return 0;
+}
+
+int CUdpMuxLink::WriteFramed(const CNetAddr& address, std::span<const uint8_t> payload) {
+  int flushed = Flush();
+  if (flushed < 0) return flushed;
+  const size_t length = payload.size();
+  if (length == 0) return 0;
+  if (length > 0xFFFF || kHeaderBytes + length > kRingBytes - m_ring_used)
+    return 0;  // dropped for this link
+  if (m_ring.empty()) m_ring.resize(kRingBytes);
+  uint8_t header[kHeaderBytes];
+  const uint32_t ip = address.IPv4Address();
+  header[0] = static_cast<uint8_t>(ip >> 24);
+  header[1] = static_cast<uint8_t>(ip >> 16);
+  header[2] = static_cast<uint8_t>(ip >> 8);
+  header[3] = static_cast<uint8_t>(ip);
+  PutU16(header + 4, address.port);
+  PutU16(header + 6, static_cast<uint32_t>(length));
+  uint32_t write_at = (m_ring_read + m_ring_used) % kRingBytes;
+  for (std::span<const uint8_t> part : {std::span<const uint8_t>(header), payload}) {
+    size_t done = 0;
+    while (done < part.size()) {
+      const size_t chunk = std::min(part.size() - done, size_t{kRingBytes - write_at});
+      std::memcpy(m_ring.data() + write_at, part.data() + done, chunk);
+      done += chunk;
+      write_at = static_cast<uint32_t>((write_at + chunk) % kRingBytes);
+    }
+  }
+  m_ring_used += static_cast<uint32_t>(kHeaderBytes + length);
+  flushed = Flush();
+  if (flushed < 0) return flushed;
+  return static_cast<int>(length);
+}
+
+uint32_t CUdpMuxLink::MessageLength() const noexcept { return GetU16(m_input.data() + 6); }
+
+int CUdpMuxLink::ReadFramed(CNetAddr* address, std::span<const uint8_t>* payload) {
+  while (true) {
+    const uint32_t need = m_have < kHeaderBytes ? kHeaderBytes : kHeaderBytes + MessageLength();
+    if (m_have < need) {
+      if (m_input.size() < need) m_input.resize(need);
+      const int got = m_sock->Recv({m_input.data() + m_have, need - m_have});
+      if (got <= 0) return got;
+      m_have += static_cast<uint32_t>(got);
+      continue;
+    }
+    const uint32_t length = MessageLength();
+    if (length == 0) {  // never written by us; skipped so that the link goes on
+      m_have = 0;
+      continue;
+    }
+    *address =
+        CNetAddr::IPv4(GetU32(m_input.data()), static_cast<uint16_t>(GetU16(m_input.data() + 4)));
+    *payload = {m_input.data() + kHeaderBytes, length};
+    return static_cast<int>(length);
+  }
+}
+
+// --- CUdpMuxConfig and CUdpMuxServer -----------------------------------------
+
+std::string CUdpMuxConfig::DefaultRendezvous() {
+  return "quorvane-udpmux-" + std::string(FormatULong(geteuid()).View());
+}
+
+CUdpMuxServer::CUdpMuxServer(const CUdpMuxConfig& config)
+    : m_config{config.udp_port,
+               config.rendezvous.empty() ? CUdpMuxConfig::DefaultRendezvous() : config.rendezvous},
+      m_udp(this, &CUdpMuxServer::Wake),
+      m_listener(this, &CUdpMuxServer::Wake) {}
+
+CUdpMuxServer::~CUdpMuxServer() {
+  Stop();
+  m_stop.store(true, std::memory_order_release);
+  m_wake.Set();
+  m_thread.Join();
+}
+
+void CUdpMuxServer::Wake(void* context, uint32_t) {
+  static_cast<CUdpMuxServer*>(context)->m_wake.Set();
+}
+
+bool CUdpMuxServer::Start() {
+  LMutexLock lock(m_mutex);
+  if (m_udp.IsOpen() && m_listener.IsOpen()) return true;
+  for (int attempt = 0; attempt < kStartAttempts; ++attempt) {
+    if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(kAttemptPauseMs));
+    if (m_udp.Open(m_config.udp_port, 0, 0, false) != 0) continue;
+    if (m_listener.Listen(m_config.rendezvous) == 0) {
+      if (!m_thread.IsRunning() && !m_thread.Start([this] { Run(); }, 1)) {
+        m_listener.Close();
+        m_udp.Close();
+        return false;
+      }
+      m_wake.Set();
+      return true;
+    }
+    m_udp.Close();
+  }
+  return false;
+}
+
+void CUdpMuxServer::Stop() {
+  LMutexLock lock(m_mutex);
+  m_listener.Close();
+  m_accept_starved = false;
+  m_links.clear();
+  m_udp.Close();
+  m_round_robin = 0;
+}
+
+bool CUdpMuxServer::IsServing() {
+  LMutexLock lock(m_mutex);
+  return m_udp.IsOpen() && m_listener.IsOpen();
+}
+
+uint16_t CUdpMuxServer::BoundPort() {
+  LMutexLock lock(m_mutex);
+  return m_udp.BoundPort();
+}
+
+uint32_t CUdpMuxServer::LinkCount() {
+  LMutexLock lock(m_mutex);
+  return static_cast<uint32_t>(m_links.size());
+}
+
+void CUdpMuxServer::Run() {
+  while (!m_stop.load(std::memory_order_acquire)) {
+    uint32_t pause;
+    {
+      LMutexLock lock(m_mutex);
+      Pass();
+      pause = AcceptPause();
+    }
+    if (pause == LAsyncHost::kForever) {
+      m_wake.Wait();
+    } else {
+      m_wake.WaitFor(pause);
+    }
+  }
+}
+
+uint32_t CUdpMuxServer::AcceptPause() const {
+  if (!m_accept_starved || !m_listener.IsOpen()) return LAsyncHost::kForever;
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(m_accept_retry -
+                                                                 std::chrono::steady_clock::now());
+  return left.count() > 0 ? static_cast<uint32_t>(left.count()) : 0;
+}
+
+void CUdpMuxServer::Pass() {
+  if (!m_udp.IsOpen()) return;
+  AcceptAll();
+  RelayFromUdp();
+  RelayToUdp();
+}
+
+void CUdpMuxServer::AcceptAll() {
+  // Out of descriptors: the listener waits unarmed until the pause is over.
+  if (m_accept_starved && std::chrono::steady_clock::now() < m_accept_retry) return;
+  while (true) {
+    std::unique_ptr<CStreamSock> sock;
+    const int result = m_listener.Accept(this, &CUdpMuxServer::Wake, &sock);
+    if (result == 2) {
+      if (!m_accept_starved) {
+        LogLine(
+            "UDP multiplexer: out of descriptors, cannot accept a local connection; "
+            "trying again shortly");
+      }
+      m_accept_starved = true;
+      m_accept_retry =
+          std::chrono::steady_clock::now() + std::chrono::milliseconds(kAcceptBackoffMs);
+      return;
+    }
+    m_accept_starved = false;
+    if (result != 0) return;
+    m_links.push_back(std::make_unique<CUdpMuxLink>(std::move(sock)));
+  }
+}
+
+void CUdpMuxServer::RelayFromUdp() {
+  int errors = 0;
+  while (true) {
+    CNetAddr source;
+    const int got = m_udp.RecvFrom(&source, m_datagram);
+    if (got < 0) {
+      if (++errors < kUdpErrorRetries) continue;
+      return;
+    }
+    if (got == 0) break;
+    const std::span<const uint8_t> datagram(m_datagram, static_cast<size_t>(got));
+    for (size_t i = m_links.size(); i-- > 0;) {
+      if (m_links[i]->WriteFramed(source, datagram) < 0)
+        m_links.erase(m_links.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+  }
+  for (size_t i = m_links.size(); i-- > 0;) {
+    if (m_links[i]->Flush() < 0) m_links.erase(m_links.begin() + static_cast<std::ptrdiff_t>(i));
+  }
+}
+
+void CUdpMuxServer::RelayToUdp() {
+  const size_t count = m_links.size();
+  if (count == 0) return;
+  const size_t start = m_round_robin % count;
+  std::vector<CUdpMuxLink*> broken;
+  for (size_t visited = 0; visited < count; ++visited) {
+    CUdpMuxLink* link = m_links[(start + visited) % count].get();
+    while (true) {
+      CNetAddr destination;
+      std::span<const uint8_t> payload;
+      const int got = link->ReadFramed(&destination, &payload);
+      if (got < 0) broken.push_back(link);
+      if (got <= 0) break;
+      if (m_udp.SendTo(destination, payload) == 0)
+        break;          // would block: the message waits for the next pass
+      link->Consume();  // sent, or failed for good and dropped
+    }
+  }
+  // The next pass starts one link further, so the links take turns being first.
+  m_round_robin = start + 1;
+  std::erase_if(m_links, [&](const std::unique_ptr<CUdpMuxLink>& link) {
+    return std::find(broken.begin(), broken.end(), link.get()) != broken.end();
+  });
+}
+
+// --- CUdpMux --------------------------------------------------------------------
+
+CUdpMux::CUdpMux(LAsyncHost* host, void* context, Callback callback, const CUdpMuxConfig& config)
+    : LHandler(nullptr),
+      m_context(context),
+      m_callback(callback),
+      m_server(config),
+      m_rendezvous(config.rendezvous.empty() ? CUdpMuxConfig::DefaultRendezvous()
+                                             : config.rendezvous),
+      m_client(this, &CUdpMux::OnClientEvent),
+      m_retry(this, host) {}
+
+CUdpMux::~CUdpMux() { Stop(); }
+
+void CUdpMux::Notify(uint32_t code) const {
+  if (m_callback) m_callback(m_context, code);
+}
+
+void CUdpMux::Start() {
+  State expected = State::kStopped;
+  m_state.compare_exchange_strong(expected, State::kIdle, std::memory_order_acq_rel);
+  TryStart();
+}
+
+void CUdpMux::Stop() {
+  m_state.store(State::kStopped, std::memory_order_release);
+  m_client.Reset();
+  m_server.Stop();
+}
+
+void CUdpMux::TryStart() {
+  if (m_state.load(std::memory_order_acquire) != State::kIdle) return;
+  m_client.Reset();
+  // A copy that cannot take the port is simply a client.
+  m_server.Start();
+  switch (m_client.Sock().Connect(m_rendezvous)) {
+    case 0: {
+      State expected = State::kIdle;
+      if (m_state.compare_exchange_strong(expected, State::kConnected, std::memory_order_acq_rel)) {
+        Notify(kCodeWritable);
+      }
+      break;
+    }
+    case 2:
+      break;  // the watcher reports the outcome through OnClientEvent
+    default: {
+      State expected = State::kIdle;
+      m_state.compare_exchange_strong(expected, State::kStopped, std::memory_order_acq_rel);
+      m_client.Reset();
+      Notify(kCodeFailed);
+      break;
+    }
+  }
+}
+
+void CUdpMux::Disconnected() {
+  State expected = State::kConnected;
+  if (m_state.compare_exchange_strong(expected, State::kIdle, std::memory_order_acq_rel))
+    m_retry.Post();
+}
+
+int CUdpMux::Send(const CNetAddr& destination, std::span<const uint8_t> datagram) {
+  if (!IsConnected()) return -1;
+  const int result = m_client.WriteFramed(destination, datagram);
+  if (result < 0) Disconnected();
+  return result;
+}
+
+int CUdpMux::Receive(CNetAddr* source, std::span<uint8_t> buffer) {
+  if (!IsConnected()) return -1;
+  std::span<const uint8_t> payload;
+  const int result = m_client.ReadFramed(source, &payload);
+  if (result < 0) {
+    Disconnected();
+    return result;
+  }
+  if (result == 0) return 0;
+  const size_t copied = std::min(buffer.size(), payload.size());
+  std::memcpy(buffer.data(), payload.data(), copied);
+  m_client.Consume();
+  return static_cast<int>(copied);
+}
+
+void CUdpMux::OnClientEvent(void* context, uint32_t event) {
+  auto* self = static_cast<CUdpMux*>(context);
+  if (event == kCodeData) {
+    self->Notify(kCodeData);
+  } else if (event == kCodeWritable) {
+    if (self->m_client.Sock().State() == CStreamSock::kConnected) {
+      // Only a connection the user still wants: after Stop it stays stopped.
+      State expected = State::kIdle;
+      self->m_state.compare_exchange_strong(expected, State::kConnected, std::memory_order_acq_rel);
+    }
+    self->Notify(kCodeWritable);
+  }
+}
+
+LMessage CUdpMux::Handle(const LMessage& in) {
+  if (in.Is(LAsyncSignal_X) && in.Origin() == &m_retry) {
+    TryStart();
+    return LMessage::Empty();
+  }
+  return LHandler::Handle(in);
+}

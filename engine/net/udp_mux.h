@@ -1,0 +1,274 @@
+// The local UDP multiplexer: several running copies of the program share UDP
+// port 6454 (Art-Net).
+// The first copy that can bind the port also runs a server thread that owns
+// the UDP socket and listens on a rendezvous, the abstract Unix stream socket
+// "\0quorvane-udpmux-<uid>"; every copy, the server's own included, connects
+// to it as a client. Each datagram that arrives on the port goes to every
+// client; each datagram a client writes goes out of the shared socket, with
+// source port 6454. When the server's copy quits, the clients lose their
+// streams, retry, and one of them takes the port over.
+// Abstract names carry no permissions, so both ends check the other's user
+// (SO_PEERCRED): the server accepts only its own user, and a client drops a
+// server of another user, logs one line and reports code 2.
+// Stream message, both directions, big-endian:
+//   0  4  IPv4 address (source from the server, destination to the server)
+//   4  2  UDP port
+//   6  2  payload length n
+//   8  n  the datagram
+// A message with n = 0 is never written; one that arrives is skipped.
+// Threads: the socket watcher's thread runs the readiness callbacks (they
+// only wake the server or pass the event on); the server thread relays under
+// the server's mutex; the user's thread (the worker, under the work lock)
+// calls Start, Stop, Send and Receive and runs the retries.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/net/net_address.h"
+#include "engine/net/udp_port.h"
+#include "foundation/threads/async.h"
+#include "foundation/threads/cond_event.h"
+#include "foundation/lock.h"
+#include "foundation/threads/thread.h"
+
+// A non-blocking Unix-domain stream socket on the abstract namespace, waiting
+// through the socket watcher.
+class CStreamSock {
+ public:
+  enum : uint32_t { kNotConnected = 0, kConnecting = 1, kConnected = 2 };
+  using Callback = void (*)(void* context, uint32_t kind);  // kind 0 readable, 1 writable
+
+  CStreamSock(void* context, Callback callback) noexcept
+      : m_context(context), m_callback(callback) {}
+  ~CStreamSock() { Close(); }
+  CStreamSock(const CStreamSock&) = delete;
+  CStreamSock& operator=(const CStreamSock&) = delete;
+
+  bool IsOpen() const noexcept { return m_fd >= 0; }
+  uint32_t State() const noexcept { return m_state.load(std::memory_order_acquire); }
+  int Descriptor() const noexcept { return m_fd; }
+
+  // Listens on the abstract `name` with a backlog of 16. 0 on success (or
+  // when already open), 1 on failure (also when another socket holds the
+  // name).
+  int Listen(std::string_view name);
+  // Takes one pending connection from a process of our own user as a new
+  // connected socket with the given callback; connections of other users are
+  // closed as they come. 0 with `out` set, or 1 when none is pending; the
+  // listener is armed again for readability either way. 2 when the process
+  // or the system is out of descriptors or memory: the listener is not armed
+  // (it would report the same connection at once), so the caller calls
+  // Accept again after a pause.
+  int Accept(void* context, Callback callback, std::unique_ptr<CStreamSock>* out);
+  // Connects to the abstract `name`: 0 connected, 2 in progress (writability
+  // follows), 1 failed, also when the listening process is another user's.
+  int Connect(std::string_view name);
+  // Takes over a connected descriptor (tests; Accept uses it).
+  void Adopt(int fd);
+  void Close();
+
+  // > 0 bytes sent; 0 when it would block (writability follows); -1 on a
+  // stream error or when closed.
+  int Send(std::span<const uint8_t> bytes);
+  // > 0 bytes read; 0 when nothing waits (readability follows); -1 at the end
+  // of the stream, on an error, or when closed.
+  int Recv(std::span<uint8_t> buffer);
+
+  // Tests of the multiplexer's connection logic.
+  void SetStateForTesting(uint32_t state) noexcept {
+    m_state.store(state, std::memory_order_release);
+  }
+
+ private:
+  static void OnReady(void* context, uint32_t kind);
+
+  void* const m_context;
+  const Callback m_callback;
+  int m_fd = -1;
+  std::atomic<uint32_t> m_state{kNotConnected};
+};
+
+// One framed connection: the socket, the message being read, and an output
+// ring that absorbs bursts while the peer is slow.
+class CUdpMuxLink {
+ public:
+  static constexpr uint32_t kHeaderBytes = 8;
+  static constexpr uint32_t kRingBytes = 1u
+                                         << 19;    // a second of Art-Net traffic for many universes
+  static constexpr uint32_t kInitialInput = 2048;  // one full relayed datagram
+
+  explicit CUdpMuxLink(std::unique_ptr<CStreamSock> sock);
+  CUdpMuxLink(void* context, CStreamSock::Callback callback);
+  CUdpMuxLink(const CUdpMuxLink&) = delete;
+  CUdpMuxLink& operator=(const CUdpMuxLink&) = delete;
+
+  CStreamSock& Sock() noexcept { return *m_sock; }
+  // Closes the socket and empties both buffers.
+  void Reset();
+
+  // Queues one message and sends what the socket takes: n when queued, 0
+  // when the ring has no room for it (dropped for this link) or n = 0,
+  // negative on a stream error.
+  int WriteFramed(const CNetAddr& address, std::span<const uint8_t> payload);
+  // Sends the ring's bytes until it is empty or the socket would block: 0, or
+  // negative on a stream error.
+  int Flush();
+  // Reads until one message is complete: n with its address and payload (to
+  // be released with Consume), 0 while incomplete, negative on a stream error.
+  // Empty messages are read and skipped.
+  int ReadFramed(CNetAddr* address, std::span<const uint8_t>* payload);
+  void Consume() noexcept { m_have = 0; }
+  uint32_t QueuedBytes() const noexcept { return m_ring_used; }
+
+ private:
+  uint32_t MessageLength() const noexcept;
+
+  std::unique_ptr<CStreamSock> m_sock;
+  std::vector<uint8_t> m_input;
+  uint32_t m_have = 0;  // bytes of the current incoming message read so far
+  std::vector<uint8_t> m_ring;
+  uint32_t m_ring_read = 0;
+  uint32_t m_ring_used = 0;
+};
+
+// The link a copy uses to reach the serving copy, on a socket of its own.
+class CUdpMuxClient final : public CUdpMuxLink {
+ public:
+  CUdpMuxClient(void* context, CStreamSock::Callback callback) : CUdpMuxLink(context, callback) {}
+};
+
+// The rendezvous and port of a multiplexer (tests use their own).
+struct CUdpMuxConfig {
+  uint16_t udp_port = 6454;
+  std::string
+      rendezvous;  // abstract socket name without the leading NUL; empty: the user's default
+
+  static std::string DefaultRendezvous();
+};
+
+// The server half, alive in every copy but serving only in the one that holds
+// the port.
+class CUdpMuxServer {
+ public:
+  static constexpr uint32_t kDatagramBytes =
+      2048;  // longer datagrams reach the clients cut to this
+  static constexpr int kStartAttempts = 3;
+  static constexpr uint32_t kAttemptPauseMs = 10;
+  // The pause before accepting again when out of descriptors.
+  static constexpr uint32_t kAcceptBackoffMs = 100;
+
+  explicit CUdpMuxServer(const CUdpMuxConfig& config);
+  ~CUdpMuxServer();
+  CUdpMuxServer(const CUdpMuxServer&) = delete;
+  CUdpMuxServer& operator=(const CUdpMuxServer&) = delete;
+
+  // Takes the port and the rendezvous (a few attempts) and starts relaying;
+  // true when serving (also when it already was).
+  bool Start();
+  // Closes the rendezvous, every connection and the port.
+  void Stop();
+  bool IsServing();
+  uint16_t BoundPort();
+  uint32_t LinkCount();
+
+ private:
+  static void Wake(void* context, uint32_t kind);
+  void Run();
+  void Pass();
+  void AcceptAll();
+  // Milliseconds until the next accept after running out of descriptors;
+  // LAsyncHost::kForever when not backing off.
+  uint32_t AcceptPause() const;
+  void RelayFromUdp();
+  void RelayToUdp();
+
+  const CUdpMuxConfig m_config;
+  LMutex m_mutex;  // guards everything below except the stop flag and the wake event
+  std::atomic<bool> m_stop{false};
+  LCondEvent m_wake;
+  CUdpRecvSock m_udp;
+  CStreamSock m_listener;
+  std::vector<std::unique_ptr<CUdpMuxLink>> m_links;
+  size_t m_round_robin = 0;
+  bool m_accept_starved = false;  // logged once until an accept gets through again
+  std::chrono::steady_clock::time_point m_accept_retry;
+  uint8_t m_datagram[kDatagramBytes] = {};
+  LThread m_thread;
+};
+
+// What the users hold: the server half (serving only where the port could be
+// taken) and the client connection to whichever copy serves.
+// Callback codes to the user: 0 data may be waiting (call Receive), 1
+// connected or writable again, 2 could not connect (no retry until the next
+// Start).
+// The connection state is one atomic value, so that a send failure on the
+// user's thread and a connection completing on the watcher's thread never
+// lose each other's change.
+class CUdpMux : public LHandler {
+ public:
+  enum : uint32_t { kCodeData = 0, kCodeWritable = 1, kCodeFailed = 2 };
+  using Callback = void (*)(void* context, uint32_t code);
+
+  // `host` is the user's thread (the worker): retries run there, under its
+  // work lock.
+  CUdpMux(LAsyncHost* host, void* context, Callback callback, const CUdpMuxConfig& config = {});
+  ~CUdpMux() override;
+
+  // Clears the stopped state and connects (serving first when the port is
+  // free).
+  void Start();
+  // Disconnects, stops serving, and stays stopped until the next Start.
+  void Stop();
+  // -1 when not connected; else the framed write's result (n queued, 0
+  // dropped or empty). A stream error disconnects and schedules a retry.
+  int Send(const CNetAddr& destination, std::span<const uint8_t> datagram);
+  // -1 when not connected; 0 when no whole message waits; else the bytes
+  // copied (a longer datagram is cut to the buffer). A stream error
+  // disconnects and schedules a retry.
+  int Receive(CNetAddr* source, std::span<uint8_t> buffer);
+
+  bool IsConnected() const noexcept {
+    return m_state.load(std::memory_order_acquire) == State::kConnected;
+  }
+  bool IsStopped() const noexcept {
+    return m_state.load(std::memory_order_acquire) == State::kStopped;
+  }
+  bool IsServing() { return m_server.IsServing(); }
+  CUdpMuxServer& Server() noexcept { return m_server; }
+
+  // The client connection's event routine (socket watcher's thread): event 0
+  // goes to the user as 0; event 1 completes a connection in progress when
+  // the socket reports it up, and goes to the user as 1; other events reach
+  // nobody.
+  static void OnClientEvent(void* mux, uint32_t event);
+
+  LMessage Handle(const LMessage& in) override;
+
+  // Tests of the connection logic.
+  CStreamSock& ClientSocketForTesting() noexcept { return m_client.Sock(); }
+  void SetConnectedForTesting(bool connected) noexcept {
+    m_state.store(connected ? State::kConnected : State::kIdle, std::memory_order_release);
+  }
+
+ private:
+  enum class State : uint8_t { kStopped, kIdle, kConnected };
+
+  void TryStart();
+  void Disconnected();
+  void Notify(uint32_t code) const;
+
+  void* const m_context;
+  const Callback m_callback;
+  std::atomic<State> m_state{State::kStopped};
+  CUdpMuxServer m_server;
+  const std::string m_rendezvous;
+  CUdpMuxClient m_client;
+  LAsyncSignal m_retry;
+};

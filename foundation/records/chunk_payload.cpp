@@ -1,0 +1,66 @@
+#include "foundation/records/chunk_payload.h"
+
+#include <cstring>
+#include <new>
+
+LFormStrm::LFormStrm(uint32_t type, uint32_t version, LGrowBuffer<uint8_t>& buffer)
+    : m_type(type), m_version(version), m_valid(true), m_at_end(true) {
+  m_stream.emplace(buffer);
+  m_writer.emplace(*m_stream, type);
+  m_writer->PutU32(version);
+}
+
+LFormStrm::LFormStrm(std::span<const uint8_t> bytes) {
+  m_stream.emplace(bytes);
+  m_reader.emplace(*m_stream);
+  if (m_reader->Tag() != 0) {
+    m_type = m_reader->Tag();
+    m_valid = m_reader->GetU32(m_version);
+  }
+  m_at_end = !m_valid;
+}
+
+void LFormStrm::PutRecord(const LRec* record) {
+  if (m_writer) LRec::WriteChunk(*m_writer, record);
+}
+
+LRecPtr LFormStrm::GetRecord() {
+  if (!m_reader || m_at_end) return nullptr;
+  LChunkReader item(*m_reader);
+  uint32_t type_code = 0;
+  if (item.Tag() == 0) {
+    m_at_end = true;
+    return nullptr;
+  }
+  if (!item.GetU32(type_code)) return nullptr;
+  LRecPtr record = LRec::Create(LRecSchema::Find(item.Tag(), type_code));
+  if (!record || !LRec::ReadChunk(item, record.get())) return nullptr;
+  return record;
+}
+
+uint32_t LFormStrm::Close() {
+  if (!m_stream) return 0;
+  m_reader.reset();
+  m_writer.reset();
+  const uint32_t error = m_stream->Close();
+  m_stream.reset();
+  return error;
+}
+
+bool AddScrapItem(SSLinkList& items, std::string_view type_name, uint32_t type_code,
+                  std::span<const uint8_t> bytes, uint32_t flags) {
+  if (bytes.size() > UINT32_MAX) return false;
+  std::unique_ptr<LScrapItem> item(new (std::nothrow) LScrapItem);
+  if (!item) return false;
+  if (!bytes.empty()) {
+    item->data.reset(new (std::nothrow) uint8_t[bytes.size()]);
+    if (!item->data) return false;
+    std::memcpy(item->data.get(), bytes.data(), bytes.size());
+  }
+  item->type_name = LStr(type_name);
+  item->type_code = type_code;
+  item->flags = flags;
+  item->size = static_cast<uint32_t>(bytes.size());
+  items.PushBack(item.release());
+  return true;
+}

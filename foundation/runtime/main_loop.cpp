@@ -1,0 +1,145 @@
+#include "foundation/runtime/main_loop.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "foundation/runtime/mouse_state.h"
+#include "foundation/runtime/timer.h"
+
+namespace {
+
+CMainLoopBase* g_main_loop = nullptr;
+LHandler* g_app_root = nullptr;
+
+}  // namespace
+
+CMainLoopBase::CMainLoopBase(LHandler* app_root, platform::EventLoop& loop)
+    : LHandler(app_root), m_loop(loop) {
+  g_main_loop = this;
+  g_app_root = app_root;
+  m_wake_timer = m_loop.CreateWakeTimer([this] { OnWakeTimer(); });
+  m_loop.SetTurnCallback([this] { SendDeferred(); });
+  ScheduleWake();
+}
+
+CMainLoopBase::~CMainLoopBase() {
+  m_loop.SetTurnCallback({});
+  m_wake_timer.reset();
+  if (g_main_loop == this) {
+    g_main_loop = nullptr;
+    g_app_root = nullptr;
+  }
+}
+
+CMainLoopBase* CMainLoopBase::Current() noexcept { return g_main_loop; }
+LHandler* CMainLoopBase::AppRoot() noexcept { return g_app_root; }
+
+LMessage CMainLoopBase::Handle(const LMessage& in) {
+  if (in.Origin() == this && in.Is(CMainLoopBase_Quit)) {
+    m_quit_pending = false;
+    return LMessage::Empty();
+  }
+  return LHandler::Handle(in);
+}
+
+bool CMainLoopBase::RequestQuit() {
+  m_quit_pending = true;
+  LMessage(CMainLoopBase_Quit, this, Parent()).Send();
+  if (m_quit_pending) return false;
+  Terminate(0);
+  return true;
+}
+
+void CMainLoopBase::SetActive(bool active) {
+  if (active == m_active) return;
+  m_active = active;
+  LMessage(CMainLoopBase_Switch, this, Parent()).Send();
+  ScheduleWake();
+}
+
+void CMainLoopBase::SendDeferred() {
+  if (m_in_deferred) return;
+  m_in_deferred = true;
+  LMessage(CMainLoopBase_Deferred, this, Parent()).Send();
+  m_in_deferred = false;
+}
+
+bool CMainLoopBase::PushHandler(LHandler* handler) { return m_handlers.Append(handler); }
+
+void CMainLoopBase::PopHandler() {
+  if (m_handlers.IsEmpty()) return;
+  m_handlers.Remove(m_handlers.Count() - 1);
+  ScheduleWake();
+}
+
+LHandler* CMainLoopBase::TopHandler() const noexcept {
+  return m_handlers.IsEmpty() ? nullptr : m_handlers[m_handlers.Count() - 1];
+}
+
+void CMainLoopBase::RunModal(LHandler* handler) {
+  if (LMouseState* mouse = LMouseState::Instance()) {
+    LHandler* holder = mouse->Capture();
+    if (holder && !LHandler::IsInChain(nullptr, holder, GetModalWindow())) SetCapture(nullptr);
+  }
+  if (!PushHandler(handler)) return;
+  RunModalStep();
+  PopHandler();
+}
+
+void CMainLoopBase::SetModalWindowQuery(std::function<LHandler*()> query) {
+  m_modal_window_query = std::move(query);
+  ScheduleWake();
+}
+
+LHandler* CMainLoopBase::GetModalWindow() const {
+  return m_modal_window_query ? m_modal_window_query() : nullptr;
+}
+
+void CMainLoopBase::RunDueTimers() {
+  const LTimerRun run = LTimerRun::Begin();
+  for (;;) {
+    // The top handler and the modal window may change while a timer's owner
+    // handles its expiry.
+    const LMessage expire = LTimer::NextDue(run, TopHandler(), GetModalWindow(), m_active);
+    if (expire.IsEmpty()) return;
+    expire.Send();
+  }
+}
+
+void CMainLoopBase::ScheduleWake() {
+  if (m_wake_pending || !m_wake_timer) return;
+  const uint32_t wait = LTimer::TimeToNext(TopHandler(), GetModalWindow(), m_active);
+  if (wait == 0) m_wake_pending = true;
+  m_wake_timer->Arm(std::max(wait, kMinWakeMs));
+}
+
+void CMainLoopBase::OnWakeTimer() {
+  m_wake_pending = false;
+  RunDueTimers();
+  m_wake_pending = false;
+  ScheduleWake();
+}
+
+void CMainLoopBase::SetCapture(LHandler* pane) {
+  LMouseState* mouse = LMouseState::Instance();
+  if (!mouse) return;
+  LHandler* holder = mouse->Capture();
+  if (holder && holder != pane) {
+    mouse->SetCapture(nullptr);
+    LMessage(LMouse_Release, mouse, holder).Send();
+  }
+  mouse->SetCapture(pane);
+}
+
+void CMainLoopBase::RunModalStep() {
+  const uint32_t wait = LTimer::TimeToNext(TopHandler(), GetModalWindow(), m_active);
+  m_loop.RunOnce(std::clamp(wait, kMinModalWaitMs, kMaxModalWaitMs));
+}
+
+void CMainLoopBase::Terminate(int code) { m_loop.Exit(code); }
+
+void CMainLoopBase::UpdateWindows() { m_loop.Wake(); }
+
+std::unique_ptr<platform::WakeTimer> CMainLoopBase::CreateWakeTimer(std::function<void()> on_fire) {
+  return m_loop.CreateWakeTimer(std::move(on_fire));
+}

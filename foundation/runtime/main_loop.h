@@ -1,0 +1,116 @@
+// The main loop: the main thread's link between the platform's event loop and
+// the program's own runtime.
+// It runs the LTimers (timer.h) from one platform wake timer, re-armed for the
+// earliest moment one of them may fire but never less than 10 ms ahead (no
+// timer: 0x7fffffff ms, about 24.8 days); it keeps the stack of modal
+// handlers, tracks whether the application is active, and sends the
+// application-level events to its parent, the application's root handler:
+// "CMainLoopBase_Quit" (the root consumes it to refuse; when it comes back
+// unconsumed the quit goes on), "CMainLoopBase_Switch" after the active flag
+// changed, and "CMainLoopBase_Deferred" once per turn of the platform loop.
+// There is one main loop; Current() and AppRoot() reach it and its parent.
+// The platform part (windows, the event wait) sits behind
+// platform::EventLoop: the headless backend for tests and for now, Qt later.
+// Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "foundation/containers/array.h"
+#include "foundation/runtime/message.h"
+#include "platform/event_loop.h"
+#include "platform/wake_timer.h"
+
+QV_EVENT(CMainLoopBase_Quit);
+QV_EVENT(CMainLoopBase_Switch);
+QV_EVENT(CMainLoopBase_Deferred);
+
+class CMainLoopBase : public LHandler {
+ public:
+  static constexpr uint32_t kMinWakeMs = 10;  // a due timer still lets the platform breathe
+  static constexpr uint32_t kMinModalWaitMs = 10;
+  static constexpr uint32_t kMaxModalWaitMs = 1000;
+
+  // `app_root` is the application's root handler. Arms the wake timer for the
+  // timers already started. Becomes the process-wide main loop.
+  CMainLoopBase(LHandler* app_root, platform::EventLoop& loop);
+  ~CMainLoopBase() override;
+
+  // The process-wide main loop and its parent; null when there is none.
+  static CMainLoopBase* Current() noexcept;
+  static LHandler* AppRoot() noexcept;
+
+  // A "CMainLoopBase_Quit" that comes back to the main loop (the whole chain
+  // let it pass) clears the quit flag and is consumed.
+  LMessage Handle(const LMessage& in) override;
+
+  platform::EventLoop& Loop() noexcept { return m_loop; }
+  // Runs the platform loop until Terminate; answers its exit code.
+  int Run() { return m_loop.Run(); }
+
+  // A quit request (a window manager's close-all, SIGTERM): sets the quit
+  // flag and sends "CMainLoopBase_Quit" from the main loop to the root. When
+  // it comes back the flag is clear and the application terminates (true);
+  // when the root refused, the flag stays set and the application runs on.
+  bool RequestQuit();
+  bool IsQuitPending() const noexcept { return m_quit_pending; }
+
+  // Sets the active flag, sends "CMainLoopBase_Switch" when it changed, and
+  // re-arms the wake-up for the timers activation lets go.
+  void SetActive(bool active);
+  bool IsActive() const noexcept { return m_active; }
+
+  // Sends "CMainLoopBase_Deferred" (the platform loop calls this once per
+  // turn); a send from inside its own handling is ignored.
+  void SendDeferred();
+
+  // The modal handler stack; its last handler is the top handler of the
+  // timer rule. Popping re-arms the wake-up, so that timers held by the modal
+  // fire first thing afterwards.
+  bool PushHandler(LHandler* handler);
+  void PopHandler();
+  LHandler* TopHandler() const noexcept;
+  // Releases a mouse capture that the front modal window does not contain,
+  // pushes `handler`, runs one modal step, pops it.
+  void RunModal(LHandler* handler);
+
+  // The frontmost modal window comes from the window list, which lives in a
+  // later library; it installs the query. None without one.
+  void SetModalWindowQuery(std::function<LHandler*()> query);
+  LHandler* GetModalWindow() const;
+
+  // Sends every timer message that is due and may fire now.
+  void RunDueTimers();
+  // Re-arms the wake timer for the next timer (ignored while a wake for a
+  // due timer is pending). LTimer::Start calls it.
+  void ScheduleWake();
+  bool IsWakePending() const noexcept { return m_wake_pending; }
+  // The wake timer's firing: runs the due timers and re-arms.
+  void OnWakeTimer();
+
+  // Gives the mouse capture to `pane` (or nobody); a previous holder gets
+  // "LMouse_Release" first.
+  void SetCapture(LHandler* pane);
+
+  // Platform operations; a derived loop may replace them.
+  // One wait for events inside a modal handler, 10 to 1000 ms.
+  virtual void RunModalStep();
+  // Ends Run with `code` after the current turn.
+  virtual void Terminate(int code = 0);
+  // Asks for a turn soon, so that deferred panes are served and windows drawn.
+  virtual void UpdateWindows();
+  // A further main-thread wake timer whose firing calls `on_fire`.
+  virtual std::unique_ptr<platform::WakeTimer> CreateWakeTimer(std::function<void()> on_fire);
+
+ private:
+  platform::EventLoop& m_loop;
+  std::unique_ptr<platform::WakeTimer> m_wake_timer;
+  LArray<LHandler*> m_handlers;
+  std::function<LHandler*()> m_modal_window_query;
+  bool m_active = false;
+  bool m_wake_pending = false;  // a timer is due now: the wake is armed already
+  bool m_quit_pending = false;
+  bool m_in_deferred = false;
+};

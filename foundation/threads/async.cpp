@@ -1,0 +1,136 @@
+#include "foundation/threads/async.h"
+
+#include "foundation/runtime/ticks.h"
+
+LAsyncSignal::~LAsyncSignal() {
+  if (m_host) m_host->RemoveSignal(this);
+}
+
+void LAsyncSignal::Post() {
+  // The exchange pairs with the host's exchange before delivery, so whatever
+  // the poster wrote before posting is visible to the handler.
+  if (!m_queued.exchange(true, std::memory_order_acq_rel)) m_host->PostSignal(this);
+}
+
+LAsyncTimer::~LAsyncTimer() {
+  if (m_host) m_host->CancelTimer(this);
+}
+
+void LAsyncTimer::Start(uint32_t delay_ms) { m_host->ScheduleTimer(this, delay_ms); }
+void LAsyncTimer::Stop() { m_host->CancelTimer(this); }
+bool LAsyncTimer::IsWaiting() const { return m_host->IsTimerWaiting(this); }
+
+LMessage LAsyncCompletion::Handle(const LMessage& in) {
+  if (in.Origin() == &m_signal && in.Is(LAsyncSignal_X)) return {m_done_id, this, Parent()};
+  return LHandler::Handle(in);
+}
+
+LAsyncHost::~LAsyncHost() {
+  // Clients must be gone before their host; whatever is left is only unlinked.
+  m_signals.UnlinkAll();
+  m_timers.UnlinkAll();
+  m_firing.UnlinkAll();
+  m_events.UnlinkAll();
+}
+
+uint32_t LAsyncHost::Now() const { return LTicks::Now().ms; }
+
+void LAsyncHost::PostSignal(LAsyncSignal* signal) {
+  {
+    LMutexLock lock(m_queue_mutex);
+    m_signals.PushBack(signal);  // ignored when already queued
+  }
+  Wake();
+}
+
+void LAsyncHost::CancelSignal(LAsyncSignal* signal) {
+  LMutexLock lock(m_queue_mutex);
+  m_signals.Remove(signal);
+  signal->m_queued.store(false, std::memory_order_release);
+}
+
+void LAsyncHost::RemoveSignal(LAsyncSignal* signal) {
+  if (!signal) return;
+  LMutexLock lock(m_work);
+  CancelSignal(signal);
+}
+
+void LAsyncHost::DeliverSignals() {
+  for (;;) {
+    LAsyncSignal* signal;
+    {
+      LMutexLock lock(m_queue_mutex);
+      signal = static_cast<LAsyncSignal*>(m_signals.PopFront());
+      if (!signal) return;
+      signal->m_queued.exchange(false, std::memory_order_acq_rel);
+    }
+    LMessage(LAsyncSignal_X, signal, signal->Parent()).Send();
+  }
+}
+
+namespace {
+// Ticks compare by their signed 32-bit difference, so the count may wrap.
+int32_t TicksFrom(uint32_t now, uint32_t due) { return static_cast<int32_t>(due - now); }
+}  // namespace
+
+void LAsyncHost::ScheduleTimer(LAsyncTimer* timer, uint32_t delay_ms) {
+  bool at_front;
+  {
+    LMutexLock lock(m_work);
+    m_timers.Remove(timer);
+    m_firing.Remove(timer);
+    if (delay_ms > kForever) delay_ms = kForever;
+    const uint32_t now = Now();
+    timer->m_due = now + delay_ms;
+    const int32_t ahead = static_cast<int32_t>(delay_ms);
+    SSLink* after = nullptr;
+    for (LAsyncTimer& waiting : m_timers.Items<LAsyncTimer>()) {
+      if (TicksFrom(now, waiting.m_due) > ahead) break;
+      after = &waiting;
+    }
+    m_timers.InsertAfter(timer, after);
+    at_front = after == nullptr;
+  }
+  // The host may be asleep until a later timer: let it compute its sleep again.
+  if (at_front) Wake();
+}
+
+void LAsyncHost::CancelTimer(LAsyncTimer* timer) {
+  LMutexLock lock(m_work);
+  m_timers.Remove(timer);
+  m_firing.Remove(timer);
+}
+
+bool LAsyncHost::IsTimerWaiting(const LAsyncTimer* timer) {
+  LMutexLock lock(m_work);
+  return timer->IsLinked();
+}
+
+uint32_t LAsyncHost::TimeToNextTimer() {
+  LMutexLock lock(m_work);
+  const auto* first = static_cast<const LAsyncTimer*>(m_timers.First());
+  if (!first) return kForever;
+  const int32_t left = TicksFrom(Now(), first->m_due);
+  return left > 0 ? static_cast<uint32_t>(left) : 0u;
+}
+
+void LAsyncHost::FireTimers() {
+  LMutexLock lock(m_work);
+  const uint32_t now = Now();
+  while (const auto* first = static_cast<const LAsyncTimer*>(m_timers.First())) {
+    if (TicksFrom(now, first->m_due) > 0) break;
+    m_firing.PushBack(m_timers.PopFront());
+  }
+  // A handler may stop a timer of this batch (it leaves m_firing) or start one
+  // again (it goes back to m_timers for a later turn).
+  while (auto* timer = static_cast<LAsyncTimer*>(m_firing.PopFront())) {
+    LMessage(LAsyncTimer_Expire, timer, timer->Parent()).Send();
+  }
+}
+
+uint32_t LAsyncHost::RunTurn() {
+  LMutexLock lock(m_work);
+  DeliverSignals();
+  FireTimers();
+  return TimeToNextTimer();
+}

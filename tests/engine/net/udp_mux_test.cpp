@@ -1,0 +1,577 @@
+#include "engine/net/udp_mux.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstddef>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "foundation/log.h"
+#include "foundation/text/numbers.h"
+#include "foundation/threads/run_loop_thread.h"
+#include "tests/support/socket_support.h"
+
+namespace {
+
+constexpr uint32_t kLoopback = 0x7F000001;
+constexpr int kNobody = 65534;
+
+// A connected pair: `link` frames over one end, the test reads and writes
+// raw bytes on `peer`.
+struct LinkPair {
+  int peer = -1;
+  CUdpMuxLink link{nullptr, nullptr};
+  LinkPair() {
+    int fds[2];
+    EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
+    link.Sock().Adopt(fds[0]);
+    peer = fds[1];
+  }
+  ~LinkPair() { close(peer); }
+  void PeerWrite(const std::vector<uint8_t>& bytes) const {
+    ASSERT_EQ(write(peer, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+};
+
+std::span<const uint8_t> Bytes(const char* text) {
+  return {reinterpret_cast<const uint8_t*>(text), std::strlen(text)};
+}
+
+TEST(UdpMuxLink, MessageIsFramedBigEndian) {
+  LinkPair pair;
+  ASSERT_EQ(pair.link.WriteFramed(CNetAddr::IPv4(0x0A000102, 6454), Bytes("DMX")), 3);
+  const uint8_t kExpected[] = {
+      0x0A, 0x00, 0x01, 0x02,  // 10.0.1.2
+      0x19, 0x36,              // port 6454
+      0x00, 0x03,              // payload length
+      'D',  'M',  'X',
+  };
+  uint8_t got[sizeof kExpected + 1];
+  ASSERT_EQ(read(pair.peer, got, sizeof got), static_cast<ssize_t>(sizeof kExpected));
+  EXPECT_EQ(std::memcmp(got, kExpected, sizeof kExpected), 0);
+  EXPECT_EQ(pair.link.WriteFramed(CNetAddr::IPv4(0x0A000102, 6454), {}),
+            0);  // nothing written for n = 0
+  EXPECT_EQ(pair.link.QueuedBytes(), 0u);
+}
+
+TEST(UdpMuxLink, ReadKeepsPartialMessagesAndSkipsEmptyOnes) {
+  LinkPair pair;
+  CNetAddr address;
+  std::span<const uint8_t> payload;
+  EXPECT_EQ(pair.link.ReadFramed(&address, &payload), 0);
+  pair.PeerWrite({
+      0x7F, 0x00, 0x00, 0x01, 0x00, 0x50, 0x00, 0x00,  // an empty message: skipped
+      0xC0, 0xA8, 0x00, 0x05, 0x19,                    // 192.168.0.5, half of the port
+  });
+  EXPECT_EQ(pair.link.ReadFramed(&address, &payload), 0);
+  pair.PeerWrite({0x36, 0x00, 0x04, 'a', 'b'});
+  EXPECT_EQ(pair.link.ReadFramed(&address, &payload), 0);
+  pair.PeerWrite({'c', 'd', 0x01, 0x02, 0x03, 0x04, 0x00, 0x01, 0x00, 0x01, 'z'});
+  ASSERT_EQ(pair.link.ReadFramed(&address, &payload), 4);
+  EXPECT_TRUE(address.Equals(CNetAddr::IPv4(0xC0A80005, 6454)));
+  EXPECT_EQ(std::string(payload.begin(), payload.end()), "abcd");
+  // Not consumed: the same message again.
+  EXPECT_EQ(pair.link.ReadFramed(&address, &payload), 4);
+  pair.link.Consume();
+  ASSERT_EQ(pair.link.ReadFramed(&address, &payload), 1);
+  EXPECT_TRUE(address.Equals(CNetAddr::IPv4(0x01020304, 1)));
+  pair.link.Consume();
+  close(pair.peer);
+  pair.peer = -1;
+  EXPECT_LT(pair.link.ReadFramed(&address, &payload), 0);  // end of stream
+}
+
+TEST(UdpMuxLink, FullRingDropsForThisLinkOnlyAndABrokenStreamIsAnError) {
+  LinkPair pair;
+  const std::vector<uint8_t> datagram(2000, 0x55);
+  int queued = 0;
+  int dropped = 0;
+  // The peer reads nothing: the socket buffer fills, then the ring.
+  for (int i = 0; i < 2000 && dropped == 0; ++i) {
+    const int result = pair.link.WriteFramed(CNetAddr::IPv4(kLoopback, 6454), datagram);
+    ASSERT_GE(result, 0);
+    (result > 0 ? queued : dropped)++;
+  }
+  EXPECT_EQ(dropped, 1);
+  EXPECT_GT(pair.link.QueuedBytes(), CUdpMuxLink::kRingBytes - 2008);
+  EXPECT_LE(pair.link.QueuedBytes(), CUdpMuxLink::kRingBytes);
+  close(pair.peer);
+  pair.peer = -1;
+  EXPECT_LT(pair.link.WriteFramed(CNetAddr::IPv4(kLoopback, 6454), datagram), 0);
+}
+
+// --- The server, in this process, on a rendezvous and a port of its own ---
+
+std::string TestRendezvous(const char* what) {
+  return "quorvane-udpmux-test-" + std::to_string(getpid()) + "-" + what;
+}
+
+struct Probe {
+  CUdpRecvSock sock{nullptr, nullptr};
+  Probe() { EXPECT_EQ(sock.Open(0, 0, 0, false), 0); }
+  CNetAddr Address() const { return CNetAddr::IPv4(kLoopback, sock.BoundPort()); }
+  // One datagram, or -1 after the patience.
+  int Receive(CNetAddr* source, std::span<uint8_t> buffer) {
+    int got = 0;
+    testutil::WaitUntil([&] { return (got = sock.RecvFrom(source, buffer)) != 0; });
+    return got == 0 ? -1 : got;
+  }
+};
+
+// A client connected straight to the server's rendezvous.
+struct RawClient {
+  CUdpMuxLink link{nullptr, nullptr};
+  explicit RawClient(const std::string& rendezvous) {
+    EXPECT_EQ(link.Sock().Connect(rendezvous), 0);
+  }
+  int Read(CNetAddr* address, std::vector<uint8_t>* out) {
+    std::span<const uint8_t> payload;
+    int got = 0;
+    testutil::WaitUntil([&] { return (got = link.ReadFramed(address, &payload)) != 0; });
+    if (got > 0) {
+      out->assign(payload.begin(), payload.end());
+      link.Consume();
+    }
+    return got;
+  }
+};
+
+TEST(UdpMuxServer, RelaysBothWaysAndCutsLongDatagrams) {
+  CUdpMuxServer server({0, TestRendezvous("relay")});
+  ASSERT_TRUE(server.Start());
+  ASSERT_TRUE(server.IsServing());
+  const uint16_t port = server.BoundPort();
+  RawClient a(TestRendezvous("relay"));
+  RawClient b(TestRendezvous("relay"));
+  ASSERT_TRUE(testutil::WaitUntil([&] { return server.LinkCount() == 2; }));
+
+  Probe probe;
+  ASSERT_EQ(a.link.WriteFramed(probe.Address(), Bytes("from a")), 6);
+  uint8_t buffer[4096];
+  CNetAddr source;
+  ASSERT_EQ(probe.Receive(&source, buffer), 6);
+  EXPECT_EQ(source.port, port);  // leaves from the shared port
+
+  const std::vector<uint8_t> long_datagram(3000, 0xAA);
+  for (size_t length : {size_t{7}, long_datagram.size()}) {
+    ASSERT_EQ(probe.sock.SendTo(CNetAddr::IPv4(kLoopback, port), {long_datagram.data(), length}),
+              static_cast<int>(length));
+    const size_t expected = std::min<size_t>(length, CUdpMuxServer::kDatagramBytes);
+    for (RawClient* client : {&a, &b}) {
+      std::vector<uint8_t> got;
+      CNetAddr from;
+      ASSERT_EQ(client->Read(&from, &got), static_cast<int>(expected));
+      EXPECT_TRUE(from.Equals(probe.Address()));
+    }
+  }
+}
+
+TEST(UdpMuxServer, EmptyMessageFromAClientDoesNotStallItsLink) {
+  CUdpMuxServer server({0, TestRendezvous("empty")});
+  ASSERT_TRUE(server.Start());
+  RawClient client(TestRendezvous("empty"));
+  Probe probe;
+  const uint16_t to = probe.sock.BoundPort();
+  const std::vector<uint8_t> raw = {
+      0x7F, 0x00, 0x00, 0x01, static_cast<uint8_t>(to >> 8), static_cast<uint8_t>(to),
+      0x00, 0x00,  // n = 0
+      0x7F, 0x00, 0x00, 0x01, static_cast<uint8_t>(to >> 8), static_cast<uint8_t>(to),
+      0x00, 0x02, 'o',  'k',
+  };
+  ASSERT_EQ(client.link.Sock().Send(raw), static_cast<int>(raw.size()));
+  uint8_t buffer[16];
+  CNetAddr source;
+  ASSERT_EQ(probe.Receive(&source, buffer), 2);
+  EXPECT_EQ(std::memcmp(buffer, "ok", 2), 0);
+}
+
+TEST(UdpMuxServer, BrokenClientIsRemovedWithoutDisturbingTheOthers) {
+  CUdpMuxServer server({0, TestRendezvous("broken")});
+  ASSERT_TRUE(server.Start());
+  auto gone = std::make_unique<RawClient>(TestRendezvous("broken"));
+  RawClient stays(TestRendezvous("broken"));
+  ASSERT_TRUE(testutil::WaitUntil([&] { return server.LinkCount() == 2; }));
+  gone.reset();
+  ASSERT_TRUE(testutil::WaitUntil([&] { return server.LinkCount() == 1; }));
+  Probe probe;
+  ASSERT_EQ(probe.sock.SendTo(CNetAddr::IPv4(kLoopback, server.BoundPort()), Bytes("still")), 5);
+  std::vector<uint8_t> got;
+  CNetAddr from;
+  EXPECT_EQ(stays.Read(&from, &got), 5);
+}
+
+TEST(UdpMuxServer, OutOfDescriptorsLogsOnceAndAcceptsWhenTheyComeBack) {
+  CUdpMuxServer server({0, TestRendezvous("starved")});
+  ASSERT_TRUE(server.Start());
+  testutil::LogCapture log;
+  // A first client the ordinary way, so that every path the server runs with
+  // the table full (where the sanitizers cannot open anything) has run once.
+  RawClient first(TestRendezvous("starved"));
+  ASSERT_TRUE(testutil::WaitUntil([&] { return server.LinkCount() == 1; }));
+
+  testutil::DescriptorFiller filler;
+  if (!filler.IsFull()) GTEST_SKIP() << "cannot fill the descriptor table here";
+  filler.FreeOne();
+  RawClient second(TestRendezvous("starved"));  // takes the last free descriptor
+  ASSERT_TRUE(testutil::WaitUntil([&] { return !log.Lines().empty(); }));
+  // Several back-off rounds pass without another line.
+  const bool more_lines =
+      testutil::WaitUntil([&] { return log.Lines().size() > 1; }, std::chrono::milliseconds(350));
+  const uint32_t links = server.LinkCount();
+  filler.Release();
+  EXPECT_FALSE(more_lines);
+  EXPECT_EQ(links, 1u);
+
+  ASSERT_TRUE(testutil::WaitUntil([&] { return server.LinkCount() == 2; }));
+  EXPECT_EQ(log.Lines().size(), 1u);
+  Probe probe;
+  ASSERT_EQ(probe.sock.SendTo(CNetAddr::IPv4(kLoopback, server.BoundPort()), Bytes("both")), 4);
+  std::vector<uint8_t> got;
+  CNetAddr from;
+  EXPECT_EQ(second.Read(&from, &got), 4);
+}
+
+TEST(UdpMuxServer, SecondServerCannotTakeAHeldRendezvousOrPort) {
+  CUdpMuxServer first({0, TestRendezvous("held")});
+  ASSERT_TRUE(first.Start());
+  CUdpMuxServer same_name({0, TestRendezvous("held")});
+  EXPECT_FALSE(same_name.Start());
+  CUdpMuxServer same_port({first.BoundPort(), TestRendezvous("other")});
+  EXPECT_FALSE(same_port.Start());
+  first.Stop();
+  EXPECT_FALSE(first.IsServing());
+  EXPECT_TRUE(same_name.Start());
+}
+
+// A process of another user connects and writes; the server must close the
+// connection without relaying anything.
+TEST(UdpMuxServer, RefusesAClientOfAnotherUser) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to start a child as another user";
+  CUdpMuxServer server({0, TestRendezvous("foreign-client")});
+  ASSERT_TRUE(server.Start());
+  Probe probe;
+  const uint16_t to = probe.sock.BoundPort();
+  std::vector<std::string> log;
+  SetLogSinkForTesting([&](std::string_view line) { log.emplace_back(line); });
+
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string name = TestRendezvous("foreign-client");
+  std::memcpy(address.sun_path + 1, name.data(), name.size());
+  const socklen_t length =
+      static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+  const uint8_t message[] = {
+      0x7F, 0x00, 0x00, 0x01, static_cast<uint8_t>(to >> 8), static_cast<uint8_t>(to),
+      0x00, 0x01, 'x'};
+  const pid_t child = fork();
+  if (child == 0) {
+    // Only system calls from here on.
+    if (setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(testutil::kCannotSwitchUser);
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&address), length) != 0) _exit(2);
+    // The server may hang up before our bytes are sent: that is a refusal too.
+    const ssize_t sent = send(fd, message, sizeof message, MSG_NOSIGNAL);
+    if (sent < 0 && (errno == EPIPE || errno == ECONNRESET)) _exit(0);
+    if (sent != static_cast<ssize_t>(sizeof message)) _exit(3);
+    char byte;
+    const ssize_t got =
+        read(fd, &byte, 1);  // the server hangs up (a reset: our bytes were never read)
+    _exit(got == 0 || (got < 0 && errno == ECONNRESET) ? 0 : 4);
+  }
+  ASSERT_GT(child, 0);
+  const int code = testutil::WaitChild(child);
+  SetLogSinkForTesting({});
+  if (code == testutil::kCannotSwitchUser) GTEST_SKIP() << "may not switch user here";
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(server.LinkCount(), 0u);
+  uint8_t buffer[8];
+  CNetAddr source;
+  EXPECT_EQ(probe.sock.RecvFrom(&source, buffer), 0);  // nothing was relayed
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_NE(log[0].find("user 65534"), std::string::npos);
+}
+
+// --- CUdpMux --------------------------------------------------------------------
+
+// The user of a multiplexer: a worker thread as its host, and the codes its
+// callback saw.
+struct MuxUser {
+  static void Callback(void* context, uint32_t code) {
+    auto* self = static_cast<MuxUser*>(context);
+    self->codes[code < 3 ? code : 0]++;
+    self->data.Set();
+  }
+  explicit MuxUser(const CUdpMuxConfig& config = {})
+      : mux(&worker, this, &MuxUser::Callback, config) {}
+
+  void Start() {
+    LHostLock lock(worker);
+    mux.Start();
+  }
+  bool IsConnected() { return mux.IsConnected(); }
+  int Send(const CNetAddr& to, std::span<const uint8_t> bytes) {
+    LHostLock lock(worker);
+    return mux.Send(to, bytes);
+  }
+  // One datagram, waiting for the data callback; -1 after the patience or
+  // when the connection broke.
+  int ReceiveOne(CNetAddr* source, std::span<uint8_t> buffer) {
+    const auto deadline = std::chrono::steady_clock::now() + testutil::kPatience;
+    while (std::chrono::steady_clock::now() < deadline) {
+      int got;
+      {
+        LHostLock lock(worker);
+        got = mux.Receive(source, buffer);
+      }
+      if (got != 0) return got;
+      data.WaitFor(100);
+    }
+    return -1;
+  }
+
+  LRunLoopThread worker;
+  std::atomic<int> codes[3] = {};
+  LCondEvent data;
+  CUdpMux mux;
+};
+
+// The connection routine, event by event: only a writable event while the
+// socket reports the connection up connects; every writable event reaches
+// the user as 1, readable as 0, and nothing else reaches anyone.
+TEST(UdpMux, ClientEventsMoveTheConnectionStateAsTheSocketSays) {
+  struct Case {
+    const char* what;
+    bool connected_before;
+    uint32_t socket_state;
+    uint32_t event;
+    bool connected_after;
+    int code;  // what the user gets, -1 for nothing
+  };
+  const Case cases[] = {
+      {"connection completes", false, CStreamSock::kConnected, 1, true, 1},
+      {"still connecting", false, CStreamSock::kConnecting, 1, false, 1},
+      {"connection failed", false, CStreamSock::kNotConnected, 1, false, 1},
+      {"writable again", true, CStreamSock::kConnected, 1, true, 1},
+      {"data", true, CStreamSock::kConnected, 0, true, 0},
+      {"unknown event", false, CStreamSock::kConnected, 2, false, -1},
+      {"unknown event, connected", true, CStreamSock::kConnected, 7, true, -1},
+  };
+  for (const Case& c : cases) {
+    MuxUser user({0, TestRendezvous("events")});
+    user.mux.SetConnectedForTesting(c.connected_before);
+    user.mux.ClientSocketForTesting().SetStateForTesting(c.socket_state);
+    CUdpMux::OnClientEvent(&user.mux, c.event);
+    EXPECT_EQ(user.mux.IsConnected(), c.connected_after) << c.what;
+    for (int code = 0; code < 3; ++code)
+      EXPECT_EQ(user.codes[code].load(), code == c.code ? 1 : 0) << c.what;
+  }
+}
+
+TEST(UdpMux, StoppedMultiplexerIsNotRevivedByALateConnection) {
+  MuxUser user({0, TestRendezvous("late")});
+  ASSERT_TRUE(user.mux.IsStopped());
+  user.mux.ClientSocketForTesting().SetStateForTesting(CStreamSock::kConnected);
+  CUdpMux::OnClientEvent(&user.mux, 1);
+  EXPECT_FALSE(user.mux.IsConnected());
+  uint8_t buffer[4];
+  CNetAddr source;
+  EXPECT_EQ(user.Send(CNetAddr::IPv4(kLoopback, 1), Bytes("x")), -1);
+  LHostLock lock(user.worker);
+  EXPECT_EQ(user.mux.Receive(&source, buffer), -1);
+}
+
+TEST(UdpMux, FirstCopyServesItselfAndASecondOnlyConnects) {
+  const CUdpMuxConfig config{0, TestRendezvous("copies")};
+  MuxUser first(config);
+  first.Start();
+  ASSERT_TRUE(first.IsConnected());
+  EXPECT_EQ(first.codes[CUdpMux::kCodeWritable].load(), 1);
+  ASSERT_TRUE(first.mux.IsServing());
+  const uint16_t port = first.mux.Server().BoundPort();
+
+  CUdpMuxConfig second_config = config;
+  second_config.udp_port = port;  // taken: the second copy is a client only
+  MuxUser second(second_config);
+  second.Start();
+  ASSERT_TRUE(second.IsConnected());
+  EXPECT_FALSE(second.mux.IsServing());
+
+  Probe probe;
+  ASSERT_EQ(probe.sock.SendTo(CNetAddr::IPv4(kLoopback, port), Bytes("dmx")), 3);
+  uint8_t buffer[16];
+  for (MuxUser* user : {&first, &second}) {
+    CNetAddr source;
+    ASSERT_EQ(user->ReceiveOne(&source, buffer), 3);
+    EXPECT_TRUE(source.Equals(probe.Address()));
+  }
+  CNetAddr source;
+  ASSERT_EQ(second.Send(probe.Address(), Bytes("reply")), 5);
+  ASSERT_EQ(probe.Receive(&source, buffer), 5);
+  EXPECT_EQ(source.port, port);
+
+  first.mux.Stop();
+  EXPECT_TRUE(first.mux.IsStopped());
+  EXPECT_FALSE(first.mux.IsServing());
+}
+
+// A process of another user took the rendezvous name first: the client must
+// not talk to it.
+TEST(UdpMux, ClientDropsAServerOfAnotherUser) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to start a child as another user";
+  const std::string name = TestRendezvous("foreign-server");
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path + 1, name.data(), name.size());
+  const socklen_t length =
+      static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    // Only system calls from here on.
+    if (setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(testutil::kCannotSwitchUser);
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+        listen(fd, 4) != 0)
+      _exit(2);
+    const char byte = 1;
+    if (write(ready[1], &byte, 1) != 1) _exit(3);
+    for (;;) pause();  // holds the name until the parent kills it
+  }
+  ASSERT_GT(child, 0);
+  close(ready[1]);
+  char byte = 0;
+  const bool bound = read(ready[0], &byte, 1) == 1;
+  if (!bound) {
+    const int code = testutil::WaitChild(child);
+    if (code == testutil::kCannotSwitchUser) GTEST_SKIP() << "may not switch user here";
+    FAIL() << "the other user's server did not start: " << code;
+  }
+  std::vector<std::string> log;
+  SetLogSinkForTesting([&](std::string_view line) { log.emplace_back(line); });
+  MuxUser user({0, name});
+  user.Start();
+  SetLogSinkForTesting({});
+  kill(child, SIGKILL);
+  testutil::WaitChild(child);
+  close(ready[0]);
+  EXPECT_FALSE(user.IsConnected());
+  EXPECT_TRUE(user.mux.IsStopped());
+  EXPECT_EQ(user.codes[CUdpMux::kCodeFailed].load(), 1);
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_NE(log[0].find("user 65534"), std::string::npos);
+}
+
+// --- Several running copies, in a network namespace of their own ------------
+
+constexpr uint16_t kArtNetPort = 6454;
+
+// A second copy of the program: serves (it starts first), tells the probe it
+// is up, and reports the length of every datagram it receives to the probe.
+void RunPeerCopy(uint16_t probe_port) {
+  // Never outlives the scenario that started it.
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  MuxUser user;
+  user.Start();
+  const CNetAddr probe = CNetAddr::IPv4(kLoopback, probe_port);
+  ASSERT_TRUE(user.IsConnected());
+  ASSERT_GT(user.Send(probe, Bytes("peer up")), 0);
+  uint8_t buffer[4096];
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  while (std::chrono::steady_clock::now() < give_up) {
+    CNetAddr source;
+    const int got = user.ReceiveOne(&source, buffer);
+    if (got < 0) continue;
+    const std::string report = "got " + std::to_string(got);
+    user.Send(probe, {reinterpret_cast<const uint8_t*>(report.data()), report.size()});
+  }
+}
+
+std::string Text(const uint8_t* bytes, int length) {
+  return std::string(reinterpret_cast<const char*>(bytes), length);
+}
+
+void RunCopiesScenario() {
+  Probe probe;
+  const pid_t peer =
+      testutil::StartChild("UdpMuxProcesses.*", "peer " + std::to_string(probe.sock.BoundPort()));
+  ASSERT_GT(peer, 0);
+  struct Reaper {
+    pid_t pid;
+    ~Reaper() {
+      if (pid > 0) {
+        kill(pid, SIGKILL);
+        testutil::WaitChild(pid);
+      }
+    }
+  } reaper{peer};
+  uint8_t buffer[4096];
+  CNetAddr source;
+  int got = probe.Receive(&source, buffer);
+  ASSERT_EQ(Text(buffer, got), "peer up");
+  EXPECT_EQ(source.port, kArtNetPort);
+
+  MuxUser self;
+  self.Start();
+  ASSERT_TRUE(self.IsConnected());
+  EXPECT_FALSE(self.mux.IsServing());
+  ASSERT_GT(self.Send(probe.Address(), Bytes("copy up")), 0);
+  got = probe.Receive(&source, buffer);
+  ASSERT_EQ(Text(buffer, got), "copy up");
+  EXPECT_EQ(source.port, kArtNetPort);  // both copies send from the shared port
+
+  const std::vector<uint8_t> long_datagram(3000, 0x42);
+  for (size_t length : {size_t{530}, long_datagram.size()}) {
+    ASSERT_EQ(
+        probe.sock.SendTo(CNetAddr::IPv4(kLoopback, kArtNetPort), {long_datagram.data(), length}),
+        static_cast<int>(length));
+    const int expected = static_cast<int>(std::min<size_t>(length, CUdpMuxServer::kDatagramBytes));
+    EXPECT_EQ(self.ReceiveOne(&source, buffer), expected);
+    EXPECT_TRUE(source.Equals(probe.Address()));
+    got = probe.Receive(&source, buffer);
+    EXPECT_EQ(Text(buffer, got), "got " + std::to_string(expected));
+  }
+
+  // The serving copy quits: this one loses its stream and takes over.
+  kill(peer, SIGKILL);
+  testutil::WaitChild(peer);
+  reaper.pid = 0;
+  ASSERT_TRUE(testutil::WaitUntil([&] {
+    uint8_t scratch[16];
+    CNetAddr from;
+    LHostLock lock(self.worker);
+    self.mux.Receive(&from, scratch);  // meets the end of the stream
+    return self.mux.IsConnected() && self.mux.IsServing();
+  }));
+  ASSERT_EQ(probe.sock.SendTo(CNetAddr::IPv4(kLoopback, kArtNetPort), Bytes("after")), 5);
+  ASSERT_EQ(self.ReceiveOne(&source, buffer), 5);
+}
+
+TEST(UdpMuxProcesses, CopiesShareThePortAndTakeOverWhenTheServerQuits) {
+  const std::string role = testutil::ChildRole();
+  if (role.rfind("peer ", 0) == 0) {
+    RunPeerCopy(static_cast<uint16_t>(TextToLong(role.c_str() + 5)));
+    return;
+  }
+  if (role == "copies") {
+    RunCopiesScenario();
+    return;
+  }
+  const pid_t scenario = testutil::StartChild(
+      "UdpMuxProcesses.CopiesShareThePortAndTakeOverWhenTheServerQuits", "copies", -1, true);
+  ASSERT_GT(scenario, 0);
+  const int code = testutil::WaitChild(scenario);
+  if (code == testutil::kCannotIsolate) GTEST_SKIP() << "may not make a network namespace here";
+  EXPECT_EQ(code, 0);
+}
+
+}  // namespace
