@@ -1,5 +1,16 @@
 #!/usr/bin/env bash
-# Locale lint: number texts must go through the number module
+# Two checks over the source tree (ROOT, the repository by default), each
+# failing the run with the file and line of every fault:
+#
+# Layering: the subsystem libraries follow their order (foundation, script,
+# ui, engine, console, equipment, remote, cuesheet, sequencing, levels) and a
+# library never includes a header of a later one; the platform interfaces
+# (the files directly in platform/) sit below all of them and include none;
+# Qt headers appear only in platform/qt/ (and in tests/, whose Qt programs
+# drive the Qt backend); a platform backend (any folder below platform/) is
+# included only by app/, tests/, bench/ and by itself.
+#
+# Locale: number texts must go through the number module
 # (foundation/text/numbers.h), because printf's float conversions and the
 # strtod/strtol/atoi family follow the process locale, which Qt sets from the
 # desktop (a German desktop writes and reads "2,5"). Fails, listing each
@@ -7,8 +18,55 @@
 # with a float conversion on the same line, or any strto*/ato*/sto*/scanf
 # reader, outside the number module. Comments are ignored.
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
+root="${1:-$(cd "$(dirname "$0")/.." && pwd)}"
 cd "$root"
+
+mapfile -t sources < <(find . -path ./build -prune -o -path './build-*' -prune -o -type f \( -name '*.cpp' -o -name '*.h' -o -name '*.cc' -o -name '*.hpp' \) -print | sed 's#^\./##' | sort)
+if [[ ${#sources[@]} -gt 0 ]]; then
+  perl -e '
+    my @order = qw(foundation script ui engine console equipment remote cuesheet sequencing levels);
+    my %rank; @rank{@order} = (1 .. @order);
+    my $bad = 0;
+    for my $file (@ARGV) {
+      my ($top, $second) = split m{/}, $file;
+      my $is_backend_file = ($top eq "platform" && $file =~ m{^platform/[^/]+/});
+      my $own_rank = exists $rank{$top} ? $rank{$top} : ($top eq "platform" && !$is_backend_file ? 0 : undef);
+      my $may_use_backends = ($top eq "app" || $top eq "tests" || $top eq "bench");
+      my $may_use_qt = ($file =~ m{^platform/qt/} || $top eq "tests");
+      open(my $in, "<", $file) or die "$file: $!";
+      while (my $line = <$in>) {
+        next unless $line =~ m{^\s*#\s*include\s*([<"])([^>"]+)[>"]};
+        my $path = $2;
+        if ($1 eq "<" && $path =~ m{^Qt|^Q[A-Z][A-Za-z]*(?:$|/|\.h$)} && !$may_use_qt) {
+          print STDERR "$file:$.: Qt header outside platform/qt/: $line";
+          $bad = 1;
+          next;
+        }
+        my ($inc_top) = split m{/}, $path;
+        if ($inc_top eq "platform" && $path =~ m{^platform/([^/]+)/}) {
+          my $backend = $1;
+          my $own_backend = ($file =~ m{^platform/\Q$backend\E/});
+          if (!$may_use_backends && !$own_backend) {
+            print STDERR "$file:$.: platform backend platform/$backend/ included outside app/, tests/ and bench/: $line";
+            $bad = 1;
+          }
+          next;
+        }
+        next unless defined $own_rank && exists $rank{$inc_top};
+        if ($rank{$inc_top} > $own_rank) {
+          my $who = $own_rank == 0 ? "platform interface" : "library $top";
+          print STDERR "$file:$.: $who includes a header of the later library $inc_top: $line";
+          $bad = 1;
+        }
+      }
+      close($in);
+    }
+    exit $bad;
+  ' "${sources[@]}" || {
+    echo "lint: layering faults (see above)" >&2
+    exit 1
+  }
+fi
 
 folders=(app foundation script ui engine console equipment remote cuesheet sequencing levels)
 allowed='^foundation/text/numbers\.(h|cpp)$'

@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Runs scripts/lint.sh over scratch trees: a clean one passes; each tree with
+# one planted layering fault is refused, naming the file and line.
+set -euo pipefail
+lint="$1"
+scratch="$(mktemp -d)"
+trap 'rm -rf "$scratch"' EXIT
+
+clean_tree() {
+  local dir="$1"
+  mkdir -p "$dir"/{foundation/text,engine/net,ui,app,tests/ui,bench,platform/headless,platform/qt}
+  printf '#pragma once\n' >"$dir/foundation/text/lstr.h"
+  printf '#include "foundation/text/lstr.h"\n' >"$dir/engine/net/udp_port.h"
+  printf '#include "foundation/text/lstr.h"\n#include <vector>\n' >"$dir/ui/pane.h"
+  printf '#pragma once\n' >"$dir/platform/event_loop.h"
+  printf '#include "platform/event_loop.h"\n#include "foundation/text/lstr.h"\n' >"$dir/platform/headless/headless_loop.h"
+  printf '#include "platform/headless/headless_loop.h"\n' >"$dir/platform/headless/headless_loop.cpp"
+  printf '#include <QWidget>\n#include <QtGui/QPainter>\n' >"$dir/platform/qt/qt_window.cpp"
+  printf '#include "platform/headless/headless_loop.h"\n#include "engine/net/udp_port.h"\n' >"$dir/app/main.cpp"
+  printf '#include <QTest>\n#include "platform/qt/qt_window.h"\n#include "ui/pane.h"\n' >"$dir/tests/ui/pane_offscreen_test.cpp"
+  printf '#include "platform/headless/headless_loop.h"\n' >"$dir/bench/bench_x.cpp"
+}
+
+clean_tree "$scratch/clean"
+if ! "$lint" "$scratch/clean" 2>"$scratch/clean.err"; then
+  echo "the clean tree was refused:"; cat "$scratch/clean.err"; exit 1
+fi
+
+failures=0
+# name | file to plant | its text | what the message must say
+while IFS='|' read -r name file text expect; do
+  tree="$scratch/$name"
+  clean_tree "$tree"
+  mkdir -p "$(dirname "$tree/$file")"
+  printf '// planted\n%b\n' "$text" >"$tree/$file"
+  if "$lint" "$tree" 2>"$tree.err"; then
+    echo "$name: not refused"; failures=1
+  elif ! grep -q "^$file:2: .*$expect" "$tree.err"; then
+    echo "$name: refused without naming $file:2 and \"$expect\":"; cat "$tree.err"; failures=1
+  fi
+done <<'CASES'
+upward_include|foundation/text/lstr_ops.cpp|#include "engine/net/udp_port.h"|later library engine
+ui_includes_engine|ui/list.cpp|#include "engine/net/udp_port.h"|later library engine
+interface_includes_library|platform/clipboard.h|#include "foundation/text/lstr.h"|platform interface includes
+qt_outside_platform|engine/net/udp_port.cpp|#include <QUdpSocket>|Qt header outside platform/qt/
+qt_module_path_outside_platform|ui/draw.cpp|#include <QtGui/QPainter>|Qt header outside platform/qt/
+backend_in_library|ui/window.cpp|#include "platform/headless/headless_loop.h"|platform backend platform/headless/
+backend_in_other_backend|platform/qt/qt_loop.cpp|#include "platform/headless/headless_loop.h"|platform backend platform/headless/
+CASES
+[ "$failures" = 0 ] && echo "every planted layering fault was refused"
+exit "$failures"
