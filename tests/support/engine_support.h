@@ -1,6 +1,8 @@
-// Test fixtures for the engine: a host driven by a manual clock, and the two
-// ends of a chain (a source that lends one frame, a sink that records what
-// reaches it).
+// Test fixtures for the engine: a host driven by a manual clock (from
+// manual_host.h), the owner of a lent frame, and the ends of a chain (a source
+// that lends one frame, a sink that records what reaches it, and a sink that
+// only counts).
+// The host's thread only.
 #pragma once
 
 #include <cstdint>
@@ -12,31 +14,30 @@
 #include "engine/dmx/dmx_frame.h"
 #include "engine/drivers/mod_driver.h"
 #include "foundation/threads/async.h"
-#include "platform/clock.h"
+#include "tests/support/manual_host.h"
 
 namespace engine_test {
 
-// An asynchronous host whose time moves only when the test advances it. Each
-// Advance runs one host turn per millisecond, as the worker would.
-class ManualHost final : public LAsyncHost {
- public:
-  // Starts just before the 32-bit tick wraps, so every timing test crosses it.
-  explicit ManualHost(uint64_t start_ms = 0xFFFFFFFFull - 300) : m_clock(start_ms) {}
-
-  void Wake() override {}
-  void RequestMainDelivery() override {}
-
-  void Advance(uint32_t ms) {
-    for (uint32_t i = 0; i < ms; ++i) {
-      m_clock.Advance(1);
-      RunTurn();
-    }
+// The owner of a lent frame: counts its homecomings.
+struct Home {
+  int completions = 0;
+  static void Complete(void* context, CDmxFrame& frame) {
+    auto* home = static_cast<Home*>(context);
+    EXPECT_FALSE(frame.IsLent());  // the holder is cleared before the owner hears
+    ++home->completions;
   }
-  // Time passes without the host running (the worker lost the CPU).
-  void Stall(uint32_t ms) { m_clock.Advance(ms); }
+};
 
- private:
-  platform::ManualClock m_clock;
+// The end of a chain: counts frames and completes them, allocating nothing.
+struct CountingSink {
+  CountingSink()
+      : port(this, [](void* context, CDmxInPort::Note note, CDmxInPort&, CDmxFrame& frame) {
+          if (note != CDmxInPort::Note::kArrived) return;
+          ++static_cast<CountingSink*>(context)->frames;
+          frame.Complete();
+        }) {}
+  CDmxInPort port;
+  uint64_t frames = 0;  // on the host's thread (the worker: under the work lock)
 };
 
 // Records every frame that arrives; completes it at once unless holding.

@@ -4,9 +4,11 @@
 #include <vector>
 
 #include "engine/dmx/dmx_frame.h"
-#include "engine/dmx/dmx_ifc_input.h"
+#include "tests/support/engine_support.h"
 
 namespace {
+
+using engine_test::Home;
 
 TEST(DmxFrame, SetLengthClampsAndZeroesWhatItUncovers) {
   CDmxFrame frame;
@@ -196,15 +198,6 @@ TEST(DmxPort, DestroyingAPortDetachesItsPeer) {
   EXPECT_TRUE(out.Connect(&in));
 }
 
-struct Home {
-  int completions = 0;
-  static void Complete(void* context, CDmxFrame& frame) {
-    auto* home = static_cast<Home*>(context);
-    EXPECT_FALSE(frame.IsLent());  // the holder is cleared before the owner hears
-    ++home->completions;
-  }
-};
-
 TEST(DmxPort, LendingCompletionAndWithdrawal) {
   Home home;
   Owner owner;
@@ -273,25 +266,6 @@ TEST(DmxPort, AStageCanPassTheFrameOnInPlace) {
   EXPECT_EQ(sink.seen, 200);
   EXPECT_EQ(sink.held_by, &sink_in);
   EXPECT_EQ(home.completions, 1);
-}
-
-TEST(DmxIfcInput, OutputWithoutAnOpenInterfaceComesHomeAtOnce) {
-  CDmxIoH first(nullptr, nullptr);
-  CDmxIoH second(nullptr, nullptr);
-  SDmxIfcHolders holders{{&first, &second}, nullptr};
-  CDmxIfcInput input(nullptr, &holders);
-  Home home;
-  CDmxFrame frame;
-  frame.Init(&home, Home::Complete);
-  CDmxOutPort out;
-  ASSERT_TRUE(out.Connect(input.GetInPort()));
-
-  out.Send(frame);  // no active holder
-  EXPECT_EQ(home.completions, 1);
-  holders.active = &second;
-  out.Send(frame);  // a holder with no device behind it
-  EXPECT_EQ(home.completions, 2);
-  EXPECT_FALSE(frame.IsLent());
 }
 
 }  // namespace

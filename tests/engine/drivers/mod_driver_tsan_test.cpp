@@ -18,19 +18,11 @@
 #include "engine/drivers/regulator_driver.h"
 #include "engine/drivers/test_pattern_driver.h"
 #include "foundation/threads/run_loop_thread.h"
+#include "tests/support/engine_support.h"
 
 namespace {
 
-struct CountingSink {
-  CountingSink()
-      : port(this, [](void* context, CDmxInPort::Note note, CDmxInPort&, CDmxFrame& frame) {
-          if (note != CDmxInPort::Note::kArrived) return;
-          ++static_cast<CountingSink*>(context)->frames;
-          frame.Complete();
-        }) {}
-  CDmxInPort port;
-  uint32_t frames = 0;  // worker, under the lock
-};
+using engine_test::CountingSink;
 
 // The drivers of one flow; destroyed under the engine lock, as the module
 // manager does, because the worker may be sending through them.

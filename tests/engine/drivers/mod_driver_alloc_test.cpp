@@ -74,19 +74,8 @@ void operator delete[](void* block, std::size_t, std::align_val_t) noexcept { st
 
 namespace {
 
+using engine_test::CountingSink;
 using engine_test::ManualHost;
-
-// The end of the chain: counts frames and completes them, allocating nothing.
-struct CountingSink {
-  CountingSink()
-      : port(this, [](void* context, CDmxInPort::Note note, CDmxInPort&, CDmxFrame& frame) {
-          if (note != CDmxInPort::Note::kArrived) return;
-          ++static_cast<CountingSink*>(context)->frames;
-          frame.Complete();
-        }) {}
-  CDmxInPort port;
-  uint64_t frames = 0;
-};
 
 TEST(EngineAllocations, NonePerFrameInSteadyState) {
   {  // the counter sees what it should
