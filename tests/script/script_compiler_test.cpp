@@ -158,7 +158,7 @@ TEST(ScriptCompiler, OnlyTheFirstErrorIsKept) {
   EXPECT_EQ(source.ErrorColumn(), 6u);
 }
 
-TEST(ScriptCompiler, LanguageEdgeCases) {
+TEST(ScriptCompiler, OperatorsFunctionsLoopsAndNamesEvaluateAsTheLanguageDefines) {
   struct Case {
     const char* text;
     float result;

@@ -31,7 +31,7 @@ TEST(PatchPairs, AddingChecksInputAndClearsWildOutputs) {
   EXPECT_EQ(Items(copy), Items(list));
 }
 
-TEST(PatchPairs, NormaliseTable) {
+TEST(PatchPairs, NormaliseDropsRedundantCutAndIdentityPairs) {
   struct Case {
     Pairs in;
     Pairs out;

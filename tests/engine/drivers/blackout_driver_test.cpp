@@ -12,7 +12,7 @@ using engine_test::Chain;
 using engine_test::ManualHost;
 using Slots = std::vector<uint8_t>;
 
-TEST(BkoDriver, ResultByMode) {
+TEST(BkoDriver, ActiveOutputIsClampedHeldOrLimitedByTheMode) {
   struct Case {
     const char* what;
     CBkoDriver::Mode mode;
