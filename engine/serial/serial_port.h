@@ -36,12 +36,13 @@
 QV_EVENT(CSerialPort_Read);
 QV_EVENT(CSerialPort_Sent);
 
-// What names a serial port: its device (tty) name and two further texts that
-// belong to the caller.
+// What names a serial port: its device (tty) name, and two texts that belong
+// to the caller. A successful Open keeps all three as the port's Spec(); the
+// port itself never reads the caller's texts.
 struct CSerialPortSpec {
   LStr device;
-  LStr second;
-  LStr third;
+  LStr caller_label;
+  LStr caller_detail;
 };
 
 // Line settings, usable on any terminal descriptor.
