@@ -303,7 +303,9 @@ bool CUdpMuxServer::Start() {
   if (m_udp.IsOpen() && m_listener.IsOpen()) return true;
   for (int attempt = 0; attempt < kStartAttempts; ++attempt) {
     if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(kAttemptPauseMs));
-    if (m_udp.Open(m_config.udp_port, 0, 0, false) != 0) continue;
+    if (m_udp.Open(m_config.udp_port, CUdpRecvSock::Family::kIPv4, CUdpRecvSock::kNoScope,
+                   CUdpRecvSock::PortSharing::kExclusive) != 0)
+      continue;
     if (m_listener.Listen(m_config.rendezvous) == 0) {
       if (!m_thread.IsRunning() && !m_thread.Start([this] { Run(); }, 1)) {
         m_listener.Close();

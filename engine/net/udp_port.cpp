@@ -166,13 +166,14 @@ LMessage CBsdUDPPort::Handle(const LMessage& in) {
 
 // --- CUdpRecvSock ---------------------------------------------------------
 
-int CUdpRecvSock::Open(uint16_t port, uint32_t family, uint32_t scope, bool reuse) {
+int CUdpRecvSock::Open(uint16_t port, Family family, uint32_t scope, PortSharing sharing) {
   if (IsOpen()) return 0;
-  const bool ipv6 = family == 1;
+  const bool ipv6 = family == Family::kIPv6;
   const int fd = socket(ipv6 ? AF_INET6 : AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) return 1;
-  if (reuse && !(SetIntOption(fd, SOL_SOCKET, SO_REUSEADDR, 1) &&
-                 SetIntOption(fd, SOL_SOCKET, SO_REUSEPORT, 1))) {
+  const bool shared = sharing == PortSharing::kShared;
+  if (shared && !(SetIntOption(fd, SOL_SOCKET, SO_REUSEADDR, 1) &&
+                  SetIntOption(fd, SOL_SOCKET, SO_REUSEPORT, 1))) {
     close(fd);
     return 1;
   }

@@ -105,6 +105,11 @@ class CUdpRecvSock {
   static constexpr uint32_t kReadable = 0;
   static constexpr uint32_t kWritable = 1;
   using Callback = void (*)(void* context, uint32_t kind);
+  using Family = CNetAddr::Family;
+  // Whether other sockets may bind the same port (SO_REUSEADDR and
+  // SO_REUSEPORT on both).
+  enum class PortSharing { kExclusive, kShared };
+  static constexpr uint32_t kNoScope = 0;  // IPv6 sends name no interface
 
   // Where a received datagram went: the arrival interface and the
   // destination IPv4 address in host order (0 when not known).
@@ -123,10 +128,9 @@ class CUdpRecvSock {
   uint16_t BoundPort() const noexcept { return m_bound_port; }
   int Descriptor() const noexcept { return m_fd; }
 
-  // 0 opened (or already open), 1 failed. `family` 1 is IPv6, anything else
-  // IPv4; `scope` is the interface index later IPv6 sends use; `reuse` lets
-  // other sockets bind the same port.
-  int Open(uint16_t port, uint32_t family, uint32_t scope, bool reuse);
+  // 0 opened (or already open), 1 failed. `scope` is the interface index
+  // later IPv6 sends use.
+  int Open(uint16_t port, Family family, uint32_t scope, PortSharing sharing);
   void Close();
 
   // Bytes sent; 0 when the socket would block or is out of buffers (the

@@ -22,6 +22,10 @@
 
 namespace {
 
+using Family = CUdpRecvSock::Family;
+using PortSharing = CUdpRecvSock::PortSharing;
+constexpr uint32_t kNoScope = CUdpRecvSock::kNoScope;
+
 constexpr uint32_t kLoopback = 0x7F000001;
 constexpr int kNobody = 65534;
 
@@ -117,7 +121,7 @@ std::string TestRendezvous(const char* what) {
 
 struct Probe {
   CUdpRecvSock sock{nullptr, nullptr};
-  Probe() { EXPECT_EQ(sock.Open(0, 0, 0, false), 0); }
+  Probe() { EXPECT_EQ(sock.Open(0, Family::kIPv4, kNoScope, PortSharing::kExclusive), 0); }
   CNetAddr Address() const { return CNetAddr::IPv4(kLoopback, sock.BoundPort()); }
   // One datagram, or -1 after the patience.
   int Receive(CNetAddr* source, std::span<uint8_t> buffer) {

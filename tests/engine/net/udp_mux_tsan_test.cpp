@@ -14,6 +14,10 @@
 
 namespace {
 
+using Family = CUdpRecvSock::Family;
+using PortSharing = CUdpRecvSock::PortSharing;
+constexpr uint32_t kNoScope = CUdpRecvSock::kNoScope;
+
 constexpr uint32_t kLoopback = 0x7F000001;
 
 // A host whose turns never run: retries stay queued, so only the two threads
@@ -83,7 +87,7 @@ TEST(UdpMuxThreads, TwoClientsRelayThroughTheServer) {
   ASSERT_TRUE(client.mux.IsConnected());
 
   CUdpRecvSock probe(nullptr, nullptr);
-  ASSERT_EQ(probe.Open(0, 0, 0, false), 0);
+  ASSERT_EQ(probe.Open(0, Family::kIPv4, kNoScope, PortSharing::kExclusive), 0);
   const CNetAddr to_probe = CNetAddr::IPv4(kLoopback, probe.BoundPort());
   constexpr int kRounds = 300;
   std::atomic<int> received{0};

@@ -21,6 +21,10 @@
 
 namespace {
 
+using Family = CUdpRecvSock::Family;
+using PortSharing = CUdpRecvSock::PortSharing;
+constexpr uint32_t kNoScope = CUdpRecvSock::kNoScope;
+
 constexpr uint32_t kLoopback = 0x7F000001;
 constexpr uint32_t kLan = 0x02000001;        // lan0 in the test namespace
 constexpr uint32_t kSacnGroup = 0xEFFF0001;  // 239.255.0.1, universe 1
@@ -55,14 +59,14 @@ int ReceiveOne(CUdpRecvSock& sock, Readiness& ready, CNetAddr* source, std::span
 TEST(UdpRecvSock, PortZeroGetsAPortAndReuseLetsTwoSocketsShareIt) {
   Readiness ready;
   CUdpRecvSock first(&ready, &Readiness::Callback);
-  ASSERT_EQ(first.Open(0, 0, 0, true), 0);
+  ASSERT_EQ(first.Open(0, Family::kIPv4, kNoScope, PortSharing::kShared), 0);
   ASSERT_NE(first.BoundPort(), 0);
-  EXPECT_EQ(first.Open(0, 0, 0, true), 0);  // already open
+  EXPECT_EQ(first.Open(0, Family::kIPv4, kNoScope, PortSharing::kShared), 0);  // already open
 
   CUdpRecvSock second(&ready, &Readiness::Callback);
-  EXPECT_EQ(second.Open(first.BoundPort(), 0, 0, true), 0);
+  EXPECT_EQ(second.Open(first.BoundPort(), Family::kIPv4, kNoScope, PortSharing::kShared), 0);
   CUdpRecvSock exclusive(&ready, &Readiness::Callback);
-  EXPECT_EQ(exclusive.Open(first.BoundPort(), 0, 0, false), 1);
+  EXPECT_EQ(exclusive.Open(first.BoundPort(), Family::kIPv4, kNoScope, PortSharing::kExclusive), 1);
   EXPECT_FALSE(exclusive.IsOpen());
   EXPECT_EQ(exclusive.SendTo(CNetAddr::IPv4(kLoopback, first.BoundPort()), Bytes("x")), -1);
 }
@@ -70,13 +74,13 @@ TEST(UdpRecvSock, PortZeroGetsAPortAndReuseLetsTwoSocketsShareIt) {
 TEST(UdpRecvSock, WouldBlockReceiveIsFollowedByOneReadableCallback) {
   Readiness ready;
   CUdpRecvSock receiver(&ready, &Readiness::Callback);
-  ASSERT_EQ(receiver.Open(0, 0, 0, false), 0);
+  ASSERT_EQ(receiver.Open(0, Family::kIPv4, kNoScope, PortSharing::kExclusive), 0);
   uint8_t buffer[64];
   CNetAddr source;
   EXPECT_EQ(receiver.RecvFrom(&source, buffer), 0);
 
   CUdpRecvSock sender(nullptr, nullptr);
-  ASSERT_EQ(sender.Open(0, 0, 0, false), 0);
+  ASSERT_EQ(sender.Open(0, Family::kIPv4, kNoScope, PortSharing::kExclusive), 0);
   ASSERT_EQ(sender.SendTo(CNetAddr::IPv4(kLoopback, receiver.BoundPort()), {}),
             0);  // empty: skipped
   ASSERT_EQ(sender.SendTo(CNetAddr::IPv4(kLoopback, receiver.BoundPort()), Bytes("levels")), 6);
@@ -90,9 +94,9 @@ TEST(UdpRecvSock, WouldBlockReceiveIsFollowedByOneReadableCallback) {
 TEST(UdpRecvSock, PacketInfoReportsTheArrivalInterfaceAndDestination) {
   Readiness ready;
   CUdpRecvSock receiver(&ready, &Readiness::Callback);
-  ASSERT_EQ(receiver.Open(0, 0, 0, false), 0);
+  ASSERT_EQ(receiver.Open(0, Family::kIPv4, kNoScope, PortSharing::kExclusive), 0);
   CUdpRecvSock sender(nullptr, nullptr);
-  ASSERT_EQ(sender.Open(0, 0, 0, false), 0);
+  ASSERT_EQ(sender.Open(0, Family::kIPv4, kNoScope, PortSharing::kExclusive), 0);
   const CNetAddr to = CNetAddr::IPv4(kLoopback, receiver.BoundPort());
   uint8_t buffer[16];
   CNetAddr source;
@@ -123,7 +127,7 @@ void CheckInterfaceBindingIsSetOnce() {
   const uint32_t lo = if_nametoindex("lo");
   const uint32_t lan = if_nametoindex("lan0");
   CUdpRecvSock sock(nullptr, nullptr);
-  ASSERT_EQ(sock.Open(0, 0, 0, true), 0);
+  ASSERT_EQ(sock.Open(0, Family::kIPv4, kNoScope, PortSharing::kShared), 0);
   EXPECT_TRUE(sock.BindToInterface(lo));
   EXPECT_EQ(BoundDevice(sock.Descriptor()), "lo");
   EXPECT_TRUE(sock.BindToInterface(lo));
@@ -131,7 +135,7 @@ void CheckInterfaceBindingIsSetOnce() {
   EXPECT_EQ(BoundDevice(sock.Descriptor()), "lo");
 
   CUdpRecvSock fresh(nullptr, nullptr);
-  ASSERT_EQ(fresh.Open(0, 0, 0, true), 0);
+  ASSERT_EQ(fresh.Open(0, Family::kIPv4, kNoScope, PortSharing::kShared), 0);
   EXPECT_TRUE(fresh.BindToInterface(lan));
   EXPECT_EQ(BoundDevice(fresh.Descriptor()), "lan0");
 }
@@ -161,10 +165,10 @@ TEST(UdpRecvSock, JoinedMulticastGroupReceivesWhatAnInterfaceBoundSenderSends) {
   if (!testutil::InTestNamespace()) GTEST_SKIP() << "needs the private network namespace";
   Readiness ready;
   CUdpRecvSock receiver(&ready, &Readiness::Callback);
-  ASSERT_EQ(receiver.Open(0, 0, 0, true), 0);
+  ASSERT_EQ(receiver.Open(0, Family::kIPv4, kNoScope, PortSharing::kShared), 0);
   ASSERT_TRUE(receiver.JoinGroup(kSacnGroup, kLan));
   CUdpRecvSock sender(nullptr, nullptr);
-  ASSERT_EQ(sender.Open(0, 0, 0, true), 0);
+  ASSERT_EQ(sender.Open(0, Family::kIPv4, kNoScope, PortSharing::kShared), 0);
   ASSERT_TRUE(sender.BindToInterface(if_nametoindex("lan0")));
 
   uint8_t buffer[16];
@@ -207,7 +211,7 @@ TEST_F(UdpPort, PortZeroGetsAPortAndATakenPortAnswers2) {
 
 TEST_F(UdpPort, CompletionsComeAsMessagesAfterTheCall) {
   CUdpRecvSock peer(nullptr, nullptr);
-  ASSERT_EQ(peer.Open(0, 0, 0, false), 0);
+  ASSERT_EQ(peer.Open(0, Family::kIPv4, kNoScope, PortSharing::kExclusive), 0);
   {
     LHostLock lock(worker);
     port.Receive(receive_buffer);
@@ -229,7 +233,7 @@ TEST_F(UdpPort, CompletionsComeAsMessagesAfterTheCall) {
 
 TEST_F(UdpPort, SendErrorIsReportedAndTheNextSendGoesOut) {
   CUdpRecvSock peer(nullptr, nullptr);
-  ASSERT_EQ(peer.Open(0, 0, 0, false), 0);
+  ASSERT_EQ(peer.Open(0, Family::kIPv4, kNoScope, PortSharing::kExclusive), 0);
   {
     LHostLock lock(worker);
     port.SendTo(CNetAddr::IPv4(kLoopback, 0), Bytes("lost"));  // port 0 is refused
@@ -253,7 +257,7 @@ TEST_F(UdpPort, ReceiveErrorDoesNotStopThePort) {
   // reaches the pending receive as an error.
   ASSERT_TRUE(SetIntOption(port.Descriptor(), IPPROTO_IP, IP_RECVERR, 1));
   CUdpRecvSock closed(nullptr, nullptr);
-  ASSERT_EQ(closed.Open(0, 0, 0, false), 0);
+  ASSERT_EQ(closed.Open(0, Family::kIPv4, kNoScope, PortSharing::kExclusive), 0);
   const uint16_t nobody_listens = closed.BoundPort();
   closed.Close();
   {
@@ -263,7 +267,7 @@ TEST_F(UdpPort, ReceiveErrorDoesNotStopThePort) {
   }
   ASSERT_TRUE(recorder.WaitSent(1));
   CUdpRecvSock peer(nullptr, nullptr);
-  ASSERT_EQ(peer.Open(0, 0, 0, false), 0);
+  ASSERT_EQ(peer.Open(0, Family::kIPv4, kNoScope, PortSharing::kExclusive), 0);
   ASSERT_EQ(peer.SendTo(CNetAddr::IPv4(kLoopback, port.BoundPort()), Bytes("level")), 5);
   ASSERT_TRUE(recorder.WaitRead(1));
   LHostLock lock(worker);
@@ -318,7 +322,7 @@ TEST_F(UdpPort, SendThatWouldBlockCompletesWithOneSent) {
   ASSERT_TRUE(waited) << "the send buffer never filled";
   // A later send completes at once again and brings exactly one more Sent.
   CUdpRecvSock peer(nullptr, nullptr);
-  ASSERT_EQ(peer.Open(0, 0, 0, false), 0);
+  ASSERT_EQ(peer.Open(0, Family::kIPv4, kNoScope, PortSharing::kExclusive), 0);
   {
     LHostLock lock(worker);
     small.SendTo(CNetAddr::IPv4(kLoopback, peer.BoundPort()), Bytes("x"));
@@ -336,7 +340,7 @@ TEST(UdpRecvSock, SendThatWouldBlockIsFollowedByAWritableCallback) {
   if (!link.Ok()) GTEST_SKIP() << "may not create a veth pair here";
   Readiness ready;
   CUdpRecvSock sock(&ready, &Readiness::Callback);
-  ASSERT_EQ(sock.Open(0, 0, 0, false), 0);
+  ASSERT_EQ(sock.Open(0, Family::kIPv4, kNoScope, PortSharing::kExclusive), 0);
   ASSERT_TRUE(SetIntOption(sock.Descriptor(), SOL_SOCKET, SO_SNDBUF, 1));
   const std::vector<uint8_t> datagram(1400, 0x22);
   int result = 1;
