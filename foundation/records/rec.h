@@ -9,8 +9,9 @@
 // (LRecRef::Set..., InsertItem, ...) record an undo entry when given an undo
 // parent and announce each real change through the root's notifier, which
 // marks the document modified unless the change lies under a field of tag 0.
-// The chunk form of records (rec_chunk.cpp) and their undo snapshots
-// (rec_edit.cpp) are declared here too.
+// The edits live in rec_edit.cpp, their undo entries, the replay of those
+// and whole-record snapshots in rec_undo.cpp, and the chunk form of records
+// in rec_chunk.cpp; all are declared here.
 // Ownership: LRec::Create hands out an LRecPtr; a record in a tree belongs to
 // its parent field or to the notifier; a detached record belongs to whoever
 // took it out.
