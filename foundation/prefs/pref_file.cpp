@@ -72,15 +72,15 @@ LPrefFile::LPrefFile() = default;
 
 LPrefFile::~LPrefFile() { Close(); }
 
-void LPrefFile::Open(std::string_view file_name, uint32_t mode) {
+void LPrefFile::Open(std::string_view file_name, Mode mode) {
   OpenIn(PreferencesFolder(), file_name, mode);
 }
 
-void LPrefFile::OpenIn(const LStr& folder, std::string_view file_name, uint32_t mode) {
+void LPrefFile::OpenIn(const LStr& folder, std::string_view file_name, Mode mode) {
   Close();
   m_broken_path.clear();
   const LStr location = JoinPath(folder, file_name);
-  if (mode == kWrite) {
+  if (mode == Mode::kWrite) {
     OpenForWriting(location);
   } else {
     OpenForReading(location);

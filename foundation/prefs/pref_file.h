@@ -31,7 +31,11 @@ class LPrefFile {
  public:
   static constexpr uint32_t kMagic = 0x50524546;  // "PREF"
   static constexpr uint32_t kHeaderSize = 8;
-  static constexpr uint32_t kWrite = 1;           // mode: any other value reads
+
+  enum class Mode : uint8_t {
+    kRead,   // the file as it is, never changed
+    kWrite,  // a copy of it, which Close puts in its place
+  };
 
   LPrefFile();
   // Closes the file when still open (its result is lost: call Close).
@@ -40,9 +44,9 @@ class LPrefFile {
   LPrefFile& operator=(const LPrefFile&) = delete;
 
   // Opens `file_name` in the user's preferences folder.
-  void Open(std::string_view file_name, uint32_t mode);
+  void Open(std::string_view file_name, Mode mode);
   // Opens `file_name` in the folder a location names.
-  void OpenIn(const LStr& folder, std::string_view file_name, uint32_t mode);
+  void OpenIn(const LStr& folder, std::string_view file_name, Mode mode);
 
   // The store of the open file (always present while open).
   LPrefStore& Store() noexcept { return *m_store; }

@@ -242,7 +242,7 @@ int ChunksCommand(int argc, char** argv) {
 int PrefsCommand(int argc, char** argv) {
   if (argc == 1 && std::strcmp(argv[0], "init") == 0) {
     LPrefFile file;
-    file.Open(kPrefFileName, LPrefFile::kWrite);
+    file.Open(kPrefFileName, LPrefFile::Mode::kWrite);
     if (file.Close() != 0) {
       std::fputs("the preferences file could not be written\n", stderr);
       return 1;
@@ -257,7 +257,7 @@ int PrefsCommand(int argc, char** argv) {
   CAppSettings settings;
   {
     LPrefFile file;
-    file.Open(kPrefFileName, 0);
+    file.Open(kPrefFileName, LPrefFile::Mode::kRead);
     settings.Load(file.Store());
     file.Close();
   }
@@ -267,7 +267,7 @@ int PrefsCommand(int argc, char** argv) {
   }
   settings.SetString(argv[1], argv[2]);
   LPrefFile file;
-  file.Open(kPrefFileName, LPrefFile::kWrite);
+  file.Open(kPrefFileName, LPrefFile::Mode::kWrite);
   settings.Save(file.Store());
   if (file.Close() != 0) {
     std::fputs("the preferences file could not be written\n", stderr);

@@ -54,7 +54,7 @@ class PrefFileTest : public ::testing::Test {
   // Writes name = value in group "g" and saves.
   uint32_t Save(const char* name, const char* value) {
     LPrefFile file;
-    file.OpenIn(Folder(), kPrefFileName, LPrefFile::kWrite);
+    file.OpenIn(Folder(), kPrefFileName, LPrefFile::Mode::kWrite);
     LPrefNode group(file.Store(), "g");
     group.PutString(name, value);
     return file.Close();
@@ -62,7 +62,7 @@ class PrefFileTest : public ::testing::Test {
 
   std::string Load(const char* name) {
     LPrefFile file;
-    file.OpenIn(Folder(), kPrefFileName, 0);
+    file.OpenIn(Folder(), kPrefFileName, LPrefFile::Mode::kRead);
     const LPrefNode group(file.Store(), "g");
     LStr value;
     const std::string result = group.GetString(name, value) ? value.ToString() : "<absent>";
@@ -84,7 +84,7 @@ class PrefFileTest : public ::testing::Test {
 
 TEST_F(PrefFileTest, MissingFileOpenedForWritingGetsHeadersAndTheRootRecord) {
   LPrefFile file;
-  file.OpenIn(Folder(), kPrefFileName, LPrefFile::kWrite);
+  file.OpenIn(Folder(), kPrefFileName, LPrefFile::Mode::kWrite);
   ASSERT_EQ(file.Close(), 0u);
   const Bytes bytes = ReadAll(m_file);
   ASSERT_EQ(bytes.size(), 8u + 24u + 512u);
@@ -159,7 +159,7 @@ TEST_F(PrefFileTest, UnreadableFileIsSetAsideAndANewOneStarted) {
     EXPECT_TRUE(m_log.empty()) << what;
 
     LPrefFile file;
-    file.OpenIn(Folder(), kPrefFileName, LPrefFile::kWrite);
+    file.OpenIn(Folder(), kPrefFileName, LPrefFile::Mode::kWrite);
     ASSERT_FALSE(file.BrokenPath().empty()) << what;
     EXPECT_EQ(ReadAll(file.BrokenPath()), bytes) << what;
     EXPECT_NE(file.BrokenPath().find("prefs.bin.broken-"), std::string::npos);
@@ -179,13 +179,13 @@ TEST_F(PrefFileTest, BrokenFilesOfTheSameDayGetNumberedNames) {
   std::string first;
   {
     LPrefFile file;
-    file.OpenIn(Folder(), kPrefFileName, LPrefFile::kWrite);
+    file.OpenIn(Folder(), kPrefFileName, LPrefFile::Mode::kWrite);
     first = file.BrokenPath();
     ASSERT_EQ(file.Close(), 0u);
   }
   WriteAll(m_file, {'y'});
   LPrefFile file;
-  file.OpenIn(Folder(), kPrefFileName, LPrefFile::kWrite);
+  file.OpenIn(Folder(), kPrefFileName, LPrefFile::Mode::kWrite);
   EXPECT_EQ(file.BrokenPath(), first + "-2");
   EXPECT_EQ(ReadAll(first), Bytes{'x'});
   ASSERT_EQ(file.Close(), 0u);
@@ -210,7 +210,7 @@ TEST_F(PrefFileTest, UnreadableFileThatCannotBeSetAsideIsNeitherReplacedNorRepor
   for (int n = 2; n <= 100; ++n) WriteAll(base + "-" + std::to_string(n), {});
 
   LPrefFile file;
-  file.OpenIn(Folder(), kPrefFileName, LPrefFile::kWrite);
+  file.OpenIn(Folder(), kPrefFileName, LPrefFile::Mode::kWrite);
   if (today() != date) GTEST_SKIP() << "the date changed while the test ran";
   EXPECT_TRUE(file.BrokenPath().empty());
   EXPECT_EQ(m_log.size(), 1u);
@@ -226,7 +226,7 @@ TEST_F(PrefFileTest, WriteFailureAtCloseLeavesTheOldFile) {
   const Bytes before = ReadAll(m_file);
 
   LPrefFile file;
-  file.OpenIn(Folder(), kPrefFileName, LPrefFile::kWrite);
+  file.OpenIn(Folder(), kPrefFileName, LPrefFile::Mode::kWrite);
   LPrefNode group(file.Store(), "g");
   ASSERT_TRUE(group.PutString("b", "22"));  // fits its entry: nothing written yet
 

@@ -209,13 +209,13 @@ class SettingsFile : public ::testing::Test {
 
   void Save(const CAppSettings& settings) {
     LPrefFile file;
-    file.OpenIn(Folder(), kPrefFileName, LPrefFile::kWrite);
+    file.OpenIn(Folder(), kPrefFileName, LPrefFile::Mode::kWrite);
     settings.Save(file.Store());
     ASSERT_EQ(file.Close(), 0u);
   }
   bool Load(CAppSettings& settings) {
     LPrefFile file;
-    file.OpenIn(Folder(), kPrefFileName, 0);
+    file.OpenIn(Folder(), kPrefFileName, LPrefFile::Mode::kRead);
     return settings.Load(file.Store());
   }
 
