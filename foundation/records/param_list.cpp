@@ -48,7 +48,7 @@ int32_t AnnounceTableColumns(LRecEvent event, LRec* /*record*/, LRecChange* chan
     return 0;
   }
   const uint32_t columns = table->GetU32(kTableColumns);
-  if (table->GetU8(kTableOperation) != 0) {
+  if (table->GetU8(kTableOperation) != static_cast<uint8_t>(LParamTableOperation::kNone)) {
     table->SetSlotRaw(kTableAnnounced, columns);
     return 1;
   }
@@ -65,19 +65,20 @@ int32_t AnnounceTableColumns(LRecEvent event, LRec* /*record*/, LRecChange* chan
   return 1;
 }
 
-// Runs one row or column operation (1 rows, 2 columns) between its marks:
-// the operation and its place are set around the change, `opening` steps
-// as it starts and `closing` catches up with it as it ends.
+// Runs one row or column operation between its marks: the operation and its
+// place are set around the change, `opening` steps as it starts and
+// `closing` catches up with it as it ends.
 template <typename Change>
-void RunOperation(LRecRef table, LHandler* undo_parent, uint8_t operation, uint32_t where,
-                  LParamTableField opening, LParamTableField closing, Change change) {
-  table.SetU8(undo_parent, kTableOperation, operation);
+void RunOperation(LRecRef table, LHandler* undo_parent, LParamTableOperation operation,
+                  uint32_t where, LParamTableField opening, LParamTableField closing,
+                  Change change) {
+  table.SetU8(undo_parent, kTableOperation, static_cast<uint8_t>(operation));
   table.SetU32(undo_parent, kTableWhere, where);
   table.SetU32(undo_parent, opening, table->GetU32(opening) + 1);
   change();
   table.SetU32(undo_parent, closing, table->GetU32(opening));
   table.SetU32(undo_parent, kTableWhere, where);
-  table.SetU8(undo_parent, kTableOperation, 0);
+  table.SetU8(undo_parent, kTableOperation, static_cast<uint8_t>(LParamTableOperation::kNone));
 }
 
 LRandom& SaltGenerator() {
@@ -403,7 +404,7 @@ void LParamTable::InsertRow(LRecRef table, LHandler* undo_parent, uint32_t row, 
   uint32_t rows = 0;
   GetSize(table, columns, rows);
   row = std::min(row, rows);
-  RunOperation(table, undo_parent, 1, row, kTableCounterA, kTableCounterB, [&] {
+  RunOperation(table, undo_parent, LParamTableOperation::kRows, row, kTableCounterA, kTableCounterB, [&] {
     for (uint32_t c = 0; c < columns; ++c) table.InsertItem(undo_parent, kTableCells, row * columns + c, NextCell(cells));
   });
 }
@@ -423,7 +424,7 @@ void LParamTable::InsertColumn(LRecRef table, LHandler* undo_parent, uint32_t co
   uint32_t rows = 0;
   GetSize(table, columns, rows);
   column = std::min(column, columns);
-  RunOperation(table, undo_parent, 2, column, kTableCounterA, kTableCounterB, [&] {
+  RunOperation(table, undo_parent, LParamTableOperation::kColumns, column, kTableCounterA, kTableCounterB, [&] {
     for (uint32_t r = 0; r < rows; ++r) {
       table.InsertItem(undo_parent, kTableCells, column + r * (columns + 1), NextCell(cells));
     }
@@ -446,7 +447,7 @@ void LParamTable::DeleteRow(LRecRef table, LHandler* undo_parent, uint32_t row) 
   uint32_t rows = 0;
   GetSize(table, columns, rows);
   if (row >= rows) return;
-  RunOperation(table, undo_parent, 1, row, kTableCounterB, kTableCounterA, [&] {
+  RunOperation(table, undo_parent, LParamTableOperation::kRows, row, kTableCounterB, kTableCounterA, [&] {
     for (uint32_t c = columns; c-- > 0;) table.DeleteItem(undo_parent, kTableCells, row * columns + c);
   });
 }

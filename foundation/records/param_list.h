@@ -10,7 +10,7 @@
 //          row by row (cell c, r is item r x columns + c), then five
 //          memory-only fields: counters A and B, the row or column of the
 //          operation in progress, the column count last announced, and the
-//          operation (0 none, 1 rows, 2 columns)
+//          operation (LParamTableOperation as a byte)
 // Value texts: integers in decimal, floats as number texts, bytes as
 // lower-case hexadecimal pairs, places as "left top right bottom", scrambled
 // values as hexadecimal of 4 salt bytes (little-endian) and the text run
@@ -48,8 +48,12 @@ enum LParamTableField : uint8_t {
   kTableCounterB = 3,     // stepped when an insertion ends or a deletion starts
   kTableWhere = 4,        // row or column of the operation
   kTableAnnounced = 5,    // column count as last announced
-  kTableOperation = 6,    // 0 none, 1 rows, 2 columns
+  kTableOperation = 6,    // LParamTableOperation
 };
+
+// The row or column operation in progress, as the memory-only byte
+// kTableOperation holds it while the operation runs.
+enum class LParamTableOperation : uint8_t { kNone = 0, kRows = 1, kColumns = 2 };
 
 const LRecSchema& ParamItemSchema();
 const LRecSchema& ParamListSchema();
