@@ -1,7 +1,8 @@
-// A byte stream over a std::vector for the preference store tests and fuzz
-// target: it reads what the vector holds, so a store can be closed and opened
-// again on the same bytes. A size limit makes writes past it fail with the
-// stream's write error, as a full disk would.
+// Helpers for the preference store tests and fuzz target.
+// LVectorStrm: a byte stream over a std::vector that reads what the vector
+// holds, so a store can be closed and opened again on the same bytes. A size
+// limit makes writes past it fail with the stream's write error, as a full
+// disk would. Children: the names of a node's children, in store order.
 #pragma once
 
 #include <algorithm>
@@ -9,9 +10,12 @@
 #include <cstring>
 #include <limits>
 #include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "foundation/files/stream.h"
+#include "foundation/prefs/pref_node.h"
 
 class LVectorStrm final : public LStrm {
  public:
@@ -49,3 +53,12 @@ class LVectorStrm final : public LStrm {
   std::vector<uint8_t>& m_bytes;
   uint64_t m_limit;
 };
+
+inline std::vector<std::string> Children(const LPrefNode& node) {
+  std::vector<std::string> names;
+  node.EnumChildren([&names](std::string_view name) {
+    names.emplace_back(name);
+    return true;
+  });
+  return names;
+}

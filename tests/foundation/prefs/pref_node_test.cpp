@@ -13,15 +13,6 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-std::vector<std::string> Children(const LPrefNode& node) {
-  std::vector<std::string> names;
-  node.EnumChildren([&names](std::string_view name) {
-    names.emplace_back(name);
-    return true;
-  });
-  return names;
-}
-
 std::vector<std::string> ValueKeys(const LPrefNode& node) {
   std::vector<std::string> keys;
   node.EnumValues([&keys](std::string_view key) {

@@ -102,15 +102,6 @@ LRecPtr FilledRecord() {
   return record;
 }
 
-std::vector<std::string> Children(const LPrefNode& node) {
-  std::vector<std::string> names;
-  node.EnumChildren([&names](std::string_view name) {
-    names.emplace_back(name);
-    return true;
-  });
-  return names;
-}
-
 TEST(PrefRecords, ARecordComesBackFieldByField) {
   const LRecPtr saved = FilledRecord();
   Bytes bytes;
