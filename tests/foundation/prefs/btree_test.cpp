@@ -329,7 +329,7 @@ TEST(BTree, ModelAgainstAMapWithReopening) {
   }
 }
 
-TEST(BTree, OpeningSomethingElse) {
+TEST(BTree, ForeignBytesFailAReadOnlyOpenAndAWritableOpenStartsAfresh) {
   Bytes other = {'N', 'O', 'P', 'E', 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12,
                  13, 14, 15, 16, 17, 18, 19, 20, 21};
   const Bytes original = other;
