@@ -9,7 +9,7 @@
 #include "foundation/files/stream.h"
 #include "foundation/text/text_read.h"
 #include "foundation/text/text_stream.h"
-#include "foundation/text/text_utils.h"
+#include "foundation/text/crc32.h"
 #include "foundation/runtime/ticks.h"
 
 namespace {

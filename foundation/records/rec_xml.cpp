@@ -14,7 +14,7 @@
 #include "foundation/four_cc.h"
 #include "foundation/text/numbers.h"
 #include "foundation/text/text_read.h"
-#include "foundation/text/text_utils.h"
+#include "foundation/text/quoted_fields.h"
 #include "foundation/text/xml_reader.h"
 #include "foundation/text/xml_writer.h"
 

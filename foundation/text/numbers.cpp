@@ -7,8 +7,11 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 
+#include "foundation/text/char_src.h"
+#include "foundation/text/text_read.h"
 #include "foundation/text/text_stream.h"
 
 struct LNumTextAccess {
@@ -101,6 +104,58 @@ T ConvertCText(const char* text, const char** end, Convert convert) {
 
 bool ValidBase(int base) { return base == 0 || (base >= 2 && base <= 36); }
 
+constexpr bool IsBlank(char c) noexcept { return IsSpaceChar(c) && !IsLineEndChar(c); }
+
+// Signs and digits after the white space has been skipped. The magnitude
+// saturates at `limit` + 1 (the size of the most negative value), so no digit
+// run can overflow.
+bool ReadSignedDigits(LCharSrc& src, long long min_value, long long max_value, long long& value) {
+  value = 0;
+  bool negative = false;
+  char c = 0;
+  bool have = src.GetChar(c);
+  while (have && (c == '+' || c == '-')) {
+    if (c == '-') negative = true;
+    have = src.GetChar(c);
+  }
+  const unsigned long long limit = negative ? static_cast<unsigned long long>(-(min_value + 1)) + 1
+                                            : static_cast<unsigned long long>(max_value);
+  unsigned long long magnitude = 0;
+  bool any_digit = false;
+  while (have && IsDigitChar(c)) {
+    any_digit = true;
+    const unsigned digit = static_cast<unsigned>(c - '0');
+    if (magnitude > (limit - digit) / 10) {
+      magnitude = limit;
+    } else {
+      magnitude = magnitude * 10 + digit;
+    }
+    have = src.GetChar(c);
+  }
+  if (have) src.UngetChar();
+  if (!any_digit) return false;
+  if (negative) {
+    value = magnitude == 0 ? 0 : -static_cast<long long>(magnitude - 1) - 1;
+  } else {
+    value = static_cast<long long>(magnitude);
+  }
+  return true;
+}
+
+template <typename T>
+bool ReadIntAfter(LCharSrc& src, T& value, bool in_line) {
+  if (in_line) {
+    SkipBlanks(src);
+  } else {
+    SkipSpace(src);
+  }
+  long long wide = 0;
+  const bool ok =
+      ReadSignedDigits(src, std::numeric_limits<T>::min(), std::numeric_limits<T>::max(), wide);
+  value = static_cast<T>(wide);
+  return ok;
+}
+
 }  // namespace
 
 // ---- Writing ---------------------------------------------------------------
@@ -175,6 +230,19 @@ void NumToStr(LStr& out, int decimals, double value) {
   out = LStr(FormatNum(value, decimals).View());
 }
 
+void WriteDecimal(char*& cursor, int64_t value) noexcept {
+  const LNumText text = FormatLong(static_cast<long>(value));
+  std::copy_n(text.CStr(), text.Length(), cursor);
+  cursor += text.Length();
+}
+
+void WriteHexDigits(char*& cursor, uint64_t value, int minimum_digits, bool upper) noexcept {
+  if (minimum_digits == 1) value &= 0xFu;
+  const LNumText text = FormatHex(static_cast<unsigned long>(value), false, upper, minimum_digits);
+  std::copy_n(text.CStr(), text.Length(), cursor);
+  cursor += text.Length();
+}
+
 // ---- Reading ---------------------------------------------------------------
 
 LNumScan<long> ScanLong(std::string_view text, int base) {
@@ -215,6 +283,125 @@ unsigned long TextToULong(const char* text, int base, const char** end) {
 double TextToDouble(const char* text, const char** end) {
   return ConvertCText<double>(
       text, end, [](const char* c_text, char** stop) { return strtod_l(c_text, stop, CLocale()); });
+}
+
+long StrToLong(const char* text) { return TextToLong(text, 10); }
+unsigned long StrToULong(const char* text) { return TextToULong(text, 10); }
+unsigned long HexStrToULong(const char* text) { return TextToULong(text, 16); }
+unsigned long StrToULongAuto(const char* text) { return TextToULong(text, 0); }
+double StrToDouble(const char* text) { return TextToDouble(text); }
+
+bool ParseLong(const char*& cursor, int64_t& value) noexcept {
+  const char* p = cursor;
+  while (*p >= 1 && *p <= 32) ++p;
+  cursor = p;
+  const char* digits = p;
+  if (*digits == '-' || *digits == '+') ++digits;
+  if (!IsDigitChar(*digits)) return false;
+  const char* end = digits;
+  while (IsDigitChar(*end)) ++end;
+  // strtol saturates a digit run that is too long for the type.
+  const LNumScan<long> scan = ScanLong(std::string_view(p, static_cast<size_t>(end - p)), 10);
+  value = scan.value;
+  cursor = end;
+  return true;
+}
+
+bool ParseDigits(std::string_view text, int32_t& value) {
+  if (text.empty() || text.size() > 9) return false;
+  int32_t result = 0;
+  for (const char c : text) {
+    if (!IsDigitChar(c)) return false;
+    result = result * 10 + (c - '0');
+  }
+  value = result;
+  return true;
+}
+
+// ---- Reading from a character source -------------------------------------
+
+bool ReadInt(LCharSrc& src, long& value) { return ReadIntAfter(src, value, false); }
+bool ReadInt(LCharSrc& src, int32_t& value) { return ReadIntAfter(src, value, false); }
+bool ReadIntInLine(LCharSrc& src, long& value) { return ReadIntAfter(src, value, true); }
+bool ReadIntInLine(LCharSrc& src, int32_t& value) { return ReadIntAfter(src, value, true); }
+
+// ---- Number texts ----------------------------------------------------------
+
+bool ReadNumberText(LCharSrc& src, LTextWriter& out) {
+  SkipBlanks(src);
+  bool in_number = false;  // a digit or the point has been taken: no more signs
+  bool have_point = false;
+  const auto takes = [&](char c) {
+    if (c == '+' || c == '-') return !in_number;
+    if (c == '.') {
+      if (have_point) return false;
+      have_point = in_number = true;
+      return true;
+    }
+    if (IsDigitChar(c)) {
+      in_number = true;
+      return true;
+    }
+    return false;
+  };
+  bool any = false;
+  char c = 0;
+  while (src.GetChar(c)) {
+    if (!takes(c)) {
+      src.UngetChar();
+      break;
+    }
+    out.AppendChar(c);
+    any = true;
+  }
+  return any;
+}
+
+LStr NormalizeNumberText(std::string_view text, bool tidy) {
+  size_t i = 0;
+  while (i < text.size() && IsBlank(text[i])) ++i;
+  LInlineTextStream out;
+  bool seen_point = false;
+  bool read_zero_or_point = false;
+  bool point_held = false;     // tidy: a '.' read but not yet written
+  uint32_t held_zeros = 0;     // tidy: zeros after the point not yet written
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '.') {
+      if (seen_point) break;
+      seen_point = true;
+      read_zero_or_point = true;
+      if (tidy) {
+        point_held = true;
+      } else {
+        out.AppendChar(c);
+      }
+      continue;
+    }
+    if (!IsDigitChar(c)) break;
+    if (!tidy) {
+      out.AppendChar(c);
+      continue;
+    }
+    if (c == '0') {
+      read_zero_or_point = true;
+      if (seen_point) {
+        ++held_zeros;
+      } else if (out.Length() != 0) {
+        out.AppendChar(c);
+      }
+      continue;
+    }
+    if (seen_point && point_held) {
+      if (out.Length() == 0) out.AppendChar('0');
+      out.AppendChar('.');
+      point_held = false;
+    }
+    for (; held_zeros != 0; --held_zeros) out.AppendChar('0');
+    out.AppendChar(c);
+  }
+  if (tidy && out.Length() == 0 && read_zero_or_point) return LStr("0");
+  return out.ToStr();
 }
 
 // ---- Templates ---------------------------------------------------------------

@@ -5,9 +5,12 @@
 // produces them with std::to_chars; fixed notation with a precision gives the
 // same digits as printf. Reading keeps strtol/strtoul/strtod behaviour
 // (leading white space, a '+' or '-' sign, the longest valid prefix,
-// clamping on overflow) by calling them with a "C" locale_t.
+// clamping on overflow) by calling them with a "C" locale_t. The integer
+// readers of character sources take signs and decimal digits themselves and
+// saturate on overflow; the number-text readers copy or tidy a number's
+// characters without converting them.
 // Also here: the template expander with numbered placeholders.
-// Any thread.
+// Any thread; a character source is used by one thread at a time.
 #pragma once
 
 #include <cstddef>
@@ -18,6 +21,7 @@
 
 #include "foundation/text/lstr.h"
 
+class LCharSrc;
 class LTextWriter;
 
 // A number's text in a fixed buffer, NUL-terminated; never allocates.
@@ -68,6 +72,14 @@ void HexToStr(LStr& out, unsigned long value, bool prefix, bool upper, int digit
 void FixedToStr(LStr& out, int decimals, double value);
 void NumToStr(LStr& out, int decimals, double value);
 
+// Writes "-" for a negative value, then the decimal digits, and moves the
+// cursor past them; no NUL is written. Room for 20 bytes is the caller's.
+void WriteDecimal(char*& cursor, int64_t value) noexcept;
+// Hexadecimal digits: minimum 0 writes as many as the value needs, 1 only the
+// lowest digit, n >= 2 at least n digits padded with '0' (at most 64 in all).
+// Digits above 9 in upper or lower case. No NUL is written.
+void WriteHexDigits(char*& cursor, uint64_t value, int minimum_digits, bool upper) noexcept;
+
 // ---- Reading ---------------------------------------------------------------
 
 template <typename T>
@@ -91,6 +103,60 @@ LNumScan<double> ScanDouble(std::string_view text);
 long TextToLong(const char* text, int base = 10, const char** end = nullptr);
 unsigned long TextToULong(const char* text, int base = 10, const char** end = nullptr);
 double TextToDouble(const char* text, const char** end = nullptr);
+
+// strtol / strtoul / strtod behaviour through the readers above; a null
+// text gives 0. StrToULongAuto takes "0x" as hexadecimal and a leading 0 as
+// octal.
+long StrToLong(const char* text);
+unsigned long StrToULong(const char* text);
+unsigned long HexStrToULong(const char* text);
+unsigned long StrToULongAuto(const char* text);
+double StrToDouble(const char* text);
+
+// '0'-'9' give 0-9; any other character c gives (c + 9) & 15, so 'A'-'F'
+// and 'a'-'f' give 10-15 (other characters are not refused).
+constexpr uint32_t HexDigitValue(char c) noexcept {
+  return c >= '0' && c <= '9' ? static_cast<uint32_t>(c - '0')
+                              : (static_cast<uint32_t>(static_cast<uint8_t>(c)) + 9) & 15u;
+}
+
+// Skips bytes 1 to 32, takes one '-' or '+', needs at least one digit and
+// reads every digit, leaving the cursor after them. A value past the range
+// of int64_t saturates to its largest or smallest value. False, with the
+// cursor after the skipped bytes, when no digit follows (the end of the text
+// included).
+bool ParseLong(const char*& cursor, int64_t& value) noexcept;
+
+// Decimal digits only, one to nine of them (so the value fits an int32_t):
+// true with their value, else false and `value` untouched.
+bool ParseDigits(std::string_view text, int32_t& value);
+
+// ---- Reading from a character source -------------------------------------
+
+// After skipping white space (line ends included): any number of '+' and '-'
+// signs (one '-' makes the value negative), then decimal digits. True when
+// at least one digit followed the signs; value is then the signed number,
+// saturated to the type's range (a digit run too long for the type gives its
+// largest or smallest value), else 0. The first character not taken is put
+// back.
+bool ReadInt(LCharSrc& src, long& value);
+bool ReadInt(LCharSrc& src, int32_t& value);
+// As ReadInt, but skips only blanks, so it never reads past a line end.
+bool ReadIntInLine(LCharSrc& src, long& value);
+bool ReadIntInLine(LCharSrc& src, int32_t& value);
+
+// ---- Number texts ----------------------------------------------------------
+
+// After skipping blanks, copies a number's text: signs before the first digit
+// or '.', then digits and at most one '.'. True when anything was copied;
+// the first character not taken is put back.
+bool ReadNumberText(LCharSrc& src, LTextWriter& out);
+
+// Reads a decimal number text after leading blanks: digits and one '.'.
+// Without `tidy` the taken characters are copied; with it leading zeros,
+// trailing zeros of the fraction and a bare point are dropped ("007" -> "7",
+// "1.500" -> "1.5", ".5" -> "0.5", "0.0" -> "0").
+LStr NormalizeNumberText(std::string_view text, bool tidy);
 
 // ---- Templates ---------------------------------------------------------------
 

@@ -1,5 +1,6 @@
 #include "foundation/text/text_stream.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 
@@ -70,4 +71,18 @@ void LTextStream::AppendChar(char c) {
     return;
   }
   Write(&c, 1);
+}
+
+LCharBufSink::LCharBufSink(char* buffer, size_t capacity) noexcept
+    : m_buffer(buffer), m_capacity(buffer ? capacity : 0) {
+  if (m_capacity != 0) m_buffer[0] = '\0';
+}
+
+void LCharBufSink::Write(const char* bytes, size_t n) {
+  const size_t room = m_capacity == 0 ? 0 : m_capacity - 1 - m_length;
+  const size_t taken = std::min(n, room);
+  if (taken < n) m_overflow = true;
+  if (taken != 0) std::copy_n(bytes, taken, m_buffer + m_length);
+  m_length += taken;
+  if (m_capacity != 0) m_buffer[m_length] = '\0';
 }

@@ -8,7 +8,9 @@
 // A stream may be handed its own text to append.
 // A failed allocation never throws: the stream sets its error (1), keeps the
 // text it had, and stays in error until Clear or Reset.
-// A stream is used by one thread at a time.
+// LCharBufSink writes into a caller's fixed buffer instead, cutting what does
+// not fit and keeping the buffer NUL-terminated.
+// A stream or sink is used by one thread at a time.
 #pragma once
 
 #include <cstddef>
@@ -86,3 +88,23 @@ class LSizedTextStream : public LTextStream {
 
 // The stream most callers build: texts shorter than 64 bytes never allocate.
 class LInlineTextStream final : public LSizedTextStream<64> {};
+
+// A text writer into a caller's fixed buffer, always NUL-terminated; a write
+// that does not fit is cut and sets the overflow flag.
+class LCharBufSink final : public LTextWriter {
+ public:
+  // `capacity` counts the NUL; a capacity of 0 takes nothing at all.
+  LCharBufSink(char* buffer, size_t capacity) noexcept;
+
+  void Write(const char* bytes, size_t n) override;
+
+  bool Overflow() const noexcept { return m_overflow; }
+  size_t Length() const noexcept { return m_length; }
+  std::string_view View() const noexcept { return {m_buffer, m_length}; }
+
+ private:
+  char* m_buffer;
+  size_t m_capacity;
+  size_t m_length = 0;
+  bool m_overflow = false;
+};

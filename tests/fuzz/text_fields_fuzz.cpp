@@ -7,7 +7,12 @@
 #include <string>
 #include <string_view>
 
-#include "foundation/text/text_utils.h"
+#include "foundation/text/char_src.h"
+#include "foundation/text/key_texts.h"
+#include "foundation/text/numbers.h"
+#include "foundation/text/quoted_fields.h"
+#include "foundation/text/text_matcher.h"
+#include "foundation/text/text_stream.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 16384) return 0;

@@ -8,11 +8,14 @@
 #include <climits>
 #include <clocale>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <random>
 #include <string>
 
+#include "foundation/text/char_src.h"
 #include "foundation/text/text_stream.h"
+#include "tests/support/text_support.h"
 
 namespace {
 
@@ -284,6 +287,150 @@ TEST(Numbers, FormatTextExpandsNumberedArguments) {
   EXPECT_EQ(out.View(), "one-" + std::string(100, 'x'));
   FormatText(out, "%0", {});
   EXPECT_EQ(out.View(), "");
+}
+
+TEST(NumberText, ReadersWritersAndParseLong) {
+  EXPECT_EQ(StrToLong(" +42z"), 42);
+  EXPECT_EQ(StrToLong(nullptr), 0);
+  EXPECT_EQ(HexStrToULong("ff"), 255u);
+  EXPECT_EQ(StrToULongAuto("0x10"), 16u);
+  EXPECT_EQ(StrToULongAuto("010"), 8u);
+  EXPECT_DOUBLE_EQ(StrToDouble("2.5"), 2.5);  // under a decimal-comma locale too
+  EXPECT_EQ(HexDigitValue('7'), 7u);
+  EXPECT_EQ(HexDigitValue('b'), 11u);
+  EXPECT_EQ(HexDigitValue('F'), 15u);
+  EXPECT_EQ(HexDigitValue('G'), 0u);
+
+  char buffer[80] = {};
+  char* cursor = buffer;
+  WriteDecimal(cursor, -1234);
+  *cursor++ = '|';
+  WriteDecimal(cursor, INT64_MIN);
+  *cursor++ = '|';
+  WriteHexDigits(cursor, 0x2A, 4, true);
+  *cursor++ = '|';
+  WriteHexDigits(cursor, 0x2A, 0, false);
+  *cursor++ = '|';
+  WriteHexDigits(cursor, 0x2A, 1, false);
+  *cursor++ = '|';
+  WriteHexDigits(cursor, 0, 0, false);
+  EXPECT_EQ(std::string(buffer, cursor), "-1234|-9223372036854775808|002A|2a|a|0");
+
+  struct Case {
+    const char* text;
+    bool ok;
+    int64_t value;
+    size_t stop;  // cursor offset afterwards
+  };
+  const Case cases[] = {
+      {"  -42x", true, -42, 5},
+      {"\t+7", true, 7, 3},
+      {"  x", false, 0, 2},
+      {"  ", false, 0, 2},
+      {"-", false, 0, 0},
+      {"99999999999999999999999", true, INT64_MAX, 23},
+      {"-99999999999999999999999", true, INT64_MIN, 24},
+  };
+  for (const Case& c : cases) {
+    const char* p = c.text;
+    int64_t value = 0;
+    EXPECT_EQ(ParseLong(p, value), c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(value, c.value) << c.text;
+    }
+    EXPECT_EQ(static_cast<size_t>(p - c.text), c.stop) << c.text;
+  }
+}
+
+TEST(NumberText, NormalizeTidiesOnlyWhenAsked) {
+  struct Case {
+    const char* text;
+    bool tidy;
+    const char* result;
+  };
+  const Case cases[] = {
+      {"007", true, "7"},       {"1.500", true, "1.5"},   {"2.000", true, "2"},
+      {".5", true, "0.5"},      {"0.0", true, "0"},       {"3.05", true, "3.05"},
+      {"  10.50x", true, "10.5"}, {"0.050", true, "0.05"}, {"1.2.3", true, "1.2"},
+      {".", true, "0"},         {"abc", true, ""},        {"100", true, "100"},
+      {"1.500", false, "1.500"}, {" 007.", false, "007."}, {"-5", false, ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(NormalizeNumberText(c.text, c.tidy).View(), c.result) << c.text << " tidy " << c.tidy;
+  }
+}
+
+TEST(TextRead, ReadIntTakesSignsDigitsAndPutsBackTheRest) {
+  struct Case {
+    const char* text;
+    bool found;
+    long value;
+    const char* rest;
+  };
+  const Case cases[] = {
+      {"  -12x", true, -12, "x"},
+      {"+", false, 0, ""},
+      {"+-+5 6", true, -5, " 6"},
+      {"--3", true, -3, ""},
+      {"\r\n\t 42", true, 42, ""},
+      {"-x", false, 0, "x"},
+      {"", false, 0, ""},
+      {"007", true, 7, ""},
+      {"9223372036854775807", true, LONG_MAX, ""},
+      {"-9223372036854775808", true, LONG_MIN, ""},
+      {"9223372036854775808;", true, LONG_MAX, ";"},
+      {"1234567890123456789012345678901234567890 end", true, LONG_MAX, " end"},
+      {"-1234567890123456789012345678901234567890", true, LONG_MIN, ""},
+  };
+  for (const Case& c : cases) {
+    LCharSrc src{std::string_view(c.text)};
+    long value = 99;
+    EXPECT_EQ(ReadInt(src, value), c.found) << '"' << c.text << '"';
+    EXPECT_EQ(value, c.value) << '"' << c.text << '"';
+    EXPECT_EQ(Rest(src), c.rest) << '"' << c.text << '"';
+  }
+}
+
+TEST(TextRead, ReadIntSaturatesToA32BitValue) {
+  struct Case {
+    const char* text;
+    int32_t value;
+  };
+  const Case cases[] = {
+      {"2147483647", INT32_MAX},
+      {"2147483648", INT32_MAX},
+      {"-2147483648", INT32_MIN},
+      {"-2147483649", INT32_MIN},
+      {"99999999999999999999999999999999999999999", INT32_MAX},
+      {"-0", 0},
+  };
+  for (const Case& c : cases) {
+    LCharSrc src{std::string_view(c.text)};
+    int32_t value = 0;
+    EXPECT_TRUE(ReadInt(src, value));
+    EXPECT_EQ(value, c.value) << c.text;
+  }
+}
+
+TEST(TextRead, NumberTextTakesSignsFirstAndOnePoint) {
+  struct Case {
+    const char* text;
+    bool found;
+    const char* number;
+    const char* rest;
+  };
+  const Case cases[] = {
+      {"  -+1.5.3", true, "-+1.5", ".3"}, {"1-2", true, "1", "-2"},
+      {"\t-.5e3", true, "-.5", "e3"},     {"x1", false, "", "x1"},
+      {"\n1", false, "", "\n1"},          {".", true, ".", ""},
+  };
+  for (const Case& c : cases) {
+    LCharSrc src{std::string_view(c.text)};
+    LInlineTextStream number;
+    EXPECT_EQ(ReadNumberText(src, number), c.found) << '"' << c.text << '"';
+    EXPECT_EQ(number.View(), c.number) << '"' << c.text << '"';
+    EXPECT_EQ(Rest(src), c.rest) << '"' << c.text << '"';
+  }
 }
 
 }  // namespace

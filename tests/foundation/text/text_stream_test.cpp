@@ -150,4 +150,18 @@ TEST(TextStream, WritersTakeTextsAndNullCStrings) {
   EXPECT_EQ(stream.ToStr().View(), "abcd");
 }
 
+TEST(CharBufSink, CutsAndFlagsOverflowButStaysTerminated) {
+  char buffer[6];
+  LCharBufSink sink(buffer, sizeof buffer);
+  sink.WriteText("abc");
+  EXPECT_FALSE(sink.Overflow());
+  sink.WriteText("defg");
+  EXPECT_TRUE(sink.Overflow());
+  EXPECT_STREQ(buffer, "abcde");
+  EXPECT_EQ(sink.Length(), 5u);
+  LCharBufSink none(nullptr, 0);
+  none.WriteText("x");
+  EXPECT_TRUE(none.Overflow());
+}
+
 }  // namespace

@@ -1,0 +1,24 @@
+#include "foundation/runtime/open_url.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/headless/url_opener_headless.h"
+
+namespace {
+
+TEST(WebAddress, OpenURLTextHandsTheTextToThePlatform) {
+  platform::headless::RecordingUrlOpener& opener = platform::headless::HeadlessUrlOpener();
+  opener.Reset();
+  EXPECT_TRUE(OpenURLText("https://quorvane.example/help?topic=a b"));
+  EXPECT_FALSE(OpenURLText(""));  // nothing to open: the platform is not asked
+  opener.SetRefusing(true);
+  EXPECT_FALSE(OpenURLText("mailto:desk@example.org"));
+  EXPECT_EQ(opener.OpenedUrls(),
+            (std::vector<std::string>{"https://quorvane.example/help?topic=a b", "mailto:desk@example.org"}));
+  opener.Reset();
+}
+
+}  // namespace
