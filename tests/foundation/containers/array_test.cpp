@@ -1,18 +1,17 @@
+#include "foundation/containers/array.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <functional>
-#include <numeric>
+#include <iterator>
+#include <memory>
 #include <random>
-#include <string_view>
+#include <utility>
 #include <vector>
 
-#include "foundation/containers/array.h"
-#include "foundation/text/byte_matcher.h"
-#include "foundation/containers/fixed_buf.h"
 #include "foundation/containers/grow_buffer.h"
-#include "foundation/containers/link_list.h"
 
 namespace {
 
@@ -172,27 +171,6 @@ TEST(Array, EmptyOperationsOnAnArrayWithoutBlockDoNothing) {
   EXPECT_EQ(array.Data(), nullptr);
 }
 
-TEST(GrowBuffer, ResizeKeepsContentsOnlyWhenAsked) {
-  LGrowBuffer<int> buffer(4);
-  std::iota(buffer.Data(), buffer.Data() + 4, 1);
-  ASSERT_TRUE(buffer.Resize(8, true));
-  EXPECT_EQ(buffer.Data()[3], 4);
-  ASSERT_TRUE(buffer.Reserve(8, 100, false));  // already big enough: nothing
-  EXPECT_EQ(buffer.Capacity(), 8u);
-  ASSERT_TRUE(buffer.Reserve(9, 3, true));
-  EXPECT_EQ(buffer.Capacity(), 12u);
-  EXPECT_EQ(buffer.Data()[0], 1);
-
-  LMallocPtr<int> block = buffer.Detach();
-  EXPECT_EQ(block[1], 2);
-  EXPECT_EQ(buffer.Data(), nullptr);
-  EXPECT_EQ(buffer.Capacity(), 0u);
-
-  ASSERT_TRUE(buffer.Resize(3, false));
-  ASSERT_TRUE(buffer.Resize(0, true));
-  EXPECT_EQ(buffer.Data(), nullptr);
-}
-
 // ---- listener arrays and cursors ----
 
 using Callback = void (*)(void*);
@@ -295,184 +273,6 @@ TEST(ListenerArray, RemovalsAndAppendsDuringWalksNeitherSkipNorRepeat) {
                    });
       ASSERT_EQ(seen_survivors, survivors) << "round " << round << ": skipped";
     }
-  }
-}
-
-// ---- intrusive lists ----
-
-struct Node : SSLink {
-  explicit Node(int v, int* deleted = nullptr) : value(v), deleted_count(deleted) {}
-  ~Node() override {
-    if (deleted_count) ++*deleted_count;
-  }
-  int value;
-  int* deleted_count;
-};
-
-std::vector<int> Values(const SSLinkList& list) {
-  std::vector<int> values;
-  for (const Node& node : list.Items<Node>()) values.push_back(node.value);
-  return values;
-}
-
-TEST(LinkList, KeepsItsOrderAndItsLastThroughEveryOperation) {
-  Node n1(1), n2(2), n3(3), n4(4), n5(5);
-  SSLinkList list;
-  EXPECT_TRUE(list.IsEmpty());
-  EXPECT_EQ(list.PopBack(), nullptr);
-  EXPECT_EQ(list.PopFront(), nullptr);
-
-  EXPECT_TRUE(list.PushBack(&n2));
-  EXPECT_TRUE(list.PushFront(&n1));
-  EXPECT_TRUE(list.InsertAfter(&n3, &n2));  // after the last: becomes the last
-  EXPECT_TRUE(list.PushBack(&n5));
-  EXPECT_TRUE(list.InsertAfter(&n4, &n3));
-  EXPECT_EQ(Values(list), (std::vector<int>{1, 2, 3, 4, 5}));
-  EXPECT_EQ(list.Count(), 5u);
-  EXPECT_EQ(list.At(3), &n4);
-  EXPECT_EQ(list.At(5), nullptr);
-
-  EXPECT_TRUE(list.Remove(&n5));  // the last: the one before becomes the last
-  EXPECT_EQ(list.Last(), &n4);
-  EXPECT_FALSE(list.Remove(&n5));
-  EXPECT_EQ(list.PopBack(), &n4);
-  EXPECT_EQ(list.PopFront(), &n1);
-  EXPECT_FALSE(n1.IsLinked());
-  EXPECT_TRUE(list.PushBack(&n5));
-  EXPECT_EQ(Values(list), (std::vector<int>{2, 3, 5}));
-  EXPECT_TRUE(list.InsertAfter(&n1, nullptr));  // null: at the front
-  EXPECT_EQ(list.First(), &n1);
-  EXPECT_EQ(list.Last(), &n5);
-}
-
-TEST(LinkList, LinkIsInAtMostOneList) {
-  Node a(1), b(2), unlinked(3);
-  SSLinkList first, second;
-  first.PushBack(&a);
-  first.PushBack(&b);
-  EXPECT_FALSE(second.PushBack(&a));
-  EXPECT_FALSE(second.PushFront(&b));
-  EXPECT_FALSE(second.InsertAfter(&a, nullptr));
-  EXPECT_FALSE(first.PushBack(&a));  // not twice in its own list either
-  EXPECT_FALSE(second.Remove(&a));   // not this list's
-  EXPECT_FALSE(first.Remove(&unlinked));
-  EXPECT_FALSE(first.Remove(nullptr));
-  EXPECT_FALSE(first.InsertAfter(nullptr, &a));
-  EXPECT_FALSE(first.InsertAfter(&unlinked, &unlinked));  // `after` in no list
-  EXPECT_TRUE(second.IsEmpty());
-  EXPECT_EQ(Values(first), (std::vector<int>{1, 2}));
-
-  Node copy = a;  // a copy starts in no list
-  EXPECT_FALSE(copy.IsLinked());
-}
-
-TEST(LinkList, MoveAllToAppendsAndEmpties) {
-  Node n1(1), n2(2), n3(3);
-  SSLinkList from, to;
-  to.PushBack(&n1);
-  from.PushBack(&n2);
-  from.PushBack(&n3);
-  from.MoveAllTo(to);
-  EXPECT_TRUE(from.IsEmpty());
-  EXPECT_EQ(from.Last(), nullptr);
-  EXPECT_EQ(Values(to), (std::vector<int>{1, 2, 3}));
-  Node n4(4);
-  to.PushBack(&n4);  // the last pointer followed the move
-  EXPECT_EQ(Values(to), (std::vector<int>{1, 2, 3, 4}));
-
-  SSLinkList moved(std::move(to));
-  EXPECT_TRUE(to.IsEmpty());
-  EXPECT_EQ(Values(moved), (std::vector<int>{1, 2, 3, 4}));
-}
-
-TEST(LinkList, DestructorUnlinksAndDeleteAllDeletes) {
-  Node kept(1);
-  {
-    SSLinkList list;
-    list.PushBack(&kept);
-  }
-  EXPECT_FALSE(kept.IsLinked());
-
-  int deleted = 0;
-  SSLinkList owned;
-  for (int i = 0; i < 3; ++i) owned.PushBack(new Node(i, &deleted));
-  owned.DeleteAll();
-  EXPECT_EQ(deleted, 3);
-  EXPECT_TRUE(owned.IsEmpty());
-}
-
-TEST(LinkList, WalkMayDropTheElementInHand) {
-  int deleted = 0;
-  SSLinkList list;
-  for (int i = 0; i < 5; ++i) list.PushBack(new Node(i, &deleted));
-  std::vector<int> visited;
-  for (Node& node : list.Items<Node>()) {
-    visited.push_back(node.value);
-    if (node.value % 2 == 1) {
-      list.Remove(&node);
-      delete &node;
-    }
-  }
-  EXPECT_EQ(visited, (std::vector<int>{0, 1, 2, 3, 4}));
-  EXPECT_EQ(Values(list), (std::vector<int>{0, 2, 4}));
-  list.DeleteAll();
-  EXPECT_EQ(deleted, 5);
-}
-
-// ---- fixed arrays ----
-
-TEST(FixedBuf, StartsFilledOrEmpty) {
-  LTripleBuf triples(3);
-  ASSERT_EQ(triples.Count(), 3u);
-  for (const LTriple& t : triples.Span()) {
-    EXPECT_EQ(t.kind, 1u);
-    EXPECT_EQ(t.channel, 0u);
-    EXPECT_EQ(t.step, 0u);
-  }
-  LTripleBuf none(0);
-  EXPECT_EQ(none.Count(), 0u);
-  EXPECT_EQ(none.Data(), nullptr);
-
-  LIntBuf ints(4);
-  EXPECT_EQ(std::count(ints.Span().begin(), ints.Span().end(), 0u), 4);
-}
-
-// ---- byte matcher ----
-
-TEST(ByteMatcher, AnswersEachByteAsSpecified) {
-  constexpr uint32_t P = LByteMatcher::kPartial;
-  constexpr uint32_t I = LByteMatcher::kIdle;
-  constexpr uint32_t C = LByteMatcher::kComplete;
-  constexpr uint32_t B = LByteMatcher::kBrokeOff;
-  struct Case {
-    std::vector<std::string_view> patterns;
-    std::string_view fed;
-    std::vector<uint32_t> answers;
-    LByteMatcher::Match last;
-  };
-  const Case cases[] = {
-      // The shorter pattern had matched when the longer one broke off.
-      {{"AB", "ABCD"}, "ABCX", {P, P, P, 0}, {0, 2}},
-      {{"AB", "ABCD"}, "ABCD", {P, P, P, C}, {1, 4}},
-      {{"AB", "ABCD"}, "ABX", {P, P, 0}, {0, 2}},
-      {{"AB", "ABCD"}, "AX", {P, B}, {1, 1}},
-      // Idle bytes, then a match starting afresh after a complete one.
-      {{"AB"}, "xAByAB", {I, P, C, I, P, C}, {0, 2}},
-      // The longest complete pattern wins; the first in table order among equals.
-      {{"A", "AB", "AB", "ABCD"}, "ABCX", {P, P, P, 1}, {1, 2}},
-      {{"A", "ABC"}, "ABX", {P, P, 0}, {0, 1}},
-      // A pattern's end never matches a fed NUL.
-      {{"AB"}, std::string_view("A\0", 2), {P, B}, {0, 1}},
-      {{""}, std::string_view("\0", 1), {I}, {0, 0}},
-      {{}, "AB", {I, I}, {0, 0}},
-  };
-  for (const Case& c : cases) {
-    LByteMatcher matcher(c.patterns);
-    std::vector<uint32_t> answers;
-    for (char byte : c.fed) answers.push_back(matcher.Feed(static_cast<uint8_t>(byte)));
-    EXPECT_EQ(answers, c.answers) << c.fed;
-    EXPECT_EQ(matcher.GetMatch().index, c.last.index) << c.fed;
-    EXPECT_EQ(matcher.GetMatch().length, c.last.length) << c.fed;
   }
 }
 
