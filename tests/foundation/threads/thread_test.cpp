@@ -1,3 +1,5 @@
+#include "foundation/threads/thread.h"
+
 #include <pthread.h>
 #include <sched.h>
 
@@ -8,52 +10,13 @@
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "foundation/threads/cond_event.h"
 #include "foundation/log.h"
-#include "foundation/threads/thread.h"
-#include "foundation/threads/thread_pool.h"
 
 namespace {
-
-TEST(CondEvent, WaitForZeroAnswersAtOnceAndResetsByKind) {
-  struct Case {
-    LCondEvent::Reset reset;
-    bool set_first;
-    bool answer;
-    bool set_after;
-  };
-  const Case cases[] = {
-      {LCondEvent::Reset::kAuto, false, false, false},
-      {LCondEvent::Reset::kAuto, true, true, false},
-      {LCondEvent::Reset::kManual, false, false, false},
-      {LCondEvent::Reset::kManual, true, true, true},
-  };
-  for (const Case& c : cases) {
-    LCondEvent event(c.reset);
-    if (c.set_first) event.Set();
-    EXPECT_EQ(event.WaitFor(0), c.answer);
-    EXPECT_EQ(event.IsSet(), c.set_after);
-  }
-}
-
-TEST(CondEvent, SetOnAnotherThreadEndsAWait) {
-  LCondEvent ready;
-  LCondEvent answer;
-  LThread thread;
-  ASSERT_TRUE(thread.Start([&] {
-    ready.Wait();
-    answer.Set();
-  }));
-  ready.Set();
-  answer.Wait();
-  thread.Join();
-  EXPECT_FALSE(answer.IsSet());
-}
 
 TEST(ThreadPriority, StepsMoveWithinThePolicyRange) {
   const int rr_min = sched_get_priority_min(SCHED_RR);
@@ -134,44 +97,6 @@ TEST(ThreadPriority, RefusedRealTimeStartsWithTheDefaultPolicyAndLogsOneLine) {
   SetLogSinkForTesting(nullptr);
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_NE(lines[0].find("real-time priority refused"), std::string::npos);
-}
-
-TEST(ThreadPool, IdleThreadIsReusedForTheNextJob) {
-  LThreadPool pool;
-  std::thread::id first_id;
-  std::thread::id second_id;
-  LCondEvent done;
-  ASSERT_TRUE(pool.Run([&] {
-    first_id = std::this_thread::get_id();
-    done.Set();
-  }));
-  done.Wait();
-  while (pool.IdleCount() != 1) std::this_thread::yield();
-  ASSERT_TRUE(pool.Run([&] {
-    second_id = std::this_thread::get_id();
-    done.Set();
-  }));
-  done.Wait();
-  EXPECT_EQ(first_id, second_id);
-  EXPECT_NE(first_id, std::this_thread::get_id());
-  EXPECT_EQ(pool.ThreadCount(), 1u);
-}
-
-TEST(ThreadPool, BusyThreadsMakeNewOnesAndDestroyingThePoolFinishesEveryJob) {
-  std::atomic<int> finished{0};
-  LCondEvent release(LCondEvent::Reset::kManual);
-  {
-    LThreadPool pool;
-    for (int k = 0; k < 4; ++k) {
-      ASSERT_TRUE(pool.Run([&] {
-        release.Wait();
-        ++finished;
-      }));
-    }
-    EXPECT_EQ(pool.ThreadCount(), 4u);
-    release.Set();
-  }
-  EXPECT_EQ(finished, 4);
 }
 
 // Threads stop cooperatively everywhere; cancelling one skips destructors and

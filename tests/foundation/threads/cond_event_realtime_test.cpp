@@ -1,0 +1,24 @@
+// test-labels: realtime
+// Checks against the real clock. Margins are ten times the expected figure
+// where the check allows one.
+#include "foundation/threads/cond_event.h"
+
+#include <chrono>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+TEST(CondEventRealTime, TimedWaitEndsAfterItsInterval) {
+  LCondEvent event;
+  const auto start = Clock::now();
+  EXPECT_FALSE(event.WaitFor(200));
+  const auto waited = Clock::now() - start;
+  EXPECT_GE(waited, milliseconds(200));
+  EXPECT_LT(waited, milliseconds(2000));
+}
+
+}  // namespace
