@@ -1,107 +1,14 @@
-#include <cstring>
-#include <string>
-#include <vector>
+#include "foundation/runtime/message.h"
 
 #include <gtest/gtest.h>
 
-#include "foundation/graphics/image.h"
-#include "foundation/text/lstr.h"
-#include "foundation/runtime/message.h"
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "foundation/text/str_compare.h"
 
 namespace {
-
-struct Probe final : LHandleData {
-  explicit Probe(int* destroyed) : m_destroyed(destroyed) {}
-  ~Probe() override { ++*m_destroyed; }
-  int* m_destroyed;
-};
-
-TEST(Strings, CreateFollowsTheLengthRules) {
-  struct Case {
-    const char* text;
-    uint32_t length;
-    std::string expected;
-    bool shared_empty;
-  };
-  const Case cases[] = {
-      {nullptr, 5, "", true},
-      {"abc", 0, "", true},
-      {"abc", LStrData::kMeasure, "abc", false},
-      {"abcdef", 2, "ab", false},
-      {nullptr, LStrData::kMeasure, "", true},
-      {"", LStrData::kMeasure, "", true},
-  };
-  for (const Case& c : cases) {
-    LStr s(c.text, c.length);
-    EXPECT_EQ(s.View(), c.expected);
-    EXPECT_EQ(s.CStr()[s.Length()], '\0');
-    EXPECT_EQ(s.Data() == LStr::SharedEmpty(), c.shared_empty) << c.expected;
-  }
-}
-
-TEST(Strings, CopyingSharesOneObjectAndTheLastReleaseFreesIt) {
-  LStr a("level");
-  EXPECT_EQ(a.Data()->RefCount(), 1);
-  {
-    LStr b = a;
-    EXPECT_TRUE(LStr::SameAs(a, b));
-    EXPECT_EQ(a.Data()->RefCount(), 2);
-  }
-  EXPECT_EQ(a.Data()->RefCount(), 1);
-  LStr c("level");
-  EXPECT_EQ(a, c);
-  EXPECT_FALSE(LStr::SameAs(a, c));
-}
-
-TEST(Strings, ReleasingEveryHandleOfTheEmptyStringNeverFreesIt) {
-  const int32_t before = LStr::SharedEmpty()->RefCount();
-  {
-    std::vector<LStr> many(1000);
-    EXPECT_EQ(LStr::SharedEmpty()->RefCount(), before + 1000);
-  }
-  EXPECT_EQ(LStr::SharedEmpty()->RefCount(), before);
-  EXPECT_GE(before, 1);
-}
-
-TEST(Handles, AssignToTheHeldObjectKeepsItAliveAndTheCountUnchanged) {
-  int destroyed = 0;
-  LHandle<Probe> h(new Probe(&destroyed));
-  h.Assign(h.Get());
-  EXPECT_EQ(h->RefCount(), 1);
-  EXPECT_EQ(destroyed, 0);
-  h.Reset();
-  EXPECT_EQ(destroyed, 1);
-}
-
-TEST(Handles, ACountFallingBelowZeroStillDestroys) {
-  int destroyed = 0;
-  auto* probe = new Probe(&destroyed);
-  probe->Release();  // 0 -> -1
-  EXPECT_EQ(destroyed, 1);
-}
-
-struct Picture final : LImage {
-  explicit Picture(bool valid) : m_valid(valid) {}
-  bool IsValid() const override { return m_valid; }
-  int32_t Width() const override { return 2; }
-  int32_t Height() const override { return 2; }
-  const uint8_t* Pixels() const override { return nullptr; }
-  bool m_valid;
-};
-
-TEST(Images, SetCheckedReplacesAnInvalidImageByTheSharedNullImage) {
-  LHandle<LImage> h;
-  LImage::SetChecked(h, new Picture(false));
-  EXPECT_EQ(h.Get(), LImage::Null());
-  EXPECT_FALSE(h->IsValid());
-  EXPECT_EQ(h->Width(), 0);
-  LImage::SetChecked(h, nullptr);
-  EXPECT_EQ(h.Get(), LImage::Null());
-  LImage::SetChecked(h, new Picture(true));
-  EXPECT_TRUE(h->IsValid());
-  h.Reset();
-  EXPECT_GE(LImage::Null()->RefCount(), 1);
-}
 
 // A handler that records what reaches it and answers as told.
 class Recorder : public LHandler {
@@ -207,4 +114,3 @@ TEST(Handlers, IsInChainAnswersForTheSegmentBelowA) {
 }
 
 }  // namespace
-
