@@ -135,7 +135,7 @@ TEST(LocationEscaping, RandomNamesSurviveEscapingAndDecoding) {
   }
 }
 
-TEST(URLParts, ParseAndCompose) {
+TEST(URLParts, ParsingSplitsTheSixPartsAndComposingJoinsThemAgain) {
   const LURLParts full("abc://h/p;x?y#z");
   EXPECT_EQ(full.scheme, "abc");
   EXPECT_EQ(full.net_location, "h");
