@@ -9,12 +9,12 @@ LDocFile::LDocFile(std::string_view default_name, LStr* memory)
 LDocFile::LDocFile(std::string_view default_name, void* context, FolderMemory callback)
     : m_default_name(default_name), m_context(context), m_callback(callback) {}
 
-void LDocFile::KeepFolder(void* context, uint32_t operation, LStr& location) {
+void LDocFile::KeepFolder(void* context, FolderOp operation, LStr& location) {
   auto* memory = static_cast<LStr*>(context);
   if (!memory) return;
-  if (operation == kRecall) {
+  if (operation == FolderOp::kRecall) {
     location = *memory;
-  } else if (operation == kRemember) {
+  } else if (operation == FolderOp::kRemember) {
     *memory = location;
   }
 }
@@ -23,7 +23,7 @@ void LDocFile::SetSpec(const LStr& location) {
   m_location = location;
   if (!GetPathFileName(location).empty() && m_callback) {
     LStr remembered = location;
-    m_callback(m_context, kRemember, remembered);
+    m_callback(m_context, FolderOp::kRemember, remembered);
   }
 }
 
@@ -34,12 +34,12 @@ std::string LDocFile::GetTitle() const {
 
 LStr LDocFile::GetDefaultLocation() {
   LStr remembered;
-  if (m_callback) m_callback(m_context, kRecall, remembered);
+  if (m_callback) m_callback(m_context, FolderOp::kRecall, remembered);
   if (!GetPathFileName(remembered).empty()) return remembered;
   LStr proposed = JoinPath(StdFolder(LStdFolder::kDocuments), m_default_name.View());
   if (m_callback) {
     LStr given = proposed;
-    m_callback(m_context, kRemember, given);
+    m_callback(m_context, FolderOp::kRemember, given);
   }
   return proposed;
 }
