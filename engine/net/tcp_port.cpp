@@ -52,7 +52,6 @@ CBsdTCPPort::~CBsdTCPPort() {
   m_sent_timer.Stop();
   m_read_timer.Stop();
   m_accept_timer.Stop();
-  LFdWatcher::Release();
 }
 
 void CBsdTCPPort::GetHostAddresses(std::vector<uint32_t>* out) const {

@@ -127,7 +127,7 @@ class CBsdTCPPort final : public CTCPPort {
   void RecordLocal();
 
   LAsyncHost* const m_host;
-  LFdWatcher* const m_watcher;
+  const std::shared_ptr<LFdWatcher> m_watcher;
   int m_fd = -1;
   int m_pending_fd = -1;  // an accepted connection waiting for the parent's decision
   CNetAddr m_pending_peer;

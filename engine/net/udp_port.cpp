@@ -46,7 +46,6 @@ CBsdUDPPort::~CBsdUDPPort() {
   Close();
   m_sent_timer.Stop();
   m_read_timer.Stop();
-  LFdWatcher::Release();
 }
 
 int CBsdUDPPort::Open(uint16_t port, uint32_t send_buffer_size) {

@@ -88,7 +88,7 @@ class CBsdUDPPort final : public CUDPPort {
   bool TryReceive();
 
   LAsyncHost* const m_host;
-  LFdWatcher* const m_watcher;
+  const std::shared_ptr<LFdWatcher> m_watcher;
   int m_fd = -1;
   uint16_t m_bound_port = 0;
   PortSend m_send;

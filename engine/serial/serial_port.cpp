@@ -114,7 +114,6 @@ CSerialPort::CSerialPort(LHandler* owner, LAsyncHost* host)
 
 CSerialPort::~CSerialPort() {
   Close();
-  LFdWatcher::Release();
 }
 
 bool CSerialPort::IsOpen() const {

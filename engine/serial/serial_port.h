@@ -113,7 +113,7 @@ class CSerialPort : public LHandler {
   void TakeReopened();
 
   LAsyncHost* const m_host;
-  LFdWatcher* const m_watcher;
+  const std::shared_ptr<LFdWatcher> m_watcher;
   CSerialPortSpec m_spec;
   std::string m_path;  // the device the port opened
   int m_fd = -1;

@@ -29,25 +29,18 @@ void SetNonBlocking(int fd, bool on) {
 }
 
 LMutex g_shared_mutex;
-LFdWatcher* g_shared = nullptr;
-uint32_t g_shared_users = 0;
+std::weak_ptr<LFdWatcher> g_shared;  // no owner of its own: the users own the watcher
 
 }  // namespace
 
-LFdWatcher* LFdWatcher::Acquire(LAsyncHost* host) {
+std::shared_ptr<LFdWatcher> LFdWatcher::Acquire(LAsyncHost* host) {
   LMutexLock lock(g_shared_mutex);
-  if (g_shared_users++ == 0) g_shared = new LFdWatcher(host);
-  return g_shared;
-}
-
-void LFdWatcher::Release() {
-  LFdWatcher* doomed = nullptr;
-  {
-    LMutexLock lock(g_shared_mutex);
-    if (g_shared_users == 0) return;
-    if (--g_shared_users == 0) doomed = std::exchange(g_shared, nullptr);
+  std::shared_ptr<LFdWatcher> watcher = g_shared.lock();
+  if (!watcher) {
+    watcher = std::make_shared<LFdWatcher>(host);
+    g_shared = watcher;
   }
-  delete doomed;
+  return watcher;
 }
 
 LFdWatcher::LFdWatcher(LAsyncHost* host)

@@ -13,7 +13,7 @@
 // host thread under the work lock and outside the watcher mutex, so they may
 // call Arm and RemoveFd. Call RemoveFd on the host thread or under the host's
 // work lock: once it returns, no callback for the descriptor runs. A callback
-// may even release the watcher's last user; the callbacks still waiting are
+// may even drop the watcher's last owner; the callbacks still waiting are
 // then dropped.
 // Lock order: the host's work mutex, then the watcher mutex.
 #pragma once
@@ -39,9 +39,10 @@ class LFdWatcher final : public LHandler {
   using Callback = std::function<void(LFdDirection direction)>;
 
   // The shared watcher: the first user creates it with its host (in practice
-  // the worker thread); the last Release destroys it.
-  static LFdWatcher* Acquire(LAsyncHost* host);
-  static void Release();
+  // the worker thread). Each user holds what Acquire returns; when the last
+  // one lets go the watcher is destroyed, even from inside one of its own
+  // callbacks. Any thread.
+  static std::shared_ptr<LFdWatcher> Acquire(LAsyncHost* host);
 
   // A watcher of one's own (tests; the shared one is the rule).
   explicit LFdWatcher(LAsyncHost* host);

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <iterator>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -207,15 +208,14 @@ TEST_F(FdWatcherTest, ReportsEveryOneOfManyDescriptorsAboveTheSelectLimit) {
 
 TEST(FdWatcherShared, LastReleaseDestroysTheSharedWatcher) {
   LRunLoopThread worker;
-  LFdWatcher* first = LFdWatcher::Acquire(&worker);
-  LFdWatcher* second = LFdWatcher::Acquire(&worker);
+  std::shared_ptr<LFdWatcher> first = LFdWatcher::Acquire(&worker);
+  std::shared_ptr<LFdWatcher> second = LFdWatcher::Acquire(&worker);
   EXPECT_EQ(first, second);
   EXPECT_TRUE(first->IsRunning());
-  LFdWatcher::Release();
-  LFdWatcher::Release();
-  LFdWatcher* fresh = LFdWatcher::Acquire(&worker);
+  first.reset();
+  second.reset();
+  std::shared_ptr<LFdWatcher> fresh = LFdWatcher::Acquire(&worker);
   EXPECT_TRUE(fresh->IsRunning());
-  LFdWatcher::Release();
 }
 
 // A port that closes from its own callback may be the watcher's last user.
@@ -224,10 +224,10 @@ TEST(FdWatcherShared, LastReleaseFromInsideACallbackEndsTheWatcherSafely) {
   SocketPair pair;
   ASSERT_TRUE(pair.ok);
   LCondEvent released;
-  LFdWatcher* watcher = LFdWatcher::Acquire(&worker);
+  std::shared_ptr<LFdWatcher> watcher = LFdWatcher::Acquire(&worker);
   watcher->AddFd(pair.fds[0], [&](LFdDirection) {
     watcher->RemoveFd(pair.fds[0]);
-    LFdWatcher::Release();
+    watcher.reset();
     released.Set();
   });
   pair.Send();
