@@ -1,5 +1,9 @@
-// A host for the asynchronous-signal tests whose turns the test runs itself,
-// and a handler that records the signals, timers and events reaching it.
+// For the tests of asynchronous signals, timers and events: a host whose
+// turns the test runs itself and which counts its wake-ups and delivery
+// requests (engine_test::ManualHost in manual_host.h instead runs turns on a
+// manual clock), and a handler that records what reaches it.
+// Threads: a CountingHost on the test's thread; a Recorder on the thread that
+// delivers to it (a test reads it there or under the host's work lock).
 #pragma once
 
 #include <functional>
@@ -11,8 +15,9 @@
 
 namespace async_test {
 
-// A host whose turns the test runs itself, on its own thread.
-class ManualHost final : public LAsyncHost {
+// A host whose turns the test runs itself, on its own thread; it counts
+// the wake-ups and delivery requests it receives.
+class CountingHost final : public LAsyncHost {
  public:
   void Wake() override { ++wakes; }
   void RequestMainDelivery() override { ++delivery_requests; }

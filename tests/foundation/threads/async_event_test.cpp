@@ -13,7 +13,7 @@
 
 namespace {
 
-using async_test::ManualHost;
+using async_test::CountingHost;
 using async_test::Recorder;
 
 // Events for the main thread, with the main loop on the headless backend.
@@ -25,7 +25,7 @@ struct MainRig {
 
 TEST(AsyncEvent, PostsBeforeDeliveryGiveOneNoteAndAPostAfterItAnother) {
   MainRig rig;
-  ManualHost host;
+  CountingHost host;
   Recorder recorder;
   LAsyncEvent event(&recorder, &host);
   {
@@ -45,7 +45,7 @@ TEST(AsyncEvent, PostsBeforeDeliveryGiveOneNoteAndAPostAfterItAnother) {
 
 TEST(AsyncEvent, CancelledEventIsNotNotedAndCanBePostedAgain) {
   MainRig rig;
-  ManualHost host;
+  CountingHost host;
   Recorder recorder;
   LAsyncEvent event(&recorder, &host);
   event.Post();

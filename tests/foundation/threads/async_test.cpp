@@ -11,11 +11,11 @@
 
 namespace {
 
-using async_test::ManualHost;
+using async_test::CountingHost;
 using async_test::Recorder;
 
 TEST(AsyncSignal, RepeatedPostsBeforeATurnGiveOneDelivery) {
-  ManualHost host;
+  CountingHost host;
   Recorder recorder;
   LAsyncSignal signal(&recorder, &host);
   signal.Post();
@@ -30,7 +30,7 @@ TEST(AsyncSignal, RepeatedPostsBeforeATurnGiveOneDelivery) {
 }
 
 TEST(AsyncSignal, PostFromItsOwnHandlerIsDeliveredInTheSameTurn) {
-  ManualHost host;
+  CountingHost host;
   Recorder recorder;
   LAsyncSignal signal(&recorder, &host);
   recorder.on_message = [&](const LMessage&) {
@@ -42,7 +42,7 @@ TEST(AsyncSignal, PostFromItsOwnHandlerIsDeliveredInTheSameTurn) {
 }
 
 TEST(AsyncSignal, DestroyedSignalIsNeverDelivered) {
-  ManualHost host;
+  CountingHost host;
   Recorder recorder;
   LAsyncSignal kept(&recorder, &host);
   {
@@ -56,7 +56,7 @@ TEST(AsyncSignal, DestroyedSignalIsNeverDelivered) {
 }
 
 TEST(AsyncCompletion, CompletionOnAnotherThreadBecomesTheNamedMessageOnTheHost) {
-  ManualHost host;
+  CountingHost host;
   Recorder recorder;
   LAsyncCompletion completion(&recorder, &host, "Test_Done");
   std::thread([&] {
@@ -71,7 +71,7 @@ TEST(AsyncCompletion, CompletionOnAnotherThreadBecomesTheNamedMessageOnTheHost) 
 class AsyncTimerTest : public ::testing::Test {
  protected:
   platform::ManualClock clock{0xFFFFFFFFull - 40};  // the tick wraps during the test
-  ManualHost host;
+  CountingHost host;
   Recorder recorder;
 };
 
