@@ -5,10 +5,14 @@
 // Coordinates never wrap: offsets and insets saturate at the 32-bit limits,
 // and centring, fitting and mapping compute in wider integers before they
 // saturate back to 32 bits.
+// The platform interfaces have their own plain point and rectangle with the
+// same meaning; the conversions below copy the four (two) words.
 // Plain values: any thread, no allocation.
 #pragma once
 
 #include <cstdint>
+
+#include "platform/geometry.h"
 
 struct CLPoint {
   int32_t x = 0;
@@ -64,3 +68,13 @@ struct CLRect {
 int32_t SaturatingAdd(int32_t a, int32_t b) noexcept;
 // A wide value held at the 32-bit limits.
 int32_t Saturate32(int64_t value) noexcept;
+
+// The same rectangle and point as the platform interfaces' values.
+inline platform::Rect ToPlatform(const CLRect& rect) noexcept {
+  return {rect.left, rect.top, rect.right, rect.bottom};
+}
+inline CLRect FromPlatform(const platform::Rect& rect) noexcept {
+  return {rect.left, rect.top, rect.right, rect.bottom};
+}
+inline platform::Point ToPlatform(CLPoint point) noexcept { return {point.x, point.y}; }
+inline CLPoint FromPlatform(platform::Point point) noexcept { return {point.x, point.y}; }
