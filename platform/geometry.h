@@ -1,4 +1,4 @@
-// Plain point and rectangle values for the platform interfaces, which sit
+// Plain point, size and rectangle values for the platform interfaces, which sit
 // below every library and so cannot use the user interface's own geometry
 // (ui/geometry/rect.h converts between the two).
 // Integer pixels with y growing downwards; a rectangle is left, top, right,
@@ -17,6 +17,13 @@ struct Point {
   int32_t y = 0;
 
   bool operator==(const Point&) const = default;
+};
+
+struct Size {
+  int32_t width = 0;
+  int32_t height = 0;
+
+  bool operator==(const Size&) const = default;
 };
 
 struct Rect {
