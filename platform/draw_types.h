@@ -1,5 +1,5 @@
 // Plain values the drawing and text interfaces share: integer pixel
-// rectangles and points, colours, and blend modes.
+// rectangles and points (platform/geometry.h), colours, and blend modes.
 // Coordinates are integer pixels with the origin at the top left and y
 // growing downwards; a rectangle's right and bottom are exclusive.
 // A colour is either one of the desktop's system colours, which the backend
@@ -10,22 +10,9 @@
 
 #include <cstdint>
 
+#include "platform/geometry.h"
+
 namespace platform {
-
-struct Point {
-  int32_t x = 0;
-  int32_t y = 0;
-  friend bool operator==(const Point&, const Point&) = default;
-};
-
-struct Rect {
-  int32_t left = 0;
-  int32_t top = 0;
-  int32_t right = 0;
-  int32_t bottom = 0;
-  friend bool operator==(const Rect&, const Rect&) = default;
-  bool IsEmpty() const noexcept { return left >= right || top >= bottom; }
-};
 
 // The desktop colours a backend resolves at paint time (QPalette roles in the
 // Qt backend).
