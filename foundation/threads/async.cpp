@@ -35,6 +35,10 @@ LAsyncHost::~LAsyncHost() {
 
 uint32_t LAsyncHost::Now() const { return LTicks::Now().ms; }
 
+LAsyncHost::SourceId LAsyncHost::AddFdSource(int, short, FdCallback) { return 0; }
+void LAsyncHost::SetFdSourceEvents(SourceId, short) {}
+void LAsyncHost::RemoveFdSource(SourceId) {}
+
 void LAsyncHost::PostSignal(LAsyncSignal* signal) {
   {
     LMutexLock lock(m_queue_mutex);

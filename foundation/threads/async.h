@@ -10,6 +10,10 @@
 // operation finishing) into a message of the caller's choosing on the host.
 // A turn of the host (RunTurn) delivers every queued signal, then fires the
 // due timers, and answers how long the host may sleep.
+// A host that runs its own poll loop (the worker, run_loop_thread.h) also
+// offers descriptor sources: a descriptor polled in that loop whose callback
+// runs on the host's thread, so that a socket is read where its bytes are
+// used, with no other thread in between. Other hosts offer none.
 // Threads: handlers run on the host's thread while it holds the work mutex;
 // any other thread takes the same mutex through Lock/Unlock (or LHostLock)
 // before it touches state the worker owns. Signals may be posted from any
@@ -19,6 +23,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 
 #include "foundation/containers/link_list.h"
 #include "foundation/lock.h"
@@ -90,6 +95,11 @@ class LAsyncHost {
  public:
   static constexpr uint32_t kForever = 0x7fffffffu;  // wait with no timer: until woken
 
+  // Called on the host's thread, under the work lock, with the poll() result
+  // bits of its descriptor (POLLIN, POLLOUT, POLLERR, POLLHUP, POLLNVAL).
+  using FdCallback = std::function<void(short revents)>;
+  using SourceId = uint64_t;
+
   LAsyncHost() = default;
   virtual ~LAsyncHost();
   LAsyncHost(const LAsyncHost&) = delete;
@@ -101,6 +111,20 @@ class LAsyncHost {
   virtual void RequestMainDelivery() = 0;
   // The current tick (32-bit milliseconds of the monotonic clock).
   virtual uint32_t Now() const;
+
+  // Descriptor sources. AddFdSource watches `fd` for `events` (POLLIN and/or
+  // POLLOUT; 0 watches only for errors) in the host's own poll. While the
+  // descriptor stays ready the callback runs every turn (level triggered): it
+  // reads or writes until EAGAIN, or changes its events. POLLERR and POLLHUP
+  // are reported whatever the events, so an owner must clear them (read the
+  // error queue, close) or remove its source. Answers 0 when `fd` is negative
+  // or the host has no poll loop of its own. SetFdSourceEvents does nothing
+  // when the events are unchanged and costs no wake on the host's thread.
+  // After RemoveFdSource returns the callback never runs again (the callback
+  // itself may remove its source). Any thread; they take the work lock.
+  virtual SourceId AddFdSource(int fd, short events, FdCallback callback);
+  virtual void SetFdSourceEvents(SourceId id, short events);
+  virtual void RemoveFdSource(SourceId id);
 
   void Lock() { m_work.lock(); }
   void Unlock() { m_work.unlock(); }

@@ -105,12 +105,14 @@ LRunLoopThread::SourceId LRunLoopThread::AddFdSource(int fd, short events, FdCal
 void LRunLoopThread::SetFdSourceEvents(SourceId id, short events) {
   {
     LHostLock lock(*this);
-    for (Source& source : m_sources) {
-      if (source.id == id) {
-        source.events = events;
-        source.invalid = false;
-      }
-    }
+    auto found = std::find_if(m_sources.begin(), m_sources.end(),
+                              [id](const Source& source) { return source.id == id; });
+    if (found == m_sources.end() || (found->events == events && !found->invalid)) return;
+    found->events = events;
+    found->invalid = false;
+    // The worker builds its poll set after each turn: a change made on it
+    // needs no wake.
+    if (IsWorkerThread()) return;
   }
   Wake();
 }

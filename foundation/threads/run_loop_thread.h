@@ -27,11 +27,6 @@
 
 class LRunLoopThread final : public LAsyncHost {
  public:
-  // Called on the worker with the poll() result bits of its descriptor
-  // (POLLIN, POLLOUT, POLLERR, POLLHUP, POLLNVAL).
-  using FdCallback = std::function<void(short revents)>;
-  using SourceId = uint64_t;
-
   // Starts the worker at the creator's priority (check IsRunning). With a
   // main event loop, the loop watches the delivery eventfd and events reach
   // the main thread by themselves; the loop must outlive the worker, or be
@@ -48,17 +43,12 @@ class LRunLoopThread final : public LAsyncHost {
   void Wake() override;
   void RequestMainDelivery() override;
 
-  // Watches `fd` for `events` (POLLIN and/or POLLOUT) in the worker's own
-  // poll. While the descriptor stays ready the callback runs every turn (level
-  // triggered): it reads or writes until EAGAIN, or changes its events. Any
-  // thread; takes the work lock. Answers 0 when `fd` is negative. A
-  // descriptor closed while registered is reported once with POLLNVAL and then
-  // left out, so the worker never spins on it.
-  SourceId AddFdSource(int fd, short events, FdCallback callback);
-  void SetFdSourceEvents(SourceId id, short events);
-  // After it returns the callback never runs again (the callback itself may
-  // remove its source).
-  void RemoveFdSource(SourceId id);
+  // Descriptor sources (async.h). A descriptor closed while registered is
+  // reported once with POLLNVAL and then left out, so the worker never spins
+  // on it.
+  SourceId AddFdSource(int fd, short events, FdCallback callback) override;
+  void SetFdSourceEvents(SourceId id, short events) override;
+  void RemoveFdSource(SourceId id) override;
 
   // The descriptor the main thread's loop watches for readability.
   int MainDeliveryFd() const noexcept { return m_main_fd; }
