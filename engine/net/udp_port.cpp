@@ -5,6 +5,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <poll.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -14,8 +17,6 @@
 #include "foundation/log.h"
 
 namespace {
-
-constexpr size_t kControlBytes = 128;  // room for one packet-info control message of either family
 
 uint16_t ReadBoundPort(int fd) {
   sockaddr_storage local{};
@@ -32,23 +33,22 @@ uint16_t ReadBoundPort(int fd) {
 // --- CBsdUDPPort ----------------------------------------------------------
 
 namespace {
-constexpr int kReceiveErrorRetries = 8;  // queued errors read one by one before waiting again
+// Batches read in one drain before the worker goes on with its turn; the rest
+// waits for the next one (the socket stays ready).
+constexpr int kMaxBatchesPerDrain = 16;
 }  // namespace
 
 CBsdUDPPort::CBsdUDPPort(LHandler* parent, LAsyncHost* host)
     : CUDPPort(parent),
       m_host(host),
-      m_watcher(LFdWatcher::Acquire(host)),
-      m_sent_timer(this, host),
-      m_read_timer(this, host) {}
+      m_pacer(host, this, &CBsdUDPPort::OnReady),
+      m_sent_signal(this, host),
+      m_read_signal(this, host) {}
 
-CBsdUDPPort::~CBsdUDPPort() {
-  Close();
-  m_sent_timer.Stop();
-  m_read_timer.Stop();
-}
+CBsdUDPPort::~CBsdUDPPort() { Close(); }
 
 int CBsdUDPPort::Open(uint16_t port, uint32_t send_buffer_size) {
+  LHostLock lock(*m_host);
   if (IsOpen()) return 0;
   const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) return 1;
@@ -59,24 +59,34 @@ int CBsdUDPPort::Open(uint16_t port, uint32_t send_buffer_size) {
   SetIntOption(fd, SOL_SOCKET, SO_BROADCAST, 1);
   if (send_buffer_size != 0)
     SetIntOption(fd, SOL_SOCKET, SO_SNDBUF, static_cast<int>(send_buffer_size));
-  LHostLock lock(*m_host);
+  m_pacer.SetBufferBytes(SetDmxReceiveBuffer(fd));
+  if (!m_in.Allocate() || !m_out.Allocate() || !m_pacer.Attach(fd)) {
+    close(fd);
+    return 1;
+  }
   m_fd = fd;
   m_bound_port = ReadBoundPort(fd);
-  m_watcher->AddFd(fd, [this](LFdDirection direction) { OnReady(direction); });
+  m_send_taken = false;
   return 0;
 }
 
 void CBsdUDPPort::Close() {
   LHostLock lock(*m_host);
   if (!IsOpen()) return;
-  // Off the watcher before the descriptor goes, so that its number, once
+  FlushSends();  // what was reported sent goes out if the socket takes it
+  // Out of the poll before the descriptor goes, so that its number, once
   // reused, is never reported to this port.
-  m_watcher->RemoveFd(m_fd);
+  m_pacer.Detach();
   close(m_fd);
   m_fd = -1;
   m_bound_port = 0;
+  m_in.Clear();
+  m_out.Clear();
   m_send.End();
+  m_send_taken = false;
   m_receive.End();
+  m_host->RemoveSignal(&m_sent_signal);
+  m_host->RemoveSignal(&m_read_signal);
 }
 
 void CBsdUDPPort::SendTo(const CNetAddr& destination, std::span<const uint8_t> datagram) {
@@ -84,86 +94,127 @@ void CBsdUDPPort::SendTo(const CNetAddr& destination, std::span<const uint8_t> d
   if (!CanSend()) return;
   m_destination = destination;
   m_send.Start(datagram);
-  if (TrySend()) m_sent_timer.Start(0);
+  TakePendingSend();
+}
+
+void CBsdUDPPort::TakePendingSend() {
+  if (m_send.bytes.size() <= CUdpSendSlots::kSlotBytes) {
+    if (m_out.IsFull() && !FlushSends()) return;  // waits for writability
+    m_out.Queue(m_destination, 0, m_send.bytes);
+  } else {
+    if (!FlushSends()) return;  // the queued datagrams go first
+    sockaddr_storage to;
+    const socklen_t length = m_destination.ToSockAddr(&to);
+    while (true) {
+      const ssize_t sent = sendto(m_fd, m_send.bytes.data(), m_send.bytes.size(), kSendFlags,
+                                  reinterpret_cast<sockaddr*>(&to), length);
+      if (sent >= 0) {
+        m_send_error = 0;
+        break;
+      }
+      if (errno == EINTR) continue;
+      if (IsWouldBlockError(errno) || errno == ENOBUFS) {
+        m_pacer.WantWrite(true);
+        return;
+      }
+      m_send_error = errno;  // the datagram is lost; the caller learns why
+      break;
+    }
+  }
+  m_send.done = m_send.bytes.size();
+  m_send_taken = true;
+  m_sent_signal.Post();
+}
+
+bool CBsdUDPPort::FlushSends() {
+  if (m_out.IsEmpty()) return true;
+  const bool flushed = m_out.Flush(m_fd, &m_send_error);
+  m_pacer.WantWrite(!flushed);
+  return flushed;
 }
 
 void CBsdUDPPort::Receive(std::span<uint8_t> buffer) {
   LHostLock lock(*m_host);
   if (!CanReceive()) return;
   m_receive.Start(buffer);
-  if (TryReceive()) m_read_timer.Start(0);
-}
-
-bool CBsdUDPPort::TrySend() {
-  sockaddr_storage to;
-  const socklen_t length = m_destination.ToSockAddr(&to);
-  while (true) {
-    const ssize_t sent = sendto(m_fd, m_send.bytes.data(), m_send.bytes.size(), kSendFlags,
-                                reinterpret_cast<sockaddr*>(&to), length);
-    if (sent >= 0) {
-      m_send_error = 0;
-      break;
-    }
-    if (errno == EINTR) continue;
-    if (IsWouldBlockError(errno) || errno == ENOBUFS) {
-      m_watcher->Arm(m_fd, LFdDirection::kWritable);
-      return false;
-    }
-    m_send_error = errno;  // the datagram is lost; the caller learns why
-    break;
-  }
-  m_send.End();
-  return true;
-}
-
-bool CBsdUDPPort::TryReceive() {
-  for (int errors = 0;;) {
-    sockaddr_storage from{};
-    socklen_t length = sizeof from;
-    const ssize_t got = recvfrom(m_fd, m_receive.Next(), m_receive.Left(), 0,
-                                 reinterpret_cast<sockaddr*>(&from), &length);
-    if (got >= 0) {
-      m_receive.done += static_cast<size_t>(got);
-      m_source = CNetAddr{};
-      CNetAddr::FromSockAddr(reinterpret_cast<sockaddr*>(&from), length, &m_source);
-      m_receive.End();
-      return true;
-    }
-    if (errno == EINTR) continue;
-    if (!IsWouldBlockError(errno) && ++errors < kReceiveErrorRetries) {
-      // A reported error (an ICMP message, say) stands for no datagram of
-      // ours: drop it, with its queued report, and go on receiving.
-      char discard;
-      iovec data{&discard, 1};
-      msghdr message{};
-      message.msg_iov = &data;
-      message.msg_iovlen = 1;
-      recvmsg(m_fd, &message, MSG_ERRQUEUE | MSG_DONTWAIT);
-      continue;
-    }
-    m_watcher->Arm(m_fd, LFdDirection::kReadable);
-    return false;
+  if (m_delivering) return;  // the delivery in progress hands it the next datagram
+  if (m_in.HasNext()) {
+    m_read_signal.Post();
+  } else {
+    WantRead();
   }
 }
 
-void CBsdUDPPort::OnReady(LFdDirection direction) {
-  if (!IsOpen()) return;
-  if (direction == LFdDirection::kWritable && m_send.pending && TrySend()) {
-    LMessage(CUDPPort_Sent, this, Parent()).Send();
-  } else if (direction == LFdDirection::kReadable && m_receive.pending && TryReceive()) {
+void CBsdUDPPort::WantRead() { m_pacer.WantRead(m_receive.pending && !m_in.HasNext()); }
+
+void CBsdUDPPort::OnReady(void* context, short revents) {
+  auto* self = static_cast<CBsdUDPPort*>(context);
+  if (!self->IsOpen() || (revents & POLLNVAL)) return;
+  if (revents & POLLERR) self->m_in.DrainErrors(self->m_fd);
+  if ((revents & POLLOUT) && self->FlushSends() && self->m_send.pending && !self->m_send_taken)
+    self->TakePendingSend();
+  if ((revents & POLLIN) && self->m_receive.pending) self->Drain();
+}
+
+void CBsdUDPPort::Drain() {
+  m_drained = 0;
+  m_largest = 0;
+  for (int batch = 0; batch < kMaxBatchesPerDrain && m_receive.pending; ++batch) {
+    int got = 0;
+    if (!m_in.HasNext()) {
+      got = m_in.Read(m_fd);
+      if (got <= 0) break;
+      m_drained += static_cast<size_t>(got);
+    }
+    DeliverQueued();
+    if (!IsOpen()) return;
+    // A short batch emptied the socket: no need to ask again.
+    if (got > 0 && static_cast<size_t>(got) < CUdpReceiveSlots::kSlots) break;
+  }
+  WantRead();
+  m_pacer.Drained(m_drained, m_largest);
+}
+
+void CBsdUDPPort::DeliverQueued() {
+  m_delivering = true;
+  while (m_receive.pending && m_in.HasNext()) {
+    const CUdpDatagram datagram = m_in.Take();
+    if (datagram.bytes.size() > m_largest) m_largest = datagram.bytes.size();
+    const size_t length = std::min(datagram.bytes.size(), m_receive.Left());
+    if (length > 0) std::memcpy(m_receive.Next(), datagram.bytes.data(), length);
+    m_receive.done += length;
+    m_source = datagram.source;
+    m_receive.End();
     LMessage(CUDPPort_Read, this, Parent()).Send();
+    if (!IsOpen()) break;
   }
+  m_delivering = false;
 }
 
 LMessage CBsdUDPPort::Handle(const LMessage& in) {
-  if (in.Is(LAsyncTimer_Expire) && in.Origin() == &m_sent_timer)
-    return {CUDPPort_Sent, this, Parent()};
-  if (in.Is(LAsyncTimer_Expire) && in.Origin() == &m_read_timer)
-    return {CUDPPort_Read, this, Parent()};
+  if (in.Is(LAsyncSignal_X) && in.Origin() == &m_sent_signal) {
+    m_send.End();
+    m_send_taken = false;
+    LMessage(CUDPPort_Sent, this, Parent()).Send();
+    // The caller sent nothing more in its handler: the burst is over.
+    if (IsOpen() && !m_send.pending) FlushSends();
+    return LMessage::Empty();
+  }
+  if (in.Is(LAsyncSignal_X) && in.Origin() == &m_read_signal) {
+    if (!IsOpen()) return LMessage::Empty();
+    DeliverQueued();
+    if (IsOpen()) WantRead();
+    return LMessage::Empty();
+  }
   return CUDPPort::Handle(in);
 }
 
 // --- CUdpRecvSock ---------------------------------------------------------
+
+CUdpRecvSock::CUdpRecvSock(LAsyncHost* host, void* context, Callback callback)
+    : m_context(context),
+      m_callback(callback),
+      m_pacer(std::make_unique<CUdpPacer>(host, this, &CUdpRecvSock::OnHostReady)) {}
 
 int CUdpRecvSock::Open(uint16_t port, Family family, uint32_t scope, PortSharing sharing) {
   if (IsOpen()) return 0;
@@ -196,18 +247,30 @@ int CUdpRecvSock::Open(uint16_t port, Family family, uint32_t scope, PortSharing
     return 1;
   }
   SetIntOption(fd, SOL_SOCKET, SO_BROADCAST, 1);
+  const size_t buffer_bytes = SetDmxReceiveBuffer(fd);
+  if (!m_in.Allocate()) {
+    close(fd);
+    return 1;
+  }
   m_fd = fd;
   m_ipv6 = ipv6;
   m_scope = scope;
   m_bound_port = ReadBoundPort(fd);
   m_bound_interface = 0;
-  CSockWatcher::Register(fd, this, &CUdpRecvSock::OnReady);
+  m_drained = m_largest = 0;
+  if (m_pacer) m_pacer->SetBufferBytes(buffer_bytes);
+  if (!m_pacer || !m_pacer->Attach(fd)) CSockWatcher::Register(fd, this, &CUdpRecvSock::OnReady);
   return 0;
 }
 
 void CUdpRecvSock::Close() {
   if (!IsOpen()) return;
-  CSockWatcher::Unregister(m_fd);
+  if (IsReadOnHost()) {
+    m_pacer->Detach();
+  } else {
+    CSockWatcher::Unregister(m_fd);
+  }
+  m_in.Clear();
   close(m_fd);
   m_fd = -1;
   m_bound_port = 0;
@@ -217,6 +280,40 @@ void CUdpRecvSock::Close() {
 void CUdpRecvSock::OnReady(void* context, uint32_t kind) {
   auto* self = static_cast<CUdpRecvSock*>(context);
   if (self->m_callback) self->m_callback(self->m_context, kind);
+}
+
+void CUdpRecvSock::OnHostReady(void* context, short revents) {
+  auto* self = static_cast<CUdpRecvSock*>(context);
+  if (!self->IsOpen() || (revents & POLLNVAL)) return;
+  if (revents & POLLERR) self->m_in.DrainErrors(self->m_fd);
+  // One callback for each time the owner armed: the source stops watching
+  // until the next call that would block.
+  if (revents & POLLOUT) {
+    self->m_pacer->WantWrite(false);
+    if (self->m_callback) self->m_callback(self->m_context, kWritable);
+  }
+  if ((revents & POLLIN) && self->IsOpen()) {
+    self->m_pacer->WantRead(false);
+    if (self->m_callback) self->m_callback(self->m_context, kReadable);
+  }
+}
+
+void CUdpRecvSock::ArmReadable() {
+  if (IsReadOnHost()) {
+    m_pacer->Drained(m_drained, m_largest);
+    m_drained = m_largest = 0;
+    m_pacer->WantRead(true);
+  } else {
+    CSockWatcher::Arm(m_fd, kReadable);
+  }
+}
+
+void CUdpRecvSock::ArmWritable() {
+  if (IsReadOnHost()) {
+    m_pacer->WantWrite(true);
+  } else {
+    CSockWatcher::Arm(m_fd, kWritable);
+  }
 }
 
 int CUdpRecvSock::SendTo(const CNetAddr& destination, std::span<const uint8_t> datagram) {
@@ -229,7 +326,7 @@ int CUdpRecvSock::SendTo(const CNetAddr& destination, std::span<const uint8_t> d
     if (sent >= 0) return static_cast<int>(sent);
     if (errno == EINTR) continue;
     if (IsWouldBlockError(errno) || errno == ENOBUFS) {
-      CSockWatcher::Arm(m_fd, kWritable);
+      ArmWritable();
       return 0;
     }
     return -1;
@@ -248,52 +345,26 @@ int CUdpRecvSock::RecvMsg(CNetAddr* source, std::span<uint8_t> buffer, PacketInf
 int CUdpRecvSock::Receive(CNetAddr* source, std::span<uint8_t> buffer, PacketInfo* info) {
   if (!IsOpen()) return -1;
   while (true) {
-    sockaddr_storage from{};
-    iovec data{buffer.data(), buffer.size()};
-    alignas(cmsghdr) uint8_t control[kControlBytes];
-    msghdr message{};
-    message.msg_name = &from;
-    message.msg_namelen = sizeof from;
-    message.msg_iov = &data;
-    message.msg_iovlen = 1;
-    if (info) {
-      message.msg_control = control;
-      message.msg_controllen = sizeof control;
-    }
-    const ssize_t got = recvmsg(m_fd, &message, 0);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      if (IsWouldBlockError(errno)) {
-        CSockWatcher::Arm(m_fd, kReadable);
+    if (!m_in.HasNext()) {
+      const int got = m_in.Read(m_fd);
+      if (got < 0) return -1;
+      if (got == 0) {
+        ArmReadable();
         return 0;
       }
-      return -1;
     }
-    if (got == 0 && !(message.msg_flags & MSG_TRUNC))
-      continue;  // an empty datagram carries nothing
-    if (source) {
-      *source = CNetAddr{};
-      CNetAddr::FromSockAddr(reinterpret_cast<sockaddr*>(&from), message.msg_namelen, source);
-    }
+    const CUdpDatagram datagram = m_in.Take();
+    ++m_drained;
+    m_largest = std::max(m_largest, datagram.bytes.size());
+    if (datagram.bytes.empty() && !datagram.truncated) continue;  // an empty datagram carries nothing
+    const size_t length = std::min(datagram.bytes.size(), buffer.size());
+    if (length > 0) std::memcpy(buffer.data(), datagram.bytes.data(), length);
+    if (source) *source = datagram.source;
     if (info) {
-      *info = PacketInfo{};
-      for (cmsghdr* header = CMSG_FIRSTHDR(&message); header;
-           header = CMSG_NXTHDR(&message, header)) {
-        if (header->cmsg_level == IPPROTO_IP && header->cmsg_type == IP_PKTINFO &&
-            header->cmsg_len >= CMSG_LEN(sizeof(in_pktinfo))) {
-          in_pktinfo packet;
-          std::memcpy(&packet, CMSG_DATA(header), sizeof packet);
-          info->interface_index = static_cast<uint32_t>(packet.ipi_ifindex);
-          info->destination = ntohl(packet.ipi_addr.s_addr);
-        } else if (header->cmsg_level == IPPROTO_IPV6 && header->cmsg_type == IPV6_PKTINFO &&
-                   header->cmsg_len >= CMSG_LEN(sizeof(in6_pktinfo))) {
-          in6_pktinfo packet;
-          std::memcpy(&packet, CMSG_DATA(header), sizeof packet);
-          info->interface_index = packet.ipi6_ifindex;
-        }
-      }
+      info->interface_index = datagram.interface_index;
+      info->destination = datagram.destination;
     }
-    return static_cast<int>(got);
+    return static_cast<int>(length);
   }
 }
 

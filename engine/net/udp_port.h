@@ -1,31 +1,48 @@
 // UDP sockets of the engine.
 // CUDPPort sends and receives one IPv4 datagram at a time and reports each
 // completion to its parent as "CUDPPort_Sent" or "CUDPPort_Read", always
-// after the call that started it (a completion that happens at once goes
-// through a timer with no delay). It waits through the worker's descriptor
-// watcher. A datagram that fails to send is reported sent, with its error
-// kept for the caller (SendError); a receive error drops that datagram and
-// the port goes on waiting.
+// after the call that started it. CBsdUDPPort, the socket behind it, is read
+// and written on the worker itself (udp_batch.h): its descriptor is a source
+// of the worker's own poll; on readiness one recvmmsg fills up to 64 slots
+// allocated at open, and every datagram of the batch is delivered in that
+// turn, in arrival order, one "CUDPPort_Read" each (a Receive made from the
+// Read handler takes the next one). A send is copied into a send slot and
+// reported sent in the same turn through a signal; the datagrams queued
+// before the caller stops sending (a Sent handler that sends nothing more, or
+// 64 queued) leave together with sendmmsg. A datagram longer than a slot is
+// sent alone, straight from the caller's bytes, and reported once it has
+// left. A datagram the system refuses is still reported sent, its error kept
+// for the caller (SendError); a receive error drops its report and the port
+// goes on waiting. After a busy drain the port holds off reading for about
+// 1 ms (SetReceiveHoldOff). The socket asks for a 4 MB receive buffer.
 // CUdpRecvSock is a plain non-blocking UDP socket (IPv4 or IPv6) with a
 // callback: it can share its port (SO_REUSEADDR and SO_REUSEPORT, as every
 // sACN receiver must), be bound to one interface (once per socket), join
 // multicast groups, and report each datagram's destination address and
 // arrival interface (IP_PKTINFO). Send and receive answer 0 when they would
-// block, after asking the socket watcher for one readiness callback.
+// block, after asking for one readiness callback. It reads in batches too:
+// one recvmmsg fills its slots, and RecvMsg hands them out one by one before
+// it reads again; it asks for the 4 MB receive buffer. Given a host with a
+// poll loop of its own (the worker), it is a descriptor source there and
+// paces its reads as CBsdUDPPort does (the hold-off starts when a RecvMsg
+// that found nothing ends a drain of several datagrams); without one it
+// waits through the socket watcher.
 // Threads: CUDPPort on the worker thread, or any thread holding the worker's
 // work lock; its messages come on the worker. CUdpRecvSock belongs to its
-// owner's thread; its callback runs on the socket watcher's thread (see
-// sock_watcher.h), where the owner only hands the work on.
+// owner's thread: with a host, the host's thread under the work lock, where
+// its callback runs too; without, its callback runs on the socket watcher's
+// thread (see sock_watcher.h), where the owner only hands the work on.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 
 #include "engine/net/net_address.h"
+#include "engine/net/udp_batch.h"
 #include "engine/port_transfer.h"
-#include "foundation/threads/async.h"
-#include "foundation/threads/fd_watcher.h"
 #include "foundation/runtime/message.h"
+#include "foundation/threads/async.h"
 
 QV_EVENT(CUDPPort_Read);
 QV_EVENT(CUDPPort_Sent);
@@ -44,8 +61,8 @@ class CUDPPort : public LHandler {
   virtual bool CanReceive() const = 0;
   // The sender of the last datagram received.
   virtual CNetAddr GetSource() const = 0;
-  // The error of the last send that completed (an errno value), 0 when its
-  // datagram left.
+  // The error of the last datagram the port handed to the system (an errno
+  // value), 0 when it left.
   virtual int SendError() const = 0;
 
   // 0 opened (or already open), 1 failed, 2 the port is in use or the
@@ -61,7 +78,8 @@ class CUDPPort : public LHandler {
 
 class CBsdUDPPort final : public CUDPPort {
  public:
-  // `parent` receives the port's messages; `host` is the worker.
+  // `parent` receives the port's messages; `host` is the worker (it must
+  // offer descriptor sources, or Open fails).
   CBsdUDPPort(LHandler* parent, LAsyncHost* host);
   ~CBsdUDPPort() override;
 
@@ -74,30 +92,51 @@ class CBsdUDPPort final : public CUDPPort {
   int SendError() const override { return m_send_error; }
   int Descriptor() const noexcept { return m_fd; }
 
+  // Datagrams reach the system when the caller stops sending in a turn:
+  // SendError tells about them once the Sent handler has returned.
   int Open(uint16_t port, uint32_t send_buffer_size) override;
   void Close() override;
   void SendTo(const CNetAddr& destination, std::span<const uint8_t> datagram) override;
   void Receive(std::span<uint8_t> buffer) override;
 
+  // The pause after a drain that found several datagrams, in milliseconds
+  // (CUdpPacer::kDefaultHoldOffMs; 0 turns it off).
+  void SetReceiveHoldOff(uint32_t ms) noexcept { m_pacer.SetHoldOff(ms); }
+
+  // Tests: readiness callbacks from the worker's poll, and error reports read.
+  uint64_t WakeupsForTesting() const noexcept { return m_pacer.WakeupsForTesting(); }
+  uint64_t ReceiveErrorsForTesting() const noexcept { return m_in.ErrorsRead(); }
+
   LMessage Handle(const LMessage& in) override;
 
  private:
-  void OnReady(LFdDirection direction);
-  // Each answers true when the operation completed.
-  bool TrySend();
-  bool TryReceive();
+  static void OnReady(void* self, short revents);
+  void Drain();
+  void DeliverQueued();
+  // Moves the pending datagram into a send slot (or out, when longer than a
+  // slot) and posts its Sent; waits for writability when it cannot.
+  void TakePendingSend();
+  // true when nothing is left queued.
+  bool FlushSends();
+  void WantRead();
 
   LAsyncHost* const m_host;
-  const std::shared_ptr<LFdWatcher> m_watcher;
+  CUdpPacer m_pacer;
+  CUdpReceiveSlots m_in;
+  CUdpSendSlots m_out;
   int m_fd = -1;
   uint16_t m_bound_port = 0;
   PortSend m_send;
+  bool m_send_taken = false;  // the pending datagram is queued or out; its Sent is posted
   CNetAddr m_destination;
   int m_send_error = 0;
   PortReceive m_receive;
   CNetAddr m_source;
-  LAsyncTimer m_sent_timer;
-  LAsyncTimer m_read_timer;
+  bool m_delivering = false;  // inside DeliverQueued: a new Receive takes the next datagram
+  size_t m_drained = 0;       // datagrams and the longest of them in the current drain
+  size_t m_largest = 0;
+  LAsyncSignal m_sent_signal;
+  LAsyncSignal m_read_signal;
 };
 
 class CUdpRecvSock {
@@ -120,6 +159,8 @@ class CUdpRecvSock {
 
   CUdpRecvSock(void* context, Callback callback) noexcept
       : m_context(context), m_callback(callback) {}
+  // Read on `host`'s own poll loop, where the callback runs.
+  CUdpRecvSock(LAsyncHost* host, void* context, Callback callback);
   ~CUdpRecvSock() { Close(); }
   CUdpRecvSock(const CUdpRecvSock&) = delete;
   CUdpRecvSock& operator=(const CUdpRecvSock&) = delete;
@@ -153,13 +194,32 @@ class CUdpRecvSock {
   bool LeaveGroup(uint32_t group, uint32_t interface_address);
   bool EnablePacketInfo(bool on);
 
+  // The pause after a busy drain on a host (CBsdUDPPort::SetReceiveHoldOff).
+  void SetReceiveHoldOff(uint32_t ms) noexcept {
+    if (m_pacer) m_pacer->SetHoldOff(ms);
+  }
+  // Whether the socket is a source of its host's poll loop.
+  bool IsReadOnHost() const noexcept { return m_pacer && m_pacer->IsAttached(); }
+  // Tests: readiness callbacks from the host's poll, and error reports read.
+  uint64_t WakeupsForTesting() const noexcept {
+    return m_pacer ? m_pacer->WakeupsForTesting() : 0;
+  }
+  uint64_t ReceiveErrorsForTesting() const noexcept { return m_in.ErrorsRead(); }
+
  private:
   static void OnReady(void* context, uint32_t kind);
+  static void OnHostReady(void* context, short revents);
+  void ArmReadable();
+  void ArmWritable();
   int Receive(CNetAddr* source, std::span<uint8_t> buffer, PacketInfo* info);
   bool ChangeMembership(int option, uint32_t group, uint32_t interface_address);
 
   void* const m_context;
   const Callback m_callback;
+  std::unique_ptr<CUdpPacer> m_pacer;  // with a host only
+  CUdpReceiveSlots m_in;
+  size_t m_drained = 0;  // datagrams taken since reading was last armed, and the longest
+  size_t m_largest = 0;
   int m_fd = -1;
   bool m_ipv6 = false;
   uint16_t m_bound_port = 0;

@@ -158,6 +158,8 @@ TEST(UdpRecvSock, InterfaceBindingIsSetOnceAsAnUnprivilegedUser) {
   ASSERT_GT(child, 0);
   const int code = testutil::WaitChild(child);
   if (code == testutil::kCannotSwitchUser) GTEST_SKIP() << "may not switch user here";
+  if (code == testutil::kCannotRun)
+    GTEST_SKIP() << "the unprivileged user cannot run the test program where it lies";
   EXPECT_EQ(code, 0);
 }
 
@@ -239,14 +241,17 @@ TEST_F(UdpPort, SendErrorIsReportedAndTheNextSendGoesOut) {
     port.SendTo(CNetAddr::IPv4(kLoopback, 0), Bytes("lost"));  // port 0 is refused
   }
   ASSERT_TRUE(recorder.WaitSent(1));
-  EXPECT_EQ(port.SendError(), EINVAL);
   {
     LHostLock lock(worker);
+    EXPECT_EQ(port.SendError(), EINVAL);
     ASSERT_TRUE(port.CanSend());
     port.SendTo(CNetAddr::IPv4(kLoopback, peer.BoundPort()), Bytes("next"));
   }
   ASSERT_TRUE(recorder.WaitSent(2));
-  EXPECT_EQ(port.SendError(), 0);
+  {
+    LHostLock lock(worker);
+    EXPECT_EQ(port.SendError(), 0);
+  }
   uint8_t buffer[8];
   CNetAddr source;
   EXPECT_TRUE(testutil::WaitUntil([&] { return peer.RecvFrom(&source, buffer) == 4; }));
@@ -349,6 +354,289 @@ TEST(UdpRecvSock, SendThatWouldBlockIsFollowedByAWritableCallback) {
   }
   ASSERT_EQ(result, 0);
   EXPECT_TRUE(testutil::WaitUntil([&] { return ready.writable.load() == 1; }));
+}
+
+// --- Batches on the worker ---------------------------------------------------
+
+// Keeps a receive pending on its port: notes each datagram's first byte and
+// whether it arrived on the worker, and receives again from the handler.
+class BatchReader : public LHandler {
+ public:
+  explicit BatchReader(LRunLoopThread& worker) : m_worker(worker), port(this, &worker) {}
+  LMessage Handle(const LMessage& in) override {
+    if (!in.Is(CUDPPort_Read)) return LHandler::Handle(in);
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      firsts.push_back(port.ReceivedLength() > 0 ? m_buffer[0] : -1);
+      if (!m_worker.IsWorkerThread()) ++off_worker;
+      m_changed.notify_all();
+    }
+    port.Receive(m_buffer);
+    return LMessage::Empty();
+  }
+  void Start() {
+    LHostLock lock(m_worker);
+    port.Receive(m_buffer);
+  }
+  bool WaitCount(size_t count) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_changed.wait_for(lock, testutil::kPatience, [&] { return firsts.size() >= count; });
+  }
+  size_t Count() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return firsts.size();
+  }
+
+  LRunLoopThread& m_worker;
+  CBsdUDPPort port;
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  std::vector<int> firsts;
+  int off_worker = 0;
+  uint8_t m_buffer[64] = {};
+};
+
+// Sends `count` one-byte datagrams numbered from `first` from a plain socket.
+void SendNumbered(CUdpRecvSock& sender, uint16_t port, int first, int count) {
+  for (int k = first; k < first + count; ++k) {
+    const uint8_t byte = static_cast<uint8_t>(k);
+    ASSERT_EQ(sender.SendTo(CNetAddr::IPv4(kLoopback, port), {&byte, 1}), 1);
+  }
+}
+
+// Runs `turns` more turns of the worker and returns when they are done.
+void RunTurns(LRunLoopThread& worker, int turns) {
+  Recorder turned;
+  LAsyncSignal signal(&turned, &worker);
+  for (int k = 0; k < turns; ++k) {
+    signal.Post();
+    ASSERT_TRUE(testutil::WaitUntil([&] { return !signal.IsQueued(); }));
+    LHostLock lock(worker);  // the turn that delivered it is over
+  }
+}
+
+TEST(UdpPortBatches, ABurstIsDeliveredInOrderOnTheWorkerFromOneWakeUp) {
+  LRunLoopThread worker;
+  BatchReader reader(worker);
+  ASSERT_EQ(reader.port.Open(0, 0), 0);
+  reader.Start();
+  CUdpRecvSock sender(nullptr, nullptr);
+  ASSERT_EQ(sender.Open(0, Family::kIPv4, kNoScope, PortSharing::kExclusive), 0);
+  constexpr int kBurst = 200;  // more than three batches
+  {
+    // The worker waits on the lock while the whole burst arrives.
+    LHostLock lock(worker);
+    SendNumbered(sender, reader.port.BoundPort(), 0, kBurst);
+  }
+  ASSERT_TRUE(reader.WaitCount(kBurst));
+  LHostLock lock(worker);
+  for (int k = 0; k < kBurst; ++k) ASSERT_EQ(reader.firsts[static_cast<size_t>(k)], k);
+  EXPECT_EQ(reader.off_worker, 0);
+  EXPECT_LE(reader.port.WakeupsForTesting(), 2u);
+}
+
+TEST(UdpPortBatches, HoldOffAfterABusyDrainDelaysTheNextReadUnlessOffOrQuiet) {
+  struct Case {
+    uint32_t hold_off_ms;
+    int burst;
+    bool next_waits;
+  };
+  const Case kCases[] = {
+      {60000, 10, true},   // busy: the next datagram waits for the hold-off
+      {0, 10, false},      // hold-off off
+      {60000, 1, false},   // one datagram is no burst: the next is read at once
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(testing::Message() << "hold-off " << c.hold_off_ms << ", burst " << c.burst);
+    LRunLoopThread worker;
+    BatchReader reader(worker);
+    ASSERT_EQ(reader.port.Open(0, 0), 0);
+    reader.port.SetReceiveHoldOff(c.hold_off_ms);
+    reader.Start();
+    CUdpRecvSock sender(nullptr, nullptr);
+    ASSERT_EQ(sender.Open(0, Family::kIPv4, kNoScope, PortSharing::kExclusive), 0);
+    {
+      LHostLock lock(worker);
+      SendNumbered(sender, reader.port.BoundPort(), 0, c.burst);
+    }
+    ASSERT_TRUE(reader.WaitCount(static_cast<size_t>(c.burst)));
+    SendNumbered(sender, reader.port.BoundPort(), c.burst, 1);
+    if (c.next_waits) {
+      RunTurns(worker, 3);
+      EXPECT_EQ(reader.Count(), static_cast<size_t>(c.burst));
+    } else {
+      EXPECT_TRUE(reader.WaitCount(static_cast<size_t>(c.burst) + 1));
+    }
+  }
+}
+
+TEST(UdpPortBatches, AQueuedReceiveErrorWakesThePortOnce) {
+  LRunLoopThread worker;
+  Recorder recorder;
+  CBsdUDPPort port(&recorder, &worker);
+  ASSERT_EQ(port.Open(0, 0), 0);
+  ASSERT_TRUE(SetIntOption(port.Descriptor(), IPPROTO_IP, IP_RECVERR, 1));
+  CUdpRecvSock closed(nullptr, nullptr);
+  ASSERT_EQ(closed.Open(0, Family::kIPv4, kNoScope, PortSharing::kExclusive), 0);
+  const uint16_t nobody_listens = closed.BoundPort();
+  closed.Close();
+  {
+    LHostLock lock(worker);
+    port.SendTo(CNetAddr::IPv4(kLoopback, nobody_listens), Bytes("ping"));
+  }
+  ASSERT_TRUE(testutil::WaitUntil([&] {
+    LHostLock lock(worker);
+    return port.ReceiveErrorsForTesting() >= 1;
+  }));
+  RunTurns(worker, 5);  // a report left on the socket would call the port every turn
+  LHostLock lock(worker);
+  EXPECT_EQ(port.ReceiveErrorsForTesting(), 1u);
+  EXPECT_EQ(port.WakeupsForTesting(), 1u);
+}
+
+// Sends `total` numbered datagrams, the next from each Sent handler.
+class BatchSender : public LHandler {
+ public:
+  BatchSender(LRunLoopThread& worker, uint16_t to, int total)
+      : m_worker(worker), port(this, &worker), m_to(to), m_left(total) {}
+  LMessage Handle(const LMessage& in) override {
+    if (!in.Is(CUDPPort_Sent)) return LHandler::Handle(in);
+    ++sent;
+    if (m_left > 0) Next();
+    return LMessage::Empty();
+  }
+  void Next() {
+    m_byte = static_cast<uint8_t>(m_number++);
+    --m_left;
+    port.SendTo(CNetAddr::IPv4(kLoopback, m_to), {&m_byte, 1});
+  }
+
+  LRunLoopThread& m_worker;
+  CBsdUDPPort port;
+  uint16_t m_to;
+  int m_left;
+  int m_number = 0;
+  uint8_t m_byte = 0;
+  std::atomic<int> sent{0};
+};
+
+TEST(UdpPortBatches, SendsQueuedInOneTurnAllArriveInOrder) {
+  LRunLoopThread worker;
+  CUdpRecvSock receiver(nullptr, nullptr);
+  ASSERT_EQ(receiver.Open(0, Family::kIPv4, kNoScope, PortSharing::kExclusive), 0);
+  constexpr int kTotal = 150;  // more than two send batches
+  BatchSender sender(worker, receiver.BoundPort(), kTotal);
+  ASSERT_EQ(sender.port.Open(0, 0), 0);
+  {
+    LHostLock lock(worker);
+    sender.Next();
+  }
+  ASSERT_TRUE(testutil::WaitUntil([&] { return sender.sent.load() == kTotal; }));
+  for (int k = 0; k < kTotal; ++k) {
+    uint8_t byte = 0;
+    CNetAddr source;
+    int got = 0;
+    ASSERT_TRUE(testutil::WaitUntil([&] { return (got = receiver.RecvFrom(&source, {&byte, 1})) != 0; }));
+    ASSERT_EQ(got, 1);
+    ASSERT_EQ(byte, static_cast<uint8_t>(k));
+  }
+}
+
+TEST(UdpReceiveBuffer, DmxSocketsAskFor4MBAndACapIsLoggedOnce) {
+  testutil::LogCapture log;
+  ResetReceiveBufferLogForTesting();
+  const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(fd, 0);
+  const size_t got = SetDmxReceiveBuffer(fd, 1 << 30);  // more than any system allows
+  EXPECT_GT(got, 0u);
+  EXPECT_LT(got, size_t{2} << 30);
+  SetDmxReceiveBuffer(fd, 1 << 30);
+  close(fd);
+  const auto lines = log.Lines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("net.core.rmem_max"), std::string::npos);
+
+  // A port's socket holds what the system allows of 4 MB.
+  LRunLoopThread worker;
+  Recorder recorder;
+  CBsdUDPPort port(&recorder, &worker);
+  ASSERT_EQ(port.Open(0, 0), 0);
+  int buffer = 0;
+  socklen_t length = sizeof buffer;
+  ASSERT_EQ(getsockopt(port.Descriptor(), SOL_SOCKET, SO_RCVBUF, &buffer, &length), 0);
+  EXPECT_GE(static_cast<size_t>(buffer), std::min(got, size_t{2} * kDmxReceiveBufferBytes));
+}
+
+// --- CUdpRecvSock on the worker -------------------------------------------------
+
+struct HostedReader {
+  LRunLoopThread* worker = nullptr;
+  CUdpRecvSock* sock = nullptr;
+  std::vector<int> firsts;
+  int off_worker = 0;
+  static void Callback(void* context, uint32_t kind) {
+    auto* self = static_cast<HostedReader*>(context);
+    if (kind != CUdpRecvSock::kReadable) return;
+    if (!self->worker->IsWorkerThread()) ++self->off_worker;
+    uint8_t buffer[16];
+    CNetAddr source;
+    while (self->sock->RecvFrom(&source, buffer) > 0) self->firsts.push_back(buffer[0]);
+  }
+};
+
+TEST(UdpRecvSockOnHost, ABurstIsReadOnTheWorkerInOrderAndAnErrorWakesItOnce) {
+  LRunLoopThread worker;
+  HostedReader reader;
+  reader.worker = &worker;
+  CUdpRecvSock sock(&worker, &reader, &HostedReader::Callback);
+  reader.sock = &sock;
+  {
+    LHostLock lock(worker);
+    ASSERT_EQ(sock.Open(0, Family::kIPv4, kNoScope, PortSharing::kExclusive), 0);
+    ASSERT_TRUE(sock.IsReadOnHost());
+    uint8_t buffer[16];
+    CNetAddr source;
+    ASSERT_EQ(sock.RecvFrom(&source, buffer), 0);  // arms reading
+  }
+  CUdpRecvSock sender(nullptr, nullptr);
+  ASSERT_EQ(sender.Open(0, Family::kIPv4, kNoScope, PortSharing::kExclusive), 0);
+  constexpr int kBurst = 150;
+  {
+    LHostLock lock(worker);
+    SendNumbered(sender, sock.BoundPort(), 0, kBurst);
+  }
+  ASSERT_TRUE(testutil::WaitUntil([&] {
+    LHostLock lock(worker);
+    return reader.firsts.size() >= kBurst;
+  }));
+  {
+    LHostLock lock(worker);
+    for (int k = 0; k < kBurst; ++k) ASSERT_EQ(reader.firsts[static_cast<size_t>(k)], k);
+    EXPECT_EQ(reader.off_worker, 0);
+    EXPECT_LE(sock.WakeupsForTesting(), 2u);
+  }
+
+  // An error report: read off the socket from one wake-up.
+  uint64_t wakeups;
+  {
+    LHostLock lock(worker);
+    ASSERT_TRUE(SetIntOption(sock.Descriptor(), IPPROTO_IP, IP_RECVERR, 1));
+    CUdpRecvSock closed(nullptr, nullptr);
+    ASSERT_EQ(closed.Open(0, Family::kIPv4, kNoScope, PortSharing::kExclusive), 0);
+    const uint16_t nobody_listens = closed.BoundPort();
+    closed.Close();
+    wakeups = sock.WakeupsForTesting();
+    ASSERT_EQ(sock.SendTo(CNetAddr::IPv4(kLoopback, nobody_listens), Bytes("ping")), 4);
+  }
+  ASSERT_TRUE(testutil::WaitUntil([&] {
+    LHostLock lock(worker);
+    return sock.ReceiveErrorsForTesting() >= 1;
+  }));
+  RunTurns(worker, 5);
+  LHostLock lock(worker);
+  EXPECT_EQ(sock.ReceiveErrorsForTesting(), 1u);
+  EXPECT_EQ(sock.WakeupsForTesting(), wakeups + 1);
+  sock.Close();
 }
 
 }  // namespace
