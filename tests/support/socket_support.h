@@ -3,6 +3,7 @@
 // process (as another user, or as a second running copy).
 #pragma once
 
+#include <fcntl.h>
 #include <grp.h>
 #include <net/if.h>
 #include <sched.h>
@@ -99,12 +100,15 @@ inline std::string ChildRole() {
 
 inline constexpr int kCannotSwitchUser = 77;  // the child could not become the other user
 inline constexpr int kCannotIsolate = 78;  // the child could not get a network namespace of its own
+inline constexpr int kCannotRun = 79;  // the child could not run this program (as the other user)
 
 // Starts this test program again with only `test_filter` and the role in
 // QUORVANE_TEST_ROLE; with `uid` >= 0 the child first switches to that user
 // (and exits kCannotSwitchUser when it may not); with `own_network` it runs in
-// a new network namespace with only lo, up (or exits kCannotIsolate).
-// Answers the child's pid, or -1.
+// a new network namespace with only lo, up (or exits kCannotIsolate). The
+// program is run from a descriptor opened before the switch, so a checkout
+// under a folder the other user cannot enter does not matter; a child that
+// still cannot run it exits kCannotRun. Answers the child's pid, or -1.
 inline pid_t StartChild(const std::string& test_filter, const std::string& role, int uid = -1,
                         bool own_network = false) {
   char self[4096];
@@ -121,8 +125,13 @@ inline pid_t StartChild(const std::string& test_filter, const std::string& role,
   for (std::string& text : env_texts) env.push_back(text.data());
   env.push_back(nullptr);
   char* argv[] = {self, const_cast<char*>(filter.c_str()), nullptr};
+  const int program = open(self, O_RDONLY | O_CLOEXEC);
+  if (program < 0) return -1;
   const pid_t pid = fork();
-  if (pid != 0) return pid;
+  if (pid != 0) {
+    close(program);
+    return pid;
+  }
   // Child: only async-signal-safe calls until exec.
   if (own_network) {
     if (unshare(CLONE_NEWNET) != 0) _exit(kCannotIsolate);
@@ -140,8 +149,8 @@ inline pid_t StartChild(const std::string& test_filter, const std::string& role,
       _exit(kCannotSwitchUser);
     }
   }
-  execve(self, argv, env.data());
-  _exit(127);
+  fexecve(program, argv, env.data());
+  _exit(kCannotRun);
 }
 
 // Waits for the child; answers its exit code, or 128 + signal.
