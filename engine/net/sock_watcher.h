@@ -1,8 +1,10 @@
 // The socket readiness watcher: one process-wide thread that waits in poll()
 // until registered non-blocking descriptors become readable or writable, and
 // then calls the owner's callback once for each readiness the owner asked for.
-// The multicast-capable UDP socket and the sockets of the local UDP
-// multiplexer use it; the older ports use the worker's descriptor watcher.
+// The local UDP multiplexer's server sockets use it, and so do the
+// multicast-capable UDP socket and the multiplexer's client connection when
+// their host has no poll loop of its own; on the worker they are sources of
+// its own poll (async.h).
 // Registering a descriptor makes two entries, readable (kind 0) and writable
 // (kind 1); Arm asks for one callback of that kind, so an owner arms again
 // after each operation that would block. POLLERR, POLLHUP and POLLNVAL count as

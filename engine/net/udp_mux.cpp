@@ -1,5 +1,6 @@
 #include "engine/net/udp_mux.h"
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -74,8 +75,8 @@ int CStreamSock::Listen(std::string_view name) {
   }
   m_fd = fd;
   m_state.store(kNotConnected, std::memory_order_release);
-  CSockWatcher::Register(fd, this, &CStreamSock::OnReady);
-  CSockWatcher::Arm(fd, CSockWatcher::kReadable);
+  Watch(fd);
+  Arm(CSockWatcher::kReadable);
   return 0;
 }
 
@@ -86,7 +87,7 @@ int CStreamSock::Accept(void* context, Callback callback, std::unique_ptr<CStrea
     if (fd < 0) {
       if (errno == EINTR || errno == ECONNABORTED) continue;
       if (IsOutOfResourcesError(errno)) return 2;
-      CSockWatcher::Arm(m_fd, CSockWatcher::kReadable);
+      Arm(CSockWatcher::kReadable);
       return 1;
     }
     uint32_t peer_uid;
@@ -99,7 +100,7 @@ int CStreamSock::Accept(void* context, Callback callback, std::unique_ptr<CStrea
     auto sock = std::make_unique<CStreamSock>(context, callback);
     sock->Adopt(fd);
     *out = std::move(sock);
-    CSockWatcher::Arm(m_fd, CSockWatcher::kReadable);
+    Arm(CSockWatcher::kReadable);
     return 0;
   }
 }
@@ -113,13 +114,13 @@ int CStreamSock::Connect(std::string_view name) {
   if (fd < 0) return 1;
   m_fd = fd;
   m_state.store(kConnecting, std::memory_order_release);
-  CSockWatcher::Register(fd, this, &CStreamSock::OnReady);
+  Watch(fd);
   int result;
   do {
     result = connect(fd, reinterpret_cast<sockaddr*>(&address), length);
   } while (result != 0 && errno == EINTR);
   if (result != 0 && errno == EINPROGRESS) {
-    CSockWatcher::Arm(fd, CSockWatcher::kWritable);
+    Arm(CSockWatcher::kWritable);
     return 2;
   }
   uint32_t peer_uid;
@@ -136,15 +137,68 @@ void CStreamSock::Adopt(int fd) {
   Close();
   m_fd = fd;
   m_state.store(kConnected, std::memory_order_release);
-  CSockWatcher::Register(fd, this, &CStreamSock::OnReady);
+  Watch(fd);
 }
 
 void CStreamSock::Close() {
   m_state.store(kNotConnected, std::memory_order_release);
   if (!IsOpen()) return;
-  CSockWatcher::Unregister(m_fd);
+  Unwatch();
   close(m_fd);
   m_fd = -1;
+}
+
+void CStreamSock::Watch(int fd) {
+  m_on_host = false;
+  m_armed = 0;
+  if (m_host) {
+    m_source = m_host->AddFdSource(fd, 0, [this](short revents) { OnHostReady(revents); });
+    m_on_host = m_source != 0;
+  }
+  if (!m_on_host) CSockWatcher::Register(fd, this, &CStreamSock::OnReady);
+}
+
+void CStreamSock::Arm(uint32_t kind) {
+  if (!m_on_host) {
+    CSockWatcher::Arm(m_fd, kind);
+    return;
+  }
+  m_armed = static_cast<short>(m_armed | (kind == CSockWatcher::kReadable ? POLLIN : POLLOUT));
+  if (m_source == 0)
+    m_source = m_host->AddFdSource(m_fd, m_armed, [this](short revents) { OnHostReady(revents); });
+  m_host->SetFdSourceEvents(m_source, m_armed);
+}
+
+void CStreamSock::Unwatch() {
+  if (!m_on_host) {
+    CSockWatcher::Unregister(m_fd);
+    return;
+  }
+  if (m_source != 0) m_host->RemoveFdSource(m_source);
+  m_source = 0;
+  m_armed = 0;
+  m_on_host = false;
+}
+
+void CStreamSock::OnHostReady(short revents) {
+  // As with the socket watcher: one callback per arming, and an error or a
+  // hang-up counts as readiness of every armed kind.
+  const bool error = (revents & (POLLERR | POLLHUP | POLLNVAL)) != 0;
+  const bool readable = (m_armed & POLLIN) && ((revents & POLLIN) || error);
+  const bool writable = (m_armed & POLLOUT) && ((revents & POLLOUT) || error);
+  if (!readable && !writable) {
+    // An error nobody armed for would be reported every turn: leave the poll
+    // until the owner arms again.
+    if (error && m_source != 0) {
+      m_host->RemoveFdSource(m_source);
+      m_source = 0;
+    }
+    return;
+  }
+  m_armed = static_cast<short>(m_armed & ~((readable ? POLLIN : 0) | (writable ? POLLOUT : 0)));
+  if (m_source != 0) m_host->SetFdSourceEvents(m_source, m_armed);
+  if (writable) OnReady(this, CSockWatcher::kWritable);
+  if (readable && IsOpen()) OnReady(this, CSockWatcher::kReadable);
 }
 
 void CStreamSock::OnReady(void* context, uint32_t kind) {
@@ -170,7 +224,7 @@ int CStreamSock::Send(std::span<const uint8_t> bytes) {
     if (sent > 0) return static_cast<int>(sent);
     if (sent < 0 && errno == EINTR) continue;
     if (sent < 0 && IsWouldBlockError(errno)) {
-      CSockWatcher::Arm(m_fd, CSockWatcher::kWritable);
+      Arm(CSockWatcher::kWritable);
       return 0;
     }
     return -1;
@@ -180,11 +234,12 @@ int CStreamSock::Send(std::span<const uint8_t> bytes) {
 int CStreamSock::Recv(std::span<uint8_t> buffer) {
   if (!IsOpen()) return -1;
   while (true) {
+    ++m_recv_calls;
     const ssize_t got = recv(m_fd, buffer.data(), buffer.size(), 0);
     if (got > 0) return static_cast<int>(got);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0 && IsWouldBlockError(errno)) {
-      CSockWatcher::Arm(m_fd, CSockWatcher::kReadable);
+      Arm(CSockWatcher::kReadable);
       return 0;
     }
     return -1;
@@ -194,14 +249,14 @@ int CStreamSock::Recv(std::span<uint8_t> buffer) {
 // --- CUdpMuxLink ------------------------------------------------------------
 
 CUdpMuxLink::CUdpMuxLink(std::unique_ptr<CStreamSock> sock)
-    : m_sock(std::move(sock)), m_input(kInitialInput) {}
+    : m_sock(std::move(sock)), m_input(kInputBytes) {}
 
 CUdpMuxLink::CUdpMuxLink(void* context, CStreamSock::Callback callback)
     : CUdpMuxLink(std::make_unique<CStreamSock>(context, callback)) {}
 
 void CUdpMuxLink::Reset() {
   m_sock->Close();
-  m_have = 0;
+  m_start = m_have = m_handed = 0;
   m_ring_read = 0;
   m_ring_used = 0;
 }
@@ -219,13 +274,9 @@ int CUdpMuxLink::Flush() {
   return 0;
 }
 
-int CUdpMuxLink::WriteFramed(const CNetAddr& address, std::span<const uint8_t> payload) {
-  int flushed = Flush();
-  if (flushed < 0) return flushed;
+bool CUdpMuxLink::Append(const CNetAddr& address, std::span<const uint8_t> payload) {
   const size_t length = payload.size();
-  if (length == 0) return 0;
-  if (length > 0xFFFF || kHeaderBytes + length > kRingBytes - m_ring_used)
-    return 0;  // dropped for this link
+  if (length > 0xFFFF || kHeaderBytes + length > kRingBytes - m_ring_used) return false;
   if (m_ring.empty()) m_ring.resize(kRingBytes);
   uint8_t header[kHeaderBytes];
   const uint32_t ip = address.IPv4Address();
@@ -246,33 +297,65 @@ int CUdpMuxLink::WriteFramed(const CNetAddr& address, std::span<const uint8_t> p
     }
   }
   m_ring_used += static_cast<uint32_t>(kHeaderBytes + length);
-  flushed = Flush();
-  if (flushed < 0) return flushed;
-  return static_cast<int>(length);
+  return true;
 }
 
-uint32_t CUdpMuxLink::MessageLength() const noexcept { return GetU16(m_input.data() + 6); }
+int CUdpMuxLink::WriteFramed(const CNetAddr& address, std::span<const uint8_t> payload) {
+  int flushed = Flush();
+  if (flushed < 0) return flushed;
+  if (payload.empty()) return 0;
+  if (!Append(address, payload)) return 0;  // dropped for this link
+  flushed = Flush();
+  if (flushed < 0) return flushed;
+  return static_cast<int>(payload.size());
+}
+
+int CUdpMuxLink::QueueFramed(const CNetAddr& address, std::span<const uint8_t> payload) {
+  if (payload.empty()) return 0;
+  if (m_ring_used >= kFlushAtBytes || kHeaderBytes + payload.size() > kRingBytes - m_ring_used) {
+    const int flushed = Flush();
+    if (flushed < 0) return flushed;
+  }
+  return Append(address, payload) ? static_cast<int>(payload.size()) : 0;
+}
+
+uint32_t CUdpMuxLink::MessageLength() const noexcept {
+  return GetU16(m_input.data() + m_start + 6);
+}
 
 int CUdpMuxLink::ReadFramed(CNetAddr* address, std::span<const uint8_t>* payload) {
   while (true) {
-    const uint32_t need = m_have < kHeaderBytes ? kHeaderBytes : kHeaderBytes + MessageLength();
-    if (m_have < need) {
-      if (m_input.size() < need) m_input.resize(need);
-      const int got = m_sock->Recv({m_input.data() + m_have, need - m_have});
+    const uint32_t buffered = m_have - m_start;
+    const uint32_t need = buffered < kHeaderBytes ? kHeaderBytes : kHeaderBytes + MessageLength();
+    if (buffered < need) {
+      // Keep the partial message at the front, then read what the stream holds.
+      if (m_start > 0) {
+        std::memmove(m_input.data(), m_input.data() + m_start, buffered);
+        m_start = 0;
+        m_have = buffered;
+      }
+      const int got = m_sock->Recv({m_input.data() + m_have, kInputBytes - m_have});
       if (got <= 0) return got;
       m_have += static_cast<uint32_t>(got);
       continue;
     }
     const uint32_t length = MessageLength();
     if (length == 0) {  // never written by us; skipped so that the link goes on
-      m_have = 0;
+      m_start += kHeaderBytes;
       continue;
     }
-    *address =
-        CNetAddr::IPv4(GetU32(m_input.data()), static_cast<uint16_t>(GetU16(m_input.data() + 4)));
-    *payload = {m_input.data() + kHeaderBytes, length};
+    const uint8_t* message = m_input.data() + m_start;
+    *address = CNetAddr::IPv4(GetU32(message), static_cast<uint16_t>(GetU16(message + 4)));
+    *payload = {message + kHeaderBytes, length};
+    m_handed = kHeaderBytes + length;
     return static_cast<int>(length);
   }
+}
+
+void CUdpMuxLink::Consume() noexcept {
+  m_start += m_handed;
+  m_handed = 0;
+  if (m_start == m_have) m_start = m_have = 0;
 }
 
 // --- CUdpMuxConfig and CUdpMuxServer -----------------------------------------
@@ -409,7 +492,7 @@ void CUdpMuxServer::RelayFromUdp() {
     if (got == 0) break;
     const std::span<const uint8_t> datagram(m_datagram, static_cast<size_t>(got));
     for (size_t i = m_links.size(); i-- > 0;) {
-      if (m_links[i]->WriteFramed(source, datagram) < 0)
+      if (m_links[i]->QueueFramed(source, datagram) < 0)
         m_links.erase(m_links.begin() + static_cast<std::ptrdiff_t>(i));
     }
   }
@@ -452,7 +535,7 @@ CUdpMux::CUdpMux(LAsyncHost* host, void* context, Callback callback, const CUdpM
       m_server(config),
       m_rendezvous(config.rendezvous.empty() ? CUdpMuxConfig::DefaultRendezvous()
                                              : config.rendezvous),
-      m_client(this, &CUdpMux::OnClientEvent),
+      m_client(host, this, &CUdpMux::OnClientEvent),
       m_retry(this, host) {}
 
 CUdpMux::~CUdpMux() { Stop(); }

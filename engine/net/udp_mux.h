@@ -16,10 +16,16 @@
 //   6  2  payload length n
 //   8  n  the datagram
 // A message with n = 0 is never written; one that arrives is skipped.
-// Threads: the socket watcher's thread runs the readiness callbacks (they
-// only wake the server or pass the event on); the server thread relays under
-// the server's mutex; the user's thread (the worker, under the work lock)
-// calls Start, Stop, Send and Receive and runs the retries.
+// Bursts cross the stream in few calls: the server reads the UDP port in
+// batches (recvmmsg, udp_batch.h), queues a whole batch for each client and
+// writes it at once; a reader takes whatever the stream holds into a 128 KB
+// buffer and hands out the messages from there.
+// Threads: the socket watcher's thread runs the server's readiness callbacks
+// (they only wake the server); the server thread relays under the server's
+// mutex; the user's thread (the worker, under the work lock) calls Start,
+// Stop, Send and Receive, runs the retries and, where the worker offers
+// descriptor sources, reads the client connection in its own poll loop, so
+// the user's callback runs there (else on the socket watcher's thread).
 #pragma once
 
 #include <atomic>
@@ -39,7 +45,9 @@
 #include "foundation/threads/thread.h"
 
 // A non-blocking Unix-domain stream socket on the abstract namespace, waiting
-// through the socket watcher.
+// through the socket watcher, or, given a host with a poll loop of its own,
+// as a descriptor source of that loop (its callback then runs on the host's
+// thread under the work lock).
 class CStreamSock {
  public:
   enum : uint32_t { kNotConnected = 0, kConnecting = 1, kConnected = 2 };
@@ -47,6 +55,8 @@ class CStreamSock {
 
   CStreamSock(void* context, Callback callback) noexcept
       : m_context(context), m_callback(callback) {}
+  CStreamSock(LAsyncHost* host, void* context, Callback callback) noexcept
+      : m_context(context), m_callback(callback), m_host(host) {}
   ~CStreamSock() { Close(); }
   CStreamSock(const CStreamSock&) = delete;
   CStreamSock& operator=(const CStreamSock&) = delete;
@@ -85,24 +95,43 @@ class CStreamSock {
   void SetStateForTesting(uint32_t state) noexcept {
     m_state.store(state, std::memory_order_release);
   }
+  // Whether the socket waits in its host's poll loop.
+  bool IsOnHost() const noexcept { return m_on_host; }
+  // Tests: how many receive calls reached the system.
+  uint64_t RecvCallsForTesting() const noexcept { return m_recv_calls; }
 
  private:
   static void OnReady(void* context, uint32_t kind);
+  void Watch(int fd);
+  void Arm(uint32_t kind);
+  void Unwatch();
+  void OnHostReady(short revents);
 
   void* const m_context;
   const Callback m_callback;
+  LAsyncHost* const m_host = nullptr;
   int m_fd = -1;
   std::atomic<uint32_t> m_state{kNotConnected};
+  // With a host: whether the descriptor is its source, the source (0 while
+  // parked after an error nobody armed for) and the armed events.
+  bool m_on_host = false;
+  LAsyncHost::SourceId m_source = 0;
+  short m_armed = 0;
+  uint64_t m_recv_calls = 0;
 };
 
-// One framed connection: the socket, the message being read, and an output
-// ring that absorbs bursts while the peer is slow.
+// One framed connection: the socket, the bytes read and not yet handed out,
+// and an output ring that absorbs bursts while the peer is slow.
 class CUdpMuxLink {
  public:
   static constexpr uint32_t kHeaderBytes = 8;
   static constexpr uint32_t kRingBytes = 1u
-                                         << 19;    // a second of Art-Net traffic for many universes
-  static constexpr uint32_t kInitialInput = 2048;  // one full relayed datagram
+                                         << 19;  // a second of Art-Net traffic for many universes
+  // Room for the longest message and for a burst of short ones per read.
+  static constexpr uint32_t kInputBytes = 1u << 17;
+  // A queue for one peer that grows past this is written out before more is
+  // queued, so a long batch does not wait for its end.
+  static constexpr uint32_t kFlushAtBytes = 1u << 15;
 
   explicit CUdpMuxLink(std::unique_ptr<CStreamSock> sock);
   CUdpMuxLink(void* context, CStreamSock::Callback callback);
@@ -117,31 +146,40 @@ class CUdpMuxLink {
   // when the ring has no room for it (dropped for this link) or n = 0,
   // negative on a stream error.
   int WriteFramed(const CNetAddr& address, std::span<const uint8_t> payload);
+  // WriteFramed that leaves the sending to a later Flush, unless the queue
+  // has grown past kFlushAtBytes or has no room left.
+  int QueueFramed(const CNetAddr& address, std::span<const uint8_t> payload);
   // Sends the ring's bytes until it is empty or the socket would block: 0, or
   // negative on a stream error.
   int Flush();
   // Reads until one message is complete: n with its address and payload (to
   // be released with Consume), 0 while incomplete, negative on a stream error.
-  // Empty messages are read and skipped.
+  // Empty messages are read and skipped. Reads only when no whole message is
+  // buffered, and then as much as the stream holds.
   int ReadFramed(CNetAddr* address, std::span<const uint8_t>* payload);
-  void Consume() noexcept { m_have = 0; }
+  void Consume() noexcept;
   uint32_t QueuedBytes() const noexcept { return m_ring_used; }
 
  private:
   uint32_t MessageLength() const noexcept;
+  bool Append(const CNetAddr& address, std::span<const uint8_t> payload);
 
   std::unique_ptr<CStreamSock> m_sock;
   std::vector<uint8_t> m_input;
-  uint32_t m_have = 0;  // bytes of the current incoming message read so far
+  uint32_t m_start = 0;     // where the current incoming message begins
+  uint32_t m_have = 0;      // bytes read into m_input
+  uint32_t m_handed = 0;    // length of the message handed out, released by Consume
   std::vector<uint8_t> m_ring;
   uint32_t m_ring_read = 0;
   uint32_t m_ring_used = 0;
 };
 
-// The link a copy uses to reach the serving copy, on a socket of its own.
+// The link a copy uses to reach the serving copy, on a socket of its own,
+// read on the user's host where it has a poll loop of its own.
 class CUdpMuxClient final : public CUdpMuxLink {
  public:
-  CUdpMuxClient(void* context, CStreamSock::Callback callback) : CUdpMuxLink(context, callback) {}
+  CUdpMuxClient(LAsyncHost* host, void* context, CStreamSock::Callback callback)
+      : CUdpMuxLink(std::make_unique<CStreamSock>(host, context, callback)) {}
 };
 
 // The rendezvous and port of a multiplexer (tests use their own).

@@ -380,6 +380,60 @@ TEST(UdpMux, ClientEventsMoveTheConnectionStateAsTheSocketSays) {
   }
 }
 
+// Reads every datagram the moment the client connection is readable, and
+// notes where that happened.
+struct DrainingUser {
+  static void Callback(void* context, uint32_t code) {
+    auto* self = static_cast<DrainingUser*>(context);
+    if (code != CUdpMux::kCodeData) return;
+    if (!self->worker.IsWorkerThread()) ++self->off_worker;
+    uint8_t buffer[16];
+    CNetAddr source;
+    while (self->mux.Receive(&source, buffer) > 0) self->firsts.push_back(buffer[0]);
+  }
+  explicit DrainingUser(const CUdpMuxConfig& config)
+      : mux(&worker, this, &DrainingUser::Callback, config) {}
+
+  LRunLoopThread worker;
+  std::vector<int> firsts;
+  int off_worker = 0;
+  CUdpMux mux;
+};
+
+TEST(UdpMux, ABurstReachesTheClientOnTheWorkerInOrderInFewReads) {
+  DrainingUser user({0, TestRendezvous("burst")});
+  {
+    LHostLock lock(user.worker);
+    user.mux.Start();
+  }
+  ASSERT_TRUE(testutil::WaitUntil([&] { return user.mux.IsConnected(); }));
+  {
+    LHostLock lock(user.worker);
+    ASSERT_TRUE(user.mux.ClientSocketForTesting().IsOnHost());
+    DrainingUser::Callback(&user, CUdpMux::kCodeData);  // finds nothing: arms reading
+    user.off_worker = 0;
+  }
+  const uint16_t port = user.mux.Server().BoundPort();
+  constexpr int kBurst = 200;
+  Probe probe;
+  {
+    LHostLock lock(user.worker);
+    for (int k = 0; k < kBurst; ++k) {
+      const uint8_t byte = static_cast<uint8_t>(k);
+      ASSERT_EQ(probe.sock.SendTo(CNetAddr::IPv4(kLoopback, port), {&byte, 1}), 1);
+    }
+  }
+  ASSERT_TRUE(testutil::WaitUntil([&] {
+    LHostLock lock(user.worker);
+    return user.firsts.size() >= kBurst;
+  }));
+  LHostLock lock(user.worker);
+  for (int k = 0; k < kBurst; ++k) ASSERT_EQ(user.firsts[static_cast<size_t>(k)], k);
+  EXPECT_EQ(user.off_worker, 0);
+  // Two reads a message before; now one read takes what the stream holds.
+  EXPECT_LE(user.mux.ClientSocketForTesting().RecvCallsForTesting(), uint64_t{kBurst} / 5);
+}
+
 TEST(UdpMux, StoppedMultiplexerIsNotRevivedByALateConnection) {
   MuxUser user({0, TestRendezvous("late")});
   ASSERT_TRUE(user.mux.IsStopped());
