@@ -125,8 +125,9 @@ class CStreamSock {
 class CUdpMuxLink {
  public:
   static constexpr uint32_t kHeaderBytes = 8;
-  static constexpr uint32_t kRingBytes = 1u
-                                         << 19;  // a second of Art-Net traffic for many universes
+  // As much as a DMX socket's receive buffer holds (udp_batch.h): a whole
+  // frame of 4,096 universes arriving at once is passed on, not dropped.
+  static constexpr uint32_t kRingBytes = 1u << 22;
   // Room for the longest message and for a burst of short ones per read.
   static constexpr uint32_t kInputBytes = 1u << 17;
   // A queue for one peer that grows past this is written out before more is

@@ -100,7 +100,8 @@ TEST(UdpMuxLink, FullRingDropsForThisLinkOnlyAndABrokenStreamIsAnError) {
   int queued = 0;
   int dropped = 0;
   // The peer reads nothing: the socket buffer fills, then the ring.
-  for (int i = 0; i < 2000 && dropped == 0; ++i) {
+  const int attempts = static_cast<int>(CUdpMuxLink::kRingBytes / 2000) + 2000;
+  for (int i = 0; i < attempts && dropped == 0; ++i) {
     const int result = pair.link.WriteFramed(CNetAddr::IPv4(kLoopback, 6454), datagram);
     ASSERT_GE(result, 0);
     (result > 0 ? queued : dropped)++;
