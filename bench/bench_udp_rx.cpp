@@ -303,7 +303,8 @@ Result RecvSockPath(int universes, bool even, double seconds) {
   reader.sock = &sock;
   {
     LHostLock lock(worker);
-    sock.Open(0, 0, 0, false);
+    sock.Open(0, CUdpRecvSock::Family::kIPv4, CUdpRecvSock::kNoScope,
+              CUdpRecvSock::PortSharing::kExclusive);
     SockReader::Callback(&reader, CUdpRecvSock::kReadable);  // arms reading
   }
   Result result = Measure(sock.BoundPort(), universes, even, seconds, tally, stop, [&] {

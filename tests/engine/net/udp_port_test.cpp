@@ -616,7 +616,8 @@ TEST(UdpRecvSockOnHost, ABurstIsReadOnTheWorkerInOrderAndAnErrorWakesItOnce) {
     EXPECT_LE(sock.WakeupsForTesting(), 2u);
   }
 
-  // An error report: read off the socket from one wake-up.
+  // An error report: read off the socket from at most one wake-up (none when
+  // the read after the hold-off meets it first), and never again.
   uint64_t wakeups;
   {
     LHostLock lock(worker);
@@ -632,10 +633,16 @@ TEST(UdpRecvSockOnHost, ABurstIsReadOnTheWorkerInOrderAndAnErrorWakesItOnce) {
     LHostLock lock(worker);
     return sock.ReceiveErrorsForTesting() >= 1;
   }));
+  uint64_t after_error;
+  {
+    LHostLock lock(worker);
+    after_error = sock.WakeupsForTesting();
+    EXPECT_LE(after_error, wakeups + 1);
+  }
   RunTurns(worker, 5);
   LHostLock lock(worker);
   EXPECT_EQ(sock.ReceiveErrorsForTesting(), 1u);
-  EXPECT_EQ(sock.WakeupsForTesting(), wakeups + 1);
+  EXPECT_EQ(sock.WakeupsForTesting(), after_error);
   sock.Close();
 }
 
