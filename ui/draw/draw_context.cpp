@@ -36,10 +36,6 @@ platform::BlendMode BlendModeFromCode(uint32_t draw_mode) noexcept {
   }
 }
 
-platform::Rect ToPlatformRect(const CLRect& rect) noexcept {
-  return {rect.left, rect.top, rect.right, rect.bottom};
-}
-
 LDrawContext::LDrawContext(platform::DrawContext* target, const CLRegion& clip)
     : m_target(target), m_clip(clip) {}
 
@@ -59,7 +55,7 @@ void LDrawContext::Flush() {
     m_clip.GetRects(rects);
     std::vector<platform::Rect> clip;
     clip.reserve(rects.Count());
-    for (const CLRect& rect : rects) clip.push_back(ToPlatformRect(rect));
+    for (const CLRect& rect : rects) clip.push_back(ToPlatform(rect));
     m_target->SetClip(clip);
   }
   m_marks = 0;
@@ -71,14 +67,14 @@ void LDrawContext::FillRegion(const CLRegion& region, const LColor* color, uint3
   if (!region.GetRects(rects)) return;
   std::vector<platform::Rect> fill;
   fill.reserve(rects.Count());
-  for (const CLRect& rect : rects) fill.push_back(ToPlatformRect(rect));
+  for (const CLRect& rect : rects) fill.push_back(ToPlatform(rect));
   LGStateScope scope(*this);
   m_target->FillRects(fill, ToPlatformColor(color), BlendModeFromCode(draw_mode));
 }
 
 void LDrawContext::FillRect(const CLRect& rect, const LColor* color, uint32_t draw_mode) {
   if (!m_target || rect.IsEmpty()) return;
-  const platform::Rect fill[] = {ToPlatformRect(rect)};
+  const platform::Rect fill[] = {ToPlatform(rect)};
   LGStateScope scope(*this);
   m_target->FillRects(fill, ToPlatformColor(color), BlendModeFromCode(draw_mode));
 }
@@ -87,7 +83,7 @@ void LDrawContext::StrokeLine(CLPoint from, CLPoint to, int32_t width, const LCo
                               uint32_t draw_mode) {
   if (!m_target || width <= 0) return;
   LGStateScope scope(*this);
-  m_target->StrokeLine({from.x, from.y}, {to.x, to.y}, width, ToPlatformColor(color),
+  m_target->StrokeLine(ToPlatform(from), ToPlatform(to), width, ToPlatformColor(color),
                        BlendModeFromCode(draw_mode));
 }
 

@@ -130,4 +130,3 @@ class LGStateScope {
 // The platform colour a shared colour paints with (see the header comment).
 platform::Color ToPlatformColor(const LColor* color) noexcept;
 platform::BlendMode BlendModeFromCode(uint32_t draw_mode) noexcept;
-platform::Rect ToPlatformRect(const CLRect& rect) noexcept;
