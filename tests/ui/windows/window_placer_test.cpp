@@ -1,0 +1,112 @@
+// Window placement: the placer's limits against its screen, and staggering a
+// new window off the corners of the windows on screen.
+#include "ui/windows/window_placer.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "tests/support/window_support.h"
+#include "ui/frames/frame.h"
+
+namespace {
+
+using window_support::Desktop;
+using window_support::WindowOwner;
+
+class WindowPlacement : public window_support::WindowTest {
+ protected:
+  // A selected module window with a 22-px title bar at `content`.
+  std::unique_ptr<LFrame> OpenWindow(const CLRect& content) {
+    auto frame = std::make_unique<LFrame>(&owner, nullptr, LWindowSpec(LWindowSpec::kModule, LWindowStyle(6)));
+    frame->SetWindowContentRect(content);
+    frame->SelectWindow();
+    return frame;
+  }
+
+  WindowOwner owner;
+};
+
+TEST_F(WindowPlacement, SecondAndThirdWindowOnTheSameCornerMoveBy18And36) {
+  KeepVisibleSpec spec;
+  spec.Init();
+  auto first = OpenWindow({100, 100, 500, 400});
+  auto second = OpenWindow({100, 100, 500, 400});
+  KeepWindowVisible(spec, *second);
+  EXPECT_EQ(second->WindowContentRect(), (CLRect{118, 118, 518, 418}));
+  EXPECT_EQ(second->Frame(), (CLRect{0, 0, 400, 300}));
+  auto third = OpenWindow({100, 100, 500, 400});
+  KeepWindowVisible(spec, *third);
+  EXPECT_EQ(third->WindowContentRect(), (CLRect{136, 136, 536, 436}));
+  KeepWindowVisible(spec, *first);
+  EXPECT_EQ(first->WindowContentRect(), (CLRect{100, 100, 500, 400})) << "no corner lies under the first one's";
+}
+
+TEST_F(WindowPlacement, StaggeringFollowsTheModeAndWrapsAtTheScreenEdges) {
+  // The new window's frame ends at 500, 400; a narrow area ends 10 px to its
+  // right, a short one 10 px below it, so that one more step crosses it.
+  constexpr CLRect kRoomy{0, 0, 1920, 1080};
+  constexpr CLRect kNarrow{0, 0, 510, 1080};
+  constexpr CLRect kShort{0, 0, 1920, 410};
+  constexpr CLRect kTight{0, 0, 510, 410};
+  const CLRect start{100, 100, 500, 400};
+  struct Case {
+    const char* what;
+    uint32_t mode;
+    CLRect area;
+    CLRect other;
+    CLRect expected;
+  };
+  const Case kCases[] = {
+      {"a free corner stays", KeepVisibleSpec::kModeDiagonal, kRoomy, {300, 300, 400, 400}, start},
+      {"a corner 17 px off still counts", KeepVisibleSpec::kModeDiagonal, kRoomy, {117, 83, 217, 183},
+       {118, 118, 518, 418}},
+      {"rows: one step right", KeepVisibleSpec::kModeRows, kRoomy, start, {118, 100, 518, 400}},
+      {"columns: one step down", KeepVisibleSpec::kModeColumns, kRoomy, start, {100, 118, 500, 418}},
+      {"rows: past the right edge, the next row", KeepVisibleSpec::kModeRows, kNarrow, start, {100, 118, 500, 418}},
+      {"rows: past the bottom too, stays", KeepVisibleSpec::kModeRows, kTight, start, start},
+      {"columns: past the bottom, the next column", KeepVisibleSpec::kModeColumns, kShort, start,
+       {118, 100, 518, 400}},
+      {"diagonal: past the right edge, only down", KeepVisibleSpec::kModeDiagonal, kNarrow, start,
+       {100, 118, 500, 418}},
+      {"diagonal: back at the start, stays", KeepVisibleSpec::kModeDiagonal, kTight, start, start},
+  };
+  for (const Case& c : kCases) {
+    Desktop().SetScreens({{ToPlatform(c.area), ToPlatform(c.area)}});
+    auto other = OpenWindow(c.other);
+    auto placed = OpenWindow(start);
+    KeepVisibleSpec spec;
+    spec.mode = c.mode;
+    KeepWindowVisible(spec, *placed);
+    EXPECT_EQ(placed->WindowContentRect(), c.expected) << c.what;
+  }
+}
+
+TEST_F(WindowPlacement, PlacerLimitsAreHeldToItsScreen) {
+  // A panel of 30 px on the main screen; a second screen to the right.
+  Desktop().SetScreens({{{0, 0, 1920, 1080}, {0, 30, 1920, 1080}}, {{1920, 0, 3200, 1024}, {1920, 0, 3200, 1024}}});
+  auto frame = OpenWindow({2000, 100, 2400, 400});
+
+  LWindowPlacer own_screen(frame->Window(), false);
+  EXPECT_EQ(own_screen.ScreenContentRect(), (CLRect{1920, 22, 3200, 1024}));
+  EXPECT_EQ(own_screen.Width(), 400);
+  EXPECT_EQ(own_screen.Height(), 300);
+
+  LWindowPlacer main_screen(frame->Window(), true);
+  EXPECT_EQ(main_screen.ScreenContentRect(), (CLRect{0, 52, 1920, 1080}));
+  EXPECT_EQ(main_screen.MinWidth(), LWindowPlacer::kMinimumSize);
+  EXPECT_EQ(main_screen.MaxWidth(), 1920);
+  EXPECT_EQ(main_screen.MaxHeight(), 1028);
+  main_screen.SetSizeRequest(10, 20, 5000, 500);
+  EXPECT_EQ(main_screen.MaxWidth(), 1920);
+  EXPECT_EQ(main_screen.MaxHeight(), 500);
+  main_screen.SetSize(3000, 600);
+  EXPECT_EQ(main_screen.MinWidth(), 1920);
+  EXPECT_EQ(main_screen.MinHeight(), 500) << "the minimum is held to the maximum";
+  main_screen.LimitPrefer(2500, 450);
+  EXPECT_EQ(main_screen.Width(), 1920);
+  EXPECT_EQ(main_screen.Height(), 450);
+}
+
+}  // namespace

@@ -1,0 +1,163 @@
+// Windows: the global list and its lookups, the on-screen order, the
+// platform's window events as messages to the frame, a size dragged by the
+// user, and the modal window the main loop asks for.
+#include "ui/windows/window.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "foundation/runtime/main_loop.h"
+#include "foundation/runtime/root_handler.h"
+#include "platform/clock.h"
+#include "platform/headless/headless_loop.h"
+#include "tests/support/window_support.h"
+#include "ui/frames/frame.h"
+
+namespace {
+
+using window_support::Desktop;
+using window_support::Headless;
+using window_support::WindowOwner;
+
+class WindowList : public window_support::WindowTest {
+ protected:
+  std::unique_ptr<LFrame> MakeFrame(uint32_t kind) {
+    return std::make_unique<LFrame>(&owner, nullptr, LWindowSpec(kind, LWindowStyle(6)));
+  }
+  static std::vector<LWindow*> ListedWindows() {
+    std::vector<LWindow*> listed;
+    for (LWindow* window = LWindow::Next(nullptr); window; window = LWindow::Next(window)) listed.push_back(window);
+    return listed;
+  }
+  static std::vector<LWindow*> OnScreen() {
+    std::vector<LWindow*> order;
+    for (LWindow* window = LWindow::NextInOrder(nullptr); window; window = LWindow::NextInOrder(window)) {
+      order.push_back(window);
+    }
+    return order;
+  }
+
+  // Listens to a native window that belongs to no framework window.
+  struct Quiet : platform::WindowListener {
+    void OnWindowEvent(platform::WindowEvent) override {}
+    platform::Size ConstrainContentSize(platform::Size proposed) override { return proposed; }
+  } quiet;
+  WindowOwner owner;
+};
+
+TEST_F(WindowList, ListsWindowsNewestFirstAndMapsOnlyItsOwnNativeWindows) {
+  auto first = MakeFrame(LWindowSpec::kModule);
+  auto second = MakeFrame(LWindowSpec::kDialog);
+  LFrame embedded(&owner, first.get());
+  EXPECT_EQ(embedded.Window(), nullptr) << "the default spec makes no window";
+  EXPECT_EQ(ListedWindows(), (std::vector<LWindow*>{second->Window(), first->Window()}));
+  EXPECT_EQ(LWindow::FromNative(first->Window()->Native()), first->Window());
+  EXPECT_EQ(first->Window()->GetFrame(), first.get());
+
+  auto foreign = Desktop().CreateWindow(platform::NativeWindowSpec{}, nullptr, quiet);
+  EXPECT_EQ(LWindow::FromNative(foreign.get()), nullptr);
+  EXPECT_EQ(LWindow::FromNative(nullptr), nullptr);
+}
+
+TEST_F(WindowList, DestroyedWindowLeavesTheListBeforeThePlatformForgetsIt) {
+  auto kept = MakeFrame(LWindowSpec::kModule);
+  auto closing = MakeFrame(LWindowSpec::kModule);
+  const platform::NativeWindow* closing_native = closing->Window()->Native();
+  int forgotten = 0;
+  Desktop().SetForgetHook([&](const platform::NativeWindow& native) {
+    ++forgotten;
+    EXPECT_EQ(&native, closing_native);
+    EXPECT_EQ(LWindow::FromNative(&native), nullptr);
+    EXPECT_EQ(ListedWindows(), (std::vector<LWindow*>{kept->Window()}));
+  });
+  closing.reset();
+  EXPECT_EQ(forgotten, 1);
+  Desktop().SetForgetHook(nullptr);
+}
+
+TEST_F(WindowList, OrderOnScreenSkipsHiddenAndForeignWindowsAndFindsKinds) {
+  auto module_back = MakeFrame(LWindowSpec::kModule);
+  auto module_front = MakeFrame(LWindowSpec::kModule);
+  auto hidden = MakeFrame(LWindowSpec::kModule);
+  auto tool = MakeFrame(LWindowSpec::kAuxiliary);
+  auto foreign = Desktop().CreateWindow(platform::NativeWindowSpec{}, nullptr, quiet);
+  module_back->SelectWindow();
+  Desktop().SelectWindow(*foreign);
+  module_front->SelectWindow();
+  tool->SelectWindow();
+
+  EXPECT_EQ(OnScreen(), (std::vector<LWindow*>{tool->Window(), module_front->Window(), module_back->Window()}));
+  EXPECT_EQ(LWindow::FindByKind(LWindowSpec::kModule), module_front->Window());
+  EXPECT_EQ(LWindow::FindByKind(LWindowSpec::kAuxiliary), tool->Window());
+  EXPECT_EQ(LWindow::FindByKind(LWindowSpec::kDialog), nullptr);
+  EXPECT_EQ(LWindow::NextOfSameKind(module_front->Window()), module_back->Window());
+  EXPECT_EQ(LWindow::NextOfSameKind(module_back->Window()), nullptr);
+  EXPECT_EQ(LWindow::NextInOrder(hidden->Window()), nullptr) << "a hidden window has no place in the order";
+}
+
+TEST_F(WindowList, PlatformEventsReachTheFrameAsWindowMessages) {
+  using platform::WindowEvent;
+  const std::pair<WindowEvent, LEventId> kEvents[] = {
+      {WindowEvent::kClose, LWindow_Close},       {WindowEvent::kActivate, LWindow_Activate},
+      {WindowEvent::kDeactivate, LWindow_Deativate}, {WindowEvent::kUpdate, LWindow_Update},
+      {WindowEvent::kClick, LWindow_Click},       {WindowEvent::kCursor, LWindow_Cursor},
+      {WindowEvent::kWheel, LWindow_Wheel},       {WindowEvent::kPlace, LWindow_Place},
+      {WindowEvent::kBackgroundClick, LWindow_Bkgnd}, {WindowEvent::kContextClick, LWindow_Context},
+      {WindowEvent::kFocus, LWindow_Focus},       {WindowEvent::kUnfocus, LWindow_Unfocus},
+  };
+  auto frame = MakeFrame(LWindowSpec::kModule);
+  for (const auto& [event, id] : kEvents) {
+    owner.received.clear();
+    owner.origins.clear();
+    Headless(*frame).Report(event);
+    ASSERT_EQ(owner.received.size(), 1u) << id;
+    EXPECT_STREQ(owner.received[0], id);
+    EXPECT_EQ(owner.origins[0], frame->Window());
+  }
+}
+
+TEST_F(WindowList, SizeDraggedByTheUserKeepsTheFramesLimits) {
+  auto frame = MakeFrame(LWindowSpec::kModule);
+  frame->SetBounds({100, 100, 500, 400});
+  owner.limits = window_support::Limits{300, 200, 800, 600};
+  auto& native = Headless(*frame);
+  native.DragSize({100, 900});
+  EXPECT_EQ(frame->WindowContentRect(), (CLRect{100, 100, 400, 700}));
+  owner.limits = window_support::Limits{300, 200, 250, 150};
+  native.DragSize({260, 160});
+  EXPECT_EQ(frame->WindowContentRect(), (CLRect{100, 100, 400, 300})) << "a minimum above the maximum wins";
+
+  // Without limits of the frame's, the screen the window is on holds it.
+  owner.limits.reset();
+  Desktop().SetScreens({{{0, 0, 1280, 800}, {0, 0, 1280, 800}}, {{1280, 0, 3840, 1440}, {1280, 0, 3840, 1440}}});
+  frame->SetBounds({1400, 100, 1800, 400});
+  native.DragSize({2000, 1500});
+  EXPECT_EQ(frame->WindowContentRect(), (CLRect{1400, 100, 3400, 1518})) << "as large as the second screen allows";
+}
+
+class TestRoot : public CAppRootHandler {};
+
+TEST_F(WindowList, ModalWindowIsTheWindowHoldingTheTopModalHandler) {
+  platform::ManualClock clock(1000);
+  platform::headless::HeadlessLoop events;
+  TestRoot root;
+  CMainLoopBase loop(&root, events);
+  LWindow::InstallModalWindowQuery(loop);
+  auto document = MakeFrame(LWindowSpec::kModule);
+  auto dialog = MakeFrame(LWindowSpec::kDialog);
+  LPane button(dialog.get(), dialog.get());
+  LHandler outside;
+
+  EXPECT_EQ(loop.GetModalWindow(), nullptr);
+  ASSERT_TRUE(loop.PushHandler(&button));
+  EXPECT_EQ(loop.GetModalWindow(), dialog.get());
+  ASSERT_TRUE(loop.PushHandler(&outside));
+  EXPECT_EQ(loop.GetModalWindow(), nullptr) << "the top handler lies in no window";
+  loop.PopHandler();
+  loop.PopHandler();
+  loop.SetModalWindowQuery({});
+}
+
+}  // namespace

@@ -1,0 +1,156 @@
+#include "ui/windows/window.h"
+
+#include "foundation/runtime/main_loop.h"
+#include "platform/desktop.h"
+#include "ui/frames/frame.h"
+#include "ui/windows/window_placer.h"
+
+namespace {
+
+// Every window with a native window, newest first.
+SSLinkList& WindowList() {
+  static SSLinkList list;
+  return list;
+}
+
+LEventId EventId(platform::WindowEvent event) {
+  using platform::WindowEvent;
+  switch (event) {
+    case WindowEvent::kClose: return LWindow_Close;
+    case WindowEvent::kActivate: return LWindow_Activate;
+    case WindowEvent::kDeactivate: return LWindow_Deativate;
+    case WindowEvent::kUpdate: return LWindow_Update;
+    case WindowEvent::kClick: return LWindow_Click;
+    case WindowEvent::kCursor: return LWindow_Cursor;
+    case WindowEvent::kWheel: return LWindow_Wheel;
+    case WindowEvent::kPlace: return LWindow_Place;
+    case WindowEvent::kBackgroundClick: return LWindow_Bkgnd;
+    case WindowEvent::kContextClick: return LWindow_Context;
+    case WindowEvent::kFocus: return LWindow_Focus;
+    case WindowEvent::kUnfocus: return LWindow_Unfocus;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+const LWindowSpec& LWindowSpec::Default() {
+  static const LWindowSpec spec;
+  return spec;
+}
+
+LWindow::LWindow(const LWindowSpec& spec, LFrame* frame, LWindow* parent)
+    : LHandler(frame), m_kind(spec.kind), m_parent(parent) {
+  platform::NativeWindowSpec native_spec;
+  native_spec.kind = spec.kind;
+  native_spec.style = spec.style.value_or(LWindowStyle(0));
+  m_native = platform::SystemDesktop().CreateWindow(native_spec, parent ? parent->Native() : nullptr, *this);
+  if (m_native) WindowList().PushFront(this);
+}
+
+LWindow::~LWindow() {
+  WindowList().Remove(this);
+  m_native.reset();
+}
+
+LFrame* LWindow::GetFrame() const noexcept { return static_cast<LFrame*>(Parent()); }
+
+LWindow* LWindow::FromNative(const platform::NativeWindow* native) {
+  if (!native) return nullptr;
+  for (LWindow& window : WindowList().Items<LWindow>()) {
+    if (window.m_native.get() == native) return &window;
+  }
+  return nullptr;
+}
+
+LWindow* LWindow::Next(const LWindow* window) {
+  if (!window) return static_cast<LWindow*>(WindowList().First());
+  if (!window->IsLinked() || window->SSLink::Next() == SSLink::End()) return nullptr;
+  return static_cast<LWindow*>(window->SSLink::Next());
+}
+
+LWindow* LWindow::NextInOrder(const LWindow* window) {
+  bool after = window == nullptr;
+  for (platform::NativeWindow* native : platform::SystemDesktop().FrontToBack()) {
+    if (after) {
+      if (LWindow* found = FromNative(native)) return found;
+    } else if (window->Native() == native) {
+      after = true;
+    }
+  }
+  return nullptr;
+}
+
+LWindow* LWindow::NextOfSameKind(const LWindow* window) {
+  if (!window) return nullptr;
+  LWindow* next = NextInOrder(window);
+  while (next && next->Kind() != window->Kind()) next = NextInOrder(next);
+  return next;
+}
+
+LWindow* LWindow::FindByKind(uint32_t kind) {
+  LWindow* window = NextInOrder(nullptr);
+  while (window && window->Kind() != kind) window = NextInOrder(window);
+  return window;
+}
+
+LHandler* LWindow::ModalWindowFrame(const CMainLoopBase& loop) {
+  for (LHandler* handler = loop.TopHandler(); handler; handler = handler->Parent()) {
+    for (LWindow& window : WindowList().Items<LWindow>()) {
+      if (window.Parent() == handler) return handler;
+    }
+  }
+  return nullptr;
+}
+
+void LWindow::InstallModalWindowQuery(CMainLoopBase& loop) {
+  loop.SetModalWindowQuery([&loop] { return ModalWindowFrame(loop); });
+}
+
+CLRect LWindow::GetContentRectGlobal() const {
+  return m_native ? FromPlatform(m_native->ContentRect()) : CLRect{};
+}
+
+CLRect LWindow::GetFrameRectGlobal() const { return m_native ? FromPlatform(m_native->FrameRect()) : CLRect{}; }
+
+CLRect LWindow::FrameRectForContent(const CLRect& content) const {
+  return m_native ? FromPlatform(m_native->FrameRectForContent(ToPlatform(content))) : content;
+}
+
+void LWindow::SetContentRectGlobal(const CLRect& content) {
+  if (m_native) m_native->SetContentRect(ToPlatform(content));
+}
+
+LStr LWindow::GetTitle() const { return m_native ? LStr(m_native->Title()) : LStr(); }
+
+void LWindow::SetTitle(std::string_view title) {
+  if (m_native) m_native->SetTitle(title);
+}
+
+bool LWindow::IsVisible() const { return m_native && m_native->IsVisible(); }
+
+bool LWindow::HasCloseBox() const { return m_native && m_native->Style().HasCloseBox(); }
+
+bool LWindow::IsResizable() const { return m_native && m_native->Style().IsResizable(); }
+
+void LWindow::MakeKeyIfAuxiliary() {
+  if (m_native && m_kind == LWindowSpec::kAuxiliary) platform::SystemDesktop().MakeKey(*m_native);
+}
+
+void LWindow::InvalRect(const CLRect& rect) {
+  if (m_native) m_native->InvalRect(ToPlatform(rect));
+}
+
+void LWindow::UpdateNow() {
+  if (m_native) m_native->UpdateNow();
+}
+
+void LWindow::OnWindowEvent(platform::WindowEvent event) { LMessage(EventId(event), this, Parent()).Send(); }
+
+platform::Size LWindow::ConstrainContentSize(platform::Size proposed) {
+  // Limited by the screen the window is on, so that a window on a larger
+  // second screen may grow to fill it.
+  LWindowPlacer placer(this, false);
+  placer.Negotiate(proposed.width, proposed.height);
+  return {placer.Width(), placer.Height()};
+}

@@ -1,0 +1,137 @@
+// Windows: the framework's side of one native window, and the list of all
+// live windows.
+// A window is created and owned by its frame (ui/frames/frame.h), which is
+// its handler parent. It asks the desktop (platform/desktop.h) for the native
+// window, and every event the platform reports about that window reaches the
+// frame as an "LWindow_..." message whose origin is the window. Every window
+// that has a native window sits in one global list, newest first, so that a
+// native window can be mapped back to its framework window; a window leaves
+// the list before the platform forgets its native window, so a lookup made
+// while the platform tears the window down finds nothing.
+// Kinds: 1 module window (with its own menu bar), 2 auxiliary window (a
+// floating tool window, only brought forward when selected), 3 dialog.
+// The front-to-back order (NextInOrder, FindByKind) is the desktop's order of
+// the windows on screen, leaving out native windows of no framework window.
+// Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "foundation/containers/link_list.h"
+#include "foundation/runtime/message.h"
+#include "foundation/text/lstr.h"
+#include "platform/native_window.h"
+#include "platform/window_style.h"
+#include "ui/geometry/rect.h"
+
+class CMainLoopBase;
+class LFrame;
+
+// Sent with the window as origin to its frame.
+QV_EVENT(LWindow_Close);
+QV_EVENT(LWindow_Activate);
+QV_EVENT(LWindow_Deativate);  // spelled as every sender and receiver spells it
+QV_EVENT(LWindow_Update);
+QV_EVENT(LWindow_Click);
+QV_EVENT(LWindow_Cursor);
+QV_EVENT(LWindow_Wheel);
+QV_EVENT(LWindow_Place);
+QV_EVENT(LWindow_Bkgnd);
+QV_EVENT(LWindow_Context);
+QV_EVENT(LWindow_Focus);
+QV_EVENT(LWindow_Unfocus);
+
+// A style number's decoration and level (0 to 12; see platform/window_style.h).
+using LWindowStyle = platform::WindowStyle;
+
+// Whether and how a frame makes a window.
+struct LWindowSpec {
+  static constexpr uint32_t kModule = platform::kWindowKindModule;
+  static constexpr uint32_t kAuxiliary = platform::kWindowKindAuxiliary;
+  static constexpr uint32_t kDialog = platform::kWindowKindDialog;
+
+  // Kind 1 and no style: a frame inside another pane.
+  LWindowSpec() = default;
+  LWindowSpec(uint32_t window_kind, const LWindowStyle& window_style) : kind(window_kind), style(window_style) {}
+
+  // The spec of frames embedded in other frames.
+  static const LWindowSpec& Default();
+
+  bool HasWindow() const noexcept { return style.has_value(); }
+
+  uint32_t kind = kModule;
+  std::optional<LWindowStyle> style;  // none: no window
+};
+
+class LWindow : public LHandler, public SSLink, private platform::WindowListener {
+ public:
+  // Asks the desktop for a native window made from `spec` (which must have
+  // a style) for `frame`, inside `parent` when given; when the platform
+  // made one, the window joins the front of the global list.
+  LWindow(const LWindowSpec& spec, LFrame* frame, LWindow* parent);
+  // Leaves the global list, then lets the platform forget the native window.
+  ~LWindow() override;
+
+  LFrame* GetFrame() const noexcept;
+  uint32_t Kind() const noexcept { return m_kind; }
+  LWindow* ParentWindow() const noexcept { return m_parent; }
+  // The platform's window; null when the platform made none.
+  platform::NativeWindow* Native() const noexcept { return m_native.get(); }
+
+  // The window whose native window is `native`; null for a native window of
+  // no framework window (and for null).
+  static LWindow* FromNative(const platform::NativeWindow* native);
+  // The first window of the global list (newest first), or the one after
+  // `window`; null at the end.
+  static LWindow* Next(const LWindow* window);
+  // The front window on screen (`window` null), or the next one on screen
+  // behind `window`; null at the end and when `window` is not on screen.
+  static LWindow* NextInOrder(const LWindow* window);
+  // The next window on screen behind `window` of the same kind.
+  static LWindow* NextOfSameKind(const LWindow* window);
+  // The front window on screen of that kind, or null.
+  static LWindow* FindByKind(uint32_t kind);
+
+  // The frame of the window running a modal step: the first window frame
+  // on the parent chain of the main loop's top modal handler; null when the
+  // top handler lies in no window (or there is none). Installed as the main
+  // loop's modal-window query, which the timers' modal rule and RunModal
+  // read.
+  static LHandler* ModalWindowFrame(const CMainLoopBase& loop);
+  static void InstallModalWindowQuery(CMainLoopBase& loop);
+
+  // Native operations; without a native window they do nothing or answer
+  // empty (all-zero rectangles, false, an empty title).
+  CLRect GetContentRectGlobal() const;
+  CLRect GetFrameRectGlobal() const;
+  // The frame rectangle the window would have around `content`; `content`
+  // itself without a native window.
+  CLRect FrameRectForContent(const CLRect& content) const;
+  void SetContentRectGlobal(const CLRect& content);
+  LStr GetTitle() const;
+  void SetTitle(std::string_view title);
+  bool IsVisible() const;
+  bool HasCloseBox() const;
+  bool IsResizable() const;
+  // Makes an auxiliary window the key window; nothing for other kinds.
+  void MakeKeyIfAuxiliary();
+  // Marks a part of the content (window coordinates) for drawing;
+  // "LWindow_Update" follows.
+  void InvalRect(const CLRect& rect);
+  // Draws the invalid area now.
+  void UpdateNow();
+
+ private:
+  // Sends the event's message from the window to its frame.
+  void OnWindowEvent(platform::WindowEvent event) override;
+  // A size dragged by the user, within the limits the frame answers to
+  // "LWindowPlacer_Grow" and as "LWindowPlacer_Sizing" leaves it.
+  platform::Size ConstrainContentSize(platform::Size proposed) override;
+
+  const uint32_t m_kind;
+  LWindow* const m_parent;
+  std::unique_ptr<platform::NativeWindow> m_native;
+};

@@ -1,0 +1,135 @@
+#include "ui/windows/window_placer.h"
+
+#include <algorithm>
+#include <limits>
+#include <vector>
+
+#include "platform/desktop.h"
+#include "platform/screens.h"
+#include "ui/frames/frame.h"
+#include "ui/windows/window.h"
+
+namespace {
+
+constexpr int32_t kNoLimit = std::numeric_limits<int32_t>::max();
+
+int32_t SizeOf(int64_t extent) { return static_cast<int32_t>(std::clamp<int64_t>(extent, 0, kNoLimit)); }
+
+// Whether the window frame, moved by `shift`, would cross the edge.
+bool PastEdge(int32_t frame_edge, int64_t shift, int32_t area_edge) { return frame_edge + shift > area_edge; }
+
+}  // namespace
+
+LWindowPlacer::LWindowPlacer(LWindow* window, bool main_screen) : m_window(window) {
+  const CLRect content = window ? window->GetContentRectGlobal() : CLRect{};
+  m_width = SizeOf(content.Width());
+  m_height = SizeOf(content.Height());
+  const std::vector<platform::Screen> screens = platform::SystemDesktop().Screens();
+  const platform::Screen* screen = nullptr;
+  if (!screens.empty()) {
+    if (!main_screen) screen = platform::ScreenOfRect(screens, ToPlatform(content));
+    if (!screen) screen = &screens.front();
+  }
+  if (screen) {
+    // The visible area less the window's decoration on each side.
+    const CLRect frame = window ? window->FrameRectForContent(content) : content;
+    const CLRect visible = FromPlatform(screen->visible);
+    m_screen = {Saturate32(int64_t{visible.left} + content.left - frame.left),
+                Saturate32(int64_t{visible.top} + content.top - frame.top),
+                Saturate32(int64_t{visible.right} - (int64_t{frame.right} - content.right)),
+                Saturate32(int64_t{visible.bottom} - (int64_t{frame.bottom} - content.bottom))};
+  } else {
+    m_screen = {0, 0, kNoLimit, kNoLimit};
+  }
+  m_max_width = SizeOf(m_screen.Width());
+  m_max_height = SizeOf(m_screen.Height());
+}
+
+void LWindowPlacer::SetSize(int32_t min_width, int32_t min_height) {
+  m_min_width = std::min(min_width, m_max_width);
+  m_min_height = std::min(min_height, m_max_height);
+}
+
+void LWindowPlacer::SetSizeRequest(int32_t min_width, int32_t min_height, int32_t max_width, int32_t max_height) {
+  const int32_t screen_width = SizeOf(m_screen.Width());
+  const int32_t screen_height = SizeOf(m_screen.Height());
+  m_min_width = std::min(min_width, screen_width);
+  m_min_height = std::min(min_height, screen_height);
+  m_max_width = std::min(max_width, screen_width);
+  m_max_height = std::min(max_height, screen_height);
+}
+
+void LWindowPlacer::LimitPrefer(int32_t width, int32_t height) {
+  m_width = std::min(width, m_max_width);
+  m_height = std::min(height, m_max_height);
+}
+
+void LWindowPlacer::Negotiate(int32_t width, int32_t height) {
+  LHandler* frame = m_window ? static_cast<LHandler*>(m_window->GetFrame()) : nullptr;
+  LMessage(LWindowPlacer_Grow, this, frame).Send();
+  m_width = std::max(std::min(width, m_max_width), m_min_width);
+  m_height = std::max(std::min(height, m_max_height), m_min_height);
+  LMessage(LWindowPlacer_Sizing, this, frame).Send();
+}
+
+void KeepWindowVisible(const KeepVisibleSpec& spec, LFrame& frame) {
+  LWindow* const window = frame.Window();
+  if (!window || !window->Native()) return;
+  const CLRect content = window->GetContentRectGlobal();
+  const CLRect window_frame = window->GetFrameRectGlobal();
+  const std::vector<platform::Screen> screens = platform::SystemDesktop().Screens();
+  const CLRect area = screens.empty() ? CLRect{0, 0, kNoLimit, kNoLimit} : FromPlatform(screens.front().visible);
+  const int64_t step_x = spec.step_x;
+  const int64_t step_y = spec.step_y;
+  const int64_t x0 = content.left;
+  const int64_t y0 = content.top;
+  int64_t x = x0;
+  int64_t y = y0;
+  auto past_right = [&] { return PastEdge(window_frame.right, x - x0, area.right); };
+  auto past_bottom = [&] { return PastEdge(window_frame.bottom, y - y0, area.bottom); };
+  auto probe_at = [&](int64_t left, int64_t top) {
+    return CLRect{Saturate32(left), Saturate32(top), Saturate32(left + step_x), Saturate32(top + step_y)};
+  };
+
+  for (;;) {
+    const CLRect probe = probe_at(x, y);
+    bool covers = false;
+    for (LWindow* other = LWindow::NextInOrder(nullptr); other && !covers; other = LWindow::NextInOrder(other)) {
+      if (other == window) continue;
+      const CLRect other_content = other->GetContentRectGlobal();
+      covers = probe.Overlaps(probe_at(other_content.left, other_content.top));
+    }
+    if (!covers) break;
+    switch (spec.mode) {
+      case KeepVisibleSpec::kModeRows:
+        x += step_x;
+        if (past_right()) {
+          y += step_y;
+          x = x0;
+          if (past_bottom()) return;
+        }
+        break;
+      case KeepVisibleSpec::kModeColumns:
+        y += step_y;
+        if (past_bottom()) {
+          x += step_x;
+          if (past_right()) x = x0;
+          y = y0;
+        }
+        break;
+      case KeepVisibleSpec::kModeDiagonal:
+        x += step_x;
+        y += step_y;
+        if (past_right()) x = x0;
+        if (past_bottom()) y = y0;
+        break;
+      default:
+        return;
+    }
+    if (x == x0 && y == y0) return;
+  }
+  if (x == x0 && y == y0) return;
+  CLRect moved = content;
+  moved.Offset(Saturate32(x - x0), Saturate32(y - y0));
+  frame.SetWindowContentRect(moved);
+}
