@@ -74,7 +74,9 @@ LFileSave::LFileSave(const LStr& location) {
     if (m_descriptor < 0) {
       m_temp_path.clear();
     } else if (struct stat old {}; stat(m_target.c_str(), &old) == 0) {
-      fchmod(m_descriptor, old.st_mode & 07777);
+      // The owner keeps the right to read what is saved: a file nobody can
+      // read back would lose everything in it at the next open.
+      fchmod(m_descriptor, (old.st_mode & 07777) | S_IRUSR);
     }
   }
   m_stream = std::make_unique<LBufForkStrm>(m_descriptor, LStrm::kReadWrite);

@@ -2,11 +2,12 @@
 // The target's symbolic links are resolved first, so the link stays and its
 // target is replaced. The new bytes go to a temporary file in the target's
 // folder ("<name>.tmp-XXXXXX", the name cut to fit the file system's limit,
-// created O_EXCL|O_NOFOLLOW) that takes the old file's permission bits;
-// Commit closes the stream (its sticky error decides), fsyncs the file,
-// renames it over the target and fsyncs the folder. Any
-// failure, or an LFileSave destroyed without Commit, removes the temporary
-// file and leaves the old file exactly as it was.
+// created O_EXCL|O_NOFOLLOW) that takes the old file's permission bits, with
+// the owner's read bit added (a save never makes a file its owner cannot read
+// back); Commit closes the stream (its sticky error decides), fsyncs the
+// file, renames it over the target and fsyncs the folder. Any failure, or an
+// LFileSave destroyed without Commit, removes the temporary file and leaves
+// the old file exactly as it was.
 // Used by the thread that made it.
 #pragma once
 

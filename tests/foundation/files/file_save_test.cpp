@@ -38,6 +38,24 @@ TEST(SafeSave, ReplacesTheFileAndKeepsItsPermissionBits) {
   EXPECT_EQ(ReadFile(tree.Path("New.dms")), "brand new");
 }
 
+// A file its owner may not read (mode 000 is still read by root) is saved as
+// one the owner can read back, the other bits kept.
+TEST(SafeSave, TheOwnerCanAlwaysReadTheSavedFile) {
+  TempTree tree;
+  for (const mode_t old_mode : {0000, 0220, 0044}) {
+    tree.WriteFile("Show.dms", "old contents");
+    ASSERT_EQ(chmod(tree.Path("Show.dms").c_str(), old_mode), 0);
+    LFileSave save(tree.Location("Show.dms"));
+    save.Stream().WriteText("new");
+    ASSERT_EQ(save.Commit(), 0u) << old_mode;
+    struct stat saved {};
+    ASSERT_EQ(stat(tree.Path("Show.dms").c_str(), &saved), 0);
+    EXPECT_EQ(saved.st_mode & 07777, old_mode | S_IRUSR) << old_mode;
+    ASSERT_EQ(chmod(tree.Path("Show.dms").c_str(), 0600), 0);
+    EXPECT_EQ(ReadFile(tree.Path("Show.dms")), "new");
+  }
+}
+
 TEST(SafeSave, ALinkKeepsPointingAtTheSavedFile) {
   TempTree tree;
   tree.WriteFile("real/Show.dms", "old");
