@@ -9,10 +9,14 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <optional>
+#include <set>
+#include <system_error>
 
 #include "foundation/files/file_temp.h"
 #include "foundation/files/location.h"
+#include "foundation/log.h"
 #include "build_paths.h"
 
 
@@ -49,15 +53,37 @@ bool IsFolder(const std::string& path) {
   return stat(path.c_str(), &item) == 0 && S_ISDIR(item.st_mode);
 }
 
-// mkdir -p with 0700 for every folder it makes.
-bool MakeFolders(const std::string& path) {
-  if (IsFolder(path)) return true;
+// mkdir -p with 0700 for every folder it makes: 0, or the error that
+// stopped it (ENOTDIR when a name on the way is no folder).
+int MakeFolderPath(const std::string& path) {
+  if (IsFolder(path)) return 0;
   for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
     const std::string prefix = path.substr(0, slash);
-    if (!prefix.empty() && mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    if (!prefix.empty() && mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) return errno;
     if (slash == std::string::npos) break;
   }
-  return IsFolder(path);
+  return IsFolder(path) ? 0 : ENOTDIR;
+}
+
+bool MakeFolders(const std::string& path) { return MakeFolderPath(path) == 0; }
+
+// The preferences folder, made when missing; the null location when it
+// cannot be had, logged once for each folder and reason. Never a temporary
+// stand-in: settings saved there would vanish at logout without a word.
+LStr MakePreferencesFolder() {
+  const std::string path = ConfigHome() + "/quorvane";
+  const int error = MakeFolderPath(path);
+  if (error == 0) return LocationFromPath(path);
+  const std::string why = error == ENOTDIR ? "a name on its path is a file, not a folder"
+                          : error == EACCES || error == EPERM ? "permission denied"
+                                                              : std::generic_category().message(error);
+  const std::string line = "Preferences cannot be saved: the folder " + path + " cannot be made (" + why +
+                           "); the settings are kept in memory only";
+  static std::mutex reported_mutex;
+  static std::set<std::string> reported;
+  std::lock_guard lock(reported_mutex);
+  if (reported.insert(line).second) LogLine(line);
+  return LStr();
 }
 
 std::string ReadSmallFile(const std::string& path) {
@@ -165,8 +191,7 @@ LStdFolders::LStdFolders(const LStr& fallback) {
       m_folders[i] = fallback_location;
     }
   }
-  const std::string preferences = ConfigHome() + "/quorvane";
-  m_preferences = MakeFolders(preferences) ? LocationFromPath(preferences) : fallback_location;
+  m_preferences = MakePreferencesFolder();
 
   const LStdFolders* none = nullptr;
   g_instance.compare_exchange_strong(none, this);
@@ -187,8 +212,7 @@ LStr StdFolder(LStdFolder which) {
 
 LStr PreferencesFolder() {
   if (const LStdFolders* folders = LStdFolders::Instance()) return folders->Preferences();
-  const std::string preferences = ConfigHome() + "/quorvane";
-  return MakeFolders(preferences) ? LocationFromPath(preferences) : PrivateTempFolder();
+  return MakePreferencesFolder();
 }
 
 LStr GetSharedSupportPath(std::string_view name) {

@@ -11,7 +11,10 @@
 //   preferences          $XDG_CONFIG_HOME/quorvane ($HOME/.config)
 // Missing desktop, documents, support, temporary and preferences folders are
 // created (0700, parents included); a folder that cannot be had takes the
-// fallback location given at construction, else the temporary folder.
+// fallback location given at construction, else the temporary folder. The
+// preferences folder has no stand-in: when it cannot be had it is the null
+// location, and one log line says which folder and why (settings saved in a
+// temporary folder would vanish at logout).
 // Shared data lives in <prefix>/share/quorvane, found from /proc/self/exe,
 // or in the source tree's resources/ when the program runs from its build
 // tree.
@@ -58,7 +61,8 @@ class LStdFolders {
 };
 
 // The folder of the application's instance, or looked up now (and created
-// when missing) when there is no instance.
+// when missing) when there is no instance. PreferencesFolder is the null
+// location when the folder cannot be had.
 LStr StdFolder(LStdFolder which);
 LStr PreferencesFolder();
 

@@ -7,6 +7,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
+#include <map>
+#include <set>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 #include "foundation/files/file_save.h"
@@ -22,10 +26,89 @@ namespace {
 constexpr uint32_t kCopyPiece = 64 * 1024;
 constexpr int kMaxAsideAttempts = 100;
 
-// The bytes of `location` appended to `out`; false when the file could not
+// What stands at the preferences file's path.
+enum class LOldFile {
+  kMissing,
+  kReadable,     // a regular file, open for reading
+  kFifoOrSocket, // no preferences file: set aside like a damaged one
+  kNotAFile,     // a folder or a device: left alone
+  kUnopenable,   // there, but it cannot be opened (permission denied, ...)
+};
+
+// The file found at a path; owns the descriptor it opened.
+class LFoundFile {
+ public:
+  explicit LFoundFile(const std::string& path);
+  ~LFoundFile() {
+    if (m_descriptor >= 0) close(m_descriptor);
+  }
+  LFoundFile(const LFoundFile&) = delete;
+  LFoundFile& operator=(const LFoundFile&) = delete;
+
+  LOldFile Kind() const noexcept { return m_kind; }
+  uint64_t Size() const noexcept { return m_size; }
+  int Descriptor() const noexcept { return m_descriptor; }
+  int Release() noexcept { return std::exchange(m_descriptor, -1); }
+  // Why it cannot be read; empty for a missing or readable file.
+  const std::string& Problem() const noexcept { return m_problem; }
+
+ private:
+  void Classify(mode_t mode);
+
+  LOldFile m_kind = LOldFile::kMissing;
+  uint64_t m_size = 0;
+  int m_descriptor = -1;
+  std::string m_problem;
+};
+
+std::string ErrorText(int error) {
+  if (error == EACCES || error == EPERM) return "permission denied";
+  return std::generic_category().message(error);
+}
+
+LFoundFile::LFoundFile(const std::string& path) {
+  if (path.empty()) return;
+  struct stat item {};
+  if (stat(path.c_str(), &item) != 0) {
+    if (errno == ENOENT) return;
+    m_kind = LOldFile::kUnopenable;
+    m_problem = ErrorText(errno);
+    return;
+  }
+  Classify(item.st_mode);
+  if (m_kind != LOldFile::kReadable) return;
+  // O_NONBLOCK: a FIFO put there since the stat must not block the open.
+  m_descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (m_descriptor < 0) {
+    m_kind = LOldFile::kUnopenable;
+    m_problem = ErrorText(errno);
+    return;
+  }
+  if (fstat(m_descriptor, &item) != 0) {
+    m_kind = LOldFile::kUnopenable;
+    m_problem = ErrorText(errno);
+    return;
+  }
+  Classify(item.st_mode);
+  m_size = static_cast<uint64_t>(item.st_size);
+}
+
+void LFoundFile::Classify(mode_t mode) {
+  if (S_ISREG(mode)) {
+    m_kind = LOldFile::kReadable;
+  } else if (S_ISFIFO(mode) || S_ISSOCK(mode)) {
+    m_kind = LOldFile::kFifoOrSocket;
+    m_problem = S_ISFIFO(mode) ? "it is a FIFO, not a regular file" : "it is a socket, not a regular file";
+  } else {
+    m_kind = LOldFile::kNotAFile;
+    m_problem = S_ISDIR(mode) ? "it is a folder, not a regular file" : "it is a device, not a regular file";
+  }
+}
+
+// The bytes of an open file appended to `out`; false when the file could not
 // be read to its end.
-bool CopyFile(const LStr& location, LStrm& out) {
-  LForkStrm in(location, 0, 0);
+bool CopyFile(int descriptor, LStrm& out) {
+  LForkStrm in(descriptor, 0);
   std::vector<uint8_t> piece(kCopyPiece);
   for (;;) {
     const uint64_t got = in.Read(piece);
@@ -54,6 +137,24 @@ std::string TodayText() {
   return text;
 }
 
+// The head every line about an unreadable file starts with.
+std::string ProblemLine(const std::string& path, const std::string& problem) {
+  return "Preferences file " + path + " could not be read: " + problem;
+}
+
+// The lines already logged about each file: a file that stays unreadable is
+// reported once, not at every open, until it is read or replaced again.
+std::map<std::string, std::set<std::string>>& ReportedLines() {
+  static std::map<std::string, std::set<std::string>> reported;
+  return reported;
+}
+
+void LogOnce(const std::string& path, const std::string& line) {
+  if (ReportedLines()[path].insert(line).second) LogLine(line);
+}
+
+void ForgetReports(const std::string& path) { ReportedLines().erase(path); }
+
 }  // namespace
 
 bool ReadPrefHeader(LStrm& stream) {
@@ -79,6 +180,18 @@ void LPrefFile::Open(std::string_view file_name, Mode mode) {
 void LPrefFile::OpenIn(const LStr& folder, std::string_view file_name, Mode mode) {
   Close();
   m_broken_path.clear();
+  m_problem.clear();
+  if (folder.IsEmpty()) {
+    // No preferences folder could be had; its lookup logged where and why.
+    m_problem = "there is no preferences folder";
+    if (mode == Mode::kWrite) {
+      Refuse();
+    } else {
+      m_stream = std::make_unique<LMemStrm>(std::span<const uint8_t>{});
+      m_store = std::make_unique<LPrefStore>(*m_stream);
+    }
+    return;
+  }
   const LStr location = JoinPath(folder, file_name);
   if (mode == Mode::kWrite) {
     OpenForWriting(location);
@@ -88,51 +201,106 @@ void LPrefFile::OpenIn(const LStr& folder, std::string_view file_name, Mode mode
 }
 
 void LPrefFile::OpenForReading(const LStr& location) {
-  auto file = std::make_unique<LBufForkStrm>(location, 0);
-  if (ReadPrefHeader(*file)) {
-    m_stream = std::move(file);
-  } else {
-    // No file or no header: a store over nothing, whose reads find nothing.
-    m_stream = std::make_unique<LMemStrm>(std::span<const uint8_t>{});
+  const std::string path = LocationToPath(location).value_or("");
+  LFoundFile found(path);
+  m_problem = found.Problem();
+  if (found.Kind() == LOldFile::kReadable) {
+    m_descriptor = found.Release();
+    auto file = std::make_unique<LBufForkStrm>(m_descriptor, 0);
+    if (ReadPrefHeader(*file)) {
+      m_stream = std::move(file);
+      m_store = std::make_unique<LPrefStore>(*m_stream);
+      if (m_store->Error() != 0 || !m_store->FoundStore()) m_problem = "its store is damaged";
+    } else if (found.Size() != 0) {
+      m_problem = "it has no preferences header";  // an empty file holds nothing to lose
+    }
   }
-  m_store = std::make_unique<LPrefStore>(*m_stream);
+  if (!m_store) {
+    // No file, or none that can be read: a store over nothing, whose reads
+    // find nothing.
+    m_stream = std::make_unique<LMemStrm>(std::span<const uint8_t>{});
+    m_store = std::make_unique<LPrefStore>(*m_stream);
+  }
+  if (m_problem.empty()) {
+    ForgetReports(path);
+  } else {
+    LogOnce(path, ProblemLine(path, m_problem) + "; the settings start from their defaults");
+  }
 }
 
 void LPrefFile::OpenForWriting(const LStr& location) {
   m_save = std::make_unique<LFileSave>(location);
   LStrm& out = m_save->Stream();
   const std::string& path = m_save->TargetPath();
-  struct stat old {};
-  const bool existed = out.Error() == 0 && !path.empty() && stat(path.c_str(), &old) == 0 &&
-                       S_ISREG(old.st_mode) && old.st_size > 0;
-  if (existed) {
-    const bool readable = CopyFile(LocationFromPath(path), out);
-    if (out.Error() != 0) {
-      // The copy could not be written: a store in error, never saved.
-      m_store = std::make_unique<LPrefStore>(out);
-      return;
-    }
-    if (readable) {
-      out.SetPos(0);
-      if (ReadPrefHeader(out)) {
-        m_store = std::make_unique<LPrefStore>(out);
-        if (m_store->Error() == 0 && m_store->FoundStore()) return;
-        if (out.Error() != 0) return;  // our copy failed, not the file
-        m_store.reset();
-      }
-    }
-    SetAside(path);
-    if (m_broken_path.empty()) {
-      // The unreadable file must not be replaced while it cannot be kept.
-      m_stream = std::make_unique<LMemStrm>(std::span<const uint8_t>{});
-      m_store = std::make_unique<LPrefStore>(*m_stream);
-      return;
-    }
-    out.SetPos(0);
-    out.SetEOF();
+  if (out.Error() != 0) {
+    // No copy could be made: a store in error, never saved.
+    m_store = std::make_unique<LPrefStore>(out);
+    return;
   }
+  LFoundFile found(path);
+  m_problem = found.Problem();
+  switch (found.Kind()) {
+    case LOldFile::kMissing:
+      break;
+    case LOldFile::kUnopenable:
+    case LOldFile::kNotAFile:
+      // No damage: whoever can read it still finds every setting.
+      LogOnce(path, ProblemLine(path, m_problem) + "; it is left as it is and the settings are not saved");
+      Refuse();
+      return;
+    case LOldFile::kFifoOrSocket:
+      SetAside(path);
+      if (m_broken_path.empty()) {
+        Refuse();
+        return;
+      }
+      break;
+    case LOldFile::kReadable: {
+      if (found.Size() == 0) break;  // nothing to keep
+      const bool read_whole = CopyFile(found.Descriptor(), out);
+      if (out.Error() != 0) {
+        // The copy could not be written: a store in error, never saved.
+        m_store = std::make_unique<LPrefStore>(out);
+        return;
+      }
+      if (!read_whole) {
+        m_problem = "a read failed";
+      } else {
+        out.SetPos(0);
+        if (!ReadPrefHeader(out)) {
+          m_problem = "it has no preferences header";
+        } else {
+          m_store = std::make_unique<LPrefStore>(out);
+          if (m_store->Error() == 0 && m_store->FoundStore()) {
+            ForgetReports(path);
+            return;
+          }
+          if (out.Error() != 0) return;  // our copy failed, not the file
+          m_store.reset();
+          m_problem = "its store is damaged";
+        }
+      }
+      SetAside(path);
+      if (m_broken_path.empty()) {
+        // The unreadable file must not be replaced while it cannot be kept.
+        Refuse();
+        return;
+      }
+      out.SetPos(0);
+      out.SetEOF();
+      break;
+    }
+  }
+  if (m_problem.empty()) ForgetReports(path);
   WritePrefHeader(out);
   m_store = std::make_unique<LPrefStore>(out);
+}
+
+void LPrefFile::Refuse() {
+  m_save.reset();  // an uncommitted save removes its temporary file
+  m_stream = std::make_unique<LMemStrm>(std::span<const uint8_t>{});
+  m_store = std::make_unique<LPrefStore>(*m_stream);
+  m_refused = true;
 }
 
 void LPrefFile::SetAside(const std::string& path) {
@@ -145,33 +313,40 @@ void LPrefFile::SetAside(const std::string& path) {
     }
     if (RenameNoReplace(path, aside)) {
       m_broken_path = aside;
-      LogLine("Preferences file " + path + " could not be read; it was kept as " + aside +
-              " and new preferences were started");
+      ForgetReports(path);
+      LogLine(ProblemLine(path, m_problem) + "; it was kept as " + aside + " and new preferences were started");
       return;
     }
     if (errno != EEXIST) break;
   }
-  LogLine("Preferences file " + path + " could not be read and could not be set aside; it is left as it is");
+  LogOnce(path, ProblemLine(path, m_problem) +
+                    ", and it could not be set aside; it is left as it is and the settings are not saved");
 }
 
 uint32_t LPrefFile::Close() {
   if (!m_store) return 0;
   uint32_t error = m_store->Close();
   m_store.reset();
-  const bool writing = m_save != nullptr;
   if (m_save) {
-    // A file opened for writing whose unreadable old file could not be set
-    // aside had only an empty read-only store: its error says nothing was
-    // saved.
     if (error == 0) error = m_save->Commit();
     m_save.reset();  // an uncommitted save removes its temporary file
+  } else {
+    // Reading has nothing to lose at close; a missing or unreadable file
+    // showed as the store's error and Problem() while it was open.
+    error = 0;
   }
   if (m_stream) {
     m_stream->Close();
     m_stream.reset();
-    // Reading has nothing to lose at close; a missing or unreadable file
-    // showed as the store's error while it was open.
-    if (!writing) error = 0;
+  }
+  if (m_descriptor >= 0) {
+    close(m_descriptor);
+    m_descriptor = -1;
+  }
+  if (m_refused) {
+    // A refused write had only an empty store: nothing was saved.
+    m_refused = false;
+    error = LStrm::kOpenFailed;
   }
   return error;
 }
