@@ -20,7 +20,8 @@
 //   quorvane-tool prefs init                 creates the preferences file when missing
 //                                            ($XDG_CONFIG_HOME/quorvane/prefs.bin) and prints its path
 //   quorvane-tool prefs set-named NAME VALUE a named value of the application settings, saved
-//   quorvane-tool prefs get-named NAME       a named value of the application settings
+//   quorvane-tool prefs get-named NAME       a named value of the application settings; fails
+//                                            saying why when the file cannot be read
 // Exit status: 0 done, 1 the location names no path or the input failed,
 // 2 a usage error.
 #include <cstdio>
@@ -255,13 +256,21 @@ int PrefsCommand(int argc, char** argv) {
   const bool get = argc == 2 && std::strcmp(argv[0], "get-named") == 0;
   if (!set && !get) return Usage();
   CAppSettings settings;
+  std::string problem;
   {
     LPrefFile file;
     file.Open(kPrefFileName, LPrefFile::Mode::kRead);
     settings.Load(file.Store());
+    problem = file.Problem();
+    if (problem.empty() && file.Store().FoundStore() && file.Store().Error() != 0) problem = "its store is damaged";
     file.Close();
   }
   if (get) {
+    if (!problem.empty()) {
+      // An empty answer would pass for a setting that was never made.
+      std::fprintf(stderr, "the preferences could not be read: %s\n", problem.c_str());
+      return 1;
+    }
     std::printf("%s\n", settings.GetString(argv[1]).CStr());
     return 0;
   }
