@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what building and testing Quorvane needs on Debian 12, and only what
 # is missing: one `apt-get update`, then one install of the missing packages.
-# Also generates the de_DE.UTF-8 locale the test suite runs under.
+# Also generates the de_DE.UTF-8 locale the test suite runs under. Two runs at
+# once take turns, and apt waits for the package manager's lock.
 set -euo pipefail
 
 packages=(
@@ -19,18 +20,42 @@ sudo_cmd=()
 if [ "$(id -u)" != 0 ]; then sudo_cmd=(sudo); fi
 
 missing=()
-for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
-    missing+=("$p")
+find_missing() {
+  missing=()
+  for p in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+      missing+=("$p")
+    fi
+  done
+}
+has_locale() { locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; }
+
+find_missing
+if [ "${#missing[@]}" -eq 0 ] && has_locale; then exit 0; fi
+
+# Another run of this script (scripts/run.sh and scripts/test.sh started
+# together in two terminals) may be installing right now: wait for it, then
+# look again. apt-get update does not wait for the package lists' lock of
+# another update, so the two must not run at once.
+lock="${TMPDIR:-/tmp}/quorvane-install-deps.lock"
+if exec 9>>"$lock" 2>/dev/null; then
+  if ! flock -n 9; then
+    echo "Waiting for another install of Quorvane's build dependencies..."
+    flock -w 900 9 || true
   fi
-done
-if [ "${#missing[@]}" -gt 0 ]; then
-  echo "Installing: ${missing[*]}"
-  "${sudo_cmd[@]}" apt-get update
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+  find_missing
 fi
 
-if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
+# apt waits up to 5 minutes for the package manager's lock held by another
+# program (an unattended upgrade, say) rather than failing at once.
+apt_get=(apt-get -o DPkg::Lock::Timeout=300)
+if [ "${#missing[@]}" -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  "${sudo_cmd[@]}" "${apt_get[@]}" update
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" "${apt_get[@]}" install -y --no-install-recommends "${missing[@]}"
+fi
+
+if ! has_locale; then
   if ! grep -q '^de_DE.UTF-8 UTF-8' /etc/locale.gen 2>/dev/null; then
     echo 'de_DE.UTF-8 UTF-8' | "${sudo_cmd[@]}" tee -a /etc/locale.gen >/dev/null
   fi
