@@ -6,4 +6,9 @@ build="$root/build/tsan"
 build_tree "$build" -DCMAKE_BUILD_TYPE=Debug -DQUORVANE_SANITIZE=thread
 cd "$build"
 export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1}"
-exec "$root/tools/isolated" ctest --output-on-failure -j "$(nproc)" -L '^tsan$' "$@"
+export QT_QPA_PLATFORM=offscreen
+# Qt wants a private runtime folder; the user's own is left alone.
+XDG_RUNTIME_DIR="$(mktemp -d)"  # mode 0700
+export XDG_RUNTIME_DIR
+trap 'rm -rf "$XDG_RUNTIME_DIR"' EXIT
+"$root/tools/isolated" ctest --output-on-failure -j "$(nproc)" -L '^tsan$' "$@"

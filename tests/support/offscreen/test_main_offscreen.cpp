@@ -1,0 +1,25 @@
+// Entry point of the offscreen tests, which drive the Qt backend: one
+// QApplication on the offscreen platform (unless the caller chose another),
+// the Fusion style with its own fixed palette and DejaVu Sans, so that
+// drawings and measures do not depend on the desktop they run on. The locale
+// comes from the environment, as in every test program.
+#include <QApplication>
+#include <QFont>
+#include <QPalette>
+#include <QStyle>
+#include <QStyleFactory>
+#include <clocale>
+
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  std::setlocale(LC_ALL, "");
+  QApplication app(argc, argv);
+  QStyle* fusion = QStyleFactory::create("Fusion");
+  QApplication::setStyle(fusion);
+  QApplication::setPalette(fusion->standardPalette());
+  QApplication::setFont(QFont("DejaVu Sans", 10));
+  testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
