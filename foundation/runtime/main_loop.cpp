@@ -1,6 +1,8 @@
 #include "foundation/runtime/main_loop.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <utility>
 
 #include "foundation/runtime/mouse_state.h"
@@ -10,6 +12,14 @@ namespace {
 
 CMainLoopBase* g_main_loop = nullptr;
 LHandler* g_app_root = nullptr;
+
+// A waiting delta plus a new one, truncated to whole pixels and kept in range
+// (a stuck wheel must not wrap around).
+int32_t SumDelta(int32_t waiting, double delta) {
+  const double sum = std::trunc(static_cast<double>(waiting) + (std::isfinite(delta) ? delta : 0.0));
+  return static_cast<int32_t>(std::clamp(sum, double{std::numeric_limits<int32_t>::min()},
+                                         double{std::numeric_limits<int32_t>::max()}));
+}
 
 }  // namespace
 
@@ -113,8 +123,44 @@ void CMainLoopBase::ScheduleWake() {
   m_wake_timer->Arm(std::max(wait, kMinWakeMs));
 }
 
+void CMainLoopBase::SetWindowOfNativeQuery(
+    std::function<LHandler*(const platform::NativeWindow*)> query) {
+  m_window_of_native_query = std::move(query);
+}
+
+void CMainLoopBase::OnWheel(const platform::NativeWindow* window, LMousePoint where,
+                            double delta_x, double delta_y, uint32_t flags) {
+  if (m_wheel_dx == 0 && m_wheel_dy == 0) {
+    m_wheel_window = window;
+    m_wheel_where = where;
+    m_wheel_flags = flags;
+  }
+  m_wheel_dx = SumDelta(m_wheel_dx, delta_x);
+  m_wheel_dy = SumDelta(m_wheel_dy, delta_y);
+  if (!m_wake_timer) return;
+  m_wake_pending = true;
+  m_wake_timer->Arm(kWheelCoalesceMs);
+}
+
+void CMainLoopBase::DeliverWheel() {
+  if (m_wheel_dx == 0 && m_wheel_dy == 0) return;
+  const int32_t delta_x = m_wheel_dx;
+  const int32_t delta_y = m_wheel_dy;
+  m_wheel_dx = 0;
+  m_wheel_dy = 0;
+  // The window may have closed while the deltas waited.
+  LHandler* window = m_window_of_native_query ? m_window_of_native_query(m_wheel_window) : nullptr;
+  m_wheel_window = nullptr;
+  if (!window) return;
+  if (LMouseState* mouse = LMouseState::Instance()) {
+    mouse->SetEvent(m_wheel_where, delta_x, delta_y, m_wheel_flags);
+  }
+  LMessage(LWindow_Wheel, window, window->Parent()).Send();
+}
+
 void CMainLoopBase::OnWakeTimer() {
   m_wake_pending = false;
+  DeliverWheel();
   RunDueTimers();
   m_wake_pending = false;
   ScheduleWake();

@@ -8,9 +8,13 @@
 // "CMainLoopBase_Quit" (the root consumes it to refuse; when it comes back
 // unconsumed the quit goes on), "CMainLoopBase_Switch" after the active flag
 // changed, and "CMainLoopBase_Deferred" once per turn of the platform loop.
+// Scroll-wheel events are coalesced: the deltas of events that follow each
+// other within 10 ms are summed (each sum truncated to whole pixels) and reach
+// the window of the first of them as one "LWindow_Wheel", 10 ms after the
+// last, when the wake timer fires and before the due timers run.
 // There is one main loop; Current() and AppRoot() reach it and its parent.
 // The platform part (windows, the event wait) sits behind
-// platform::EventLoop: the headless backend for tests and for now, Qt later.
+// platform::EventLoop: the headless backend for tests, Qt in the application.
 // Main thread only.
 #pragma once
 
@@ -20,18 +24,27 @@
 
 #include "foundation/containers/array.h"
 #include "foundation/runtime/message.h"
+#include "foundation/runtime/mouse_state.h"
 #include "platform/event_loop.h"
 #include "platform/wake_timer.h"
 
 QV_EVENT(CMainLoopBase_Quit);
 QV_EVENT(CMainLoopBase_Switch);
 QV_EVENT(CMainLoopBase_Deferred);
+// A coalesced wheel event; the mouse state holds its point, deltas and
+// modifier flags. Origin the window, receiver its parent.
+QV_EVENT(LWindow_Wheel);
+
+namespace platform {
+class NativeWindow;
+}
 
 class CMainLoopBase : public LHandler {
  public:
   static constexpr uint32_t kMinWakeMs = 10;  // a due timer still lets the platform breathe
   static constexpr uint32_t kMinModalWaitMs = 10;
   static constexpr uint32_t kMaxModalWaitMs = 1000;
+  static constexpr uint32_t kWheelCoalesceMs = 10;  // wheel events closer than this are one
 
   // `app_root` is the application's root handler. Arms the wake timer for the
   // timers already started. Becomes the process-wide main loop.
@@ -81,13 +94,24 @@ class CMainLoopBase : public LHandler {
   void SetModalWindowQuery(std::function<LHandler*()> query);
   LHandler* GetModalWindow() const;
 
+  // Which framework window a native window belongs to: the window list, in a
+  // later library, installs the query. Without one no wheel event is sent.
+  void SetWindowOfNativeQuery(std::function<LHandler*(const platform::NativeWindow*)> query);
+
+  // One scroll event from the platform: `window` is the native window under
+  // it, `where` its global point, the deltas in pixels (precise deltas as
+  // they come, line steps already scaled). Coalesced as the header says.
+  void OnWheel(const platform::NativeWindow* window, LMousePoint where, double delta_x,
+               double delta_y, uint32_t flags);
+
   // Sends every timer message that is due and may fire now.
   void RunDueTimers();
   // Re-arms the wake timer for the next timer (ignored while a wake for a
   // due timer is pending). LTimer::Start calls it.
   void ScheduleWake();
   bool IsWakePending() const noexcept { return m_wake_pending; }
-  // The wake timer's firing: runs the due timers and re-arms.
+  // The wake timer's firing: delivers the waiting wheel deltas, runs the due
+  // timers and re-arms.
   void OnWakeTimer();
 
   // Gives the mouse capture to `pane` (or nobody); a previous holder gets
@@ -109,8 +133,18 @@ class CMainLoopBase : public LHandler {
   std::unique_ptr<platform::WakeTimer> m_wake_timer;
   LArray<LHandler*> m_handlers;
   std::function<LHandler*()> m_modal_window_query;
+  std::function<LHandler*(const platform::NativeWindow*)> m_window_of_native_query;
+  // The waiting wheel event: the first event's window, point and flags, and
+  // the summed deltas (none waiting while both are 0).
+  const platform::NativeWindow* m_wheel_window = nullptr;
+  LMousePoint m_wheel_where;
+  uint32_t m_wheel_flags = 0;
+  int32_t m_wheel_dx = 0;
+  int32_t m_wheel_dy = 0;
   bool m_active = false;
   bool m_wake_pending = false;  // a timer is due now: the wake is armed already
   bool m_quit_pending = false;
   bool m_in_deferred = false;
+
+  void DeliverWheel();
 };

@@ -310,3 +310,82 @@ TEST(MainLoop, CaptureMovesWithARelease) {
 }
 
 }  // namespace
+
+// Records the wheel events that reach a window, with what the mouse state
+// held at the time.
+class WheelRecorder : public LHandler {
+ public:
+  using LHandler::LHandler;
+  struct Seen {
+    LHandler* window;
+    LMousePoint where;
+    int32_t delta_x;
+    int32_t delta_y;
+    uint32_t flags;
+    uint64_t at_ms;
+  };
+  LMessage Handle(const LMessage& in) override {
+    if (in.Is(LWindow_Wheel)) {
+      const LMouseState& mouse = *LMouseState::Instance();
+      seen.push_back({in.Origin(), mouse.Location(), mouse.WheelDeltaX(), mouse.WheelDeltaY(),
+                      mouse.Flags(), platform::MonotonicMs()});
+      return LMessage::Empty();
+    }
+    return LHandler::Handle(in);
+  }
+  std::vector<Seen> seen;
+};
+
+TEST(MainLoop, WheelEventsCloseTogetherReachTheFirstWindowAsOne) {
+  Rig rig;
+  LMouseState mouse;
+  WheelRecorder app_windows(&rig.root);
+  LHandler first_window(&app_windows);
+  LHandler other_window(&app_windows);
+  // Native windows stand in as addresses only.
+  const auto* first_native = reinterpret_cast<const platform::NativeWindow*>(&first_window);
+  const auto* other_native = reinterpret_cast<const platform::NativeWindow*>(&other_window);
+  bool first_open = true;
+  rig.loop.SetWindowOfNativeQuery([&](const platform::NativeWindow* native) -> LHandler* {
+    if (native == first_native) return first_open ? &first_window : nullptr;
+    return native == other_native ? &other_window : nullptr;
+  });
+
+  // Five events 5 ms apart; the third one is over another window. Line steps
+  // come scaled already, precise deltas may carry fractions.
+  const double kDeltaY[] = {20, 20, 2.5, 2.5, -10};
+  for (int i = 0; i < 5; ++i) {
+    if (i > 0) rig.clock.Advance(5);
+    rig.loop.OnWheel(i == 2 ? other_native : first_native, {100 + i, 200}, 1, kDeltaY[i],
+                     i == 0 ? kModifierShift : kModifierCommand);
+    rig.events.RunOnce(0);
+  }
+  rig.clock.Advance(9);
+  rig.events.RunOnce(0);
+  EXPECT_TRUE(app_windows.seen.empty());
+  rig.clock.Advance(1);  // 10 ms after the fifth
+  rig.events.RunOnce(0);
+  ASSERT_EQ(app_windows.seen.size(), 1u);
+  const WheelRecorder::Seen& wheel = app_windows.seen[0];
+  EXPECT_EQ(wheel.window, &first_window);
+  EXPECT_EQ(wheel.where, (LMousePoint{100, 200}));
+  EXPECT_EQ(wheel.delta_x, 5);
+  EXPECT_EQ(wheel.delta_y, 34);  // 20 + 20, 42.5 -> 42, 44.5 -> 44, 34
+  EXPECT_EQ(wheel.flags, kModifierShift);
+  EXPECT_EQ(wheel.at_ms, 1000u + 4 * 5 + CMainLoopBase::kWheelCoalesceMs);
+
+  // Nothing waits any more; a window that closed while its deltas waited
+  // gets nothing, and the next event starts afresh.
+  rig.clock.Advance(100);
+  rig.events.RunOnce(0);
+  rig.loop.OnWheel(first_native, {1, 1}, 0, 3, 0);
+  first_open = false;
+  rig.clock.Advance(10);
+  rig.events.RunOnce(0);
+  rig.loop.OnWheel(other_native, {2, 2}, 0, 4, 0);
+  rig.clock.Advance(10);
+  rig.events.RunOnce(0);
+  ASSERT_EQ(app_windows.seen.size(), 2u);
+  EXPECT_EQ(app_windows.seen[1].window, &other_window);
+  EXPECT_EQ(app_windows.seen[1].delta_y, 4);
+}
