@@ -1,23 +1,29 @@
 // Quorvane: starts the application and runs until asked to quit.
-// Until the application object exists, the main loop runs headless with the
-// least root handler. SIGINT and SIGTERM are blocked in every thread and read
-// through a signalfd in the main loop, so a stop request is an ordinary quit
-// request on the main thread: nothing runs inside a signal handler.
+// SIGINT and SIGTERM are blocked before any thread starts (Qt's included) and
+// read through a signalfd that the main loop watches, so a stop request is an
+// ordinary quit request on the main thread: nothing runs inside a signal
+// handler. The Qt application is made from the command line; the documents
+// named on it open as if chosen in an Open panel. Until the application
+// object exists, the singletons are the least root handler and the main loop.
 #include <poll.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "foundation/log.h"
-#include "foundation/runtime/main_loop.h"
-#include "foundation/res/res_chain.h"
 #include "foundation/rec_registry.h"
+#include "foundation/res/res_chain.h"
 #include "foundation/res/res_folder.h"
+#include "foundation/runtime/ext_cmd.h"
+#include "foundation/runtime/main_loop.h"
 #include "foundation/runtime/root_handler.h"
-#include "platform/headless/headless_loop.h"
+#include "platform/qt/app_bridge.h"
+#include "platform/qt/qt_event_loop.h"
 
 namespace {
 
@@ -53,17 +59,26 @@ class StopSignals {
   int m_fd = -1;
 };
 
+// The application's singletons, made when launching and deleted, in the
+// reverse order, when the loop ends.
+struct Singletons {
+  std::unique_ptr<CAppRootHandler> root;
+  std::unique_ptr<CMainLoopBase> main_loop;
+  platform::EventLoop::WatchId stop_watch = 0;
+};
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   StopSignals stop_signals;
   if (stop_signals.Fd() < 0) {
     LogLine(std::string("Cannot watch for stop signals: ") + std::strerror(errno));
     return 1;
   }
-  platform::headless::HeadlessLoop platform_loop;
+  platform::qt::QtApplication qt_application(argc, argv);
+  platform::qt::QtEventLoop platform_loop;
   if (!platform_loop.IsValid()) {
-    LogLine(std::string("Cannot set up the main loop: ") + std::strerror(errno));
+    LogLine("Cannot set up the main loop: no event dispatcher");
     return 1;
   }
 
@@ -73,17 +88,26 @@ int main() {
   // application's container first, then the user's override folder.
   AddAppResourceSources(DefaultResChain());
 
-  CAppRootHandler root;
-  int exit_code = 0;
-  {
-    CMainLoopBase main_loop(&root, platform_loop);
-    main_loop.SetActive(true);  // no desktop to leave: the headless application stays in front
-    const platform::EventLoop::WatchId watch =
-        platform_loop.WatchFd(stop_signals.Fd(), POLLIN, [&](short) {
-          if (stop_signals.Drain()) main_loop.RequestQuit();
-        });
-    exit_code = main_loop.Run();
-    platform_loop.UnwatchFd(watch);
-  }
-  return exit_code;
+  Singletons singletons;
+  platform::qt::AppHooks hooks;
+  hooks.create_singletons = [&] {
+    singletons.root = std::make_unique<CAppRootHandler>();
+    singletons.main_loop = std::make_unique<CMainLoopBase>(singletons.root.get(), platform_loop);
+    singletons.stop_watch = platform_loop.WatchFd(stop_signals.Fd(), POLLIN, [&](short) {
+      if (stop_signals.Drain() && singletons.main_loop) singletons.main_loop->RequestQuit();
+    });
+  };
+  hooks.finish_launching = [&](const std::vector<std::string>& paths) {
+    SendLaunchOpenCommands(singletons.main_loop.get(), paths);
+  };
+  hooks.set_active = [&](bool active) { singletons.main_loop->SetActive(active); };
+  hooks.request_quit = [&] { singletons.main_loop->RequestQuit(); };
+  hooks.delete_singletons = [&] {
+    platform_loop.UnwatchFd(singletons.stop_watch);
+    singletons.main_loop.reset();
+    singletons.root.reset();
+  };
+  platform::qt::AppBridge bridge(std::move(hooks));
+  bridge.Launch(qt_application.DocumentPaths());
+  return platform_loop.Run();
 }

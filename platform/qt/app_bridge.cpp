@@ -1,0 +1,94 @@
+#include "platform/qt/app_bridge.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QFile>
+#include <QGuiApplication>
+#include <QMetaObject>
+#include <QObject>
+#include <QStringList>
+#include <utility>
+
+namespace platform::qt {
+
+// Receives the application's signals and its QEvent::Quit.
+class AppBridge::Receiver final : public QObject {
+ public:
+  explicit Receiver(AppBridge& bridge) : m_bridge(bridge) {}
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == QCoreApplication::instance() && event->type() == QEvent::Quit) {
+      event->ignore();
+      if (m_bridge.m_hooks.request_quit) m_bridge.m_hooks.request_quit();
+      return true;
+    }
+    return false;
+  }
+
+ private:
+  AppBridge& m_bridge;
+};
+
+AppBridge::AppBridge(AppHooks hooks)
+    : m_hooks(std::move(hooks)), m_receiver(std::make_unique<Receiver>(*this)) {
+  auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+  if (!app) return;
+  QGuiApplication::setQuitOnLastWindowClosed(false);
+  app->installEventFilter(m_receiver.get());
+  QObject::connect(app, &QGuiApplication::applicationStateChanged, m_receiver.get(),
+                   [this](Qt::ApplicationState state) {
+                     if (m_hooks.set_active) m_hooks.set_active(state == Qt::ApplicationActive);
+                   });
+  QObject::connect(app, &QCoreApplication::aboutToQuit, m_receiver.get(),
+                   [this] { DeleteSingletons(); });
+}
+
+AppBridge::~AppBridge() {
+  m_receiver.reset();  // no signal reaches the hooks any more
+  DeleteSingletons();
+}
+
+void AppBridge::Launch(std::vector<std::string> paths) {
+  if (m_launched) return;
+  m_launched = true;
+  if (m_hooks.create_singletons) m_hooks.create_singletons();
+  m_singletons = true;
+  if (m_hooks.set_active) {
+    m_hooks.set_active(QGuiApplication::applicationState() == Qt::ApplicationActive);
+  }
+  QMetaObject::invokeMethod(
+      m_receiver.get(),
+      [this, paths = std::move(paths)] {
+        if (m_singletons && m_hooks.finish_launching) m_hooks.finish_launching(paths);
+      },
+      Qt::QueuedConnection);
+}
+
+void AppBridge::DeleteSingletons() {
+  if (!m_singletons) return;
+  m_singletons = false;
+  if (m_hooks.delete_singletons) m_hooks.delete_singletons();
+}
+
+class QtApplication::Impl {
+ public:
+  Impl(int& argc, char** argv) : app(argc, argv) {}
+  QApplication app;
+};
+
+QtApplication::QtApplication(int& argc, char** argv) : m_impl(std::make_unique<Impl>(argc, argv)) {}
+
+QtApplication::~QtApplication() = default;
+
+std::vector<std::string> QtApplication::DocumentPaths() const {
+  std::vector<std::string> paths;
+  const QStringList arguments = QCoreApplication::arguments();
+  for (qsizetype i = 1; i < arguments.size(); ++i) {
+    const QByteArray bytes = QFile::encodeName(arguments[i]);
+    if (!bytes.isEmpty()) paths.emplace_back(bytes.constData(), static_cast<size_t>(bytes.size()));
+  }
+  return paths;
+}
+
+}  // namespace platform::qt
