@@ -2,7 +2,8 @@
 // HTP: no mask bit set (MergeFrom, then MergeMax for every further sender).
 // LTP: every bit set (TrackChanges for every sender).
 // Masked: every other slot masked (MergeFrom/MergeMax, then TrackChanges).
-// Goal: two senders within 2x of copying their frames.
+// Goals: HTP and the masked merge within 2x of copying the senders' frames,
+// LTP within 1.5x.
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -105,8 +106,8 @@ int main(int argc, char** argv) {
       argc, argv,
       {
           {"BM_Htp/2", "BM_Copy/2", "HTP merge of 2 frames vs copying them (goal <= 2)"},
-          {"BM_Ltp/2", "BM_Copy/2", "LTP merge of 2 frames vs copying them (goal <= 2)"},
-          {"BM_Masked/2", "BM_Copy/2", "masked merge of 2 frames vs copying them"},
+          {"BM_Ltp/2", "BM_Copy/2", "LTP merge of 2 frames vs copying them (goal <= 1.5)"},
+          {"BM_Masked/2", "BM_Copy/2", "masked merge of 2 frames vs copying them (goal <= 2)"},
           {"BM_Htp/8", "BM_Copy/8", "HTP merge of 8 frames vs copying them"},
           {"BM_Ltp/8", "BM_Copy/8", "LTP merge of 8 frames vs copying them"},
           {"BM_Masked/8", "BM_Copy/8", "masked merge of 8 frames vs copying them"},

@@ -3,8 +3,10 @@
 // (HTP); channels whose bit is set take the latest change from any sender
 // (LTP): a masked channel moves only when some sender changes it, and then to
 // that sender's new value. Bit i (LSB first in byte i / 8) stands for slot
-// i + 1. The masked frame keeps a mode (none, all or some bits set) so that
-// the common cases skip the per-slot test.
+// i + 1. The masked frame keeps a mode (none, all or some bits set) and the
+// mask as one word per block of 32 slots; the merges work a block at a time
+// (compare and blend 32 bytes at once), skip blocks whose word says there is
+// nothing to do, and change tracking skips blocks whose levels did not change.
 // Worker thread, under the engine lock (the callers' lock; nothing here locks).
 #pragma once
 
@@ -46,6 +48,11 @@ class CDmxMaskedFrame {
  public:
   enum class Mode : uint8_t { kNone = 0, kAll = 1, kSome = 2 };
 
+  // Slots compared and blended at once: two 16-byte vector registers, one of
+  // 32 bytes.
+  static constexpr uint32_t kBlockSlots = 32;
+  static constexpr uint32_t kBlocks = 512 / kBlockSlots;
+
   CDmxMaskedFrame() noexcept { Init(); }
 
   // Mode none, length 0, mask clear (data bytes are left alone).
@@ -64,7 +71,8 @@ class CDmxMaskedFrame {
   // Applies a sender's new slots (slot 1 first, at most 512 used) to the
   // masked channels where they differ from that sender's previous frame, and
   // makes the previous frame the new one. A sender that shortened its frame
-  // releases the masked channels it dropped.
+  // releases the masked channels it dropped. The slots must not share bytes
+  // with the merged frame or with the previous frame.
   void TrackChanges(std::span<const uint8_t> slots, DmxFrame& previous) noexcept;
 
   Mode GetMode() const noexcept { return m_mode; }
@@ -76,8 +84,11 @@ class CDmxMaskedFrame {
   Mode m_mode = Mode::kNone;
   DmxFrame m_frame;
   DmxMask m_mask;
+  // Bit j of word b stands for slot b * 32 + j + 1: 0 means the block has no
+  // masked slot, all ones that every slot is masked.
+  std::array<uint32_t, kBlocks> m_block_bits{};
   // The mask spread out to one byte per data index (0xff where the slot's
-  // bit is set; index 0, the start code, always 0) so merges run a byte at a
-  // time without bit tests.
+  // bit is set; index 0, the start code, always 0) so that a block blends
+  // with AND/OR, without bit tests.
   std::array<uint8_t, DmxFrame::kMaxLength> m_select{};
 };

@@ -1,11 +1,14 @@
+#include "engine/dmx/dmx_mask.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
+#include <iterator>
+#include <random>
 #include <utility>
 #include <vector>
-
-#include "engine/dmx/dmx_mask.h"
 
 namespace {
 
@@ -234,6 +237,147 @@ TEST(DmxMaskedMerge, TrackChangesWithoutMaskOnlyRemembersTheSender) {
   const std::vector<uint8_t> too_many(600, 5);
   merged.TrackChanges(too_many, previous);
   EXPECT_EQ(previous.length, 513);
+}
+
+// The merge one slot at a time, as the header describes it; the block-wise
+// merge must match it byte for byte.
+class ReferenceMerge {
+ public:
+  void SetMask(const DmxMask& mask) { m_mask = mask; }
+
+  void MergeFrom(const DmxFrame& source) {
+    if (!m_mask.Any()) {
+      m_frame = source;
+      return;
+    }
+    if (m_mask.All()) return;
+    const uint32_t length = source.Length();
+    m_frame.Extend(length);
+    for (uint32_t i = 1; i < length; ++i)
+      if (!m_mask.Test(i)) m_frame.data[i] = source.data[i];
+    for (uint32_t i = std::max<uint32_t>(length, 1); i < m_frame.Length(); ++i)
+      if (!m_mask.Test(i)) m_frame.data[i] = 0;
+  }
+
+  void MergeMax(const DmxFrame& source) {
+    if (m_mask.All()) return;
+    const uint32_t length = source.Length();
+    m_frame.Extend(length);
+    for (uint32_t i = 1; i < length; ++i)
+      if (!m_mask.Test(i)) m_frame.data[i] = std::max(m_frame.data[i], source.data[i]);
+  }
+
+  void TrackChanges(const std::vector<uint8_t>& slots, DmxFrame& previous) {
+    const auto n = static_cast<uint32_t>(std::min<size_t>(slots.size(), 512));
+    if (!m_mask.Any()) {
+      previous.data[0] = 0;
+    } else {
+      m_frame.Extend(n + 1);
+      previous.Extend(n + 1);
+      for (uint32_t i = 1; i <= n; ++i)
+        if (m_mask.Test(i) && slots[i - 1] != previous.data[i]) m_frame.data[i] = slots[i - 1];
+      const uint32_t end = std::min(m_frame.Length(), previous.Length());
+      for (uint32_t i = n + 1; i < end; ++i)
+        if (m_mask.Test(i) && previous.data[i] != 0) m_frame.data[i] = 0;
+    }
+    for (uint32_t i = 1; i <= n; ++i) previous.data[i] = slots[i - 1];
+    previous.length = static_cast<uint16_t>(n + 1);
+  }
+
+  const DmxFrame& Frame() const { return m_frame; }
+
+ private:
+  DmxMask m_mask;
+  DmxFrame m_frame;
+};
+
+bool SameRecord(const DmxFrame& a, const DmxFrame& b) {
+  return a.length == b.length && a.data == b.data;
+}
+
+// Random masks, lengths and levels, weighted towards the block edges (slots
+// 32/33, 480/481, 512, lengths 0, 1 and 513), whole blocks masked or free,
+// and senders that repeat most of their previous frame.
+TEST(DmxMaskedMerge, BlockWiseMergeMatchesTheSlotBySlotDefinition) {
+  std::mt19937 random(14);
+  auto pick = [&](uint32_t bound) { return static_cast<uint32_t>(random() % bound); };
+  const uint32_t kEdgeLengths[] = {0, 1, 2, 32, 33, 34, 64, 65, 480, 481, 482, 512, 513};
+  auto length = [&] { return pick(2) ? kEdgeLengths[pick(std::size(kEdgeLengths))] : pick(514); };
+  auto level = [&] { return static_cast<uint8_t>(pick(3) ? pick(4) : pick(256)); };
+  auto random_mask = [&] {
+    DmxMask mask;
+    switch (pick(4)) {
+      case 0:
+        return mask;
+      case 1:
+        return FullMask();
+      default:
+        break;
+    }
+    for (uint32_t block = 0; block < 16; ++block) {
+      const uint32_t first = block * 32 + 1;
+      switch (pick(4)) {
+        case 0:  // no slot of the block
+          break;
+        case 1:  // every slot of the block
+          for (uint32_t slot = first; slot < first + 32; ++slot) mask.Set(slot);
+          break;
+        case 2:  // its edges
+          mask.Set(first);
+          mask.Set(first + 31);
+          break;
+        default:
+          for (uint32_t slot = first; slot < first + 32; ++slot) mask.Set(slot, pick(2));
+      }
+    }
+    return mask;
+  };
+  auto random_frame = [&] {
+    DmxFrame frame;
+    frame.length = static_cast<uint16_t>(length());
+    for (uint8_t& byte : frame.data) byte = level();
+    return frame;
+  };
+
+  constexpr int kSenders = 3;
+  for (int trial = 0; trial < 200; ++trial) {
+    CDmxMaskedFrame merged;
+    ReferenceMerge reference;
+    DmxFrame previous[kSenders];
+    DmxFrame reference_previous[kSenders];
+    std::vector<uint8_t> last_sent[kSenders];
+    for (int step = 0; step < 40; ++step) {
+      const uint32_t op = pick(10);
+      const int sender = static_cast<int>(pick(kSenders));
+      if (op == 0) {
+        const DmxMask mask = random_mask();
+        merged.SetMask(mask);
+        reference.SetMask(mask);
+      } else if (op < 3) {
+        const DmxFrame source = random_frame();
+        merged.MergeFrom(source);
+        reference.MergeFrom(source);
+      } else if (op < 5) {
+        const DmxFrame source = random_frame();
+        merged.MergeMax(source);
+        reference.MergeMax(source);
+      } else {
+        std::vector<uint8_t>& slots = last_sent[sender];
+        if (slots.empty() || pick(4) == 0) {
+          slots.resize(pick(5) == 0 ? 513 + pick(100) : length());
+          for (uint8_t& byte : slots) byte = level();
+        } else {
+          for (uint32_t k = pick(4); k > 0; --k) slots[pick(slots.size())] = level();
+        }
+        merged.TrackChanges(slots, previous[sender]);
+        reference.TrackChanges(slots, reference_previous[sender]);
+        ASSERT_TRUE(SameRecord(previous[sender], reference_previous[sender]))
+            << "trial " << trial << " step " << step;
+      }
+      ASSERT_TRUE(SameRecord(merged.Frame(), reference.Frame()))
+          << "trial " << trial << " step " << step << " op " << op;
+    }
+  }
 }
 
 }  // namespace
