@@ -8,9 +8,10 @@
 #include <cerrno>
 #include <cstring>
 
+#include "engine/serial/line_rate.h"
 #include "engine/serial/serial_enum.h"
-#include "foundation/threads/lengthy_task.h"
 #include "foundation/log.h"
+#include "foundation/threads/lengthy_task.h"
 
 namespace {
 
@@ -81,15 +82,10 @@ int OpenSerialLine(const std::string& path, int* fd_out) {
 }
 
 bool SetLineSpeed(int fd, uint32_t baud) {
-  termios line;
-  if (fd < 0 || tcgetattr(fd, &line) != 0) return false;
-  // glibc takes the rates of its table only (250000 is not one of them), and
-  // also its own B-codes: 13 would mean 9600 and 0 hangs the line up. No real
-  // rate is below 50, so smaller numbers are refused before they get there.
+  // No real rate is below 50; 0 would hang the line up.
   constexpr uint32_t kSlowestRate = 50;
   if (baud < kSlowestRate) return false;
-  if (cfsetspeed(&line, static_cast<speed_t>(baud)) != 0) return false;
-  return tcsetattr(fd, TCSANOW, &line) == 0;
+  return SetLineRate(fd, baud);
 }
 
 bool SetLineStopBits(int fd, uint32_t stop_bits) {
@@ -172,6 +168,7 @@ int CSerialPort::Open(const CSerialPortSpec& spec) {
   m_fd = fd;
   m_open = true;
   m_error = false;
+  m_baud = 0;
   RememberLine();
   Register(fd);
   return 0;
@@ -212,6 +209,7 @@ void CSerialPort::Close() {
 bool CSerialPort::SetSpeed(uint32_t baud) {
   LHostLock lock(*m_host);
   if (!SetLineSpeed(m_fd, baud)) return false;
+  m_baud = baud;
   RememberLine();
   return true;
 }
@@ -363,7 +361,10 @@ void CSerialPort::TakeReopened() {
     return;
   }
   LogLine("serial port " + m_path + " is back");
-  tcsetattr(fd, TCSANOW, &m_line);  // the speed and framing the owner chose
+  // The framing the owner chose, and its speed: a rate outside the C
+  // library's table travels only in termios2, which tcsetattr does not carry.
+  tcsetattr(fd, TCSANOW, &m_line);
+  if (m_baud != 0) SetLineRate(fd, m_baud);
   m_fd = fd;
   m_error = false;
   Register(fd);

@@ -26,11 +26,11 @@
 #include <string_view>
 
 #include "engine/port_transfer.h"
+#include "foundation/runtime/message.h"
+#include "foundation/text/lstr.h"
 #include "foundation/threads/async.h"
 #include "foundation/threads/cond_event.h"
 #include "foundation/threads/fd_watcher.h"
-#include "foundation/text/lstr.h"
-#include "foundation/runtime/message.h"
 #include "foundation/threads/thread.h"
 
 QV_EVENT(CSerialPort_Read);
@@ -53,8 +53,9 @@ void MakeRawLine(termios* settings) noexcept;
 // Opens `path` for the port: 0 with `*fd` set, 1 not there or failed, 2
 // busy (held exclusively elsewhere; logged once per call).
 int OpenSerialLine(const std::string& path, int* fd);
-// cfsetspeed with the rate in bits per second; false when the system does not
-// take the rate (the line keeps its speed) or the settings fail.
+// Any rate in bits per second from 50 up (DMX's 250000 included), through
+// termios2 (engine/serial/line_rate.h); false below 50 or when the settings
+// fail, and the line then keeps its speed.
 bool SetLineSpeed(int fd, uint32_t baud);
 bool SetLineStopBits(int fd, uint32_t stop_bits);
 // 0 none; 1 and 2 hardware flow control (RTS/CTS: Linux has no CTS-only
@@ -118,6 +119,7 @@ class CSerialPort : public LHandler {
   std::string m_path;  // the device the port opened
   int m_fd = -1;
   termios m_line{};     // the line's settings, given again to a reopened line
+  uint32_t m_baud = 0;  // the rate SetSpeed set (0: none), likewise
   bool m_open = false;  // stays true while a failed line is reopened
   bool m_error = false;
   PortSend m_send;

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/serial/line_rate.h"
 #include "foundation/threads/run_loop_thread.h"
 #include "tests/support/socket_support.h"
 
@@ -89,21 +90,26 @@ TEST(SerialLine, OpensRaw8N1AndExclusively) {
   close(fd);
 }
 
-TEST(SerialLine, SettingsChangeOnlyWhatTheyNameAndRefuseUnknownSpeeds) {
+TEST(SerialLine, SettingsChangeOnlyWhatTheyNameAndSpeedsFrom50Up) {
   Pty pty;
   int fd = -1;
   ASSERT_EQ(OpenSerialLine(pty.path, &fd), 0);
   termios line;
 
+  // Rates outside the C library's table reach the line as numbers; the
+  // pseudo-terminal keeps what it is given, as a UART driver would.
+  for (const uint32_t baud : {250000u, 50u, 31250u, 9600u, 1000000u, 4000001u}) {
+    EXPECT_TRUE(SetLineSpeed(fd, baud)) << baud;
+    EXPECT_EQ(LineRate(fd), baud);
+  }
   ASSERT_TRUE(SetLineSpeed(fd, 9600));
   ASSERT_EQ(tcgetattr(fd, &line), 0);
-  EXPECT_EQ(cfgetospeed(&line), static_cast<speed_t>(B9600));
-  EXPECT_FALSE(SetLineSpeed(fd, 250000));  // not a rate the C library knows
-  EXPECT_FALSE(SetLineSpeed(fd, 0));       // would hang the line up
-  EXPECT_FALSE(SetLineSpeed(fd, 13));      // the C library's code for 9600, not a rate
-  ASSERT_EQ(tcgetattr(fd, &line), 0);
-  EXPECT_EQ(cfgetospeed(&line), static_cast<speed_t>(B9600));  // unchanged
-  EXPECT_TRUE(SetLineSpeed(fd, 115200));
+  EXPECT_EQ(cfgetospeed(&line), static_cast<speed_t>(B9600));  // a table rate keeps its code
+  EXPECT_FALSE(SetLineSpeed(fd, 0));                           // would hang the line up
+  EXPECT_FALSE(SetLineSpeed(fd, 13));  // the C library's code for 9600, not a rate
+  EXPECT_FALSE(SetLineSpeed(fd, 49));
+  EXPECT_EQ(LineRate(fd), 9600u);  // unchanged
+  ASSERT_TRUE(SetLineSpeed(fd, 250000));
 
   struct Case {
     uint32_t mode;
@@ -121,8 +127,10 @@ TEST(SerialLine, SettingsChangeOnlyWhatTheyNameAndRefuseUnknownSpeeds) {
   ASSERT_EQ(tcgetattr(fd, &line), 0);
   EXPECT_FALSE(line.c_cflag & CSTOPB);
   EXPECT_EQ(line.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+  EXPECT_EQ(LineRate(fd), 250000u);  // the other settings leave the rate alone
   close(fd);
   EXPECT_FALSE(SetLineSpeed(-1, 9600));
+  EXPECT_EQ(LineRate(-1), 0u);
 }
 
 using Recorder = testutil::SendReadRecorder<CSerialPort_Sent, CSerialPort_Read>;
@@ -188,6 +196,17 @@ TEST_F(SerialPort, LargeSendCompletesWithOneSent) {
   EXPECT_EQ(owner.Sent(), 1);
 }
 
+TEST_F(SerialPort, SpeedFrom50UpReachesTheLine) {
+  Pty pty;
+  ASSERT_EQ(port->Open(SpecOf(pty.path)), 0);
+  EXPECT_TRUE(port->SetSpeed(250000));
+  EXPECT_EQ(LineRate(port->Descriptor()), 250000u);
+  EXPECT_FALSE(port->SetSpeed(49));
+  EXPECT_EQ(LineRate(port->Descriptor()), 250000u);
+  port->Close();
+  EXPECT_FALSE(port->SetSpeed(250000));  // no line
+}
+
 TEST_F(SerialPort, SecondPortOnTheSameLineIsBusy) {
   Pty pty;
   ASSERT_EQ(port->Open(SpecOf(pty.path)), 0);
@@ -246,7 +265,8 @@ TEST_F(SerialPort, HungUpLineIsReopenedAndThePendingReceiveGoesOn) {
   SocatPair pair;
   ASSERT_TRUE(pair.Start());
   ASSERT_EQ(port->Open(SpecOf(pair.Port())), 0);
-  ASSERT_TRUE(port->SetSpeed(19200));
+  ASSERT_TRUE(port->SetSpeed(250000));
+  ASSERT_TRUE(port->SetStopBits(2));
   uint8_t buffer[16];
   port->Receive(buffer);
 
@@ -258,9 +278,11 @@ TEST_F(SerialPort, HungUpLineIsReopenedAndThePendingReceiveGoesOn) {
 
   ASSERT_TRUE(pair.Start());  // and plugged back in
   ASSERT_TRUE(testutil::WaitUntil([&] { return !port->HasFailed(); }));
+  // The owner's settings came back, the rate outside the table included.
+  EXPECT_EQ(LineRate(port->Descriptor()), 250000u);
   termios line;
   ASSERT_EQ(tcgetattr(port->Descriptor(), &line), 0);
-  EXPECT_EQ(cfgetospeed(&line), static_cast<speed_t>(B19200));  // the owner's settings came back
+  EXPECT_TRUE(line.c_cflag & CSTOPB);
   const int far = open(pair.Far().c_str(), O_RDWR | O_NOCTTY);
   ASSERT_GE(far, 0);
   ASSERT_EQ(write(far, "back", 4), 4);
