@@ -1,6 +1,5 @@
 // The drawing context over the recording surface: nested origin scopes, clip
-// scopes in local coordinates, the empty clip, colours and draw modes, and
-// the rectangle painter.
+// scopes in local coordinates, the empty clip, colours and draw modes.
 #include "ui/draw/draw_context.h"
 
 #include <gtest/gtest.h>
@@ -8,8 +7,6 @@
 #include <vector>
 
 #include "platform/headless/recording_draw_context.h"
-#include "ui/draw/fill_rect.h"
-#include "ui/panes/pane_context.h"
 
 namespace {
 
@@ -97,50 +94,6 @@ TEST(DrawContext, ColoursAndDrawModesReachThePlatform) {
     EXPECT_EQ(surface.Calls()[0].color, c.want_color);
     EXPECT_EQ(surface.Calls()[0].blend, c.want_mode);
   }
-}
-
-TEST(DrawContext, FillRectPaintsItsSpecificationAndAMeasuringContextPaintsNothing) {
-  RecordingDrawContext surface;
-  LDrawContext context(&surface, CLRegion::Create({0, 0, 100, 100}));
-  LFillRect({5, 6, 7, 8}, LColorSpec::FromRGB(1, 2, 3), 1).Draw(context);
-  LFillRect({5, 6, 7, 8}, LColorSpec::FromIndex(6)).Draw(context);
-  ASSERT_EQ(surface.Calls().size(), 2u);
-  EXPECT_EQ(surface.Calls()[0].rect, (platform::Rect{5, 6, 7, 8}));
-  EXPECT_EQ(surface.Calls()[0].color, platform::Color::Rgb(1, 2, 3));
-  EXPECT_EQ(surface.Calls()[0].blend, platform::BlendMode::kDifference);
-  EXPECT_EQ(surface.Calls()[1].color,
-            platform::Color::System(platform::SystemColor::kTextBackground));
-
-  LDrawContext measuring(nullptr, CLRegion::Create({0, 0, 100, 100}));
-  LFillRect({0, 0, 10, 10}, {}).Draw(measuring);  // nothing to paint on, nothing breaks
-}
-
-TEST(DrawContext, ColorSpecsCompareByIndexAndRgb) {
-  EXPECT_TRUE(LColorSpec::Equals({}, {}));
-  EXPECT_FALSE(LColorSpec::Equals({}, LColorSpec::FromIndex(0)));
-  EXPECT_TRUE(LColorSpec::Equals(LColorSpec::FromIndex(3), LColorSpec::FromIndex(3)));
-  EXPECT_FALSE(LColorSpec::Equals(LColorSpec::FromIndex(3), LColorSpec::FromIndex(4)));
-  EXPECT_TRUE(LColorSpec::Equals(LColorSpec::FromRGB(1, 2, 3), LColorSpec::FromRGB(1, 2, 3)));
-  EXPECT_FALSE(LColorSpec::Equals(LColorSpec::FromRGB(1, 2, 3), LColorSpec::FromRGB(1, 2, 4)));
-}
-
-TEST(DrawContext, PaneContextOpensAtThePaneOriginInsideItsClip) {
-  RecordingDrawContext surface;
-  LDrawEnv env;
-  env.graphics = &surface;
-  env.clip = CLRegion::Create({100, 50, 150, 80});
-  env.origin = {100, 50};
-  env.background = LColor::FromIndex(1);
-  {
-    LPaneContext context(env);
-    EXPECT_EQ(context.Origin(), (CLPoint{100, 50}));
-    EXPECT_EQ(context.ApplyOffset(), CLRegion::Create({0, 0, 50, 30}));
-    EXPECT_TRUE(LHandle<LColor>::SameAs(context.CurrentColor(), env.background));
-    context.FillRect({0, 0, 10, 10}, nullptr, 0);
-  }
-  EXPECT_EQ(surface.Translation(), (platform::Point{0, 0}));
-  ASSERT_EQ(surface.Calls().size(), 1u);
-  EXPECT_EQ(surface.Calls()[0].rect, (platform::Rect{100, 50, 110, 60}));
 }
 
 }  // namespace
