@@ -87,6 +87,12 @@ void LDrawContext::StrokeLine(CLPoint from, CLPoint to, int32_t width, const LCo
                        BlendModeFromCode(draw_mode));
 }
 
+void LDrawContext::DrawText(const platform::TextRun& run) {
+  if (!m_target || run.text.empty()) return;
+  LGStateScope scope(*this);
+  m_target->DrawText(run);
+}
+
 LOriginScope::LOriginScope(LDrawContext& context, int32_t h, int32_t v)
     : m_context(context), m_remembered(context.m_origin) {
   if (h == 0 && v == 0) return;

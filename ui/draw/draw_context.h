@@ -54,6 +54,8 @@ class LDrawContext {
   void FillRect(const CLRect& rect, const LColor* color, uint32_t draw_mode);
   void StrokeLine(CLPoint from, CLPoint to, int32_t width, const LColor* color,
                   uint32_t draw_mode);
+  // The run's rectangle is local too.
+  void DrawText(const platform::TextRun& run);
 
  private:
   friend class LOriginScope;

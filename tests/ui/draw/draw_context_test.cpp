@@ -59,6 +59,26 @@ TEST(DrawContext, NullClipPaintsNothing) {
   EXPECT_TRUE(surface.Calls()[0].VisibleArea().empty());
 }
 
+TEST(DrawContext, TextIsDrawnInLocalCoordinatesInsideTheClip) {
+  RecordingDrawContext surface;
+  LDrawContext context(&surface, CLRegion::Create({0, 0, 100, 100}));
+  LOriginScope origin(context, 20, 10);
+  LClipScope clip(context, CLRegion::Create({0, 0, 30, 14}));
+  platform::TextRun run;
+  run.text = "Dimmer";
+  run.rect = {2, 0, 60, 14};
+  context.DrawText(run);
+  run.text = "";
+  context.DrawText(run);  // nothing to draw
+  ASSERT_EQ(surface.Calls().size(), 1u);
+  const DrawCall& text = surface.Calls()[0];
+  EXPECT_EQ(text.kind, DrawCall::Kind::kText);
+  EXPECT_EQ(text.text, "Dimmer");
+  EXPECT_EQ(text.rect, (platform::Rect{22, 10, 80, 24}));
+  EXPECT_EQ(text.clip, (std::vector<platform::Rect>{{20, 10, 50, 24}}));
+  EXPECT_EQ(surface.SavedStates(), 0u);
+}
+
 TEST(DrawContext, ColoursAndDrawModesReachThePlatform) {
   using platform::BlendMode;
   using platform::Color;
