@@ -21,6 +21,7 @@
 #include <string_view>
 
 #include "foundation/containers/link_list.h"
+#include "foundation/runtime/main_loop.h"  // LWindow_Wheel: the main loop coalesces wheel events
 #include "foundation/runtime/message.h"
 #include "foundation/text/lstr.h"
 #include "platform/native_window.h"
@@ -37,7 +38,6 @@ QV_EVENT(LWindow_Deativate);  // spelled as every sender and receiver spells it
 QV_EVENT(LWindow_Update);
 QV_EVENT(LWindow_Click);
 QV_EVENT(LWindow_Cursor);
-QV_EVENT(LWindow_Wheel);
 QV_EVENT(LWindow_Place);
 QV_EVENT(LWindow_Bkgnd);
 QV_EVENT(LWindow_Context);
