@@ -20,17 +20,7 @@ bool IsNameStart(unsigned char c) noexcept {
 bool IsNameChar(unsigned char c) noexcept { return IsNameStart(c) || (c >= '0' && c <= '9'); }
 bool IsDigit(unsigned char c) noexcept { return c >= '0' && c <= '9'; }
 
-// The square root rounded to the nearest integer; 0 for a negative value.
-int32_t RoundedSqrt(LCalc&, std::span<const int32_t> args) {
-  const int64_t x = LCalc::Arg(args, 0);
-  if (x <= 0) return 0;
-  int64_t root = static_cast<int64_t>(std::sqrt(static_cast<double>(x)));
-  while (root * root > x) --root;
-  while ((root + 1) * (root + 1) <= x) ++root;
-  // Between root and root + 1 the midpoint's square is root^2 + root + 1/4.
-  if (x - root * root > root) ++root;
-  return static_cast<int32_t>(root);
-}
+int32_t Sqrt(LCalc&, std::span<const int32_t> args) { return LCalc::RoundedSqrt(LCalc::Arg(args, 0)); }
 
 int32_t Min(LCalc&, std::span<const int32_t> args) {
   return args.empty() ? 0 : *std::min_element(args.begin(), args.end());
@@ -43,9 +33,20 @@ int32_t Max(LCalc&, std::span<const int32_t> args) {
 }  // namespace
 
 LCalc::LCalc() {
-  AddBuiltin("sqrt", RoundedSqrt);
+  AddBuiltin("sqrt", Sqrt);
   AddBuiltin("min", Min);
   AddBuiltin("max", Max);
+}
+
+int32_t LCalc::RoundedSqrt(int32_t value) noexcept {
+  const int64_t x = value;
+  if (x <= 0) return 0;
+  int64_t root = static_cast<int64_t>(std::sqrt(static_cast<double>(x)));
+  while (root * root > x) --root;
+  while ((root + 1) * (root + 1) <= x) ++root;
+  // Between root and root + 1 the midpoint's square is root^2 + root + 1/4.
+  if (x - root * root > root) ++root;
+  return static_cast<int32_t>(root);
 }
 
 void LCalc::AddBuiltin(std::string_view name, BuiltinFn handler) { m_builtins.push_back({LStr(name), handler}); }

@@ -73,6 +73,9 @@ class LCalc {
   static int32_t Arg(std::span<const int32_t> args, size_t index) noexcept {
     return index < args.size() ? args[index] : 0;
   }
+  // The square root rounded to the nearest integer (halves away from zero);
+  // 0 for a negative value. The "sqrt" builtin.
+  static int32_t RoundedSqrt(int32_t x) noexcept;
 
   // The variables, most recent first, and the macros, for hosts that carry
   // definitions from one evaluator to the next.
