@@ -1,0 +1,128 @@
+// The resources the application ships, as the build packed them: every
+// layout runs and compiles, and every name the code asks for is there.
+// Code that asks for a resource, or for a name defined in one, adds it to
+// the tables below.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "foundation/containers/link_list.h"
+#include "foundation/log.h"
+#include "foundation/res/res_file.h"
+#include "foundation/res/res_folder.h"
+#include "foundation/res/str_list_res.h"
+#include "foundation/text/text_stream.h"
+#include "ui/layout/layout_calc.h"
+#include "ui/layout/layout_script.h"
+#include "ui/layout/std_layout.h"
+
+namespace {
+
+// Each 'LAYO' the code opens: how many lines it has, and the names (variables
+// or macros of line 0 in the direct evaluator, globals or functions in the
+// compiled one) that layouts and their hosts read from it.
+struct LayoutNames {
+  const char* resource;
+  uint32_t lines;
+  std::vector<const char*> names;
+};
+
+const LayoutNames kLayoutNames[] = {
+    {kStdLayoutName,
+     2,
+     {"kItemHSpc", "kItemVSpc", "kStdSpc", "kGrpSpc", "spc", "nowrap", "PlaceSize", "PlaceTwoButton",
+      "PlaceStdIcon", "PlaceTextBoxLTR", "GetStdIconR", "CalcStdIconR", "CalcTextBoxW", "CalcTextW",
+      "CalcTwoButtonW", "CalcEditW"}},
+};
+
+class AppResources : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    const LStr location = AppResourceFileLocation();
+    ASSERT_FALSE(location.IsEmpty()) << "the build packs resources/ into " << kAppResourceFileName;
+    auto file = std::make_unique<LResFile>(location);
+    ASSERT_TRUE(file->IsOpen()) << location.CStr();
+    s_file = file.get();
+    // The evaluators read STDLAYOUT from the default chain: it holds the
+    // container alone.
+    DefaultResChain().Add(std::move(file));
+  }
+
+  static std::vector<std::string> LayoutKeys() {
+    std::vector<std::string> keys;
+    for (const LResFile::Entry& entry : s_file->Entries()) {
+      if (entry.type == kResTypeLayout) keys.emplace_back(entry.name);
+    }
+    return keys;
+  }
+
+  static LResFile* s_file;
+};
+
+LResFile* AppResources::s_file = nullptr;
+
+// The layout's lines as the compiled evaluator takes them; STDLAYOUT is its
+// own prelude, so it compiles as an empty layout.
+uint32_t CompileLayout(LLayoutScript& script, LStrListRes& layout, const std::string& key,
+                       LTextWriter& errors) {
+  if (key == kStdLayoutName) return script.Compile(std::span<const std::string_view>(), &errors);
+  const LStr texts[] = {layout.GetString(0), layout.GetString(1), layout.GetString(2)};
+  const std::string_view lines[] = {texts[0].View(), texts[1].View(), texts[2].View()};
+  return script.Compile(lines, &errors);
+}
+
+TEST_F(AppResources, EveryLayoutRunsItsNamesAndCompiles) {
+  const std::vector<std::string> keys = LayoutKeys();
+  ASSERT_FALSE(keys.empty());
+  for (const std::string& key : keys) {
+    SCOPED_TRACE(key);
+    LStrListRes layout(LResKey(LStr(key)), s_file, kResTypeLayout);
+    std::vector<std::string> logged;
+    SetLogSinkForTesting([&](std::string_view line) { logged.emplace_back(line); });
+    SSLinkList no_panes;
+    LLayoutCalc calc(no_panes);
+    calc.RunLine(layout.GetString(0).View());
+    SetLogSinkForTesting({});
+    EXPECT_TRUE(logged.empty()) << "line 0 ran into a bound: " << logged.front();
+
+    LLayoutScript script(no_panes);
+    LSizedTextStream<128> errors;
+    EXPECT_EQ(CompileLayout(script, layout, key, errors), 0u) << errors.View();
+  }
+}
+
+TEST_F(AppResources, EveryLayoutTheCodeOpensHasItsLinesAndNames) {
+  const std::vector<std::string> keys = LayoutKeys();
+  for (const LayoutNames& row : kLayoutNames) {
+    SCOPED_TRACE(row.resource);
+    ASSERT_NE(std::find(keys.begin(), keys.end(), row.resource), keys.end());
+    LStrListRes layout(row.resource, s_file, kResTypeLayout);
+    EXPECT_EQ(layout.Count(), row.lines);
+
+    SSLinkList no_panes;
+    LLayoutCalc calc(no_panes);
+    calc.RunLine(layout.GetString(0).View());
+    const std::vector<LCalc::Variable> variables = calc.Variables();
+    LLayoutScript script(no_panes);
+    LSizedTextStream<128> errors;
+    ASSERT_EQ(CompileLayout(script, layout, row.resource, errors), 0u) << errors.View();
+
+    for (const char* name : row.names) {
+      SCOPED_TRACE(name);
+      const bool in_calc =
+          std::any_of(variables.begin(), variables.end(), [&](const LCalc::Variable& v) { return v.name.View() == name; }) ||
+          std::any_of(calc.Macros().begin(), calc.Macros().end(),
+                      [&](const LCalc::Macro& m) { return m.name.View() == name; });
+      EXPECT_TRUE(in_calc) << "line 0 defines it";
+      const bool in_script = script.Program().Globals().Find(name) != LScriptNameTable::kMissing ||
+                             script.Program().FindFunction(name) != nullptr;
+      EXPECT_TRUE(in_script) << "the compiled layout defines it";
+    }
+  }
+}
+
+}  // namespace
