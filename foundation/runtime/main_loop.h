@@ -31,10 +31,6 @@
 QV_EVENT(CMainLoopBase_Quit);
 QV_EVENT(CMainLoopBase_Switch);
 QV_EVENT(CMainLoopBase_Deferred);
-// A coalesced wheel event; the mouse state holds its point, deltas and
-// modifier flags. Origin the window, receiver its parent.
-QV_EVENT(LWindow_Wheel);
-
 namespace platform {
 class NativeWindow;
 }
@@ -95,7 +91,10 @@ class CMainLoopBase : public LHandler {
   LHandler* GetModalWindow() const;
 
   // Which framework window a native window belongs to: the window list, in a
-  // later library, installs the query. Without one no wheel event is sent.
+  // later library, installs the query (LWindow::FromNative). Without one no
+  // wheel event is sent. The coalesced event is that window's
+  // "LWindow_Wheel" (origin the window, receiver its parent), with point,
+  // deltas and modifier flags in the mouse state.
   void SetWindowOfNativeQuery(std::function<LHandler*(const platform::NativeWindow*)> query);
 
   // One scroll event from the platform: `window` is the native window under
