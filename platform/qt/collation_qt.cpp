@@ -2,7 +2,8 @@
 // composed form (NFC) first, so that canonically equivalent texts compare
 // equal; case-blind equality through Qt's case folding on the same form.
 // QCollator sets itself up lazily on first use, so the one shared instance is
-// guarded by a mutex.
+// guarded by a mutex. Under the C locale QCollator compares code points
+// ("Banana" before "apple"), so that locale sorts as English does.
 #include <QCollator>
 #include <QLocale>
 #include <QString>
@@ -18,9 +19,14 @@ QString Composed(std::string_view text) {
       .normalized(QString::NormalizationForm_C);
 }
 
+QLocale SortingLocale() {
+  const QLocale user;
+  return user.language() == QLocale::C ? QLocale(QLocale::English) : user;
+}
+
 class QtCollation final : public Collation {
  public:
-  QtCollation() : m_collator(QLocale()) { m_collator.setCaseSensitivity(Qt::CaseSensitive); }
+  QtCollation() : m_collator(SortingLocale()) { m_collator.setCaseSensitivity(Qt::CaseSensitive); }
 
   int Compare(std::string_view a, std::string_view b) const override {
     const QString composed_a = Composed(a);
