@@ -10,9 +10,6 @@
 
 namespace {
 
-// The window's own message (ui/windows/window.h), named here by its text.
-constexpr char kWindowWheel[] = "LWindow_Wheel";
-
 CMainLoopBase* g_main_loop = nullptr;
 LHandler* g_app_root = nullptr;
 
@@ -158,7 +155,7 @@ void CMainLoopBase::DeliverWheel() {
   if (LMouseState* mouse = LMouseState::Instance()) {
     mouse->SetEvent(m_wheel_where, delta_x, delta_y, m_wheel_flags);
   }
-  LMessage(kWindowWheel, window, window->Parent()).Send();
+  LMessage(LWindow_Wheel, window, window->Parent()).Send();
 }
 
 void CMainLoopBase::OnWakeTimer() {

@@ -31,6 +31,11 @@
 QV_EVENT(CMainLoopBase_Quit);
 QV_EVENT(CMainLoopBase_Switch);
 QV_EVENT(CMainLoopBase_Deferred);
+// A coalesced wheel event, the window's own message (ui/windows/window.h
+// takes it from here): origin the window, receiver its parent; the mouse
+// state holds its point, deltas and modifier flags.
+QV_EVENT(LWindow_Wheel);
+
 namespace platform {
 class NativeWindow;
 }
@@ -92,9 +97,7 @@ class CMainLoopBase : public LHandler {
 
   // Which framework window a native window belongs to: the window list, in a
   // later library, installs the query (LWindow::FromNative). Without one no
-  // wheel event is sent. The coalesced event is that window's
-  // "LWindow_Wheel" (origin the window, receiver its parent), with point,
-  // deltas and modifier flags in the mouse state.
+  // wheel event is sent.
   void SetWindowOfNativeQuery(std::function<LHandler*(const platform::NativeWindow*)> query);
 
   // One scroll event from the platform: `window` is the native window under

@@ -325,7 +325,7 @@ class WheelRecorder : public LHandler {
     uint64_t at_ms;
   };
   LMessage Handle(const LMessage& in) override {
-    if (in.Is("LWindow_Wheel")) {
+    if (in.Is(LWindow_Wheel)) {
       const LMouseState& mouse = *LMouseState::Instance();
       seen.push_back({in.Origin(), mouse.Location(), mouse.WheelDeltaX(), mouse.WheelDeltaY(),
                       mouse.Flags(), platform::MonotonicMs()});
