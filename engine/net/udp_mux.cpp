@@ -220,6 +220,7 @@ void CStreamSock::OnReady(void* context, uint32_t kind) {
 int CStreamSock::Send(std::span<const uint8_t> bytes) {
   if (!IsOpen()) return -1;
   while (true) {
+    ++m_send_calls;
     const ssize_t sent = send(m_fd, bytes.data(), bytes.size(), kSendFlags);
     if (sent > 0) return static_cast<int>(sent);
     if (sent < 0 && errno == EINTR) continue;
@@ -311,6 +312,7 @@ int CUdpMuxLink::WriteFramed(const CNetAddr& address, std::span<const uint8_t> p
 }
 
 int CUdpMuxLink::QueueFramed(const CNetAddr& address, std::span<const uint8_t> payload) {
+  if (!m_sock->IsOpen()) return -1;  // a stream that is gone fails at once, as a write would
   if (payload.empty()) return 0;
   if (m_ring_used >= kFlushAtBytes || kHeaderBytes + payload.size() > kRingBytes - m_ring_used) {
     const int flushed = Flush();
@@ -502,11 +504,15 @@ void CUdpMuxServer::RelayFromUdp() {
 }
 
 void CUdpMuxServer::RelayToUdp() {
+  // What the last pass queued goes first; while the socket is full the
+  // messages wait in their links.
+  if (m_udp.FlushSends() == 0) return;
   const size_t count = m_links.size();
   if (count == 0) return;
   const size_t start = m_round_robin % count;
   std::vector<CUdpMuxLink*> broken;
-  for (size_t visited = 0; visited < count; ++visited) {
+  bool blocked = false;
+  for (size_t visited = 0; visited < count && !blocked; ++visited) {
     CUdpMuxLink* link = m_links[(start + visited) % count].get();
     while (true) {
       CNetAddr destination;
@@ -514,11 +520,21 @@ void CUdpMuxServer::RelayToUdp() {
       const int got = link->ReadFramed(&destination, &payload);
       if (got < 0) broken.push_back(link);
       if (got <= 0) break;
-      if (m_udp.SendTo(destination, payload) == 0)
-        break;          // would block: the message waits for the next pass
-      link->Consume();  // sent, or failed for good and dropped
+      if (!m_udp.QueueSend(destination, payload)) {
+        // The slots are full, or the datagram is longer than a slot.
+        if (m_udp.FlushSends() == 0) {
+          blocked = true;  // the message waits for the next pass
+          break;
+        }
+        if (!m_udp.QueueSend(destination, payload) && m_udp.SendTo(destination, payload) == 0) {
+          blocked = true;
+          break;
+        }
+      }
+      link->Consume();  // queued, sent, or failed for good and dropped
     }
   }
+  if (!blocked) m_udp.FlushSends();
   // The next pass starts one link further, so the links take turns being first.
   m_round_robin = start + 1;
   std::erase_if(m_links, [&](const std::unique_ptr<CUdpMuxLink>& link) {
@@ -536,9 +552,17 @@ CUdpMux::CUdpMux(LAsyncHost* host, void* context, Callback callback, const CUdpM
       m_rendezvous(config.rendezvous.empty() ? CUdpMuxConfig::DefaultRendezvous()
                                              : config.rendezvous),
       m_client(host, this, &CUdpMux::OnClientEvent),
-      m_retry(this, host) {}
+      m_retry(this, host),
+      m_flush(this, host) {}
 
-CUdpMux::~CUdpMux() { Stop(); }
+CUdpMux::~CUdpMux() {
+  // Under the work lock: a flush or a retry the host is delivering finishes
+  // first, and none is delivered after.
+  LHostLock lock(*m_retry.Host());
+  Stop();
+  m_retry.Host()->RemoveSignal(&m_retry);
+  m_flush.Host()->RemoveSignal(&m_flush);
+}
 
 void CUdpMux::Notify(uint32_t code) const {
   if (m_callback) m_callback(m_context, code);
@@ -589,8 +613,12 @@ void CUdpMux::Disconnected() {
 
 int CUdpMux::Send(const CNetAddr& destination, std::span<const uint8_t> datagram) {
   if (!IsConnected()) return -1;
-  const int result = m_client.WriteFramed(destination, datagram);
-  if (result < 0) Disconnected();
+  const int result = m_client.QueueFramed(destination, datagram);
+  if (result < 0) {
+    Disconnected();
+  } else if (result > 0) {
+    m_flush.Post();  // the sends of this turn leave together
+  }
   return result;
 }
 
@@ -619,6 +647,7 @@ void CUdpMux::OnClientEvent(void* context, uint32_t event) {
       State expected = State::kIdle;
       self->m_state.compare_exchange_strong(expected, State::kConnected, std::memory_order_acq_rel);
     }
+    if (self->IsConnected()) self->m_flush.Post();  // what waited for room goes on
     self->Notify(kCodeWritable);
   }
 }
@@ -626,6 +655,10 @@ void CUdpMux::OnClientEvent(void* context, uint32_t event) {
 LMessage CUdpMux::Handle(const LMessage& in) {
   if (in.Is(LAsyncSignal_X) && in.Origin() == &m_retry) {
     TryStart();
+    return LMessage::Empty();
+  }
+  if (in.Is(LAsyncSignal_X) && in.Origin() == &m_flush) {
+    if (IsConnected() && m_client.Flush() < 0) Disconnected();
     return LMessage::Empty();
   }
   return LHandler::Handle(in);

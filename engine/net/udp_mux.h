@@ -18,8 +18,10 @@
 // A message with n = 0 is never written; one that arrives is skipped.
 // Bursts cross the stream in few calls: the server reads the UDP port in
 // batches (recvmmsg, udp_batch.h), queues a whole batch for each client and
-// writes it at once; a reader takes whatever the stream holds into a 128 KB
-// buffer and hands out the messages from there.
+// writes it at once, and sends what the clients wrote with sendmmsg; a
+// client queues the sends of one turn and writes them together; a reader
+// takes whatever the stream holds into a 128 KB buffer and hands out the
+// messages from there.
 // Threads: the socket watcher's thread runs the server's readiness callbacks
 // (they only wake the server); the server thread relays under the server's
 // mutex; the user's thread (the worker, under the work lock) calls Start,
@@ -97,8 +99,9 @@ class CStreamSock {
   }
   // Whether the socket waits in its host's poll loop.
   bool IsOnHost() const noexcept { return m_on_host; }
-  // Tests: how many receive calls reached the system.
+  // Tests: how many receive and send calls reached the system.
   uint64_t RecvCallsForTesting() const noexcept { return m_recv_calls; }
+  uint64_t SendCallsForTesting() const noexcept { return m_send_calls; }
 
  private:
   static void OnReady(void* context, uint32_t kind);
@@ -118,6 +121,7 @@ class CStreamSock {
   LAsyncHost::SourceId m_source = 0;
   short m_armed = 0;
   uint64_t m_recv_calls = 0;
+  uint64_t m_send_calls = 0;
 };
 
 // One framed connection: the socket, the bytes read and not yet handed out,
@@ -266,7 +270,9 @@ class CUdpMux : public LHandler {
   // Disconnects, stops serving, and stays stopped until the next Start.
   void Stop();
   // -1 when not connected; else the framed write's result (n queued, 0
-  // dropped or empty). A stream error disconnects and schedules a retry.
+  // dropped or empty). The messages queued in one turn of the host are
+  // written together after the caller's handler. A stream error disconnects
+  // and schedules a retry.
   int Send(const CNetAddr& destination, std::span<const uint8_t> datagram);
   // -1 when not connected; 0 when no whole message waits; else the bytes
   // copied (a longer datagram is cut to the buffer). A stream error
@@ -310,4 +316,5 @@ class CUdpMux : public LHandler {
   const std::string m_rendezvous;
   CUdpMuxClient m_client;
   LAsyncSignal m_retry;
+  LAsyncSignal m_flush;  // writes what the turn's sends queued
 };

@@ -248,7 +248,7 @@ int CUdpRecvSock::Open(uint16_t port, Family family, uint32_t scope, PortSharing
   }
   SetIntOption(fd, SOL_SOCKET, SO_BROADCAST, 1);
   const size_t buffer_bytes = SetDmxReceiveBuffer(fd);
-  if (!m_in.Allocate()) {
+  if (!m_in.Allocate() || !m_out.Allocate()) {
     close(fd);
     return 1;
   }
@@ -271,6 +271,7 @@ void CUdpRecvSock::Close() {
     CSockWatcher::Unregister(m_fd);
   }
   m_in.Clear();
+  m_out.Clear();
   close(m_fd);
   m_fd = -1;
   m_bound_port = 0;
@@ -331,6 +332,18 @@ int CUdpRecvSock::SendTo(const CNetAddr& destination, std::span<const uint8_t> d
     }
     return -1;
   }
+}
+
+bool CUdpRecvSock::QueueSend(const CNetAddr& destination, std::span<const uint8_t> datagram) {
+  return IsOpen() && m_out.Queue(destination, m_scope, datagram);
+}
+
+int CUdpRecvSock::FlushSends() {
+  if (!IsOpen()) return -1;
+  int last_error = 0;
+  if (m_out.Flush(m_fd, &last_error)) return 1;
+  ArmWritable();
+  return 0;
 }
 
 int CUdpRecvSock::RecvFrom(CNetAddr* source, std::span<uint8_t> buffer) {

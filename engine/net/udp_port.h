@@ -177,6 +177,14 @@ class CUdpRecvSock {
   // Bytes sent; 0 when the socket would block or is out of buffers (the
   // callback follows with kWritable); -1 on another error or when closed.
   int SendTo(const CNetAddr& destination, std::span<const uint8_t> datagram);
+  // Batched sending: QueueSend copies a datagram of at most
+  // CUdpSendSlots::kSlotBytes and its destination into a send slot (false
+  // when the slots are full, the datagram is longer, or the socket is
+  // closed); FlushSends hands what is queued to the system with sendmmsg: 1
+  // when nothing is left, 0 when the socket would block (the callback follows
+  // with kWritable), -1 when closed. A datagram the system refuses is dropped.
+  bool QueueSend(const CNetAddr& destination, std::span<const uint8_t> datagram);
+  int FlushSends();
   // Bytes received (the source filled in; a longer datagram is cut to the
   // buffer); 0 when nothing waits (the callback follows with kReadable); -1
   // on another error or when closed. Empty datagrams are skipped.
@@ -218,6 +226,7 @@ class CUdpRecvSock {
   const Callback m_callback;
   std::unique_ptr<CUdpPacer> m_pacer;  // with a host only
   CUdpReceiveSlots m_in;
+  CUdpSendSlots m_out;
   size_t m_drained = 0;  // datagrams taken since reading was last armed, and the longest
   size_t m_largest = 0;
   int m_fd = -1;

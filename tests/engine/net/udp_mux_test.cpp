@@ -401,7 +401,7 @@ struct DrainingUser {
   CUdpMux mux;
 };
 
-TEST(UdpMux, ABurstReachesTheClientOnTheWorkerInOrderInFewReads) {
+TEST(UdpMux, BurstsCrossTheStreamInOrderInFewReadsAndWrites) {
   DrainingUser user({0, TestRendezvous("burst")});
   {
     LHostLock lock(user.worker);
@@ -428,11 +428,30 @@ TEST(UdpMux, ABurstReachesTheClientOnTheWorkerInOrderInFewReads) {
     LHostLock lock(user.worker);
     return user.firsts.size() >= kBurst;
   }));
+  uint64_t writes_before;
+  {
+    LHostLock lock(user.worker);
+    for (int k = 0; k < kBurst; ++k) ASSERT_EQ(user.firsts[static_cast<size_t>(k)], k);
+    EXPECT_EQ(user.off_worker, 0);
+    // Two reads a message before; now one read takes what the stream holds.
+    EXPECT_LE(user.mux.ClientSocketForTesting().RecvCallsForTesting(), uint64_t{kBurst} / 5);
+
+    // The other way: the sends of one turn are written together after it.
+    writes_before = user.mux.ClientSocketForTesting().SendCallsForTesting();
+    for (int k = 0; k < kBurst; ++k) {
+      const uint8_t byte = static_cast<uint8_t>(k);
+      ASSERT_EQ(user.mux.Send(probe.Address(), {&byte, 1}), 1);
+    }
+    EXPECT_EQ(user.mux.ClientSocketForTesting().SendCallsForTesting(), writes_before);
+  }
+  for (int k = 0; k < kBurst; ++k) {
+    uint8_t byte = 0;
+    CNetAddr source;
+    ASSERT_EQ(probe.Receive(&source, {&byte, 1}), 1);
+    ASSERT_EQ(byte, static_cast<uint8_t>(k));
+  }
   LHostLock lock(user.worker);
-  for (int k = 0; k < kBurst; ++k) ASSERT_EQ(user.firsts[static_cast<size_t>(k)], k);
-  EXPECT_EQ(user.off_worker, 0);
-  // Two reads a message before; now one read takes what the stream holds.
-  EXPECT_LE(user.mux.ClientSocketForTesting().RecvCallsForTesting(), uint64_t{kBurst} / 5);
+  EXPECT_LE(user.mux.ClientSocketForTesting().SendCallsForTesting() - writes_before, 2u);
 }
 
 TEST(UdpMux, StoppedMultiplexerIsNotRevivedByALateConnection) {

@@ -222,7 +222,10 @@ TEST_F(UdpPort, CompletionsComeAsMessagesAfterTheCall) {
     EXPECT_EQ(recorder.Sent(), 0);  // never during the call
   }
   ASSERT_TRUE(recorder.WaitSent(1));
-  EXPECT_EQ(port.SendError(), 0);
+  {
+    LHostLock lock(worker);
+    EXPECT_EQ(port.SendError(), 0);
+  }
   ASSERT_EQ(peer.SendTo(CNetAddr::IPv4(kLoopback, port.BoundPort()), Bytes("go")), 2);
   ASSERT_TRUE(recorder.WaitRead(1));
   LHostLock lock(worker);
