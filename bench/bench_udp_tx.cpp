@@ -1,7 +1,7 @@
 // A frame of 4,096 universes (638-byte datagrams) sent through CUDPPort on
 // the worker, each send started from the previous one's Sent, against a bare
 // loop handing the same datagrams to sendmmsg 64 at a time, in the same run.
-// The ratio is the port's cost per datagram: the copy into its send slots,
+// The ratio (of process CPU time) is the port's cost per datagram: the copy into its send slots,
 // the Sent message and the turn around it. The destination is a socket with
 // the smallest receive buffer, so the receiving side costs both the same.
 #include <arpa/inet.h>
@@ -112,14 +112,16 @@ void BM_UdpPortSendFrame(benchmark::State& state) {
   close(sink);
 }
 
-BENCHMARK(BM_BareSendmmsg)->UseRealTime();
-BENCHMARK(BM_UdpPortSendFrame)->UseRealTime();
+// CPU of the whole process: the port's work happens on the worker.
+BENCHMARK(BM_BareSendmmsg)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_UdpPortSendFrame)->MeasureProcessCPUTime()->UseRealTime();
 
 }  // namespace
 
 int main(int argc, char** argv) {
   return bench::RunWithRatios(
       argc, argv,
-      {{"BM_UdpPortSendFrame/real_time", "BM_BareSendmmsg/real_time",
-        "4,096 datagrams a frame through CUDPPort vs bare sendmmsg(64)"}});
+      {{"BM_UdpPortSendFrame/process_time/real_time", "BM_BareSendmmsg/process_time/real_time",
+        "CPU for 4,096 datagrams a frame through CUDPPort vs bare sendmmsg(64)"}},
+      true);
 }
