@@ -188,6 +188,11 @@ TEST(ScriptCompiler, OperatorsFunctionsLoopsAndNamesEvaluateAsTheLanguageDefines
       {"1.2.3", 1.2f},
       {"x = 1 == 1 ^ 0", 1},
       {"3 > 2 > 0", 1},
+      // Each comparison at its boundary and on both sides of it.
+      {"(2 <= 1) * 100 + (2 <= 2) * 10 + (2 <= 3)", 11},
+      {"(2 >= 1) * 100 + (2 >= 2) * 10 + (2 >= 3)", 110},
+      {"(2 < 1) * 100 + (2 < 2) * 10 + (2 < 3)", 1},
+      {"(2 > 1) * 100 + (2 > 2) * 10 + (2 > 3)", 100},
       {"!0 + !5", 1},
       {"v = 4; v++ * 10 + v", 45},
       {"v = 4; --v", 3},

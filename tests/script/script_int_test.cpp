@@ -36,6 +36,8 @@ TEST(ScriptInt, ArithmeticWrapsAndTruncates) {
       {"2147483648", INT32_MIN},  // wraps like the arithmetic
       {"arraylength(5)", 0},
       {"-1 < 0", 1},               // signed comparisons
+      {"(-1 <= -2) * 100 + (-1 <= -1) * 10 + (-1 <= 0)", 11},
+      {"(-1 >= -2) * 100 + (-1 >= -1) * 10 + (-1 >= 0)", 110},
       {"f # $(-1); f(7)", 0},      // a negative argument number is out of range
       {"f # $1; f(7, 8)", 8},
       // No arrays: an element reads its base value and stores change nothing.
