@@ -93,23 +93,37 @@ TEST(UndoStrm, MergedEditsKeepTheFirstOldAndTheLastNewValue) {
   EXPECT_EQ(host.buffer.UndoCount(), 2u);
 }
 
+// Each scenario would merge but for one rule, so each rule is checked on its
+// own.
 TEST(UndoStrm, OnlyAlikeRecordsMerge) {
-  UndoHost host;
-  Logged(&host, 1);
-  Logged(&host, 2, CUndoStrm::kMergeContinue);  // another context
-  EXPECT_EQ(host.buffer.UndoCount(), 2u);
-  g_value = 0;
-  SetValue(&host, 1);
   {
-    // A record begun with merge mode 0 inside another sets the barrier flag
-    // of the record that holds it.
-    CUndoStrm outer(&host, 0, CUndoStrm::RegisterRestore(&RestoreValue), "Set");
-    outer.WriteU32(1);
-    { CUndoStrm barrier(&host, 9, CUndoStrm::RegisterRestore(&LogName), "", CUndoStrm::kGroupNone, CUndoStrm::kMergeBarrier); }
-    outer.WriteU32(1);
+    UndoHost host;
+    Logged(&host, 1);
+    Logged(&host, 2, CUndoStrm::kMergeContinue);
+    EXPECT_EQ(host.buffer.UndoCount(), 2u) << "a record of another context merged";
   }
-  SetValue(&host, 2, CUndoStrm::kMergeContinue);
-  EXPECT_EQ(host.buffer.UndoCount(), 5u);
+  {
+    UndoHost host;
+    g_value = 0;
+    Logged(&host, 0);
+    SetValue(&host, 1, CUndoStrm::kMergeContinue);
+    EXPECT_EQ(host.buffer.UndoCount(), 2u) << "a record of another restore routine merged";
+  }
+  {
+    UndoHost host;
+    g_value = 0;
+    {
+      // A record begun with merge mode 0 inside another sets the barrier flag
+      // of the record that holds it.
+      CUndoStrm outer(&host, 0, CUndoStrm::RegisterRestore(&RestoreValue), "Set");
+      outer.WriteU32(0);
+      { CUndoStrm barrier(&host, 9, CUndoStrm::RegisterRestore(&LogName), "", CUndoStrm::kGroupNone, CUndoStrm::kMergeBarrier); }
+      outer.WriteU32(1);
+    }
+    g_value = 1;
+    SetValue(&host, 2, CUndoStrm::kMergeContinue);
+    EXPECT_EQ(host.buffer.UndoCount(), 2u) << "a record merged into one that holds a barrier";
+  }
 }
 
 TEST(UndoStrm, AGroupUndoesInReverseAndRedoesInOrder) {
@@ -161,6 +175,32 @@ TEST(UndoStrm, PairedReplayAppliesTheBeforeOrTheAfterRecord) {
   host.buffer.Replay(true);
   host.buffer.Replay(true);
   EXPECT_EQ(g_log, (std::vector<std::string>{"undo 5", "undo 1", "redo 2", "redo 5"}));
+}
+
+TEST(UndoStrm, PairedReplayUndoesBothRecordsWhenTheAfterRecordHoldsABarrier) {
+  UndoHost host;
+  {
+    CUndoStrm pair(&host, 0, CUndoStrm::kReplayNested, "Pair");
+    Logged(&host, 1);                             // before
+    Logged(&host, 2, CUndoStrm::kMergeBarrier);   // after, flagged
+  }
+  {
+    CUndoStrm pair(&host, 0, CUndoStrm::kReplayNested, "Pair");
+    Logged(&host, 3);  // before
+    {
+      // The barrier is a record nested inside the after record.
+      CUndoStrm after(&host, 0, CUndoStrm::kReplayGroup, "");
+      Logged(&host, 4);
+      Logged(&host, 5, CUndoStrm::kMergeBarrier);
+    }
+  }
+  g_log.clear();
+  ASSERT_TRUE(host.buffer.Replay(false));
+  ASSERT_TRUE(host.buffer.Replay(false));
+  ASSERT_TRUE(host.buffer.Replay(true));
+  ASSERT_TRUE(host.buffer.Replay(true));
+  EXPECT_EQ(g_log, (std::vector<std::string>{"undo 5", "undo 4", "undo 3", "undo 2", "undo 1", "redo 2",
+                                             "redo 4", "redo 5"}));
 }
 
 TEST(UndoStrm, NothingIsRecordedWhileAStepReplays) {
