@@ -1,6 +1,7 @@
 #include "foundation/files/file_save.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -61,6 +62,40 @@ std::string RandomSuffix() {
   return suffix;
 }
 
+enum class Swap { kFailed, kExchanged, kRenamed };
+
+// Puts the temporary file in the target's place. An old regular file is
+// exchanged with it, so the old file stays whole under the temporary name
+// until the save is known to have reached the disk; where the file system
+// cannot exchange, or there is no old file, a plain rename. A target that
+// exists but is no regular file (a folder, FIFO, socket or device) is never
+// replaced.
+Swap SwapIn(const std::string& temp, const std::string& target) {
+  struct stat old {};
+  if (lstat(target.c_str(), &old) == 0) {
+    if (!S_ISREG(old.st_mode)) return Swap::kFailed;
+    if (renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
+      return Swap::kExchanged;
+    }
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return Swap::kFailed;
+  } else if (errno != ENOENT) {
+    return Swap::kFailed;
+  }
+  return rename(temp.c_str(), target.c_str()) == 0 ? Swap::kRenamed : Swap::kFailed;
+}
+
+// Makes a rename in the folder durable. False when the folder's sync fails;
+// a folder that cannot be opened or a file system that cannot sync folders
+// counts as done.
+bool SyncFolder(const std::string& folder_path) {
+  const int folder = open(folder_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) return true;
+  const bool synced =
+      fsync(folder) == 0 || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP;
+  close(folder);
+  return synced;
+}
+
 }  // namespace
 
 LFileSave::LFileSave(const LStr& location) {
@@ -104,18 +139,25 @@ uint32_t LFileSave::Commit() {
     if (close(m_descriptor) != 0 && error == 0 && errno != EINTR) error = LStrm::kWriteFailed;
     m_descriptor = -1;
   }
-  if (error == 0 && rename(m_temp_path.c_str(), m_target.c_str()) != 0) error = LStrm::kWriteFailed;
-  if (error != 0) {
+  const Swap swap = error == 0 ? SwapIn(m_temp_path, m_target) : Swap::kFailed;
+  if (swap == Swap::kFailed) {
     Discard();
-    return error;
+    return error != 0 ? error : LStrm::kWriteFailed;
   }
+  if (swap == Swap::kRenamed) m_temp_path.clear();
+  if (!SyncFolder(FolderOf(m_target))) {
+    // The new name may not be on disk: put the old file back, so that a
+    // failed save leaves it as it was.
+    if (swap == Swap::kExchanged &&
+        renameat2(AT_FDCWD, m_temp_path.c_str(), AT_FDCWD, m_target.c_str(),
+                  RENAME_EXCHANGE) != 0) {
+      m_temp_path.clear();  // the old file lives on under the temporary name: keep it
+    }
+    Discard();
+    return LStrm::kWriteFailed;
+  }
+  // The old file, now under the temporary name, has served its turn.
+  if (swap == Swap::kExchanged) unlink(m_temp_path.c_str());
   m_temp_path.clear();
-
-  // The rename is only durable once the folder is on disk too.
-  const int folder = open(FolderOf(m_target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder >= 0) {
-    if (fsync(folder) != 0 && errno == EIO) error = LStrm::kWriteFailed;
-    close(folder);
-  }
-  return error;
+  return 0;
 }

@@ -5,9 +5,12 @@
 // created O_EXCL|O_NOFOLLOW) that takes the old file's permission bits, with
 // the owner's read bit added (a save never makes a file its owner cannot read
 // back); Commit closes the stream (its sticky error decides), fsyncs the
-// file, renames it over the target and fsyncs the folder. Any failure, or an
-// LFileSave destroyed without Commit, removes the temporary file and leaves
-// the old file exactly as it was.
+// file, exchanges it with the old file (a plain rename where there is none or
+// the file system cannot exchange), fsyncs the folder and only then removes
+// the old file; a failed folder sync exchanges them back. A target that is no
+// regular file (a folder, FIFO, socket or device) is never replaced. Any
+// failure, or an LFileSave destroyed without Commit, removes the temporary
+// file and leaves the old file exactly as it was.
 // Used by the thread that made it.
 #pragma once
 
@@ -31,8 +34,8 @@ class LFileSave {
   LStrm& Stream() noexcept { return *m_stream; }
 
   // Makes the written bytes the file: 0 on success, else the stream's error
-  // (1 not opened, 4 write, sync or rename failed). The old file stays on
-  // any failure.
+  // (1 not opened, 4 write, sync or rename failed, or the target is no
+  // regular file). The old file stays on any failure.
   uint32_t Commit();
 
   // The file that is replaced (symbolic links resolved); empty when the

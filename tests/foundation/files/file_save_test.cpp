@@ -1,7 +1,13 @@
 #include "foundation/files/file_save.h"
 
+#include <dlfcn.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdio.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <filesystem>
 #include <set>
@@ -9,6 +15,42 @@
 
 #include "foundation/files/stream.h"
 #include "tests/support/file_support.h"
+
+// The system calls of a save, interposed so that a test can make one fail.
+enum class SaveFault { kNone, kSyncFile, kSyncFolder, kRename };
+SaveFault g_fault = SaveFault::kNone;
+
+template <typename Fn>
+Fn Real(const char* name) {
+  return reinterpret_cast<Fn>(dlsym(RTLD_NEXT, name));
+}
+
+extern "C" int fsync(int descriptor) {
+  struct stat item {};
+  if (fstat(descriptor, &item) == 0 && ((g_fault == SaveFault::kSyncFile && S_ISREG(item.st_mode)) ||
+                                        (g_fault == SaveFault::kSyncFolder && S_ISDIR(item.st_mode)))) {
+    errno = EIO;
+    return -1;
+  }
+  return Real<int (*)(int)>("fsync")(descriptor);
+}
+
+extern "C" int rename(const char* from, const char* to) noexcept {
+  if (g_fault == SaveFault::kRename) {
+    errno = EIO;
+    return -1;
+  }
+  return Real<int (*)(const char*, const char*)>("rename")(from, to);
+}
+
+extern "C" int renameat2(int from_folder, const char* from, int to_folder, const char* to, unsigned flags) noexcept {
+  if (g_fault == SaveFault::kRename) {
+    errno = EIO;
+    return -1;
+  }
+  return Real<int (*)(int, const char*, int, const char*, unsigned)>("renameat2")(from_folder, from, to_folder, to,
+                                                                                 flags);
+}
 
 namespace {
 
@@ -98,6 +140,61 @@ TEST(SafeSave, AFailedOrAbandonedSaveLeavesTheOldFile) {
   LFileSave nowhere(tree.Location("missing/Show.dms"));
   nowhere.Stream().WriteText("x");
   EXPECT_EQ(nowhere.Commit(), LStrm::kOpenFailed);
+}
+
+// A failing sync of the new file or of its folder, or a failing rename,
+// fails the save: the old file keeps its contents and no temporary file is
+// left.
+TEST(SafeSave, AFailingSyncOrRenameFailsTheSaveAndKeepsTheOldFile) {
+  const struct {
+    SaveFault fault;
+    const char* what;
+  } kCases[] = {
+      {SaveFault::kSyncFile, "sync of the new file"},
+      {SaveFault::kSyncFolder, "sync of the folder"},
+      {SaveFault::kRename, "rename"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    TempTree tree;
+    tree.WriteFile("Show.dms", "old contents");
+    LFileSave save(tree.Location("Show.dms"));
+    save.Stream().WriteText("new");
+    g_fault = c.fault;
+    const uint32_t result = save.Commit();
+    g_fault = SaveFault::kNone;
+    EXPECT_EQ(result, LStrm::kWriteFailed);
+    EXPECT_EQ(ReadFile(tree.Path("Show.dms")), "old contents");
+    EXPECT_EQ(Listing(tree.Root()), (std::set<std::string>{"Show.dms"}));
+  }
+}
+
+// A folder, FIFO or socket at the target's name is never replaced, whether it
+// was there before the save began or appeared while it was written.
+TEST(SafeSave, ATargetThatIsNoRegularFileIsLeftAsItIs) {
+  TempTree tree;
+  fs::create_directory(tree.Path("Folder.dms"));
+  ASSERT_EQ(mkfifo(tree.Path("Fifo.dms").c_str(), 0600), 0);
+  {
+    LFileSave save(tree.Location("Folder.dms"));
+    save.Stream().WriteText("new");
+    EXPECT_EQ(save.Commit(), LStrm::kWriteFailed);
+  }
+  {
+    LFileSave save(tree.Location("Fifo.dms"));
+    save.Stream().WriteText("new");
+    EXPECT_EQ(save.Commit(), LStrm::kWriteFailed);
+  }
+  {
+    LFileSave save(tree.Location("Late.dms"));
+    save.Stream().WriteText("new");
+    fs::create_directory(tree.Path("Late.dms"));
+    EXPECT_EQ(save.Commit(), LStrm::kWriteFailed);
+  }
+  EXPECT_TRUE(fs::is_directory(tree.Path("Folder.dms")));
+  EXPECT_TRUE(fs::is_fifo(tree.Path("Fifo.dms")));
+  EXPECT_TRUE(fs::is_directory(tree.Path("Late.dms")));
+  EXPECT_EQ(Listing(tree.Root()), (std::set<std::string>{"Fifo.dms", "Folder.dms", "Late.dms"}));
 }
 
 }  // namespace
