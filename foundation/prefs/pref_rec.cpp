@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "foundation/four_cc.h"
+#include "foundation/log.h"
 #include "foundation/text/numbers.h"
 
 namespace {
@@ -20,8 +21,16 @@ void ForEachStoredField(const LRecSchema& schema, Visit visit) {
   }
 }
 
-void SaveFields(LPrefNode& node, const LRec* record, uint32_t depth) {
-  if (!record || depth > LRec::kMaxDepth) return;
+// True when a record at `depth` lies past the tree depth limit: the form
+// leaves it out and notes the cut.
+bool TooDeep(uint32_t depth, bool& cut) {
+  if (depth < LRec::kMaxDepth) return false;
+  cut = true;
+  return true;
+}
+
+void SaveFields(LPrefNode& node, const LRec* record, uint32_t depth, bool& cut) {
+  if (!record) return;
   const LRecSchema& schema = record->Schema();
   ForEachStoredField(schema, [&](const LRecField& field, const LStr& key, uint8_t index) {
     switch (field.type) {
@@ -75,18 +84,19 @@ void SaveFields(LPrefNode& node, const LRec* record, uint32_t depth) {
         }
         break;
       case LRecType::kNested:
-        if (const LRec* nested = record->GetNested(index)) {
+        if (const LRec* nested = record->GetNested(index); nested && !TooDeep(depth + 1, cut)) {
           LPrefNode child(node, key.View());
-          SaveFields(child, nested, depth + 1);
+          SaveFields(child, nested, depth + 1, cut);
         }
         break;
       case LRecType::kList: {
         node.RemoveChild(key.View());
         LPrefNode list(node, key.View());
         const uint32_t count = record->ItemCount(index);
+        if (count > 0 && TooDeep(depth + 1, cut)) break;
         for (uint32_t n = 0; n < count; ++n) {
           LPrefNode item(list, MakeIndexedKey("a", n).View());
-          SaveFields(item, record->Item(index, n), depth + 1);
+          SaveFields(item, record->Item(index, n), depth + 1, cut);
         }
         break;
       }
@@ -145,9 +155,9 @@ void LoadArray(LPrefNode& node, LRecRef record, uint8_t index, const LRecField& 
   }
 }
 
-void LoadFields(LPrefNode& node, LRecRef ref, uint32_t depth) {
+void LoadFields(LPrefNode& node, LRecRef ref, uint32_t depth, bool& cut) {
   LRec* record = ref.Get();
-  if (!record || depth > LRec::kMaxDepth) return;
+  if (!record) return;
   ref.Reset();
   const LRecSchema& schema = record->Schema();
   ForEachStoredField(schema, [&](const LRecField& field, const LStr& key, uint8_t index) {
@@ -178,20 +188,21 @@ void LoadFields(LPrefNode& node, LRecRef ref, uint32_t depth) {
         break;
       case LRecType::kNested: {
         LPrefNode child(node, key.View(), LPrefOpen::kFindOnly);
-        if (!child.IsOpen()) break;
+        if (!child.IsOpen() || TooDeep(depth + 1, cut)) break;
         if (!record->GetNested(index)) {
-          LRecPtr made = LRec::Create(LRecSchema::Find(field.item_class, field.item_type));
+          LRecPtr made =
+              LRec::CreateAt(LRecSchema::Find(field.item_class, field.item_type), depth + 1);
           if (!made) break;
           ref.SetNested(nullptr, index, std::move(made));
         }
-        if (LRec* nested = record->GetNested(index)) LoadFields(child, nested, depth + 1);
+        if (LRec* nested = record->GetNested(index)) LoadFields(child, nested, depth + 1, cut);
         break;
       }
       case LRecType::kList: {
         const LRecSchema* item_schema = LRecSchema::Find(field.item_class, field.item_type);
         if (!item_schema) break;
         LPrefNode list(node, key.View(), LPrefOpen::kFindOnly);
-        if (!list.IsOpen()) break;
+        if (!list.IsOpen() || TooDeep(depth + 1, cut)) break;
         for (uint32_t n = record->ItemCount(index); n-- > 0;) ref.DeleteItem(nullptr, index, n);
         for (long n = 0;; ++n) {
           LPrefNode item_node(list, MakeIndexedKey("a", n).View(), LPrefOpen::kFindOnly);
@@ -201,9 +212,9 @@ void LoadFields(LPrefNode& node, LRecRef ref, uint32_t depth) {
             if (!ref.InsertItem(nullptr, index, record->ItemCount(index), nullptr)) break;
             continue;
           }
-          LRecPtr item = LRec::Create(item_schema);
+          LRecPtr item = LRec::CreateAt(item_schema, depth + 1);
           if (!item) break;
-          LoadFields(item_node, item.get(), depth + 1);
+          LoadFields(item_node, item.get(), depth + 1, cut);
           if (!ref.InsertItem(nullptr, index, record->ItemCount(index), std::move(item))) break;
         }
         break;
@@ -214,6 +225,20 @@ void LoadFields(LPrefNode& node, LRecRef ref, uint32_t depth) {
 
 }  // namespace
 
-void LRec::SaveToPrefs(LPrefNode& node, const LRec* record) { SaveFields(node, record, 0); }
+void LRec::SaveToPrefs(LPrefNode& node, const LRec* record) {
+  bool cut = false;
+  SaveFields(node, record, 0, cut);
+  if (cut) {
+    LogLine("Preferences: records nested " + std::string(FormatULong(LRec::kMaxDepth).View()) +
+            " levels deep or deeper were left out of the saved settings");
+  }
+}
 
-void LRec::LoadFromPrefs(LPrefNode& node, LRecRef record) { LoadFields(node, record, 0); }
+void LRec::LoadFromPrefs(LPrefNode& node, LRecRef record) {
+  bool cut = false;
+  LoadFields(node, record, 0, cut);
+  if (cut) {
+    LogLine("Preferences: records nested " + std::string(FormatULong(LRec::kMaxDepth).View()) +
+            " levels deep or deeper were left out of the settings read");
+  }
+}

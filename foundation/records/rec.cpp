@@ -4,7 +4,11 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <string>
 #include <unordered_map>
+
+#include "foundation/log.h"
+#include "foundation/text/numbers.h"
 
 namespace {
 
@@ -49,7 +53,12 @@ void LRecDeleter::operator()(LRec* record) const noexcept { LRec::Destroy(record
 LRecPtr LRec::Create(const LRecSchema* schema) { return CreateAt(schema, 0); }
 
 LRecPtr LRec::CreateAt(const LRecSchema* schema, uint32_t depth) {
-  if (!schema || !schema->IsInstantiable() || depth > kMaxDepth) return nullptr;
+  if (!schema || !schema->IsInstantiable()) return nullptr;
+  if (depth >= kMaxDepth) {
+    LogLine("A record tree nested " + std::string(FormatULong(kMaxDepth).View()) +
+            " levels deep or deeper was refused");
+    return nullptr;
+  }
   static_assert(sizeof(LRec) % alignof(FieldValue) == 0);
   const size_t bytes = sizeof(LRec) + sizeof(FieldValue) * schema->FieldCount();
   void* block = std::malloc(bytes);

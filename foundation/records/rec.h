@@ -75,13 +75,22 @@ using LRecSchemaChooser = const LRecSchema* (*)(void* context, uint32_t class_co
 
 class LRec {
  public:
-  static constexpr uint32_t kMaxDepth = 200;  // deepest tree a read or a creation builds
+  // A record's depth is the number of records above it (a root's is 0). Every
+  // form (chunks, XML, preferences, undo snapshots) and creation counts it
+  // so and stops at a record of depth kMaxDepth: the deepest tree has
+  // kMaxDepth levels. Writing a deeper tree fails rather than make a
+  // document that cannot be read back.
+  static constexpr uint32_t kMaxDepth = 200;
 
   // A record with every field at its default, then the schema's callback
   // (kCreated) asked. Null for a null schema, a schema with an array subtype
   // past kString, an unregistered schema of a non-optional nested field, a
   // failed allocation or a veto; nothing is left behind then.
   static LRecPtr Create(const LRecSchema* schema);
+  // Create for a record that is to sit at `depth` in a tree (the readers
+  // make records so): null, with one line logged, when it or a nested
+  // record its defaults make would lie at the depth limit.
+  static LRecPtr CreateAt(const LRecSchema* schema, uint32_t depth);
   // Releases every field value (last to first) and the record. The record
   // must not be in a tree.
   static void Destroy(LRec* record) noexcept;
@@ -175,7 +184,9 @@ class LRec {
   void AnnounceDetach(LHandler* undo_parent);
 
   // ---- Chunk form (see rec_chunk.cpp) ----
-  // Writes the record chunk (or the null record chunk) inside `parent`.
+  // Writes the record chunk (or the null record chunk) inside `parent`. A
+  // tree nested to the depth limit sets the stream's error 4 (one line
+  // logged) instead.
   static void WriteChunk(LChunkWriter& parent, const LRec* record);
   // Cuts the stream at its position and writes the record chunk there.
   static void WriteChunkTop(LStrm& stream, const LRec* record);
@@ -193,7 +204,7 @@ class LRec {
   static bool ReadNextChunkFromStream(LStrm& stream, CRecNotifier& notifier);
   // A new record read from the chunk at the stream position (the chunk is
   // left afterwards); null when there is none, its schema is unknown, or
-  // creating or reading it fails.
+  // creating or reading it fails (a record at the depth limit logs one line).
   static LRecPtr ReadFromStream(LStrm& stream, void* context = nullptr,
                                 LRecSchemaChooser chooser = nullptr);
   static LRecPtr ReadFromBytes(std::span<const uint8_t> bytes);
@@ -222,7 +233,6 @@ class LRec {
   explicit LRec(const LRecSchema& schema) noexcept : m_schema(&schema) {}
   ~LRec() = default;
 
-  static LRecPtr CreateAt(const LRecSchema* schema, uint32_t depth);
   bool InitFields(uint32_t depth);
   void DestroyFields(uint32_t count) noexcept;
   void DestroyField(uint32_t index) noexcept;

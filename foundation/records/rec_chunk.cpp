@@ -20,6 +20,7 @@
 
 #include "foundation/records/chunk_format.h"
 #include "foundation/four_cc.h"
+#include "foundation/log.h"
 #include "foundation/text/numbers.h"
 #include "foundation/records/rec.h"
 #include "foundation/files/stream.h"
@@ -38,7 +39,18 @@ int Decimals(const LRecField& field) { return std::min<int>(field.precision, kRe
 
 // ---- Writing -------------------------------------------------------------------
 
-void WriteRecord(LStrm& stream, const LRec* record) {
+// `depth` is the number of records above `record` in what is written. A
+// record at the depth limit could never be read back: the stream fails
+// instead (its first such record logs one line).
+void WriteRecord(LStrm& stream, const LRec* record, uint32_t depth) {
+  if (record && depth >= LRec::kMaxDepth) {
+    if (stream.Error() == 0) {
+      LogLine("A record tree nested " + std::string(FormatULong(LRec::kMaxDepth).View()) +
+              " levels deep or deeper cannot be written");
+    }
+    stream.SetError(LStrm::kWriteFailed);
+    return;
+  }
   if (!record) {
     LChunkWriter chunk(stream, kNullClass);
     chunk.PutU32(kNullType);
@@ -98,11 +110,13 @@ void WriteRecord(LStrm& stream, const LRec* record) {
     } else if (field.type == LRecType::kNested && record->GetNested(index)) {
       LChunkWriter nested(chunk, kNestedChunk);
       nested.PutU32(field.tag);
-      WriteRecord(stream, record->GetNested(index));
+      WriteRecord(stream, record->GetNested(index), depth + 1);
     } else if (field.type == LRecType::kList && record->ItemCount(index) > 0) {
       LChunkWriter list(chunk, kListChunk);
       list.PutU32(field.tag);
-      for (uint32_t n = 0; n < record->ItemCount(index); ++n) WriteRecord(stream, record->Item(index, n));
+      for (uint32_t n = 0; n < record->ItemCount(index); ++n) {
+        WriteRecord(stream, record->Item(index, n), depth + 1);
+      }
     }
   }
 }
@@ -125,18 +139,18 @@ bool ReadData(LChunkReader& chunk, LRec* record, const ReadContext& context, uin
 
 enum class Obtained { kNone, kMade, kFailed };
 
-// A new record for a chunk of (class, type) whose type code has been read:
-// read from the chunk when the chosen schema is the chunk's own, left at its
-// defaults when a newer schema was substituted. The null record chunk, and
-// a chunk whose schema is unknown, give none.
+// A new record at `depth` for a chunk of (class, type) whose type code has
+// been read: read from the chunk when the chosen schema is the chunk's own,
+// left at its defaults when a newer schema was substituted. The null record
+// chunk, and a chunk whose schema is unknown, give none.
 Obtained NewRecord(LChunkReader& chunk, uint32_t class_code, uint32_t type_code, const ReadContext& context,
                    uint32_t depth, LRecPtr& out) {
   if (class_code == kNullClass && type_code == kNullType) return Obtained::kNone;
   const LRecSchema* schema = context.Choose(class_code, type_code, nullptr, kRecNoField);
   if (!schema) return Obtained::kNone;
-  out = LRec::Create(schema);
+  out = LRec::CreateAt(schema, depth);
   if (!out) return Obtained::kFailed;
-  if (out->Is(class_code, type_code) && !ReadData(chunk, out.get(), context, depth + 1)) {
+  if (out->Is(class_code, type_code) && !ReadData(chunk, out.get(), context, depth)) {
     out.reset();
     return Obtained::kFailed;
   }
@@ -258,7 +272,7 @@ bool ReadNested(LChunkReader& chunk, LRec* record, uint8_t field, const ReadCont
     return true;
   }
   LRecPtr fresh;
-  const Obtained obtained = NewRecord(inner, class_code, type_code, context, depth, fresh);
+  const Obtained obtained = NewRecord(inner, class_code, type_code, context, depth + 1, fresh);
   if (obtained == Obtained::kFailed) return false;
   if (obtained == Obtained::kMade || descriptor.Has(kRecOptional)) ref.SetNested(nullptr, field, std::move(fresh));
   return true;
@@ -281,7 +295,7 @@ bool ReadList(LChunkReader& chunk, LRec* record, uint8_t field, const ReadContex
       continue;
     }
     LRecPtr fresh;
-    const Obtained obtained = NewRecord(item, class_code, type_code, context, depth, fresh);
+    const Obtained obtained = NewRecord(item, class_code, type_code, context, depth + 1, fresh);
     if (obtained == Obtained::kFailed) return false;
     if (obtained == Obtained::kNone && !optional) continue;
     const bool exists = position < record->ItemCount(field);
@@ -297,8 +311,14 @@ bool ReadList(LChunkReader& chunk, LRec* record, uint8_t field, const ReadContex
   return true;
 }
 
+// `depth` is the number of records above `record` (a root's is 0). A record
+// at the depth limit fails the whole read.
 bool ReadData(LChunkReader& chunk, LRec* record, const ReadContext& context, uint32_t depth) {
-  if (depth > LRec::kMaxDepth) return false;
+  if (depth >= LRec::kMaxDepth) {
+    LogLine("A record tree nested " + std::string(FormatULong(LRec::kMaxDepth).View()) +
+            " levels deep or deeper was refused");
+    return false;
+  }
   const LRecSchema& schema = record->Schema();
   std::bitset<kRecMaxFields> seen;
   for (;;) {
@@ -348,11 +368,13 @@ LRecPtr ReadNew(LStrm& stream, const ReadContext& context) {
 
 }  // namespace
 
-void LRec::WriteChunk(LChunkWriter& parent, const LRec* record) { WriteRecord(parent.Stream(), record); }
+void LRec::WriteChunk(LChunkWriter& parent, const LRec* record) {
+  WriteRecord(parent.Stream(), record, 0);
+}
 
 void LRec::WriteChunkTop(LStrm& stream, const LRec* record) {
   stream.SetEOF();
-  WriteRecord(stream, record);
+  WriteRecord(stream, record, 0);
 }
 
 bool LRec::ReadChunk(LChunkReader& chunk, LRec* record) {

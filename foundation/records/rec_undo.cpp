@@ -313,7 +313,7 @@ void WriteSnap(CUndoStrm& stream, const LRec* record) {
 // Takes one snapshot (forwards or backwards); builds the record only when
 // `out` is given, else steps over it.
 bool TakeSnap(CUndoStrm& stream, bool forwards, LRecPtr* out, uint32_t depth) {
-  if (depth > LRec::kMaxDepth) return false;
+  if (depth >= LRec::kMaxDepth) return false;
   const uint64_t id = TakeU64(stream, forwards);
   if (stream.Failed()) return false;
   if (id == 0) {

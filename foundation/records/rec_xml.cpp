@@ -12,6 +12,7 @@
 
 #include "foundation/text/encoding.h"
 #include "foundation/four_cc.h"
+#include "foundation/log.h"
 #include "foundation/text/numbers.h"
 #include "foundation/text/text_read.h"
 #include "foundation/text/quoted_fields.h"
@@ -25,6 +26,8 @@ constexpr uint32_t kNullType = FourCC("UDNL");
 constexpr size_t kDeferredMinBytes = 33;  // a text with a line break this long goes into CDATA
 
 int Decimals(const LRecField& field) { return std::min<int>(field.precision, kRecMaxPrecision); }
+
+std::string DepthLimitText() { return std::string(FormatULong(LRec::kMaxDepth).View()); }
 
 std::string CodeText(uint32_t code) { return FourCCToText(code).ToString(); }
 
@@ -67,13 +70,16 @@ class RecXmlWriter {
  public:
   explicit RecXmlWriter(LTextWriter& out) : m_xml(out) {}
 
-  void WriteDocument(const LRec* record) {
+  // False, with a document that is not to be kept, when the tree is nested
+  // past the depth limit.
+  bool WriteDocument(const LRec* record) {
     m_xml.WriteProlog();
     if (!record) {
       WriteNullElement();
-      return;
+      return true;
     }
-    WriteRecord(*record, nullptr, true);
+    WriteRecord(*record, nullptr, true, 0);
+    return !m_too_deep;
   }
 
  private:
@@ -112,7 +118,12 @@ class RecXmlWriter {
     m_xml.NewLine();
   }
 
-  void WriteRecord(const LRec& record, LazyElement* parent, bool must_appear) {
+  // `depth` is the number of records above `record`.
+  void WriteRecord(const LRec& record, LazyElement* parent, bool must_appear, uint32_t depth) {
+    if (depth >= LRec::kMaxDepth || m_too_deep) {
+      m_too_deep = true;
+      return;
+    }
     const LRecSchema& schema = record.Schema();
     LazyElement element{ElementName(schema.ClassCode(), schema.TypeCode()), parent};
     if (must_appear) Start(element);
@@ -155,12 +166,12 @@ class RecXmlWriter {
       LazyElement field_element{element.name + "_" + CodeText(field.tag), &element};
       if (field.type == LRecType::kNested) {
         if (const LRec* nested = record.GetNested(index)) {
-          WriteRecord(*nested, &field_element, field.Has(kRecOptional));
+          WriteRecord(*nested, &field_element, field.Has(kRecOptional), depth + 1);
         }
       } else if (field.type == LRecType::kList) {
         for (uint32_t n = 0; n < record.ItemCount(index); ++n) {
           if (const LRec* item = record.Item(index, n)) {
-            WriteRecord(*item, &field_element, true);
+            WriteRecord(*item, &field_element, true, depth + 1);
           } else {
             OpenForChild(field_element);
             WriteNullElement();
@@ -254,6 +265,7 @@ class RecXmlWriter {
   }
 
   LXmlWriter m_xml;
+  bool m_too_deep = false;
 };
 
 // ---- Reading -------------------------------------------------------------------
@@ -395,8 +407,11 @@ class RecXmlReader {
   // Reads the rest of a record element whose start event was just read, up to
   // and including its end. False when a part that must succeed failed; the
   // element is read to its end either way.
+  // `depth` is the number of records above `record` (a root's is 0); a
+  // record at the depth limit fails the read.
   bool ReadElement(LRec& record, uint32_t depth) {
-    if (depth > LRec::kMaxDepth) {
+    if (depth >= LRec::kMaxDepth) {
+      LogLine("A record tree nested " + DepthLimitText() + " levels deep or deeper was refused");
       SkipElement();
       return false;
     }
@@ -498,17 +513,23 @@ class RecXmlReader {
   }
 
   // A new record for the element (class, type) whose start was just read,
-  // read from it; null (the element skipped) when its schema is unknown, its
-  // creation is refused or its read fails.
+  // a child of `parent` at `depth`, read from it; null (the element
+  // skipped) when its schema is unknown, its creation is refused or its read
+  // fails. `sound` turns false when the creation or the read fails, as in
+  // the chunk form.
   LRecPtr NewRecord(uint32_t class_code, uint32_t type_code, const LRec& parent, uint8_t field,
-                    uint32_t depth) {
+                    uint32_t depth, bool& sound) {
     const LRecSchema* schema = Choose(class_code, type_code, parent, field);
-    LRecPtr fresh = schema ? LRec::Create(schema) : nullptr;
+    LRecPtr fresh = schema ? LRec::CreateAt(schema, depth + 1) : nullptr;
+    if (schema && !fresh) sound = false;
     if (!fresh || !fresh->Is(class_code, type_code)) {
       SkipElement();  // a substituted schema keeps its defaults
       return fresh;
     }
-    if (!ReadElement(*fresh, depth + 1)) fresh.reset();
+    if (!ReadElement(*fresh, depth + 1)) {
+      fresh.reset();
+      sound = false;
+    }
     return fresh;
   }
 
@@ -549,7 +570,7 @@ class RecXmlReader {
         SkipElement();
         continue;
       } else {
-        item = NewRecord(codes[0], codes[1], record, field, depth);
+        item = NewRecord(codes[0], codes[1], record, field, depth, sound);
       }
       if (!item && !descriptor.Has(kRecOptional)) continue;
       if (!ref.InsertItem(nullptr, field, record.ItemCount(field), std::move(item))) sound = false;
@@ -578,7 +599,7 @@ class RecXmlReader {
         SkipElement();
         continue;
       }
-      LRecPtr fresh = NewRecord(codes[0], codes[1], record, field, depth);
+      LRecPtr fresh = NewRecord(codes[0], codes[1], record, field, depth, sound);
       if (fresh || descriptor.Has(kRecOptional)) ref.SetNested(nullptr, field, std::move(fresh));
     }
     return sound;
@@ -592,7 +613,13 @@ class RecXmlReader {
 
 void LRec::WriteXml(LStrm& stream, const LRec* record) {
   StringWriter out;
-  RecXmlWriter(out).WriteDocument(record);
+  if (!RecXmlWriter(out).WriteDocument(record)) {
+    if (stream.Error() == 0) {
+      LogLine("A record tree nested " + DepthLimitText() + " levels deep or deeper cannot be written");
+    }
+    stream.SetError(LStrm::kWriteFailed);
+    return;
+  }
   stream.SetEOF();
   stream.WriteText(out.text);
 }

@@ -34,4 +34,9 @@
 // LRec::ReadXml(source, record) finds the first top-level element named after
 // the record's class and type, resets the record and reads the element into
 // it. False, leaving the record untouched, when no element matches; false too
-// when a nested record read in place or a list insertion fails.
+// when a nested record read in place, the creation of a record of a known
+// schema or a list insertion fails, or a record lies at the depth limit
+// (LRec::kMaxDepth; one line is logged).
+//
+// LRec::WriteXml fails the stream (error 4, one line logged) and writes
+// nothing for a tree nested to the depth limit or deeper.

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "foundation/records/param_list.h"
 #include "foundation/prefs/pref_file.h"
 #include "foundation/files/stream.h"
+#include "foundation/log.h"
 #include "tests/support/pref_support.h"
 
 namespace {
@@ -181,6 +183,65 @@ TEST(PrefRecords, ListItemsOfAnUnknownSchemaAreNotLoaded) {
   LRecPtr record = LRec::Create(&AllSchema());
   LRec::LoadFromPrefs(node, record.get());
   EXPECT_EQ(record->ItemCount(kLost), 0u);
+}
+
+// A chain of records, each holding the next in an optional nested field.
+constexpr LRecField kLinkFields[] = {RecNestedField(FourCC("next"), kClass, FourCC("LINK"), kRecOptional)};
+
+const LRecSchema& LinkSchema() {
+  static const LRecSchema schema(kClass, FourCC("LINK"), kLinkFields);
+  return schema;
+}
+
+uint32_t Levels(const LRec* root) {
+  uint32_t levels = 0;
+  for (const LRec* at = root; at; at = at->GetNested(0)) ++levels;
+  return levels;
+}
+
+// The preference form is tolerant: it keeps the records above the depth limit
+// (the root is depth 0, as in every form), leaves out deeper ones and says
+// so in one line, both when saving and when loading.
+TEST(PrefRecords, RecordsPastTheDepthLimitAreLeftOutWithAWarning) {
+  std::vector<std::string> logged;
+  SetLogSinkForTesting([&logged](std::string_view line) { logged.emplace_back(line); });
+  for (const uint32_t levels : {LRec::kMaxDepth, LRec::kMaxDepth + 1}) {
+    SCOPED_TRACE(levels);
+    logged.clear();
+    LRecPtr chain = LRec::Create(&LinkSchema());
+    LRec* at = chain.get();
+    for (uint32_t level = 1; level < levels; ++level) {
+      LRecRef(at).SetNested(nullptr, 0, LRec::Create(&LinkSchema()));
+      at = at->GetNested(0);
+    }
+    Bytes bytes;
+    LVectorStrm stream(bytes);
+    LPrefStore store(stream);
+    LPrefNode node(store, "rec");
+    LRec::SaveToPrefs(node, chain.get());
+    EXPECT_EQ(logged.size(), levels > LRec::kMaxDepth ? 1u : 0u);
+    LRecPtr loaded = LRec::Create(&LinkSchema());
+    LRec::LoadFromPrefs(node, loaded.get());
+    EXPECT_EQ(Levels(loaded.get()), LRec::kMaxDepth);
+  }
+  {
+    // Nodes nested one level too deep, as another program might leave them.
+    Bytes bytes;
+    LVectorStrm stream(bytes);
+    LPrefStore store(stream);
+    std::vector<std::unique_ptr<LPrefNode>> nodes;
+    nodes.push_back(std::make_unique<LPrefNode>(store, "rec"));
+    for (uint32_t level = 1; level <= LRec::kMaxDepth; ++level) {
+      nodes.push_back(std::make_unique<LPrefNode>(*nodes.back(), "next"));
+    }
+    logged.clear();
+    LRecPtr loaded = LRec::Create(&LinkSchema());
+    LRec::LoadFromPrefs(*nodes.front(), loaded.get());
+    EXPECT_EQ(Levels(loaded.get()), LRec::kMaxDepth);
+    EXPECT_EQ(logged.size(), 1u);
+  }
+  for (const std::string& line : logged) EXPECT_NE(line.find(" 200 levels deep"), std::string::npos) << line;
+  SetLogSinkForTesting({});
 }
 
 // ---- The application settings ----

@@ -4,11 +4,14 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "foundation/records/rec_xml.h"
 #include "foundation/files/stream.h"
+#include "foundation/log.h"
+#include "foundation/records/chunk_format.h"
 #include "tests/support/rec_support.h"
 
 namespace {
@@ -312,17 +315,132 @@ TEST(RecXml, TheRootsNotifierChoosesSchemasAndSeesTheChanges) {
   EXPECT_NE(notifier.Root()->Item(kAny, 1), nullptr);
 }
 
-TEST(RecXml, DeepDocumentsStopAtTheTreeDepthLimit) {
+TEST(RecXml, DeepDocumentsAreRefusedAtTheTreeDepthLimit) {
   std::string xml;
   const int depth = 1000;
   for (int i = 0; i < depth; ++i) xml += "<QTST_NODE NUM=\"1\"><QTST_NODE_KIDS>";
   for (int i = 0; i < depth; ++i) xml += "</QTST_NODE_KIDS></QTST_NODE>";
   LRecPtr node = NewNode();
-  EXPECT_TRUE(Read(xml, node.get()));
+  SetLogSinkForTesting([](std::string_view) {});
+  EXPECT_FALSE(Read(xml, node.get()));
+  SetLogSinkForTesting({});
   uint32_t levels = 0;
   for (const LRec* at = node.get(); at; at = at->Item(kKids, 0)) ++levels;
-  EXPECT_GT(levels, 100u);
-  EXPECT_LE(levels, LRec::kMaxDepth + 1);
+  EXPECT_LT(levels, LRec::kMaxDepth);  // the nested leaves count too
+}
+
+// ---- The depth limit in both forms ------------------------------------------------
+
+// A chain of records, each holding the next in an optional nested field.
+constexpr uint32_t kChainClass = FourCC("QDEP");
+constexpr uint32_t kLink = FourCC("LINK");
+constexpr LRecField kLinkFields[] = {RecNestedField(FourCC("NEXT"), kChainClass, kLink, kRecOptional)};
+
+const LRecSchema& LinkSchema() {
+  static const LRecSchema schema(kChainClass, kLink, kLinkFields);
+  return schema;
+}
+
+LRecPtr Chain(uint32_t levels) {
+  LRecPtr root = LRec::Create(&LinkSchema());
+  LRec* at = root.get();
+  for (uint32_t level = 1; level < levels; ++level) {
+    LRecRef(at).SetNested(nullptr, 0, LRec::Create(&LinkSchema()));
+    at = at->GetNested(0);
+  }
+  return root;
+}
+
+uint32_t Levels(const LRec* root) {
+  uint32_t levels = 0;
+  for (const LRec* at = root; at; at = at->GetNested(0)) ++levels;
+  return levels;
+}
+
+// The documents of a chain made by hand, since the writers refuse to make
+// one past the limit.
+std::string ChainXml(uint32_t levels) {
+  std::string xml = kProlog;
+  for (uint32_t level = 1; level < levels; ++level) xml += "<QDEP_LINK>\n<QDEP_LINK_NEXT>\n";
+  xml += "<QDEP_LINK/>\n";
+  for (uint32_t level = 1; level < levels; ++level) xml += "</QDEP_LINK_NEXT>\n</QDEP_LINK>\n";
+  return xml;
+}
+
+Bytes ChainChunks(uint32_t levels) {
+  LGrowBuffer<uint8_t> buffer;
+  {
+    LMemStrm stream(buffer);
+    std::vector<std::unique_ptr<LChunkWriter>> open;
+    for (uint32_t level = 0; level < levels; ++level) {
+      if (level > 0) {
+        open.push_back(std::make_unique<LChunkWriter>(*open.back(), FourCC("UDUD")));
+        open.back()->PutU32(FourCC("NEXT"));
+      }
+      open.push_back(level == 0 ? std::make_unique<LChunkWriter>(stream, kChainClass)
+                                : std::make_unique<LChunkWriter>(*open.back(), kChainClass));
+      open.back()->PutU32(kLink);
+    }
+    while (!open.empty()) open.pop_back();
+  }
+  return Bytes(buffer.Data(), buffer.Data() + buffer.Capacity());
+}
+
+// The root is depth 0 in every form: a tree of kMaxDepth levels is read,
+// written and converted between the forms; one level more is refused by
+// every reader and writer, each with a line naming the limit.
+TEST(RecForms, TreesUpToTheDepthLimitRoundTripAndDeeperOnesAreRefusedByEveryForm) {
+  LinkSchema();  // registered before the first read
+  std::vector<std::string> logged;
+  SetLogSinkForTesting([&logged](std::string_view line) { logged.emplace_back(line); });
+  const struct {
+    uint32_t levels;
+    bool fits;
+  } kCases[] = {
+      {LRec::kMaxDepth - 1, true},
+      {LRec::kMaxDepth, true},
+      {LRec::kMaxDepth + 1, false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.levels);
+    logged.clear();
+    const Bytes chunks = ChainChunks(c.levels);
+    const LRecPtr from_chunks = LRec::ReadFromBytes(chunks);
+    const LRecPtr from_xml = LRec::Create(&LinkSchema());
+    const bool xml_read = Read(ChainXml(c.levels), from_xml.get());
+    const LRecPtr chain = Chain(c.levels);
+    LGrowBuffer<uint8_t> chunk_buffer;
+    LMemStrm chunk_out(chunk_buffer);
+    LRec::WriteChunkTop(chunk_out, chain.get());
+    LGrowBuffer<uint8_t> xml_buffer;
+    LMemStrm xml_out(xml_buffer);
+    LRec::WriteXml(xml_out, chain.get());
+    if (c.fits) {
+      ASSERT_NE(from_chunks, nullptr);
+      EXPECT_EQ(Levels(from_chunks.get()), c.levels);
+      EXPECT_TRUE(xml_read);
+      EXPECT_EQ(Levels(from_xml.get()), c.levels);
+      // XML to chunks and back, as a document converted from XML is saved.
+      const LRecPtr converted = LRec::ReadFromBytes(ChunkOf(from_xml.get()));
+      ASSERT_NE(converted, nullptr);
+      EXPECT_EQ(Levels(converted.get()), c.levels);
+      EXPECT_EQ(chunk_out.Close(), 0u);
+      EXPECT_EQ(Bytes(chunk_buffer.Data(), chunk_buffer.Data() + chunk_buffer.Capacity()), chunks);
+      EXPECT_EQ(xml_out.Close(), 0u);
+      const LRecPtr xml_back = LRec::Create(&LinkSchema());
+      EXPECT_TRUE(Read(std::string(xml_buffer.Data(), xml_buffer.Data() + xml_buffer.Capacity()), xml_back.get()));
+      EXPECT_EQ(Levels(xml_back.get()), c.levels);
+      EXPECT_EQ(logged, std::vector<std::string>{});
+    } else {
+      EXPECT_EQ(from_chunks, nullptr);
+      EXPECT_FALSE(xml_read);
+      EXPECT_EQ(chunk_out.Close(), LStrm::kWriteFailed);
+      EXPECT_EQ(xml_out.Close(), LStrm::kWriteFailed);
+      ASSERT_EQ(logged.size(), 4u);  // two reads, two writes
+      for (const std::string& line : logged) EXPECT_NE(line.find(" 200 levels deep"), std::string::npos) << line;
+    }
+  }
+  SetLogSinkForTesting({});
 }
 
 }  // namespace
