@@ -1,11 +1,12 @@
 #include "engine/serial/serial_enum.h"
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+
+#include "foundation/files/location.h"
 
 namespace {
 
@@ -16,9 +17,10 @@ bool Exists(const std::string& path) {
   return stat(path.c_str(), &info) == 0;
 }
 
-// The attribute's text without surrounding white space.
+// The attribute's text without surrounding white space; empty when it is
+// no regular file (a FIFO in a test tree must not block the listing).
 std::string ReadAttribute(const std::string& path) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = OpenDataFile(path, false);
   if (fd < 0) return {};
   char text[kTypeTextMax];
   const ssize_t length = read(fd, text, sizeof text);

@@ -22,12 +22,17 @@
 //   quorvane-tool prefs set-named NAME VALUE a named value of the application settings, saved
 //   quorvane-tool prefs get-named NAME       a named value of the application settings; fails
 //                                            saying why when the file cannot be read
+// Inputs are opened through the project's file streams, as the product opens
+// them: a FIFO, socket or folder is refused at once and an input past
+// kMaxInputBytes (a link to /dev/zero, say) is refused too. Documents are
+// written through the safe save.
 // Exit status: 0 done, 1 the location names no path or the input failed,
 // 2 a usage error.
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "engine/serial/serial_enum.h"
@@ -35,6 +40,7 @@
 #include "foundation/text/brace_text.h"
 #include "foundation/records/chunk_dump.h"
 #include "foundation/four_cc.h"
+#include "foundation/files/file_save.h"
 #include "foundation/files/location.h"
 #include "foundation/prefs/pref_file.h"
 #include "foundation/prefs/pref_node.h"
@@ -88,12 +94,45 @@ int PathCommand(int argc, char** argv) {
   return Usage();
 }
 
+// Far past any test document; a link to /dev/zero stops here.
+constexpr uint64_t kMaxInputBytes = uint64_t{64} << 20;
+constexpr size_t kReadBlock = 64 * 1024;
+
+// Why `path` cannot be read or replaced as a file.
+std::string FileProblem(const char* path) {
+  struct stat item {};
+  if (stat(path, &item) != 0) return std::string(path) + ": " + std::strerror(errno);
+  if (S_ISDIR(item.st_mode)) return std::string(path) + " is a folder, not a file";
+  if (S_ISFIFO(item.st_mode)) return std::string(path) + " is a FIFO, not a file";
+  if (S_ISSOCK(item.st_mode)) return std::string(path) + " is a socket, not a file";
+  if (!S_ISREG(item.st_mode) && !S_ISCHR(item.st_mode)) return std::string(path) + " is not a regular file";
+  return std::string(path) + " cannot be opened";
+}
+
+// The whole input file, at most kMaxInputBytes; false, with the reason
+// printed, when it cannot be opened, fails to read or is larger.
 bool ReadWholeFile(const char* path, std::string& text) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return false;
-  std::stringstream bytes;
-  bytes << file.rdbuf();
-  text = bytes.str();
+  LForkStrm file(LocationFromPath(path), 0, 0);
+  if (!file.IsOpen()) {
+    std::fprintf(stderr, "%s\n", FileProblem(path).c_str());
+    return false;
+  }
+  text.clear();
+  std::string block(kReadBlock, '\0');
+  for (;;) {
+    const uint64_t got = file.Read({reinterpret_cast<uint8_t*>(block.data()), block.size()});
+    text.append(block, 0, got);
+    if (text.size() > kMaxInputBytes) {
+      std::fprintf(stderr, "%s is larger than %llu bytes: refused\n", path,
+                   static_cast<unsigned long long>(kMaxInputBytes));
+      return false;
+    }
+    if (got < block.size()) break;
+  }
+  if (file.Close() != 0) {
+    std::fprintf(stderr, "cannot read %s\n", path);
+    return false;
+  }
   return true;
 }
 
@@ -121,10 +160,7 @@ void PrintNodes(const LNodeTree& tree, int depth) {
 int DefsCommand(int argc, char** argv) {
   if (argc != 2 || std::strcmp(argv[0], "parse") != 0) return Usage();
   std::string text;
-  if (!ReadWholeFile(argv[1], text)) {
-    std::fprintf(stderr, "cannot read %s\n", argv[1]);
-    return 1;
-  }
+  if (!ReadWholeFile(argv[1], text)) return 1;
   LCharSrc source(text);
   LNodeTree tree;
   LNodeParser parser;
@@ -174,6 +210,10 @@ int RecordCommand(int argc, char** argv) {
   chunk_test::RegisterChunkTestSchemas();
   if (argc == 2 && std::strcmp(argv[0], "to-xml") == 0) {
     LForkStrm document(LocationFromPath(argv[1]), 0, 0);
+    if (!document.IsOpen()) {
+      std::fprintf(stderr, "%s\n", FileProblem(argv[1]).c_str());
+      return 1;
+    }
     LRecPtr record = LRec::ReadFromStream(document);
     if (!record) {
       std::fprintf(stderr, "%s holds no record of a known schema\n", argv[1]);
@@ -190,10 +230,7 @@ int RecordCommand(int argc, char** argv) {
   }
   if (argc == 3 && std::strcmp(argv[0], "from-xml") == 0) {
     std::string text;
-    if (!ReadWholeFile(argv[1], text)) {
-      std::fprintf(stderr, "cannot read %s\n", argv[1]);
-      return 1;
-    }
+    if (!ReadWholeFile(argv[1], text)) return 1;
     // The first element names the record to read.
     LCharSrc first_source(text);
     LXmlReader first(first_source);
@@ -207,17 +244,26 @@ int RecordCommand(int argc, char** argv) {
             ? nullptr
             : LRecSchema::Find(TextToFourCC(name.substr(0, cut).c_str()), TextToFourCC(name.substr(cut + 1).c_str()));
     LRecPtr record = LRec::Create(schema);
-    LCharSrc source(text);
-    if (!record || !LRec::ReadXml(source, record.get())) {
+    if (!record) {
       std::fprintf(stderr, "%s holds no record of a known schema\n", argv[1]);
       return 1;
     }
-    const std::string out_path = argv[2];
-    { std::ofstream(out_path, std::ios::binary | std::ios::trunc); }
-    LForkStrm document(LocationFromPath(out_path), LStrm::kReadWrite, 0);
-    LRec::WriteChunkTop(document, record.get());
-    if (document.Close() != 0) {
-      std::fprintf(stderr, "cannot write %s\n", argv[2]);
+    LCharSrc source(text);
+    if (!LRec::ReadXml(source, record.get())) {
+      std::fprintf(stderr, "%s could not be read as a record document\n", argv[1]);
+      return 1;
+    }
+    // Over an existing document, as every save: the old one stays whole
+    // until the new one is on disk.
+    LFileSave save(LocationFromPath(argv[2]));
+    LRec::WriteChunkTop(save.Stream(), record.get());
+    if (save.Commit() != 0) {
+      struct stat item {};
+      if (stat(argv[2], &item) == 0 && !S_ISREG(item.st_mode)) {
+        std::fprintf(stderr, "%s: not replaced\n", FileProblem(argv[2]).c_str());
+      } else {
+        std::fprintf(stderr, "cannot write %s\n", argv[2]);
+      }
       return 1;
     }
     return 0;
@@ -228,10 +274,7 @@ int RecordCommand(int argc, char** argv) {
 int ChunksCommand(int argc, char** argv) {
   if (argc != 2 || std::strcmp(argv[0], "dump") != 0) return Usage();
   std::string bytes;
-  if (!ReadWholeFile(argv[1], bytes)) {
-    std::fprintf(stderr, "cannot read %s\n", argv[1]);
-    return 1;
-  }
+  if (!ReadWholeFile(argv[1], bytes)) return 1;
   std::string outline;
   DumpChunks({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}, outline);
   std::fputs(outline.c_str(), stdout);
