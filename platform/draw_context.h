@@ -5,8 +5,10 @@
 // clip. The program's own drawing state (origin, clip region, current colour)
 // lives above this interface and reaches it when a painter paints: the
 // painter saves the state, sets the clip, paints and restores.
-// The Qt backend paints through a QPainter on the window's widget; the
-// headless backend records every call (headless/recording_draw_context.h).
+// The Qt backend paints through a QPainter on the window's widget or on a
+// picture's pixels (qt/qt_draw_context.h); the headless backend records every
+// call (headless/recording_draw_context.h). A drawing surface over pixels in
+// memory comes from pixel_surface.h.
 // Main thread only.
 #pragma once
 
@@ -45,6 +47,12 @@ class DrawContext {
                           BlendMode mode) = 0;
   // Lays the run out as its mode says and paints it (text_metrics.h).
   virtual void DrawText(const TextRun& run) = 0;
+  // Fills the outline (non-zero winding), antialiased.
+  virtual void FillPath(std::span<const PathElement> path, const Color& color,
+                        BlendMode mode) = 0;
+  // Draws the pixels scaled into `dest`, top row at the top, smoothed when
+  // the size changes. The pixels are read during the call only.
+  virtual void DrawImage(const PixelBuffer& image, const Rect& dest) = 0;
 };
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 // Plain values the drawing and text interfaces share: integer pixel
-// rectangles and points (platform/geometry.h), colours, and blend modes.
+// rectangles and points (platform/geometry.h), colours, blend modes and path
+// outlines.
 // Coordinates are integer pixels with the origin at the top left and y
 // growing downwards; a rectangle's right and bottom are exclusive.
 // A colour is either one of the desktop's system colours, which the backend
@@ -46,5 +47,46 @@ struct Color {
 // How a paint combines with what is already there (the separable blend
 // modes of the usual compositing model).
 enum class BlendMode : uint8_t { kNormal, kDifference, kMultiply, kScreen };
+
+// One step of a path outline: start a new figure at a point, a straight line
+// to a point, a closed ellipse inscribed in a rectangle, or the current
+// figure closed back to its start. A path fills by the non-zero winding rule.
+struct PathElement {
+  enum class Kind : uint8_t { kMoveTo, kLineTo, kEllipse, kClose };
+
+  Kind kind = Kind::kMoveTo;
+  Point point;  // kMoveTo, kLineTo
+  Rect rect;    // kEllipse
+  friend bool operator==(const PathElement&, const PathElement&) = default;
+};
+
+// How pixels lie in memory. Multi-byte pixels are native-endian words.
+enum class PixelFormat : uint8_t {
+  kArgb32Premultiplied,  // 32-bit 0xAARRGGBB, colour premultiplied by alpha
+  kRgb32,                // 32-bit 0xffRRGGBB, the top byte ignored
+  kRgb555,               // 16-bit 0b0RRRRRGGGGGBBBBB, the top bit ignored
+  kGrey8,                // one byte of grey level
+};
+
+constexpr int32_t BitsPerPixel(PixelFormat format) noexcept {
+  switch (format) {
+    case PixelFormat::kRgb555: return 16;
+    case PixelFormat::kGrey8: return 8;
+    default: return 32;
+  }
+}
+
+// Rows of pixels someone else owns, top row first; each row starts
+// `bytes_per_row` bytes after the one before. `pixels` is writable for a
+// drawing surface and read only for an image being drawn.
+struct PixelBuffer {
+  uint8_t* pixels = nullptr;
+  int32_t width = 0;
+  int32_t height = 0;
+  int32_t bytes_per_row = 0;
+  PixelFormat format = PixelFormat::kArgb32Premultiplied;
+
+  bool IsEmpty() const noexcept { return pixels == nullptr || width <= 0 || height <= 0; }
+};
 
 }  // namespace platform

@@ -39,6 +39,9 @@ struct FontSpec {
   bool bold = false;
   bool italic = false;
   std::string family;  // empty: the kind's family
+  // The size the user chose for fonts of this kind, in points, replacing the
+  // kind's default size (a size in the key still wins); 0: none.
+  double preferred_size = 0;
   friend bool operator==(const FontSpec&, const FontSpec&) = default;
 };
 
@@ -92,6 +95,10 @@ class TextMetrics {
   // Forgets every font made so far, so that the next use makes it again
   // (after the user changed the fonts of a kind).
   virtual void FontsChanged() = 0;
+  // Counts the times the fonts changed: FontsChanged, and in the Qt backend
+  // the desktop's fonts changing too. Whoever keeps measures of a font keeps
+  // them while this count stays the same.
+  virtual uint32_t FontGeneration() const = 0;
 };
 
 // The backend's text metrics (defined by the platform backend linked in).

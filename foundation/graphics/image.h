@@ -8,14 +8,21 @@
 #include <cstdint>
 
 #include "foundation/containers/handle.h"
+#include "platform/draw_types.h"
 
 class LImage : public LHandleData {
  public:
   virtual bool IsValid() const = 0;
   virtual int32_t Width() const = 0;
   virtual int32_t Height() const = 0;
-  // Premultiplied 32-bit ARGB rows, Width() * 4 bytes each; null when none.
+  // Rows of Format() pixels, BytesPerRow() bytes apart, top row first; null
+  // when none. Unless an image says otherwise: premultiplied 32-bit ARGB
+  // rows, Width() * 4 bytes each.
   virtual const uint8_t* Pixels() const = 0;
+  virtual int32_t BytesPerRow() const { return Width() * 4; }
+  virtual platform::PixelFormat Format() const { return platform::PixelFormat::kArgb32Premultiplied; }
+  // Whether the picture fills its whole rectangle (no outline of its own).
+  virtual bool IsRectangular() const { return true; }
 
   static LImage* Null();
   // Stores `image`, or the shared null image when it is null or not valid.

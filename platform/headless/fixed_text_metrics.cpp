@@ -74,9 +74,10 @@ FontMetrics FixedTextMetrics::Metrics(const FontSpec& font) const {
   metrics.line_height = kLineHeight;
   metrics.ascent = kAscent;
   metrics.line_bottom = kLineHeight;
-  double points = font.size != 0                              ? static_cast<double>(font.size)
+  double points = font.size != 0                    ? static_cast<double>(font.size)
+                  : font.preferred_size > 0             ? font.preferred_size
                   : font.kind == FontKind::kSmallSystem ? kSmallPoints
-                                                              : kDefaultPoints;
+                                                        : kDefaultPoints;
   if (font.relative_size >= 0) points = points * font.relative_size / 100.0;
   metrics.point_size = points;
   metrics.family = font.family.empty() ? "Fixed" : font.family;

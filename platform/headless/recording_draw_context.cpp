@@ -87,6 +87,30 @@ void RecordingDrawContext::DrawText(const TextRun& run) {
   m_calls.push_back(std::move(call));
 }
 
+void RecordingDrawContext::FillPath(std::span<const PathElement> path, const Color& color,
+                                    BlendMode mode) {
+  DrawCall call;
+  call.kind = DrawCall::Kind::kPath;
+  for (PathElement element : path) {
+    element.point = ToDevice(element.point);
+    element.rect = ToDevice(element.rect);
+    call.path.push_back(element);
+  }
+  call.color = color;
+  call.blend = mode;
+  call.clip = m_state.clip;
+  m_calls.push_back(std::move(call));
+}
+
+void RecordingDrawContext::DrawImage(const PixelBuffer& image, const Rect& dest) {
+  DrawCall call;
+  call.kind = DrawCall::Kind::kImage;
+  call.rect = ToDevice(dest);
+  call.image_size = {image.width, image.height};
+  call.clip = m_state.clip;
+  m_calls.push_back(std::move(call));
+}
+
 std::vector<DrawCall> RecordingDrawContext::Fills() const {
   std::vector<DrawCall> fills;
   for (const DrawCall& call : m_calls) {

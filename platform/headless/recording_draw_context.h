@@ -19,10 +19,11 @@
 namespace platform::headless {
 
 struct DrawCall {
-  enum class Kind : uint8_t { kFill, kStroke, kText };
+  enum class Kind : uint8_t { kFill, kStroke, kText, kPath, kImage };
 
   Kind kind = Kind::kFill;
-  Rect rect;       // fill: the rectangle; text: the run's rectangle
+  Rect rect;       // fill: the rectangle; text: the run's rectangle; image:
+                   // where it is drawn
   Point from, to;  // stroke ends
   int32_t width = 0;
   Color color;
@@ -31,6 +32,8 @@ struct DrawCall {
   FontSpec font;
   TextAlign align = TextAlign::kLeft;
   TextLayoutMode mode = TextLayoutMode::kHanging;
+  std::vector<PathElement> path;  // paths, in device coordinates
+  Size image_size;                // images: the size of the pixels drawn
   // The clip rectangles in force; none: no clip was set.
   std::optional<std::vector<Rect>> clip;
 
@@ -47,6 +50,8 @@ class RecordingDrawContext final : public DrawContext {
   void FillRects(std::span<const Rect> rects, const Color& color, BlendMode mode) override;
   void StrokeLine(Point from, Point to, int32_t width, const Color& color, BlendMode mode) override;
   void DrawText(const TextRun& run) override;
+  void FillPath(std::span<const PathElement> path, const Color& color, BlendMode mode) override;
+  void DrawImage(const PixelBuffer& image, const Rect& dest) override;
 
   const std::vector<DrawCall>& Calls() const noexcept { return m_calls; }
   // Only the fills, in order.

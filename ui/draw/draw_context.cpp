@@ -93,6 +93,25 @@ void LDrawContext::DrawText(const platform::TextRun& run) {
   m_target->DrawText(run);
 }
 
+void LDrawContext::FillPath(std::span<const platform::PathElement> path, const LColor* color,
+                            uint32_t draw_mode) {
+  if (!m_target || path.empty()) return;
+  LGStateScope scope(*this);
+  m_target->FillPath(path, ToPlatformColor(color), BlendModeFromCode(draw_mode));
+}
+
+void LDrawContext::DrawImage(const LImage& image, const CLRect& rect) {
+  if (!m_target || rect.IsEmpty() || !image.IsValid() || image.Pixels() == nullptr) return;
+  platform::PixelBuffer pixels;
+  pixels.pixels = const_cast<uint8_t*>(image.Pixels());  // read only while drawn
+  pixels.width = image.Width();
+  pixels.height = image.Height();
+  pixels.bytes_per_row = image.BytesPerRow();
+  pixels.format = image.Format();
+  LGStateScope scope(*this);
+  m_target->DrawImage(pixels, ToPlatform(rect));
+}
+
 LOriginScope::LOriginScope(LDrawContext& context, int32_t h, int32_t v)
     : m_context(context), m_remembered(context.m_origin) {
   if (h == 0 && v == 0) return;

@@ -20,8 +20,11 @@
 
 #include <cstdint>
 
+#include <span>
+
 #include "foundation/containers/handle.h"
 #include "foundation/graphics/color_cache.h"
+#include "foundation/graphics/image.h"
 #include "platform/draw_context.h"
 #include "ui/geometry/rect.h"
 #include "ui/geometry/region.h"
@@ -56,6 +59,11 @@ class LDrawContext {
                   uint32_t draw_mode);
   // The run's rectangle is local too.
   void DrawText(const platform::TextRun& run);
+  // Fills an outline (local coordinates, non-zero winding).
+  void FillPath(std::span<const platform::PathElement> path, const LColor* color,
+                uint32_t draw_mode);
+  // Draws a valid picture scaled into the rectangle.
+  void DrawImage(const LImage& image, const CLRect& rect);
 
  private:
   friend class LOriginScope;
