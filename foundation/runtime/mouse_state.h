@@ -19,6 +19,10 @@
 #include "foundation/runtime/ticks.h"
 #include "platform/native_event.h"
 
+// Sent by the mouse state to the pane under the mouse, or to the one holding
+// the capture; the receiver reads point and modifiers from the state.
+QV_EVENT(LMouse_Click);
+QV_EVENT(LMouse_Move);
 QV_EVENT(LMouse_Release);
 
 // Modifier bits of the mouse and key states' flags. Ctrl stands for Command,

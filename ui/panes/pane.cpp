@@ -1,6 +1,7 @@
 #include "ui/panes/pane.h"
 
 #include "ui/draw/draw_context.h"
+#include "ui/windows/window.h"
 
 namespace {
 
@@ -115,6 +116,19 @@ CLPoint LPane::OriginIn(LPane* other) {
   }
   const int64_t x = int64_t{m_frame.left} + mine.origin.x - theirs.x;
   const int64_t y = int64_t{m_frame.top} + mine.origin.y - theirs.y;
+  return {Saturate32(x), Saturate32(y)};
+}
+
+CLPoint LPane::GlobalToLocal(CLPoint global) {
+  LDrawEnv env;
+  GetDrawEnv(env);
+  CLPoint corner;
+  if (env.window) {
+    const CLRect content = env.window->GetContentRectGlobal();
+    corner = {content.left, content.top};
+  }
+  const int64_t x = int64_t{global.x} - corner.x - env.origin.x;
+  const int64_t y = int64_t{global.y} - corner.y - env.origin.y;
   return {Saturate32(x), Saturate32(y)};
 }
 

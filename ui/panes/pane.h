@@ -135,6 +135,10 @@ class LPane : public LHandler, public SSLink {
   // The pane's top-left corner in the coordinates of `other` (of the window
   // when null).
   CLPoint OriginIn(LPane* other);
+  // A global (screen) point, such as the mouse state's, in the coordinates
+  // the pane draws in (its drawing environment's): minus the corner of its
+  // window's content, minus the environment's origin.
+  CLPoint GlobalToLocal(CLPoint global);
 
   // Re-evaluates kRingVisible on "LPane_ReqFocus" and "LPane_Destructing",
   // then passes the message on.

@@ -171,4 +171,16 @@ TEST_F(FrameTest, PanesFindTheirWindowAndOriginThroughInnerFrames) {
   EXPECT_EQ(clipped.clip.Bounds(), (CLRect{350, 250, 400, 300})) << "the window's edge clips the inner frame";
 }
 
+TEST_F(FrameTest, GlobalPointsReachPanesInTheCoordinatesTheyDrawIn) {
+  LFrame window(&owner, nullptr, LWindowSpec(LWindowSpec::kModule, LWindowStyle(6)));
+  window.SetBounds({100, 100, 500, 400});
+  LFrame inner(&window, &window);
+  inner.SetBounds({10, 20, 110, 220});
+  LPane pane(&inner, &inner);
+  pane.SetFrame({5, 6, 15, 16});
+  EXPECT_EQ(pane.GlobalToLocal({130, 150}), (CLPoint{20, 30})) << "less the window's corner and the inner frame's";
+  EXPECT_EQ(inner.GlobalToLocal({130, 150}), (CLPoint{20, 30})) << "a frame's children's coordinates";
+  EXPECT_EQ(window.GlobalToLocal({130, 150}), (CLPoint{30, 50}));
+}
+
 }  // namespace
