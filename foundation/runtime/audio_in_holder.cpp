@@ -1,0 +1,36 @@
+#include "foundation/runtime/audio_in_holder.h"
+
+#include <utility>
+
+int LAudioInHolder::Open(const platform::AudioInputChoice& choice, platform::AudioFormat& format) {
+  if (m_device) return 0;
+  std::unique_ptr<platform::AudioInput> device = m_factory ? m_factory() : nullptr;
+  if (!device) return kNoDevice;
+  const int error = device->Open(choice, format);
+  if (error != 0) return error;  // the device that failed goes at once
+  m_device = std::move(device);
+  return 0;
+}
+
+void LAudioInHolder::Close() {
+  if (!m_device) return;
+  m_device->Stop();
+  m_device->Close();
+  m_device.reset();
+}
+
+void LAudioInHolder::Stop() {
+  if (m_device) m_device->Stop();
+}
+
+void LAudioInHolder::SetCallback(platform::AudioInput::DataCallback callback) {
+  if (m_device) m_device->SetCallback(std::move(callback));
+}
+
+void LAudioInHolder::SetVolume(uint32_t percent) {
+  if (m_device) m_device->SetVolume(percent);
+}
+
+void LAudioInHolder::SetMonitor(bool monitor) {
+  if (m_device) m_device->SetMonitor(monitor);
+}
