@@ -107,6 +107,12 @@ void LWindow::InstallModalWindowQuery(CMainLoopBase& loop) {
   loop.SetModalWindowQuery([&loop] { return ModalWindowFrame(loop); });
 }
 
+void LWindow::InstallWheelWindowQuery(CMainLoopBase& loop) {
+  loop.SetWindowOfNativeQuery([](const platform::NativeWindow* native) -> LHandler* {
+    return native ? FromNative(native) : nullptr;
+  });
+}
+
 CLRect LWindow::GetContentRectGlobal() const {
   return m_native ? FromPlatform(m_native->ContentRect()) : CLRect{};
 }

@@ -102,6 +102,9 @@ class LWindow : public LHandler, public SSLink, private platform::WindowListener
   // read.
   static LHandler* ModalWindowFrame(const CMainLoopBase& loop);
   static void InstallModalWindowQuery(CMainLoopBase& loop);
+  // Installs FromNative as the main loop's window lookup for coalesced
+  // wheel events, so a window closed while its deltas wait gets none.
+  static void InstallWheelWindowQuery(CMainLoopBase& loop);
 
   // Native operations; without a native window they do nothing or answer
   // empty (all-zero rectangles, false, an empty title).

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -158,6 +159,32 @@ TEST_F(WindowList, ModalWindowIsTheWindowHoldingTheTopModalHandler) {
   loop.PopHandler();
   loop.PopHandler();
   loop.SetModalWindowQuery({});
+}
+
+TEST_F(WindowList, CoalescedWheelReachesAWindowOnlyWhileItLives) {
+  platform::ManualClock clock(1000);
+  platform::headless::HeadlessLoop events;
+  TestRoot root;
+  CMainLoopBase loop(&root, events);
+  LWindow::InstallWheelWindowQuery(loop);
+  auto frame = MakeFrame(LWindowSpec::kModule);
+  auto doomed = MakeFrame(LWindowSpec::kModule);
+  auto wheels = [&] {
+    return std::count_if(owner.received.begin(), owner.received.end(),
+                         [](LEventId id) { return StrEqual(id, LWindow_Wheel); });
+  };
+
+  loop.OnWheel(frame->Window()->Native(), {10, 10}, 0, 20, 0);
+  clock.Advance(CMainLoopBase::kWheelCoalesceMs);
+  events.RunOnce(0);
+  EXPECT_EQ(wheels(), 1);
+  EXPECT_EQ(owner.origins.back(), frame->Window());
+
+  loop.OnWheel(doomed->Window()->Native(), {10, 10}, 0, 20, 0);
+  doomed.reset();  // closed while its deltas wait
+  clock.Advance(CMainLoopBase::kWheelCoalesceMs);
+  events.RunOnce(0);
+  EXPECT_EQ(wheels(), 1);
 }
 
 }  // namespace
