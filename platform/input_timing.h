@@ -1,7 +1,8 @@
 // The desktop's keyboard and mouse timing, as the user set it: the key
 // repeat rate and first-repeat delay, and the double-click interval. A value
-// the platform does not tell is 0; foundation/runtime/key_repeat.h turns the
-// answer into the times the program uses.
+// the platform does not tell is 0; SetKeyRepeatTimesFrom (key_repeat.h)
+// turns the answer into the repeat times the program uses, and the mouse
+// state takes the double-click interval.
 // The linked platform backend answers: Qt from QStyleHints (which has no
 // first-repeat delay), the headless backend with fixed values.
 // Main thread only.

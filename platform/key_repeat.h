@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+#include "platform/input_timing.h"
+
 namespace platform {
 
 constexpr uint32_t kDefaultKeyRepeatDelayMs = 500;
@@ -24,5 +26,12 @@ uint32_t KeyRepeatIntervalMs() noexcept;
 
 // Stores both, each held to [1, its cap].
 void SetKeyRepeatTimes(uint32_t delay_ms, uint32_t interval_ms) noexcept;
+// Stores both from the desktop's timing: the interval is 1000 / its repeat
+// rate, the delay its first-repeat delay; what it does not tell keeps the
+// default.
+void SetKeyRepeatTimesFrom(const InputTiming& timing) noexcept;
+
+// A threshold kept in ticks of 1/60 s, in ms, held to `cap_ms`.
+uint32_t KeyThresholdTicksToMs(uint32_t ticks, uint32_t cap_ms) noexcept;
 
 }  // namespace platform

@@ -10,6 +10,9 @@
 #include <QStringList>
 #include <utility>
 
+#include "platform/input_timing.h"
+#include "platform/key_repeat.h"
+
 namespace platform::qt {
 
 // Receives the application's signals and its QEvent::Quit.
@@ -77,7 +80,9 @@ class QtApplication::Impl {
   QApplication app;
 };
 
-QtApplication::QtApplication(int& argc, char** argv) : m_impl(std::make_unique<Impl>(argc, argv)) {}
+QtApplication::QtApplication(int& argc, char** argv) : m_impl(std::make_unique<Impl>(argc, argv)) {
+  SetKeyRepeatTimesFrom(SystemInputTiming());
+}
 
 QtApplication::~QtApplication() = default;
 

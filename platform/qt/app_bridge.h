@@ -54,7 +54,7 @@ class AppBridge {
 
 // The Qt application object of the program: made from the command line
 // (Qt takes its own options, such as -platform, out of it). The desktop's
-// style and palette are kept.
+// style and palette are kept, and its key-repeat times are taken.
 class QtApplication {
  public:
   QtApplication(int& argc, char** argv);
