@@ -339,7 +339,63 @@ std::string UTF8ToLegacy(std::string_view text, const LLegacyEncoding& encoding)
   return out;
 }
 
+// ---- UTF-16 ----
+
+std::u16string UTF8ToUTF16(std::string_view text) {
+  std::u16string out;
+  out.reserve(text.size());
+  size_t cursor = 0;
+  char32_t code_point = 0;
+  while (DecodeFromView(text, cursor, code_point) != kDecodeEnd) {
+    if (code_point > 0xFFFF) {
+      const char32_t offset = code_point - 0x10000;
+      out.push_back(static_cast<char16_t>(0xD800 + (offset >> 10)));
+      out.push_back(static_cast<char16_t>(0xDC00 + (offset & 0x3FF)));
+    } else {
+      out.push_back(static_cast<char16_t>(code_point));
+    }
+  }
+  return out;
+}
+
+std::string UTF16ToUTF8(std::u16string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t at = 0; at < text.size(); ++at) {
+    const char16_t unit = text[at];
+    char32_t code_point = unit;
+    if (unit >= 0xD800 && unit <= 0xDBFF && at + 1 < text.size() && text[at + 1] >= 0xDC00 &&
+        text[at + 1] <= 0xDFFF) {
+      code_point = 0x10000 + ((char32_t{unit} - 0xD800) << 10) + (char32_t{text[at + 1]} - 0xDC00);
+      ++at;
+    } else if (unit >= 0xD800 && unit <= 0xDFFF) {
+      code_point = kReplacementChar;
+    }
+    AppendUTF8Char(out, code_point);
+  }
+  return out;
+}
+
+LStr UTF16ToLStr(std::u16string_view text) { return LStr(UTF16ToUTF8(text)); }
+
 // ---- Strings from outside text ----
+
+LStr PStrToLStr(std::span<const uint8_t> pstr) {
+  if (pstr.empty()) return LStr();
+  const size_t length = std::min<size_t>(pstr[0], pstr.size() - 1);
+  const std::string_view bytes(reinterpret_cast<const char*>(pstr.data() + 1), length);
+  if (IsValidUTF8(bytes)) return LStr(bytes);
+  return LStr(LegacyToUTF8(bytes));
+}
+
+uint8_t LStrToPStr(std::string_view text, std::span<uint8_t> out, uint8_t max_length) {
+  if (out.empty()) return 0;
+  const std::string legacy = UTF8ToLegacy(text);
+  const size_t count = std::min({legacy.size(), size_t{max_length}, size_t{255}, out.size() - 1});
+  out[0] = static_cast<uint8_t>(count);
+  std::memcpy(out.data() + 1, legacy.data(), count);
+  return static_cast<uint8_t>(count);
+}
 
 void SetAppEncText(LStr& out, const char* bytes, size_t count) {
   if (!bytes || count == 0) {

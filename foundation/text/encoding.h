@@ -59,6 +59,15 @@ uint32_t DecodeUTF8Char(LCharSrc& source, char32_t& code_point);
 bool DecomposeUTF8(const char* text, LTextWriter& writer);
 bool DecomposeUTF8(std::string_view text, std::string& out);
 
+// ---- UTF-16 ----
+
+// Malformed UTF-8 becomes U+FFFD; code points past U+FFFF become surrogate
+// pairs.
+std::u16string UTF8ToUTF16(std::string_view text);
+// An unpaired surrogate becomes U+FFFD.
+std::string UTF16ToUTF8(std::u16string_view text);
+LStr UTF16ToLStr(std::u16string_view text);
+
 // ---- Legacy encodings ----
 
 // A byte encoding other than UTF-8. Only single-byte encodings exist today;
@@ -109,6 +118,16 @@ void SetAppEncText(LStr& out, const char* bytes, size_t count);
 void SetAppEncCStr(LStr& out, const char* text);
 // Keeps UTF-8 (by IsValidUTF8), converts anything else as legacy text.
 void SetAnyText(LStr& out, const char* text);
+
+// A length-prefixed text: its first byte counts the bytes after it (bytes
+// the span lacks are not read). Valid UTF-8 (IsValidUTF8) is taken as it is,
+// anything else as legacy text. An empty span gives "".
+LStr PStrToLStr(std::span<const uint8_t> pstr);
+// The text in the application encoding as a length-prefixed text in `out`:
+// out[0] counts the bytes copied, which is the converted text cut to
+// `max_length`, to 255 and to the room after out[0]. Returns the count; an
+// empty `out` takes nothing.
+uint8_t LStrToPStr(std::string_view text, std::span<uint8_t> out, uint8_t max_length);
 
 // Every line end (CR, LF, CR LF or LF CR) becomes one LF; a text that has
 // nothing to change comes back as the same string object.

@@ -227,4 +227,46 @@ TEST(LineEnds, EveryLineEndBecomesOneLf) {
   EXPECT_TRUE(LStr::SameAs(NormalizeLineEnds(unchanged), unchanged));
 }
 
+TEST(Utf16, ConvertsBothWaysWithReplacementsForBrokenText) {
+  struct Case {
+    std::string utf8;
+    std::u16string utf16;
+  };
+  const Case cases[] = {
+      {"", u""},
+      {"DMX 512", u"DMX 512"},
+      {"caf\xC3\xA9 \xE2\x82\xAC", u"caf\u00E9 \u20AC"},
+      {"\xF0\x9F\x98\x80", u"\xD83D\xDE00"},  // past U+FFFF: a surrogate pair
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(UTF8ToUTF16(c.utf8), c.utf16) << c.utf8;
+    EXPECT_EQ(UTF16ToUTF8(c.utf16), c.utf8) << c.utf8;
+  }
+  // Malformed UTF-8 and unpaired surrogates stand as U+FFFD.
+  EXPECT_EQ(UTF8ToUTF16("\xC3\x28"), u"\uFFFD(");
+  EXPECT_EQ(UTF8ToUTF16("\xC0\xAF!"), u"\uFFFD!");  // overlong: one replacement
+  const char16_t lone[] = {u'a', 0xDC00, 0xD800, u'b'};
+  EXPECT_EQ(UTF16ToUTF8(std::u16string_view(lone, 4)), "a\xEF\xBF\xBD\xEF\xBF\xBD" "b");
+  EXPECT_EQ(UTF16ToLStr(u"x\u00E9").View(), "x\xC3\xA9");
+}
+
+TEST(LengthPrefixed, ReadsUtf8OrLegacyTextAndWritesTheLegacyFormCut) {
+  const uint8_t utf8[] = {2, 0xC3, 0xA9};
+  EXPECT_EQ(PStrToLStr(utf8).View(), "\xC3\xA9");
+  const uint8_t legacy[] = {2, 0xC3, 0x28};  // not UTF-8: Mac OS Roman
+  EXPECT_EQ(PStrToLStr(legacy).View(), "\xE2\x88\x9A(");
+  const uint8_t short_data[] = {200, 'a', 'b'};  // the count claims more than there is
+  EXPECT_EQ(PStrToLStr(short_data).View(), "ab");
+  EXPECT_EQ(PStrToLStr({}).View(), "");
+
+  uint8_t out[8] = {};
+  EXPECT_EQ(LStrToPStr("caf\xC3\xA9", out, 255), 4);
+  EXPECT_EQ(std::vector<uint8_t>(out, out + 5), (std::vector<uint8_t>{4, 'c', 'a', 'f', 0x8E}));
+  EXPECT_EQ(LStrToPStr("abcdefghij", out, 3), 3);  // cut to the maximum
+  EXPECT_EQ(out[0], 3);
+  EXPECT_EQ(LStrToPStr("abcdefghij", out, 255), 7);  // cut to the room
+  EXPECT_EQ(out[7], 'g');
+  EXPECT_EQ(LStrToPStr("abc", std::span<uint8_t>(), 255), 0);
+}
+
 }  // namespace
