@@ -97,7 +97,7 @@ int CStreamSock::Accept(void* context, Callback callback, std::unique_ptr<CStrea
       close(fd);
       continue;
     }
-    auto sock = std::make_unique<CStreamSock>(context, callback);
+    auto sock = std::make_unique<CStreamSock>(m_host, context, callback);
     sock->Adopt(fd);
     *out = std::move(sock);
     Arm(CSockWatcher::kReadable);
@@ -367,37 +367,40 @@ std::string CUdpMuxConfig::DefaultRendezvous() {
 }
 
 CUdpMuxServer::CUdpMuxServer(const CUdpMuxConfig& config)
-    : m_config{config.udp_port,
+    : LHandler(nullptr),
+      m_config{config.udp_port,
                config.rendezvous.empty() ? CUdpMuxConfig::DefaultRendezvous() : config.rendezvous},
-      m_udp(this, &CUdpMuxServer::Wake),
-      m_listener(this, &CUdpMuxServer::Wake) {}
+      m_pass(this, &m_loop),
+      m_accept_retry(this, &m_loop),
+      m_udp(&m_loop, this, &CUdpMuxServer::Wake),
+      m_listener(&m_loop, this, &CUdpMuxServer::Wake) {}
 
-CUdpMuxServer::~CUdpMuxServer() {
-  Stop();
-  m_stop.store(true, std::memory_order_release);
-  m_wake.Set();
-  m_thread.Join();
-}
+CUdpMuxServer::~CUdpMuxServer() { Stop(); }
 
 void CUdpMuxServer::Wake(void* context, uint32_t) {
-  static_cast<CUdpMuxServer*>(context)->m_wake.Set();
+  static_cast<CUdpMuxServer*>(context)->m_pass.Post();
+}
+
+LMessage CUdpMuxServer::Handle(const LMessage& in) {
+  if ((in.Is(LAsyncSignal_X) && in.Origin() == &m_pass) ||
+      (in.Is(LAsyncTimer_Expire) && in.Origin() == &m_accept_retry)) {
+    Pass();
+    return LMessage::Empty();
+  }
+  return LHandler::Handle(in);
 }
 
 bool CUdpMuxServer::Start() {
-  LMutexLock lock(m_mutex);
+  LHostLock lock(m_loop);
   if (m_udp.IsOpen() && m_listener.IsOpen()) return true;
+  if (!m_loop.IsRunning()) return false;
   for (int attempt = 0; attempt < kStartAttempts; ++attempt) {
     if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(kAttemptPauseMs));
     if (m_udp.Open(m_config.udp_port, CUdpRecvSock::Family::kIPv4, CUdpRecvSock::kNoScope,
                    CUdpRecvSock::PortSharing::kExclusive) != 0)
       continue;
     if (m_listener.Listen(m_config.rendezvous) == 0) {
-      if (!m_thread.IsRunning() && !m_thread.Start([this] { Run(); }, 1)) {
-        m_listener.Close();
-        m_udp.Close();
-        return false;
-      }
-      m_wake.Set();
+      m_pass.Post();
       return true;
     }
     m_udp.Close();
@@ -406,50 +409,28 @@ bool CUdpMuxServer::Start() {
 }
 
 void CUdpMuxServer::Stop() {
-  LMutexLock lock(m_mutex);
+  LHostLock lock(m_loop);
   m_listener.Close();
   m_accept_starved = false;
+  m_accept_retry.Stop();
   m_links.clear();
   m_udp.Close();
   m_round_robin = 0;
 }
 
 bool CUdpMuxServer::IsServing() {
-  LMutexLock lock(m_mutex);
+  LHostLock lock(m_loop);
   return m_udp.IsOpen() && m_listener.IsOpen();
 }
 
 uint16_t CUdpMuxServer::BoundPort() {
-  LMutexLock lock(m_mutex);
+  LHostLock lock(m_loop);
   return m_udp.BoundPort();
 }
 
 uint32_t CUdpMuxServer::LinkCount() {
-  LMutexLock lock(m_mutex);
+  LHostLock lock(m_loop);
   return static_cast<uint32_t>(m_links.size());
-}
-
-void CUdpMuxServer::Run() {
-  while (!m_stop.load(std::memory_order_acquire)) {
-    uint32_t pause;
-    {
-      LMutexLock lock(m_mutex);
-      Pass();
-      pause = AcceptPause();
-    }
-    if (pause == LAsyncHost::kForever) {
-      m_wake.Wait();
-    } else {
-      m_wake.WaitFor(pause);
-    }
-  }
-}
-
-uint32_t CUdpMuxServer::AcceptPause() const {
-  if (!m_accept_starved || !m_listener.IsOpen()) return LAsyncHost::kForever;
-  const auto left = std::chrono::ceil<std::chrono::milliseconds>(m_accept_retry -
-                                                                 std::chrono::steady_clock::now());
-  return left.count() > 0 ? static_cast<uint32_t>(left.count()) : 0;
 }
 
 void CUdpMuxServer::Pass() {
@@ -461,7 +442,7 @@ void CUdpMuxServer::Pass() {
 
 void CUdpMuxServer::AcceptAll() {
   // Out of descriptors: the listener waits unarmed until the pause is over.
-  if (m_accept_starved && std::chrono::steady_clock::now() < m_accept_retry) return;
+  if (m_accept_retry.IsWaiting()) return;
   while (true) {
     std::unique_ptr<CStreamSock> sock;
     const int result = m_listener.Accept(this, &CUdpMuxServer::Wake, &sock);
@@ -472,8 +453,7 @@ void CUdpMuxServer::AcceptAll() {
             "trying again shortly");
       }
       m_accept_starved = true;
-      m_accept_retry =
-          std::chrono::steady_clock::now() + std::chrono::milliseconds(kAcceptBackoffMs);
+      m_accept_retry.Start(kAcceptBackoffMs);
       return;
     }
     m_accept_starved = false;

@@ -22,16 +22,14 @@
 // client queues the sends of one turn and writes them together; a reader
 // takes whatever the stream holds into a 128 KB buffer and hands out the
 // messages from there.
-// Threads: the socket watcher's thread runs the server's readiness callbacks
-// (they only wake the server); the server thread relays under the server's
-// mutex; the user's thread (the worker, under the work lock) calls Start,
+// Threads: the server's own loop thread reads and relays under its work lock
+// (the server's public calls take that lock from any thread); the user's thread (the worker, under the work lock) calls Start,
 // Stop, Send and Receive, runs the retries and, where the worker offers
 // descriptor sources, reads the client connection in its own poll loop, so
 // the user's callback runs there (else on the socket watcher's thread).
 #pragma once
 
 #include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -42,9 +40,7 @@
 #include "engine/net/net_address.h"
 #include "engine/net/udp_port.h"
 #include "foundation/threads/async.h"
-#include "foundation/threads/cond_event.h"
-#include "foundation/lock.h"
-#include "foundation/threads/thread.h"
+#include "foundation/threads/run_loop_thread.h"
 
 // A non-blocking Unix-domain stream socket on the abstract namespace, waiting
 // through the socket watcher, or, given a host with a poll loop of its own,
@@ -72,7 +68,7 @@ class CStreamSock {
   // name).
   int Listen(std::string_view name);
   // Takes one pending connection from a process of our own user as a new
-  // connected socket with the given callback; connections of other users are
+  // connected socket with the given callback, waiting as the listener does; connections of other users are
   // closed as they come. 0 with `out` set, or 1 when none is pending; the
   // listener is armed again for readability either way. 2 when the process
   // or the system is out of descriptors or memory: the listener is not armed
@@ -197,8 +193,10 @@ struct CUdpMuxConfig {
 };
 
 // The server half, alive in every copy but serving only in the one that holds
-// the port.
-class CUdpMuxServer {
+// the port. It runs on a loop thread of its own (run_loop_thread.h): the UDP
+// port, the rendezvous and the client connections are descriptor sources of
+// that loop, so a burst is read and relayed where it arrives.
+class CUdpMuxServer final : public LHandler {
  public:
   static constexpr uint32_t kDatagramBytes =
       2048;  // longer datagrams reach the clients cut to this
@@ -208,7 +206,7 @@ class CUdpMuxServer {
   static constexpr uint32_t kAcceptBackoffMs = 100;
 
   explicit CUdpMuxServer(const CUdpMuxConfig& config);
-  ~CUdpMuxServer();
+  ~CUdpMuxServer() override;
   CUdpMuxServer(const CUdpMuxServer&) = delete;
   CUdpMuxServer& operator=(const CUdpMuxServer&) = delete;
 
@@ -221,29 +219,28 @@ class CUdpMuxServer {
   uint16_t BoundPort();
   uint32_t LinkCount();
 
+  LMessage Handle(const LMessage& in) override;
+
  private:
+  // Readiness of any of the server's sockets: one pass later in the turn.
   static void Wake(void* context, uint32_t kind);
-  void Run();
   void Pass();
   void AcceptAll();
-  // Milliseconds until the next accept after running out of descriptors;
-  // LAsyncHost::kForever when not backing off.
-  uint32_t AcceptPause() const;
   void RelayFromUdp();
   void RelayToUdp();
 
   const CUdpMuxConfig m_config;
-  LMutex m_mutex;  // guards everything below except the stop flag and the wake event
-  std::atomic<bool> m_stop{false};
-  LCondEvent m_wake;
+  // Everything below is guarded by the loop's work lock; the loop outlives
+  // every socket, signal and timer of the server.
+  LRunLoopThread m_loop;
+  LAsyncSignal m_pass;
+  LAsyncTimer m_accept_retry;  // runs while out of descriptors
   CUdpRecvSock m_udp;
   CStreamSock m_listener;
   std::vector<std::unique_ptr<CUdpMuxLink>> m_links;
   size_t m_round_robin = 0;
   bool m_accept_starved = false;  // logged once until an accept gets through again
-  std::chrono::steady_clock::time_point m_accept_retry;
   uint8_t m_datagram[kDatagramBytes] = {};
-  LThread m_thread;
 };
 
 // What the users hold: the server half (serving only where the port could be

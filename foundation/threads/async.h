@@ -121,7 +121,9 @@ class LAsyncHost {
   // or the host has no poll loop of its own. SetFdSourceEvents does nothing
   // when the events are unchanged and costs no wake on the host's thread.
   // After RemoveFdSource returns the callback never runs again (the callback
-  // itself may remove its source). Any thread; they take the work lock.
+  // itself may remove its source), and no poll of the host holds the
+  // descriptor any more, so closing it frees its port or name at once. Any
+  // thread; they take the work lock.
   virtual SourceId AddFdSource(int fd, short events, FdCallback callback);
   virtual void SetFdSourceEvents(SourceId id, short events);
   virtual void RemoveFdSource(SourceId id);

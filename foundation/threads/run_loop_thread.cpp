@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <thread>
 #include <utility>
 
 #include "foundation/log.h"
@@ -126,8 +127,18 @@ void LRunLoopThread::SetFdSourceEvents(SourceId id, short events) {
 void LRunLoopThread::RemoveFdSource(SourceId id) {
   LHostLock lock(*this);
   std::erase_if(m_sources, [id](const Source& source) { return source.id == id; });
-  // The worker polls its old set until the next turn; a result for a removed
-  // source is dropped there, so no wake is needed.
+  // A poll in progress holds a reference to every file it watches, so a
+  // descriptor closed now would stay alive (a bound port or name held) until
+  // the poll ends: end it and wait for that, which needs no lock. A result
+  // for a removed source is dropped on the next turn.
+  if (IsWorkerThread() || !IsRunning()) return;
+  const uint64_t started = m_polls_started.load(std::memory_order_acquire);
+  if (m_polls_ended.load(std::memory_order_acquire) >= started) return;
+  Wake();
+  while (m_polls_ended.load(std::memory_order_acquire) < started &&
+         !m_stop.load(std::memory_order_acquire)) {
+    std::this_thread::yield();
+  }
 }
 
 void LRunLoopThread::ObserveWaitsForTesting(std::function<void(uint32_t)> observer) {
@@ -158,6 +169,7 @@ void LRunLoopThread::Run() {
       LHostLock lock(*this);
       RunReadySources();
       wait = RunTurn();
+      m_polls_started.fetch_add(1, std::memory_order_acq_rel);
       m_polled.assign(1, pollfd{m_wake_fd, POLLIN, 0});
       m_polled_ids.assign(1, 0);
       for (const Source& source : m_sources) {
@@ -175,6 +187,7 @@ void LRunLoopThread::Run() {
     timespec timeout{};
     const int ready = ::ppoll(m_polled.data(), m_polled.size(),
                               wait >= kForever ? nullptr : TimeoutToTick(wait, &timeout), nullptr);
+    m_polls_ended.fetch_add(1, std::memory_order_acq_rel);
     if (ready < 0) {
       for (pollfd& polled : m_polled) polled.revents = 0;
       continue;  // EINTR; anything else shows again on the next turn

@@ -75,6 +75,9 @@ class LRunLoopThread final : public LAsyncHost {
   platform::EventLoop::WatchId m_main_watch = 0;
   std::atomic<bool> m_stop{false};
   std::atomic<bool> m_main_pending{false};
+  // Polls the worker has prepared (under the work lock) and finished.
+  std::atomic<uint64_t> m_polls_started{0};
+  std::atomic<uint64_t> m_polls_ended{0};
   const int m_wake_fd;
   const int m_main_fd;
   // Guarded by the work mutex.

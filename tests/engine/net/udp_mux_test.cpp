@@ -17,6 +17,7 @@
 
 #include "foundation/log.h"
 #include "foundation/text/numbers.h"
+#include "foundation/threads/cond_event.h"
 #include "foundation/threads/run_loop_thread.h"
 #include "tests/support/socket_support.h"
 

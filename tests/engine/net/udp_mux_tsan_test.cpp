@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/net/udp_mux.h"
+#include "foundation/threads/cond_event.h"
 #include "foundation/threads/run_loop_thread.h"
 #include "tests/support/socket_support.h"
 
