@@ -64,3 +64,8 @@ bool AddScrapItem(SSLinkList& items, std::string_view type_name, uint32_t type_c
   items.PushBack(item.release());
   return true;
 }
+
+bool AddScrapItem(LScrapData& scrap, std::string_view type_name, uint32_t type_code,
+                  std::span<const uint8_t> bytes, uint32_t flags) {
+  return AddScrapItem(scrap.Items(), type_name, type_code, bytes, flags);
+}

@@ -6,7 +6,9 @@
 // LScrapItem is one typed item of a clipboard or drag payload (its type name
 // and four-character code, flags, and an owned copy of the bytes);
 // AddScrapItem appends one to the payload's item list, which owns its items
-// (delete them with SSLinkList::DeleteAll).
+// (delete them with SSLinkList::DeleteAll). LScrapData is a whole payload
+// passed around by counted handle (LHandle<LScrapData>): it owns its item
+// list and deletes the items with the last handle.
 // One thread per object.
 #pragma once
 
@@ -18,6 +20,7 @@
 
 #include "foundation/records/chunk_format.h"
 #include "foundation/containers/grow_buffer.h"
+#include "foundation/containers/handle.h"
 #include "foundation/containers/link_list.h"
 #include "foundation/text/lstr.h"
 #include "foundation/records/rec.h"
@@ -73,4 +76,21 @@ struct LScrapItem : SSLink {
 // Appends an item holding a copy of `bytes`; false when memory runs out or
 // the data is 4 GiB or more.
 bool AddScrapItem(SSLinkList& items, std::string_view type_name, uint32_t type_code,
+                  std::span<const uint8_t> bytes, uint32_t flags);
+
+class LScrapData final : public LHandleData {
+ public:
+  LScrapData() = default;
+
+  // LScrapItem elements, in the order they were added.
+  SSLinkList& Items() noexcept { return m_items; }
+  const SSLinkList& Items() const noexcept { return m_items; }
+
+ private:
+  ~LScrapData() override { m_items.DeleteAll(); }
+
+  SSLinkList m_items;
+};
+
+bool AddScrapItem(LScrapData& scrap, std::string_view type_name, uint32_t type_code,
                   std::span<const uint8_t> bytes, uint32_t flags);

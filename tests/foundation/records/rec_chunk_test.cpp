@@ -478,4 +478,15 @@ TEST(ScrapItems, KeepTheirOwnCopyOfTheData) {
   items.DeleteAll();
 }
 
+TEST(ScrapItems, ScrapDataOwnsItsItemsUntilTheLastHandleGoes) {
+  LHandle<LScrapData> scrap(new LScrapData);
+  const Bytes data = {4, 5};
+  ASSERT_TRUE(AddScrapItem(*scrap, "", FourCC("QPAY"), data, 0));
+  LHandle<LScrapData> kept = scrap;
+  scrap.Reset();
+  ASSERT_EQ(kept->Items().Count(), 1u);
+  const auto& item = static_cast<const LScrapItem&>(*kept->Items().First());
+  EXPECT_EQ(Bytes(item.Bytes().begin(), item.Bytes().end()), data);
+}  // the leak check sees the item go with the last handle
+
 }  // namespace
