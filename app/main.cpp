@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "foundation/log.h"
+#include "engine/rec_registry.h"
 #include "foundation/rec_registry.h"
 #include "foundation/res/res_chain.h"
 #include "foundation/res/res_folder.h"
@@ -84,6 +85,7 @@ int main(int argc, char** argv) {
 
   // Every record kind is known before any document or preference is read.
   RegisterFoundationSchemas();
+  RegisterEngineSchemas();
   // Layouts, string lists and menus come through the resource chain: the
   // application's container first, then the user's override folder.
   AddAppResourceSources(DefaultResChain());
