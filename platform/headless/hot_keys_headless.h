@@ -1,0 +1,46 @@
+// The headless hot-key backend: grabs nothing, keeps the grabs it was asked
+// for, and lets a test press a grabbed key. Grabs answer global unless a test
+// sets another answer.
+// Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+
+#include "platform/hot_keys.h"
+
+namespace platform::headless {
+
+class RecordingHotKeyBackend final : public HotKeyBackend {
+ public:
+  struct GrabRecord {
+    uint32_t key_code = 0;
+    uint32_t modifiers = 0;
+    std::function<void()> pressed;
+  };
+
+  HotKeyGrab Grab(uint32_t id, uint32_t key_code, uint32_t modifiers, std::function<void()> pressed) override;
+  void Release(uint32_t id) override { m_grabs.erase(id); }
+
+  // The grabs held now, by id.
+  const std::map<uint32_t, GrabRecord>& Grabs() const noexcept { return m_grabs; }
+  // How many grabs were asked for since the last Reset.
+  int GrabCalls() const noexcept { return m_grab_calls; }
+  // Presses the key: calls the function of every grab of that key and those
+  // modifiers; false when none holds it.
+  bool Press(uint32_t key_code, uint32_t modifiers);
+  // What the following grabs answer (a failed one keeps nothing).
+  void SetAnswer(HotKeyGrab answer) noexcept { m_answer = answer; }
+  void Reset();
+
+ private:
+  std::map<uint32_t, GrabRecord> m_grabs;
+  HotKeyGrab m_answer = HotKeyGrab::kGlobal;
+  int m_grab_calls = 0;
+};
+
+// The instance SystemHotKeyBackend() answers with in headless builds.
+RecordingHotKeyBackend& HeadlessHotKeyBackend();
+
+}  // namespace platform::headless
