@@ -14,6 +14,7 @@
 #include "foundation/files/location.h"
 #include "foundation/log.h"
 #include "foundation/text/numbers.h"
+#include "foundation/res/localizer.h"
 #include "foundation/res/res_file.h"
 #include "foundation/files/xdg_folders.h"
 #include "build_paths.h"
@@ -252,6 +253,7 @@ void AddAppResourceSources(LResChain& chain) {
               " is damaged; reading the resource folder instead");
     chain.Add(std::make_unique<LResFolderSource>(GetSharedSupportPath("")));
   }
+  chain.Add(FindLocalizer(LocalizersFolder(), nullptr, LBundleInfo().Version()));
   const LStr override_folder = ResOverrideFolderLocation();
   if (!override_folder.IsEmpty()) chain.Add(std::make_unique<LResFolderSource>(override_folder));
 }

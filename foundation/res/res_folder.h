@@ -68,5 +68,7 @@ LStr AppResourceFileLocation();
 // The override folder, $XDG_DATA_HOME/quorvane/resources.
 LStr ResOverrideFolderLocation();
 // Adds the application's sources to the chain: the container (or, without
-// one, the authored tree in the shared data folder), then the override folder.
+// one, the authored tree in the shared data folder), the localizer chosen
+// for the user's language (localizer.h) when there is one, then the override
+// folder.
 void AddAppResourceSources(LResChain& chain);
