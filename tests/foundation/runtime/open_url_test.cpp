@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/files/location.h"
 #include "platform/headless/url_opener_headless.h"
 
 namespace {
@@ -18,6 +19,16 @@ TEST(WebAddress, OpenURLTextHandsTheTextToThePlatform) {
   EXPECT_FALSE(OpenURLText("mailto:desk@example.org"));
   EXPECT_EQ(opener.OpenedUrls(),
             (std::vector<std::string>{"https://quorvane.example/help?topic=a b", "mailto:desk@example.org"}));
+  opener.Reset();
+}
+
+TEST(WebAddress, OpenFileInWorkspaceHandsOverAnEscapedFileUrl) {
+  platform::headless::RecordingUrlOpener& opener = platform::headless::HeadlessUrlOpener();
+  opener.Reset();
+  EXPECT_TRUE(OpenFileInWorkspace(LocationFromPath("/tmp/Show files/Bühne #2.dmq")));
+  EXPECT_FALSE(OpenFileInWorkspace(LStr("file:///Root/tmp/%2E%2E/etc/passwd")));  // refused segment
+  EXPECT_FALSE(OpenFileInWorkspace(LStr()));
+  EXPECT_EQ(opener.OpenedUrls(), (std::vector<std::string>{"file:///tmp/Show%20files/B%C3%BChne%20%232.dmq"}));
   opener.Reset();
 }
 
