@@ -17,13 +17,12 @@
 namespace {
 
 TEST(QtPasteboard, TwoItemsOfOneTypeRoundTripThroughTheClipboard) {
-  SSLinkList items;
+  const LHandle<LScrapData> scrap(new LScrapData);
   const std::vector<uint8_t> first = {1, 2, 3};
   const std::vector<uint8_t> second = {0, 0xFF, 'x', 0, 9};
-  ASSERT_TRUE(AddScrapItem(items, "", FourCC("ATCV"), first, kScrapGeneralOnly));
-  ASSERT_TRUE(AddScrapItem(items, "", FourCC("ATCV"), second, kScrapGeneralOnly));
-  EXPECT_TRUE(WritePasteboardData(items));
-  items.DeleteAll();
+  ASSERT_TRUE(AddScrapItem(*scrap, "", FourCC("ATCV"), first, kScrapGeneralOnly));
+  ASSERT_TRUE(AddScrapItem(*scrap, "", FourCC("ATCV"), second, kScrapGeneralOnly));
+  EXPECT_TRUE(WritePasteboardData(*scrap));
 
   const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
   ASSERT_NE(mime, nullptr);
