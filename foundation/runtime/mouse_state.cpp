@@ -1,10 +1,21 @@
 #include "foundation/runtime/mouse_state.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace {
 
 LMouseState* g_mouse_state = nullptr;
+
+int32_t WheelStep(int32_t delta, int32_t& rest, int32_t limit, int32_t divisor) {
+  if (delta == 0) return 0;
+  const int64_t total = int64_t{delta} + rest;
+  const int64_t step_size = divisor < 2 ? 1 : divisor;
+  int64_t steps = total / step_size;
+  rest = static_cast<int32_t>(total % step_size);
+  if (limit >= 1) steps = std::clamp<int64_t>(steps, -limit, limit);
+  return static_cast<int32_t>(steps);
+}
 
 }  // namespace
 
@@ -57,4 +68,12 @@ bool LMouseState::IsDoubleClick(LTicks& stamp) {
   m_stamp_handed = true;
   stamp = m_last_click;
   return is_double;
+}
+
+int32_t LMouseState::WheelStepX(int32_t limit, int32_t divisor) noexcept {
+  return WheelStep(m_wheel_dx, m_wheel_rest_x, limit, divisor);
+}
+
+int32_t LMouseState::WheelStepY(int32_t limit, int32_t divisor) noexcept {
+  return WheelStep(m_wheel_dy, m_wheel_rest_y, limit, divisor);
 }

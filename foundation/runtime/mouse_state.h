@@ -24,6 +24,8 @@
 QV_EVENT(LMouse_Click);
 QV_EVENT(LMouse_Move);
 QV_EVENT(LMouse_Release);
+// A drag moved the mouse: origin the mouse state, receiver the capture pane.
+QV_EVENT(LMouse_Move);
 
 // Modifier bits of the mouse and key states' flags. Ctrl stands for Command,
 // Alt for Option, Meta/Super for Control.
@@ -87,6 +89,12 @@ class LMouseState : public LHandler {
   LMousePoint PreviousClickPosition() const noexcept { return m_previous_click_at; }
   int32_t WheelDeltaX() const noexcept { return m_wheel_dx; }
   int32_t WheelDeltaY() const noexcept { return m_wheel_dy; }
+  // The wheel delta of one axis in steps of `divisor` pixels (below 2: one),
+  // with the remainder of the last call added first and the new remainder
+  // kept; clamped to -limit .. limit when `limit` is at least 1. 0 while the
+  // delta is 0.
+  int32_t WheelStepX(int32_t limit, int32_t divisor) noexcept;
+  int32_t WheelStepY(int32_t limit, int32_t divisor) noexcept;
 
  private:
   LHandler* m_capture = nullptr;
@@ -104,5 +112,7 @@ class LMouseState : public LHandler {
   uint32_t m_double_click_ms = kDefaultDoubleClickMs;
   int32_t m_wheel_dx = 0;
   int32_t m_wheel_dy = 0;
+  int32_t m_wheel_rest_x = 0;
+  int32_t m_wheel_rest_y = 0;
   bool m_reply = false;
 };
