@@ -7,7 +7,8 @@
 // its listener any more. Everything the platform reports about the window
 // (close box, activation, key state, drawing, mouse, moves) reaches the
 // window's listener as a WindowEvent; a size the user drags is first offered
-// to the listener, which answers the content size to take.
+// to the listener, which answers the content size to take. Keys pressed and
+// released while the window has the keys reach the listener as KeyEvents.
 // Rectangles are in global coordinates unless said otherwise; the content
 // rectangle is the drawable inside, the frame rectangle includes the title
 // bar and borders.
@@ -19,6 +20,7 @@
 #include <string_view>
 
 #include "platform/geometry.h"
+#include "platform/key_event.h"
 #include "platform/window_style.h"
 
 namespace platform {
@@ -50,6 +52,8 @@ class WindowListener {
   // The user drags the window to a new content size: answers the size to
   // take instead.
   virtual Size ConstrainContentSize(Size proposed) = 0;
+  // A key went down or up (KeyEvent::Kind::kDown or kUp) in the window.
+  virtual void OnKeyEvent(KeyEvent event) { static_cast<void>(event); }
 
  protected:
   ~WindowListener() = default;

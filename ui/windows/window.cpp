@@ -1,8 +1,11 @@
 #include "ui/windows/window.h"
 
+#include <utility>
+
 #include "foundation/runtime/main_loop.h"
 #include "platform/desktop.h"
 #include "ui/frames/frame.h"
+#include "ui/panes/key_state.h"
 #include "ui/windows/window_placer.h"
 
 namespace {
@@ -152,6 +155,18 @@ void LWindow::UpdateNow() {
 }
 
 void LWindow::OnWindowEvent(platform::WindowEvent event) { LMessage(EventId(event), this, Parent()).Send(); }
+
+void LWindow::OnKeyEvent(platform::KeyEvent event) {
+  LKeyState* keys = LKeyState::Instance();
+  LFrame* frame = GetFrame();
+  if (!keys || !frame) return;
+  LPane* target = frame->FocusTarget();
+  switch (event.kind) {
+    case platform::KeyEvent::Kind::kDown: keys->DeliverKeyDown(std::move(event), target); break;
+    case platform::KeyEvent::Kind::kUp: keys->DeliverKeyUp(std::move(event), target); break;
+    case platform::KeyEvent::Kind::kModifiers: break;
+  }
+}
 
 platform::Size LWindow::ConstrainContentSize(platform::Size proposed) {
   // Limited by the screen the window is on, so that a window on a larger

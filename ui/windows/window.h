@@ -133,6 +133,9 @@ class LWindow : public LHandler, public SSLink, private platform::WindowListener
   // A size dragged by the user, within the limits the frame answers to
   // "LWindowPlacer_Grow" and as "LWindowPlacer_Sizing" leaves it.
   platform::Size ConstrainContentSize(platform::Size proposed) override;
+  // Hands a key to the key state for the focus target of the frame:
+  // "LKeyboard_Down" (and "LKeyboard_Char") or "LKeyboard_Up".
+  void OnKeyEvent(platform::KeyEvent event) override;
 
   const uint32_t m_kind;
   LWindow* const m_parent;

@@ -1,0 +1,594 @@
+#include "platform/qt/desktop_qt.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMetaObject>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QStyleHints>
+#include <QWheelEvent>
+#include <QWidget>
+#include <QWindow>
+#include <algorithm>
+#include <limits>
+
+#include "foundation/runtime/main_loop.h"
+#include "foundation/runtime/mouse_state.h"
+#include "foundation/runtime/ticks.h"
+#include "platform/clock.h"
+#include "platform/qt/qt_input.h"
+
+namespace platform {
+namespace qt {
+namespace {
+
+int32_t Saturate(int64_t value) {
+  return static_cast<int32_t>(
+      std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+}
+
+Rect ToRect(const QRect& rect) {
+  return {rect.left(), rect.top(), Saturate(int64_t{rect.left()} + rect.width()),
+          Saturate(int64_t{rect.top()} + rect.height())};
+}
+
+QRect ToQRect(const Rect& rect) {
+  const auto width = static_cast<int>(std::clamp<int64_t>(rect.Width(), 0, QWIDGETSIZE_MAX));
+  const auto height = static_cast<int>(std::clamp<int64_t>(rect.Height(), 0, QWIDGETSIZE_MAX));
+  return {rect.left, rect.top, width, height};
+}
+
+int32_t StackingLevel(const NativeWindow& window) {
+  const int32_t level = window.Style().level;
+  return window.Kind() == kWindowKindAuxiliary ? std::max(level, kWindowLevelFloating) : level;
+}
+
+LMousePoint ToMousePoint(const QPointF& global) {
+  const Point point = ToPoint(global);
+  return {point.x, point.y};
+}
+
+// Brings a window in front of the others where the platform can (the
+// offscreen platform has no stacking).
+void Raise(QWidget& widget) {
+  static const bool can_raise = QGuiApplication::platformName() != QLatin1String("offscreen");
+  if (can_raise) widget.raise();
+}
+
+// Tells the press events apart, so that one press never counts as two clicks.
+uint64_t NextPressNumber() {
+  static uint64_t number = 0;
+  return ++number;
+}
+
+}  // namespace
+
+Qt::WindowFlags WindowFlagsFor(uint32_t kind, const WindowStyle& style) noexcept {
+  Qt::WindowFlags flags = Qt::Window;
+  if (style.level >= kWindowLevelModalPanel) {
+    flags = Qt::Dialog;
+  } else if (kind == kWindowKindAuxiliary || style.level >= kWindowLevelFloating) {
+    flags = Qt::Tool;
+    // A floating panel raised above the other floating windows.
+    if (style.level > kWindowLevelFloating) flags |= Qt::WindowStaysOnTopHint;
+  }
+  if (style.mask == 0) return flags | Qt::FramelessWindowHint;
+  flags |= Qt::CustomizeWindowHint;
+  if (style.IsTitled()) flags |= Qt::WindowTitleHint;
+  if (style.HasCloseBox()) flags |= Qt::WindowCloseButtonHint;
+  if (style.mask & kWindowMiniaturizable) flags |= Qt::WindowMinimizeButtonHint;
+  return flags;
+}
+
+Qt::WindowModality WindowModalityFor(const WindowStyle& style) noexcept {
+  return style.level >= kWindowLevelModalPanel ? Qt::ApplicationModal : Qt::NonModal;
+}
+
+// The widget of one window: turns Qt's events into reports to its window
+// (see the header comment). It outlives its window when the window is
+// destroyed from inside one of its events.
+class QtWindowView final : public QWidget {
+ public:
+  explicit QtWindowView(QtWindow& owner) : m_owner(&owner) {
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+  }
+
+  // The window is going: no report from now on.
+  void Detach() noexcept { m_owner = nullptr; }
+  bool InEvent() const noexcept { return m_event_depth > 0; }
+
+ protected:
+  bool event(QEvent* event) override {
+    ++m_event_depth;
+    bool handled = false;
+    switch (event->type()) {
+      case QEvent::WindowActivate:
+        if (m_owner) m_owner->m_desktop.OnQtActivated(m_owner);
+        handled = true;
+        break;
+      case QEvent::WindowDeactivate:
+        if (m_owner) m_owner->m_desktop.OnQtDeactivated(m_owner);
+        handled = true;
+        break;
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease:
+        // Tab and back-tab are keys of the program, not Qt's focus chain.
+        HandleKey(static_cast<QKeyEvent&>(*event));
+        handled = true;
+        break;
+      default:
+        handled = QWidget::event(event);
+        break;
+    }
+    --m_event_depth;
+    return handled;
+  }
+
+  void closeEvent(QCloseEvent* event) override {
+    event->ignore();
+    // Queued: the listener may close the window, which Qt must not see
+    // happen inside its own close.
+    QMetaObject::invokeMethod(
+        this, [this] { if (m_owner) m_owner->Report(WindowEvent::kClose); }, Qt::QueuedConnection);
+  }
+
+  void moveEvent(QMoveEvent*) override {
+    if (m_owner && !m_owner->m_placing) m_owner->ReportPlace();
+  }
+
+  void resizeEvent(QResizeEvent*) override {
+    if (!m_owner || m_owner->m_placing) return;
+    m_owner->ConstrainUserSize();
+    if (m_owner) m_owner->ReportPlace();
+  }
+
+  void paintEvent(QPaintEvent* event) override {
+    QPainter painter(this);
+    painter.fillRect(event->rect(), palette().color(QPalette::Window));
+    if (!m_owner) return;
+    QtWindow& window = *m_owner;
+    window.m_invalid -= event->region();
+    window.m_painter = &painter;
+    window.m_paint_area = event->region();
+    if (!window.Report(WindowEvent::kUpdate)) return;
+    window.m_painter = nullptr;
+    window.m_paint_area = QRegion();
+  }
+
+  void mousePressEvent(QMouseEvent* event) override {
+    FlushDrag();
+    if (!m_owner) return;
+    LMouseState* mouse = LMouseState::Instance();
+    const LMousePoint where = ToMousePoint(event->globalPosition());
+    const uint32_t flags = ModifierFlags(event->modifiers());
+    if (mouse) mouse->SetDoubleClickInterval(static_cast<uint32_t>(QGuiApplication::styleHints()->mouseDoubleClickInterval()));
+    const bool left = event->button() == Qt::LeftButton;
+    if (event->button() == Qt::RightButton) {
+      if (mouse) mouse->Update(std::make_unique<QtInputEvent>(*event), where, flags);
+      if (!m_owner->Report(WindowEvent::kContextClick)) return;
+      // A handler that cleared the reply flag lets the click through.
+      if (!mouse || mouse->Reply()) return;
+    }
+    QtWindow& window = *m_owner;
+    const bool first_click = !window.IsFloating() && window.m_was_activated &&
+                             MonotonicMs() - window.m_activated_ms < QtWindow::kFirstClickMs;
+    if (mouse) mouse->Update(std::make_unique<QtInputEvent>(*event), where, flags);
+    if (first_click) {
+      window.Report(WindowEvent::kBackgroundClick);
+      return;
+    }
+    if (mouse && left) mouse->RecordClick(NextPressNumber(), LTicks::Now(), where);
+    window.Report(WindowEvent::kClick);
+  }
+
+  void mouseReleaseEvent(QMouseEvent*) override {
+    FlushDrag();
+    LMouseState* mouse = LMouseState::Instance();
+    if (!m_owner || !mouse) return;
+    LHandler* capture = mouse->Capture();
+    mouse->SetCapture(nullptr);
+    if (capture) LMessage(LMouse_Release, mouse, capture).Send();
+  }
+
+  void mouseMoveEvent(QMouseEvent* event) override {
+    if (!m_owner) return;
+    const LMousePoint where = ToMousePoint(event->globalPosition());
+    const uint32_t flags = ModifierFlags(event->modifiers());
+    if (event->buttons() != Qt::NoButton) {
+      // Only the newest position of a burst of drags is delivered.
+      m_drag_event = std::make_unique<QtInputEvent>(*event);
+      m_drag_where = where;
+      m_drag_flags = flags;
+      if (!m_drag_pending) {
+        m_drag_pending = true;
+        QMetaObject::invokeMethod(this, [this] { FlushDrag(); }, Qt::QueuedConnection);
+      }
+      return;
+    }
+    if (LMouseState* mouse = LMouseState::Instance()) {
+      mouse->Update(std::make_unique<QtInputEvent>(*event), where, flags);
+    }
+    m_owner->Report(WindowEvent::kCursor);
+  }
+
+  void wheelEvent(QWheelEvent* event) override {
+    CMainLoopBase* loop = CMainLoopBase::Current();
+    if (!m_owner || !loop) return;
+    double delta_x = 0;
+    double delta_y = 0;
+    if (!event->pixelDelta().isNull()) {
+      delta_x = event->pixelDelta().x();
+      delta_y = event->pixelDelta().y();
+    } else {
+      constexpr double kPixelsPerNotch = 20;
+      constexpr double kEighthsPerNotch = 120;  // angleDelta is in eighths of a degree, 15 degrees a notch
+      delta_x = event->angleDelta().x() / kEighthsPerNotch * kPixelsPerNotch;
+      delta_y = event->angleDelta().y() / kEighthsPerNotch * kPixelsPerNotch;
+    }
+    loop->OnWheel(m_owner, ToMousePoint(event->globalPosition()), delta_x, delta_y,
+                  ModifierFlags(event->modifiers()));
+  }
+
+  // Qt's own double-click event is one more press for the program, which
+  // finds double clicks from the click times.
+  void mouseDoubleClickEvent(QMouseEvent* event) override { mousePressEvent(event); }
+
+ private:
+  void HandleKey(QKeyEvent& event) {
+    if (!m_owner) return;
+    KeyEvent key = ToKeyEvent(event);
+    if (key.kind == KeyEvent::Kind::kModifiers) {
+      if (LMouseState* mouse = LMouseState::Instance()) mouse->SetFlags(key.modifiers);
+      return;
+    }
+    m_owner->m_listener.OnKeyEvent(std::move(key));
+  }
+
+  void FlushDrag() {
+    if (!m_drag_pending) return;
+    m_drag_pending = false;
+    LMouseState* mouse = LMouseState::Instance();
+    if (!m_owner || !mouse) {
+      m_drag_event.reset();
+      return;
+    }
+    mouse->Update(std::move(m_drag_event), m_drag_where, m_drag_flags);
+    if (LHandler* capture = mouse->Capture()) LMessage(LMouse_Move, mouse, capture).Send();
+  }
+
+  QtWindow* m_owner;
+  int m_event_depth = 0;
+  bool m_drag_pending = false;
+  std::unique_ptr<QtInputEvent> m_drag_event;
+  LMousePoint m_drag_where;
+  uint32_t m_drag_flags = 0;
+};
+
+QtWindow::QtWindow(QtDesktop& desktop, const NativeWindowSpec& spec, NativeWindow* parent,
+                   WindowListener& listener)
+    : m_desktop(desktop),
+      m_listener(listener),
+      m_parent(parent),
+      m_kind(spec.kind),
+      m_style(spec.style),
+      m_view(std::make_unique<QtWindowView>(*this)),
+      m_reported(spec.content) {
+  m_view->setWindowFlags(WindowFlagsFor(m_kind, m_style));
+  m_view->setWindowModality(WindowModalityFor(m_style));
+  m_view->setWindowTitle(QString::fromStdString(spec.title));
+  m_placing = true;
+  m_view->setGeometry(ToQRect(spec.content));
+  if (!m_style.IsResizable()) m_view->setFixedSize(m_view->size());
+  m_placing = false;
+  // A tool or dialog window stands in front of the window it belongs to:
+  // the parent, else the front module window.
+  QtWindow* owner = parent ? desktop.Live(*parent) : nullptr;
+  if (!owner && (m_kind == kWindowKindAuxiliary || m_style.level >= kWindowLevelFloating)) {
+    for (QtWindow* other : desktop.m_order) {
+      if (other->Kind() == kWindowKindModule && other->IsVisible()) {
+        owner = other;
+        break;
+      }
+    }
+  }
+  if (owner) {
+    m_view->winId();
+    owner->m_view->winId();
+    m_view->windowHandle()->setTransientParent(owner->m_view->windowHandle());
+  }
+}
+
+QtWindow::~QtWindow() {
+  m_view->Detach();
+  m_desktop.Forget(this);
+  if (m_view->InEvent()) {
+    m_view->hide();
+    m_view.release()->deleteLater();
+  }
+}
+
+QWidget* QtWindow::Widget() const noexcept { return m_view.get(); }
+
+bool QtWindow::IsVisible() const { return m_view->isVisible(); }
+
+Rect QtWindow::ContentRect() const { return ToRect(m_view->geometry()); }
+
+Rect QtWindow::FrameRectForContent(const Rect& content) const {
+  const QWindow* handle = m_view->windowHandle();
+  const QMargins margins = handle ? handle->frameMargins() : QMargins();
+  return {Saturate(int64_t{content.left} - margins.left()), Saturate(int64_t{content.top} - margins.top()),
+          Saturate(int64_t{content.right} + margins.right()), Saturate(int64_t{content.bottom} + margins.bottom())};
+}
+
+void QtWindow::SetContentRect(const Rect& content) {
+  m_placing = true;
+  const QRect rect = ToQRect(content);
+  if (!m_style.IsResizable()) m_view->setFixedSize(rect.size());
+  m_view->setGeometry(rect);
+  m_placing = false;
+  ReportPlace();
+}
+
+std::string QtWindow::Title() const { return m_view->windowTitle().toStdString(); }
+
+void QtWindow::SetTitle(std::string_view title) {
+  m_view->setWindowTitle(QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())));
+}
+
+void QtWindow::InvalRect(const Rect& rect) {
+  if (rect.IsEmpty()) return;
+  const QRect area = ToQRect(rect);
+  m_invalid += area;
+  m_view->update(area);
+}
+
+void QtWindow::UpdateNow() {
+  if (m_invalid.isEmpty() || !m_view->isVisible()) return;
+  m_view->repaint(m_invalid);
+}
+
+std::vector<Rect> QtWindow::PaintArea() const {
+  std::vector<Rect> area;
+  for (const QRect& rect : m_paint_area) area.push_back(ToRect(rect));
+  return area;
+}
+
+bool QtWindow::Report(WindowEvent event) {
+  if (event == WindowEvent::kActivate) {
+    m_activated_ms = MonotonicMs();
+    m_was_activated = true;
+  }
+  QtDesktop& desktop = m_desktop;  // read before the window may go
+  m_listener.OnWindowEvent(event);
+  return desktop.IsLive(this);
+}
+
+bool QtWindow::ReportPlace() {
+  const Rect content = ContentRect();
+  if (content == m_reported) return true;
+  m_reported = content;
+  return Report(WindowEvent::kPlace);
+}
+
+void QtWindow::ConstrainUserSize() {
+  const QSize size = m_view->size();
+  QtDesktop& desktop = m_desktop;  // read before the window may go
+  const Size answer = m_listener.ConstrainContentSize({size.width(), size.height()});
+  if (!desktop.IsLive(this)) return;
+  if (answer.width == size.width() && answer.height == size.height()) return;
+  m_placing = true;
+  m_view->resize(std::clamp<int32_t>(answer.width, 0, QWIDGETSIZE_MAX),
+                 std::clamp<int32_t>(answer.height, 0, QWIDGETSIZE_MAX));
+  m_placing = false;
+}
+
+bool QtWindow::IsFloating() const noexcept { return StackingLevel(*this) >= kWindowLevelFloating; }
+
+QtDesktop::QtDesktop() = default;
+
+QtDesktop::~QtDesktop() = default;
+
+std::unique_ptr<NativeWindow> QtDesktop::CreateWindow(const NativeWindowSpec& spec, NativeWindow* parent,
+                                                      WindowListener& listener) {
+  auto window = std::make_unique<QtWindow>(*this, spec, parent, listener);
+  // A new window sits behind the others of its level until it is shown.
+  const int32_t level = StackingLevel(*window);
+  const auto behind = std::find_if(m_order.begin(), m_order.end(),
+                                   [level](const QtWindow* other) { return StackingLevel(*other) < level; });
+  m_order.insert(behind, window.get());
+  return window;
+}
+
+void QtDesktop::SelectWindow(NativeWindow& native) {
+  QtWindow* window = Live(native);
+  if (!window) return;
+  Settle();
+  window->m_view->show();
+  Raise(*window->m_view);
+  BringToFront(window);
+  if (window->Kind() == kWindowKindAuxiliary) {
+    Send(window, WindowEvent::kActivate);
+  } else {
+    MakeKey(*window);
+  }
+}
+
+void QtDesktop::ShowWindow(NativeWindow& native) {
+  QtWindow* window = Live(native);
+  if (!window || window->IsVisible()) return;
+  const auto same_kind = std::find_if(m_order.begin(), m_order.end(), [window](const QtWindow* other) {
+    return other != window && other->IsVisible() && other->Kind() == window->Kind();
+  });
+  Settle();
+  window->m_view->setAttribute(Qt::WA_ShowWithoutActivating);
+  window->m_view->show();
+  window->m_view->setAttribute(Qt::WA_ShowWithoutActivating, false);
+  if (same_kind != m_order.end()) {
+    PlaceBehind(window, *same_kind);
+    // The windows in front of it come back over it, back to front.
+    const auto at = std::find(m_order.begin(), m_order.end(), window);
+    for (auto it = std::make_reverse_iterator(at); it != m_order.rend(); ++it) {
+      if ((*it)->IsVisible()) Raise(*(*it)->m_view);
+    }
+  } else {
+    BringToFront(window);
+  }
+  if (window->Kind() == kWindowKindAuxiliary) Send(window, WindowEvent::kActivate);
+}
+
+void QtDesktop::HideWindow(NativeWindow& native) {
+  QtWindow* window = Live(native);
+  if (!window || !window->IsVisible()) return;
+  // Qt takes the activation from it as it hides it: the rules below decide.
+  m_hiding = window;
+  window->m_view->hide();
+  m_hiding = nullptr;
+  const bool was_key = m_key == window;
+  if (was_key) {
+    m_key = nullptr;
+    Send(window, WindowEvent::kUnfocus);
+  }
+  if (m_active == window) {
+    m_active = nullptr;
+    Send(window, WindowEvent::kDeactivate);
+  }
+  if (was_key) PickKeyWindow();
+}
+
+void QtDesktop::MakeKey(NativeWindow& native) {
+  QtWindow* window = Live(native);
+  if (!window || !window->IsVisible() || m_key == window) return;
+  QtWindow* old_key = m_key;
+  m_key = window;
+  Settle();
+  window->m_view->activateWindow();
+  if (old_key) Send(old_key, WindowEvent::kUnfocus);
+  if (window->Kind() != kWindowKindAuxiliary && m_active != window) {
+    QtWindow* old_active = m_active;
+    m_active = window;
+    if (old_active) Send(old_active, WindowEvent::kDeactivate);
+    Send(window, WindowEvent::kActivate);
+  }
+  Send(window, WindowEvent::kFocus);
+}
+
+std::vector<NativeWindow*> QtDesktop::FrontToBack() const {
+  std::vector<NativeWindow*> on_screen;
+  for (QtWindow* window : m_order) {
+    if (window->IsVisible()) on_screen.push_back(window);
+  }
+  return on_screen;
+}
+
+NativeWindow* QtDesktop::WindowAt(Point point) const {
+  for (QtWindow* window : m_order) {
+    if (!window->IsVisible() || window->m_view->testAttribute(Qt::WA_TransparentForMouseEvents) ||
+        (window->m_view->windowFlags() & Qt::WindowTransparentForInput)) {
+      continue;
+    }
+    const Rect content = window->ContentRect();
+    if (content.left <= point.x && point.x < content.right && content.top <= point.y && point.y < content.bottom) {
+      return window;
+    }
+  }
+  return nullptr;
+}
+
+std::vector<Screen> QtDesktop::Screens() const {
+  std::vector<Screen> screens;
+  // Qt lists the primary screen first.
+  for (const QScreen* screen : QGuiApplication::screens()) {
+    screens.push_back({ToRect(screen->geometry()), ToRect(screen->availableGeometry())});
+  }
+  return screens;
+}
+
+bool QtDesktop::IsLive(const QtWindow* window) const {
+  return std::find(m_order.begin(), m_order.end(), window) != m_order.end();
+}
+
+QtWindow* QtDesktop::Live(NativeWindow& native) const {
+  auto found = std::find(m_order.begin(), m_order.end(), &native);
+  return found == m_order.end() ? nullptr : *found;
+}
+
+void QtDesktop::Forget(QtWindow* window) {
+  std::erase(m_order, window);
+  if (m_active == window) m_active = nullptr;
+  if (m_key == window) {
+    m_key = nullptr;
+    PickKeyWindow();
+  }
+}
+
+void QtDesktop::BringToFront(QtWindow* window) {
+  std::erase(m_order, window);
+  const int32_t level = StackingLevel(*window);
+  const auto front_of = std::find_if(m_order.begin(), m_order.end(),
+                                     [level](const QtWindow* other) { return StackingLevel(*other) <= level; });
+  m_order.insert(front_of, window);
+}
+
+void QtDesktop::PlaceBehind(QtWindow* window, QtWindow* other) {
+  std::erase(m_order, window);
+  m_order.insert(std::find(m_order.begin(), m_order.end(), other) + 1, window);
+}
+
+void QtDesktop::PickKeyWindow() {
+  for (QtWindow* window : m_order) {
+    if (window->IsVisible() && window->Kind() != kWindowKindAuxiliary) {
+      MakeKey(*window);
+      return;
+    }
+  }
+}
+
+void QtDesktop::Send(QtWindow* window, WindowEvent event) {
+  // An earlier listener may have closed the window.
+  if (IsLive(window)) window->Report(event);
+}
+
+void QtDesktop::Settle() { m_settle_until_ms = MonotonicMs() + kActivationWaitMs; }
+
+void QtDesktop::OnQtActivated(QtWindow* window) {
+  if (!IsLive(window) || !window->IsVisible()) return;
+  if (window == m_key) return;
+  if (MonotonicMs() < m_settle_until_ms) {
+    // An older request arriving late, or a window Qt activated as it showed
+    // it: the key window takes the keys back.
+    if (m_key) m_key->m_view->activateWindow();
+    return;
+  }
+  BringToFront(window);
+  MakeKey(*window);
+}
+
+void QtDesktop::OnQtDeactivated(QtWindow* window) {
+  if (window != m_key || window == m_hiding) return;
+  // Another of the program's windows takes over: its activation follows.
+  for (QtWindow* other : m_order) {
+    if (other != window && other->m_view.get() == QApplication::activeWindow()) return;
+  }
+  m_key = nullptr;
+  Send(window, WindowEvent::kUnfocus);
+  if (m_active == window) {
+    m_active = nullptr;
+    Send(window, WindowEvent::kDeactivate);
+  }
+}
+
+QtDesktop& SystemQtDesktop() {
+  static QtDesktop desktop;
+  return desktop;
+}
+
+}  // namespace qt
+
+Desktop& SystemDesktop() { return qt::SystemQtDesktop(); }
+
+}  // namespace platform

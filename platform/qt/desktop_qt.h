@@ -1,0 +1,175 @@
+// The Qt desktop: every native window a top-level QWidget, the program's own
+// front-to-back order and key window over them, the screens from QScreen.
+// A window's widget (QtWindow::Widget) is both the native window and its
+// content view: its geometry is the content rectangle, its frame the window
+// manager's decoration around it. Kind and style choose the Qt window flags
+// (WindowFlagsFor): the style mask gives the decoration hints (titled: title
+// bar; closable: close button; miniaturizable: minimize button; mask 0: no
+// frame at all), a window that is not resizable keeps the size the program
+// last gave it; the modal-panel level makes a modal dialog, an auxiliary
+// window (or the floating level) a tool window standing in front of the
+// module window it belongs to, a level between floating and modal panel
+// stays on top as well.
+// Order and keys follow platform::Desktop's rules as the headless desktop
+// does, reporting kUnfocus, kDeactivate, kActivate, kFocus in that order;
+// what the window manager does on its own (a click into another window, the
+// application losing the focus) reaches the same rules through Qt's
+// activation events (see kActivationWaitMs). Closing by the window manager reports kClose (queued)
+// and closes nothing; moves and size changes report kPlace once per new
+// rectangle. A size the user drags is offered to the listener and corrected
+// to its answer. Painting reports kUpdate.
+// Input: mouse events fill the process-wide mouse state (LMouseState) and
+// report kClick, kContextClick, kBackgroundClick or kCursor; a secondary
+// (right) button press reports kContextClick, and only when a handler cleared
+// the mouse state's reply flag does kClick follow; a press within 100 ms of
+// the window becoming active only activated it and reports kBackgroundClick
+// (tool windows take every click). Drags are coalesced to the newest
+// position, delivered as one "LMouse_Move" to the capture pane from the next
+// turn of the loop (or before the next press or release); a release sends
+// "LMouse_Release" to the capture pane and clears the capture. Wheel deltas
+// (pixels when the device gives them, else 20 pixels per notch) go to the
+// main loop's coalescing. Keys reach the listener (qt_input.h), Tab and
+// back-tab included; a modifier key alone only sets the mouse state's flags.
+// The listener may destroy its window from inside any of these reports: the
+// widget is then hidden and deleted once Qt has finished with the event.
+// Needs the QApplication to exist first and to outlive every window.
+// Main thread only.
+#pragma once
+
+#include <QRegion>
+#include <Qt>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/desktop.h"
+#include "platform/draw_context.h"
+
+class QPainter;
+class QWidget;
+
+namespace platform::qt {
+
+class QtDesktop;
+class QtWindowView;
+
+// The Qt flags of a window of `kind` and `style` (see the header comment).
+Qt::WindowFlags WindowFlagsFor(uint32_t kind, const WindowStyle& style) noexcept;
+// Modal-panel windows block input to the others.
+Qt::WindowModality WindowModalityFor(const WindowStyle& style) noexcept;
+
+class QtWindow final : public NativeWindow {
+ public:
+  // A click this soon after the window became active only activated it.
+  static constexpr uint64_t kFirstClickMs = 100;
+
+  QtWindow(QtDesktop& desktop, const NativeWindowSpec& spec, NativeWindow* parent, WindowListener& listener);
+  // Leaves the desktop's order without an event to its listener.
+  ~QtWindow() override;
+
+  uint32_t Kind() const override { return m_kind; }
+  const WindowStyle& Style() const override { return m_style; }
+  bool IsVisible() const override;
+  Rect ContentRect() const override;
+  Rect FrameRect() const override { return FrameRectForContent(ContentRect()); }
+  Rect FrameRectForContent(const Rect& content) const override;
+  void SetContentRect(const Rect& content) override;
+  std::string Title() const override;
+  void SetTitle(std::string_view title) override;
+  void InvalRect(const Rect& rect) override;
+  void UpdateNow() override;
+  // While kUpdate is being reported: the painter on the widget and the area
+  // being repainted (window coordinates); null and empty otherwise. The
+  // surface stays null until a drawing context over the painter exists.
+  DrawContext* PaintSurface() { return nullptr; }
+  std::vector<Rect> PaintArea() const;
+  QPainter* Painter() const noexcept { return m_painter; }
+
+  // The top-level widget: the native window and its content view.
+  QWidget* Widget() const noexcept;
+  NativeWindow* Parent() const noexcept { return m_parent; }
+
+ private:
+  friend class QtDesktop;
+  friend class QtWindowView;
+
+  // Reports to the listener; false when the listener destroyed the window.
+  bool Report(WindowEvent event);
+  // kPlace when the content rectangle differs from the one last reported.
+  bool ReportPlace();
+  // The listener's answer for a size the user dragged, applied.
+  void ConstrainUserSize();
+  bool IsFloating() const noexcept;
+
+  QtDesktop& m_desktop;
+  WindowListener& m_listener;
+  NativeWindow* const m_parent;
+  const uint32_t m_kind;
+  const WindowStyle m_style;
+  std::unique_ptr<QtWindowView> m_view;
+  Rect m_reported;                // the content rectangle last reported (or set)
+  bool m_placing = false;         // the program sets the rectangle
+  QPainter* m_painter = nullptr;  // during kUpdate
+  QRegion m_paint_area;           // during kUpdate
+  QRegion m_invalid;              // marked and not drawn yet
+  uint64_t m_activated_ms = 0;    // when it last became active
+  bool m_was_activated = false;
+};
+
+class QtDesktop final : public Desktop {
+ public:
+  // Qt activates windows later than asked, and may activate a window it
+  // shows: for this long after the program selected, showed or made a window
+  // key, Qt's activation of another window is such an echo, not the user's,
+  // and the key window takes the keys back.
+  static constexpr uint64_t kActivationWaitMs = 250;
+
+  QtDesktop();
+  ~QtDesktop() override;
+
+  std::unique_ptr<NativeWindow> CreateWindow(const NativeWindowSpec& spec, NativeWindow* parent,
+                                             WindowListener& listener) override;
+  void SelectWindow(NativeWindow& window) override;
+  void ShowWindow(NativeWindow& window) override;
+  void HideWindow(NativeWindow& window) override;
+  void MakeKey(NativeWindow& window) override;
+  std::vector<NativeWindow*> FrontToBack() const override;
+  NativeWindow* KeyWindow() const override { return m_key; }
+  NativeWindow* WindowAt(Point point) const override;
+  std::vector<Screen> Screens() const override;
+
+  // Every live window, hidden ones included, front to back.
+  std::vector<QtWindow*> AllWindows() const { return m_order; }
+  // The window that was made active last and is still on screen, or null.
+  NativeWindow* ActiveWindow() const noexcept { return m_active; }
+
+ private:
+  friend class QtWindow;
+  friend class QtWindowView;
+
+  bool IsLive(const QtWindow* window) const;
+  QtWindow* Live(NativeWindow& window) const;
+  void Forget(QtWindow* window);
+  void BringToFront(QtWindow* window);
+  void PlaceBehind(QtWindow* window, QtWindow* other);
+  void PickKeyWindow();
+  void Send(QtWindow* window, WindowEvent event);
+  // Qt made the window active (the window manager or a click), or took the
+  // activation from it.
+  void OnQtActivated(QtWindow* window);
+  void Settle();
+  void OnQtDeactivated(QtWindow* window);
+
+  std::vector<QtWindow*> m_order;  // front to back
+  QtWindow* m_key = nullptr;
+  QtWindow* m_active = nullptr;
+  uint64_t m_settle_until_ms = 0;  // see kActivationWaitMs
+  QtWindow* m_hiding = nullptr;    // HideWindow is hiding it
+};
+
+// The instance SystemDesktop() answers with in Qt builds.
+QtDesktop& SystemQtDesktop();
+
+}  // namespace platform::qt

@@ -1,0 +1,316 @@
+// The Qt desktop on the offscreen platform: window flags by kind and style,
+// windows as Qt shows them, placement on the screen, the size limits a
+// listener answers, the order and key events, and the mouse: context clicks,
+// the first click after activation, drags and a window closed by its click.
+#include "platform/qt/desktop_qt.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+#include <QWidget>
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "foundation/runtime/message.h"
+#include "foundation/runtime/mouse_state.h"
+#include "platform/clock.h"
+#include "platform/screens.h"
+
+namespace {
+
+using platform::NativeWindow;
+using platform::NativeWindowSpec;
+using platform::Rect;
+using platform::Size;
+using platform::WindowEvent;
+using platform::WindowStyle;
+using platform::qt::QtDesktop;
+using platform::qt::QtWindow;
+using platform::qt::WindowFlagsFor;
+
+using Journal = std::vector<std::string>;
+
+// Writes every event as "<name>:<event>" into one shared journal; answers
+// sizes with a minimum of 200 x 100; runs a test's hook on each event.
+class JournalListener final : public platform::WindowListener {
+ public:
+  JournalListener(std::string name, Journal& journal) : m_name(std::move(name)), m_journal(journal) {}
+
+  void OnWindowEvent(WindowEvent event) override {
+    static const char* const kNames[] = {"close", "activate", "deactivate", "update", "click",   "cursor",
+                                         "wheel", "place",    "bkgnd",      "context", "focus", "unfocus"};
+    if (event != WindowEvent::kUpdate) m_journal.push_back(m_name + ":" + kNames[static_cast<int>(event)]);
+    if (on_event) on_event(event);
+  }
+  Size ConstrainContentSize(Size proposed) override {
+    return {std::max(proposed.width, 200), std::max(proposed.height, 100)};
+  }
+
+  std::function<void(WindowEvent)> on_event;
+
+ private:
+  std::string m_name;
+  Journal& m_journal;
+};
+
+class QtDesktopTest : public ::testing::Test {
+ protected:
+  ~QtDesktopTest() override {
+    windows.clear();
+    QApplication::processEvents();
+  }
+
+  QtWindow* Make(const char* name, uint32_t kind, int32_t style = 6, Rect content = {100, 100, 400, 300}) {
+    listeners.push_back(std::make_unique<JournalListener>(name, journal));
+    NativeWindowSpec spec;
+    spec.kind = kind;
+    spec.style = WindowStyle(style);
+    spec.title = name;
+    spec.content = content;
+    windows.push_back(desktop.CreateWindow(spec, nullptr, *listeners.back()));
+    return static_cast<QtWindow*>(windows.back().get());
+  }
+  Journal TakeJournal() {
+    QApplication::processEvents();
+    return std::exchange(journal, {});
+  }
+  static QPoint Inside() { return {20, 20}; }
+
+  platform::ManualClock clock{1000};
+  QtDesktop desktop;
+  Journal journal;
+  std::vector<std::unique_ptr<JournalListener>> listeners;
+  std::vector<std::unique_ptr<NativeWindow>> windows;
+};
+
+TEST(WindowFlags, FollowTheStyleMaskAndLevel) {
+  const Qt::WindowFlags titled_closable =
+      Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
+  struct Case {
+    uint32_t kind;
+    WindowStyle style;
+    Qt::WindowFlags flags;
+  };
+  const Case cases[] = {
+      // Style numbers outside the table give mask 3 on the normal level.
+      {platform::kWindowKindModule, WindowStyle(13), titled_closable},
+      {platform::kWindowKindModule, WindowStyle(-1), titled_closable},
+      {platform::kWindowKindModule, WindowStyle(8), titled_closable},
+      {platform::kWindowKindModule, WindowStyle(5), Qt::Window | Qt::FramelessWindowHint},
+      {platform::kWindowKindModule, WindowStyle::Fixed(),
+       Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint},
+      {platform::kWindowKindDialog, WindowStyle(0), Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint},
+      {platform::kWindowKindAuxiliary, WindowStyle(8),
+       Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint},
+      {platform::kWindowKindModule, WindowStyle(3u, 4), Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint |
+                                                           Qt::WindowTitleHint | Qt::WindowCloseButtonHint},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(WindowFlagsFor(c.kind, c.style), c.flags) << "mask " << c.style.mask << " level " << c.style.level;
+  }
+  EXPECT_EQ(platform::qt::WindowModalityFor(WindowStyle(0)), Qt::ApplicationModal);
+  EXPECT_EQ(platform::qt::WindowModalityFor(WindowStyle(6)), Qt::NonModal);
+}
+
+TEST_F(QtDesktopTest, WindowsOfEachKindShowTheirTitlesAndContentThroughQt) {
+  const Rect content{120, 90, 420, 290};
+  for (uint32_t kind : {platform::kWindowKindModule, platform::kWindowKindAuxiliary, platform::kWindowKindDialog}) {
+    const std::string title = "Window " + std::to_string(kind);
+    QtWindow* window = Make(title.c_str(), kind, 6, content);
+    desktop.SelectWindow(*window);
+    QWidget* widget = window->Widget();
+    EXPECT_TRUE(widget->isVisible());
+    EXPECT_TRUE(widget->isWindow());
+    EXPECT_EQ(widget->windowTitle().toStdString(), title);
+    EXPECT_EQ(widget->geometry(), QRect(120, 90, 300, 200)) << "kind " << kind;
+    EXPECT_EQ(window->ContentRect(), content);
+    EXPECT_EQ(window->Title(), title);
+    window->SetTitle("Renamed");
+    EXPECT_EQ(widget->windowTitle(), QString("Renamed"));
+  }
+  EXPECT_TRUE(windows[1]->IsVisible());
+  EXPECT_EQ(static_cast<QtWindow*>(windows[1].get())->Widget()->windowType(), Qt::Tool);
+}
+
+TEST_F(QtDesktopTest, AWindowWiderThanTheScreenLandsAtItsLeftEdge) {
+  const std::vector<platform::Screen> screens = desktop.Screens();
+  ASSERT_FALSE(screens.empty());
+  const Rect visible = screens.front().visible;
+  QtWindow* window = Make("wide", platform::kWindowKindModule);
+  const Rect request{visible.left + 50, visible.top + 40, static_cast<int32_t>(visible.right + 300),
+                     visible.top + 240};
+  platform::PlaceWindowOnScreen(screens, *window, request);
+  EXPECT_EQ(window->FrameRect().left, visible.left);
+  EXPECT_EQ(window->ContentRect().Width(), request.Width());
+  EXPECT_EQ(window->ContentRect().top, request.top);
+}
+
+TEST_F(QtDesktopTest, AUserSizeBelowTheListenersMinimumIsRefused) {
+  QtWindow* window = Make("sized", platform::kWindowKindModule);
+  desktop.SelectWindow(*window);
+  TakeJournal();
+  window->Widget()->resize(50, 50);
+  QApplication::processEvents();
+  EXPECT_EQ(window->Widget()->size(), QSize(200, 100));
+  EXPECT_EQ(window->ContentRect(), (Rect{100, 100, 300, 200}));
+  EXPECT_EQ(TakeJournal(), (Journal{"sized:place"}));
+
+  // The program's own size is taken as it is, and reported once.
+  window->SetContentRect({10, 20, 60, 70});
+  EXPECT_EQ(window->Widget()->geometry(), QRect(10, 20, 50, 50));
+  window->SetContentRect({10, 20, 60, 70});
+  EXPECT_EQ(TakeJournal(), (Journal{"sized:place"}));
+}
+
+TEST_F(QtDesktopTest, AWindowThatIsNotResizableKeepsTheSizeTheProgramGave) {
+  QtWindow* window = Make("fixed", platform::kWindowKindDialog, 3);  // titled, closable, miniaturizable
+  window->SetContentRect({100, 100, 340, 260});
+  desktop.SelectWindow(*window);
+  window->Widget()->resize(500, 500);
+  QApplication::processEvents();
+  EXPECT_EQ(window->Widget()->size(), QSize(240, 160));
+}
+
+TEST_F(QtDesktopTest, SelectingAndHidingFollowTheKeyRules) {
+  QtWindow* first = Make("a", platform::kWindowKindModule);
+  QtWindow* second = Make("b", platform::kWindowKindModule, 6, {500, 100, 800, 300});
+  QtWindow* tool = Make("t", platform::kWindowKindAuxiliary, 8, {450, 150, 550, 250});
+  desktop.SelectWindow(*first);
+  desktop.SelectWindow(*second);
+  desktop.ShowWindow(*tool);
+  EXPECT_EQ(TakeJournal(), (Journal{"a:activate", "a:focus", "a:unfocus", "a:deactivate", "b:activate",
+                                    "b:focus", "t:activate"}));
+  EXPECT_EQ(desktop.FrontToBack(), (std::vector<NativeWindow*>{tool, second, first}));
+  EXPECT_EQ(desktop.KeyWindow(), second);
+  // The tool window floats in front: a point inside it finds it, a point
+  // beside it the window below.
+  EXPECT_EQ(desktop.WindowAt({460, 160}), tool);
+  EXPECT_EQ(desktop.WindowAt({700, 290}), second);
+  EXPECT_EQ(desktop.WindowAt({5, 5}), nullptr);
+
+  desktop.HideWindow(*second);
+  EXPECT_EQ(TakeJournal(), (Journal{"b:unfocus", "b:deactivate", "a:activate", "a:focus"}));
+  EXPECT_EQ(desktop.KeyWindow(), first);
+
+  // Later, the window manager activating a window is the user's choice.
+  clock.Advance(QtDesktop::kActivationWaitMs);
+  desktop.ShowWindow(*second);
+  EXPECT_EQ(TakeJournal(), Journal{});
+  EXPECT_EQ(desktop.KeyWindow(), first);
+  EXPECT_EQ(desktop.FrontToBack(), (std::vector<NativeWindow*>{tool, first, second}));
+  clock.Advance(QtDesktop::kActivationWaitMs);
+  second->Widget()->activateWindow();
+  EXPECT_EQ(TakeJournal(), (Journal{"a:unfocus", "a:deactivate", "b:activate", "b:focus"}));
+  EXPECT_EQ(desktop.FrontToBack(), (std::vector<NativeWindow*>{tool, second, first}));
+
+  // The window manager's close box asks; it closes nothing.
+  first->Widget()->close();
+  EXPECT_TRUE(first->IsVisible());
+  EXPECT_EQ(TakeJournal(), (Journal{"a:close"}));
+}
+
+class QtMouseTest : public QtDesktopTest {
+ protected:
+  QtWindow* Shown(const char* name = "w") {
+    QtWindow* window = Make(name, platform::kWindowKindModule);
+    desktop.SelectWindow(*window);
+    clock.Advance(QtWindow::kFirstClickMs);
+    TakeJournal();
+    return window;
+  }
+
+  LMouseState mouse;
+};
+
+TEST_F(QtMouseTest, AContextClickThatAHandlerTookIsNoClick) {
+  QtWindow* window = Shown();
+  QTest::mouseClick(window->Widget(), Qt::RightButton, Qt::NoModifier, Inside());
+  EXPECT_EQ(TakeJournal(), (Journal{"w:context"}));
+
+  // A handler that clears the reply flag lets the click through.
+  listeners.back()->on_event = [this](WindowEvent event) {
+    if (event == WindowEvent::kContextClick) mouse.SetReply(false);
+  };
+  QTest::mouseClick(window->Widget(), Qt::RightButton, Qt::ControlModifier, Inside());
+  EXPECT_EQ(TakeJournal(), (Journal{"w:context", "w:click"}));
+  EXPECT_EQ(mouse.Flags(), platform::kEventCommand);
+  const QPoint global = window->Widget()->mapToGlobal(Inside());
+  EXPECT_EQ(mouse.Location(), (LMousePoint{global.x(), global.y()}));
+}
+
+TEST_F(QtMouseTest, AClickRightAfterActivationOnlyActivates) {
+  QtWindow* window = Make("w", platform::kWindowKindModule);
+  desktop.SelectWindow(*window);
+  TakeJournal();
+  clock.Advance(QtWindow::kFirstClickMs - 1);
+  QTest::mouseClick(window->Widget(), Qt::LeftButton, Qt::NoModifier, Inside());
+  EXPECT_EQ(TakeJournal(), (Journal{"w:bkgnd"}));
+  clock.Advance(1);
+  QTest::mouseClick(window->Widget(), Qt::LeftButton, Qt::NoModifier, Inside());
+  EXPECT_EQ(TakeJournal(), (Journal{"w:click"}));
+  EXPECT_EQ(mouse.LastClickTime(), LTicks{1000 + QtWindow::kFirstClickMs});
+
+  // A tool window takes its first click.
+  QtWindow* tool = Make("t", platform::kWindowKindAuxiliary, 8);
+  desktop.SelectWindow(*tool);
+  QTest::mouseClick(tool->Widget(), Qt::LeftButton, Qt::NoModifier, Inside());
+  EXPECT_EQ(TakeJournal(), (Journal{"t:activate", "t:click"}));
+}
+
+class CaptureRecorder : public LHandler {
+ public:
+  CaptureRecorder() : LHandler(nullptr) {}
+  LMessage Handle(const LMessage& in) override {
+    const LMouseState& mouse = *LMouseState::Instance();
+    if (in.Is(LMouse_Move)) moves.push_back(mouse.Location());
+    if (in.Is(LMouse_Release)) ++releases;
+    return LMessage::Empty();
+  }
+  std::vector<LMousePoint> moves;
+  int releases = 0;
+};
+
+TEST_F(QtMouseTest, ABurstOfDragsReachesTheCaptureOnceAtTheNewestPoint) {
+  QtWindow* window = Shown();
+  QWidget* widget = window->Widget();
+  CaptureRecorder capture;
+  QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, {10, 10});
+  mouse.SetCapture(&capture);
+  for (int x = 11; x <= 15; ++x) {
+    QMouseEvent drag(QEvent::MouseMove, QPointF(x, 12), widget->mapToGlobal(QPointF(x, 12)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &drag);
+  }
+  EXPECT_TRUE(capture.moves.empty());
+  QApplication::processEvents();
+  const QPoint newest = widget->mapToGlobal(QPoint(15, 12));
+  EXPECT_EQ(capture.moves, (std::vector<LMousePoint>{{newest.x(), newest.y()}}));
+
+  // A drag still waiting is delivered before the release, which ends the capture.
+  QMouseEvent drag(QEvent::MouseMove, QPointF(30, 30), widget->mapToGlobal(QPointF(30, 30)), Qt::NoButton,
+                   Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(widget, &drag);
+  QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, {30, 30});
+  EXPECT_EQ(capture.moves.size(), 2u);
+  EXPECT_EQ(capture.releases, 1);
+  EXPECT_EQ(mouse.Capture(), nullptr);
+}
+
+TEST_F(QtMouseTest, AListenerMayCloseItsWindowFromItsClick) {
+  QtWindow* window = Shown();
+  QWidget* widget = window->Widget();
+  listeners.back()->on_event = [this](WindowEvent event) {
+    if (event == WindowEvent::kClick) windows.clear();
+  };
+  QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, Inside());
+  EXPECT_EQ(TakeJournal(), (Journal{"w:click"}));
+  EXPECT_TRUE(desktop.FrontToBack().empty());
+  EXPECT_EQ(desktop.KeyWindow(), nullptr);
+}
+
+}  // namespace
