@@ -24,8 +24,6 @@
 QV_EVENT(LMouse_Click);
 QV_EVENT(LMouse_Move);
 QV_EVENT(LMouse_Release);
-// A drag moved the mouse: origin the mouse state, receiver the capture pane.
-QV_EVENT(LMouse_Move);
 
 // Modifier bits of the mouse and key states' flags. Ctrl stands for Command,
 // Alt for Option, Meta/Super for Control.

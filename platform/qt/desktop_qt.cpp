@@ -20,6 +20,7 @@
 #include "foundation/runtime/mouse_state.h"
 #include "foundation/runtime/ticks.h"
 #include "platform/clock.h"
+#include "platform/qt/qt_draw_context.h"
 #include "platform/qt/qt_input.h"
 
 namespace platform {
@@ -153,10 +154,11 @@ class QtWindowView final : public QWidget {
     if (!m_owner) return;
     QtWindow& window = *m_owner;
     window.m_invalid -= event->region();
-    window.m_painter = &painter;
+    QtDrawContext context(painter, event->region());
+    window.m_surface = &context;
     window.m_paint_area = event->region();
     if (!window.Report(WindowEvent::kUpdate)) return;
-    window.m_painter = nullptr;
+    window.m_surface = nullptr;
     window.m_paint_area = QRegion();
   }
 

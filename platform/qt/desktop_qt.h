@@ -17,7 +17,8 @@
 // activation events (see kActivationWaitMs). Closing by the window manager reports kClose (queued)
 // and closes nothing; moves and size changes report kPlace once per new
 // rectangle. A size the user drags is offered to the listener and corrected
-// to its answer. Painting reports kUpdate.
+// to its answer. Painting fills the area with the window background, then
+// reports kUpdate with a drawing context over the widget (PaintSurface).
 // Input: mouse events fill the process-wide mouse state (LMouseState) and
 // report kClick, kContextClick, kBackgroundClick or kCursor; a secondary
 // (right) button press reports kContextClick, and only when a handler cleared
@@ -47,7 +48,6 @@
 #include "platform/desktop.h"
 #include "platform/draw_context.h"
 
-class QPainter;
 class QWidget;
 
 namespace platform::qt {
@@ -80,12 +80,11 @@ class QtWindow final : public NativeWindow {
   void SetTitle(std::string_view title) override;
   void InvalRect(const Rect& rect) override;
   void UpdateNow() override;
-  // While kUpdate is being reported: the painter on the widget and the area
-  // being repainted (window coordinates); null and empty otherwise. The
-  // surface stays null until a drawing context over the painter exists.
-  DrawContext* PaintSurface() { return nullptr; }
+  // While kUpdate is being reported: the drawing context of the widget's
+  // paint and the area being repainted (window coordinates); null and empty
+  // otherwise.
+  DrawContext* PaintSurface() { return m_surface; }
   std::vector<Rect> PaintArea() const;
-  QPainter* Painter() const noexcept { return m_painter; }
 
   // The top-level widget: the native window and its content view.
   QWidget* Widget() const noexcept;
@@ -111,7 +110,7 @@ class QtWindow final : public NativeWindow {
   std::unique_ptr<QtWindowView> m_view;
   Rect m_reported;                // the content rectangle last reported (or set)
   bool m_placing = false;         // the program sets the rectangle
-  QPainter* m_painter = nullptr;  // during kUpdate
+  DrawContext* m_surface = nullptr;  // during kUpdate
   QRegion m_paint_area;           // during kUpdate
   QRegion m_invalid;              // marked and not drawn yet
   uint64_t m_activated_ms = 0;    // when it last became active

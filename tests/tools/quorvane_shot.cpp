@@ -1,0 +1,111 @@
+// quorvane-shot: a test-only program that builds a framework window from a
+// test scene, lets it draw itself on the offscreen platform, and writes the
+// window's content as a PNG. Not installed.
+//   quorvane-shot [--kind K] [--size WxH] scene NAME OUT.png
+// Scenes:
+//   empty    a window frame with no panes: the window background only
+// The window has kind K (1 module, 2 auxiliary, 3 dialog; 1 by default) and
+// a content of W x H pixels (320 x 200 by default). The picture has the
+// content's size in pixels. The look is fixed as in the offscreen tests: the
+// offscreen platform unless QT_QPA_PLATFORM says otherwise, the Fusion style
+// with its own palette, DejaVu Sans.
+// Exit status: 0 written, 1 the PNG could not be written, 2 a usage error.
+#include <QApplication>
+#include <QFont>
+#include <QImage>
+#include <QPixmap>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QWidget>
+#include <clocale>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "foundation/runtime/message.h"
+#include "foundation/text/numbers.h"
+#include "platform/qt/desktop_qt.h"
+#include "ui/frames/frame.h"
+#include "ui/windows/window.h"
+
+namespace {
+
+constexpr int32_t kMaxSide = 8192;  // a larger picture is a mistake on the command line
+
+int Usage() {
+  std::fputs("usage: quorvane-shot [--kind 1|2|3] [--size WxH] scene NAME OUT.png\n"
+             "scenes: empty\n",
+             stderr);
+  return 2;
+}
+
+// A whole positive number of at most kMaxSide, all of `text`.
+bool ReadSide(std::string_view text, int32_t& side) {
+  const LNumScan<long> scan = ScanLong(text);
+  if (scan.length != text.size() || scan.value < 1 || scan.value > kMaxSide || text.front() < '0' ||
+      text.front() > '9') {
+    return false;
+  }
+  side = static_cast<int32_t>(scan.value);
+  return true;
+}
+
+bool ReadSize(std::string_view text, int32_t& width, int32_t& height) {
+  const size_t x = text.find('x');
+  return x != std::string_view::npos && ReadSide(text.substr(0, x), width) && ReadSide(text.substr(x + 1), height);
+}
+
+// Takes every message the scene's frames send to their owner.
+class SceneOwner : public LHandler {
+ public:
+  SceneOwner() : LHandler(nullptr) {}
+  LMessage Handle(const LMessage&) override { return LMessage::Empty(); }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  uint32_t kind = LWindowSpec::kModule;
+  int32_t width = 320;
+  int32_t height = 200;
+  int arg = 1;
+  for (; arg + 1 < argc && std::string_view(argv[arg]).starts_with("--"); arg += 2) {
+    const std::string_view option = argv[arg];
+    const std::string_view value = argv[arg + 1];
+    if (option == "--kind" && (value == "1" || value == "2" || value == "3")) {
+      kind = static_cast<uint32_t>(value.front() - '0');
+    } else if (option != "--size" || !ReadSize(value, width, height)) {
+      return Usage();
+    }
+  }
+  if (argc - arg != 3 || std::string_view(argv[arg]) != "scene") return Usage();
+  const std::string_view scene = argv[arg + 1];
+  const char* out = argv[arg + 2];
+  if (scene != "empty") return Usage();
+
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  std::setlocale(LC_ALL, "");
+  QApplication app(argc, argv);
+  QStyle* fusion = QStyleFactory::create("Fusion");
+  QApplication::setStyle(fusion);
+  QApplication::setPalette(fusion->standardPalette());
+  QApplication::setFont(QFont("DejaVu Sans", 10));
+
+  SceneOwner owner;
+  // Style 6: titled, closable, miniaturizable and resizable, normal level.
+  auto frame = std::make_unique<LFrame>(&owner, nullptr, LWindowSpec(kind, LWindowStyle(6)));
+  frame->SetTitle("quorvane-shot");
+  frame->SetWindowContentRect(CLRect{40, 40, 40 + width, 40 + height});
+  frame->ShowWindow();
+  QApplication::processEvents();
+
+  auto* window = static_cast<platform::qt::QtWindow*>(frame->Window()->Native());
+  const QImage picture = window->Widget()->grab().toImage();
+  if (!picture.save(QString::fromLocal8Bit(out), "PNG")) {
+    std::fprintf(stderr, "quorvane-shot: cannot write %s\n", out);
+    return 1;
+  }
+  std::printf("%s %d x %d\n", out, picture.width(), picture.height());
+  return 0;
+}
