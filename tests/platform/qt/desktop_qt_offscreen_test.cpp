@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QStyleHints>
 #include <QTest>
+#include <QWheelEvent>
 #include <QWidget>
 #include <algorithm>
 #include <functional>
@@ -16,9 +18,12 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/runtime/main_loop.h"
 #include "foundation/runtime/message.h"
 #include "foundation/runtime/mouse_state.h"
+#include "foundation/runtime/root_handler.h"
 #include "platform/clock.h"
+#include "platform/qt/qt_event_loop.h"
 #include "platform/screens.h"
 
 namespace {
@@ -229,6 +234,7 @@ class QtMouseTest : public QtDesktopTest {
 
 TEST_F(QtMouseTest, AContextClickThatAHandlerTookIsNoClick) {
   QtWindow* window = Shown();
+  mouse.SetDoubleClickInterval(1);
   QTest::mouseClick(window->Widget(), Qt::RightButton, Qt::NoModifier, Inside());
   EXPECT_EQ(TakeJournal(), (Journal{"w:context"}));
 
@@ -241,6 +247,8 @@ TEST_F(QtMouseTest, AContextClickThatAHandlerTookIsNoClick) {
   EXPECT_EQ(mouse.Flags(), platform::kEventCommand);
   const QPoint global = window->Widget()->mapToGlobal(Inside());
   EXPECT_EQ(mouse.Location(), (LMousePoint{global.x(), global.y()}));
+  EXPECT_EQ(mouse.DoubleClickInterval(),
+            static_cast<uint32_t>(QGuiApplication::styleHints()->mouseDoubleClickInterval()));
 }
 
 TEST_F(QtMouseTest, AClickRightAfterActivationOnlyActivates) {
@@ -299,6 +307,40 @@ TEST_F(QtMouseTest, ABurstOfDragsReachesTheCaptureOnceAtTheNewestPoint) {
   EXPECT_EQ(capture.moves.size(), 2u);
   EXPECT_EQ(capture.releases, 1);
   EXPECT_EQ(mouse.Capture(), nullptr);
+}
+
+// Keeps the wheel deltas of every "LWindow_Wheel" that reaches it.
+class WheelRecorder : public LHandler {
+ public:
+  WheelRecorder() : LHandler(nullptr) {}
+  LMessage Handle(const LMessage& in) override {
+    if (in.Is(LWindow_Wheel)) deltas.push_back(LMouseState::Instance()->WheelDeltaY());
+    return LMessage::Empty();
+  }
+  std::vector<int32_t> deltas;
+};
+
+TEST_F(QtMouseTest, AWheelNotchIs20PixelsAndPreciseDeltasPassAsTheyCome) {
+  QtWindow* window = Shown();
+  QWidget* widget = window->Widget();
+  CAppRootHandler root;
+  platform::qt::QtEventLoop events;
+  CMainLoopBase loop(&root, events);
+  WheelRecorder recorder;
+  LHandler framework_window(&recorder);
+  loop.SetWindowOfNativeQuery(
+      [&](const NativeWindow* native) -> LHandler* { return native == window ? &framework_window : nullptr; });
+  const auto wheel = [&](QPoint pixels, QPoint eighths) {
+    QWheelEvent event(QPointF(20, 20), widget->mapToGlobal(QPointF(20, 20)), pixels, eighths, Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(widget, &event);
+    clock.Advance(CMainLoopBase::kWheelCoalesceMs);
+    events.RunOnce(0);
+  };
+  wheel({}, {0, -120});
+  wheel({0, 7}, {0, 120});
+  wheel({}, {0, 60});
+  EXPECT_EQ(recorder.deltas, (std::vector<int32_t>{-20, 7, 10}));
 }
 
 TEST_F(QtMouseTest, AListenerMayCloseItsWindowFromItsClick) {
