@@ -6,9 +6,10 @@
 // the native window and takes it out of the desktop's order, with no event to
 // its listener any more. Everything the platform reports about the window
 // (close box, activation, key state, drawing, mouse, moves) reaches the
-// window's listener as a WindowEvent; a size the user drags is first offered
-// to the listener, which answers the content size to take. Keys pressed and
-// released while the window has the keys reach the listener as KeyEvents.
+// window's listener as a WindowEvent (the listener paints during kUpdate); a
+// size the user drags is first offered to the listener, which answers the
+// content size to take. Keys pressed and released while the window has the
+// keys reach the listener as KeyEvents.
 // Rectangles are in global coordinates unless said otherwise; the content
 // rectangle is the drawable inside, the frame rectangle includes the title
 // bar and borders.
@@ -18,7 +19,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "platform/draw_context.h"
 #include "platform/geometry.h"
 #include "platform/key_event.h"
 #include "platform/window_style.h"
@@ -98,6 +101,11 @@ class NativeWindow {
   // Draws the invalid area now (WindowEvent::kUpdate at once when there is
   // one).
   virtual void UpdateNow() = 0;
+  // While the window reports WindowEvent::kUpdate: the surface of that paint
+  // pass and the area it repaints (window coordinates). Outside one: null and
+  // no rectangles.
+  virtual DrawContext* PaintSurface() = 0;
+  virtual std::vector<Rect> PaintArea() const = 0;
 };
 
 }  // namespace platform

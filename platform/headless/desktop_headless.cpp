@@ -47,12 +47,23 @@ void HeadlessWindow::InvalRect(const Rect& rect) {
 
 void HeadlessWindow::UpdateNow() {
   if (m_invalid.empty()) return;
+  HeadlessDesktop& desktop = m_desktop;  // read before the window may go
   Report(WindowEvent::kUpdate);
   // The listener may have closed the window while drawing.
-  if (m_desktop.IsLive(this)) m_invalid.clear();
+  if (desktop.IsLive(this)) m_invalid.clear();
 }
 
-void HeadlessWindow::Report(WindowEvent event) { m_listener.OnWindowEvent(event); }
+void HeadlessWindow::Report(WindowEvent event) {
+  if (event != WindowEvent::kUpdate || m_painting) {
+    m_listener.OnWindowEvent(event);
+    return;
+  }
+  HeadlessDesktop& desktop = m_desktop;  // read before the window may go
+  m_painting = true;
+  m_listener.OnWindowEvent(event);
+  // The listener may have closed the window while drawing.
+  if (desktop.IsLive(this)) m_painting = false;
+}
 
 void HeadlessWindow::DragSize(Size proposed) {
   const Size size = m_listener.ConstrainContentSize(proposed);

@@ -2,7 +2,8 @@
 // A window is a record of its kind, style, title, content rectangle,
 // visibility and the invalid rectangles since its last update; a titled
 // window's frame is its content with a title bar of kTitleBarHeight above it,
-// an untitled window's frame is its content. The desktop keeps every live
+// an untitled window's frame is its content. Its listener paints on one
+// recording surface (recording_draw_context.h) that keeps every update's calls. The desktop keeps every live
 // window in one front-to-back list (hidden ones keep their place) and follows
 // the stacking and key-window rules of platform::Desktop, reporting
 // activation and key changes to the listeners at once, in this order: the old
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "platform/desktop.h"
+#include "platform/headless/recording_draw_context.h"
 
 namespace platform::headless {
 
@@ -46,7 +48,11 @@ class HeadlessWindow final : public NativeWindow {
   void SetTitle(std::string_view title) override { m_title = title; }
   void InvalRect(const Rect& rect) override;
   void UpdateNow() override;
+  DrawContext* PaintSurface() override { return m_painting ? &m_surface : nullptr; }
+  std::vector<Rect> PaintArea() const override { return m_painting ? m_invalid : std::vector<Rect>{}; }
 
+  // Every paint of every update so far (tests clear it).
+  RecordingDrawContext& Surface() noexcept { return m_surface; }
   // The window it was created for, or null.
   NativeWindow* Parent() const noexcept { return m_parent; }
   // The non-empty rectangles marked since the last update, in window
@@ -69,7 +75,9 @@ class HeadlessWindow final : public NativeWindow {
   std::string m_title;
   Rect m_content;
   std::vector<Rect> m_invalid;
+  RecordingDrawContext m_surface;
   bool m_visible = false;
+  bool m_painting = false;  // reporting kUpdate
 };
 
 class HeadlessDesktop final : public Desktop {

@@ -83,8 +83,8 @@ class QtWindow final : public NativeWindow {
   // While kUpdate is being reported: the drawing context of the widget's
   // paint and the area being repainted (window coordinates); null and empty
   // otherwise.
-  DrawContext* PaintSurface() { return m_surface; }
-  std::vector<Rect> PaintArea() const;
+  DrawContext* PaintSurface() override { return m_surface; }
+  std::vector<Rect> PaintArea() const override;
 
   // The top-level widget: the native window and its content view.
   QWidget* Widget() const noexcept;

@@ -85,6 +85,8 @@ class NarrowWindow final : public platform::NativeWindow {
   void SetTitle(std::string_view) override {}
   void InvalRect(const Rect&) override {}
   void UpdateNow() override {}
+  platform::DrawContext* PaintSurface() override { return nullptr; }
+  std::vector<Rect> PaintArea() const override { return {}; }
 
   std::vector<Rect> requests;
 

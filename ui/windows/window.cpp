@@ -154,6 +154,15 @@ void LWindow::UpdateNow() {
   if (m_native) m_native->UpdateNow();
 }
 
+platform::DrawContext* LWindow::PaintSurface() const { return m_native ? m_native->PaintSurface() : nullptr; }
+
+CLRegion LWindow::PaintArea() const {
+  CLRegion area;
+  if (!m_native) return area;
+  for (const platform::Rect& rect : m_native->PaintArea()) area.Union(FromPlatform(rect));
+  return area;
+}
+
 void LWindow::OnWindowEvent(platform::WindowEvent event) { LMessage(EventId(event), this, Parent()).Send(); }
 
 void LWindow::OnKeyEvent(platform::KeyEvent event) {

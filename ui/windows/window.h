@@ -27,6 +27,7 @@
 #include "platform/native_window.h"
 #include "platform/window_style.h"
 #include "ui/geometry/rect.h"
+#include "ui/geometry/region.h"
 
 class CMainLoopBase;
 class LFrame;
@@ -126,6 +127,10 @@ class LWindow : public LHandler, public SSLink, private platform::WindowListener
   void InvalRect(const CLRect& rect);
   // Draws the invalid area now.
   void UpdateNow();
+  // During "LWindow_Update": the platform surface to paint on and the area
+  // to repaint (window coordinates); null and empty outside it.
+  platform::DrawContext* PaintSurface() const;
+  CLRegion PaintArea() const;
 
  private:
   // Sends the event's message from the window to its frame.
