@@ -24,6 +24,14 @@
 QV_EVENT(LMouse_Click);
 QV_EVENT(LMouse_Move);
 QV_EVENT(LMouse_Release);
+// Window mouse events that a window's frame turns into pane messages, with
+// the mouse state as origin and the pane under the mouse as receiver (clicks
+// go the same way).
+QV_EVENT(LMouse_Bkgnd);    // a click in a window that was not in front
+QV_EVENT(LMouse_Wheel);
+QV_EVENT(LMouse_Context);  // a context (secondary) click
+QV_EVENT(LMouse_Cursor);   // the mouse moved over the pane
+QV_EVENT(LMouse_Leave);    // the mouse left the pane
 
 // Modifier bits of the mouse and key states' flags. Ctrl stands for Command,
 // Alt for Option, Meta/Super for Control.

@@ -1,15 +1,31 @@
-// Window frames: sizing within the limits their handlers give, placing by
-// bounds, the three window kinds, select/show/hide and the drawing
-// environment that leads panes to their window.
+// Frames: sizing windows within the limits their handlers give, placing by
+// bounds, the three window kinds, select/show/hide, the drawing environment
+// that leads panes to their window; routing of clicks and Tab, focus kept
+// across hiding, layout runs deferred to the next turn and sizing the
+// window, and drawing a window laid out from a layout resource.
 #include "ui/frames/frame.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "foundation/files/location.h"
+#include "foundation/res/res_folder.h"
+#include "foundation/res/str_list_res.h"
+#include "foundation/runtime/main_loop.h"
+#include "foundation/runtime/mouse_state.h"
+#include "platform/clock.h"
+#include "platform/headless/headless_loop.h"
+#include "tests/support/layout_support.h"
 #include "tests/support/window_support.h"
+#include "ui/draw/fill_rect.h"
+#include "ui/panes/key_state.h"
+#include "ui/panes/ui_root_handler.h"
 
 namespace {
 
@@ -39,8 +55,9 @@ TEST_F(FrameTest, ResizeWindowClampsToTheLimitsItsHandlersGive) {
       {"above the maximum", Limits{300, 200, 800, 600}, {}, 1000, 900, 800, 600},
       {"within", Limits{300, 200, 800, 600}, {}, 500, 400, 500, 400},
       {"minimum above the maximum wins", Limits{500, 400, 300, 200}, {}, 350, 250, 500, 400},
-      {"no handler: at least 40 x 40", {}, {}, 10, 10, 40, 40},
-      {"no handler: at most the screen", {}, {}, 5000, 5000, 1920, 1058},
+      {"no handler: a frame without a layout keeps its size", {}, {}, 10, 10, 500, 400},
+      {"no handler: nor grows", {}, {}, 5000, 5000, 500, 400},
+      {"at most the screen", Limits{40, 40, 100000, 100000}, {}, 5000, 5000, 1920, 1058},
       {"sizing handler has the last word", Limits{300, 200, 800, 600}, 450, 1000, 900, 450, 450},
   };
   LFrame frame(&owner, nullptr, LWindowSpec(LWindowSpec::kModule, LWindowStyle(6)));
@@ -55,7 +72,7 @@ TEST_F(FrameTest, ResizeWindowClampsToTheLimitsItsHandlersGive) {
   EXPECT_TRUE(owner.Got(LWindowPlacer_Grow));
   EXPECT_TRUE(owner.Got(LWindowPlacer_Sizing));
 
-  owner.limits.reset();
+  owner.limits = Limits{40, 40, 100000, 100000};
   owner.sizing_cap.reset();
   LFrame parent(&owner, nullptr, LWindowSpec(LWindowSpec::kModule, LWindowStyle(6)));
   parent.SetWindowContentRect({200, 150, 600, 450});
@@ -181,6 +198,252 @@ TEST_F(FrameTest, GlobalPointsReachPanesInTheCoordinatesTheyDrawIn) {
   EXPECT_EQ(pane.GlobalToLocal({130, 150}), (CLPoint{20, 30})) << "less the window's corner and the inner frame's";
   EXPECT_EQ(inner.GlobalToLocal({130, 150}), (CLPoint{20, 30})) << "a frame's children's coordinates";
   EXPECT_EQ(window.GlobalToLocal({130, 150}), (CLPoint{30, 50}));
+}
+
+// A pane that takes the focus (ring outside) and clicks, fills its frame
+// with its colour and keeps the ids of the messages it receives.
+class TestPane : public LPane {
+ public:
+  TestPane(LPane& parent, const CLRect& frame, LHandle<LColorSpec> color = {})
+      : LPane(&parent, &parent), m_color(std::move(color)) {
+    SetFrame(frame);
+    ChangeState(LPaneState::kFocusRingOutside);
+  }
+  LMessage Handle(const LMessage& in) override {
+    if (in.Receiver() == this) received.emplace_back(in.Id());
+    if (in.Is(LMouse_Click)) return LMessage::Empty();  // it takes clicks
+    return LPane::Handle(in);
+  }
+  void Draw(LDrawContext& context) override { LFillRect(Frame(), m_color).Draw(context); }
+  bool Got(const char* id) const { return std::find(received.begin(), received.end(), id) != received.end(); }
+
+  std::vector<std::string> received;
+
+ private:
+  LHandle<LColorSpec> m_color;
+};
+
+// A window frame at the top of a ui root handler, which hands out the focus.
+class RoutingTest : public window_support::WindowTest {
+ protected:
+  std::unique_ptr<LFrame> OpenWindow(const CLRect& bounds) {
+    auto frame = std::make_unique<LFrame>(&root, nullptr, LWindowSpec(LWindowSpec::kModule, LWindowStyle(6)));
+    frame->SetBounds(bounds);
+    return frame;
+  }
+  void PressTab(LFrame& window, uint32_t modifiers = 0) {
+    platform::KeyEvent tab;
+    tab.characters = modifiers & platform::kEventShift ? "\x19" : "\t";
+    tab.modifiers = modifiers;
+    keys.DeliverKeyDown(std::move(tab), window.FocusTarget());
+  }
+
+  CUIRootHandler root;
+  LKeyState keys;
+  LMouseState mouse;
+};
+
+TEST_F(RoutingTest, ClickGoesToTheLaterOfTwoOverlappingChildrenAndElsewhereClearsTheFocus) {
+  auto window = OpenWindow({100, 100, 500, 400});
+  TestPane earlier(*window, {10, 10, 110, 110});
+  TestPane later(*window, {60, 60, 160, 160});
+  window->SelectWindow();
+  later.RequestFocus();
+  ASSERT_TRUE(later.HasFlags(LPane::kFocused));
+
+  mouse.Update(nullptr, {100 + 80, 100 + 80}, 0);  // inside both
+  Headless(*window).Report(platform::WindowEvent::kClick);
+  EXPECT_TRUE(later.Got(LMouse_Click));
+  EXPECT_FALSE(earlier.Got(LMouse_Click));
+
+  mouse.Update(nullptr, {100 + 30, 100 + 30}, 0);
+  Headless(*window).Report(platform::WindowEvent::kCursor);
+  EXPECT_EQ(LFrame::PaneUnderMouse(), &earlier);
+  mouse.Update(nullptr, {100 + 300, 100 + 250}, 0);
+  Headless(*window).Report(platform::WindowEvent::kCursor);
+  EXPECT_TRUE(earlier.Got(LMouse_Leave));
+  EXPECT_EQ(LFrame::PaneUnderMouse(), window.get());
+
+  Headless(*window).Report(platform::WindowEvent::kClick);  // on no pane
+  EXPECT_EQ(window->FocusedChild(), nullptr);
+  EXPECT_FALSE(later.HasFlags(LPane::kFocused));
+  LFrame::MouseLeave();
+  EXPECT_EQ(LFrame::PaneUnderMouse(), nullptr);
+}
+
+TEST_F(RoutingTest, TabWrapsWithinTheWindowAndLeavesAnInnerFrameForItsNextSibling) {
+  auto window = OpenWindow({100, 100, 500, 400});
+  // One row: a, then an inner frame holding f1 and f2, then b.
+  TestPane a(*window, {10, 10, 50, 30});
+  LFrame inner(window.get(), window.get());
+  inner.SetBounds({60, 0, 200, 40});
+  TestPane f1(inner, {5, 5, 45, 25});
+  TestPane f2(inner, {50, 5, 90, 25});
+  TestPane b(*window, {210, 10, 250, 30});
+  window->SelectWindow();
+  ASSERT_EQ(window->FocusTarget(), &a) << "showing the window focuses its first child";
+
+  const struct {
+    uint32_t modifiers;
+    LPane* expected;
+  } kSteps[] = {
+      {0, &f1},
+      {0, &f2},
+      {0, &b},  // the inner frame wrapped: its parent moves on
+      {0, &a},  // the window wraps and keeps the key
+      {platform::kEventShift, &b},
+      {platform::kEventShift, &f2},
+  };
+  for (const auto& step : kSteps) {
+    PressTab(*window, step.modifiers);
+    EXPECT_EQ(window->FocusTarget(), step.expected);
+    for (LPane* pane : std::vector<LPane*>{&a, &f1, &f2, &b}) {
+      EXPECT_EQ(pane->HasFlags(LPane::kFocused), pane == step.expected);
+    }
+  }
+  EXPECT_EQ(window->FocusedChild(), &inner);
+  EXPECT_EQ(inner.FocusedChild(), &f2);
+}
+
+TEST_F(RoutingTest, HiddenAndShownWindowGivesTheFocusBackToTheSameChild) {
+  auto window = OpenWindow({100, 100, 500, 400});
+  TestPane first(*window, {10, 10, 50, 30});
+  TestPane second(*window, {60, 10, 100, 30});
+  TestPane third(*window, {110, 10, 150, 30});
+  window->SelectWindow();
+  second.RequestFocus();
+  ASSERT_TRUE(second.HasFlags(LPane::kRingVisible));
+
+  window->HideWindow();
+  EXPECT_FALSE(second.HasFlags(LPane::kShown));
+  EXPECT_FALSE(second.HasFlags(LPane::kRingVisible));
+  window->SelectWindow();
+  EXPECT_EQ(window->FocusedChild(), &second);
+  EXPECT_EQ(window->FocusTarget(), &second);
+  EXPECT_TRUE(second.HasFlags(LPane::kRingVisible));
+  EXPECT_FALSE(first.HasFlags(LPane::kFocused));
+  EXPECT_FALSE(third.HasFlags(LPane::kFocused));
+}
+
+// Counts the layout runs that place its children.
+class CountingFrame : public LFrame {
+ public:
+  using LFrame::LFrame;
+  int placements = 0;
+
+ protected:
+  void AfterLayout(LLayoutCalc& /*calc*/) override { ++placements; }
+  void AfterEngine(LLayoutScript& /*engine*/) override { ++placements; }
+};
+
+constexpr std::string_view kFixedLayout[] = {
+    "one = 1;",
+    "pp(0, 40, 40, 340, 240);",
+    "pp(one, 10, 10, w(0) - 10, h(0) - 10);",
+};
+
+TEST_F(RoutingTest, ManyRequestsForRoomInOneTurnGiveOneLayoutRun) {
+  platform::ManualClock clock{1000};
+  platform::headless::HeadlessLoop events;
+  CMainLoopBase loop{&root, events};
+  CountingFrame window(&root, nullptr, LWindowSpec(LWindowSpec::kModule, LWindowStyle(6)));
+  window.SetBounds({100, 100, 600, 500});
+  window.SetLayout(kFixedLayout, LLayoutMode::kPasses);
+  TestPane first(window, {}), second(window, {}), third(window, {});
+  events.RunOnce(0);  // the children's arrival asked for one run as well
+  EXPECT_EQ(window.placements, 1);
+  EXPECT_EQ(first.Frame(), (CLRect{10, 10, 490, 390}));
+
+  for (int request = 0; request < 5; ++request) {
+    for (LPane* child : std::vector<LPane*>{&first, &second, &third}) LMessage(LPane_Pref, child, &window).Send();
+  }
+  EXPECT_EQ(window.placements, 1) << "nothing runs before the turn";
+  events.RunOnce(0);
+  EXPECT_EQ(window.placements, 2);
+  events.RunOnce(0);
+  EXPECT_EQ(window.placements, 2);
+
+  // An inner frame without room asks its parent instead of laying out.
+  CountingFrame inner(&window, &window);
+  inner.SetLayout(kFixedLayout, LLayoutMode::kPasses);
+  inner.SetBounds({0, 0, 100, 100});
+  events.RunOnce(0);  // the window's run for its new child
+  inner.placements = 0;
+  window.placements = 0;
+  TestPane cell(inner, {});
+  events.RunOnce(0);
+  EXPECT_EQ(inner.placements, 0);
+  EXPECT_EQ(window.placements, 0);
+  events.RunOnce(0);
+  EXPECT_EQ(window.placements, 1) << "the parent lays out on the turn after the request";
+  EXPECT_EQ(inner.PrefWidth(0), 300);
+  EXPECT_EQ(inner.PrefHeight(0), 200);
+}
+
+TEST_F(FrameTest, RelayoutGrowsTheWindowToItsLayoutAndReflowSetsItExactly) {
+  for (const LLayoutMode mode : {LLayoutMode::kPasses, LLayoutMode::kLive}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    LFrame window(&owner, nullptr, LWindowSpec(LWindowSpec::kModule, LWindowStyle(6)));
+    window.SetLayout(kFixedLayout, mode);
+    TestPane pane(window, {});
+    window.Relayout();
+    EXPECT_EQ(window.WindowContentRect(), (CLRect{40, 40, 340, 240})) << "an empty window takes the layout's rectangle";
+    EXPECT_EQ(pane.Frame(), (CLRect{10, 10, 290, 190}));
+
+    window.SetWindowContentRect({100, 100, 500, 150});
+    window.Relayout();
+    EXPECT_EQ(window.WindowContentRect(), (CLRect{100, 100, 500, 300})) << "grown where it was short, never shrunk";
+    EXPECT_EQ(pane.Frame(), (CLRect{10, 10, 390, 190}));
+    window.Reflow();
+    EXPECT_EQ(window.WindowContentRect(), (CLRect{100, 100, 400, 300}));
+    EXPECT_EQ(pane.Frame(), (CLRect{10, 10, 290, 190}));
+
+    // A size change places the children again without measuring the window.
+    window.SetWindowContentRect({100, 100, 200, 150});
+    EXPECT_EQ(pane.Frame(), (CLRect{10, 10, 90, 40}));
+    EXPECT_EQ(window.PrefWidth(0), 300);
+    EXPECT_EQ(window.PrefHeight(0), 200);
+  }
+}
+
+TEST_F(FrameTest, WindowFromALayoutResourceFillsItsBackgroundAndItsPanesAtTheirRectangles) {
+  layout_support::UseAppResources();  // STDLAYOUT
+  const char* source_dir = std::getenv("QUORVANE_SOURCE_DIR");
+  ASSERT_NE(source_dir, nullptr);
+  LResFolderSource fixtures(LocationFromPath(std::string(source_dir) + "/tests/ui/res_tree"));
+  LStrListResRef layout;
+  layout.Open("THREEPANES", &fixtures, kResTypeLayout);
+  ASSERT_EQ(layout.Count(), 3u);
+
+  LFrame window(&owner, nullptr, LWindowSpec(LWindowSpec::kModule, LWindowStyle(6)));
+  window.SetBackground(LColorSpec::FromRGB(200, 200, 200));
+  window.SetLayout(layout, LLayoutMode::kPasses);
+  TestPane red(window, {}, LColorSpec::FromRGB(255, 0, 0));
+  TestPane green(window, {}, LColorSpec::FromRGB(0, 255, 0));
+  TestPane blue(window, {}, LColorSpec::FromRGB(0, 0, 255));
+  window.Relayout();
+  EXPECT_EQ(window.WindowContentRect(), (CLRect{100, 80, 312, 136}));  // STDLAYOUT's spc is 8
+  window.ShowWindow();
+  Headless(window).UpdateNow();
+
+  using platform::Color;
+  struct Fill {
+    platform::Rect rect;
+    Color color;
+  };
+  const Fill kExpected[] = {
+      {{0, 0, 212, 56}, Color::Rgb(200, 200, 200)},
+      {{8, 8, 68, 48}, Color::Rgb(255, 0, 0)},
+      {{76, 8, 136, 48}, Color::Rgb(0, 255, 0)},
+      {{144, 8, 204, 48}, Color::Rgb(0, 0, 255)},
+  };
+  const std::vector<platform::headless::DrawCall> fills = Headless(window).Surface().Fills();
+  ASSERT_EQ(fills.size(), std::size(kExpected));
+  for (size_t index = 0; index < fills.size(); ++index) {
+    EXPECT_EQ(fills[index].rect, kExpected[index].rect) << index;
+    EXPECT_EQ(fills[index].color, kExpected[index].color) << index;
+  }
+  EXPECT_TRUE(Headless(window).InvalidRects().empty());
 }
 
 }  // namespace

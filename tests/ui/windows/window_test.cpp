@@ -98,6 +98,17 @@ TEST_F(WindowList, OrderOnScreenSkipsHiddenAndForeignWindowsAndFindsKinds) {
   EXPECT_EQ(LWindow::NextInOrder(hidden->Window()), nullptr) << "a hidden window has no place in the order";
 }
 
+// Keeps the messages of its window before it acts on them.
+class RecordingFrame : public LFrame {
+ public:
+  using LFrame::LFrame;
+  LMessage Handle(const LMessage& in) override {
+    if (in.Origin() == Window()) received.push_back(in.Id());
+    return LFrame::Handle(in);
+  }
+  std::vector<LEventId> received;
+};
+
 TEST_F(WindowList, PlatformEventsReachTheFrameAsWindowMessages) {
   using platform::WindowEvent;
   const std::pair<WindowEvent, LEventId> kEvents[] = {
@@ -108,14 +119,12 @@ TEST_F(WindowList, PlatformEventsReachTheFrameAsWindowMessages) {
       {WindowEvent::kBackgroundClick, LWindow_Bkgnd}, {WindowEvent::kContextClick, LWindow_Context},
       {WindowEvent::kFocus, LWindow_Focus},       {WindowEvent::kUnfocus, LWindow_Unfocus},
   };
-  auto frame = MakeFrame(LWindowSpec::kModule);
+  RecordingFrame frame(&owner, nullptr, LWindowSpec(LWindowSpec::kModule, LWindowStyle(6)));
   for (const auto& [event, id] : kEvents) {
-    owner.received.clear();
-    owner.origins.clear();
-    Headless(*frame).Report(event);
-    ASSERT_EQ(owner.received.size(), 1u) << id;
-    EXPECT_STREQ(owner.received[0], id);
-    EXPECT_EQ(owner.origins[0], frame->Window());
+    frame.received.clear();
+    Headless(frame).Report(event);
+    ASSERT_EQ(frame.received.size(), 1u) << id;
+    EXPECT_STREQ(frame.received[0], id);
   }
 }
 
@@ -130,8 +139,8 @@ TEST_F(WindowList, SizeDraggedByTheUserKeepsTheFramesLimits) {
   native.DragSize({260, 160});
   EXPECT_EQ(frame->WindowContentRect(), (CLRect{100, 100, 400, 300})) << "a minimum above the maximum wins";
 
-  // Without limits of the frame's, the screen the window is on holds it.
-  owner.limits.reset();
+  // With limits beyond the screens, the screen the window is on holds it.
+  owner.limits = window_support::Limits{40, 40, 100000, 100000};
   Desktop().SetScreens({{{0, 0, 1280, 800}, {0, 0, 1280, 800}}, {{1280, 0, 3840, 1440}, {1280, 0, 3840, 1440}}});
   frame->SetBounds({1400, 100, 1800, 400});
   native.DragSize({2000, 1500});
