@@ -446,4 +446,32 @@ TEST_F(FrameTest, WindowFromALayoutResourceFillsItsBackgroundAndItsPanesAtTheirR
   EXPECT_TRUE(Headless(window).InvalidRects().empty());
 }
 
+QV_EVENT(FrameTest_Command);
+
+// Takes "FrameTest_Command" and remembers who sent it.
+class CommandFrame : public LFrame {
+ public:
+  using LFrame::LFrame;
+  LMessage Handle(const LMessage& in) override {
+    if (!in.Is(FrameTest_Command)) return LFrame::Handle(in);
+    sender = in.Origin();
+    return LMessage::Empty();
+  }
+  LHandler* sender = nullptr;
+};
+
+TEST_F(FrameTest, AuxiliaryWindowPassesWhatNobodyInItTookToTheFrontDocumentWindow) {
+  CommandFrame document(&owner, nullptr, LWindowSpec(LWindowSpec::kModule, LWindowStyle(6)));
+  LFrame tool(&owner, nullptr, LWindowSpec(LWindowSpec::kAuxiliary, LWindowStyle(8)));
+  LPane button(&tool, &tool);
+  LMessage(FrameTest_Command, &button, &tool).Send();
+  EXPECT_EQ(document.sender, nullptr) << "no document window on screen: the owner has it";
+  EXPECT_TRUE(owner.Got(FrameTest_Command));
+
+  document.SelectWindow();
+  tool.SelectWindow();
+  LMessage(FrameTest_Command, &button, &tool).Send();
+  EXPECT_EQ(document.sender, &button);
+}
+
 }  // namespace
