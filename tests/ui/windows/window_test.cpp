@@ -176,10 +176,11 @@ TEST_F(WindowList, CoalescedWheelReachesAWindowOnlyWhileItLives) {
   TestRoot root;
   CMainLoopBase loop(&root, events);
   LWindow::InstallWheelWindowQuery(loop);
-  auto frame = MakeFrame(LWindowSpec::kModule);
-  auto doomed = MakeFrame(LWindowSpec::kModule);
+  const LWindowSpec spec(LWindowSpec::kModule, LWindowStyle(6));
+  auto frame = std::make_unique<RecordingFrame>(&owner, nullptr, spec);
+  auto doomed = std::make_unique<RecordingFrame>(&owner, nullptr, spec);
   auto wheels = [&] {
-    return std::count_if(owner.received.begin(), owner.received.end(),
+    return std::count_if(frame->received.begin(), frame->received.end(),
                          [](LEventId id) { return StrEqual(id, LWindow_Wheel); });
   };
 
@@ -187,7 +188,6 @@ TEST_F(WindowList, CoalescedWheelReachesAWindowOnlyWhileItLives) {
   clock.Advance(CMainLoopBase::kWheelCoalesceMs);
   events.RunOnce(0);
   EXPECT_EQ(wheels(), 1);
-  EXPECT_EQ(owner.origins.back(), frame->Window());
 
   loop.OnWheel(doomed->Window()->Native(), {10, 10}, 0, 20, 0);
   doomed.reset();  // closed while its deltas wait
