@@ -474,4 +474,30 @@ TEST_F(FrameTest, AuxiliaryWindowPassesWhatNobodyInItTookToTheFrontDocumentWindo
   EXPECT_EQ(document.sender, &button);
 }
 
+// A test pane that paints its whole frame.
+class OpaquePane : public TestPane {
+ public:
+  OpaquePane(LPane& parent, const CLRect& frame, LHandle<LColorSpec> color) : TestPane(parent, frame, std::move(color)) {
+    SetOpaque(true);
+  }
+};
+
+TEST_F(FrameTest, OpaquePaneMovedOnePixelHasOnlyTheColumnItLeftFilledWithTheBackground) {
+  LFrame window(&owner, nullptr, LWindowSpec(LWindowSpec::kModule, LWindowStyle(6)));
+  window.SetBounds({100, 100, 300, 200});
+  window.SetBackground(LColorSpec::FromRGB(200, 200, 200));
+  OpaquePane pane(window, {10, 10, 50, 30}, LColorSpec::FromRGB(255, 0, 0));
+  window.ShowWindow();
+  Headless(window).UpdateNow();
+  Headless(window).Surface().ClearCalls();
+
+  pane.SetFrame({11, 10, 51, 30});
+  Headless(window).UpdateNow();
+  const std::vector<platform::headless::DrawCall> fills = Headless(window).Surface().Fills();
+  ASSERT_EQ(fills.size(), 2u);
+  EXPECT_EQ(fills[0].rect, (platform::Rect{10, 10, 11, 30})) << "the background fills the uncovered column only";
+  EXPECT_EQ(fills[0].color, platform::Color::Rgb(200, 200, 200));
+  EXPECT_EQ(fills[1].rect, (platform::Rect{11, 10, 51, 30}));
+}
+
 }  // namespace
