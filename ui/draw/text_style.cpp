@@ -7,9 +7,12 @@ namespace {
 using platform::Color;
 using platform::SystemColor;
 
-const platform::FontMetrics& NoFontMetrics() {
-  static const platform::FontMetrics metrics = platform::SystemTextMetrics().Metrics({});
-  return metrics;
+constexpr uint32_t kNoFontPoints = 12;  // what a missing font measures
+
+platform::FontSpec NoFontSpec() {
+  platform::FontSpec spec;
+  spec.size = kNoFontPoints;
+  return spec;
 }
 
 }  // namespace
@@ -51,14 +54,18 @@ bool LTextStyle::SetMode(platform::TextLayoutMode mode) {
   return true;
 }
 
-const platform::FontMetrics& LTextStyle::Metrics() const {
-  return m_font.IsNull() ? NoFontMetrics() : m_font.Data()->Metrics();
+platform::FontMetrics LTextStyle::Metrics() const {
+  return m_font.IsNull() ? platform::SystemTextMetrics().Metrics(NoFontSpec()) : m_font.Data()->Metrics();
+}
+
+platform::FontSpec LTextStyle::MeasuredFont() const {
+  return m_font.IsNull() ? NoFontSpec() : m_font.Spec();
 }
 
 void LTextStyle::Measure() {
   platform::TextMetrics& metrics = platform::SystemTextMetrics();
   if (m_measured && m_generation == metrics.FontGeneration()) return;
-  m_size = metrics.Measure(m_font.Spec(), m_text);
+  m_size = metrics.Measure(MeasuredFont(), m_text);
   m_generation = metrics.FontGeneration();
   m_measured = true;
 }
@@ -75,12 +82,15 @@ int32_t LTextStyle::GetHeight() {
 
 int32_t LTextStyle::HeightForWidth(int32_t width) const {
   if (m_text.empty()) return 0;
-  return platform::SystemTextMetrics().HeightForWidth(m_font.Spec(), m_text, width);
+  return platform::SystemTextMetrics().HeightForWidth(MeasuredFont(), m_text, width);
 }
 
 int32_t LTextStyle::LineHeight() const { return Metrics().line_height; }
 int32_t LTextStyle::LineBottom() const { return Metrics().line_bottom; }
-int32_t LTextStyle::BaselineOffset() const { return Metrics().line_bottom - Metrics().ascent; }
+int32_t LTextStyle::BaselineOffset() const {
+  const platform::FontMetrics metrics = Metrics();
+  return metrics.line_bottom - metrics.ascent;
+}
 int32_t LTextStyle::Ascent() const { return Metrics().ascent; }
 
 int32_t LTextStyle::TextHeight() const {

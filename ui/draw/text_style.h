@@ -12,7 +12,8 @@
 // Measures are whole pixels: width, height and line height rounded up, the
 // baseline offset (line bottom minus ascent) rounded down. The natural width
 // and height are cached until the text, the font, the mode or the fonts
-// change. Each setter answers whether the value changed.
+// change. Each setter answers whether the value changed. Without a font the
+// lines measure as a 12-point font's and nothing is drawn.
 // Main thread only.
 #pragma once
 
@@ -69,7 +70,8 @@ class LTextStyle {
 
  private:
   void Invalidate() noexcept;
-  const platform::FontMetrics& Metrics() const;
+  platform::FontMetrics Metrics() const;
+  platform::FontSpec MeasuredFont() const;
   void Measure();
 
   std::string m_text;
