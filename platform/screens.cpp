@@ -31,7 +31,38 @@ Rect Moved(const Rect& rect, int64_t dx, int64_t dy) {
   return {Saturate(rect.left + dx), Saturate(rect.top + dy), Saturate(rect.right + dx), Saturate(rect.bottom + dy)};
 }
 
+// The bounding rectangle of both; an empty one adds nothing.
+Rect Union(const Rect& a, const Rect& b) {
+  if (a.IsEmpty()) return b;
+  if (b.IsEmpty()) return a;
+  return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+          std::max(a.bottom, b.bottom)};
+}
+
+// The common part; all zero when there is none.
+Rect Intersection(const Rect& a, const Rect& b) {
+  const Rect common{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+                    std::min(a.bottom, b.bottom)};
+  return common.IsEmpty() ? Rect{} : common;
+}
+
 }  // namespace
+
+Rect ScreensBounds(std::span<const Screen> screens, bool exclude_main) {
+  Rect bounds;
+  for (size_t i = exclude_main ? 1 : 0; i < screens.size(); ++i) bounds = Union(bounds, screens[i].bounds);
+  return bounds;
+}
+
+Rect ClipToVisibleScreens(std::span<const Screen> screens, const Rect& rect) {
+  Rect clipped;
+  for (const Screen& screen : screens) clipped = Union(clipped, Intersection(rect, screen.visible));
+  return clipped;
+}
+
+Rect GetMainDisplayUsableRect(std::span<const Screen> screens) {
+  return screens.empty() ? Rect{} : ClipToVisibleScreens(screens, screens.front().bounds);
+}
 
 const Screen* ScreenOfRect(std::span<const Screen> screens, const Rect& rect) {
   const Screen* best = nullptr;

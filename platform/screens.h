@@ -10,7 +10,11 @@
 //   window is larger than the area;
 // - placing a window constrains the request, sets it, and when the platform
 //   gave less room or another place than asked, widens the request by the
-//   shortfall and constrains and sets it once more.
+//   shortfall and constrains and sets it once more;
+// - the screens' bounds (all, or all but the main screen) make one bounding
+//   rectangle; a rectangle clipped to the visible screens becomes the
+//   bounding rectangle of its parts on each screen's visible area, all zero
+//   when it lies on none.
 // Main thread only (PlaceWindowOnScreen); the others on any thread.
 #pragma once
 
@@ -37,6 +41,18 @@ const Screen* ScreenOfRect(std::span<const Screen> screens, const Rect& rect);
 // `content`, or of the main screen when no screen holds it. Unchanged without
 // screens.
 Rect ConstrainToScreen(std::span<const Screen> screens, const Rect& content, const Rect& frame);
+
+// The bounding rectangle of the bounds of every screen, the main one left out
+// when `exclude_main`; all zero when no screen is left.
+Rect ScreensBounds(std::span<const Screen> screens, bool exclude_main);
+
+// The bounding rectangle of the parts of `rect` on each screen's visible
+// area; all zero when it meets none.
+Rect ClipToVisibleScreens(std::span<const Screen> screens, const Rect& rect);
+
+// The main screen's bounds clipped to the visible screens; all zero without
+// screens.
+Rect GetMainDisplayUsableRect(std::span<const Screen> screens);
 
 // Sets the window's content rectangle to `content`, kept on the screens.
 void PlaceWindowOnScreen(std::span<const Screen> screens, NativeWindow& window, const Rect& content);

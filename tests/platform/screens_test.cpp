@@ -67,6 +67,29 @@ TEST(Screens, ConstrainingShiftsTheFrameIntoTheVisibleArea) {
   EXPECT_EQ(platform::ConstrainToScreen({}, somewhere, somewhere), somewhere) << "no screens";
 }
 
+TEST(Screens, BoundsAndClippingJoinTheScreensAreas) {
+  struct Case {
+    const char* what;
+    Rect answer;
+    Rect expected;
+  };
+  const std::vector<Screen> none;
+  const Case kCases[] = {
+      {"bounds of all screens", platform::ScreensBounds(kTwoScreens, false), {0, 0, 3200, 1080}},
+      {"bounds without the main screen", platform::ScreensBounds(kTwoScreens, true), {1920, 0, 3200, 1024}},
+      {"bounds without the only screen", platform::ScreensBounds({kTwoScreens.data(), 1}, true), {}},
+      {"clipping a rectangle on one screen", platform::ClipToVisibleScreens(kTwoScreens, {100, 0, 300, 200}),
+       {100, 30, 300, 200}},
+      {"clipping across both screens joins the parts",
+       platform::ClipToVisibleScreens(kTwoScreens, {1800, 1000, 2000, 1100}), {1800, 1000, 2000, 1080}},
+      {"clipping a rectangle on no screen", platform::ClipToVisibleScreens(kTwoScreens, {4000, 0, 4100, 100}), {}},
+      {"clipping without screens", platform::ClipToVisibleScreens(none, {0, 0, 100, 100}), {}},
+      {"usable part of the main screen", platform::GetMainDisplayUsableRect(kTwoScreens), {0, 30, 1920, 1080}},
+      {"usable part without screens", platform::GetMainDisplayUsableRect(none), {}},
+  };
+  for (const Case& c : kCases) EXPECT_EQ(c.answer, c.expected) << c.what;
+}
+
 // A window whose platform refuses content wider than 300 px.
 class NarrowWindow final : public platform::NativeWindow {
  public:
