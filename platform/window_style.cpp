@@ -29,7 +29,31 @@ constexpr StyleEntry kStyles[] = {
 
 constexpr StyleEntry kOtherStyle = {kWindowTitled | kWindowClosable, kWindowLevelNormal};
 
+constexpr uint32_t kPanelOtherMask = kWindowTitled | kWindowUtility;
+constexpr int32_t kPanelBorderless = 6;
+
+// Indexed by panel kind.
+constexpr uint32_t kPanelMasks[] = {
+    kPanelOtherMask,  // 0: not a panel kind
+    0x13,             // 1: titled, closable utility window
+    0x1D,             // 2: titled, miniaturizable, resizable utility window
+    0x1F,             // 3: all of them
+    0x1F,             // 4
+    0x11,             // 5: titled utility window
+    0,                // 6: borderless
+};
+
 }  // namespace
+
+WindowStyle WindowStyle::Panel(int32_t panel_kind, uint32_t flags) noexcept {
+  const bool known = panel_kind >= 0 && panel_kind < static_cast<int32_t>(std::size(kPanelMasks));
+  WindowStyle style(known ? kPanelMasks[panel_kind] : kPanelOtherMask,
+                    (flags & kPanelStaysOnTop) ? kWindowLevelFloatingOnTop : kWindowLevelFloating);
+  style.key_only_when_needed = (flags & kPanelStaysOnDeactivate) == 0;
+  style.stays_on_deactivate = (flags & kPanelStaysOnDeactivate) != 0;
+  style.ignores_mouse = panel_kind == kPanelBorderless;
+  return style;
+}
 
 WindowStyle::WindowStyle(int32_t style_number) noexcept {
   const bool known = style_number >= 0 && style_number < static_cast<int32_t>(std::size(kStyles));

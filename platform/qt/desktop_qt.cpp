@@ -77,6 +77,7 @@ Qt::WindowFlags WindowFlagsFor(uint32_t kind, const WindowStyle& style) noexcept
     // A floating panel raised above the other floating windows.
     if (style.level > kWindowLevelFloating) flags |= Qt::WindowStaysOnTopHint;
   }
+  if (style.ignores_mouse) flags |= Qt::WindowTransparentForInput;
   if (style.mask == 0) return flags | Qt::FramelessWindowHint;
   flags |= Qt::CustomizeWindowHint;
   if (style.IsTitled()) flags |= Qt::WindowTitleHint;

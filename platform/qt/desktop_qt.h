@@ -9,7 +9,7 @@
 // last gave it; the modal-panel level makes a modal dialog, an auxiliary
 // window (or the floating level) a tool window standing in front of the
 // module window it belongs to, a level between floating and modal panel
-// stays on top as well.
+// stays on top as well; a panel that takes no mouse lets input through.
 // Order and keys follow platform::Desktop's rules as the headless desktop
 // does, reporting kUnfocus, kDeactivate, kActivate, kFocus in that order;
 // what the window manager does on its own (a click into another window, the

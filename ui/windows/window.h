@@ -47,6 +47,8 @@ QV_EVENT(LWindow_Unfocus);
 
 // A style number's decoration and level (0 to 12; see platform/window_style.h).
 using LWindowStyle = platform::WindowStyle;
+// The style of a floating panel (window_style.h).
+inline LWindowStyle LPanelStyle(int32_t panel_kind, uint32_t flags) { return LWindowStyle::Panel(panel_kind, flags); }
 
 // Whether and how a frame makes a window.
 struct LWindowSpec {

@@ -114,6 +114,13 @@ TEST(WindowFlags, FollowTheStyleMaskAndLevel) {
        Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint},
       {platform::kWindowKindModule, WindowStyle(3u, 4), Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint |
                                                            Qt::WindowTitleHint | Qt::WindowCloseButtonHint},
+      // Panels float as tool windows; the borderless one lets the mouse through.
+      {platform::kWindowKindAuxiliary, WindowStyle::Panel(1, 0),
+       Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint},
+      {platform::kWindowKindAuxiliary, WindowStyle::Panel(5, 2),
+       Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint},
+      {platform::kWindowKindAuxiliary, WindowStyle::Panel(6, 0),
+       Qt::Tool | Qt::WindowTransparentForInput | Qt::FramelessWindowHint},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(WindowFlagsFor(c.kind, c.style), c.flags) << "mask " << c.style.mask << " level " << c.style.level;
