@@ -3,7 +3,10 @@
 // window's content as a PNG. Not installed.
 //   quorvane-shot [--kind K] [--size WxH] scene NAME OUT.png
 // Scenes:
-//   empty    a window frame with no panes: the window background only
+//   empty       a window frame with no panes: the window background only
+//   threepanes  the fixture layout THREEPANES (tests/ui/res_tree): red, green
+//               and blue panes on a light grey background; the layout sizes
+//               the window (--size is ignored)
 // The window has kind K (1 module, 2 auxiliary, 3 dialog; 1 by default) and
 // a content of W x H pixels (320 x 200 by default). The picture has the
 // content's size in pixels. The look is fixed as in the offscreen tests: the
@@ -22,10 +25,16 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "foundation/files/location.h"
+#include "foundation/res/res_chain.h"
+#include "foundation/res/res_folder.h"
+#include "foundation/res/str_list_res.h"
 #include "foundation/runtime/message.h"
 #include "foundation/text/numbers.h"
 #include "platform/qt/desktop_qt.h"
+#include "ui/draw/fill_rect.h"
 #include "ui/frames/frame.h"
 #include "ui/windows/window.h"
 
@@ -35,7 +44,7 @@ constexpr int32_t kMaxSide = 8192;  // a larger picture is a mistake on the comm
 
 int Usage() {
   std::fputs("usage: quorvane-shot [--kind 1|2|3] [--size WxH] scene NAME OUT.png\n"
-             "scenes: empty\n",
+             "scenes: empty, threepanes\n",
              stderr);
   return 2;
 }
@@ -63,6 +72,16 @@ class SceneOwner : public LHandler {
   LMessage Handle(const LMessage&) override { return LMessage::Empty(); }
 };
 
+// Fills its frame with its colour.
+class ColorPane final : public LPane {
+ public:
+  ColorPane(LPane& parent, LHandle<LColorSpec> color) : LPane(&parent, &parent), m_color(std::move(color)) {}
+  void Draw(LDrawContext& context) override { LFillRect(Frame(), m_color).Draw(context); }
+
+ private:
+  LHandle<LColorSpec> m_color;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -82,7 +101,7 @@ int main(int argc, char** argv) {
   if (argc - arg != 3 || std::string_view(argv[arg]) != "scene") return Usage();
   const std::string_view scene = argv[arg + 1];
   const char* out = argv[arg + 2];
-  if (scene != "empty") return Usage();
+  if (scene != "empty" && scene != "threepanes") return Usage();
 
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   std::setlocale(LC_ALL, "");
@@ -97,6 +116,24 @@ int main(int argc, char** argv) {
   auto frame = std::make_unique<LFrame>(&owner, nullptr, LWindowSpec(kind, LWindowStyle(6)));
   frame->SetTitle("quorvane-shot");
   frame->SetWindowContentRect(CLRect{40, 40, 40 + width, 40 + height});
+  std::unique_ptr<LResFolderSource> fixtures;
+  LStrListResRef layout;
+  std::vector<std::unique_ptr<ColorPane>> panes;
+  if (scene == "threepanes") {
+    AddAppResourceSources(DefaultResChain());  // STDLAYOUT
+    fixtures = std::make_unique<LResFolderSource>(LocationFromPath(QUORVANE_SHOT_FIXTURES));
+    layout.Open("THREEPANES", fixtures.get(), kResTypeLayout);
+    if (layout.Count() == 0) {
+      std::fputs("quorvane-shot: no layout THREEPANES in " QUORVANE_SHOT_FIXTURES "\n", stderr);
+      return 1;
+    }
+    frame->SetBackground(LColorSpec::FromRGB(200, 200, 200));
+    frame->SetLayout(layout, LLayoutMode::kPasses);
+    panes.push_back(std::make_unique<ColorPane>(*frame, LColorSpec::FromRGB(255, 0, 0)));
+    panes.push_back(std::make_unique<ColorPane>(*frame, LColorSpec::FromRGB(0, 255, 0)));
+    panes.push_back(std::make_unique<ColorPane>(*frame, LColorSpec::FromRGB(0, 0, 255)));
+    frame->Reflow();
+  }
   frame->ShowWindow();
   QApplication::processEvents();
 
