@@ -9,8 +9,6 @@
 #include <ctime>
 #include <utility>
 
-#include "platform/clock.h"
-
 namespace platform::headless {
 namespace {
 
@@ -22,49 +20,18 @@ void Drain(int fd) {
 
 }  // namespace
 
-class HeadlessLoop::Timer final : public WakeTimer {
- public:
-  Timer(HeadlessLoop* loop, std::function<void()> on_fire)
-      : m_loop(loop), m_on_fire(std::move(on_fire)) {}
-  ~Timer() override {
-    if (m_loop) m_loop->Forget(this);
-  }
-
-  void Arm(uint32_t delay_ms) override {
-    if (!m_loop) return;
-    m_deadline = MonotonicMs() + std::min(delay_ms, kMaxDelayMs);
-    m_sequence = ++m_loop->m_arm_sequence;
-    m_armed = true;
-  }
-  void Disarm() override { m_armed = false; }
-  bool IsArmed() const override { return m_armed; }
-
- private:
-  friend class HeadlessLoop;
-  HeadlessLoop* m_loop;  // null once the loop is gone
-  const std::function<void()> m_on_fire;
-  uint64_t m_deadline = 0;
-  uint64_t m_sequence = 0;
-  bool m_armed = false;
-};
-
 HeadlessLoop::HeadlessLoop()
     : m_wake_fd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
       m_timer_fd(timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK)) {}
 
 HeadlessLoop::~HeadlessLoop() {
-  for (Timer* timer : m_timers) timer->m_loop = nullptr;
   if (m_wake_fd >= 0) close(m_wake_fd);
   if (m_timer_fd >= 0) close(m_timer_fd);
 }
 
 std::unique_ptr<WakeTimer> HeadlessLoop::CreateWakeTimer(std::function<void()> on_fire) {
-  auto timer = std::make_unique<Timer>(this, std::move(on_fire));
-  m_timers.push_back(timer.get());
-  return timer;
+  return m_timers.Create(std::move(on_fire));
 }
-
-void HeadlessLoop::Forget(Timer* timer) { std::erase(m_timers, timer); }
 
 EventLoop::WatchId HeadlessLoop::WatchFd(int fd, short events, FdCallback callback) {
   if (fd < 0) return 0;
@@ -105,15 +72,7 @@ void HeadlessLoop::Wake() {
   [[maybe_unused]] ssize_t written = write(m_wake_fd, &one, sizeof one);
 }
 
-std::optional<uint64_t> HeadlessLoop::NextWakeDelayMs() const {
-  std::optional<uint64_t> earliest;
-  for (const Timer* timer : m_timers) {
-    if (timer->m_armed && (!earliest || timer->m_deadline < *earliest)) earliest = timer->m_deadline;
-  }
-  if (!earliest) return std::nullopt;
-  const uint64_t now = MonotonicMs();
-  return *earliest > now ? *earliest - now : 0;
-}
+std::optional<uint64_t> HeadlessLoop::NextWakeDelayMs() const { return m_timers.NextDelayMs(); }
 
 void HeadlessLoop::ArmTimerFd(std::optional<uint64_t> delay_ms) {
   if (m_timer_fd < 0) return;
@@ -128,7 +87,7 @@ void HeadlessLoop::ArmTimerFd(std::optional<uint64_t> delay_ms) {
 }
 
 void HeadlessLoop::Turn(int timeout_ms) {
-  ++m_turns;
+  const uint64_t turn = ++m_turns;
   const std::optional<uint64_t> next_wake = NextWakeDelayMs();
   ArmTimerFd(next_wake);
   if (next_wake && *next_wake == 0) timeout_ms = 0;
@@ -155,7 +114,7 @@ void HeadlessLoop::Turn(int timeout_ms) {
   m_polled.erase(m_polled.begin(), m_polled.begin() + static_cast<std::ptrdiff_t>(own));
 
   RunReadyWatches();
-  FireDueTimers();
+  m_timers.FireDue(turn);
   if (m_turn_callback) {
     const std::function<void()> callback = m_turn_callback;  // may replace itself
     callback();
@@ -177,33 +136,6 @@ void HeadlessLoop::RunReadyWatches() {
     if (revents & POLLNVAL) found->invalid = true;
     const FdCallback callback = found->callback;  // may unwatch itself
     callback(revents);
-  }
-}
-
-void HeadlessLoop::FireDueTimers() {
-  const uint64_t now = MonotonicMs();
-  struct Due {
-    Timer* timer;
-    uint64_t deadline;
-    uint64_t sequence;
-  };
-  std::vector<Due> due;
-  for (Timer* timer : m_timers) {
-    if (timer->m_armed && timer->m_deadline <= now) {
-      due.push_back({timer, timer->m_deadline, timer->m_sequence});
-    }
-  }
-  std::sort(due.begin(), due.end(), [](const Due& a, const Due& b) {
-    return a.deadline != b.deadline ? a.deadline < b.deadline : a.sequence < b.sequence;
-  });
-  for (const Due& entry : due) {
-    // An earlier callback may have destroyed, disarmed or re-armed it.
-    if (std::find(m_timers.begin(), m_timers.end(), entry.timer) == m_timers.end()) continue;
-    Timer* timer = entry.timer;
-    if (!timer->m_armed || timer->m_sequence != entry.sequence) continue;
-    timer->m_armed = false;
-    const std::function<void()> on_fire = timer->m_on_fire;  // may destroy its timer
-    on_fire();
   }
 }
 

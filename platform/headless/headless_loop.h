@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "platform/event_loop.h"
+#include "platform/wake_timer_set.h"
 
 namespace platform::headless {
 
@@ -51,9 +52,6 @@ class HeadlessLoop final : public EventLoop {
   std::optional<uint64_t> NextWakeDelayMs() const;
 
  private:
-  class Timer;
-  friend class Timer;
-
   struct Watch {
     WatchId id;
     int fd;
@@ -65,15 +63,12 @@ class HeadlessLoop final : public EventLoop {
   void Turn(int timeout_ms);
   void ArmTimerFd(std::optional<uint64_t> delay_ms);
   void RunReadyWatches();
-  void FireDueTimers();
-  void Forget(Timer* timer);
 
   const int m_wake_fd;
   const int m_timer_fd;
   std::atomic<bool> m_exit{false};
   std::atomic<int> m_exit_code{0};
-  std::vector<Timer*> m_timers;
-  uint64_t m_arm_sequence = 0;  // orders timers with equal deadlines
+  WakeTimerSet m_timers;
   uint64_t m_turns = 0;         // turns begun, nested ones (modal steps) included
   std::vector<Watch> m_watches;
   WatchId m_next_watch = 1;

@@ -15,40 +15,7 @@
 #include <climits>
 #include <utility>
 
-#include "platform/clock.h"
-
 namespace platform::qt {
-
-class QtEventLoop::Timer final : public WakeTimer {
- public:
-  Timer(QtEventLoop* loop, std::function<void()> on_fire)
-      : m_loop(loop), m_on_fire(std::move(on_fire)) {}
-  ~Timer() override {
-    if (m_loop) m_loop->Forget(this);
-  }
-
-  void Arm(uint32_t delay_ms) override {
-    if (!m_loop) return;
-    m_deadline = MonotonicMs() + std::min(delay_ms, kMaxDelayMs);
-    m_sequence = ++m_loop->m_arm_sequence;
-    m_armed = true;
-    m_loop->RescheduleTimer();
-  }
-  void Disarm() override {
-    m_armed = false;
-    if (m_loop) m_loop->RescheduleTimer();
-  }
-  bool IsArmed() const override { return m_armed; }
-
- private:
-  friend class QtEventLoop;
-  QtEventLoop* m_loop;  // null once the loop is gone
-  const std::function<void()> m_on_fire;
-  uint64_t m_deadline = 0;
-  uint64_t m_sequence = 0;
-  uint64_t m_fired_turn = 0;
-  bool m_armed = false;
-};
 
 QtEventLoop::QtEventLoop()
     : m_dispatcher(QCoreApplication::instance()
@@ -69,32 +36,16 @@ QtEventLoop::QtEventLoop()
 }
 
 QtEventLoop::~QtEventLoop() {
-  for (Timer* timer : m_timers) timer->m_loop = nullptr;
-  m_timers.clear();
   m_watches.clear();
   m_context.reset();  // the notifiers and timers with it
+  m_wake_qtimer = nullptr;
 }
 
 std::unique_ptr<WakeTimer> QtEventLoop::CreateWakeTimer(std::function<void()> on_fire) {
-  auto timer = std::make_unique<Timer>(this, std::move(on_fire));
-  m_timers.push_back(timer.get());
-  return timer;
+  return m_timers.Create(std::move(on_fire));
 }
 
-void QtEventLoop::Forget(Timer* timer) {
-  std::erase(m_timers, timer);
-  RescheduleTimer();
-}
-
-std::optional<uint64_t> QtEventLoop::NextWakeDelayMs() const {
-  std::optional<uint64_t> earliest;
-  for (const Timer* timer : m_timers) {
-    if (timer->m_armed && (!earliest || timer->m_deadline < *earliest)) earliest = timer->m_deadline;
-  }
-  if (!earliest) return std::nullopt;
-  const uint64_t now = MonotonicMs();
-  return *earliest > now ? *earliest - now : 0;
-}
+std::optional<uint64_t> QtEventLoop::NextWakeDelayMs() const { return m_timers.NextDelayMs(); }
 
 void QtEventLoop::RescheduleTimer() {
   if (!m_wake_qtimer) return;
@@ -107,31 +58,7 @@ void QtEventLoop::RescheduleTimer() {
 }
 
 void QtEventLoop::FireDueTimers() {
-  const uint64_t now = MonotonicMs();
-  struct Due {
-    Timer* timer;
-    uint64_t deadline;
-    uint64_t sequence;
-  };
-  std::vector<Due> due;
-  for (Timer* timer : m_timers) {
-    if (timer->m_armed && timer->m_deadline <= now && timer->m_fired_turn != m_turn) {
-      due.push_back({timer, timer->m_deadline, timer->m_sequence});
-    }
-  }
-  std::sort(due.begin(), due.end(), [](const Due& a, const Due& b) {
-    return a.deadline != b.deadline ? a.deadline < b.deadline : a.sequence < b.sequence;
-  });
-  for (const Due& entry : due) {
-    // An earlier callback may have destroyed, disarmed or re-armed it.
-    if (std::find(m_timers.begin(), m_timers.end(), entry.timer) == m_timers.end()) continue;
-    Timer* timer = entry.timer;
-    if (!timer->m_armed || timer->m_sequence != entry.sequence) continue;
-    timer->m_armed = false;
-    timer->m_fired_turn = m_turn;
-    const std::function<void()> on_fire = timer->m_on_fire;  // may destroy its timer
-    on_fire();
-  }
+  m_timers.FireDue(m_turn);
   RescheduleTimer();
 }
 

@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "platform/event_loop.h"
+#include "platform/wake_timer_set.h"
 
 class QAbstractEventDispatcher;
 class QObject;
@@ -63,9 +64,6 @@ class QtEventLoop final : public EventLoop {
   std::optional<uint64_t> NextWakeDelayMs() const;
 
  private:
-  class Timer;
-  friend class Timer;
-
   struct Watch {
     WatchId id;
     int fd;
@@ -82,7 +80,6 @@ class QtEventLoop final : public EventLoop {
   void FireDueTimers();
   void RescheduleTimer();
   void ExitIfAsked();
-  void Forget(Timer* timer);
   static void Retire(Watch& watch);
 
   QAbstractEventDispatcher* m_dispatcher;
@@ -92,8 +89,7 @@ class QtEventLoop final : public EventLoop {
   std::atomic<bool> m_exit{false};
   std::atomic<int> m_exit_code{0};
   int m_run_depth = 0;
-  std::vector<Timer*> m_timers;
-  uint64_t m_arm_sequence = 0;  // orders timers with equal deadlines
+  WakeTimerSet m_timers{[this] { RescheduleTimer(); }};
   uint64_t m_turn = 1;          // the turn under way; a timer fires once in it
   std::vector<Watch> m_watches;
   WatchId m_next_watch = 1;
