@@ -3,16 +3,10 @@
 #include <algorithm>
 #include <limits>
 
+#include "platform/window_order.h"
+
 namespace platform {
 namespace headless {
-namespace {
-
-int32_t StackingLevel(const NativeWindow& window) {
-  const int32_t level = window.Style().level;
-  return window.Kind() == kWindowKindAuxiliary ? std::max(level, kWindowLevelFloating) : level;
-}
-
-}  // namespace
 
 HeadlessWindow::HeadlessWindow(HeadlessDesktop& desktop, const NativeWindowSpec& spec, NativeWindow* parent,
                                WindowListener& listener)
@@ -79,10 +73,7 @@ std::unique_ptr<NativeWindow> HeadlessDesktop::CreateWindow(const NativeWindowSp
                                                             WindowListener& listener) {
   auto window = std::make_unique<HeadlessWindow>(*this, spec, parent, listener);
   // A new window sits behind the others of its level until it is shown.
-  const int32_t level = StackingLevel(*window);
-  const auto behind = std::find_if(m_order.begin(), m_order.end(),
-                                   [level](const HeadlessWindow* other) { return StackingLevel(*other) < level; });
-  m_order.insert(behind, window.get());
+  AddToOrder(m_order, window.get());
   return window;
 }
 
@@ -169,12 +160,11 @@ void HeadlessDesktop::Reset() {
 }
 
 bool HeadlessDesktop::IsLive(const HeadlessWindow* window) const {
-  return std::find(m_order.begin(), m_order.end(), window) != m_order.end();
+  return FindInOrder(m_order, *window) != nullptr;
 }
 
 HeadlessWindow* HeadlessDesktop::Live(NativeWindow& native) const {
-  auto found = std::find(m_order.begin(), m_order.end(), &native);
-  return found == m_order.end() ? nullptr : *found;
+  return FindInOrder(m_order, native);
 }
 
 void HeadlessDesktop::Forget(HeadlessWindow* window) {
@@ -188,16 +178,11 @@ void HeadlessDesktop::Forget(HeadlessWindow* window) {
 }
 
 void HeadlessDesktop::BringToFront(HeadlessWindow* window) {
-  std::erase(m_order, window);
-  const int32_t level = StackingLevel(*window);
-  const auto front_of = std::find_if(m_order.begin(), m_order.end(),
-                                     [level](const HeadlessWindow* other) { return StackingLevel(*other) <= level; });
-  m_order.insert(front_of, window);
+  BringToFrontOfOrder(m_order, window);
 }
 
 void HeadlessDesktop::PlaceBehind(HeadlessWindow* window, HeadlessWindow* other) {
-  std::erase(m_order, window);
-  m_order.insert(std::find(m_order.begin(), m_order.end(), other) + 1, window);
+  PlaceBehindInOrder(m_order, window, other);
 }
 
 void HeadlessDesktop::PickKeyWindow() {

@@ -22,6 +22,7 @@
 #include "platform/clock.h"
 #include "platform/qt/qt_draw_context.h"
 #include "platform/qt/qt_input.h"
+#include "platform/window_order.h"
 
 namespace platform {
 namespace qt {
@@ -41,11 +42,6 @@ QRect ToQRect(const Rect& rect) {
   const auto width = static_cast<int>(std::clamp<int64_t>(rect.Width(), 0, QWIDGETSIZE_MAX));
   const auto height = static_cast<int>(std::clamp<int64_t>(rect.Height(), 0, QWIDGETSIZE_MAX));
   return {rect.left, rect.top, width, height};
-}
-
-int32_t StackingLevel(const NativeWindow& window) {
-  const int32_t level = window.Style().level;
-  return window.Kind() == kWindowKindAuxiliary ? std::max(level, kWindowLevelFloating) : level;
 }
 
 LMousePoint ToMousePoint(const QPointF& global) {
@@ -400,10 +396,7 @@ std::unique_ptr<NativeWindow> QtDesktop::CreateWindow(const NativeWindowSpec& sp
                                                       WindowListener& listener) {
   auto window = std::make_unique<QtWindow>(*this, spec, parent, listener);
   // A new window sits behind the others of its level until it is shown.
-  const int32_t level = StackingLevel(*window);
-  const auto behind = std::find_if(m_order.begin(), m_order.end(),
-                                   [level](const QtWindow* other) { return StackingLevel(*other) < level; });
-  m_order.insert(behind, window.get());
+  AddToOrder(m_order, window.get());
   return window;
 }
 
@@ -512,12 +505,11 @@ std::vector<Screen> QtDesktop::Screens() const {
 }
 
 bool QtDesktop::IsLive(const QtWindow* window) const {
-  return std::find(m_order.begin(), m_order.end(), window) != m_order.end();
+  return FindInOrder(m_order, *window) != nullptr;
 }
 
 QtWindow* QtDesktop::Live(NativeWindow& native) const {
-  auto found = std::find(m_order.begin(), m_order.end(), &native);
-  return found == m_order.end() ? nullptr : *found;
+  return FindInOrder(m_order, native);
 }
 
 void QtDesktop::Forget(QtWindow* window) {
@@ -530,16 +522,11 @@ void QtDesktop::Forget(QtWindow* window) {
 }
 
 void QtDesktop::BringToFront(QtWindow* window) {
-  std::erase(m_order, window);
-  const int32_t level = StackingLevel(*window);
-  const auto front_of = std::find_if(m_order.begin(), m_order.end(),
-                                     [level](const QtWindow* other) { return StackingLevel(*other) <= level; });
-  m_order.insert(front_of, window);
+  BringToFrontOfOrder(m_order, window);
 }
 
 void QtDesktop::PlaceBehind(QtWindow* window, QtWindow* other) {
-  std::erase(m_order, window);
-  m_order.insert(std::find(m_order.begin(), m_order.end(), other) + 1, window);
+  PlaceBehindInOrder(m_order, window, other);
 }
 
 void QtDesktop::PickKeyWindow() {
