@@ -53,6 +53,9 @@ class DrawContext {
   // Draws the pixels scaled into `dest`, top row at the top, smoothed when
   // the size changes. The pixels are read during the call only.
   virtual void DrawImage(const PixelBuffer& image, const Rect& dest) = 0;
+  // Draws the theme's list-box frame just outside `rect`: the frame of an
+  // active list when `active`, with the focus ring as well when `focused`.
+  virtual void DrawListBoxFrame(const Rect& rect, bool active, bool focused) = 0;
 };
 
 }  // namespace platform

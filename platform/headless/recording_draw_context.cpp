@@ -111,6 +111,16 @@ void RecordingDrawContext::DrawImage(const PixelBuffer& image, const Rect& dest)
   m_calls.push_back(std::move(call));
 }
 
+void RecordingDrawContext::DrawListBoxFrame(const Rect& rect, bool active, bool focused) {
+  DrawCall call;
+  call.kind = DrawCall::Kind::kListBoxFrame;
+  call.rect = ToDevice(rect);
+  call.active = active;
+  call.focused = focused;
+  call.clip = m_state.clip;
+  m_calls.push_back(std::move(call));
+}
+
 std::vector<DrawCall> RecordingDrawContext::Fills() const {
   std::vector<DrawCall> fills;
   for (const DrawCall& call : m_calls) {

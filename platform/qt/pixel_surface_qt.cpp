@@ -38,6 +38,9 @@ class PixelSurface final : public DrawContext {
   void DrawImage(const PixelBuffer& image, const Rect& dest) override {
     m_context.DrawImage(image, dest);
   }
+  void DrawListBoxFrame(const Rect& rect, bool active, bool focused) override {
+    m_context.DrawListBoxFrame(rect, active, focused);
+  }
 
  private:
   QImage m_image;  // borrows the rows

@@ -1,8 +1,12 @@
 #include "platform/qt/qt_draw_context.h"
 
+#include <QApplication>
+#include <QFrame>
 #include <QGuiApplication>
 #include <QPainterPath>
 #include <QPalette>
+#include <QStyle>
+#include <QStyleOption>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -176,6 +180,40 @@ void QtDrawContext::DrawImage(const PixelBuffer& image, const Rect& dest) {
                       ImageFormat(image.format));
   m_painter->setRenderHint(QPainter::SmoothPixmapTransform, true);
   m_painter->drawImage(QRectF(ToQRect(dest)), pixels);
+}
+
+void QtDrawContext::DrawListBoxFrame(const Rect& rect, bool active, bool focused) {
+  if (!IsActive() || rect.IsEmpty()) return;
+  QStyle* style = QApplication::style();
+  if (style == nullptr) return;
+  QStyleOptionFrame option;
+  option.rect = ToQRect(rect).adjusted(-1, -1, 1, 1);
+  option.palette = QGuiApplication::palette();
+  option.palette.setCurrentColorGroup(active ? QPalette::Active : QPalette::Inactive);
+  option.lineWidth = 1;
+  option.midLineWidth = 0;
+  option.frameShape = QFrame::StyledPanel;
+  option.state = QStyle::State_Sunken | QStyle::State_Enabled;
+  if (active) option.state |= QStyle::State_Active;
+  if (active && focused) option.state |= QStyle::State_HasFocus;
+  m_painter->setRenderHint(QPainter::Antialiasing, false);
+  Blend(BlendMode::kNormal);
+  style->drawPrimitive(QStyle::PE_Frame, &option, m_painter);
+  if (active && focused) {
+    QStyleOptionFocusRect focus;
+    focus.rect = option.rect;
+    focus.palette = option.palette;
+    focus.state = option.state | QStyle::State_KeyboardFocusChange;
+    focus.backgroundColor = option.palette.color(QPalette::Base);
+    // Some styles tint the inside of a focus rectangle: the list's own
+    // contents stay as they are.
+    m_painter->save();
+    m_painter->setClipRegion(QRegion(option.rect) - QRegion(ToQRect(rect)), Qt::IntersectClip);
+    style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, m_painter);
+    m_painter->restore();
+  }
+  m_painter->setPen(Qt::NoPen);
+  m_painter->setBrush(Qt::NoBrush);
 }
 
 }  // namespace platform::qt

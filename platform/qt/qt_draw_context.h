@@ -20,6 +20,11 @@
 // Rectangles and lines paint without antialiasing, paths with it. Blend modes
 // are Qt's composition modes of the same names; they need 32-bit pixels
 // (what windows and 32-bit bitmaps have) and paint as normal elsewhere.
+// List-box frames are the application style's sunken panel frame
+// (PE_Frame), one pixel outside the rectangle, in the Active colour group
+// when active and the Inactive one otherwise; a focused frame adds the
+// style's focus rectangle (PE_FrameFocusRect) on the same outline, kept off
+// the rectangle's inside.
 // Main thread only.
 #pragma once
 
@@ -57,6 +62,7 @@ class QtDrawContext final : public DrawContext {
   void DrawText(const TextRun& run) override;
   void FillPath(std::span<const PathElement> path, const Color& color, BlendMode mode) override;
   void DrawImage(const PixelBuffer& image, const Rect& dest) override;
+  void DrawListBoxFrame(const Rect& rect, bool active, bool focused) override;
 
  private:
   void Blend(BlendMode mode);

@@ -112,6 +112,12 @@ void LDrawContext::DrawImage(const LImage& image, const CLRect& rect) {
   m_target->DrawImage(pixels, ToPlatform(rect));
 }
 
+void LDrawContext::DrawListBoxFrame(const CLRect& rect, bool active, bool focused) {
+  if (!m_target || rect.IsEmpty()) return;
+  LGStateScope scope(*this);
+  m_target->DrawListBoxFrame(ToPlatform(rect), active, focused);
+}
+
 LOriginScope::LOriginScope(LDrawContext& context, int32_t h, int32_t v)
     : m_context(context), m_remembered(context.m_origin) {
   if (h == 0 && v == 0) return;

@@ -64,6 +64,8 @@ class LDrawContext {
                 uint32_t draw_mode);
   // Draws a valid picture scaled into the rectangle.
   void DrawImage(const LImage& image, const CLRect& rect);
+  // The theme's list-box frame just outside the rectangle.
+  void DrawListBoxFrame(const CLRect& rect, bool active, bool focused);
 
  private:
   friend class LOriginScope;
