@@ -19,6 +19,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/embedded_view.h"
 #include "platform/geometry.h"
 #include "platform/native_window.h"
 #include "platform/screens.h"
@@ -37,6 +38,11 @@ class Desktop {
   // could make no window.
   virtual std::unique_ptr<NativeWindow> CreateWindow(const NativeWindowSpec& spec, NativeWindow* parent,
                                                      WindowListener& listener) = 0;
+
+  // A new view inside `host` (reported to `listener` as attached before this
+  // answers), or unattached when `host` is null; `listener` must outlive it.
+  // Null when the platform could make no view.
+  virtual std::unique_ptr<EmbeddedView> CreateEmbeddedView(NativeWindow* host, EmbeddedViewListener& listener) = 0;
 
   // Select and show answer as the rules above say; showing a window on
   // screen and hiding a hidden one do nothing.

@@ -20,6 +20,32 @@ HeadlessWindow::HeadlessWindow(HeadlessDesktop& desktop, const NativeWindowSpec&
 
 HeadlessWindow::~HeadlessWindow() { m_desktop.Forget(this); }
 
+HeadlessEmbeddedView::HeadlessEmbeddedView(HeadlessDesktop& desktop, EmbeddedViewListener& listener)
+    : m_desktop(desktop), m_listener(listener) {}
+
+HeadlessEmbeddedView::~HeadlessEmbeddedView() { std::erase(m_desktop.m_views, this); }
+
+void HeadlessEmbeddedView::AttachTo(NativeWindow& window) {
+  if (m_host || !m_desktop.Live(window)) return;
+  m_host = &window;
+  m_desktop.m_views.push_back(this);
+  m_listener.OnViewAttached();
+}
+
+void HeadlessEmbeddedView::SetFrame(const Rect& frame) {
+  m_frame = frame;
+  m_frames.push_back(frame);
+}
+
+void HeadlessEmbeddedView::Paint() {
+  if (!m_host) return;
+  const auto extent = [](int64_t length) {
+    return static_cast<int32_t>(std::clamp<int64_t>(length, 0, std::numeric_limits<int32_t>::max()));
+  };
+  const std::vector<Rect> area{{0, 0, extent(m_frame.Width()), extent(m_frame.Height())}};
+  m_listener.OnViewPaint(m_surface, area);
+}
+
 Rect HeadlessWindow::FrameRectForContent(const Rect& content) const {
   Rect frame = content;
   if (m_style.IsTitled()) {
@@ -75,6 +101,21 @@ std::unique_ptr<NativeWindow> HeadlessDesktop::CreateWindow(const NativeWindowSp
   // A new window sits behind the others of its level until it is shown.
   AddToOrder(m_order, window.get());
   return window;
+}
+
+std::unique_ptr<EmbeddedView> HeadlessDesktop::CreateEmbeddedView(NativeWindow* host,
+                                                                  EmbeddedViewListener& listener) {
+  auto view = std::make_unique<HeadlessEmbeddedView>(*this, listener);
+  if (host) view->AttachTo(*host);
+  return view;
+}
+
+std::vector<HeadlessEmbeddedView*> HeadlessDesktop::ViewsIn(const NativeWindow& window) const {
+  std::vector<HeadlessEmbeddedView*> views;
+  for (HeadlessEmbeddedView* view : m_views) {
+    if (view->m_host == &window) views.push_back(view);
+  }
+  return views;
 }
 
 void HeadlessDesktop::SelectWindow(NativeWindow& native) {
@@ -169,6 +210,12 @@ HeadlessWindow* HeadlessDesktop::Live(NativeWindow& native) const {
 
 void HeadlessDesktop::Forget(HeadlessWindow* window) {
   if (m_forget_hook) m_forget_hook(*window);
+  // Views that outlive their window are left unattached.
+  std::erase_if(m_views, [window](HeadlessEmbeddedView* view) {
+    if (view->m_host != window) return false;
+    view->m_host = nullptr;
+    return true;
+  });
   std::erase(m_order, window);
   if (m_active == window) m_active = nullptr;
   if (m_key == window) {

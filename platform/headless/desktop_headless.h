@@ -80,6 +80,37 @@ class HeadlessWindow final : public NativeWindow {
   bool m_painting = false;  // reporting kUpdate
 };
 
+// An embedded view kept in memory: it records every frame it was given and
+// paints, when a test asks, on a recording surface of its own.
+class HeadlessEmbeddedView final : public EmbeddedView {
+ public:
+  HeadlessEmbeddedView(HeadlessDesktop& desktop, EmbeddedViewListener& listener);
+  // Leaves its window's list of views.
+  ~HeadlessEmbeddedView() override;
+
+  NativeWindow* Host() const override { return m_host; }
+  void AttachTo(NativeWindow& window) override;
+  Rect Frame() const override { return m_frame; }
+  void SetFrame(const Rect& frame) override;
+
+  // Every frame set since it was made, in order.
+  const std::vector<Rect>& Frames() const noexcept { return m_frames; }
+  // The platform repaints the whole view now (nothing while unattached).
+  void Paint();
+  // Every paint so far (tests clear it).
+  RecordingDrawContext& Surface() noexcept { return m_surface; }
+
+ private:
+  friend class HeadlessDesktop;
+
+  HeadlessDesktop& m_desktop;
+  EmbeddedViewListener& m_listener;
+  NativeWindow* m_host = nullptr;
+  Rect m_frame = kDefaultEmbeddedViewFrame;
+  std::vector<Rect> m_frames;
+  RecordingDrawContext m_surface;
+};
+
 class HeadlessDesktop final : public Desktop {
  public:
   static constexpr Screen kDefaultScreen{{0, 0, 1920, 1080}, {0, 0, 1920, 1080}};
@@ -89,6 +120,7 @@ class HeadlessDesktop final : public Desktop {
 
   std::unique_ptr<NativeWindow> CreateWindow(const NativeWindowSpec& spec, NativeWindow* parent,
                                              WindowListener& listener) override;
+  std::unique_ptr<EmbeddedView> CreateEmbeddedView(NativeWindow* host, EmbeddedViewListener& listener) override;
   void SelectWindow(NativeWindow& window) override;
   void ShowWindow(NativeWindow& window) override;
   void HideWindow(NativeWindow& window) override;
@@ -101,6 +133,8 @@ class HeadlessDesktop final : public Desktop {
   void SetScreens(std::vector<Screen> screens) { m_screens = std::move(screens); }
   // Every live window, hidden ones included, front to back.
   std::vector<HeadlessWindow*> AllWindows() const { return m_order; }
+  // The embedded views in `window`, in the order they were put there.
+  std::vector<HeadlessEmbeddedView*> ViewsIn(const NativeWindow& window) const;
   // The window that was made active last and is still on screen, or null.
   NativeWindow* ActiveWindow() const noexcept { return m_active; }
   // Called as a window is destroyed, before the desktop forgets it.
@@ -110,6 +144,7 @@ class HeadlessDesktop final : public Desktop {
 
  private:
   friend class HeadlessWindow;
+  friend class HeadlessEmbeddedView;
 
   bool IsLive(const HeadlessWindow* window) const;
   HeadlessWindow* Live(NativeWindow& window) const;
@@ -122,6 +157,7 @@ class HeadlessDesktop final : public Desktop {
   void Send(HeadlessWindow* window, WindowEvent event);
 
   std::vector<HeadlessWindow*> m_order;  // front to back
+  std::vector<HeadlessEmbeddedView*> m_views;  // attached ones
   HeadlessWindow* m_key = nullptr;
   HeadlessWindow* m_active = nullptr;
   std::vector<Screen> m_screens{kDefaultScreen};

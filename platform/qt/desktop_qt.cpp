@@ -268,6 +268,58 @@ class QtWindowView final : public QWidget {
   uint32_t m_drag_flags = 0;
 };
 
+// The child widget of an embedded view: paints through its view's listener.
+class QtEmbeddedWidget final : public QWidget {
+ public:
+  explicit QtEmbeddedWidget(QtEmbeddedView& owner) : m_owner(&owner) {}
+  void Detach() noexcept { m_owner = nullptr; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    if (!m_owner) return;
+    QPainter painter(this);
+    QtDrawContext context(painter, event->region());
+    std::vector<Rect> area;
+    for (const QRect& rect : event->region()) area.push_back(ToRect(rect));
+    m_owner->m_listener.OnViewPaint(context, area);
+  }
+
+ private:
+  QtEmbeddedView* m_owner;
+};
+
+QtEmbeddedView::QtEmbeddedView(QtDesktop& desktop, EmbeddedViewListener& listener)
+    : m_desktop(desktop), m_listener(listener), m_widget(new QtEmbeddedWidget(*this)) {
+  m_widget->setGeometry(ToQRect(m_frame));
+}
+
+QtEmbeddedView::~QtEmbeddedView() {
+  if (!m_widget) return;
+  m_widget->Detach();
+  delete m_widget.data();
+}
+
+NativeWindow* QtEmbeddedView::Host() const {
+  return m_widget && m_host && m_desktop.IsLive(m_host) ? m_host : nullptr;
+}
+
+void QtEmbeddedView::AttachTo(NativeWindow& native) {
+  QtWindow* window = m_desktop.Live(native);
+  if (!m_widget || m_host || !window) return;
+  m_host = window;
+  m_widget->setParent(window->Widget());
+  m_widget->setGeometry(ToQRect(m_frame));
+  m_widget->show();
+  m_listener.OnViewAttached();
+}
+
+void QtEmbeddedView::SetFrame(const Rect& frame) {
+  m_frame = frame;
+  if (m_widget) m_widget->setGeometry(ToQRect(frame));
+}
+
+QWidget* QtEmbeddedView::Widget() const noexcept { return m_widget.data(); }
+
 QtWindow::QtWindow(QtDesktop& desktop, const NativeWindowSpec& spec, NativeWindow* parent,
                    WindowListener& listener)
     : m_desktop(desktop),
@@ -398,6 +450,12 @@ std::unique_ptr<NativeWindow> QtDesktop::CreateWindow(const NativeWindowSpec& sp
   // A new window sits behind the others of its level until it is shown.
   AddToOrder(m_order, window.get());
   return window;
+}
+
+std::unique_ptr<EmbeddedView> QtDesktop::CreateEmbeddedView(NativeWindow* host, EmbeddedViewListener& listener) {
+  auto view = std::make_unique<QtEmbeddedView>(*this, listener);
+  if (host) view->AttachTo(*host);
+  return view;
 }
 
 void QtDesktop::SelectWindow(NativeWindow& native) {

@@ -37,6 +37,7 @@
 // Main thread only.
 #pragma once
 
+#include <QPointer>
 #include <QRegion>
 #include <Qt>
 #include <cstdint>
@@ -54,6 +55,7 @@ namespace platform::qt {
 
 class QtDesktop;
 class QtWindowView;
+class QtEmbeddedWidget;
 
 // The Qt flags of a window of `kind` and `style` (see the header comment).
 Qt::WindowFlags WindowFlagsFor(uint32_t kind, const WindowStyle& style) noexcept;
@@ -117,6 +119,35 @@ class QtWindow final : public NativeWindow {
   bool m_was_activated = false;
 };
 
+// An embedded view: a child widget of its window's widget (a hidden widget of
+// its own while unattached), at its frame within the window's content. Its
+// paint events reach the listener through a drawing context over the child
+// widget. When its window goes first, the child widget goes with it and the
+// view is left with nothing to show.
+class QtEmbeddedView final : public EmbeddedView {
+ public:
+  QtEmbeddedView(QtDesktop& desktop, EmbeddedViewListener& listener);
+  // Removes the child widget from its window.
+  ~QtEmbeddedView() override;
+
+  NativeWindow* Host() const override;
+  void AttachTo(NativeWindow& window) override;
+  Rect Frame() const override { return m_frame; }
+  void SetFrame(const Rect& frame) override;
+
+  // The child widget; null once its window took it away.
+  QWidget* Widget() const noexcept;
+
+ private:
+  friend class QtEmbeddedWidget;
+
+  QtDesktop& m_desktop;
+  EmbeddedViewListener& m_listener;
+  QPointer<QtEmbeddedWidget> m_widget;
+  QtWindow* m_host = nullptr;
+  Rect m_frame = kDefaultEmbeddedViewFrame;
+};
+
 class QtDesktop final : public Desktop {
  public:
   // Qt activates windows later than asked, and may activate a window it
@@ -130,6 +161,7 @@ class QtDesktop final : public Desktop {
 
   std::unique_ptr<NativeWindow> CreateWindow(const NativeWindowSpec& spec, NativeWindow* parent,
                                              WindowListener& listener) override;
+  std::unique_ptr<EmbeddedView> CreateEmbeddedView(NativeWindow* host, EmbeddedViewListener& listener) override;
   void SelectWindow(NativeWindow& window) override;
   void ShowWindow(NativeWindow& window) override;
   void HideWindow(NativeWindow& window) override;
@@ -147,6 +179,7 @@ class QtDesktop final : public Desktop {
  private:
   friend class QtWindow;
   friend class QtWindowView;
+  friend class QtEmbeddedView;
 
   bool IsLive(const QtWindow* window) const;
   QtWindow* Live(NativeWindow& window) const;
