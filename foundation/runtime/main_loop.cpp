@@ -128,6 +128,37 @@ void CMainLoopBase::SetWindowOfNativeQuery(
   m_window_of_native_query = std::move(query);
 }
 
+void CMainLoopBase::SetCommandTargetQuery(std::function<std::optional<LHandler*>()> query) {
+  m_command_target_query = std::move(query);
+}
+
+LHandler* CMainLoopBase::GetCommandTarget() const {
+  if (!m_command_target_query) return Parent();
+  const std::optional<LHandler*> target = m_command_target_query();
+  return target ? *target : Parent();
+}
+
+void CMainLoopBase::SetCursorQueries(std::function<LHandler*(LMousePoint)> window,
+                                     std::function<void()> mouse_leave) {
+  m_cursor_window_query = std::move(window);
+  m_mouse_leave = std::move(mouse_leave);
+}
+
+void CMainLoopBase::UpdateMouse() {
+  LMouseState* mouse = LMouseState::Instance();
+  if (!mouse) return;
+  if (LHandler* holder = mouse->Capture()) {
+    LMessage(LMouse_Cursor, mouse, holder).Send();
+    return;
+  }
+  if (LHandler* window = m_cursor_window_query ? m_cursor_window_query(mouse->Location()) : nullptr) {
+    LMessage(LWindow_Cursor, window, window->Parent()).Send();
+    return;
+  }
+  if (m_mouse_leave) m_mouse_leave();
+  LMessage(LMouse_Cursor, mouse, this).Send();
+}
+
 void CMainLoopBase::OnWheel(const platform::NativeWindow* window, LMousePoint where,
                             double delta_x, double delta_y, uint32_t flags) {
   if (m_wheel_dx == 0 && m_wheel_dy == 0) {
@@ -164,6 +195,7 @@ void CMainLoopBase::OnWakeTimer() {
   RunDueTimers();
   m_wake_pending = false;
   ScheduleWake();
+  UpdateMouse();
 }
 
 void CMainLoopBase::SetCapture(LHandler* pane) {

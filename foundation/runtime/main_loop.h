@@ -11,7 +11,10 @@
 // Scroll-wheel events are coalesced: the deltas of events that follow each
 // other within 10 ms are summed (each sum truncated to whole pixels) and reach
 // the window of the first of them as one "LWindow_Wheel", 10 ms after the
-// last, when the wake timer fires and before the due timers run.
+// last, when the wake timer fires and before the due timers run. After every
+// firing the cursor is refreshed (UpdateMouse).
+// Menu commands go to the command target: the application root when no
+// window is key, else what the window list answers for the key window.
 // There is one main loop; Current() and AppRoot() reach it and its parent.
 // The platform part (windows, the event wait) sits behind
 // platform::EventLoop: the headless backend for tests, Qt in the application.
@@ -21,6 +24,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "foundation/containers/array.h"
 #include "foundation/runtime/message.h"
@@ -35,6 +39,9 @@ QV_EVENT(CMainLoopBase_Deferred);
 // takes it from here): origin the window, receiver its parent; the mouse
 // state holds its point, deltas and modifier flags.
 QV_EVENT(LWindow_Wheel);
+// The mouse is over a window that may set the cursor: origin the window,
+// receiver its parent (ui/windows/window.h takes it from here too).
+QV_EVENT(LWindow_Cursor);
 
 namespace platform {
 class NativeWindow;
@@ -100,6 +107,25 @@ class CMainLoopBase : public LHandler {
   // wheel event is sent.
   void SetWindowOfNativeQuery(std::function<LHandler*(const platform::NativeWindow*)> query);
 
+  // The handler for menu commands, answered by the window list (a later
+  // library, LWindow::InstallCommandTargetQuery): no value when no window is
+  // key, else the target in the key window (null for none).
+  void SetCommandTargetQuery(std::function<std::optional<LHandler*>()> query);
+  // The root (the main loop's parent) without a key window or without a
+  // query; else the query's answer.
+  LHandler* GetCommandTarget() const;
+
+  // The window list's side of the cursor (LWindow::InstallCursorQueries):
+  // `window` answers the window that may take the cursor at a global point
+  // (null for none), `mouse_leave` makes the pane under the mouse forget it.
+  void SetCursorQueries(std::function<LHandler*(LMousePoint)> window, std::function<void()> mouse_leave);
+  // Refreshes the cursor at the mouse state's location: a capture holder
+  // gets "LMouse_Cursor" (origin the mouse state); otherwise the window the
+  // cursor query answers gets "LWindow_Cursor"; with none, the pane under
+  // the mouse is left and "LMouse_Cursor" goes from the mouse state to the
+  // main loop. Nothing without a mouse state.
+  void UpdateMouse();
+
   // One scroll event from the platform: `window` is the native window under
   // it, `where` its global point, the deltas in pixels (precise deltas as
   // they come, line steps already scaled). Coalesced as the header says.
@@ -113,7 +139,7 @@ class CMainLoopBase : public LHandler {
   void ScheduleWake();
   bool IsWakePending() const noexcept { return m_wake_pending; }
   // The wake timer's firing: delivers the waiting wheel deltas, runs the due
-  // timers and re-arms.
+  // timers, re-arms and refreshes the cursor.
   void OnWakeTimer();
 
   // Gives the mouse capture to `pane` (or nobody); a previous holder gets
@@ -136,6 +162,9 @@ class CMainLoopBase : public LHandler {
   LArray<LHandler*> m_handlers;
   std::function<LHandler*()> m_modal_window_query;
   std::function<LHandler*(const platform::NativeWindow*)> m_window_of_native_query;
+  std::function<std::optional<LHandler*>()> m_command_target_query;
+  std::function<LHandler*(LMousePoint)> m_cursor_window_query;
+  std::function<void()> m_mouse_leave;
   // The waiting wheel event: the first event's window, point and flags, and
   // the summed deltas (none waiting while both are 0).
   const platform::NativeWindow* m_wheel_window = nullptr;

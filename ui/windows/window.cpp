@@ -1,5 +1,6 @@
 #include "ui/windows/window.h"
 
+#include <optional>
 #include <utility>
 
 #include "foundation/runtime/main_loop.h"
@@ -114,6 +115,54 @@ void LWindow::InstallWheelWindowQuery(CMainLoopBase& loop) {
   loop.SetWindowOfNativeQuery([](const platform::NativeWindow* native) -> LHandler* {
     return native ? FromNative(native) : nullptr;
   });
+}
+
+LHandler* LWindow::CommandTarget(const platform::NativeWindow* native) {
+  const LWindow* window = FromNative(native);
+  LFrame* frame = window ? window->GetFrame() : nullptr;
+  if (!frame) return nullptr;
+  LPane* focused = frame->FocusedChild();
+  if (!focused) return frame;
+  LPane* target = focused->FocusTarget();
+  return target ? target : focused;
+}
+
+void LWindow::InstallCommandTargetQuery(CMainLoopBase& loop) {
+  loop.SetCommandTargetQuery([]() -> std::optional<LHandler*> {
+    const platform::NativeWindow* key = platform::SystemDesktop().KeyWindow();
+    if (!key) return std::nullopt;
+    return CommandTarget(key);
+  });
+}
+
+LWindow* LWindow::CursorWindow(const CMainLoopBase& loop, CLPoint where) {
+  LWindow* window = nullptr;
+  if (const LHandler* modal = loop.GetModalWindow()) {
+    for (LWindow& candidate : WindowList().Items<LWindow>()) {
+      if (candidate.Parent() == modal) {
+        window = &candidate;
+        break;
+      }
+    }
+  } else {
+    for (platform::NativeWindow* native : platform::SystemDesktop().FrontToBack()) {
+      const platform::Rect content = native->ContentRect();
+      if (native->Style().ignores_mouse || !native->IsVisible() || where.x < content.left ||
+          where.x >= content.right || where.y < content.top || where.y >= content.bottom) {
+        continue;
+      }
+      window = FromNative(native);
+      break;
+    }
+  }
+  if (!window) return nullptr;
+  if (window->Kind() >= LWindowSpec::kAuxiliary || FindByKind(window->Kind()) == window) return window;
+  return nullptr;
+}
+
+void LWindow::InstallCursorQueries(CMainLoopBase& loop) {
+  loop.SetCursorQueries([&loop](LMousePoint where) -> LHandler* { return CursorWindow(loop, {where.x, where.y}); },
+                        [] { LFrame::MouseLeave(); });
 }
 
 CLRect LWindow::GetContentRectGlobal() const {

@@ -21,7 +21,7 @@
 #include <string_view>
 
 #include "foundation/containers/link_list.h"
-#include "foundation/runtime/main_loop.h"  // LWindow_Wheel: the main loop coalesces wheel events
+#include "foundation/runtime/main_loop.h"  // LWindow_Wheel, LWindow_Cursor: sent by the main loop too
 #include "foundation/runtime/message.h"
 #include "foundation/text/lstr.h"
 #include "platform/native_window.h"
@@ -38,7 +38,6 @@ QV_EVENT(LWindow_Activate);
 QV_EVENT(LWindow_Deativate);  // spelled as every sender and receiver spells it
 QV_EVENT(LWindow_Update);
 QV_EVENT(LWindow_Click);
-QV_EVENT(LWindow_Cursor);
 QV_EVENT(LWindow_Place);
 QV_EVENT(LWindow_Bkgnd);
 QV_EVENT(LWindow_Context);
@@ -108,6 +107,21 @@ class LWindow : public LHandler, public SSLink, private platform::WindowListener
   // Installs FromNative as the main loop's window lookup for coalesced
   // wheel events, so a window closed while its deltas wait gets none.
   static void InstallWheelWindowQuery(CMainLoopBase& loop);
+  // The handler for menu commands while `native` is the key window: its
+  // frame, or the frame's focused pane's focus target (the focused pane
+  // itself when it names none); null for a window without a frame.
+  static LHandler* CommandTarget(const platform::NativeWindow* native);
+  // Installs the main loop's command target query: the desktop's key window
+  // through CommandTarget.
+  static void InstallCommandTargetQuery(CMainLoopBase& loop);
+  // The window that may set the cursor at a global point: the modal
+  // window, else the front window whose content holds the point and that
+  // does not ignore the mouse; a module window only while it is the front
+  // one of its kind. Null for none.
+  static LWindow* CursorWindow(const CMainLoopBase& loop, CLPoint where);
+  // Installs CursorWindow and LFrame::MouseLeave as the main loop's cursor
+  // queries.
+  static void InstallCursorQueries(CMainLoopBase& loop);
 
   // Native operations; without a native window they do nothing or answer
   // empty (all-zero rectangles, false, an empty title).

@@ -39,8 +39,13 @@ class CountingLoop : public CMainLoopBase {
     ++updates;
     CMainLoopBase::UpdateWindows();
   }
+  LMessage Handle(const LMessage& in) override {
+    if (in.Is(LMouse_Cursor) && in.Receiver() == this) ++cursors;
+    return CMainLoopBase::Handle(in);
+  }
   int terminations = 0;
   int updates = 0;
+  int cursors = 0;
 };
 
 struct Rig {
@@ -307,6 +312,38 @@ TEST(MainLoop, CaptureMovesWithARelease) {
   EXPECT_EQ(second.releases, 1);
   EXPECT_EQ(mouse.Capture(), nullptr);
   EXPECT_EQ(rig.loop.TopHandler(), nullptr);
+}
+
+class CursorWindow : public LHandler {
+ public:
+  using LHandler::LHandler;
+  LMessage Handle(const LMessage& in) override {
+    if (in.Is(LWindow_Cursor) && in.Origin() == this) ++cursors;
+    return LHandler::Handle(in);
+  }
+  int cursors = 0;
+};
+
+TEST(MainLoop, CursorGoesToTheWindowTheQueryAnswersElseToTheLoopAfterALeave) {
+  Rig rig;
+  EXPECT_EQ(rig.loop.GetCommandTarget(), &rig.root) << "no window list: the root";
+  rig.loop.UpdateMouse();  // no mouse state: nothing
+  EXPECT_EQ(rig.loop.cursors, 0);
+
+  LMouseState mouse;
+  CursorWindow window(&rig.root);
+  int leaves = 0;
+  rig.loop.SetCursorQueries([&](LMousePoint where) { return where.x < 100 ? &window : nullptr; },
+                            [&] { ++leaves; });
+  mouse.Update(nullptr, {50, 50}, 0);
+  rig.loop.UpdateMouse();
+  EXPECT_EQ(window.cursors, 1);
+  EXPECT_EQ(leaves, 0);
+  mouse.Update(nullptr, {150, 50}, 0);
+  rig.loop.UpdateMouse();
+  EXPECT_EQ(window.cursors, 1);
+  EXPECT_EQ(leaves, 1);
+  EXPECT_EQ(rig.loop.cursors, 1);
 }
 
 }  // namespace

@@ -10,11 +10,13 @@
 #include <vector>
 
 #include "foundation/runtime/main_loop.h"
+#include "foundation/runtime/mouse_state.h"
 #include "foundation/runtime/root_handler.h"
 #include "platform/clock.h"
 #include "platform/headless/headless_loop.h"
 #include "tests/support/window_support.h"
 #include "ui/frames/frame.h"
+#include "ui/panes/ui_root_handler.h"
 
 namespace {
 
@@ -194,6 +196,106 @@ TEST_F(WindowList, CoalescedWheelReachesAWindowOnlyWhileItLives) {
   clock.Advance(CMainLoopBase::kWheelCoalesceMs);
   events.RunOnce(0);
   EXPECT_EQ(wheels(), 1);
+}
+
+// A main loop at the top of a ui root handler (which hands out the focus),
+// with the window list's command target and cursor queries installed.
+class MainLoopWindows : public window_support::WindowTest {
+ protected:
+  MainLoopWindows() {
+    LWindow::InstallCommandTargetQuery(loop);
+    LWindow::InstallCursorQueries(loop);
+  }
+  std::unique_ptr<RecordingFrame> OpenWindow(uint32_t kind, const LWindowStyle& style, const CLRect& bounds) {
+    auto frame = std::make_unique<RecordingFrame>(&root, nullptr, LWindowSpec(kind, style));
+    frame->SetBounds(bounds);
+    frame->SelectWindow();
+    return frame;
+  }
+  static long Count(const std::vector<LEventId>& ids, LEventId id) {
+    return std::count_if(ids.begin(), ids.end(), [id](LEventId got) { return StrEqual(got, id); });
+  }
+
+  platform::ManualClock clock{1000};
+  platform::headless::HeadlessLoop events;
+  CUIRootHandler root;
+  CMainLoopBase loop{&root, events};
+  LMouseState mouse;
+};
+
+// A focusable pane that names another pane (or none) as its focus target.
+class Delegating : public LPane {
+ public:
+  explicit Delegating(LPane& parent) : LPane(&parent, &parent) {
+    SetFrame({10, 10, 50, 50});
+    ChangeState(LPaneState::kFocusRingOutside);
+  }
+  LPane* FocusTarget() override { return target; }
+  LPane* target = nullptr;
+};
+
+TEST_F(MainLoopWindows, CommandsGoToTheRootTheKeyFrameOrItsFocusedPanesTarget) {
+  EXPECT_EQ(loop.GetCommandTarget(), &root) << "no key window";
+
+  auto window = OpenWindow(LWindowSpec::kModule, LWindowStyle(6), {100, 100, 400, 300});
+  ASSERT_EQ(platform::SystemDesktop().KeyWindow(), window->Window()->Native());
+  EXPECT_EQ(loop.GetCommandTarget(), window.get()) << "key window, nothing focused";
+
+  Delegating focused(*window);
+  LPane named(window.get(), window.get());
+  focused.RequestFocus();
+  ASSERT_EQ(window->FocusedChild(), &focused);
+  focused.target = &named;
+  EXPECT_EQ(loop.GetCommandTarget(), &named) << "the focused pane's focus target";
+  focused.target = nullptr;
+  EXPECT_EQ(loop.GetCommandTarget(), &focused) << "a focused pane naming no target";
+
+  struct : platform::WindowListener {
+    void OnWindowEvent(platform::WindowEvent) override {}
+    platform::Size ConstrainContentSize(platform::Size proposed) override { return proposed; }
+  } quiet;
+  auto foreign = Desktop().CreateWindow(platform::NativeWindowSpec{}, nullptr, quiet);
+  Desktop().ShowWindow(*foreign);
+  Desktop().MakeKey(*foreign);
+  EXPECT_EQ(loop.GetCommandTarget(), nullptr) << "a key window of no frame";
+}
+
+TEST_F(MainLoopWindows, CursorGoesToTheCaptureHolderElseTheWindowUnderTheMouse) {
+  auto back = OpenWindow(LWindowSpec::kModule, LWindowStyle(6), {0, 0, 100, 100});
+  auto front = OpenWindow(LWindowSpec::kModule, LWindowStyle(6), {200, 200, 400, 400});
+  // A panel over the front window that lets the mouse through.
+  auto glass = OpenWindow(LWindowSpec::kAuxiliary, LPanelStyle(6, 0), {250, 250, 350, 350});
+  auto pass_through = [&] { return Count(glass->received, LWindow_Cursor); };
+
+  mouse.Update(nullptr, {300, 300}, 0);
+  loop.UpdateMouse();
+  EXPECT_EQ(Count(front->received, LWindow_Cursor), 1) << "the window under the panel that ignores the mouse";
+  EXPECT_EQ(pass_through(), 0);
+
+  mouse.Update(nullptr, {50, 50}, 0);
+  loop.UpdateMouse();
+  EXPECT_EQ(Count(back->received, LWindow_Cursor), 0) << "a module window behind the front one of its kind";
+
+  // The wake timer refreshes the cursor after it re-arms.
+  mouse.Update(nullptr, {210, 210}, 0);
+  clock.Advance(0x7fffffff);
+  events.RunOnce(0);
+  EXPECT_EQ(Count(front->received, LWindow_Cursor), 2);
+
+  class Holder : public LHandler {
+   public:
+    using LHandler::LHandler;
+    LMessage Handle(const LMessage& in) override {
+      if (in.Is(LMouse_Cursor) && in.Origin() == LMouseState::Instance()) ++cursors;
+      return LMessage::Empty();
+    }
+    int cursors = 0;
+  } holder(front.get());
+  loop.SetCapture(&holder);
+  loop.UpdateMouse();
+  EXPECT_EQ(holder.cursors, 1);
+  EXPECT_EQ(Count(front->received, LWindow_Cursor), 2) << "the capture holder alone";
+  loop.SetCapture(nullptr);
 }
 
 }  // namespace
