@@ -17,6 +17,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/embedded_view.h"
@@ -59,6 +60,9 @@ class Desktop {
   // The front window on screen whose content rectangle holds the global
   // point; null when none does.
   virtual NativeWindow* WindowAt(Point point) const = 0;
+  // Where the pointer is now, in global coordinates; none when the platform
+  // cannot tell (no pointer, or a session that does not say).
+  virtual std::optional<Point> PointerPosition() const = 0;
 
   // The screens, the main screen first; empty when there is no display.
   virtual std::vector<Screen> Screens() const = 0;

@@ -144,6 +144,10 @@ void CMainLoopBase::SetCursorQueries(std::function<LHandler*(LMousePoint)> windo
   m_mouse_leave = std::move(mouse_leave);
 }
 
+void CMainLoopBase::SetPointerQuery(std::function<std::optional<LMousePoint>()> query) {
+  m_pointer_query = std::move(query);
+}
+
 void CMainLoopBase::UpdateMouse() {
   LMouseState* mouse = LMouseState::Instance();
   if (!mouse) return;
@@ -195,6 +199,11 @@ void CMainLoopBase::OnWakeTimer() {
   RunDueTimers();
   m_wake_pending = false;
   ScheduleWake();
+  if (m_pointer_query) {
+    if (const std::optional<LMousePoint> where = m_pointer_query()) {
+      if (LMouseState* mouse = LMouseState::Instance()) mouse->SetLocation(*where);
+    }
+  }
   UpdateMouse();
 }
 

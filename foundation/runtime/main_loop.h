@@ -119,6 +119,9 @@ class CMainLoopBase : public LHandler {
   // `window` answers the window that may take the cursor at a global point
   // (null for none), `mouse_leave` makes the pane under the mouse forget it.
   void SetCursorQueries(std::function<LHandler*(LMousePoint)> window, std::function<void()> mouse_leave);
+  // Where the pointer is now, asked before each cursor refresh of the wake
+  // timer and stored in the mouse state; none keeps the last stored point.
+  void SetPointerQuery(std::function<std::optional<LMousePoint>()> query);
   // Refreshes the cursor at the mouse state's location: a capture holder
   // gets "LMouse_Cursor" (origin the mouse state); otherwise the window the
   // cursor query answers gets "LWindow_Cursor"; with none, the pane under
@@ -164,6 +167,7 @@ class CMainLoopBase : public LHandler {
   std::function<LHandler*(const platform::NativeWindow*)> m_window_of_native_query;
   std::function<std::optional<LHandler*>()> m_command_target_query;
   std::function<LHandler*(LMousePoint)> m_cursor_window_query;
+  std::function<std::optional<LMousePoint>()> m_pointer_query;
   std::function<void()> m_mouse_leave;
   // The waiting wheel event: the first event's window, point and flags, and
   // the summed deltas (none waiting while both are 0).

@@ -71,6 +71,8 @@ class LMouseState : public LHandler {
   void RecordClick(uint64_t event_number, LTicks when, LMousePoint where);
   // A coalesced wheel event, stored before "LWindow_Wheel" goes out.
   void SetEvent(LMousePoint where, int32_t delta_x, int32_t delta_y, uint32_t flags);
+  // The pointer's position alone (polled, no pointer event).
+  void SetLocation(LMousePoint where) noexcept { m_location = where; }
   // Modifier changes alone (no pointer event).
   void SetFlags(uint32_t flags) noexcept { m_flags = flags; }
 

@@ -17,6 +17,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -129,6 +130,10 @@ class HeadlessDesktop final : public Desktop {
   NativeWindow* KeyWindow() const override { return m_key; }
   NativeWindow* WindowAt(Point point) const override;
   std::vector<Screen> Screens() const override { return m_screens; }
+  std::optional<Point> PointerPosition() const override { return m_pointer; }
+
+  // Where tests say the pointer is; none until set.
+  void SetPointerPosition(std::optional<Point> where) { m_pointer = where; }
 
   void SetScreens(std::vector<Screen> screens) { m_screens = std::move(screens); }
   // Every live window, hidden ones included, front to back.
@@ -160,6 +165,7 @@ class HeadlessDesktop final : public Desktop {
   std::vector<HeadlessEmbeddedView*> m_views;  // attached ones
   HeadlessWindow* m_key = nullptr;
   HeadlessWindow* m_active = nullptr;
+  std::optional<Point> m_pointer;
   std::vector<Screen> m_screens{kDefaultScreen};
   std::function<void(const NativeWindow&)> m_forget_hook;
 };

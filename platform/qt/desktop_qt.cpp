@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMetaObject>
@@ -551,6 +552,13 @@ NativeWindow* QtDesktop::WindowAt(Point point) const {
     }
   }
   return nullptr;
+}
+
+std::optional<Point> QtDesktop::PointerPosition() const {
+  // Offscreen and some Wayland sessions keep no pointer of their own; Qt then
+  // answers the last position it saw, which is the best there is.
+  if (QGuiApplication::screens().isEmpty()) return std::nullopt;
+  return ToPoint(QPointF(QCursor::pos()));
 }
 
 std::vector<Screen> QtDesktop::Screens() const {

@@ -170,6 +170,7 @@ class QtDesktop final : public Desktop {
   NativeWindow* KeyWindow() const override { return m_key; }
   NativeWindow* WindowAt(Point point) const override;
   std::vector<Screen> Screens() const override;
+  std::optional<Point> PointerPosition() const override;
 
   // Every live window, hidden ones included, front to back.
   std::vector<QtWindow*> AllWindows() const { return m_order; }

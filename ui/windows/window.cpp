@@ -163,6 +163,11 @@ LWindow* LWindow::CursorWindow(const CMainLoopBase& loop, CLPoint where) {
 void LWindow::InstallCursorQueries(CMainLoopBase& loop) {
   loop.SetCursorQueries([&loop](LMousePoint where) -> LHandler* { return CursorWindow(loop, {where.x, where.y}); },
                         [] { LFrame::MouseLeave(); });
+  loop.SetPointerQuery([]() -> std::optional<LMousePoint> {
+    const std::optional<platform::Point> where = platform::SystemDesktop().PointerPosition();
+    if (!where) return std::nullopt;
+    return LMousePoint{where->x, where->y};
+  });
 }
 
 CLRect LWindow::GetContentRectGlobal() const {

@@ -120,7 +120,7 @@ class LWindow : public LHandler, public SSLink, private platform::WindowListener
   // one of its kind. Null for none.
   static LWindow* CursorWindow(const CMainLoopBase& loop, CLPoint where);
   // Installs CursorWindow and LFrame::MouseLeave as the main loop's cursor
-  // queries.
+  // queries, and the desktop's pointer position as its pointer query.
   static void InstallCursorQueries(CMainLoopBase& loop);
 
   // Native operations; without a native window they do nothing or answer

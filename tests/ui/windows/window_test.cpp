@@ -282,6 +282,16 @@ TEST_F(MainLoopWindows, CursorGoesToTheCaptureHolderElseTheWindowUnderTheMouse) 
   events.RunOnce(0);
   EXPECT_EQ(Count(front->received, LWindow_Cursor), 2);
 
+  // Before that refresh it asks where the pointer is now: a pointer that moved
+  // over the front window without a mouse event still reaches it.
+  mouse.Update(nullptr, {50, 50}, 0);
+  Desktop().SetPointerPosition(platform::Point{220, 220});
+  clock.Advance(0x7fffffff);
+  events.RunOnce(0);
+  Desktop().SetPointerPosition(std::nullopt);
+  EXPECT_EQ(Count(front->received, LWindow_Cursor), 3);
+  EXPECT_EQ(mouse.Location(), (LMousePoint{220, 220}));
+
   class Holder : public LHandler {
    public:
     using LHandler::LHandler;
@@ -294,7 +304,7 @@ TEST_F(MainLoopWindows, CursorGoesToTheCaptureHolderElseTheWindowUnderTheMouse) 
   loop.SetCapture(&holder);
   loop.UpdateMouse();
   EXPECT_EQ(holder.cursors, 1);
-  EXPECT_EQ(Count(front->received, LWindow_Cursor), 2) << "the capture holder alone";
+  EXPECT_EQ(Count(front->received, LWindow_Cursor), 3) << "the capture holder alone";
   loop.SetCapture(nullptr);
 }
 
