@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bench/ratio.h"
+#include "bench/udp_loopback.h"
 #include "engine/net/udp_port.h"
 #include "foundation/threads/cond_event.h"
 #include "foundation/threads/run_loop_thread.h"
@@ -20,29 +21,14 @@ namespace {
 
 constexpr size_t kDatagramBytes = 638;  // a full sACN data packet
 constexpr int kBatch = 1000;            // datagrams per benchmark iteration
-constexpr uint32_t kLoopback = 0x7F000001;
-
-int OpenBlocking(uint16_t* port) {
-  const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  sockaddr_in any{};
-  any.sin_family = AF_INET;
-  any.sin_addr.s_addr = htonl(kLoopback);
-  bind(fd, reinterpret_cast<sockaddr*>(&any), sizeof any);
-  socklen_t length = sizeof any;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&any), &length);
-  *port = ntohs(any.sin_port);
-  return fd;
-}
+using bench_udp::kLoopback;
 
 void BM_BlockingSendRecv(benchmark::State& state) {
   uint16_t sender_port;
   uint16_t receiver_port;
-  const int sender = OpenBlocking(&sender_port);
-  const int receiver = OpenBlocking(&receiver_port);
-  sockaddr_in to{};
-  to.sin_family = AF_INET;
-  to.sin_port = htons(receiver_port);
-  to.sin_addr.s_addr = htonl(kLoopback);
+  const int sender = bench_udp::OpenLoopbackUdp(0, &sender_port);
+  const int receiver = bench_udp::OpenLoopbackUdp(0, &receiver_port);
+  sockaddr_in to = bench_udp::LoopbackAddress(receiver_port);
   std::vector<uint8_t> out(kDatagramBytes, 0x5A);
   std::vector<uint8_t> in(2048);
   for (auto _ : state) {

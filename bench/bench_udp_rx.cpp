@@ -31,6 +31,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/udp_loopback.h"
 #include "engine/net/udp_batch.h"
 #include "engine/net/udp_mux.h"
 #include "engine/net/udp_port.h"
@@ -41,7 +42,6 @@ namespace {
 
 constexpr size_t kDatagramBytes = 638;  // a full sACN data packet
 constexpr int kFramesPerSecond = 44;
-constexpr uint32_t kLoopback = 0x7F000001;
 constexpr uint16_t kMuxPort = 16454;  // the multiplexer's UDP port inside the namespace
 constexpr int kSenderBatch = 64;
 
@@ -107,21 +107,7 @@ struct Tally {
 // `seconds`, each stamped with its send time; bursty or spread in 16 slices.
 [[noreturn]] void RunSender(uint16_t port, int universes, bool even, double seconds) {
   const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  sockaddr_in to{};
-  to.sin_family = AF_INET;
-  to.sin_port = htons(port);
-  to.sin_addr.s_addr = htonl(kLoopback);
-  std::vector<uint8_t> bytes(kSenderBatch * kDatagramBytes, 0x5A);
-  mmsghdr headers[kSenderBatch];
-  iovec data[kSenderBatch];
-  for (int k = 0; k < kSenderBatch; ++k) {
-    data[k] = {bytes.data() + k * kDatagramBytes, kDatagramBytes};
-    headers[k] = mmsghdr{};
-    headers[k].msg_hdr.msg_name = &to;
-    headers[k].msg_hdr.msg_namelen = sizeof to;
-    headers[k].msg_hdr.msg_iov = &data[k];
-    headers[k].msg_hdr.msg_iovlen = 1;
-  }
+  bench_udp::LoopbackSendBatch batch(port, kSenderBatch, kDatagramBytes);
   const int frames = static_cast<int>(seconds * kFramesPerSecond);
   const int slices = even ? 16 : 1;
   const int64_t frame_ns = 1000000000 / kFramesPerSecond;
@@ -135,10 +121,10 @@ struct Tally {
       while (left > 0) {
         const int count = std::min(left, kSenderBatch);
         const int64_t now = NowNs();
-        for (int k = 0; k < count; ++k) std::memcpy(bytes.data() + k * kDatagramBytes, &now, 8);
+        for (int k = 0; k < count; ++k) std::memcpy(batch.bytes.data() + k * kDatagramBytes, &now, 8);
         int done = 0;
         while (done < count) {
-          const int sent = sendmmsg(fd, headers + done, static_cast<unsigned>(count - done), 0);
+          const int sent = sendmmsg(fd, batch.headers.data() + done, static_cast<unsigned>(count - done), 0);
           if (sent <= 0) break;
           done += sent;
         }
@@ -196,14 +182,7 @@ Result Measure(uint16_t port, int universes, bool even, double seconds, Tally& t
 }
 
 int OpenReceiver(uint16_t* port) {
-  const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  sockaddr_in any{};
-  any.sin_family = AF_INET;
-  any.sin_addr.s_addr = htonl(kLoopback);
-  bind(fd, reinterpret_cast<sockaddr*>(&any), sizeof any);
-  socklen_t length = sizeof any;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&any), &length);
-  *port = ntohs(any.sin_port);
+  const int fd = bench_udp::OpenLoopbackUdp(SOCK_NONBLOCK, port);
   SetDmxReceiveBuffer(fd);
   return fd;
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bench/ratio.h"
+#include "bench/udp_loopback.h"
 #include "engine/net/udp_port.h"
 #include "foundation/threads/cond_event.h"
 #include "foundation/threads/run_loop_thread.h"
@@ -21,19 +22,14 @@ namespace {
 
 constexpr size_t kDatagramBytes = 638;  // a full sACN data packet
 constexpr int kUniverses = 4096;        // datagrams per frame, one benchmark iteration
-constexpr uint32_t kLoopback = 0x7F000001;
+using bench_udp::kLoopback;
 
+// The destination: the smallest receive buffer, so that it drops nearly
+// everything and costs both senders the same.
 int OpenSink(uint16_t* port) {
-  const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  const int fd = bench_udp::OpenLoopbackUdp(SOCK_NONBLOCK, port);
   const int smallest = 1;
   setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &smallest, sizeof smallest);
-  sockaddr_in any{};
-  any.sin_family = AF_INET;
-  any.sin_addr.s_addr = htonl(kLoopback);
-  bind(fd, reinterpret_cast<sockaddr*>(&any), sizeof any);
-  socklen_t length = sizeof any;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&any), &length);
-  *port = ntohs(any.sin_port);
   return fd;
 }
 
@@ -41,24 +37,10 @@ void BM_BareSendmmsg(benchmark::State& state) {
   uint16_t port;
   const int sink = OpenSink(&port);
   const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  sockaddr_in to{};
-  to.sin_family = AF_INET;
-  to.sin_port = htons(port);
-  to.sin_addr.s_addr = htonl(kLoopback);
-  std::vector<uint8_t> bytes(64 * kDatagramBytes, 0x5A);
-  mmsghdr headers[64];
-  iovec data[64];
-  for (int k = 0; k < 64; ++k) {
-    data[k] = {bytes.data() + k * kDatagramBytes, kDatagramBytes};
-    headers[k] = mmsghdr{};
-    headers[k].msg_hdr.msg_name = &to;
-    headers[k].msg_hdr.msg_namelen = sizeof to;
-    headers[k].msg_hdr.msg_iov = &data[k];
-    headers[k].msg_hdr.msg_iovlen = 1;
-  }
+  bench_udp::LoopbackSendBatch batch(port, 64, kDatagramBytes);
   for (auto _ : state) {
     for (int sent = 0; sent < kUniverses;) {
-      const int got = sendmmsg(fd, headers, 64, 0);
+      const int got = sendmmsg(fd, batch.headers.data(), 64, 0);
       if (got <= 0) break;
       sent += got;
     }
