@@ -651,45 +651,39 @@ uint32_t GroupMode(bool changed) {
   return changed ? CUndoStrm::kGroupNone : CUndoStrm::kGroupUnchanged;
 }
 
+// An entry that sets one scalar or text field: the old value, the field's
+// path, then (past the skip mark) the new value, each written by `write`.
+template <class Value, class Write>
+void WriteValueEntry(LHandler* undo_parent, const LRec& record, uint8_t field, CUndoStrm::RestoreFn routine,
+                     const Value& old, const Value& value, uint32_t merge, Write write) {
+  CRecNotifier* notifier = RecordingNotifier(undo_parent, record);
+  if (!notifier) return;
+  CUndoStrm entry(undo_parent, notifier->Id(), Restore(routine), {}, GroupMode(old != value),
+                  MergeMode(undo_parent, &record, field, merge, std::nullopt));
+  write(entry, old);
+  WritePath(entry, &record, field);
+  entry.ClearSkip();
+  write(entry, value);
+}
+
 }  // namespace
 
 void WriteSlotEntry(LHandler* undo_parent, const LRec& record, uint8_t field, uint64_t old,
                     uint64_t value, uint32_t merge) {
-  CRecNotifier* notifier = RecordingNotifier(undo_parent, record);
-  if (!notifier) return;
-  CUndoStrm entry(undo_parent, notifier->Id(), Restore(&LRecApply::Slot), {},
-                  GroupMode(old != value),
-                  MergeMode(undo_parent, &record, field, merge, std::nullopt));
-  entry.WriteU64(old);
-  WritePath(entry, &record, field);
-  entry.ClearSkip();
-  entry.WriteU64(value);
+  WriteValueEntry(undo_parent, record, field, &LRecApply::Slot, old, value, merge,
+                  [](CUndoStrm& entry, uint64_t slot) { entry.WriteU64(slot); });
 }
 
 void WriteFloatEntry(LHandler* undo_parent, const LRec& record, uint8_t field, float old,
                      float value, uint32_t merge) {
-  CRecNotifier* notifier = RecordingNotifier(undo_parent, record);
-  if (!notifier) return;
-  CUndoStrm entry(undo_parent, notifier->Id(), Restore(&LRecApply::Float), {},
-                  GroupMode(old != value),
-                  MergeMode(undo_parent, &record, field, merge, std::nullopt));
-  entry.WriteFloat(old);
-  WritePath(entry, &record, field);
-  entry.ClearSkip();
-  entry.WriteFloat(value);
+  WriteValueEntry(undo_parent, record, field, &LRecApply::Float, old, value, merge,
+                  [](CUndoStrm& entry, float number) { entry.WriteFloat(number); });
 }
 
 void WriteStringEntry(LHandler* undo_parent, const LRec& record, uint8_t field, const LStr& old,
                       const LStr& text, uint32_t merge) {
-  CRecNotifier* notifier = RecordingNotifier(undo_parent, record);
-  if (!notifier) return;
-  CUndoStrm entry(undo_parent, notifier->Id(), Restore(&LRecApply::String), {},
-                  GroupMode(old != text),
-                  MergeMode(undo_parent, &record, field, merge, std::nullopt));
-  WriteText(entry, old);
-  WritePath(entry, &record, field);
-  entry.ClearSkip();
-  WriteText(entry, text);
+  WriteValueEntry(undo_parent, record, field, &LRecApply::String, old, text, merge,
+                  [](CUndoStrm& entry, const LStr& value) { WriteText(entry, value); });
 }
 
 void WriteArrayEntry(LHandler* undo_parent, const LRec& record, uint8_t field,
