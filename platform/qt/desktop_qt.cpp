@@ -93,6 +93,7 @@ Qt::WindowModality WindowModalityFor(const WindowStyle& style) noexcept {
 class QtWindowView final : public QWidget {
  public:
   explicit QtWindowView(QtWindow& owner) : m_owner(&owner) {
+    setProperty(kWindowViewProperty, true);
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
   }

@@ -57,6 +57,10 @@ class QtDesktop;
 class QtWindowView;
 class QtEmbeddedWidget;
 
+// Set on the top-level widget of every window, so services that act on all
+// of them (the cursor) find them among the application's widgets.
+inline constexpr char kWindowViewProperty[] = "quorvaneWindow";
+
 // The Qt flags of a window of `kind` and `style` (see the header comment).
 Qt::WindowFlags WindowFlagsFor(uint32_t kind, const WindowStyle& style) noexcept;
 // Modal-panel windows block input to the others.

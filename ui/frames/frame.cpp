@@ -6,6 +6,7 @@
 
 #include "foundation/res/str_list_res.h"
 #include "foundation/runtime/mouse_state.h"
+#include "platform/cursor.h"
 #include "platform/desktop.h"
 #include "platform/screens.h"
 #include "ui/draw/draw_context.h"
@@ -450,7 +451,10 @@ LMessage LFrame::HandleOther(const LMessage& in, bool& handled) {
     SetFocusedChild(nullptr);
     return LMessage::Empty();
   }
-  if (m_window && in.Is(LMouse_Cursor)) return LMessage::Empty();
+  if (m_window && in.Is(LMouse_Cursor)) {
+    platform::SetStdCursor(0);
+    return LMessage::Empty();
+  }
   if (in.Is(CViewPrefs_Changed)) {
     ChangeState(LPaneState::kRelayout);
     return LMessage::Empty();

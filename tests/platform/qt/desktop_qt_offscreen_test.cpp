@@ -23,6 +23,7 @@
 #include "foundation/runtime/mouse_state.h"
 #include "foundation/runtime/root_handler.h"
 #include "platform/clock.h"
+#include "platform/cursor.h"
 #include "platform/qt/qt_event_loop.h"
 #include "platform/screens.h"
 
@@ -186,6 +187,20 @@ TEST_F(QtDesktopTest, AWindowThatIsNotResizableKeepsTheSizeTheProgramGave) {
   window->Widget()->resize(500, 500);
   QApplication::processEvents();
   EXPECT_EQ(window->Widget()->size(), QSize(240, 160));
+}
+
+TEST_F(QtDesktopTest, TheCursorShapeReachesEveryWindowButNotOtherWidgets) {
+  QtWindow* first = Make("a", platform::kWindowKindModule);
+  QtWindow* second = Make("b", platform::kWindowKindDialog);
+  QWidget panel;  // a widget of no framework window, such as a file panel
+  platform::SetCursorShape(platform::CursorShape::kIBeam);
+  EXPECT_EQ(first->Widget()->cursor().shape(), Qt::IBeamCursor);
+  EXPECT_EQ(second->Widget()->cursor().shape(), Qt::IBeamCursor);
+  EXPECT_EQ(panel.cursor().shape(), Qt::ArrowCursor);
+  platform::SetStdCursor(3);
+  EXPECT_EQ(first->Widget()->cursor().shape(), Qt::CrossCursor);
+  platform::SetStdCursor(7);
+  EXPECT_EQ(second->Widget()->cursor().shape(), Qt::ArrowCursor);
 }
 
 TEST_F(QtDesktopTest, SelectingAndHidingFollowTheKeyRules) {

@@ -20,6 +20,7 @@
 #include "foundation/runtime/main_loop.h"
 #include "foundation/runtime/mouse_state.h"
 #include "platform/clock.h"
+#include "platform/cursor.h"
 #include "platform/headless/headless_loop.h"
 #include "tests/support/layout_support.h"
 #include "tests/support/window_support.h"
@@ -259,8 +260,10 @@ TEST_F(RoutingTest, ClickGoesToTheLaterOfTwoOverlappingChildrenAndElsewhereClear
   mouse.Update(nullptr, {100 + 30, 100 + 30}, 0);
   Headless(*window).Report(platform::WindowEvent::kCursor);
   EXPECT_EQ(LFrame::PaneUnderMouse(), &earlier);
+  platform::SetCursorShape(platform::CursorShape::kIBeam);  // as a text pane left it
   mouse.Update(nullptr, {100 + 300, 100 + 250}, 0);
   Headless(*window).Report(platform::WindowEvent::kCursor);
+  EXPECT_EQ(platform::CurrentCursorShape(), platform::CursorShape::kArrow);
   EXPECT_TRUE(earlier.Got(LMouse_Leave));
   EXPECT_EQ(LFrame::PaneUnderMouse(), window.get());
 
