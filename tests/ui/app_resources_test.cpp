@@ -39,6 +39,16 @@ const LayoutNames kLayoutNames[] = {
       "CalcTwoButtonW", "CalcEditW"}},
 };
 
+// Each 'CST#' the code opens and how many strings it reads from it.
+struct StringListNames {
+  const char* resource;
+  uint32_t strings;
+};
+
+const StringListNames kStringLists[] = {
+    {"CUNDOQ", 4},
+};
+
 class AppResources : public testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -122,6 +132,15 @@ TEST_F(AppResources, EveryLayoutTheCodeOpensHasItsLinesAndNames) {
                              script.Program().FindFunction(name) != nullptr;
       EXPECT_TRUE(in_script) << "the compiled layout defines it";
     }
+  }
+}
+
+TEST_F(AppResources, EveryStringListTheCodeOpensHasItsStrings) {
+  for (const StringListNames& row : kStringLists) {
+    SCOPED_TRACE(row.resource);
+    LStrListRes list(row.resource, s_file, kResTypeStrings);
+    EXPECT_GE(list.Count(), row.strings);
+    for (uint32_t i = 0; i < row.strings; ++i) EXPECT_FALSE(list.GetString(i).IsEmpty()) << "string " << i;
   }
 }
 
