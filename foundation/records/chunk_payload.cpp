@@ -3,6 +3,8 @@
 #include <cstring>
 #include <new>
 
+#include "foundation/four_cc.h"
+
 LFormStrm::LFormStrm(uint32_t type, uint32_t version, LGrowBuffer<uint8_t>& buffer)
     : m_type(type), m_version(version), m_valid(true), m_at_end(true) {
   m_stream.emplace(buffer);
@@ -68,4 +70,18 @@ bool AddScrapItem(SSLinkList& items, std::string_view type_name, uint32_t type_c
 bool AddScrapItem(LScrapData& scrap, std::string_view type_name, uint32_t type_code,
                   std::span<const uint8_t> bytes, uint32_t flags) {
   return AddScrapItem(scrap.Items(), type_name, type_code, bytes, flags);
+}
+
+LStr ScrapItemType(const LScrapItem& item) {
+  return item.type_name.IsEmpty() ? FourCCToText(item.type_code) : item.type_name;
+}
+
+LStr LScrapData::ScrapKind() const {
+  if (!m_kind.IsEmpty() || m_items.IsEmpty()) return m_kind;
+  return ScrapItemType(static_cast<const LScrapItem&>(*m_items.First()));
+}
+
+bool LScrapData::AcceptsClipboard(const platform::Clipboard& clipboard) const {
+  const LStr kind = ScrapKind();
+  return !kind.IsEmpty() && platform::ClipboardItemCount(clipboard, kind.View()) > 0;
 }

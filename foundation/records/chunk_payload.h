@@ -8,7 +8,11 @@
 // AddScrapItem appends one to the payload's item list, which owns its items
 // (delete them with SSLinkList::DeleteAll). LScrapData is a whole payload
 // passed around by counted handle (LHandle<LScrapData>): it owns its item
-// list and deletes the items with the last handle.
+// list and deletes the items with the last handle. It is the usual data
+// provider of the clipboard object (foundation/runtime/scrap.h): an
+// LScrapProvider answers its kind, the items it puts on the clipboard, its
+// own test of what the clipboard holds, and hears when it loses the
+// clipboard.
 // One thread per object.
 #pragma once
 
@@ -25,6 +29,7 @@
 #include "foundation/text/lstr.h"
 #include "foundation/records/rec.h"
 #include "foundation/files/stream.h"
+#include "platform/clipboard.h"
 
 class LFormStrm {
  public:
@@ -78,19 +83,48 @@ struct LScrapItem : SSLink {
 bool AddScrapItem(SSLinkList& items, std::string_view type_name, uint32_t type_code,
                   std::span<const uint8_t> bytes, uint32_t flags);
 
-class LScrapData final : public LHandleData {
+// What the clipboard object keeps while a provider's data is on the
+// clipboard.
+class LScrapProvider : public LHandleData {
  public:
-  LScrapData() = default;
+  // Providers of one kind paste into each other without the clipboard being
+  // read.
+  virtual LStr ScrapKind() const = 0;
+  // The LScrapItem list put on the clipboard.
+  virtual const SSLinkList& ScrapItems() const = 0;
+  // The provider's own test whether it can take what `clipboard` holds.
+  virtual bool AcceptsClipboard(const platform::Clipboard& clipboard) const = 0;
+  // The clipboard now holds `next`'s data (none: it was cleared).
+  virtual void LostScrap(LScrapProvider* next) { (void)next; }
+
+ protected:
+  ~LScrapProvider() override = default;
+};
+
+class LScrapData final : public LScrapProvider {
+ public:
+  // `kind` empty: the type text of the first item.
+  explicit LScrapData(std::string_view kind = {}) : m_kind(kind) {}
 
   // LScrapItem elements, in the order they were added.
   SSLinkList& Items() noexcept { return m_items; }
   const SSLinkList& Items() const noexcept { return m_items; }
 
+  LStr ScrapKind() const override;
+  const SSLinkList& ScrapItems() const override { return m_items; }
+  // True when the clipboard holds an item of the kind's type.
+  bool AcceptsClipboard(const platform::Clipboard& clipboard) const override;
+
  private:
   ~LScrapData() override { m_items.DeleteAll(); }
 
+  LStr m_kind;
   SSLinkList m_items;
 };
+
+// The type text an item travels under: its type name, or its
+// four-character code as text when the name is empty.
+LStr ScrapItemType(const LScrapItem& item);
 
 bool AddScrapItem(LScrapData& scrap, std::string_view type_name, uint32_t type_code,
                   std::span<const uint8_t> bytes, uint32_t flags);

@@ -6,7 +6,6 @@
 #include <utility>
 #include <vector>
 
-#include "foundation/four_cc.h"
 #include "foundation/records/chunk_payload.h"
 
 bool WriteScrapItems(const SSLinkList& items, platform::ClipboardContent& content) {
@@ -18,7 +17,7 @@ bool WriteScrapItems(const SSLinkList& items, platform::ClipboardContent& conten
   bool general_only = true;
   for (const LScrapItem& item : items.Items<LScrapItem>()) {
     if ((item.flags & kScrapGeneralOnly) == 0) general_only = false;
-    std::string type(item.type_name.IsEmpty() ? FourCCToText(item.type_code).View() : item.type_name.View());
+    std::string type(ScrapItemType(item).View());
     auto group = std::find_if(groups.begin(), groups.end(), [&](const Group& g) { return g.type == type; });
     if (group == groups.end()) group = groups.insert(groups.end(), Group{std::move(type), {}});
     group->items.push_back(item.Bytes());
