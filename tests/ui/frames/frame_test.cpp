@@ -504,3 +504,85 @@ TEST_F(FrameTest, OpaquePaneMovedOnePixelHasOnlyTheColumnItLeftFilledWithTheBack
 }
 
 }  // namespace
+
+TEST_F(RoutingTest, FocusGoesToTheNearestVisibleEnabledChildAndTiesKeepListOrder) {
+  auto window = OpenWindow({100, 100, 500, 400});
+  TestPane left(*window, {10, 10, 50, 50});
+  TestPane disabled(*window, {100, 10, 140, 50});
+  TestPane right(*window, {200, 10, 240, 50});
+  TestPane hidden(*window, {130, 60, 150, 80});
+  TestPane twin(*window, {10, 100, 50, 140});  // as far from (30, 75) as `left`
+  disabled.ChangeState(LPaneState::kDisable);
+  hidden.ChangeState(LPaneState::kHide);
+  window->SelectWindow();
+
+  const CLPoint origin{window->Frame().left, window->Frame().top};
+  struct Case {
+    CLPoint point;  // frame coordinates
+    LPane* expected;
+  };
+  const Case cases[] = {
+      {{120, 30}, &left},   // the disabled pane under it and the hidden one nearby are passed over
+      {{170, 30}, &right},  // 30 from the right one, 120 from the left one
+      {{30, 75}, &left},    // 25 from both: the earlier in the list
+      {{20, 20}, &left},    // inside
+      {{30, 130}, &twin},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.point.x << "," << c.point.y);
+    EXPECT_TRUE(window->FocusNearest({origin.x + c.point.x, origin.y + c.point.y}));
+    EXPECT_EQ(window->FocusedChild(), c.expected);
+  }
+
+  for (LPane* pane : std::vector<LPane*>{&left, &right, &twin}) pane->ChangeState(LPaneState::kDisable);
+  EXPECT_FALSE(window->FocusNearest({origin.x + 20, origin.y + 20})) << "nobody left to take it";
+  EXPECT_EQ(window->FocusedChild(), nullptr);
+}
+
+TEST_F(FrameTest, ViewPreferenceChangeLaysOutAgainGrowingAResizableWindowAndFittingAFixedOne) {
+  struct Case {
+    int16_t style;
+    CLRect expected;  // the content after the change
+    CLRect pane;
+  };
+  const Case cases[] = {
+      {6, {100, 100, 600, 300}, {10, 10, 490, 190}},  // resizable: grown where short, never shrunk
+      {3, {100, 100, 400, 300}, {10, 10, 290, 190}},  // fixed size: exactly the layout's 300 x 200
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.style);
+    LFrame window(&owner, nullptr, LWindowSpec(LWindowSpec::kModule, LWindowStyle(c.style)));
+    window.SetLayout(kFixedLayout, LLayoutMode::kPasses);
+    TestPane pane(window, {});
+    window.SetWindowContentRect({100, 100, 600, 150});
+    LMessage(CViewPrefs_Changed, &owner, &window).Send();
+    EXPECT_EQ(window.WindowContentRect(), c.expected);
+    EXPECT_EQ(pane.Frame(), c.pane);
+  }
+}
+
+TEST_F(FrameTest, LiveLayoutAsksItsPreferredHeightFunctionForAWidthHint) {
+  constexpr std::string_view kLayout[] = {
+      "one = 1; PREFH # ($0 > 500 ? -40000 : $0 / 2);",
+      "pp(0, 40, 40, 340, 240);",
+      "pp(one, 10, 10, w(0) - 10, h(0) - 10);",
+  };
+  struct Case {
+    LLayoutMode mode;
+    int32_t hint;
+    int32_t expected;
+  };
+  const Case cases[] = {
+      {LLayoutMode::kLive, 100, 50},
+      {LLayoutMode::kLive, 0, 200},     // no hint: the layout's own height
+      {LLayoutMode::kLive, 600, 200},   // the function declines
+      {LLayoutMode::kPasses, 100, 200}, // only the live engine has functions
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << static_cast<int>(c.mode) << " hint " << c.hint);
+    LFrame frame(&owner, nullptr);
+    frame.SetLayout(kLayout, c.mode);
+    TestPane pane(frame, {});
+    EXPECT_EQ(frame.PrefHeight(c.hint), c.expected);
+  }
+}
