@@ -1,0 +1,162 @@
+// The Qt text fields: what the user types, pastes or commits through an
+// input method passes the listener's filter; command keys ask the listener
+// first; a read-only field offers no Paste; scrolling is reported.
+#include "platform/qt/native_text_field_qt.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTest>
+#include <string>
+#include <vector>
+
+#include "platform/clipboard.h"
+
+namespace {
+
+using platform::TextFieldCommand;
+
+// Digits only; a comma becomes a point. Refuses command keys unless told.
+class Listener final : public platform::TextFieldListener {
+ public:
+  bool FilterInsertion(std::string& text) override {
+    std::string kept;
+    for (char byte : text) {
+      if (byte == ',') byte = '.';
+      if ((byte >= '0' && byte <= '9') || byte == '.' || !digits_only) kept.push_back(byte);
+    }
+    text = kept;
+    return !text.empty();
+  }
+  bool OnCommandKey(platform::KeyEvent event) override {
+    keys.push_back(event.characters);
+    return perform_keys;
+  }
+  void OnTextChanged() override { ++changes; }
+  void OnScrolled() override { ++scrolls; }
+
+  bool digits_only = true;
+  bool perform_keys = true;
+  std::vector<std::string> keys;
+  int changes = 0;
+  int scrolls = 0;
+};
+
+std::unique_ptr<platform::NativeTextField> MakeField(Listener& listener, uint32_t line_mode = 0,
+                                                     bool read_only = false) {
+  platform::TextFieldSpec spec;
+  spec.line_mode = line_mode;
+  spec.read_only = read_only;
+  spec.input = platform::TextInputKind::kNumeric;
+  auto field = platform::SystemTextFields().CreateTextField(nullptr, spec, listener);
+  field->SetFrame({0, 0, 120, 40}, {0, 0, 120, 40});
+  return field;
+}
+
+QWidget* EditorOf(platform::NativeTextField& field) { return static_cast<platform::qt::QtTextField&>(field).Editor(); }
+
+TEST(QtTextField, TypedLetterChangesNothingAndCommaBecomesPoint) {
+  for (uint32_t line_mode : {0u, 1u}) {
+    SCOPED_TRACE(line_mode);
+    Listener listener;
+    auto field = MakeField(listener, line_mode);
+    QTest::keyClicks(EditorOf(*field), "1a");
+    EXPECT_EQ(field->Text(), "1");
+    QTest::keyClicks(EditorOf(*field), ",5");
+    EXPECT_EQ(field->Text(), "1.5");
+    EXPECT_EQ(listener.changes, 3) << "one change per inserted character";
+  }
+}
+
+TEST(QtTextField, PasteAndInputMethodCommitsPassTheFilter) {
+  for (uint32_t line_mode : {0u, 2u}) {
+    SCOPED_TRACE(line_mode);
+    Listener listener;
+    auto field = MakeField(listener, line_mode);
+    QGuiApplication::clipboard()->setText("ab1");
+    field->Perform(TextFieldCommand::kPaste);
+    EXPECT_EQ(field->Text(), "1");
+    QGuiApplication::clipboard()->setText("ab");
+    field->Perform(TextFieldCommand::kPaste);
+    EXPECT_EQ(field->Text(), "1");
+    QInputMethodEvent commit;
+    commit.setCommitString("x2,");
+    QApplication::sendEvent(EditorOf(*field), &commit);
+    EXPECT_EQ(field->Text(), "12.");
+  }
+}
+
+TEST(QtTextField, ProgramTextIsNotFilteredNorReported) {
+  Listener listener;
+  auto field = MakeField(listener);
+  field->SetText("Dimmer 1");
+  EXPECT_EQ(field->Text(), "Dimmer 1");
+  EXPECT_EQ(listener.changes, 0);
+  QTest::keyClicks(EditorOf(*field), "2");
+  EXPECT_EQ(field->Text(), "Dimmer 12");
+}
+
+TEST(QtTextField, CommandKeysAskTheListenerFirst) {
+  Listener listener;
+  auto field = MakeField(listener);
+  field->SetText("123");
+  listener.perform_keys = false;
+  QTest::keyClick(EditorOf(*field), Qt::Key_Backspace);
+  EXPECT_EQ(field->Text(), "123") << "refused: the field does not perform it";
+  QTest::keyClick(EditorOf(*field), Qt::Key_Escape);
+  listener.perform_keys = true;
+  QTest::keyClick(EditorOf(*field), Qt::Key_Backspace);
+  EXPECT_EQ(field->Text(), "12");
+  EXPECT_EQ(listener.keys, (std::vector<std::string>{"\x08", "\x1B", "\x08"}));
+}
+
+TEST(QtTextField, ReadOnlyFieldNeverOffersPaste) {
+  Listener listener;
+  auto field = MakeField(listener, 0, true);
+  field->SetText("42");
+  QGuiApplication::clipboard()->setText("7");
+  EXPECT_FALSE(field->CanPerform(TextFieldCommand::kPaste));
+  field->Perform(TextFieldCommand::kPaste);
+  QTest::keyClicks(EditorOf(*field), "9");
+  EXPECT_EQ(field->Text(), "42");
+  field->SelectAll();
+  EXPECT_TRUE(field->CanPerform(TextFieldCommand::kCopy));
+  EXPECT_FALSE(field->CanPerform(TextFieldCommand::kCut));
+
+  field->SetReadOnly(false);
+  EXPECT_TRUE(field->CanPerform(TextFieldCommand::kPaste));
+}
+
+TEST(QtTextField, SelectionCountsCharacters) {
+  Listener listener;
+  listener.digits_only = false;
+  auto field = MakeField(listener);
+  field->SetText("\xF0\x9F\x8E\xAD" "ab");  // a character outside the BMP, then a and b
+  field->SetSelection({1, 1});
+  EXPECT_EQ(field->Selection(), (platform::TextSelection{1, 1}));
+  EXPECT_EQ(static_cast<QLineEdit*>(EditorOf(*field))->selectedText(), "a");
+}
+
+TEST(QtTextField, ScrollingSeveralLinesIsReported) {
+  Listener listener;
+  listener.digits_only = false;
+  auto field = MakeField(listener, 1);
+  std::string lines;
+  for (int i = 0; i < 40; ++i) lines += std::to_string(i) + "\n";
+  field->SetText(lines);
+  auto* editor = static_cast<QPlainTextEdit*>(EditorOf(*field));
+  editor->resize(120, 40);
+  QApplication::processEvents();
+  ASSERT_GT(editor->verticalScrollBar()->maximum(), 0);
+  listener.scrolls = 0;
+  editor->verticalScrollBar()->setValue(3);
+  EXPECT_GE(listener.scrolls, 1);
+  EXPECT_GT(field->Scroll().y, 0);
+}
+
+}  // namespace

@@ -1,0 +1,137 @@
+// Edit-text panes on the Qt backend: the field is a child widget of the
+// window over the pane, typing reaches the pane's text, command keys pass
+// through the panes first, and a multi-line field's scrolling reaches the
+// pane.
+#include "ui/text/edit_text.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTest>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "foundation/runtime/mouse_state.h"
+#include "platform/qt/desktop_qt.h"
+#include "platform/qt/native_text_field_qt.h"
+#include "ui/frames/frame.h"
+#include "ui/panes/key_state.h"
+#include "ui/panes/ui_root_handler.h"
+
+namespace {
+
+// The application's root: keeps what reaches it and, when asked, takes the
+// keys offered by edit texts (as a dialog takes Return for its default
+// button).
+class Root final : public CUIRootHandler {
+ public:
+  LMessage Handle(const LMessage& in) override {
+    seen.emplace_back(in.Id(), in.Origin());
+    if (in.Is(LEditText_Down)) {
+      offered_keys.push_back(LKeyState::Instance()->Character());
+      if (takes_keys) return LMessage::Empty();
+    }
+    return CUIRootHandler::Handle(in);
+  }
+  int Count(LEventId id, const LHandler* origin) const {
+    int count = 0;
+    for (const auto& [seen_id, seen_origin] : seen) count += seen_id == id && seen_origin == origin ? 1 : 0;
+    return count;
+  }
+
+  bool takes_keys = false;
+  std::vector<std::pair<std::string, LHandler*>> seen;
+  std::vector<uint8_t> offered_keys;
+};
+
+class ScrollCountingEdit final : public LEditText {
+ public:
+  using LEditText::LEditText;
+  LMessage Handle(const LMessage& in) override {
+    if (in.Is(CEditText_Scroll)) ++scrolls;
+    return LEditText::Handle(in);
+  }
+  int scrolls = 0;
+};
+
+class EditTextOffscreen : public ::testing::Test {
+ protected:
+  EditTextOffscreen() {
+    window.SetWindowContentRect({40, 40, 240, 160});
+    first.SetFrame({10, 10, 150, 32});
+    second.SetFrame({10, 40, 150, 62});
+    notes.SetFrame({10, 70, 150, 110});
+    window.SelectWindow();
+    QApplication::processEvents();
+  }
+
+  static QWidget* EditorOf(LEditText& pane) {
+    if (!pane.Editor() || !pane.Editor()->Field()) return nullptr;
+    return static_cast<platform::qt::QtTextField*>(pane.Editor()->Field())->Editor();
+  }
+  QWidget* WindowWidget() const { return static_cast<platform::qt::QtWindow*>(window.Window()->Native())->Widget(); }
+
+  LKeyState keys;
+  LMouseState mouse;
+  Root root;
+  LFrame window{&root, nullptr, LWindowSpec(LWindowSpec::kDialog, LWindowStyle(6))};
+  LEditText first{&window, &window};
+  LEditText second{&window, &window};
+  ScrollCountingEdit notes{&window, &window, 1u, 0u};
+};
+
+TEST_F(EditTextOffscreen, TypedTextBecomesThePaneTextWhenTheFocusLeaves) {
+  first.RequestFocus();
+  QWidget* editor = EditorOf(first);
+  ASSERT_NE(editor, nullptr);
+  EXPECT_TRUE(WindowWidget()->isAncestorOf(editor)) << "a child of the window's widget";
+  EXPECT_EQ(editor->mapTo(WindowWidget(), QPoint(0, 0)), QPoint(12, 12)) << "over the text rectangle";
+  EXPECT_TRUE(editor->isVisible());
+
+  QTest::keyClicks(editor, "Cue 7.5");
+  QTest::keyClick(editor, Qt::Key_Backspace);
+  second.RequestFocus();
+  QApplication::processEvents();
+  EXPECT_FALSE(first.IsEditing());
+  EXPECT_EQ(first.GetText(), "Cue 7.");
+  EXPECT_EQ(root.Count(LEditText_Unfocused, &first), 1);
+  EXPECT_EQ(root.Count(LEditText_Change, &first), 8);
+  EXPECT_NE(EditorOf(second), nullptr);
+}
+
+TEST_F(EditTextOffscreen, ReturnGoesToTheDialogAndEscapeToThePanes) {
+  first.RequestFocus();
+  auto* editor = static_cast<QLineEdit*>(EditorOf(first));
+  ASSERT_NE(editor, nullptr);
+  int returns = 0;
+  QObject::connect(editor, &QLineEdit::returnPressed, [&] { ++returns; });
+  root.takes_keys = true;
+  QTest::keyClick(editor, Qt::Key_Return);
+  EXPECT_EQ(returns, 0) << "the dialog took Return on the offer";
+
+  root.takes_keys = false;
+  QTest::keyClick(editor, Qt::Key_Escape);
+  EXPECT_EQ(root.offered_keys, (std::vector<uint8_t>{13, 27}));
+  EXPECT_EQ(root.Count(LKeyboard_Down, &keys), 1) << "Escape went on up the panes";
+}
+
+TEST_F(EditTextOffscreen, ScrollingAMultiLineFieldReachesThePane) {
+  std::string lines;
+  for (int i = 1; i <= 30; ++i) lines += "channel " + std::to_string(i) + "\n";
+  notes.SetText(lines);
+  notes.RequestFocus();
+  auto* editor = static_cast<QPlainTextEdit*>(EditorOf(notes));
+  ASSERT_NE(editor, nullptr);
+  QApplication::processEvents();
+  ASSERT_GT(editor->verticalScrollBar()->maximum(), 0);
+  editor->verticalScrollBar()->setValue(editor->verticalScrollBar()->maximum());
+  EXPECT_GE(notes.scrolls, 1);
+  QTest::keyClick(editor, Qt::Key_Tab);
+  EXPECT_NE(notes.GetText().find('\t'), std::string::npos) << "Tab goes into a field of several lines";
+}
+
+}  // namespace
