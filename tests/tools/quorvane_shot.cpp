@@ -7,6 +7,9 @@
 //   threepanes  the fixture layout THREEPANES (tests/ui/res_tree): red, green
 //               and blue panes on a light grey background; the layout sizes
 //               the window (--size is ignored)
+//   celllist    the demo cell list (tests/support/cell_list_demo.h) filling
+//               the window less a 10-pixel margin, row 3 selected, row 5
+//               without data
 // The window has kind K (1 module, 2 auxiliary, 3 dialog; 1 by default) and
 // a content of W x H pixels (320 x 200 by default). The picture has the
 // content's size in pixels. The look is fixed as in the offscreen tests: the
@@ -34,6 +37,7 @@
 #include "foundation/runtime/message.h"
 #include "foundation/text/numbers.h"
 #include "platform/qt/desktop_qt.h"
+#include "tests/support/cell_list_demo.h"
 #include "ui/draw/fill_rect.h"
 #include "ui/frames/frame.h"
 #include "ui/windows/window.h"
@@ -44,7 +48,7 @@ constexpr int32_t kMaxSide = 8192;  // a larger picture is a mistake on the comm
 
 int Usage() {
   std::fputs("usage: quorvane-shot [--kind 1|2|3] [--size WxH] scene NAME OUT.png\n"
-             "scenes: empty, threepanes\n",
+             "scenes: empty, threepanes, celllist\n",
              stderr);
   return 2;
 }
@@ -101,7 +105,7 @@ int main(int argc, char** argv) {
   if (argc - arg != 3 || std::string_view(argv[arg]) != "scene") return Usage();
   const std::string_view scene = argv[arg + 1];
   const char* out = argv[arg + 2];
-  if (scene != "empty" && scene != "threepanes") return Usage();
+  if (scene != "empty" && scene != "threepanes" && scene != "celllist") return Usage();
 
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   std::setlocale(LC_ALL, "");
@@ -133,6 +137,11 @@ int main(int argc, char** argv) {
     panes.push_back(std::make_unique<ColorPane>(*frame, LColorSpec::FromRGB(0, 255, 0)));
     panes.push_back(std::make_unique<ColorPane>(*frame, LColorSpec::FromRGB(0, 0, 255)));
     frame->Reflow();
+  }
+  std::unique_ptr<cell_list_demo::DemoList> list;
+  if (scene == "celllist") {
+    frame->SetBackground(LColorSpec::FromIndex(0));
+    list = std::make_unique<cell_list_demo::DemoList>(*frame, CLRect{10, 10, width - 10, height - 10});
   }
   frame->ShowWindow();
   QApplication::processEvents();
