@@ -186,6 +186,9 @@ class LineField final : public QLineEdit, public QtTextFieldWidget {
     setContextMenuPolicy(Qt::DefaultContextMenu);
     setValidator(new InsertionValidator(this, [this](QString& input, int& position) { return Decide(input, position); }));
     connect(this, &QLineEdit::textEdited, this, [this] { ReportChange(); });
+    // Whatever changed the text (an undo the filter would refuse included),
+    // the next change is compared with what is there now.
+    connect(this, &QLineEdit::textChanged, this, [this](const QString& now) { m_before = now; });
   }
 
   QWidget& Widget() override { return *this; }

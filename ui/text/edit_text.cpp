@@ -4,6 +4,7 @@
 
 #include "foundation/runtime/mouse_state.h"
 #include "foundation/text/encoding.h"
+#include "platform/cursor.h"
 #include "ui/draw/draw_context.h"
 #include "ui/draw/fill_rect.h"
 #include "ui/panes/draw_env.h"
@@ -179,8 +180,12 @@ LMessage LEditText::Handle(const LMessage& in) {
   }
   if (m_editor && m_editor->HandleFirst(in)) return LMessage::Empty();
   if (m_editor && in.Is(LKeyboard_Down)) return HandleKeyDown(in);
-  if (!m_display_only && (Flags() & (kClickThrough | kInClickThrough)) == 0 && in.Is(LMouse_Click)) {
-    return HandleClick(in);
+  if (!m_display_only && (Flags() & (kClickThrough | kInClickThrough)) == 0) {
+    if (in.Is(LMouse_Click)) return HandleClick(in);
+    if (in.Is(LMouse_Cursor) && IsMouseInText()) {
+      platform::SetCursorShape(platform::CursorShape::kIBeam);
+      return LMessage::Empty();
+    }
   }
   return LPane::Handle(in);
 }
@@ -218,12 +223,15 @@ LMessage LEditText::HandleKeyDown(const LMessage& in) {
   return LPane::Handle(in);
 }
 
-LMessage LEditText::HandleClick(const LMessage& in) {
+bool LEditText::IsMouseInText() {
   LMouseState* mouse = LMouseState::Instance();
-  if (!mouse) return LPane::Handle(in);
+  if (!mouse) return false;
   const LMousePoint global = mouse->Location();
-  if (!TextRect().Contains(GlobalToLocal({global.x, global.y}))) return LPane::Handle(in);
-  if (!CanEdit()) return LPane::Handle(in);
+  return TextRect().Contains(GlobalToLocal({global.x, global.y}));
+}
+
+LMessage LEditText::HandleClick(const LMessage& in) {
+  if (!IsMouseInText() || !CanEdit()) return LPane::Handle(in);
   RequestFocus();
   if (m_editor) m_editor->Click();
   InvalTextRect(false);

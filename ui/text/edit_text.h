@@ -23,7 +23,7 @@
 // only when IsCharAllowed accepts every byte of it, and an insertion with
 // nothing left is refused.
 // A click in the text rectangle asks for the focus and hands the click to
-// the new editor. A latent edit text (CLatentEditText) looks like a label and
+// the new editor; the pointer over the text rectangle is the I-beam. A latent edit text (CLatentEditText) looks like a label and
 // starts editing only after a slow single click: a double click never does.
 // Messages sent (origin the pane, to its owner): "LEditText_Down",
 // "LEditText_Change", "LEditText_Unfocused", "LPane_ReqFocus";
@@ -141,6 +141,7 @@ class LEditText : public LPane {
  private:
   LMessage HandleKeyDown(const LMessage& in);
   LMessage HandleClick(const LMessage& in);
+  bool IsMouseInText();
   void UpdateEditorEnabled();
 
   const uint32_t m_mode;

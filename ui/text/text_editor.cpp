@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "foundation/runtime/mouse_state.h"
+#include "platform/cursor.h"
 #include "ui/draw/draw_context.h"
 #include "ui/draw/text_style.h"
 #include "ui/frames/frame.h"
@@ -41,7 +42,11 @@ bool LTextEditor::HandleFirst(const LMessage& in) {
     keys->SetPassThrough(false);
     return true;
   }
-  return in.Is(LMouse_Cursor);
+  if (in.Is(LMouse_Cursor)) {
+    platform::SetCursorShape(platform::CursorShape::kIBeam);
+    return true;
+  }
+  return false;
 }
 
 std::string LTextEditor::GetText() {

@@ -11,7 +11,7 @@
 // The pane hands the editor every message first (Handle): it takes each
 // "LKeyboard_Char" except Escape (27), clearing the pass-through flag so
 // that the key reaches the field; Escape is left to the pane. It takes
-// "LMouse_Cursor" (the field shows its own I-beam).
+// "LMouse_Cursor", setting the I-beam.
 // Edit commands: CanPerform answers the enabling the menus show (Paste only
 // for an editable field with text on the clipboard; Copy with a selection;
 // Cut and Delete editable with a selection); Perform runs one.

@@ -13,6 +13,7 @@
 #include "foundation/runtime/timer.h"
 #include "platform/clipboard.h"
 #include "platform/clock.h"
+#include "platform/cursor.h"
 #include "platform/headless/native_text_field_headless.h"
 #include "tests/support/pane_support.h"
 #include "ui/panes/key_state.h"
@@ -285,6 +286,19 @@ TEST(EditText, MarginsAndPreferredSizesFollowTheOptions) {
   EXPECT_EQ(pane.PrefWidth(0), 21 + 4 + 3);
   EXPECT_EQ(pane.PrefHeight(0), 14 + 4);
   EXPECT_EQ(pane.PrefWidth(-13), 7);
+}
+
+TEST(EditText, PointerOverTheTextIsTheIBeamExceptOverAnIdleLatentText) {
+  EditTextFixture<> fixture;
+  platform::SetCursorShape(platform::CursorShape::kArrow);
+  fixture.mouse.Update(nullptr, {20, 15}, 0);
+  LMessage(LMouse_Cursor, &fixture.mouse, &fixture.pane).Send();
+  EXPECT_EQ(platform::CurrentCursorShape(), platform::CursorShape::kIBeam);
+
+  EditTextFixture<CLatentEditText> latent{0u};
+  platform::SetCursorShape(platform::CursorShape::kArrow);
+  LMessage(LMouse_Cursor, &latent.mouse, &latent.pane).Send();
+  EXPECT_EQ(platform::CurrentCursorShape(), platform::CursorShape::kArrow);
 }
 
 class LatentEditTextTest : public ::testing::Test {
