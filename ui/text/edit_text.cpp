@@ -241,18 +241,10 @@ LMessage LEditText::HandleClick(const LMessage& in) {
 void LEditText::StateChanged(LPaneState state) {
   LPane::StateChanged(state);
   switch (state) {
-    case LPaneState::kFocus:
-      if (!m_editor && CanEdit()) {
-        MakeEditor();
-        if (m_editor) {
-          m_editor->Show();
-          m_editor->SetScroll(m_scroll);
-          Relayout();
-        }
-      }
-      break;
+    case LPaneState::kFocus: StartEditing(); break;
     case LPaneState::kUnfocus: EndEditing(true); break;
     case LPaneState::kNotShown: EndEditing(false); break;
+    case LPaneState::kShown: StartEditing(); break;
     case LPaneState::kPlaced:
       if (m_editor) {
         if (CanEdit()) {
@@ -260,17 +252,19 @@ void LEditText::StateChanged(LPaneState state) {
         } else {
           ChangeState(LPaneState::kUnfocus);
         }
+      } else {
+        StartEditing();
       }
       break;
     case LPaneState::kShow:
     case LPaneState::kHide:
-      if (ParentPane() && HasFlags(kShown)) {
-        CLRect band = Frame();
-        band.Inset(-kFrameBand, -kFrameBand);
-        const CLRegion area = CLRegion::Create(band);
-        ParentPane()->InvalRect(area, area);
-      }
+      InvalFrameBand();
+      StartEditing();
       break;
+    case LPaneState::kActivate:
+    case LPaneState::kDeactivate:
+    case LPaneState::kKeyWindow:
+    case LPaneState::kNotKeyWindow: InvalFrameBand(); break;
     case LPaneState::kRelayout: {
       ChangeState(LPaneState::kUnfocus);
       Relayout();
@@ -280,7 +274,27 @@ void LEditText::StateChanged(LPaneState state) {
     }
     default: break;
   }
+  if (state == LPaneState::kFocus || state == LPaneState::kUnfocus) InvalFrameBand();
   UpdateEditorEnabled();
+}
+
+void LEditText::StartEditing() {
+  // A pane that took the focus while it could not edit (its window not on
+  // screen yet) starts editing as soon as it can.
+  if (m_editor || !HasFlags(kFocused) || !CanEdit()) return;
+  MakeEditor();
+  if (!m_editor) return;
+  m_editor->Show();
+  m_editor->SetScroll(m_scroll);
+  Relayout();
+}
+
+void LEditText::InvalFrameBand() {
+  if (!ParentPane() || !HasFlags(kShown) || (m_options & kFrameless) != 0) return;
+  CLRect band = Frame();
+  band.Inset(-kFrameBand, -kFrameBand);
+  const CLRegion area = CLRegion::Create(band);
+  ParentPane()->InvalRect(area, area);
 }
 
 void LEditText::FrameChanged(const CLRect& old_frame) {

@@ -1,9 +1,10 @@
 // Edit-text panes: the framework's text entry. An edit text draws its own
 // frame and text while idle and hands the editing to a native text field
 // (ui/text/text_editor.h) only while it has the keyboard focus: focus (state
-// 10) makes the editor, unfocus (11) takes its text back, removes it and
-// sends "LEditText_Unfocused" once; leaving the screen (5) removes it without
-// that message.
+// 10) makes the editor (or, when the pane cannot edit yet, the first of
+// codes 0, 4 and 8 after which it can), unfocus (11) takes its text back,
+// removes it and sends "LEditText_Unfocused" once; leaving the screen (5)
+// removes it without that message.
 // Options (fixed at construction): 0x1 no horizontal margin from the frame,
 // 0x2 one pixel less vertical margin, 0x4 password (drawn as one "*" per
 // character, the field shows no characters), 0x8 frameless, 0x10 scroll
@@ -143,6 +144,8 @@ class LEditText : public LPane {
   LMessage HandleClick(const LMessage& in);
   bool IsMouseInText();
   void UpdateEditorEnabled();
+  void StartEditing();
+  void InvalFrameBand();
 
   const uint32_t m_mode;
   const uint32_t m_options;

@@ -210,6 +210,19 @@ TEST(EditText, LeavingTheScreenEndsEditingWithoutUnfocused) {
   EXPECT_EQ(fixture.dialog.Count(LEditText_Unfocused), 0);
 }
 
+TEST(EditText, FocusTakenBeforeTheWindowShowsStartsEditingWhenItShows) {
+  EditTextFixture<> fixture;
+  fixture.pane.ChangeState(LPaneState::kNotShown);
+  fixture.pane.RequestFocus();
+  EXPECT_FALSE(fixture.pane.IsEditing());
+  fixture.pane.ChangeState(LPaneState::kShown);
+  EXPECT_TRUE(fixture.pane.IsEditing());
+  fixture.pane.ChangeState(LPaneState::kNotShown);
+  EXPECT_FALSE(fixture.pane.IsEditing());
+  fixture.pane.ChangeState(LPaneState::kShown);
+  EXPECT_TRUE(fixture.pane.IsEditing()) << "shown again, still focused";
+}
+
 TEST(EditText, DisplayOnlyAndLockedPanesMakeNoEditableField) {
   EditTextFixture<> fixture;
   fixture.pane.SetDisplayOnly(true);
