@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLineEdit>
+#include <QMetaObject>
 #include <QMimeData>
 #include <QPalette>
 #include <QPlainTextEdit>
@@ -407,6 +408,32 @@ class MultiLineField final : public Base, public QtTextFieldWidget {
   }
 };
 
+// While the field takes keys, a click into its window elsewhere (which gives
+// the window's widget Qt's focus) gives the keys back to the field; the
+// framework ends the field first when the click moved its focus.
+class KeepFocus final : public QObject {
+ public:
+  KeepFocus(QWidget& window_widget, QWidget& editor) : QObject(&editor), m_editor(&editor) {
+    window_widget.installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::FocusIn && m_editor) {
+      QMetaObject::invokeMethod(
+          this,
+          [editor = m_editor] {
+            if (editor && editor->isEnabled() && editor->isVisible()) editor->setFocus(Qt::OtherFocusReason);
+          },
+          Qt::QueuedConnection);
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  QPointer<QWidget> m_editor;
+};
+
 }  // namespace
 
 QtTextField::QtTextField(NativeWindow* window, const TextFieldSpec& spec, TextFieldListener& listener) {
@@ -425,6 +452,7 @@ QtTextField::QtTextField(NativeWindow* window, const TextFieldSpec& spec, TextFi
   m_editor = &m_field->Widget();
   m_editor->setFont(QtSystemTextMetrics().FontFor(spec.font));
   ApplyHints(*m_editor, spec);
+  if (host) new KeepFocus(*host->Widget(), *m_editor);  // owned by the editor
 }
 
 QtTextField::~QtTextField() {

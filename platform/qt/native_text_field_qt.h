@@ -20,8 +20,11 @@
 // pane's visible area. Input hints: kLatin Qt::ImhPreferLatin, kNumeric
 // Qt::ImhDigitsOnly with input methods off, secure Qt::ImhHiddenText (and
 // no predictive text). Copy and Cut are never offered for a secure field.
-// Destroying a field from inside one of its own key events hides it and
-// leaves the deletion to Qt's event loop.
+// While the field is enabled it keeps the keys of its window: when the
+// window's widget takes Qt's focus (a click beside the field), the field
+// takes it back on the next turn of the event loop. Destroying a field from
+// inside one of its own key events hides it and leaves the deletion to Qt's
+// event loop.
 // Main thread only.
 #pragma once
 

@@ -93,6 +93,9 @@ TEST_F(EditTextOffscreen, TypedTextBecomesThePaneTextWhenTheFocusLeaves) {
   EXPECT_TRUE(editor->isVisible());
 
   QTest::keyClicks(editor, "Cue 7.5");
+  WindowWidget()->setFocus();  // as a click beside the field does
+  QApplication::processEvents();
+  EXPECT_TRUE(editor->hasFocus()) << "the field keeps the keys while its pane has the focus";
   QTest::keyClick(editor, Qt::Key_Backspace);
   second.RequestFocus();
   QApplication::processEvents();
