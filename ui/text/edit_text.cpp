@@ -1,5 +1,6 @@
 #include "ui/text/edit_text.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "foundation/runtime/mouse_state.h"
@@ -187,6 +188,7 @@ LMessage LEditText::Handle(const LMessage& in) {
       return LMessage::Empty();
     }
   }
+  if (in.Is(LMouse_Wheel) && (m_mode == 1 || m_mode == 2) && ScrollByWheel()) return LMessage::Empty();
   return LPane::Handle(in);
 }
 
@@ -221,6 +223,34 @@ LMessage LEditText::HandleKeyDown(const LMessage& in) {
     return LMessage::Empty();
   }
   return LPane::Handle(in);
+}
+
+bool LEditText::ScrollByWheel() {
+  LMouseState* mouse = LMouseState::Instance();
+  if (!mouse) return false;
+  const int32_t dx = mouse->WheelDeltaX();
+  const int32_t dy = mouse->WheelDeltaY();
+  const CLPoint extent = MeasureText();
+  const CLRect visible = TextRect();
+  CLPoint scroll = m_editor ? m_editor->GetScroll() : m_scroll;
+  // The larger delta decides the direction; a wrapped text scrolls only
+  // vertically.
+  if ((dy < 0 ? -int64_t{dy} : dy) >= (dx < 0 ? -int64_t{dx} : dx)) {
+    const int64_t limit = std::max<int64_t>(0, int64_t{extent.y} - visible.Height());
+    scroll.y = Saturate32(std::clamp<int64_t>(int64_t{scroll.y} - dy, 0, limit));
+  } else if (m_mode == 1) {
+    const int64_t limit = std::max<int64_t>(0, int64_t{extent.x} - visible.Width() + 2);
+    scroll.x = Saturate32(std::clamp<int64_t>(int64_t{scroll.x} - dx, 0, limit));
+  }
+  const CLPoint before = m_editor ? m_editor->GetScroll() : m_scroll;
+  if (scroll == before) return false;
+  if (m_editor) {
+    m_editor->SetScroll(scroll);
+  } else {
+    m_scroll = scroll;
+    InvalTextRect(true);
+  }
+  return true;
 }
 
 bool LEditText::IsMouseInText() {

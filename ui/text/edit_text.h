@@ -29,8 +29,10 @@
 // Messages sent (origin the pane, to its owner): "LEditText_Down",
 // "LEditText_Change", "LEditText_Unfocused", "LPane_ReqFocus";
 // "CLatentEditText_Click" from a latent edit text.
-// Scroll bars (option 0x10) are not made yet: the scroll position lives in
-// the editor and the idle text is drawn at the position it last had.
+// Scrolling: the wheel scrolls a text of several lines (the larger delta
+// decides the direction; wrapped text only vertically), kept within the
+// text's extent. Scroll bars (option 0x10) are not made yet: the position
+// lives in the editor while editing, and the idle text is drawn at it.
 // Main thread only.
 #pragma once
 
@@ -143,6 +145,9 @@ class LEditText : public LPane {
   LMessage HandleKeyDown(const LMessage& in);
   LMessage HandleClick(const LMessage& in);
   bool IsMouseInText();
+  // Scrolls a text of several lines by the mouse state's wheel deltas; true
+  // when the position changed.
+  bool ScrollByWheel();
   void UpdateEditorEnabled();
   void StartEditing();
   void InvalFrameBand();

@@ -314,6 +314,23 @@ TEST(EditText, PointerOverTheTextIsTheIBeamExceptOverAnIdleLatentText) {
   EXPECT_EQ(platform::CurrentCursorShape(), platform::CursorShape::kArrow);
 }
 
+TEST(EditText, WheelScrollsAnIdleTextOfSeveralLinesWithinItsExtent) {
+  EditTextFixture<> fixture(1u, 0u);  // 16 pixels of text: a line and a bit
+  fixture.pane.SetText("1\n2\n3\n4");  // 56 pixels high
+  fixture.mouse.SetEvent({20, 15}, 0, -30, 0);
+  LMessage(LMouse_Wheel, &fixture.mouse, &fixture.pane).Send();
+  fixture.mouse.SetEvent({20, 15}, 0, -30, 0);
+  LMessage(LMouse_Wheel, &fixture.mouse, &fixture.pane).Send();
+  fixture.Focus();
+  EXPECT_EQ(fixture.pane.Editor()->GetScroll(), (CLPoint{0, 56 - 16})) << "held at the end of the text";
+  fixture.mouse.SetEvent({20, 15}, 0, 100, 0);
+  LMessage(LMouse_Wheel, &fixture.mouse, &fixture.pane).Send();
+  EXPECT_EQ(fixture.pane.Editor()->GetScroll(), (CLPoint{0, 0}));
+  EXPECT_EQ(fixture.dialog.Count(LMouse_Wheel), 0);
+  LMessage(LMouse_Wheel, &fixture.mouse, &fixture.pane).Send();
+  EXPECT_EQ(fixture.dialog.Count(LMouse_Wheel), 1) << "nothing left to scroll: the parents get the wheel";
+}
+
 class LatentEditTextTest : public ::testing::Test {
  protected:
   LatentEditTextTest() { fixture.pane.SetText("Scene 1"); }
