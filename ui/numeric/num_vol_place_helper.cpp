@@ -1,0 +1,94 @@
+#include "ui/numeric/num_vol_place_helper.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string_view>
+
+#include "foundation/text/brace_text.h"
+#include "foundation/text/numbers.h"
+#include "foundation/text/text_stream.h"
+#include "ui/numeric/num_text.h"
+#include "ui/numeric/num_vol_model.h"
+
+namespace {
+
+// A decimal description value; `fallback` when absent or not a finite number.
+float ReadDecimal(const LNodeTree& description, std::string_view key, float fallback) {
+  const LStr text = LNode::GetChildValue(description, key);
+  const LNumScan<double> scan = ScanDouble(text.View());
+  if (scan.length == 0 || !std::isfinite(static_cast<float>(scan.value))) return fallback;
+  return static_cast<float>(scan.value);
+}
+
+// A base-10 integer description value within the range of int32_t;
+// `fallback` when absent.
+int32_t ReadInteger(const LNodeTree& description, std::string_view key, int32_t fallback) {
+  const LStr text = LNode::GetChildValue(description, key);
+  const LNumScan<long> scan = ScanLong(text.View());
+  if (scan.length == 0) return fallback;
+  return static_cast<int32_t>(std::clamp<long>(scan.value, INT32_MIN, INT32_MAX));
+}
+
+void WriteEditWidth(uint32_t pane, uint32_t characters, LTextWriter& out) {
+  LStr text;
+  FormatText(text, "CalcEditW(%0,%1)", {FormatULong(pane).View(), FormatULong(characters).View()});
+  out.WriteText(text.View());
+}
+
+}  // namespace
+
+// ---- Range helper ------------------------------------------------------------
+
+CNumVolPlaceHelper::CNumVolPlaceHelper(const LNodeTree& description)
+    : LPlaceHelper(LNode::GetChildValue(description, "name")) {
+  m_min = ReadDecimal(description, "min", 0.0f);
+  m_max = ReadDecimal(description, "max", 0.0f);
+  m_step = ReadDecimal(description, "step", 1.0f);
+  m_precision = static_cast<uint32_t>(
+      std::clamp<int32_t>(ReadInteger(description, "prec", 0), 0, kMaxPrecision));
+  m_scale = ReadInteger(description, "scale", 1);
+  if (m_scale == 0) m_scale = 1;
+  m_arg = ReadInteger(description, "arg", -1);
+  m_initial = static_cast<double>(ReadInteger(description, "ini", 0)) / m_scale;
+}
+
+void CNumVolPlaceHelper::WidthText(uint32_t pane, LTextWriter& out) const {
+  WriteEditWidth(pane, EditWidthChars(m_min, m_max, m_precision), out);
+}
+
+void CNumVolPlaceHelper::Configure(CNumVolModel& field) const {
+  field.SetStyle(m_precision);
+  field.SetRange(m_min, m_max, m_step);
+  ShowValue(field, m_initial);
+}
+
+void CNumVolPlaceHelper::ShowValue(CNumVolModel& field, double value) const {
+  if (field.IsPending()) return;
+  field.SetValue(static_cast<float>(value * m_scale));
+}
+
+double CNumVolPlaceHelper::TakeValue(CNumVolModel& field) const {
+  return static_cast<double>(field.GetValue()) / m_scale;
+}
+
+// ---- Channel-bound helper ------------------------------------------------------
+
+void CChanNumVolPlaceHelper::WidthText(uint32_t pane, LTextWriter& out) const {
+  WriteEditWidth(pane, ChannelCount() < 2 ? kOneChannelChars : kWideChannelChars, out);
+}
+
+LFont CChanNumVolPlaceHelper::FieldFont(int32_t relative_percent, bool bold) {
+  LFont font(platform::FontKind::kUserFixedPitch);
+  font.WithRelativeSize(relative_percent);
+  if (bold) font.WithTrait(LFont::kBold);
+  return font;
+}
+
+void CChanNumVolPlaceHelper::ShowValue(CNumVolModel& field, int32_t dmx) const {
+  if (field.IsPending()) return;
+  field.SetValue(static_cast<float>(DmxToPane(dmx, double{field.Max()} - field.Min())));
+}
+
+int32_t CChanNumVolPlaceHelper::TakeValue(CNumVolModel& field) const {
+  return PaneToDmx(field.GetValue(), double{field.Max()} - field.Min());
+}
