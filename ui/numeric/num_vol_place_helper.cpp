@@ -8,6 +8,7 @@
 #include "foundation/text/numbers.h"
 #include "foundation/text/text_stream.h"
 #include "ui/numeric/num_text.h"
+#include "ui/numeric/num_vol.h"
 #include "ui/numeric/num_vol_model.h"
 
 namespace {
@@ -56,6 +57,12 @@ void CNumVolPlaceHelper::WidthText(uint32_t pane, LTextWriter& out) const {
   WriteEditWidth(pane, EditWidthChars(m_min, m_max, m_precision), out);
 }
 
+std::unique_ptr<CNumVol> CNumVolPlaceHelper::CreatePane(LHandler* owner, LPane* parent) const {
+  auto pane = std::make_unique<CNumVol>(owner, parent, 0, kFieldOptions);
+  Configure(*pane);
+  return pane;
+}
+
 void CNumVolPlaceHelper::Configure(CNumVolModel& field) const {
   field.SetStyle(m_precision);
   field.SetRange(m_min, m_max, m_step);
@@ -75,6 +82,10 @@ double CNumVolPlaceHelper::TakeValue(CNumVolModel& field) const {
 
 void CChanNumVolPlaceHelper::WidthText(uint32_t pane, LTextWriter& out) const {
   WriteEditWidth(pane, ChannelCount() < 2 ? kOneChannelChars : kWideChannelChars, out);
+}
+
+std::unique_ptr<CNumVol> CChanNumVolPlaceHelper::CreatePane(LHandler* owner, LPane* parent) const {
+  return std::make_unique<CNumVol>(owner, parent, 0, kFieldOptions);
 }
 
 LFont CChanNumVolPlaceHelper::FieldFont(int32_t relative_percent, bool bold) {

@@ -16,13 +16,17 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "ui/draw/font.h"
 #include "ui/numeric/ctl_chan_desc.h"
 #include "script/control_layout_text.h"
 
+class CNumVol;
 class CNumVolModel;
+class LHandler;
 class LNodeTree;
+class LPane;
 
 class CNumVolPlaceHelper : public LPlaceHelper {
  public:
@@ -43,6 +47,10 @@ class CNumVolPlaceHelper : public LPlaceHelper {
   // "ini" / scale.
   double InitialValue() const noexcept { return m_initial; }
 
+  static constexpr uint32_t kFieldOptions = 0x8;  // frameless
+
+  // A frameless numeric field, configured.
+  std::unique_ptr<CNumVol> CreatePane(LHandler* owner, LPane* parent) const;
   // Sets the field's precision and range and shows the initial value.
   void Configure(CNumVolModel& field) const;
   // Shows value x scale, unless an entry is pending.
@@ -64,11 +72,14 @@ class CChanNumVolPlaceHelper : public CCtlChanDesc {
  public:
   static constexpr uint32_t kOneChannelChars = 4;  // "255" and a margin
   static constexpr uint32_t kWideChannelChars = 6;  // "65535" and a margin
+  static constexpr uint32_t kFieldOptions = 0xA;    // frameless, one pixel less vertical margin
 
   explicit CChanNumVolPlaceHelper(const LNodeTree& description) : CCtlChanDesc(description) {}
 
   void WidthText(uint32_t pane, LTextWriter& out) const override;
 
+  // A frameless numeric field without decimals; its range is the owner's.
+  std::unique_ptr<CNumVol> CreatePane(LHandler* owner, LPane* parent) const;
   // The fixed-pitch standard font at `relative_percent` of its size (-1:
   // its own size), bold when asked.
   static LFont FieldFont(int32_t relative_percent, bool bold);

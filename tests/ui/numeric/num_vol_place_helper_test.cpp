@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "foundation/text/text_stream.h"
 #include "tests/support/num_field_support.h"
+#include "ui/numeric/num_vol.h"
 
 namespace {
 
@@ -42,6 +44,11 @@ TEST(NumVolPlaceHelper, RangeDescriptionSetsUpTheFieldAndItsWidth) {
   field.pending = true;
   helper.ShowValue(field, 9);
   EXPECT_EQ(field.Shown(), "15.0");
+
+  const std::unique_ptr<CNumVol> pane = helper.CreatePane(nullptr, nullptr);
+  EXPECT_EQ(pane->Options(), CNumVolPlaceHelper::kFieldOptions);
+  EXPECT_TRUE(pane->TakesDecimals());
+  EXPECT_EQ(pane->GetText(), "25.0");
 }
 
 TEST(NumVolPlaceHelper, MissingOrZeroScaleActsAsOne) {
