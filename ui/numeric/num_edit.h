@@ -1,6 +1,6 @@
 // A numeric edit field: an edit text (ui/text/edit_text.h) that takes only
-// the characters of a number, in the fixed-pitch standard font, and reports
-// a finished entry.
+// the characters of a number, in the fixed-pitch standard font, asks the
+// platform for numeric input, and reports a finished entry.
 // Kind kDecimals takes decimals; any other kind integers. Typed characters
 // other than digits, "-" and (for decimals) "." never enter; a change that
 // comes back from the owner unconsumed cuts the text at the first character
@@ -46,6 +46,8 @@ class LNumEdit : public CAsciiEditText {
   bool IsCharAllowed(uint8_t byte) override;
   void Changed() override;
   void Unfocused() override;
+  // Digits only: no input method between the keys and the field.
+  platform::TextInputKind InputKind() const override { return platform::TextInputKind::kNumeric; }
 
  private:
   uint32_t m_kind;

@@ -1,0 +1,100 @@
+// Numeric value controls in a Qt window: the idle field draws its value, the
+// focused one edits in a line field over it, typed text is cut to a number
+// and Control-Up steps, whatever the process locale says about decimal
+// marks. The window is grabbed to num_vol_window.png in the test's temporary
+// folder, for review.
+#include "ui/numeric/num_vol.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QTest>
+#include <string>
+#include <vector>
+
+#include "foundation/runtime/mouse_state.h"
+#include "platform/qt/desktop_qt.h"
+#include "platform/qt/native_text_field_qt.h"
+#include "ui/frames/frame.h"
+#include "ui/panes/key_state.h"
+#include "ui/panes/ui_root_handler.h"
+
+namespace {
+
+class Root final : public CUIRootHandler {
+ public:
+  LMessage Handle(const LMessage& in) override {
+    if (in.Is(CNumVol_Fix)) fixed.push_back(static_cast<CNumVol*>(in.Origin())->GetValue());
+    return CUIRootHandler::Handle(in);
+  }
+  std::vector<float> fixed;
+};
+
+class NumVolOffscreen : public ::testing::Test {
+ protected:
+  NumVolOffscreen() {
+    window.SetWindowContentRect({40, 40, 200, 112});
+    cue_time.SetFrame({10, 10, 110, 32});
+    level.SetFrame({10, 42, 110, 64});
+    cue_time.SetRange(0, 999.99f, 0.01f);
+    cue_time.SetValue(12.34f);
+    level.SetRange(-10, 10, 0.5f);
+    level.SetValue(0);
+    window.SelectWindow();
+    QApplication::processEvents();
+  }
+
+  static QLineEdit* EditorOf(LEditText& pane) {
+    if (!pane.Editor() || !pane.Editor()->Field()) return nullptr;
+    return static_cast<QLineEdit*>(static_cast<platform::qt::QtTextField*>(pane.Editor()->Field())->Editor());
+  }
+  QWidget* WindowWidget() const { return static_cast<platform::qt::QtWindow*>(window.Window()->Native())->Widget(); }
+
+  LKeyState keys;
+  LMouseState mouse;
+  Root root;
+  LFrame window{&root, nullptr, LWindowSpec(LWindowSpec::kDialog, LWindowStyle(6))};
+  CNumVol cue_time{&window, &window, 2u, 0u};
+  CNumVol level{&window, &window, 1u, 0u};
+};
+
+// Pixels clearly darker than the field's white inside a rectangle.
+int DarkPixels(const QImage& image, const QRect& rect) {
+  int dark = 0;
+  for (int y = rect.top(); y <= rect.bottom(); ++y) {
+    for (int x = rect.left(); x <= rect.right(); ++x) dark += qGray(image.pixel(x, y)) < 128 ? 1 : 0;
+  }
+  return dark;
+}
+
+TEST_F(NumVolOffscreen, FieldsShowPointDecimalsAndTypedTextIsCutToANumber) {
+  EXPECT_EQ(cue_time.GetText(), "12.34");
+  level.RequestFocus();
+  QLineEdit* editor = EditorOf(level);
+  ASSERT_NE(editor, nullptr);
+  EXPECT_TRUE(WindowWidget()->isAncestorOf(editor));
+  editor->selectAll();
+  // Key by key, the second point is cut away as it is typed; a comma and a
+  // letter never enter.
+  QTest::keyClicks(editor, "-1.2.3x,");
+  EXPECT_EQ(editor->text().toStdString(), "-1.23");
+  EXPECT_EQ(level.GetText(), "-1.23");
+
+  // Control (Meta on this keyboard) and Up: a tenth of the range, 2.
+  QTest::keyClick(editor, Qt::Key_Up, Qt::MetaModifier);
+  EXPECT_EQ(level.GetText(), "0.8");
+  EXPECT_EQ(root.fixed, (std::vector<float>{0.8f}));
+  QApplication::processEvents();
+
+  const QImage picture = WindowWidget()->grab().toImage();
+  const std::string path = ::testing::TempDir() + "num_vol_window.png";
+  EXPECT_TRUE(picture.save(QString::fromStdString(path), "PNG"));
+  std::printf("grabbed %s\n", path.c_str());
+  // The idle field draws its digits inside its text rectangle.
+  EXPECT_GT(DarkPixels(picture, QRect(12, 12, 96, 18)), 20);
+}
+
+}  // namespace
