@@ -9,11 +9,20 @@ namespace {
 constexpr int64_t kMin32 = std::numeric_limits<int32_t>::min();
 constexpr int64_t kMax32 = std::numeric_limits<int32_t>::max();
 
-// Maps one edge: ((value - from_low) * to_size + from_size / 2) / from_size +
-// to_low. The product of two 33-bit differences needs more than 64 bits.
+// The quotient rounded toward minus infinity.
+__int128 FloorDiv(__int128 numerator, __int128 denominator) {
+  __int128 quotient = numerator / denominator;
+  if (numerator % denominator != 0 && (numerator < 0) != (denominator < 0)) --quotient;
+  return quotient;
+}
+
+// Maps one edge: floor(((value - from_low) * to_size + from_size / 2) /
+// from_size) + to_low, so edges before from_low round like those after it.
+// The product of two 33-bit differences needs more than 64 bits.
 int32_t MapEdge(int32_t value, int32_t from_low, int64_t from_size, int32_t to_low, int64_t to_size) {
   if (from_size == 0) return to_low;
-  const __int128 scaled = (static_cast<__int128>(int64_t{value} - from_low) * to_size + from_size / 2) / from_size;
+  const __int128 scaled =
+      FloorDiv(static_cast<__int128>(int64_t{value} - from_low) * to_size + from_size / 2, from_size);
   const __int128 mapped = scaled + to_low;
   if (mapped < kMin32) return static_cast<int32_t>(kMin32);
   if (mapped > kMax32) return static_cast<int32_t>(kMax32);

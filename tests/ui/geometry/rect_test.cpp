@@ -54,6 +54,8 @@ TEST(Rect, OperationsKeepTheirEdgeCases) {
        {102, 104, 106, 108}},
       {"map rounds to the nearest pixel", After({1, 0, 2, 3}, [](CLRect& r) { r.Map({0, 0, 3, 3}, {0, 0, 4, 4}); }),
        {1, 0, 3, 4}},
+      {"map rounds edges before the frame like those after it",
+       After({0, 0, 100, 50}, [](CLRect& r) { r.Map({50, 0, 100, 50}, {10, 10, 60, 60}); }), {-40, 10, 60, 60}},
       {"map from a zero-width frame puts the edges on the target's left",
        After({5, 1, 9, 2}, [](CLRect& r) { r.Map({0, 0, 0, 4}, {50, 0, 60, 8}); }), {50, 2, 50, 4}},
       {"map of the whole number line keeps 64-bit products exact",
