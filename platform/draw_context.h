@@ -50,12 +50,17 @@ class DrawContext {
   // Fills the outline (non-zero winding), antialiased.
   virtual void FillPath(std::span<const PathElement> path, const Color& color,
                         BlendMode mode) = 0;
-  // Draws the pixels scaled into `dest`, top row at the top, smoothed when
-  // the size changes. The pixels are read during the call only.
-  virtual void DrawImage(const PixelBuffer& image, const Rect& dest) = 0;
+  // Draws the pixels scaled into `dest`, top row at the top, combined with
+  // what is there by `mode` and resampled as `quality` says when the size
+  // changes. The pixels are read during the call only.
+  virtual void DrawImage(const PixelBuffer& image, const Rect& dest, BlendMode mode,
+                         ImageQuality quality) = 0;
   // Draws the theme's list-box frame just outside `rect`: the frame of an
   // active list when `active`, with the focus ring as well when `focused`.
   virtual void DrawListBoxFrame(const Rect& rect, bool active, bool focused) = 0;
+  // Draws the theme's separator line inside `rect`: a horizontal line when
+  // the rectangle is wider than high, else a vertical one.
+  virtual void DrawSeparator(const Rect& rect) = 0;
 };
 
 }  // namespace platform

@@ -48,6 +48,11 @@ struct Color {
 // modes of the usual compositing model).
 enum class BlendMode : uint8_t { kNormal, kDifference, kMultiply, kScreen };
 
+// How a picture drawn at another size is resampled: the backend's everyday
+// smoothing, or the best it has (a reduced picture averaged over all of its
+// pixels).
+enum class ImageQuality : uint8_t { kDefault, kHigh };
+
 // One step of a path outline: start a new figure at a point, a straight line
 // to a point, a closed ellipse inscribed in a rectangle, or the current
 // figure closed back to its start. A path fills by the non-zero winding rule.

@@ -102,11 +102,14 @@ void RecordingDrawContext::FillPath(std::span<const PathElement> path, const Col
   m_calls.push_back(std::move(call));
 }
 
-void RecordingDrawContext::DrawImage(const PixelBuffer& image, const Rect& dest) {
+void RecordingDrawContext::DrawImage(const PixelBuffer& image, const Rect& dest, BlendMode mode,
+                                     ImageQuality quality) {
   DrawCall call;
   call.kind = DrawCall::Kind::kImage;
   call.rect = ToDevice(dest);
   call.image_size = {image.width, image.height};
+  call.blend = mode;
+  call.quality = quality;
   call.clip = m_state.clip;
   m_calls.push_back(std::move(call));
 }
@@ -117,6 +120,14 @@ void RecordingDrawContext::DrawListBoxFrame(const Rect& rect, bool active, bool 
   call.rect = ToDevice(rect);
   call.active = active;
   call.focused = focused;
+  call.clip = m_state.clip;
+  m_calls.push_back(std::move(call));
+}
+
+void RecordingDrawContext::DrawSeparator(const Rect& rect) {
+  DrawCall call;
+  call.kind = DrawCall::Kind::kSeparator;
+  call.rect = ToDevice(rect);
   call.clip = m_state.clip;
   m_calls.push_back(std::move(call));
 }

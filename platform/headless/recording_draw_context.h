@@ -19,11 +19,12 @@
 namespace platform::headless {
 
 struct DrawCall {
-  enum class Kind : uint8_t { kFill, kStroke, kText, kPath, kImage, kListBoxFrame };
+  enum class Kind : uint8_t { kFill, kStroke, kText, kPath, kImage, kListBoxFrame, kSeparator };
 
   Kind kind = Kind::kFill;
   Rect rect;       // fill: the rectangle; text: the run's rectangle; image:
-                   // where it is drawn; list-box frame: what it surrounds
+                   // where it is drawn; list-box frame: what it surrounds;
+                   // separator: the rectangle it fills
   Point from, to;  // stroke ends
   int32_t width = 0;
   Color color;
@@ -34,6 +35,7 @@ struct DrawCall {
   TextLayoutMode mode = TextLayoutMode::kHanging;
   std::vector<PathElement> path;  // paths, in device coordinates
   Size image_size;                // images: the size of the pixels drawn
+  ImageQuality quality = ImageQuality::kDefault;  // images: the resampling asked for
   bool active = false, focused = false;  // list-box frames: the frame's state
   // The clip rectangles in force; none: no clip was set.
   std::optional<std::vector<Rect>> clip;
@@ -52,8 +54,9 @@ class RecordingDrawContext final : public DrawContext {
   void StrokeLine(Point from, Point to, int32_t width, const Color& color, BlendMode mode) override;
   void DrawText(const TextRun& run) override;
   void FillPath(std::span<const PathElement> path, const Color& color, BlendMode mode) override;
-  void DrawImage(const PixelBuffer& image, const Rect& dest) override;
+  void DrawImage(const PixelBuffer& image, const Rect& dest, BlendMode mode, ImageQuality quality) override;
   void DrawListBoxFrame(const Rect& rect, bool active, bool focused) override;
+  void DrawSeparator(const Rect& rect) override;
 
   const std::vector<DrawCall>& Calls() const noexcept { return m_calls; }
   // Only the fills, in order.

@@ -35,12 +35,13 @@ class PixelSurface final : public DrawContext {
   void FillPath(std::span<const PathElement> path, const Color& color, BlendMode mode) override {
     m_context.FillPath(path, color, mode);
   }
-  void DrawImage(const PixelBuffer& image, const Rect& dest) override {
-    m_context.DrawImage(image, dest);
+  void DrawImage(const PixelBuffer& image, const Rect& dest, BlendMode mode, ImageQuality quality) override {
+    m_context.DrawImage(image, dest, mode, quality);
   }
   void DrawListBoxFrame(const Rect& rect, bool active, bool focused) override {
     m_context.DrawListBoxFrame(rect, active, focused);
   }
+  void DrawSeparator(const Rect& rect) override { m_context.DrawSeparator(rect); }
 
  private:
   QImage m_image;  // borrows the rows

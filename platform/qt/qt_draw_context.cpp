@@ -174,12 +174,21 @@ void QtDrawContext::FillPath(std::span<const PathElement> path, const Color& col
   Blend(BlendMode::kNormal);
 }
 
-void QtDrawContext::DrawImage(const PixelBuffer& image, const Rect& dest) {
+void QtDrawContext::DrawImage(const PixelBuffer& image, const Rect& dest, BlendMode mode,
+                              ImageQuality quality) {
   if (!IsActive() || image.IsEmpty() || dest.IsEmpty()) return;
   const QImage pixels(image.pixels, image.width, image.height, image.bytes_per_row,
                       ImageFormat(image.format));
   m_painter->setRenderHint(QPainter::SmoothPixmapTransform, true);
-  m_painter->drawImage(QRectF(ToQRect(dest)), pixels);
+  Blend(mode);
+  const QRect target = ToQRect(dest);
+  if (quality == ImageQuality::kHigh && (target.width() < image.width || target.height() < image.height)) {
+    m_painter->drawImage(target.topLeft(),
+                         pixels.scaled(target.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+  } else {
+    m_painter->drawImage(QRectF(target), pixels);
+  }
+  Blend(BlendMode::kNormal);
 }
 
 void QtDrawContext::DrawListBoxFrame(const Rect& rect, bool active, bool focused) {
@@ -212,6 +221,24 @@ void QtDrawContext::DrawListBoxFrame(const Rect& rect, bool active, bool focused
     style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, m_painter);
     m_painter->restore();
   }
+  m_painter->setPen(Qt::NoPen);
+  m_painter->setBrush(Qt::NoBrush);
+}
+
+void QtDrawContext::DrawSeparator(const Rect& rect) {
+  if (!IsActive() || rect.IsEmpty()) return;
+  QStyle* style = QApplication::style();
+  if (style == nullptr) return;
+  QStyleOptionFrame option;
+  option.rect = ToQRect(rect);
+  option.palette = QGuiApplication::palette();
+  option.lineWidth = 1;
+  option.midLineWidth = 0;
+  option.frameShape = rect.Width() > rect.Height() ? QFrame::HLine : QFrame::VLine;
+  option.state = QStyle::State_Sunken | QStyle::State_Enabled | QStyle::State_Active;
+  m_painter->setRenderHint(QPainter::Antialiasing, false);
+  Blend(BlendMode::kNormal);
+  style->drawControl(QStyle::CE_ShapedFrame, &option, m_painter);
   m_painter->setPen(Qt::NoPen);
   m_painter->setBrush(Qt::NoBrush);
 }

@@ -25,6 +25,9 @@
 // when active and the Inactive one otherwise; a focused frame adds the
 // style's focus rectangle (PE_FrameFocusRect) on the same outline, kept off
 // the rectangle's inside.
+// Pictures are drawn smoothed when scaled; high quality reduces a picture to
+// its destination size with area averaging first. Separators are the
+// style's sunken line frame (CE_ShapedFrame, HLine or VLine).
 // Main thread only.
 #pragma once
 
@@ -61,8 +64,9 @@ class QtDrawContext final : public DrawContext {
   void StrokeLine(Point from, Point to, int32_t width, const Color& color, BlendMode mode) override;
   void DrawText(const TextRun& run) override;
   void FillPath(std::span<const PathElement> path, const Color& color, BlendMode mode) override;
-  void DrawImage(const PixelBuffer& image, const Rect& dest) override;
+  void DrawImage(const PixelBuffer& image, const Rect& dest, BlendMode mode, ImageQuality quality) override;
   void DrawListBoxFrame(const Rect& rect, bool active, bool focused) override;
+  void DrawSeparator(const Rect& rect) override;
 
  private:
   void Blend(BlendMode mode);

@@ -100,7 +100,8 @@ void LDrawContext::FillPath(std::span<const platform::PathElement> path, const L
   m_target->FillPath(path, ToPlatformColor(color), BlendModeFromCode(draw_mode));
 }
 
-void LDrawContext::DrawImage(const LImage& image, const CLRect& rect) {
+void LDrawContext::DrawImage(const LImage& image, const CLRect& rect, uint32_t draw_mode,
+                             platform::ImageQuality quality) {
   if (!m_target || rect.IsEmpty() || !image.IsValid() || image.Pixels() == nullptr) return;
   platform::PixelBuffer pixels;
   pixels.pixels = const_cast<uint8_t*>(image.Pixels());  // read only while drawn
@@ -109,13 +110,19 @@ void LDrawContext::DrawImage(const LImage& image, const CLRect& rect) {
   pixels.bytes_per_row = image.BytesPerRow();
   pixels.format = image.Format();
   LGStateScope scope(*this);
-  m_target->DrawImage(pixels, ToPlatform(rect));
+  m_target->DrawImage(pixels, ToPlatform(rect), BlendModeFromCode(draw_mode), quality);
 }
 
 void LDrawContext::DrawListBoxFrame(const CLRect& rect, bool active, bool focused) {
   if (!m_target || rect.IsEmpty()) return;
   LGStateScope scope(*this);
   m_target->DrawListBoxFrame(ToPlatform(rect), active, focused);
+}
+
+void LDrawContext::DrawSeparator(const CLRect& rect) {
+  if (!m_target || rect.IsEmpty()) return;
+  LGStateScope scope(*this);
+  m_target->DrawSeparator(ToPlatform(rect));
 }
 
 LOriginScope::LOriginScope(LDrawContext& context, int32_t h, int32_t v)

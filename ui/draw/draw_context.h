@@ -62,10 +62,15 @@ class LDrawContext {
   // Fills an outline (local coordinates, non-zero winding).
   void FillPath(std::span<const platform::PathElement> path, const LColor* color,
                 uint32_t draw_mode);
-  // Draws a valid picture scaled into the rectangle.
-  void DrawImage(const LImage& image, const CLRect& rect);
+  // Draws a valid picture scaled into the rectangle, combined by the draw
+  // mode and resampled with the quality asked for.
+  void DrawImage(const LImage& image, const CLRect& rect, uint32_t draw_mode = 0,
+                 platform::ImageQuality quality = platform::ImageQuality::kDefault);
   // The theme's list-box frame just outside the rectangle.
   void DrawListBoxFrame(const CLRect& rect, bool active, bool focused);
+  // The theme's separator line in the rectangle (horizontal when it is
+  // wider than high).
+  void DrawSeparator(const CLRect& rect);
 
  private:
   friend class LOriginScope;

@@ -79,7 +79,8 @@ LHandle<LBitmap> LImageFile::MakeScaled(int32_t width, int32_t height, bool keep
     LBitmapContext context(bitmap);
     if (platform::DrawContext* surface = context.Target()) {
       surface->DrawImage(image, ToPlatform(ScaledPlace(m_image.width, m_image.height, width, height,
-                                                       keep_aspect)));
+                                                       keep_aspect)),
+                         platform::BlendMode::kNormal, platform::ImageQuality::kDefault);
     }
   }
   return bitmap;
