@@ -27,3 +27,12 @@ void LRectListFill::Draw(LDrawContext& context) const {
   }
   context.FillRegion(area, color.Get(), draw_mode);
 }
+
+void LImagePainter::Draw(LDrawContext& context) const {
+  if (!image || !image->IsValid()) return;
+  CLRect placed{0, 0, image->Width(), image->Height()};
+  placed.Map(source, destination);
+  LClipScope clip(context, CLRegion::Create(destination));
+  context.DrawImage(*image, placed, draw_mode,
+                    smooth ? platform::ImageQuality::kHigh : platform::ImageQuality::kDefault);
+}

@@ -7,6 +7,10 @@
 // inset (horizontally by the first value, vertically by the second): the
 // default inset (1, 1) gives a one-pixel frame just inside the rectangle, an
 // inset of (0, 0) an empty frame.
+// The image painter draws a picture so that its source rectangle (in the
+// picture's pixels) lands on the destination rectangle, cut at the
+// destination; with the smooth flag a scaled picture is resampled at the best
+// quality the platform has.
 // Main thread only.
 #pragma once
 
@@ -15,6 +19,7 @@
 
 #include "foundation/containers/handle.h"
 #include "foundation/graphics/color_cache.h"
+#include "foundation/graphics/image.h"
 #include "ui/draw/draw_context.h"
 #include "ui/geometry/rect.h"
 #include "ui/geometry/region.h"
@@ -61,4 +66,16 @@ class LRectListFill {
   std::span<const CLRect> rects;
   LHandle<LColor> color;
   uint32_t draw_mode = 0;
+};
+
+class LImagePainter {
+ public:
+  // Nothing without a valid picture.
+  void Draw(LDrawContext& context) const;
+
+  CLRect source;
+  CLRect destination;
+  LHandle<LImage> image;
+  uint32_t draw_mode = 0;
+  bool smooth = false;
 };

@@ -17,6 +17,11 @@ CLRegion PictureRegionIn(const LImage& picture, const CLRect& rect) {
   return CLRegion::Create(rect);
 }
 
+CLRegion PictureOpaqueRegionIn(const LImage& picture, const CLRect& rect) {
+  if (picture.Format() == platform::PixelFormat::kArgb32Premultiplied) return {};
+  return PictureRegionIn(picture, rect);
+}
+
 CLRegion PictureClipRegionIn(const LImage& picture, const CLRect& rect) {
   if (picture.IsRectangular()) return {};
   return PictureRegionIn(picture, rect);

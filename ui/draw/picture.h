@@ -42,6 +42,9 @@ class LPngImage final : public LImage, private LResLoader {
 // The picture's outline placed in `rect`: the rectangle for a valid
 // picture, null for an invalid one.
 CLRegion PictureRegionIn(const LImage& picture, const CLRect& rect);
+// The part of the picture placed in `rect` that hides what lies beneath:
+// the outline of a picture whose pixels carry no alpha, else null.
+CLRegion PictureOpaqueRegionIn(const LImage& picture, const CLRect& rect);
 // Null when the picture fills its rectangle, else its outline there.
 CLRegion PictureClipRegionIn(const LImage& picture, const CLRect& rect);
 // Draws the picture scaled into `rect` (local coordinates), inside its
