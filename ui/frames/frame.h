@@ -183,12 +183,16 @@ class LFrame : public LPane {
   virtual void AfterLayout(LLayoutCalc& calc);
   virtual void SetEngineVars(LLayoutScript& engine);
   virtual void AfterEngine(LLayoutScript& engine);
+  // Line `index` of the layout; empty past its end.
+  std::string_view LayoutLine(size_t index) const noexcept {
+    return index < m_layout.size() ? m_layout[index].View() : std::string_view();
+  }
+  // The frame's own area in its children's coordinates.
+  CLRect LocalArea() const noexcept;
 
  private:
   // The frame as (0, 0, width, height) of the window's content.
   void TakeWindowSize();
-  // The frame's own area in its children's coordinates.
-  CLRect LocalArea() const noexcept;
 
   void ApplyToChildren(LPaneState state);
   // Makes `child` (or nobody) the focused child; the previous one gets
