@@ -10,6 +10,9 @@
 //   celllist    the demo cell list (tests/support/cell_list_demo.h) filling
 //               the window less a 10-pixel margin, row 3 selected, row 5
 //               without data
+//   simplepanes text, image, separator, border and picture panes
+//               (tests/support/offscreen/simple_panes_scene.h) in a 240 x 120
+//               window (--size is ignored)
 // The window has kind K (1 module, 2 auxiliary, 3 dialog; 1 by default) and
 // a content of W x H pixels (320 x 200 by default). The picture has the
 // content's size in pixels. The look is fixed as in the offscreen tests: the
@@ -38,6 +41,7 @@
 #include "foundation/text/numbers.h"
 #include "platform/qt/desktop_qt.h"
 #include "tests/support/cell_list_demo.h"
+#include "tests/support/offscreen/simple_panes_scene.h"
 #include "ui/draw/fill_rect.h"
 #include "ui/frames/frame.h"
 #include "ui/windows/window.h"
@@ -48,7 +52,7 @@ constexpr int32_t kMaxSide = 8192;  // a larger picture is a mistake on the comm
 
 int Usage() {
   std::fputs("usage: quorvane-shot [--kind 1|2|3] [--size WxH] scene NAME OUT.png\n"
-             "scenes: empty, threepanes, celllist\n",
+             "scenes: empty, threepanes, celllist, simplepanes\n",
              stderr);
   return 2;
 }
@@ -105,7 +109,7 @@ int main(int argc, char** argv) {
   if (argc - arg != 3 || std::string_view(argv[arg]) != "scene") return Usage();
   const std::string_view scene = argv[arg + 1];
   const char* out = argv[arg + 2];
-  if (scene != "empty" && scene != "threepanes" && scene != "celllist") return Usage();
+  if (scene != "empty" && scene != "threepanes" && scene != "celllist" && scene != "simplepanes") return Usage();
 
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   std::setlocale(LC_ALL, "");
@@ -123,6 +127,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<LResFolderSource> fixtures;
   LStrListResRef layout;
   std::vector<std::unique_ptr<ColorPane>> panes;
+  std::unique_ptr<simple_panes_scene::Scene> simple_panes;
   if (scene == "threepanes") {
     AddAppResourceSources(DefaultResChain());  // STDLAYOUT
     fixtures = std::make_unique<LResFolderSource>(LocationFromPath(QUORVANE_SHOT_FIXTURES));
@@ -142,6 +147,10 @@ int main(int argc, char** argv) {
   if (scene == "celllist") {
     frame->SetBackground(LColorSpec::FromIndex(0));
     list = std::make_unique<cell_list_demo::DemoList>(*frame, CLRect{10, 10, width - 10, height - 10});
+  }
+  if (scene == "simplepanes") {
+    frame->SetWindowContentRect(CLRect{40, 40, 40 + simple_panes_scene::kWidth, 40 + simple_panes_scene::kHeight});
+    simple_panes = std::make_unique<simple_panes_scene::Scene>(*frame);
   }
   frame->ShowWindow();
   QApplication::processEvents();
