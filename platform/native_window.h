@@ -57,6 +57,13 @@ class WindowListener {
   virtual Size ConstrainContentSize(Size proposed) = 0;
   // A key went down or up (KeyEvent::Kind::kDown or kUp) in the window.
   virtual void OnKeyEvent(KeyEvent event) { static_cast<void>(event); }
+  // A key with Ctrl, Alt or Meta is offered here first, before the window
+  // sees it: true when the program took it as a menu's key equivalent (the
+  // window then never sees the key).
+  virtual bool OnKeyEquivalent(const KeyEvent& event) {
+    static_cast<void>(event);
+    return false;
+  }
 
  protected:
   ~WindowListener() = default;

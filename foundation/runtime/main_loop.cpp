@@ -193,12 +193,15 @@ void CMainLoopBase::DeliverWheel() {
   LMessage(LWindow_Wheel, window, window->Parent()).Send();
 }
 
+void CMainLoopBase::SetMenuTrackingQuery(std::function<bool()> query) { m_menu_tracking_query = std::move(query); }
+
 void CMainLoopBase::OnWakeTimer() {
   m_wake_pending = false;
   DeliverWheel();
   RunDueTimers();
   m_wake_pending = false;
   ScheduleWake();
+  if (m_menu_tracking_query && m_menu_tracking_query()) return;
   if (m_pointer_query) {
     if (const std::optional<LMousePoint> where = m_pointer_query()) {
       if (LMouseState* mouse = LMouseState::Instance()) mouse->SetLocation(*where);

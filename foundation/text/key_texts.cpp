@@ -4,6 +4,7 @@
 #include "foundation/text/midi_note_names.h"
 #include "foundation/text/numbers.h"
 #include "foundation/text/text_read.h"
+#include "platform/native_menu.h"
 
 namespace {
 
@@ -38,15 +39,12 @@ bool EvHasMenuModifier(uint32_t modifier_flags) noexcept {
 
 bool MenuKeyDisplayText(const LMenuKey& key, LTextWriter& out) {
   if (!IsPrintableAscii(key.character)) return false;
-  if (key.flags & kMenuKeyControl) out.WriteText("^");
-  if (key.flags & kMenuKeyOption) out.WriteText("\u2325");
-  if (key.flags & kMenuKeyShift) out.WriteText("\u21E7");
-  if (key.flags & kMenuKeyCommand) out.WriteText("\u2318");
-  if (key.character == ' ') {
-    out.WriteText("Space");
-  } else {
-    out.AppendChar(static_cast<char>(key.character));
-  }
+  uint32_t shown_flags = 0;
+  if (key.flags & kMenuKeyShift) shown_flags |= platform::kMenuKeyFlagShift;
+  if (key.flags & kMenuKeyOption) shown_flags |= platform::kMenuKeyFlagOption;
+  if (key.flags & kMenuKeyControl) shown_flags |= platform::kMenuKeyFlagControl;
+  if (!(key.flags & kMenuKeyCommand)) shown_flags |= platform::kMenuKeyFlagNoCommand;
+  out.WriteText(platform::MenuKeyShownText(key.character, shown_flags));
   return true;
 }
 

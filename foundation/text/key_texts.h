@@ -2,7 +2,8 @@
 // preferences and documents, and the form shown to the user.
 // A menu key is a character and Control, Option, Shift and Command flags; it
 // is stored as lower-case modifier letters before the character ("csA") and
-// shown with the modifier symbols ("^⇧⌘A"). A trigger key is a number, a
+// shown as the menus show it, with Ctrl for Command, Alt for Option and Meta
+// for Control ("Meta+Ctrl+Shift+A"; platform/native_menu.h). A trigger key is a number, a
 // letter, "F" or "D" and a number, "EXT", or a MIDI note name
 // (midi_note_names.h). Key events' modifier flags are the kModifier... bits
 // of the mouse and key states (foundation/runtime/mouse_state.h).
@@ -36,9 +37,9 @@ bool MenuKeyFromEvent(uint32_t character, uint32_t modifier_flags, LMenuKey& key
                       LTextWriter& out);
 // True when Control, Option or Command is among the platform modifier flags.
 bool EvHasMenuModifier(uint32_t modifier_flags) noexcept;
-// The display form: "^" Control, "⌥" Option, "⇧" Shift, "⌘" Command, then
-// "Space" or the character. False, writing nothing, unless the character is
-// printable ASCII (32 to 126).
+// The display form: "Meta+" for Control, "Ctrl+" for Command, "Alt+" for
+// Option, "Shift+", then "Space" or the character. False, writing nothing, unless
+// the character is printable ASCII (32 to 126).
 bool MenuKeyDisplayText(const LMenuKey& key, LTextWriter& out);
 // The stored text form: "c" Control, "o" Option, "s" Shift (for a letter
 // only), "n" without Command, then the character. False, writing nothing,

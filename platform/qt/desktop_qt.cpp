@@ -115,10 +115,20 @@ class QtWindowView final : public QWidget {
         if (m_owner) m_owner->m_desktop.OnQtDeactivated(m_owner);
         handled = true;
         break;
+      case QEvent::ShortcutOverride:
+        // Key equivalents are the program's: no Qt shortcut acts on a key.
+        if (OfferKeyEquivalent(static_cast<QKeyEvent&>(*event))) event->accept();
+        handled = true;
+        break;
       case QEvent::KeyPress:
       case QEvent::KeyRelease:
         // Tab and back-tab are keys of the program, not Qt's focus chain.
-        HandleKey(static_cast<QKeyEvent&>(*event));
+        if (event->type() == QEvent::KeyPress && m_taken_key != 0 &&
+            static_cast<QKeyEvent&>(*event).key() == m_taken_key) {
+          m_taken_key = 0;  // a menu took it on ShortcutOverride
+        } else {
+          HandleKey(static_cast<QKeyEvent&>(*event));
+        }
         handled = true;
         break;
       default:
@@ -142,6 +152,7 @@ class QtWindowView final : public QWidget {
   }
 
   void resizeEvent(QResizeEvent*) override {
+    if (m_owner && m_owner->m_menu_bar) m_owner->m_menu_bar->setGeometry(0, 0, width(), m_owner->m_top_inset);
     if (!m_owner || m_owner->m_placing) return;
     m_owner->ConstrainUserSize();
     if (m_owner) m_owner->ReportPlace();
@@ -153,9 +164,13 @@ class QtWindowView final : public QWidget {
     if (!m_owner) return;
     QtWindow& window = *m_owner;
     window.m_invalid -= event->region();
-    QtDrawContext context(painter, event->region());
+    // The content's coordinates start below the menu bar.
+    const int32_t inset = window.m_top_inset;
+    const QRegion area = event->region().translated(0, -inset) & QRect(0, 0, width(), height() - inset);
+    painter.translate(0, inset);
+    QtDrawContext context(painter, area);
     window.m_surface = &context;
-    window.m_paint_area = event->region();
+    window.m_paint_area = area;
     if (!window.Report(WindowEvent::kUpdate)) return;
     window.m_surface = nullptr;
     window.m_paint_area = QRegion();
@@ -240,6 +255,19 @@ class QtWindowView final : public QWidget {
   void mouseDoubleClickEvent(QMouseEvent* event) override { mousePressEvent(event); }
 
  private:
+  // A key with a menu modifier, offered to the listener first; true when it
+  // took the key (its key press is then dropped).
+  bool OfferKeyEquivalent(const QKeyEvent& event) {
+    if (!m_owner) return false;
+    if (!(event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) return false;
+    KeyEvent key = ToKeyEvent(event);
+    if (key.kind != KeyEvent::Kind::kDown) return false;
+    const int qt_key = event.key();
+    if (!m_owner->m_listener.OnKeyEquivalent(key)) return false;
+    m_taken_key = qt_key;
+    return true;
+  }
+
   void HandleKey(QKeyEvent& event) {
     if (!m_owner) return;
     KeyEvent key = ToKeyEvent(event);
@@ -264,6 +292,7 @@ class QtWindowView final : public QWidget {
 
   QtWindow* m_owner;
   int m_event_depth = 0;
+  int m_taken_key = 0;  // the Qt key a key equivalent took, until its press
   bool m_drag_pending = false;
   std::unique_ptr<QtInputEvent> m_drag_event;
   LMousePoint m_drag_where;
@@ -310,14 +339,15 @@ void QtEmbeddedView::AttachTo(NativeWindow& native) {
   if (!m_widget || m_host || !window) return;
   m_host = window;
   m_widget->setParent(window->Widget());
-  m_widget->setGeometry(ToQRect(m_frame));
+  m_widget->setGeometry(ToQRect(m_frame).translated(window->ContentOffset()));
   m_widget->show();
   m_listener.OnViewAttached();
 }
 
 void QtEmbeddedView::SetFrame(const Rect& frame) {
   m_frame = frame;
-  if (m_widget) m_widget->setGeometry(ToQRect(frame));
+  const QPoint offset = m_host && m_desktop.IsLive(m_host) ? m_host->ContentOffset() : QPoint();
+  if (m_widget) m_widget->setGeometry(ToQRect(frame).translated(offset));
 }
 
 QWidget* QtEmbeddedView::Widget() const noexcept { return m_widget.data(); }
@@ -369,18 +399,52 @@ QWidget* QtWindow::Widget() const noexcept { return m_view.get(); }
 
 bool QtWindow::IsVisible() const { return m_view->isVisible(); }
 
-Rect QtWindow::ContentRect() const { return ToRect(m_view->geometry()); }
+Rect QtWindow::ContentRect() const {
+  QRect content = m_view->geometry();
+  content.setTop(content.top() + m_top_inset);
+  return ToRect(content);
+}
+
+QPoint QtWindow::ContentOffset() const noexcept { return {0, m_top_inset}; }
+
+void QtWindow::SetMenuBarWidget(QWidget* bar) {
+  const int32_t inset = bar ? bar->sizeHint().height() : 0;
+  if (m_menu_bar && m_menu_bar != bar) m_menu_bar->hide();
+  m_menu_bar = bar;
+  if (bar) {
+    bar->setGeometry(0, 0, m_view->width(), inset);
+    bar->show();
+    bar->raise();
+  }
+  if (inset == m_top_inset) return;
+  const QRect content = ToQRect(ContentRect());
+  const int32_t delta = inset - m_top_inset;
+  m_top_inset = inset;
+  for (QObject* child : m_view->children()) {
+    auto* const widget = qobject_cast<QWidget*>(child);
+    if (widget && widget != bar && !widget->isWindow()) widget->move(widget->pos() + QPoint(0, delta));
+  }
+  QRect outer = content;
+  outer.setTop(content.top() - inset);
+  m_placing = true;
+  if (!m_style.IsResizable()) m_view->setFixedSize(outer.size());
+  m_view->setGeometry(outer);
+  m_placing = false;
+  m_view->update();
+}
 
 Rect QtWindow::FrameRectForContent(const Rect& content) const {
   const QWindow* handle = m_view->windowHandle();
   const QMargins margins = handle ? handle->frameMargins() : QMargins();
-  return {Saturate(int64_t{content.left} - margins.left()), Saturate(int64_t{content.top} - margins.top()),
+  return {Saturate(int64_t{content.left} - margins.left()),
+          Saturate(int64_t{content.top} - margins.top() - m_top_inset),
           Saturate(int64_t{content.right} + margins.right()), Saturate(int64_t{content.bottom} + margins.bottom())};
 }
 
 void QtWindow::SetContentRect(const Rect& content) {
   m_placing = true;
-  const QRect rect = ToQRect(content);
+  QRect rect = ToQRect(content);
+  rect.setTop(rect.top() - m_top_inset);
   if (!m_style.IsResizable()) m_view->setFixedSize(rect.size());
   m_view->setGeometry(rect);
   m_placing = false;
@@ -395,7 +459,7 @@ void QtWindow::SetTitle(std::string_view title) {
 
 void QtWindow::InvalRect(const Rect& rect) {
   if (rect.IsEmpty()) return;
-  const QRect area = ToQRect(rect);
+  const QRect area = ToQRect(rect).translated(0, m_top_inset);
   m_invalid += area;
   m_view->update(area);
 }
@@ -429,14 +493,14 @@ bool QtWindow::ReportPlace() {
 }
 
 void QtWindow::ConstrainUserSize() {
-  const QSize size = m_view->size();
+  const QSize size = m_view->size() - QSize(0, m_top_inset);
   QtDesktop& desktop = m_desktop;  // read before the window may go
   const Size answer = m_listener.ConstrainContentSize({size.width(), size.height()});
   if (!desktop.IsLive(this)) return;
   if (answer.width == size.width() && answer.height == size.height()) return;
   m_placing = true;
   m_view->resize(std::clamp<int32_t>(answer.width, 0, QWIDGETSIZE_MAX),
-                 std::clamp<int32_t>(answer.height, 0, QWIDGETSIZE_MAX));
+                 std::clamp<int32_t>(answer.height + m_top_inset, 0, QWIDGETSIZE_MAX));
   m_placing = false;
 }
 

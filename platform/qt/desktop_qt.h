@@ -31,12 +31,18 @@
 // (pixels when the device gives them, else 20 pixels per notch) go to the
 // main loop's coalescing. Keys reach the listener (qt_input.h), Tab and
 // back-tab included; a modifier key alone only sets the mouse state's flags.
+// A key with Ctrl, Alt or Meta is first offered to the listener as a key
+// equivalent (on Qt's ShortcutOverride); a key it takes never reaches the
+// window. A module window may show a menu bar above its content
+// (SetMenuBarWidget, native_menu_qt.h): the content rectangle, painting and
+// child widgets stay in content coordinates below it.
 // The listener may destroy its window from inside any of these reports: the
 // widget is then hidden and deleted once Qt has finished with the event.
 // Needs the QApplication to exist first and to outlive every window.
 // Main thread only.
 #pragma once
 
+#include <QPoint>
 #include <QPointer>
 #include <QRegion>
 #include <Qt>
@@ -94,6 +100,14 @@ class QtWindow final : public NativeWindow {
 
   // The top-level widget: the native window and its content view.
   QWidget* Widget() const noexcept;
+  // Where the content starts inside Widget(): below the menu bar, if one
+  // shows. Child widgets placed in content coordinates add it.
+  QPoint ContentOffset() const noexcept;
+  // Shows `bar` (a child of Widget()) across the top, above the content,
+  // which keeps its place on the screen while the window grows by the bar's
+  // height; null takes the bar away. Child widgets keep their content
+  // positions.
+  void SetMenuBarWidget(QWidget* bar);
   NativeWindow* Parent() const noexcept { return m_parent; }
 
  private:
@@ -121,6 +135,8 @@ class QtWindow final : public NativeWindow {
   QRegion m_invalid;              // marked and not drawn yet
   uint64_t m_activated_ms = 0;    // when it last became active
   bool m_was_activated = false;
+  QPointer<QWidget> m_menu_bar;   // shown above the content, or null
+  int32_t m_top_inset = 0;        // the menu bar's height
 };
 
 // An embedded view: a child widget of its window's widget (a hidden widget of

@@ -54,13 +54,15 @@ TEST(Keys, MenuKeyTextAndDisplayForms) {
     const char* display;
   };
   const Case cases[] = {
-      {"A", true, {'A', kMenuKeyCommand}, "\u2318A"},
-      {"csA", true, {'A', kMenuKeyControl | kMenuKeyShift | kMenuKeyCommand}, "^\u21E7\u2318A"},
+      {"A", true, {'A', kMenuKeyCommand}, "Ctrl+A"},
+      {"csA", true, {'A', kMenuKeyControl | kMenuKeyShift | kMenuKeyCommand}, "Meta+Ctrl+Shift+A"},
       {"nF", true, {'F', 0}, "F"},
-      {"oK", true, {'K', kMenuKeyOption | kMenuKeyCommand}, "\u2325\u2318K"},
-      {"cnK", true, {'K', kMenuKeyControl}, "^K"},
+      {"oK", true, {'K', kMenuKeyOption | kMenuKeyCommand}, "Ctrl+Alt+K"},
+      {"cnK", true, {'K', kMenuKeyControl}, "Meta+K"},
+      {"osnZ", true, {'Z', kMenuKeyOption | kMenuKeyShift}, "Alt+Shift+Z"},
+      {" ", true, {' ', kMenuKeyCommand}, "Ctrl+Space"},
       {"n ", true, {' ', 0}, "Space"},
-      {"xA", true, {'A', kMenuKeyCommand}, "\u2318A"},
+      {"xA", true, {'A', kMenuKeyCommand}, "Ctrl+A"},
       {"sa", false, {}, ""},
       {"", false, {}, ""},
       {"c\x7F", false, {}, ""},

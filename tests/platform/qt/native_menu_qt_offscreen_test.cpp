@@ -1,0 +1,108 @@
+// Qt native menus: the key an item shows, and items that change sort in
+// place.
+#include "platform/qt/native_menu_qt.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QMenu>
+#include <string>
+#include <vector>
+
+namespace {
+
+using platform::MenuItemState;
+using platform::qt::QtNativeMenu;
+
+class Listener final : public platform::NativeMenuListener {
+ public:
+  void OnMenuItemChosen(int32_t index) override { chosen.push_back(index); }
+  void OnMenuAboutToShow() override { ++shown; }
+  std::vector<int32_t> chosen;
+  int shown = 0;
+};
+
+MenuItemState Item(const char* title, uint32_t key = 0, uint32_t flags = 0) {
+  MenuItemState state;
+  state.title = title;
+  state.enabled = true;
+  state.key_character = key;
+  state.key_flags = flags;
+  return state;
+}
+
+TEST(QtNativeMenu, KeyFlagsGiveTheShownKeySequence) {
+  struct Case {
+    uint32_t character;
+    uint32_t flags;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {'Q', 0, "Ctrl+Q"},
+      {'Q', platform::kMenuKeyFlagShift, "Ctrl+Shift+Q"},
+      {'Q', platform::kMenuKeyFlagNoCommand | platform::kMenuKeyFlagOption, "Alt+Q"},
+      {'Q', platform::kMenuKeyFlagNone, ""},
+      {'K', platform::kMenuKeyFlagControl | platform::kMenuKeyFlagShift, "Meta+Ctrl+Shift+K"},
+      {'q', 0, "Ctrl+Q"},
+      {',', 0, "Ctrl+,"},
+      {0, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    EXPECT_EQ(platform::qt::KeySequenceFor(c.character, c.flags).toString(QKeySequence::PortableText).toStdString(),
+              c.shown);
+    EXPECT_EQ(platform::MenuKeyShownText(c.character, c.flags), c.shown) << "the program's own text agrees";
+  }
+}
+
+TEST(QtNativeMenu, ItemsShowTheirKeyAsTextAndSetNoShortcut) {
+  Listener listener;
+  QtNativeMenu menu("File", platform::MenuRole::kNormal, listener);
+  menu.InsertItem(0, Item("Save", 'S'));
+  QAction* const save = menu.Menu()->actions()[0];
+  EXPECT_EQ(save->text().toStdString(), "Save\tCtrl+S");
+  EXPECT_TRUE(save->shortcut().isEmpty());
+  save->trigger();
+  EXPECT_EQ(listener.chosen, (std::vector<int32_t>{0}));
+}
+
+TEST(QtNativeMenu, AnItemThatBecomesASeparatorChangesInPlace) {
+  Listener listener;
+  QtNativeMenu menu("File", platform::MenuRole::kNormal, listener);
+  menu.InsertItem(0, Item("Open"));
+  menu.InsertItem(1, Item("Export"));
+  menu.InsertItem(2, Item("Save"));
+  menu.SyncItem(1, Item(""));
+  ASSERT_EQ(menu.ItemCount(), 3);
+  EXPECT_TRUE(menu.Menu()->actions()[1]->isSeparator());
+  EXPECT_EQ(menu.Menu()->actions()[2]->text().toStdString(), "Save");
+
+  MenuItemState back = Item("Import", 'I');
+  back.enabled = false;
+  menu.SyncItem(1, back);
+  QAction* const import = menu.Menu()->actions()[1];
+  EXPECT_FALSE(import->isSeparator());
+  EXPECT_EQ(import->text().toStdString(), "Import\tCtrl+I");
+  EXPECT_FALSE(import->isEnabled());
+  menu.SyncItem(2, Item("Save"));
+  menu.Menu()->actions()[2]->trigger();
+  EXPECT_EQ(listener.chosen, (std::vector<int32_t>{2}));
+}
+
+TEST(QtNativeMenu, TheApplicationMenuEndsWithThePlatformsQuit) {
+  Listener listener;
+  QtNativeMenu menu("%0", platform::MenuRole::kApplication, listener);
+  menu.InsertItem(0, Item("About %0"));
+  const std::string name = platform::qt::ApplicationMenuName();
+  EXPECT_EQ(menu.Title(), name);
+  EXPECT_EQ(menu.ItemCount(), 1);
+  const QList<QAction*> actions = menu.Menu()->actions();
+  ASSERT_EQ(actions.size(), 3);
+  EXPECT_EQ(actions[0]->text().toStdString(), "About " + name);
+  EXPECT_FALSE(actions[2]->isEnabled());
+  menu.SetQuitEnabled(true);
+  actions[2]->trigger();
+  EXPECT_EQ(listener.chosen, (std::vector<int32_t>{platform::NativeMenu::kQuitIndex}));
+}
+
+}  // namespace
