@@ -18,7 +18,9 @@
 #include "foundation/text/text_stream.h"
 #include "ui/layout/layout_calc.h"
 #include "ui/layout/layout_script.h"
+#include "foundation/text/key_texts.h"
 #include "ui/layout/std_layout.h"
+#include "ui/menus/menu.h"
 
 namespace {
 
@@ -49,6 +51,11 @@ const StringListNames kStringLists[] = {
     {"CUNDOQ", 4},
 };
 
+// The menu bars ('BNMT') the code builds, and the menus ('UNMT') it looks up
+// by name in the application's bar.
+const char* const kMenuBarNames[] = {"APP"};
+const char* const kMenuNames[] = {"APPMENU", "FILE", "EDIT", "WINDOW", "HELP"};
+
 class AppResources : public testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -66,6 +73,14 @@ class AppResources : public testing::Test {
     std::vector<std::string> keys;
     for (const LResFile::Entry& entry : s_file->Entries()) {
       if (entry.type == kResTypeLayout) keys.emplace_back(entry.name);
+    }
+    return keys;
+  }
+
+  static std::vector<std::string> Keys(uint32_t type) {
+    std::vector<std::string> keys;
+    for (const LResFile::Entry& entry : s_file->Entries()) {
+      if (entry.type == type) keys.emplace_back(entry.name);
     }
     return keys;
   }
@@ -141,6 +156,47 @@ TEST_F(AppResources, EveryStringListTheCodeOpensHasItsStrings) {
     LStrListRes list(row.resource, s_file, kResTypeStrings);
     EXPECT_GE(list.Count(), row.strings);
     for (uint32_t i = 0; i < row.strings; ++i) EXPECT_FALSE(list.GetString(i).IsEmpty()) << "string " << i;
+  }
+}
+
+// Every menu bar names menus that exist; every menu's first string holds
+// its name and title, and each item four lines whose key reads.
+TEST_F(AppResources, EveryMenuBarAndMenuIsWellFormed) {
+  const std::vector<std::string> bars = Keys(kResTypeMenuBar);
+  const std::vector<std::string> menus = Keys(kResTypeMenu);
+  for (const char* name : kMenuBarNames) {
+    EXPECT_NE(std::find(bars.begin(), bars.end(), name), bars.end()) << name;
+  }
+  for (const char* name : kMenuNames) {
+    EXPECT_NE(std::find(menus.begin(), menus.end(), name), menus.end()) << name;
+  }
+  for (const std::string& bar : bars) {
+    SCOPED_TRACE(bar);
+    LStrListRes list(LResKey(LStr(bar)), s_file, kResTypeMenuBar);
+    EXPECT_GT(list.Count(), 0u);
+    for (uint32_t i = 0; i < list.Count(); ++i) {
+      const std::string menu = list.GetString(i).ToString();
+      EXPECT_NE(std::find(menus.begin(), menus.end(), menu), menus.end()) << menu;
+    }
+  }
+  for (const std::string& menu : menus) {
+    SCOPED_TRACE(menu);
+    LStrListRes list(LResKey(LStr(menu)), s_file, kResTypeMenu);
+    ASSERT_GT(list.Count(), 1u) << "a name, a title and at least one item";
+    const std::string head = list.GetString(0).ToString();
+    EXPECT_EQ(head.substr(0, head.find('\n')), menu);
+    EXPECT_EQ(std::count(head.begin(), head.end(), '\n'), 1);
+    for (uint32_t i = 1; i < list.Count(); ++i) {
+      const std::string item = list.GetString(i).ToString();
+      SCOPED_TRACE(item);
+      EXPECT_EQ(std::count(item.begin(), item.end(), '\n'), 3) << "four lines";
+      const size_t key_start = item.find('\n', item.find('\n') + 1) + 1;
+      const std::string key = item.substr(key_start, item.find('\n', key_start) - key_start);
+      LMenuKey read;
+      if (!key.empty()) {
+        EXPECT_TRUE(MenuKeyFromText(key.c_str(), read)) << key;
+      }
+    }
   }
 }
 

@@ -12,6 +12,7 @@
 #include "ui/draw/draw_context.h"
 #include "ui/layout/layout_calc.h"
 #include "ui/layout/layout_script.h"
+#include "ui/menus/window_menu_bar.h"
 #include "ui/panes/key_state.h"
 #include "ui/panes/pane_context.h"
 #include "ui/panes/tab_order.h"
@@ -317,6 +318,13 @@ LMessage ToOwner(LEventId id, LFrame& frame) {
 }  // namespace
 
 LMessage LFrame::Handle(const LMessage& in) {
+  if (m_window && in.Is(LMenuBar_Ready) && m_window->HasCloseBox()) {
+    if (auto* const bar = dynamic_cast<LMenuBar*>(in.Origin())) bar->EnableCommand(LStdCmd_Close);
+  }
+  if (m_window && in.Is(LMenuItem_Selected) && m_window->HasCloseBox()) {
+    auto* const item = dynamic_cast<LMenuItem*>(in.Origin());
+    if (item && item->HasCommand(LStdCmd_Close)) return ToOwner(LFrame_Close, *this);
+  }
   if (m_window && in.Origin() == m_window.get()) return HandleWindowEvent(in);
   bool handled = false;
   const LMessage out = HandleOther(in, handled);
@@ -341,11 +349,17 @@ LMessage LFrame::HandleWindowEvent(const LMessage& in) {
   if (in.Is(LWindow_Wheel)) return RouteMouse(in, LMouse_Wheel);
   if (in.Is(LWindow_Context)) return RouteMouse(in, LMouse_Context);
   if (in.Is(LWindow_Activate)) {
+    if (CWindowMenuBar* const bar = m_window->MenuBar()) bar->InstallMenus();
     ChangeState(LPaneState::kActivate);
     return ToOwner(LFrame_Activate, *this);
   }
   if (in.Is(LWindow_Deativate)) {
     ChangeState(LPaneState::kDeactivate);
+    // While a dialog is in front the window's menus stay, so that the
+    // dialog's commands find them.
+    const LWindow* const front = LWindow::NextInOrder(nullptr);
+    const bool dialog_in_front = front && front != m_window.get() && front->Kind() == LWindowSpec::kDialog;
+    if (CWindowMenuBar* const bar = m_window->MenuBar(); bar && !dialog_in_front) bar->RemoveMenus();
     return ToOwner(LFrame_Deactivate, *this);
   }
   if (in.Is(LWindow_Focus) || in.Is(LWindow_Unfocus)) {

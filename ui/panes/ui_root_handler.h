@@ -7,7 +7,11 @@
 // - "LPane_ReqCapture": the asking pane holds the mouse capture of the main
 //   loop from now on (a previous holder is told "LMouse_Release");
 // - "LHandler_Destructing" of the capture holder ends the capture without a
-//   release message, since the holder is being destroyed.
+//   release message, since the holder is being destroyed;
+// - a "LKeyboard_Down" nobody took is looked up as a menu's key equivalent
+//   (backspace and delete as "LStdCmd_Delete"; ui/menus/menu_bar.h);
+// - the ready pass of the menus enables "LStdCmd_Quit", and choosing it
+//   asks the main loop to quit.
 // The application object derives from it.
 // Main thread only.
 #pragma once

@@ -5,7 +5,9 @@
 
 #include "foundation/runtime/main_loop.h"
 #include "platform/desktop.h"
+#include "platform/native_menu.h"
 #include "ui/frames/frame.h"
+#include "ui/menus/window_menu_bar.h"
 #include "ui/panes/key_state.h"
 #include "ui/windows/window_placer.h"
 
@@ -49,12 +51,41 @@ LWindow::LWindow(const LWindowSpec& spec, LFrame* frame, LWindow* parent)
   native_spec.kind = spec.kind;
   native_spec.style = spec.style.value_or(LWindowStyle(0));
   m_native = platform::SystemDesktop().CreateWindow(native_spec, parent ? parent->Native() : nullptr, *this);
-  if (m_native) WindowList().PushFront(this);
+  if (!m_native) return;
+  WindowList().PushFront(this);
+  if (m_kind == LWindowSpec::kModule) m_native_menu_bar = platform::SystemNativeMenus().CreateMenuBar(*m_native);
+  SetMenuBar(spec.menu_bar);
+  SyncMenuBar();
 }
 
 LWindow::~LWindow() {
+  if (m_menu_bar) m_menu_bar->RemoveMenus();
+  m_native_menu_bar.reset();
   WindowList().Remove(this);
   m_native.reset();
+}
+
+void LWindow::SetMenuBar(std::shared_ptr<CWindowMenuBar> bar) {
+  if (bar == m_menu_bar) return;
+  if (m_menu_bar) m_menu_bar->RemoveMenus();
+  m_menu_bar = std::move(bar);
+  SyncMenuBar();
+}
+
+void LWindow::SyncMenuBar() {
+  if (!m_native_menu_bar) return;
+  std::vector<platform::NativeMenu*> natives;
+  for (LMenu* menu : WindowBarMenus(m_menu_bar.get())) {
+    if (menu->Native()) natives.push_back(menu->Native());
+  }
+  m_native_menu_bar->SetMenus(natives);
+}
+
+bool LWindow::OnKeyEquivalent(const platform::KeyEvent& event) {
+  const uint32_t character =
+      event.characters_ignoring_modifiers.size() == 1 ? static_cast<uint8_t>(event.characters_ignoring_modifiers[0]) : 0;
+  if (!character) return false;
+  return PerformMenuKey(character, event.modifiers);
 }
 
 LFrame* LWindow::GetFrame() const noexcept { return static_cast<LFrame*>(Parent()); }
@@ -168,6 +199,7 @@ void LWindow::InstallCursorQueries(CMainLoopBase& loop) {
     if (!where) return std::nullopt;
     return LMousePoint{where->x, where->y};
   });
+  loop.SetMenuTrackingQuery([] { return platform::SystemNativeMenus().IsTracking(); });
 }
 
 CLRect LWindow::GetContentRectGlobal() const {

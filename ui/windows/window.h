@@ -30,7 +30,12 @@
 #include "ui/geometry/region.h"
 
 class CMainLoopBase;
+class CWindowMenuBar;
 class LFrame;
+
+namespace platform {
+class NativeMenuBar;
+}
 
 // Sent with the window as origin to its frame.
 QV_EVENT(LWindow_Close);
@@ -58,6 +63,9 @@ struct LWindowSpec {
   // Kind 1 and no style: a frame inside another pane.
   LWindowSpec() = default;
   LWindowSpec(uint32_t window_kind, const LWindowStyle& window_style) : kind(window_kind), style(window_style) {}
+  // A module window with menus of its own (ui/menus/window_menu_bar.h).
+  LWindowSpec(uint32_t window_kind, const LWindowStyle& window_style, std::shared_ptr<CWindowMenuBar> bar)
+      : kind(window_kind), style(window_style), menu_bar(std::move(bar)) {}
 
   // The spec of frames embedded in other frames.
   static const LWindowSpec& Default();
@@ -66,15 +74,18 @@ struct LWindowSpec {
 
   uint32_t kind = kModule;
   std::optional<LWindowStyle> style;  // none: no window
+  std::shared_ptr<CWindowMenuBar> menu_bar;  // the window's own menus, or none
 };
 
 class LWindow : public LHandler, public SSLink, private platform::WindowListener {
  public:
   // Asks the desktop for a native window made from `spec` (which must have
   // a style) for `frame`, inside `parent` when given; when the platform
-  // made one, the window joins the front of the global list.
+  // made one, the window joins the front of the global list, and a module
+  // window gets its native menu bar.
   LWindow(const LWindowSpec& spec, LFrame* frame, LWindow* parent);
-  // Leaves the global list, then lets the platform forget the native window.
+  // Takes its menus out of the main bar, leaves the global list, then lets
+  // the platform forget the native window.
   ~LWindow() override;
 
   LFrame* GetFrame() const noexcept;
@@ -120,8 +131,18 @@ class LWindow : public LHandler, public SSLink, private platform::WindowListener
   // one of its kind. Null for none.
   static LWindow* CursorWindow(const CMainLoopBase& loop, CLPoint where);
   // Installs CursorWindow and LFrame::MouseLeave as the main loop's cursor
-  // queries, and the desktop's pointer position as its pointer query.
+  // queries, the desktop's pointer position as its pointer query, and the
+  // native menus' tracking as its menu-tracking query.
   static void InstallCursorQueries(CMainLoopBase& loop);
+
+  // The window's own menus (the spec's), or null. Setting others first takes
+  // the old ones out of the main bar.
+  CWindowMenuBar* MenuBar() const noexcept { return m_menu_bar.get(); }
+  void SetMenuBar(std::shared_ptr<CWindowMenuBar> bar);
+  // The native menu bar of a module window, or null.
+  platform::NativeMenuBar* NativeMenuBar() const noexcept { return m_native_menu_bar.get(); }
+  // Gives the native bar the menus it shows now (ui/menus/window_menu_bar.h).
+  void SyncMenuBar();
 
   // Native operations; without a native window they do nothing or answer
   // empty (all-zero rectangles, false, an empty title).
@@ -157,8 +178,13 @@ class LWindow : public LHandler, public SSLink, private platform::WindowListener
   // Hands a key to the key state for the focus target of the frame:
   // "LKeyboard_Down" (and "LKeyboard_Char") or "LKeyboard_Up".
   void OnKeyEvent(platform::KeyEvent event) override;
+  // A key with Ctrl, Alt or Meta, before the window sees it: the menus'
+  // key equivalent (ui/menus/menu_bar.h, PerformMenuKey).
+  bool OnKeyEquivalent(const platform::KeyEvent& event) override;
 
   const uint32_t m_kind;
   LWindow* const m_parent;
   std::unique_ptr<platform::NativeWindow> m_native;
+  std::shared_ptr<CWindowMenuBar> m_menu_bar;
+  std::unique_ptr<platform::NativeMenuBar> m_native_menu_bar;
 };

@@ -1,0 +1,130 @@
+// Menus on the Qt desktop: each module window's QMenuBar shows the
+// application's bar with the window's own menus, and Ctrl+S typed into a
+// module window chooses Save only while the window's chain enables it.
+#include "ui/menus/window_menu_bar.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+#include <QWidget>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/runtime/main_loop.h"
+#include "platform/qt/desktop_qt.h"
+#include "platform/qt/native_menu_qt.h"
+#include "platform/qt/qt_event_loop.h"
+#include "tests/support/layout_support.h"
+#include "ui/frames/frame.h"
+#include "ui/panes/key_state.h"
+#include "ui/panes/ui_root_handler.h"
+
+namespace {
+
+QWidget* WidgetOf(const LFrame& frame) {
+  return static_cast<platform::qt::QtWindow*>(frame.Window()->Native())->Widget();
+}
+
+std::vector<std::string> BarTitles(const LFrame& frame) {
+  std::vector<std::string> titles;
+  const QMenuBar* bar = WidgetOf(frame)->findChild<QMenuBar*>();
+  if (!bar) return titles;
+  for (const QAction* action : bar->actions()) titles.push_back(action->text().toStdString());
+  return titles;
+}
+
+// A module window that serves Save while `save_enabled` and keeps the items
+// chosen in it.
+class DocumentFrame : public LFrame {
+ public:
+  DocumentFrame(LHandler* owner, std::shared_ptr<CWindowMenuBar> bar)
+      : LFrame(owner, nullptr, LWindowSpec(LWindowSpec::kModule, LWindowStyle(6), std::move(bar))) {}
+  LMessage Handle(const LMessage& in) override {
+    if (in.Is(LMenuBar_Ready) && save_enabled) static_cast<LMenuBar*>(in.Origin())->EnableCommand(LStdCmd_Save);
+    if (in.Is(LMenuItem_Selected)) {
+      for (const LStr& command : static_cast<LMenuItem*>(in.Origin())->Commands()) chosen.push_back(command.ToString());
+      return LMessage::Empty();
+    }
+    if (in.Is(LKeyboard_Down)) ++keys_seen;
+    return LFrame::Handle(in);
+  }
+  bool save_enabled = false;
+  std::vector<std::string> chosen;
+  int keys_seen = 0;
+};
+
+class QtMenus : public ::testing::Test {
+ protected:
+  QtMenus() {
+    layout_support::UseAppResources();
+    LWindow::InstallCommandTargetQuery(loop);
+  }
+
+  CUIRootHandler root;
+  platform::qt::QtEventLoop events;
+  CMainLoopBase loop{&root, events};
+  LKeyState keys;
+};
+
+TEST_F(QtMenus, EachModuleWindowBarShowsTheApplicationMenusAndItsOwn) {
+  LMenuBar app(&root, LResKey("APP"), nullptr);
+  auto own = std::make_shared<CWindowMenuBar>(&root);
+  auto patch = std::make_unique<LMenu>(own.get(), "Patch");
+  patch->AddItem(std::make_unique<LMenuItem>(patch.get(), "Clear", "CPatch_Clear"));
+  own->AddMenu(std::move(patch));
+  own->AddMenu(std::make_unique<LMenu>(own.get(), "Levels"));
+
+  DocumentFrame with_menus(&root, own);
+  DocumentFrame plain(&root, nullptr);
+  with_menus.SelectWindow();
+  plain.SelectWindow();
+  const std::string name = platform::qt::ApplicationMenuName();
+  EXPECT_EQ(BarTitles(with_menus), (std::vector<std::string>{name, "File", "Edit", "Patch", "Levels", "Window", "Help"}));
+  EXPECT_EQ(BarTitles(plain), (std::vector<std::string>{name, "File", "Edit", "Window", "Help"}));
+
+  // The bar sits above the content, which keeps its size.
+  QMenuBar* const bar = WidgetOf(plain)->findChild<QMenuBar*>();
+  ASSERT_NE(bar, nullptr);
+  EXPECT_TRUE(bar->isVisible());
+  const CLRect content = plain.WindowContentRect();
+  EXPECT_EQ(WidgetOf(plain)->geometry().top(), content.top - bar->height());
+  EXPECT_EQ(WidgetOf(plain)->height(), content.Height() + bar->height());
+  QApplication::processEvents();
+}
+
+TEST_F(QtMenus, CtrlSChoosesSaveOnlyWhileTheWindowEnablesIt) {
+  LMenuBar app(&root, LResKey("APP"), nullptr);
+  DocumentFrame document(&root, nullptr);
+  document.SelectWindow();
+  QApplication::processEvents();
+  QWidget* const widget = WidgetOf(document);
+
+  QTest::keyClick(widget, Qt::Key_S, Qt::ControlModifier);
+  EXPECT_TRUE(document.chosen.empty());
+  EXPECT_EQ(document.keys_seen, 1) << "a key no item took reaches the window";
+
+  document.save_enabled = true;
+  QTest::keyClick(widget, Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(document.chosen, (std::vector<std::string>{LStdCmd_Save}));
+  EXPECT_EQ(document.keys_seen, 1) << "the key a menu took never reaches the window";
+
+  // The native item follows the same pass when its menu opens.
+  QMenu* const file = static_cast<platform::qt::QtNativeMenu*>(app.FindMenu("FILE")->Native())->Menu();
+  document.save_enabled = false;
+  emit file->aboutToShow();
+  EXPECT_FALSE(file->actions()[2]->isEnabled());
+  document.save_enabled = true;
+  emit file->aboutToShow();
+  EXPECT_TRUE(file->actions()[2]->isEnabled());
+  EXPECT_EQ(file->actions()[2]->text().toStdString(), "Save\tCtrl+S");
+  file->actions()[2]->trigger();
+  EXPECT_EQ(document.chosen, (std::vector<std::string>{LStdCmd_Save, LStdCmd_Save}));
+  QApplication::processEvents();
+}
+
+}  // namespace

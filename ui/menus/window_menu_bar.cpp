@@ -1,0 +1,86 @@
+#include "ui/menus/window_menu_bar.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "ui/windows/window.h"
+
+namespace {
+
+CWindowMenuBar* g_installed_bar = nullptr;
+
+constexpr std::string_view kWindowMenuName = "WINDOW";
+constexpr std::string_view kHelpMenuName = "HELP";
+
+bool BelongsToWindow(const LMenu& menu) { return dynamic_cast<const CWindowMenuBar*>(menu.Owner()) != nullptr; }
+
+}  // namespace
+
+CWindowMenuBar::CWindowMenuBar(LHandler* owner, const LResKey& bar_resource, LResSource* source)
+    : LMenuBar(owner, bar_resource, source, NotMain{}) {}
+
+CWindowMenuBar::CWindowMenuBar(LHandler* owner) : LMenuBar(owner, NotMain{}) {}
+
+CWindowMenuBar::~CWindowMenuBar() { RemoveMenus(); }
+
+void CWindowMenuBar::InstallMenus() {
+  LMenuBar* const main = LMenuBar::Main();
+  if (!main || IsInstalled() || Menus().IsEmpty()) return;
+  if (g_installed_bar && g_installed_bar != this) g_installed_bar->RemoveMenus();
+  const std::vector<LMenu*> shown = main->MenuList();
+  const size_t at = WindowMenuInsertIndex(shown);
+  LMenu* const before = at < shown.size() ? shown[at] : nullptr;
+  for (LMenu* menu : MenuList()) {
+    RemoveMenu(menu);
+    menu->SetOwner(this);  // the window's still: its messages come here
+    m_installed.push_back(menu);
+    main->InsertMenu(menu, before);
+  }
+  g_installed_bar = this;
+}
+
+void CWindowMenuBar::RemoveMenus() {
+  if (g_installed_bar == this) g_installed_bar = nullptr;
+  if (m_installed.empty()) return;
+  const std::vector<LMenu*> installed = std::exchange(m_installed, {});
+  std::vector<LMenu*> rest = MenuList();
+  for (LMenu* menu : rest) RemoveMenu(menu);
+  for (LMenu* menu : installed) {
+    if (menu->Bar()) menu->Bar()->RemoveMenu(menu);
+    AddMenu(menu);
+  }
+  for (LMenu* menu : rest) AddMenu(menu);
+}
+
+std::vector<LMenu*> CWindowMenuBar::OwnMenus() const {
+  std::vector<LMenu*> menus = m_installed;
+  const std::vector<LMenu*> listed = MenuList();
+  menus.insert(menus.end(), listed.begin(), listed.end());
+  return menus;
+}
+
+size_t WindowMenuInsertIndex(const std::vector<LMenu*>& menus) {
+  for (std::string_view name : {kWindowMenuName, kHelpMenuName}) {
+    const auto found = std::find_if(menus.begin(), menus.end(), [&](const LMenu* menu) { return menu->Name().View() == name; });
+    if (found != menus.end()) return static_cast<size_t>(found - menus.begin());
+  }
+  return menus.size();
+}
+
+std::vector<LMenu*> WindowBarMenus(const CWindowMenuBar* own) {
+  std::vector<LMenu*> menus;
+  if (LMenuBar* main = LMenuBar::Main()) {
+    for (LMenu* menu : main->MenuList()) {
+      if (!BelongsToWindow(*menu)) menus.push_back(menu);
+    }
+  }
+  if (!own) return menus;
+  const std::vector<LMenu*> mine = own->OwnMenus();
+  const size_t at = WindowMenuInsertIndex(menus);
+  menus.insert(menus.begin() + static_cast<std::ptrdiff_t>(at), mine.begin(), mine.end());
+  return menus;
+}
+
+void SyncWindowMenuBars() {
+  for (LWindow* window = LWindow::Next(nullptr); window; window = LWindow::Next(window)) window->SyncMenuBar();
+}
