@@ -101,6 +101,7 @@ class QtWindowView final : public QWidget {
   // The window is going: no report from now on.
   void Detach() noexcept { m_owner = nullptr; }
   bool InEvent() const noexcept { return m_event_depth > 0; }
+  QPoint ContentOffset() const noexcept { return m_owner ? m_owner->ContentOffset() : QPoint(); }
 
  protected:
   bool event(QEvent* event) override {
@@ -406,6 +407,11 @@ Rect QtWindow::ContentRect() const {
 }
 
 QPoint QtWindow::ContentOffset() const noexcept { return {0, m_top_inset}; }
+
+QPoint ContentOffsetOf(const QWidget* window_widget) {
+  const auto* view = dynamic_cast<const QtWindowView*>(window_widget);
+  return view ? view->ContentOffset() : QPoint();
+}
 
 void QtWindow::SetMenuBarWidget(QWidget* bar) {
   const int32_t inset = bar ? bar->sizeHint().height() : 0;

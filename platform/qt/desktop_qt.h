@@ -222,6 +222,10 @@ class QtDesktop final : public Desktop {
   QtWindow* m_hiding = nullptr;    // HideWindow is hiding it
 };
 
+// Where the content starts inside a window's widget (QtWindow::Widget), for
+// child widgets placed in content coordinates; 0, 0 for any other widget.
+QPoint ContentOffsetOf(const QWidget* window_widget);
+
 // The instance SystemDesktop() answers with in Qt builds.
 QtDesktop& SystemQtDesktop();
 

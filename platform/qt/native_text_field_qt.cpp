@@ -481,7 +481,9 @@ void QtTextField::Place() {
   if (!m_container || !m_editor) return;
   const int width = static_cast<int>(std::clamp<int64_t>(m_clip.Width(), 0, QWIDGETSIZE_MAX));
   const int height = static_cast<int>(std::clamp<int64_t>(m_clip.Height(), 0, QWIDGETSIZE_MAX));
-  m_container->setGeometry(m_clip.left, m_clip.top, width, height);
+  // Below the window's menu bar, if one shows.
+  const QPoint offset = ContentOffsetOf(m_container->parentWidget());
+  m_container->setGeometry(m_clip.left + offset.x(), m_clip.top + offset.y(), width, height);
   m_editor->setGeometry(m_frame.left - m_clip.left, m_frame.top - m_clip.top,
                         static_cast<int>(std::clamp<int64_t>(m_frame.Width(), 0, QWIDGETSIZE_MAX)),
                         static_cast<int>(std::clamp<int64_t>(m_frame.Height(), 0, QWIDGETSIZE_MAX)));
