@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QColor>
+#include <QImage>
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
@@ -20,6 +22,7 @@
 #include "platform/qt/native_menu_qt.h"
 #include "platform/qt/qt_event_loop.h"
 #include "tests/support/layout_support.h"
+#include "ui/draw/color_spec.h"
 #include "ui/frames/frame.h"
 #include "ui/panes/key_state.h"
 #include "ui/panes/ui_root_handler.h"
@@ -81,6 +84,7 @@ TEST_F(QtMenus, EachModuleWindowBarShowsTheApplicationMenusAndItsOwn) {
 
   DocumentFrame with_menus(&root, own);
   DocumentFrame plain(&root, nullptr);
+  plain.SetBounds({100, 100, 300, 200});
   with_menus.SelectWindow();
   plain.SelectWindow();
   const std::string name = platform::qt::ApplicationMenuName();
@@ -92,8 +96,19 @@ TEST_F(QtMenus, EachModuleWindowBarShowsTheApplicationMenusAndItsOwn) {
   ASSERT_NE(bar, nullptr);
   EXPECT_TRUE(bar->isVisible());
   const CLRect content = plain.WindowContentRect();
+  EXPECT_EQ(content, (CLRect{100, 100, 300, 200}));
   EXPECT_EQ(WidgetOf(plain)->geometry().top(), content.top - bar->height());
   EXPECT_EQ(WidgetOf(plain)->height(), content.Height() + bar->height());
+
+  // The frame paints its content below the bar: its top rows are the
+  // background, the bar keeps its own look.
+  plain.SetBackground(LColorSpec::FromRGB(255, 0, 0));
+  QApplication::processEvents();
+  const QImage picture = WidgetOf(plain)->grab().toImage();
+  ASSERT_EQ(picture.size() / picture.devicePixelRatio(), WidgetOf(plain)->size()) << bar->height();
+  EXPECT_EQ(picture.pixelColor(4, bar->height()), QColor(255, 0, 0));
+  EXPECT_EQ(picture.pixelColor(4, picture.height() - 1), QColor(255, 0, 0));
+  EXPECT_NE(picture.pixelColor(4, bar->height() / 2), QColor(255, 0, 0));
   QApplication::processEvents();
 }
 
