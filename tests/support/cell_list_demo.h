@@ -1,8 +1,8 @@
 // A demo cell list for screenshots (quorvane-shot scene celllist) and the
-// offscreen tests: one column of channel rows, each a cell frame with a
-// colour swatch, the channel's name and its level. Row kSelectedRow is
-// selected, and the data of row kMissingRow cannot be loaded (the list's
-// background shows there). The list's background is standard colour 6.
+// offscreen tests: one column of channel rows (40 unless asked otherwise),
+// each a cell frame with a colour swatch, the channel's name and its level.
+// Row kSelectedRow is selected, and the data of row kMissingRow cannot be
+// loaded (the list's background shows there). The list's background is standard colour 6.
 // Main thread only.
 #pragma once
 
@@ -74,11 +74,13 @@ class DemoCell final : public CCellFrame {
 
 class DemoList final : public CCellListPane {
  public:
-  DemoList(LPane& window, const CLRect& frame) : CCellListPane(&window, &window, LListSelTracker::kModeRange, false, false) {
+  // `parent` is also the owner.
+  DemoList(LPane& parent, const CLRect& frame, int32_t rows = kRowCount)
+      : CCellListPane(&parent, &parent, LListSelTracker::kModeRange, false, false) {
     SetFrame(frame);
     SetBackColor(LColorSpec::FromIndex(6));
     InsertColumns(0, 1);
-    InsertRows(0, kRowCount);
+    InsertRows(0, rows);
     PrototypeCell();
     SelectCell({0, kSelectedRow});
   }

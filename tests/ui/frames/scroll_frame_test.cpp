@@ -1,0 +1,272 @@
+// Scroll frames: where the content, headers, corner pane and bars go for
+// each option bit; the bars' values, line and page steps taken from the
+// lists; bar actions, the wheel's remembered remainder, and lists kept in
+// step with each other. The bars are stand-ins that record what the frame
+// sets and send what a test presses.
+#include "ui/frames/scroll_frame.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/runtime/mouse_state.h"
+#include "platform/headless/recording_draw_context.h"
+#include "tests/support/pane_support.h"
+#include "ui/draw/draw_context.h"
+
+namespace {
+
+using pane_support::TestFrame;
+
+constexpr int32_t kBarThickness = 15;
+
+class FakeBar : public LPane {
+ public:
+  FakeBar(LScrollFrame& frame, bool vertical) : LPane(&frame, &frame), vertical(vertical) {}
+  int32_t PrefWidth(int32_t) override { return vertical ? kBarThickness : 40; }
+  int32_t PrefHeight(int32_t) override { return vertical ? 40 : kBarThickness; }
+  // The message a part of the bar sends; answers the id of the frame's
+  // reply (empty when it consumed the message).
+  std::string Press(LEventId id) {
+    const LMessage out = Parent()->Handle(LMessage(id, this, Parent()));
+    return out.IsEmpty() ? std::string() : std::string(out.Id());
+  }
+
+  const bool vertical;
+  int32_t value = 0;
+  int32_t minimum = 0;
+  int32_t maximum = 0;
+  int32_t page = 0;
+};
+
+const LScrollBarMaker kFakeBars{
+    [](LScrollFrame& frame, bool vertical) -> std::unique_ptr<LPane> { return std::make_unique<FakeBar>(frame, vertical); },
+    [](LPane& bar, int32_t value, int32_t minimum, int32_t maximum, int32_t page) {
+      auto& fake = static_cast<FakeBar&>(bar);
+      fake.value = value;
+      fake.minimum = minimum;
+      fake.maximum = maximum;
+      fake.page = page;
+    },
+    [](const LPane& bar) { return static_cast<const FakeBar&>(bar).value; },
+};
+
+class TestList : public LListPane {
+ public:
+  TestList(LPane& frame, int32_t columns, int32_t rows, int32_t cell_width, int32_t cell_height)
+      : LListPane(&frame, &frame, LListSelTracker::kModeNone) {
+    SetCellSize(cell_width, cell_height);
+    InsertColumns(0, columns);
+    InsertRows(0, rows);
+  }
+  void DrawCell(LDrawContext&, CLPoint, const CLRect&) override {}
+};
+
+// Keeps the ids of what the frame sends to its owner.
+class Owner : public LHandler {
+ public:
+  LMessage Handle(const LMessage& in) override {
+    ids.emplace_back(in.Id());
+    return LMessage::Empty();
+  }
+  int Count(const char* id) const {
+    int count = 0;
+    for (const std::string& seen : ids) count += seen == id;
+    return count;
+  }
+  std::vector<std::string> ids;
+};
+
+class ScrollFrameTest : public ::testing::Test {
+ protected:
+  ScrollFrameTest() { LScrollFrame::SetBarMaker(kFakeBars); }
+  ~ScrollFrameTest() override { LScrollFrame::SetBarMaker({}); }
+
+  std::unique_ptr<LScrollFrame> Make(uint32_t options, const CLRect& rect = {0, 0, 200, 100}) {
+    auto frame = std::make_unique<LScrollFrame>(&owner, &window, options, false);
+    frame->SetFrame(rect);
+    frame->ChangeState(LPaneState::kShown);
+    return frame;
+  }
+  FakeBar& Vertical(LScrollFrame& frame) { return *static_cast<FakeBar*>(frame.VerticalBar()); }
+  FakeBar& Horizontal(LScrollFrame& frame) { return *static_cast<FakeBar*>(frame.HorizontalBar()); }
+
+  LMouseState mouse;
+  Owner owner;
+  TestFrame window{nullptr, {0, 0, 400, 300}};
+};
+
+TEST_F(ScrollFrameTest, OptionBitsPlaceBarsHeadersCornerAndContent) {
+  // A 200 x 100 frame: a 1-pixel border, a top header 18 high, a side header
+  // 30 wide, bars 15 thick.
+  struct Case {
+    uint32_t options;
+    CLRect content, top, side, corner, horizontal, vertical;
+  };
+  const CLRect kNone{};
+  const Case kCases[] = {
+      {0x00, {31, 19, 199, 99}, {31, 1, 199, 19}, {1, 19, 31, 99}, {1, 1, 31, 19}, kNone, kNone},
+      {0x01, {31, 19, 184, 99}, {31, 1, 184, 19}, {1, 19, 31, 99}, {1, 1, 31, 19}, kNone, {184, 19, 199, 99}},
+      {0x03, {31, 19, 184, 84}, {31, 1, 184, 19}, {1, 19, 31, 84}, {1, 1, 31, 19}, {31, 84, 184, 99},
+       {184, 19, 199, 84}},
+      {0x05, {46, 19, 199, 99}, {46, 1, 199, 19}, {16, 19, 46, 99}, {16, 1, 46, 19}, kNone, {1, 19, 16, 99}},
+      {0x0A, {31, 34, 199, 99}, {31, 16, 199, 34}, {1, 34, 31, 99}, {1, 16, 31, 34}, {31, 1, 199, 16}, kNone},
+      {0x13, {31, 1, 184, 66}, {31, 66, 184, 84}, {1, 1, 31, 66}, {1, 66, 31, 84}, {31, 84, 184, 99},
+       {184, 1, 199, 66}},
+      {0x3F, {16, 16, 169, 81}, {16, 81, 169, 99}, {169, 16, 199, 81}, {169, 81, 199, 99}, {16, 1, 169, 16},
+       {1, 16, 16, 81}},
+  };
+  auto frame = Make(0x00);
+  TestList content(*frame, 5, 50, 40, 20);
+  TestList top(*frame, 5, 1, 40, 18);
+  TestList side(*frame, 1, 50, 30, 20);
+  LPane corner(frame.get(), frame.get());
+  frame->SetContent(&content);
+  frame->SetTopHeader(&top);
+  frame->SetSideHeader(&side);
+  frame->SetCornerPane(&corner);
+  for (const Case& test : kCases) {
+    SCOPED_TRACE(test.options);
+    frame->SetScrollOptions(test.options);
+    EXPECT_EQ(content.Frame(), test.content);
+    EXPECT_EQ(top.Frame(), test.top);
+    EXPECT_EQ(side.Frame(), test.side);
+    EXPECT_EQ(corner.Frame(), test.corner);
+    EXPECT_EQ(frame->HorizontalBar() ? frame->HorizontalBar()->Frame() : kNone, test.horizontal);
+    EXPECT_EQ(frame->VerticalBar() ? frame->VerticalBar()->Frame() : kNone, test.vertical);
+  }
+  // The frame's size asks the same question of every pane.
+  frame->SetScrollOptions(0x03);
+  EXPECT_EQ(frame->PrefWidth(1), 40 + kBarThickness + 30 + 2);
+  EXPECT_EQ(frame->PrefHeight(1), 20 + kBarThickness + 18 + 2);
+  EXPECT_EQ(frame->PrefWidth(-3), 1);
+  EXPECT_EQ(frame->PrefWidth(-1), kBarThickness + 2 + 30);
+}
+
+TEST_F(ScrollFrameTest, BarsFollowTheListWithLineAndPageStepsFromItsCells) {
+  auto frame = Make(LScrollFrame::kVerticalBar | LScrollFrame::kHorizontalBar, {0, 0, 102, 117});
+  // The content is 100 x 100: 25 columns of 4 pixels, 5 rows of 20.
+  TestList list(*frame, 40, 200, 4, 20);
+  frame->SetContent(&list);
+  ASSERT_EQ(list.Frame().Width(), 100 - kBarThickness);
+  FakeBar& rows = Vertical(*frame);
+  FakeBar& columns = Horizontal(*frame);
+  EXPECT_EQ(rows.value, 0);
+  EXPECT_EQ(rows.maximum, 200 - 5);
+  EXPECT_EQ(rows.page, 4);
+  EXPECT_EQ(frame->ColumnStep(), 4);  // 16 / 4
+  EXPECT_EQ(frame->RowStep(), 1);
+
+  EXPECT_EQ(columns.Press("LScrollBar_Dw"), LPane_ReqFocus);
+  EXPECT_EQ(list.FirstColumn(), 4);
+  EXPECT_EQ(columns.value, 4);  // the bar follows
+  EXPECT_EQ(owner.Count(LListNavi_Navi), 1);
+  rows.Press("LScrollBar_PgDw");
+  EXPECT_EQ(list.FirstRow(), 4);  // a page is the full rows less a line
+  rows.Press("LScrollBar_Up");
+  EXPECT_EQ(list.FirstRow(), 3);
+
+  // The thumb is held to the last full view, or to where the list already is.
+  rows.value = 250;
+  rows.Press("LScrollBar_Thumb");
+  EXPECT_EQ(list.FirstRow(), 195);
+  list.ScrollTo(list.FirstColumn(), 198);
+  EXPECT_EQ(rows.maximum, 198);
+  rows.value = 250;
+  rows.Press("LScrollBar_Thumb");
+  EXPECT_EQ(list.FirstRow(), 198);
+  rows.value = -3;
+  rows.Press("LScrollBar_Thumb");
+  EXPECT_EQ(list.FirstRow(), 0);
+
+  // Cells of 9 pixels or more move one at a time; a view of no whole cell
+  // still pages by one.
+  list.SetCellSize(9, 200);
+  EXPECT_EQ(frame->ColumnStep(), 1);
+  EXPECT_EQ(list.FullRows(), 0);
+  EXPECT_EQ(rows.page, 1);
+  rows.Press("LScrollBar_PgDw");
+  EXPECT_EQ(list.FirstRow(), 1);
+}
+
+TEST_F(ScrollFrameTest, AWheelMoveUnderHalfACellIsKeptUntilTheNextOne) {
+  auto frame = Make(LScrollFrame::kVerticalBar, {0, 0, 100, 102});
+  TestList list(*frame, 1, 200, 85, 20);
+  frame->SetContent(&list);
+  list.ScrollTo(0, 50);
+  const auto wheel = [&](int32_t dy) {
+    mouse.SetEvent({0, 0}, 0, dy, 0);
+    LMessage(LMouse_Wheel, &mouse, &list).Send();  // the list passes it to the frame
+  };
+  wheel(-6);  // down, less than half a cell
+  EXPECT_EQ(list.FirstRow(), 50);
+  EXPECT_EQ(owner.Count(LListNavi_Navi), 0);
+  wheel(-6);
+  EXPECT_EQ(list.FirstRow(), 51);
+  EXPECT_EQ(owner.Count(LListNavi_Navi), 1);
+  wheel(30);  // up 30 pixels less the 2 kept: two half cells
+  EXPECT_EQ(list.FirstRow(), 49);
+  wheel(-1000);  // at most a page (the full rows less a line)
+  EXPECT_EQ(list.FirstRow(), 53);
+}
+
+TEST_F(ScrollFrameTest, HeadersScrollWithTheContentAndDriveTheBarsWithoutIt) {
+  auto frame = Make(LScrollFrame::kVerticalBar | LScrollFrame::kHorizontalBar);
+  TestList side(*frame, 1, 100, 30, 20);
+  frame->SetSideHeader(&side);
+  // Without content the side header drives the vertical bar.
+  EXPECT_EQ(Vertical(*frame).maximum, 100 - side.FullRows());
+  Vertical(*frame).Press("LScrollBar_Dw");
+  EXPECT_EQ(side.FirstRow(), 1);
+  EXPECT_EQ(Horizontal(*frame).maximum, 0);
+
+  TestList content(*frame, 10, 100, 40, 20);
+  frame->SetContent(&content);
+  EXPECT_EQ(content.FirstRow(), 1);  // scrolled to the bar's value
+  content.ScrollTo(2, 7);
+  EXPECT_EQ(side.FirstRow(), 7);
+  EXPECT_EQ(Vertical(*frame).value, 7);
+  EXPECT_EQ(Horizontal(*frame).value, 2);
+  side.ScrollTo(0, 9);
+  EXPECT_EQ(content.FirstRow(), 9);
+
+  // A list that goes is forgotten.
+  {
+    TestList top(*frame, 10, 1, 40, 18);
+    frame->SetTopHeader(&top);
+    EXPECT_EQ(top.FirstColumn(), 2);
+  }
+  EXPECT_EQ(frame->TopHeader(), nullptr);
+  content.ScrollTo(3, 9);
+  EXPECT_EQ(Horizontal(*frame).value, 3);
+}
+
+TEST_F(ScrollFrameTest, BorderShowsTheFocusRingOnlyForAFrameThatTakesTheFocus) {
+  for (const bool focus_on_click : {false, true}) {
+    SCOPED_TRACE(focus_on_click);
+    LScrollFrame frame(&owner, &window, LScrollFrame::kVerticalBar, focus_on_click);
+    frame.SetFrame({20, 30, 120, 90});
+    frame.ChangeState(LPaneState::kShown);
+    frame.ChangeState(LPaneState::kKeyWindow);
+    frame.ChangeState(LPaneState::kFocus);
+    platform::headless::RecordingDrawContext surface;
+    LDrawContext context(&surface, CLRegion::Create({0, 0, 400, 300}));
+    frame.Draw(context);
+    ASSERT_FALSE(surface.Calls().empty());
+    const platform::headless::DrawCall& border = surface.Calls().front();
+    EXPECT_EQ(border.kind, platform::headless::DrawCall::Kind::kListBoxFrame);
+    EXPECT_EQ(border.rect, (platform::Rect{21, 31, 119, 89}));
+    EXPECT_EQ(border.focused, focus_on_click);
+
+    // The border's band reaches past the frame for the ring; a click asks
+    // for the focus only when the frame takes it.
+    EXPECT_TRUE(frame.NeedsDraw(CLRegion::Create({17, 27, 18, 28})));
+    EXPECT_FALSE(frame.NeedsDraw(CLRegion::Create({15, 25, 16, 26})));
+    const LMessage reply = frame.Handle(LMessage(LMouse_Click, &mouse, &frame));
+    EXPECT_EQ(reply.Is(LPane_ReqFocus), focus_on_click);
+  }
+}
+
+}  // namespace
