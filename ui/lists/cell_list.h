@@ -108,6 +108,10 @@ class CCellListPane : public LListPane {
   const LHandle<LColorSpec>& BackColor() const noexcept { return m_back_color; }
   bool KeepsSelectionOnFocus() const noexcept { return m_keep_selection_on_focus; }
   bool IsLiveCellsMode() const noexcept { return m_live_cells_mode; }
+  // A switch of what the cells show (names instead of numbers, say) that
+  // LoadCell and PrepareCell read; 0 at first. SetListDisplayFlag
+  // (cell_list_display.h) changes it.
+  uint8_t DisplayFlag() const noexcept { return m_display_flag; }
 
   // The prototype, made on first use (CreateCell, PrepareCell); the cell
   // size then becomes its preferred size and it sits on cell (0, 0).
@@ -241,4 +245,7 @@ class CCellListPane : public LListPane {
   std::vector<std::unique_ptr<CellRecord>> m_live;
   const bool m_keep_selection_on_focus;
   const bool m_live_cells_mode;
+  uint8_t m_display_flag = 0;
+
+  friend void SetListDisplayFlag(CCellListPane& list, uint8_t flag);
 };
