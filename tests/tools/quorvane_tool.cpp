@@ -17,6 +17,9 @@
 //   quorvane-tool record from-xml XML DOC    the record document of an XML form; the root
 //                                            element names the record. Both know the test
 //                                            schemas of the record tests.
+//   quorvane-tool png hotspot FILE           prints the hot spot of a cursor picture ("x y")
+//   quorvane-tool png set-hotspot IN X Y OUT writes IN with its hot spot chunk set to X, Y
+//                                            (after the header chunk, CRC included)
 //   quorvane-tool prefs init                 creates the preferences file when missing
 //                                            ($XDG_CONFIG_HOME/quorvane/prefs.bin) and prints its path
 //   quorvane-tool prefs set-named NAME VALUE a named value of the application settings, saved
@@ -40,6 +43,9 @@
 #include "foundation/text/brace_text.h"
 #include "foundation/records/chunk_dump.h"
 #include "foundation/four_cc.h"
+#include "foundation/graphics/png_chunks.h"
+#include "foundation/text/crc32.h"
+#include "foundation/text/numbers.h"
 #include "foundation/files/file_save.h"
 #include "foundation/files/location.h"
 #include "foundation/prefs/pref_file.h"
@@ -65,6 +71,7 @@ int Usage() {
       "       quorvane-tool record from-xml XML DOC\n"
       "       quorvane-tool serial list [SYSFS_TTY_ROOT DEVICE_ROOT]\n"
       "       quorvane-tool chunks dump FILE\n"
+      "       quorvane-tool png hotspot FILE | set-hotspot IN X Y OUT\n"
       "       quorvane-tool prefs init | set-named NAME VALUE | get-named NAME\n",
       stderr);
   return 2;
@@ -281,6 +288,62 @@ int ChunksCommand(int argc, char** argv) {
   return 0;
 }
 
+// Cursor pictures carry their hot spot in a private chunk; resources are
+// authored with it in place, CRC and all, since the packer copies pictures
+// byte for byte.
+int PngCommand(int argc, char** argv) {
+  const bool show = argc == 2 && std::strcmp(argv[0], "hotspot") == 0;
+  const bool set = argc == 5 && std::strcmp(argv[0], "set-hotspot") == 0;
+  if (!show && !set) return Usage();
+  std::string text;
+  if (!ReadWholeFile(argv[1], text)) return 1;
+  const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+  if (show) {
+    const LPngHotSpot spot = ReadPngHotSpot(bytes);
+    std::printf("%d %d\n", spot.x, spot.y);
+    return 0;
+  }
+  int32_t x = -1;
+  int32_t y = -1;
+  if (!ParseDigits(argv[2], x) || !ParseDigits(argv[3], y) || x > 0xFFFF || y > 0xFFFF) {
+    std::fputs("the hot spot takes two numbers from 0 to 65535\n", stderr);
+    return 2;
+  }
+  // The chunks as they are, less any hot spot; the new one goes right after
+  // the header chunk.
+  LMemStrm stream(bytes);
+  LPngChunkReader chunks(stream);
+  std::vector<uint8_t> out(bytes.begin(), bytes.begin() + std::min<size_t>(8, bytes.size()));
+  bool placed = false;
+  uint64_t start = 8;
+  while (chunks.Next()) {
+    const uint64_t end = std::min<uint64_t>(start + 12 + chunks.Length(), bytes.size());
+    if (chunks.Type() != kPngChunkHotSpot) out.insert(out.end(), bytes.begin() + start, bytes.begin() + end);
+    if (!placed) {
+      const uint8_t data[] = {static_cast<uint8_t>(x >> 8), static_cast<uint8_t>(x), static_cast<uint8_t>(y >> 8),
+                              static_cast<uint8_t>(y)};
+      std::vector<uint8_t> chunk = {0, 0, 0, 4, 'h', 's', 'P', 'T'};
+      chunk.insert(chunk.end(), data, data + 4);
+      const uint32_t crc = Crc32Of({chunk.data() + 4, 8});
+      for (int shift = 24; shift >= 0; shift -= 8) chunk.push_back(static_cast<uint8_t>(crc >> shift));
+      out.insert(out.end(), chunk.begin(), chunk.end());
+      placed = true;
+    }
+    start = end;
+  }
+  if (!placed) {
+    std::fprintf(stderr, "%s is no PNG picture\n", argv[1]);
+    return 1;
+  }
+  LFileSave save(LocationFromPath(argv[4]));
+  save.Stream().Write(out);
+  if (save.Commit() != 0) {
+    std::fprintf(stderr, "cannot write %s\n", argv[4]);
+    return 1;
+  }
+  return 0;
+}
+
 // The application settings as the application keeps them: read from the
 // preferences file, changed, written back.
 int PrefsCommand(int argc, char** argv) {
@@ -337,6 +400,7 @@ int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "serial") == 0) return SerialCommand(argc - 2, argv + 2);
   if (argc >= 2 && std::strcmp(argv[1], "chunks") == 0) return ChunksCommand(argc - 2, argv + 2);
   if (argc >= 2 && std::strcmp(argv[1], "record") == 0) return RecordCommand(argc - 2, argv + 2);
+  if (argc >= 2 && std::strcmp(argv[1], "png") == 0) return PngCommand(argc - 2, argv + 2);
   if (argc >= 2 && std::strcmp(argv[1], "prefs") == 0) return PrefsCommand(argc - 2, argv + 2);
   return Usage();
 }
