@@ -1,5 +1,7 @@
 #include "ui/draw/painters.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <vector>
 
 void LRegionFill::Fill(LDrawContext& context) const {
@@ -35,4 +37,8 @@ void LImagePainter::Draw(LDrawContext& context) const {
   LClipScope clip(context, CLRegion::Create(destination));
   context.DrawImage(*image, placed, draw_mode,
                     smooth ? platform::ImageQuality::kHigh : platform::ImageQuality::kDefault);
+}
+
+void LLine::Draw(LDrawContext& context) const {
+  context.StrokeLine(start, end, static_cast<int32_t>(std::min<uint32_t>(width, INT32_MAX)), color.Get(), draw_mode);
 }

@@ -1,6 +1,6 @@
-// Painters of areas: a region, the frame of a rectangle, a list of
-// rectangles. Each is a small value that holds its colour (a null colour
-// paints opaque black) and a draw mode (1 difference, 2 multiply, 3 screen,
+// Painters of areas and lines: a region, the frame of a rectangle, a list of
+// rectangles, a straight line. Each is a small value that holds its colour (a
+// null colour paints opaque black) and a draw mode (1 difference, 2 multiply, 3 screen,
 // anything else normal), and paints in the context's current local
 // coordinates inside its clip; the blend mode is normal again afterwards.
 // A rectangle frame is the rectangle minus the rectangle moved inwards by the
@@ -78,4 +78,20 @@ class LImagePainter {
   LHandle<LImage> image;
   uint32_t draw_mode = 0;
   bool smooth = false;
+};
+
+// A straight line from `start` to `end`, `width` pixels wide (1 at first).
+class LLine {
+ public:
+  LLine() = default;
+  LLine(CLPoint start, CLPoint end, const LHandle<LColor>& color, uint32_t width = 1, uint32_t draw_mode = 0)
+      : start(start), end(end), color(color), width(width), draw_mode(draw_mode) {}
+
+  void Draw(LDrawContext& context) const;
+
+  CLPoint start;
+  CLPoint end;
+  LHandle<LColor> color;
+  uint32_t width = 1;
+  uint32_t draw_mode = 0;
 };

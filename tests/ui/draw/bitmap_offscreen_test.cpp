@@ -213,3 +213,30 @@ TEST(BitmapContext, PathsFillTheirOutlineAndBitmapsDrawAsPictures) {
 }
 
 }  // namespace
+
+TEST(BitmapContext, ALineThreePixelsWideCoversThreeRowsAlongItsLength) {
+  struct Case {
+    CLPoint start, end;
+    int32_t first, last;  // the rows (or columns) across the line that it covers
+  };
+  const Case cases[] = {
+      {{10, 20}, {40, 20}, 19, 21},  // horizontal
+      {{30, 5}, {30, 50}, 29, 31},   // vertical
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.start.x << "," << c.start.y);
+    LHandle<LBitmap> bitmap = WhiteBitmap();
+    {
+      LBitmapContext context(bitmap);
+      LLine(c.start, c.end, LColor::FromGrey(0), 3).Draw(context);
+    }
+    const CLRect painted = Painted(bitmap, kWhite);
+    const bool horizontal = c.start.y == c.end.y;
+    EXPECT_EQ(horizontal ? painted.top : painted.left, c.first);
+    EXPECT_EQ(horizontal ? painted.bottom : painted.right, c.last + 1);
+    EXPECT_LE(horizontal ? painted.left : painted.top, horizontal ? c.start.x : c.start.y);
+    EXPECT_GE(horizontal ? painted.right : painted.bottom, horizontal ? c.end.x : c.end.y);
+    const CLPoint middle{(c.start.x + c.end.x) / 2, (c.start.y + c.end.y) / 2};
+    EXPECT_EQ(PixelAt(bitmap, middle.x, middle.y), kBlack);
+  }
+}
