@@ -1,0 +1,99 @@
+// Text slots: a click asks for the focus only when the slot can change, and
+// the focused slot's clipboard commands follow its flags.
+#include "ui/text/text_slot.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "foundation/runtime/mouse_state.h"
+#include "platform/clipboard.h"
+#include "tests/support/pane_support.h"
+#include "ui/panes/key_state.h"
+
+namespace {
+
+using platform::TextFieldCommand;
+using pane_support::TestFrame;
+
+class Owner final : public LHandler {
+ public:
+  LMessage Handle(const LMessage& in) override {
+    ids.emplace_back(in.Id());
+    return LHandler::Handle(in);
+  }
+  int Count(const std::string& id) const {
+    int count = 0;
+    for (const std::string& seen : ids) count += seen == id ? 1 : 0;
+    return count;
+  }
+  std::vector<std::string> ids;
+};
+
+struct SlotFixture {
+  explicit SlotFixture(uint32_t flags) : slot(&frame, &frame, flags) {
+    frame.ChangeState(LPaneState::kFocus);
+    slot.SetFrame({0, 0, 80, 18});
+    slot.SetText("Art-Net 1");
+  }
+  void Click() { LMessage(LMouse_Click, &mouse, &slot).Send(); }
+
+  LMouseState mouse;
+  Owner owner;
+  TestFrame frame{&owner, {0, 0, 200, 100}};
+  CTextSlot slot;
+};
+
+TEST(TextSlot, ClickFocusesOnlyASlotThatCanChange) {
+  SlotFixture label(0);
+  label.Click();
+  EXPECT_EQ(label.owner.Count(CTextSlot_Click), 1);
+  EXPECT_FALSE(label.slot.HasFlags(LPane::kFocused));
+
+  SlotFixture clearable(CTextSlot::kClearable);
+  clearable.Click();
+  EXPECT_TRUE(clearable.slot.HasFlags(LPane::kFocused));
+}
+
+TEST(TextSlot, CommandsFollowTheFlagsAndTheClipboard) {
+  struct Case {
+    uint32_t flags;
+    bool cut;
+    bool paste;
+    bool remove;
+  };
+  platform::SystemClipboard().SetContent({.entries = {}, .text = "sACN 2"});
+  for (const Case& c : {Case{0, false, false, false}, Case{CTextSlot::kEditable, true, true, true},
+                        Case{CTextSlot::kClearable, false, false, true}}) {
+    SCOPED_TRACE(c.flags);
+    SlotFixture fixture(c.flags);
+    EXPECT_FALSE(fixture.slot.CanPerform(TextFieldCommand::kCopy)) << "not while unfocused";
+    fixture.slot.RequestFocus();
+    EXPECT_TRUE(fixture.slot.CanPerform(TextFieldCommand::kCopy));
+    EXPECT_EQ(fixture.slot.CanPerform(TextFieldCommand::kCut), c.cut);
+    EXPECT_EQ(fixture.slot.CanPerform(TextFieldCommand::kPaste), c.paste);
+    EXPECT_EQ(fixture.slot.CanPerform(TextFieldCommand::kDelete), c.remove);
+  }
+}
+
+TEST(TextSlot, CutPasteAndBackspaceChangeTheTextAndSaySo) {
+  SlotFixture fixture(CTextSlot::kEditable);
+  fixture.slot.RequestFocus();
+  EXPECT_TRUE(fixture.slot.Perform(TextFieldCommand::kCut));
+  EXPECT_EQ(fixture.slot.Text(), "");
+  EXPECT_EQ(platform::SystemClipboard().Text(), "Art-Net 1");
+  EXPECT_FALSE(fixture.slot.Perform(TextFieldCommand::kCopy)) << "nothing left to copy";
+  EXPECT_TRUE(fixture.slot.Perform(TextFieldCommand::kPaste));
+  EXPECT_EQ(fixture.slot.Text(), "Art-Net 1");
+
+  LKeyState keys;
+  platform::KeyEvent backspace;
+  backspace.characters = "\x08";
+  keys.Update(std::move(backspace));
+  LMessage(LKeyboard_Char, &keys, &fixture.slot).Send();
+  EXPECT_EQ(fixture.slot.Text(), "");
+  EXPECT_EQ(fixture.owner.Count(CTextSlot_Changed), 3);
+}
+
+}  // namespace
