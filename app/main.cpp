@@ -4,7 +4,9 @@
 // ordinary quit request on the main thread: nothing runs inside a signal
 // handler. The Qt application is made from the command line; the documents
 // named on it open as if chosen in an Open panel. Until the application
-// object exists, the singletons are the least root handler and the main loop.
+// object exists, the singletons are the user interface's root handler, the
+// main loop and the application's menu bar ("APP"), which every module
+// window shows.
 #include <poll.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
@@ -25,6 +27,9 @@
 #include "foundation/runtime/root_handler.h"
 #include "platform/qt/app_bridge.h"
 #include "platform/qt/qt_event_loop.h"
+#include "ui/menus/menu_bar.h"
+#include "ui/panes/ui_root_handler.h"
+#include "ui/windows/window.h"
 
 namespace {
 
@@ -65,6 +70,7 @@ class StopSignals {
 struct Singletons {
   std::unique_ptr<CAppRootHandler> root;
   std::unique_ptr<CMainLoopBase> main_loop;
+  std::unique_ptr<LMenuBar> menu_bar;
   platform::EventLoop::WatchId stop_watch = 0;
 };
 
@@ -93,8 +99,11 @@ int main(int argc, char** argv) {
   Singletons singletons;
   platform::qt::AppHooks hooks;
   hooks.create_singletons = [&] {
-    singletons.root = std::make_unique<CAppRootHandler>();
+    singletons.root = std::make_unique<CUIRootHandler>();
     singletons.main_loop = std::make_unique<CMainLoopBase>(singletons.root.get(), platform_loop);
+    // Menu commands go to the key window's focused pane.
+    LWindow::InstallCommandTargetQuery(*singletons.main_loop);
+    singletons.menu_bar = std::make_unique<LMenuBar>(singletons.root.get(), LResKey("APP"), nullptr);
     singletons.stop_watch = platform_loop.WatchFd(stop_signals.Fd(), POLLIN, [&](short) {
       if (stop_signals.Drain() && singletons.main_loop) singletons.main_loop->RequestQuit();
     });
@@ -106,6 +115,7 @@ int main(int argc, char** argv) {
   hooks.request_quit = [&] { singletons.main_loop->RequestQuit(); };
   hooks.delete_singletons = [&] {
     platform_loop.UnwatchFd(singletons.stop_watch);
+    singletons.menu_bar.reset();
     singletons.main_loop.reset();
     singletons.root.reset();
   };
