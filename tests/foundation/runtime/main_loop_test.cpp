@@ -346,6 +346,20 @@ TEST(MainLoop, CursorGoesToTheWindowTheQueryAnswersElseToTheLoopAfterALeave) {
   EXPECT_EQ(rig.loop.cursors, 1);
 }
 
+TEST(MainLoop, WakeLeavesTheCursorAloneWhileAMenuIsOpen) {
+  Rig rig;
+  LMouseState mouse;
+  CursorWindow window(&rig.root);
+  rig.loop.SetCursorQueries([&](LMousePoint) { return &window; }, [] {});
+  bool tracking = true;
+  rig.loop.SetMenuTrackingQuery([&] { return tracking; });
+  rig.loop.OnWakeTimer();
+  EXPECT_EQ(window.cursors, 0);
+  tracking = false;
+  rig.loop.OnWakeTimer();
+  EXPECT_EQ(window.cursors, 1);
+}
+
 }  // namespace
 
 // Records the wheel events that reach a window, with what the mouse state
