@@ -6,6 +6,9 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QTest>
+#include <QTimer>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -103,6 +106,30 @@ TEST(QtNativeMenu, TheApplicationMenuEndsWithThePlatformsQuit) {
   menu.SetQuitEnabled(true);
   actions[2]->trigger();
   EXPECT_EQ(listener.chosen, (std::vector<int32_t>{platform::NativeMenu::kQuitIndex}));
+}
+
+TEST(QtNativeMenu, AContextMenuAnswersTheClickedItemAndNothingWhenDismissed) {
+  Listener listener;
+  QtNativeMenu menu("Context", platform::MenuRole::kNormal, listener);
+  menu.InsertItem(0, Item("Copy"));
+  menu.InsertItem(1, Item("Paste"));
+  platform::NativeMenus& menus = platform::SystemNativeMenus();
+
+  QTimer::singleShot(0, [&] {
+    EXPECT_TRUE(menus.IsTracking());
+    QMenu* const popup = menu.Menu();
+    QTest::mouseClick(popup, Qt::LeftButton, {}, popup->actionGeometry(popup->actions()[1]).center());
+  });
+  const std::optional<platform::ChosenMenuItem> chosen = menus.PopupContextMenu(menu, nullptr, {100, 100});
+  ASSERT_TRUE(chosen.has_value());
+  EXPECT_EQ(chosen->menu, &menu);
+  EXPECT_EQ(chosen->index, 1);
+  EXPECT_TRUE(listener.chosen.empty()) << "the choice is the popup's answer alone";
+  EXPECT_EQ(listener.shown, 0);
+
+  QTimer::singleShot(0, [&] { QTest::keyClick(menu.Menu(), Qt::Key_Escape); });
+  EXPECT_FALSE(menus.PopupContextMenu(menu, nullptr, {100, 100}).has_value());
+  EXPECT_FALSE(menus.IsTracking());
 }
 
 }  // namespace
