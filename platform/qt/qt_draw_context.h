@@ -55,6 +55,9 @@ class QtDrawContext final : public DrawContext {
 
   // Whether the painter is active (false for an image it cannot paint on).
   bool IsActive() const noexcept { return m_painter != nullptr && m_painter->isActive(); }
+  // The painter, with the context's translation and clip in force (for
+  // widgets rendered into the context).
+  QPainter* Painter() const noexcept { return m_painter; }
 
   void Save() override;
   void Restore() override;
