@@ -203,10 +203,13 @@ class QtWindowView final : public QWidget {
     window.Report(WindowEvent::kClick);
   }
 
-  void mouseReleaseEvent(QMouseEvent*) override {
+  void mouseReleaseEvent(QMouseEvent* event) override {
     FlushDrag();
     LMouseState* mouse = LMouseState::Instance();
     if (!m_owner || !mouse) return;
+    // The capture holder reads where the button went up.
+    mouse->Update(std::make_unique<QtInputEvent>(*event), ToMousePoint(event->globalPosition()),
+                  ModifierFlags(event->modifiers()));
     LHandler* capture = mouse->Capture();
     mouse->SetCapture(nullptr);
     if (capture) LMessage(LMouse_Release, mouse, capture).Send();

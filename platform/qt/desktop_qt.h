@@ -26,8 +26,9 @@
 // the window becoming active only activated it and reports kBackgroundClick
 // (tool windows take every click). Drags are coalesced to the newest
 // position, delivered as one "LMouse_Move" to the capture pane from the next
-// turn of the loop (or before the next press or release); a release sends
-// "LMouse_Release" to the capture pane and clears the capture. Wheel deltas
+// turn of the loop (or before the next press or release); a release records
+// its point and modifiers in the mouse state, sends "LMouse_Release" to the
+// capture pane and clears the capture. Wheel deltas
 // (pixels when the device gives them, else 20 pixels per notch) go to the
 // main loop's coalescing. Keys reach the listener (qt_input.h), Tab and
 // back-tab included; a modifier key alone only sets the mouse state's flags.
