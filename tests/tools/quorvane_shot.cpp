@@ -13,6 +13,11 @@
 //   simplepanes text, image, separator, border and picture panes
 //               (tests/support/offscreen/simple_panes_scene.h) in a 240 x 120
 //               window (--size is ignored)
+//   controls    a strip of native controls down the window's left side, each
+//               at its preferred size: a default push button, a checked
+//               check box, two radio buttons of a ring (the first on), a
+//               state button that is on, a progress bar at 60 %, and one
+//               half outside a frame that clips it
 // The window has kind K (1 module, 2 auxiliary, 3 dialog; 1 by default) and
 // a content of W x H pixels (320 x 200 by default). The picture has the
 // content's size in pixels. The look is fixed as in the offscreen tests: the
@@ -42,6 +47,11 @@
 #include "platform/qt/desktop_qt.h"
 #include "tests/support/cell_list_demo.h"
 #include "tests/support/offscreen/simple_panes_scene.h"
+#include "ui/controls/progress_bar.h"
+#include "ui/controls/state_button.h"
+#include "ui/controls/std_button.h"
+#include "ui/controls/std_check.h"
+#include "ui/controls/std_radio.h"
 #include "ui/draw/fill_rect.h"
 #include "ui/frames/frame.h"
 #include "ui/windows/window.h"
@@ -52,7 +62,7 @@ constexpr int32_t kMaxSide = 8192;  // a larger picture is a mistake on the comm
 
 int Usage() {
   std::fputs("usage: quorvane-shot [--kind 1|2|3] [--size WxH] scene NAME OUT.png\n"
-             "scenes: empty, threepanes, celllist, simplepanes\n",
+             "scenes: empty, threepanes, celllist, simplepanes, controls\n",
              stderr);
   return 2;
 }
@@ -90,6 +100,56 @@ class ColorPane final : public LPane {
   LHandle<LColorSpec> m_color;
 };
 
+// Puts `control` at (x, y) at its preferred size and moves y below it.
+template <class Control>
+Control& Place(std::vector<std::unique_ptr<LPane>>& controls, std::unique_ptr<Control> control, int32_t x,
+               int32_t& y) {
+  Control& placed = *control;
+  const int32_t width = placed.PrefWidth(0);
+  const int32_t height = placed.PrefHeight(0);
+  placed.SetFrame({x, y, x + width, y + height});
+  y += height + 6;
+  controls.push_back(std::move(control));
+  return placed;
+}
+
+void AddControls(LFrame& frame, std::vector<std::unique_ptr<LPane>>& controls) {
+  int32_t y = 10;
+  auto ok = std::make_unique<LStdButton>(&frame);
+  ok->SetTitle("OK");
+  ok->SetDefault(true);
+  Place(controls, std::move(ok), 10, y);
+  auto check = std::make_unique<LStdCheck>(&frame);
+  check->SetTitle("Bypass");
+  check->SetChecked(true);
+  Place(controls, std::move(check), 10, y);
+  auto first = std::make_unique<LStdRadio>(&frame);
+  auto second = std::make_unique<LStdRadio>(&frame);
+  first->SetTitle("Merge HTP");
+  second->SetTitle("Merge LTP");
+  first->LinkNext(second.get());
+  second->LinkNext(first.get());
+  first->SelectIndex(0);
+  Place(controls, std::move(first), 10, y);
+  Place(controls, std::move(second), 10, y);
+  auto go = std::make_unique<CStateButton>(&frame);
+  go->SetTitle("GO");
+  go->SetState(1);
+  Place(controls, std::move(go), 10, y);
+  auto bar = std::make_unique<LProgressBar>(&frame);
+  bar->SetValue(60);
+  Place(controls, std::move(bar), 10, y);
+  // A frame whose right edge cuts a button in half.
+  auto clip = std::make_unique<LFrame>(&frame, &frame);
+  clip->SetFrame({160, 10, 210, 60});
+  clip->SetBackground(LColorSpec::FromRGB(255, 255, 255));
+  auto half = std::make_unique<LStdButton>(clip.get());
+  half->SetTitle("Cut");
+  half->SetFrame({10, 10, 90, 40});
+  controls.push_back(std::move(clip));
+  controls.push_back(std::move(half));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -109,7 +169,10 @@ int main(int argc, char** argv) {
   if (argc - arg != 3 || std::string_view(argv[arg]) != "scene") return Usage();
   const std::string_view scene = argv[arg + 1];
   const char* out = argv[arg + 2];
-  if (scene != "empty" && scene != "threepanes" && scene != "celllist" && scene != "simplepanes") return Usage();
+  if (scene != "empty" && scene != "threepanes" && scene != "celllist" && scene != "simplepanes" &&
+      scene != "controls") {
+    return Usage();
+  }
 
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   std::setlocale(LC_ALL, "");
@@ -128,6 +191,7 @@ int main(int argc, char** argv) {
   LStrListResRef layout;
   std::vector<std::unique_ptr<ColorPane>> panes;
   std::unique_ptr<simple_panes_scene::Scene> simple_panes;
+  std::vector<std::unique_ptr<LPane>> controls;
   if (scene == "threepanes") {
     AddAppResourceSources(DefaultResChain());  // STDLAYOUT
     fixtures = std::make_unique<LResFolderSource>(LocationFromPath(QUORVANE_SHOT_FIXTURES));
@@ -152,7 +216,12 @@ int main(int argc, char** argv) {
     frame->SetWindowContentRect(CLRect{40, 40, 40 + simple_panes_scene::kWidth, 40 + simple_panes_scene::kHeight});
     simple_panes = std::make_unique<simple_panes_scene::Scene>(*frame);
   }
-  frame->ShowWindow();
+  if (scene == "controls") {
+    AddControls(*frame, controls);
+    frame->SelectWindow();  // active, so that the controls are enabled
+  } else {
+    frame->ShowWindow();
+  }
   QApplication::processEvents();
 
   auto* window = static_cast<platform::qt::QtWindow*>(frame->Window()->Native());
@@ -162,5 +231,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::printf("%s %d x %d\n", out, picture.width(), picture.height());
+  // Panes go before the frames that hold them.
+  while (!controls.empty()) controls.pop_back();
   return 0;
 }
