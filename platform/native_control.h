@@ -140,9 +140,12 @@ class NativeControl {
   virtual void SetImage(const PixelBuffer& image) = 0;
 
   // Pop-up lists: an item (a separator for an empty text) inserted before
-  // `index` (appended when `index` is past the end); removing them all
-  // leaves no item chosen.
+  // `index` (appended when `index` is past the end), the chosen item staying
+  // chosen (none stays none); removing them all leaves no item chosen.
   virtual void InsertItem(int32_t index, std::string_view text) = 0;
+  // Takes out the item at `index` (nothing past the end); the chosen item
+  // stays chosen, and removing it leaves none chosen.
+  virtual void RemoveItem(int32_t index) = 0;
   virtual void RemoveAllItems() = 0;
   virtual int32_t ItemCount() const = 0;
   // Empty past the end and for separators.

@@ -103,6 +103,17 @@ void HeadlessNativeControl::InsertItem(int32_t index, std::string_view text) {
   if (m_value >= static_cast<int32_t>(at)) ++m_value;
 }
 
+void HeadlessNativeControl::RemoveItem(int32_t index) {
+  if (index < 0 || index >= ItemCount()) return;
+  m_items.erase(m_items.begin() + index);
+  m_maximum = ItemCount() - 1;
+  if (m_value == index) {
+    m_value = -1;
+  } else if (m_value > index) {
+    --m_value;
+  }
+}
+
 void HeadlessNativeControl::RemoveAllItems() {
   m_items.clear();
   m_maximum = -1;

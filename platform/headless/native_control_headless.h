@@ -55,6 +55,7 @@ class HeadlessNativeControl final : public NativeControl {
   bool IsDefault() const override { return m_default; }
   void SetImage(const PixelBuffer& image) override;
   void InsertItem(int32_t index, std::string_view text) override;
+  void RemoveItem(int32_t index) override;
   void RemoveAllItems() override;
   int32_t ItemCount() const override { return static_cast<int32_t>(m_items.size()); }
   std::string ItemText(int32_t index) const override;

@@ -254,8 +254,9 @@ void QtNativeControl::ReportScroll(int action) {
     case QAbstractSlider::SliderToMaximum: break;
     default: return;
   }
-  // The bar stands still until the program sets its value.
-  m_thumb = bar->sliderPosition();
+  // The bar stands still until the program sets its value; only the thumb
+  // tells where it was dragged.
+  m_thumb = part == ScrollPart::kThumb ? bar->sliderPosition() : bar->value();
   ++m_setting;
   bar->setSliderPosition(bar->value());
   --m_setting;
@@ -439,6 +440,18 @@ void QtNativeControl::InsertItem(int32_t index, std::string_view text) {
     combo->insertItem(at, ToQString(text));
   }
   if (was_empty) combo->setCurrentIndex(-1);
+  --m_setting;
+  m_maximum = combo->count() - 1;
+}
+
+void QtNativeControl::RemoveItem(int32_t index) {
+  auto* combo = qobject_cast<QComboBox*>(m_widget.data());
+  if (!combo || index < 0 || index >= combo->count()) return;
+  const int chosen = combo->currentIndex();
+  ++m_setting;
+  combo->removeItem(index);
+  // QComboBox would choose a neighbour of a chosen item that goes.
+  combo->setCurrentIndex(chosen == index ? -1 : chosen > index ? chosen - 1 : chosen);
   --m_setting;
   m_maximum = combo->count() - 1;
 }

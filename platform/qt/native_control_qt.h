@@ -78,6 +78,7 @@ class QtNativeControl final : public NativeControl {
   bool IsDefault() const override;
   void SetImage(const PixelBuffer& image) override;
   void InsertItem(int32_t index, std::string_view text) override;
+  void RemoveItem(int32_t index) override;
   void RemoveAllItems() override;
   int32_t ItemCount() const override;
   std::string ItemText(int32_t index) const override;
