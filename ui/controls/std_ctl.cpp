@@ -19,7 +19,7 @@ LStdCtl::LStdCtl(LPane* parent, const CNativeCtlSpec& spec, platform::NativeCont
   m_native = platform::SystemNativeControls().CreateControl(native, nullptr, *this);
   if (!m_native) return;
   if (LWindow* window = NativeWindow(); window && window->Native()) m_native->AttachTo(*window->Native());
-  m_native->SetEnabled(WantsNativeEnabled());
+  UpdateNativeEnabled();
   SyncNativeView();
 }
 
@@ -48,9 +48,13 @@ void LStdCtl::SetFont(const LFont& font) {
 
 void LStdCtl::SendSelected() { LMessage(LStdCtl_Selected, this, Parent()).Send(); }
 
-bool LStdCtl::WantsNativeEnabled() const noexcept {
+bool LStdCtl::NativeEnabled() const noexcept {
   constexpr uint32_t kMask = kEnabled | kActive | kClickThrough | kInClickThrough;
   return (Flags() & kMask) == (kEnabled | kActive);
+}
+
+void LStdCtl::UpdateNativeEnabled() {
+  if (m_native && m_native->IsEnabled() != NativeEnabled()) m_native->SetEnabled(NativeEnabled());
 }
 
 LMessage LStdCtl::Handle(const LMessage& in) {
@@ -87,7 +91,7 @@ void LStdCtl::StateChanged(LPaneState state) {
     case S::kNoClickThrough:
     case S::kInClickThrough:
     case S::kNotInClickThrough:
-      if (m_native->IsEnabled() != WantsNativeEnabled()) m_native->SetEnabled(WantsNativeEnabled());
+      UpdateNativeEnabled();
       break;
     case S::kRelayout:
       m_native->SetFont(m_font.Spec());

@@ -11,7 +11,7 @@
 // A control whose window has no native window (or that is in none) stays off
 // screen. Enabling: the platform control is enabled exactly when the pane is
 // enabled and active and neither click-through nor inside a click-through
-// frame. Code 23 gives the platform control the pane's font again.
+// frame (and whatever more a subclass asks: a scroll bar needs a range). Code 23 gives the platform control the pane's font again.
 // Drawing: a control on screen paints itself; one that is not (a control
 // stamped into a list cell) is drawn into the pane's drawing context at its
 // frame.
@@ -110,6 +110,12 @@ class LStdCtl : public LPane, private platform::NativeControlListener {
 
   // Puts the platform control where the pane is (see the header comment).
   void SyncNativeView();
+  // Whether the platform control should take clicks now: the pane is
+  // enabled and active, neither click-through nor inside a click-through
+  // frame. Subclasses may add conditions of their own.
+  virtual bool NativeEnabled() const noexcept;
+  // Gives the platform control the state NativeEnabled answers.
+  void UpdateNativeEnabled();
 
   // Measures in the control's font.
   platform::FontMetrics FontMetrics() const;
@@ -126,9 +132,6 @@ class LStdCtl : public LPane, private platform::NativeControlListener {
   void OnControlRelease() override;
   void OnControlAction() override;
   void OnControlScroll(platform::ScrollPart part) override;
-
-  // Enabled and active, not click-through, not inside a click-through frame.
-  bool WantsNativeEnabled() const noexcept;
 
   LTimer m_timer;
   LFont m_font;
