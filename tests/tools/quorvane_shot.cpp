@@ -16,8 +16,10 @@
 //   controls    a strip of native controls down the window's left side, each
 //               at its preferred size: a default push button, a checked
 //               check box, two radio buttons of a ring (the first on), a
-//               state button that is on, a progress bar at 60 %, and one
-//               half outside a frame that clips it
+//               state button that is on, a progress bar at 60 %; in a
+//               second column a slider, a pop-up list with a separator and
+//               a horizontal scroll bar; a vertical scroll bar at the right
+//               edge, and a button half outside a frame that clips it
 // The window has kind K (1 module, 2 auxiliary, 3 dialog; 1 by default) and
 // a content of W x H pixels (320 x 200 by default). The picture has the
 // content's size in pixels. The look is fixed as in the offscreen tests: the
@@ -47,7 +49,10 @@
 #include "platform/qt/desktop_qt.h"
 #include "tests/support/cell_list_demo.h"
 #include "tests/support/offscreen/simple_panes_scene.h"
+#include "ui/controls/popup_list.h"
 #include "ui/controls/progress_bar.h"
+#include "ui/controls/scroll_bar.h"
+#include "ui/controls/slider.h"
 #include "ui/controls/state_button.h"
 #include "ui/controls/std_button.h"
 #include "ui/controls/std_check.h"
@@ -139,6 +144,27 @@ void AddControls(LFrame& frame, std::vector<std::unique_ptr<LPane>>& controls) {
   auto bar = std::make_unique<LProgressBar>(&frame);
   bar->SetValue(60);
   Place(controls, std::move(bar), 10, y);
+  y = 70;
+  auto slider = std::make_unique<CSlider>(&frame);
+  slider->SetRange(0, 256);
+  slider->SetValue(192);
+  slider->SetFrame({160, y, 290, y + slider->PrefHeight(0)});
+  y = slider->Frame().bottom + 6;
+  controls.push_back(std::move(slider));
+  auto popup = std::make_unique<LPopupList>(&frame);
+  popup->AddItem("2400");
+  popup->AddItem("");
+  popup->AddItem("115200");
+  popup->Select(2);
+  Place(controls, std::move(popup), 160, y);
+  auto across = std::make_unique<LScrollBar>(&frame, false, true);
+  across->SetValues(30, 0, 100, 25);
+  across->SetFrame({160, y, 290, y + across->PrefHeight(0)});
+  controls.push_back(std::move(across));
+  auto down = std::make_unique<LScrollBar>(&frame, true, true);
+  down->SetValues(0, 0, 10, 5);
+  down->SetFrame({320 - down->PrefWidth(0), 0, 320, 200});
+  controls.push_back(std::move(down));
   // A frame whose right edge cuts a button in half.
   auto clip = std::make_unique<LFrame>(&frame, &frame);
   clip->SetFrame({160, 10, 210, 60});

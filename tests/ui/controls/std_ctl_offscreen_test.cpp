@@ -1,7 +1,10 @@
 // Native controls on the Qt backend: real widgets over their panes, clicked
 // through QTest; a control half outside its parent frame shows half of
 // itself; a state button tracked by the window; the indeterminate progress
-// bar; a control off screen rendered into a picture.
+// bar; a control off screen rendered into a picture; a QScrollBar whose
+// parts the bar reports while it stands still until the program moves it; a
+// QSlider whose press the parent may refuse and which stands upright in a
+// tall frame; a QComboBox with separators whose choice follows the veto.
 // controls_strip.png beside this file shows the controls in a window; made
 // with: QT_QPA_PLATFORM=offscreen quorvane-shot scene controls controls_strip.png
 #include "ui/controls/std_ctl.h"
@@ -11,13 +14,19 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QColor>
+#include <QComboBox>
 #include <QImage>
 #include <QPixmap>
 #include <QProgressBar>
+#include <QScrollBar>
+#include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTest>
 #include <QWidget>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/runtime/mouse_state.h"
@@ -25,7 +34,10 @@
 #include "platform/qt/desktop_qt.h"
 #include "platform/qt/native_control_qt.h"
 #include "platform/qt/qt_draw_context.h"
+#include "ui/controls/popup_list.h"
 #include "ui/controls/progress_bar.h"
+#include "ui/controls/scroll_bar.h"
+#include "ui/controls/slider.h"
 #include "ui/controls/state_button.h"
 #include "ui/controls/std_button.h"
 #include "ui/controls/std_check.h"
@@ -55,31 +67,33 @@ int Differences(const QImage& picture, QPoint at, const QImage& part) {
   return differ;
 }
 
-// The top of the window's handler chain: records what reaches it, grants the
-// mouse capture, and consumes "LStdCtl_Selected" while vetoing.
+// The top of the window's handler chain: records the controls' messages,
+// grants the mouse capture, and takes (consumes) "LStdCtl_Selected" while
+// vetoing, the scroll bars' parts while taking parts, and "CSlider_Click"
+// while refusing clicks.
 class Owner final : public LHandler {
  public:
   LMessage Handle(const LMessage& in) override {
-    seen.emplace_back(in.Id());
+    const std::string id = in.Id();
+    for (const char* prefix : {"LStdC", "CState", "LScrollBar_", "CSlider_", "LPopupList_"}) {
+      if (id.starts_with(prefix)) seen.push_back(id);
+    }
     if (in.Is(LPane_ReqCapture)) {
       LMouseState::Instance()->SetCapture(in.Origin());
       return LMessage::Empty();
     }
     if (veto && in.Is(LStdCtl_Selected)) return LMessage::Empty();
+    if (take_parts && id.starts_with("LScrollBar_") && !in.Is(LScrollBar_Change)) return LMessage::Empty();
+    if (refuse_clicks && in.Is(CSlider_Click)) return LMessage::Empty();
     return LHandler::Handle(in);
   }
 
   // The control messages seen since the last call.
-  std::vector<std::string> Take() {
-    std::vector<std::string> taken;
-    for (const std::string& id : seen) {
-      if (id.starts_with("LStdC") || id.starts_with("CState")) taken.push_back(id);
-    }
-    seen.clear();
-    return taken;
-  }
+  std::vector<std::string> Take() { return std::exchange(seen, {}); }
 
   bool veto = false;
+  bool take_parts = false;
+  bool refuse_clicks = false;
   std::vector<std::string> seen;
 };
 
@@ -211,6 +225,120 @@ TEST_F(StdCtlOffscreenTest, AControlOffScreenIsRenderedIntoAPicture) {
   ASSERT_EQ(alone.size(), QSize(80, 30));
   EXPECT_EQ(Differences(picture, {4, 6}, alone), 0);
   EXPECT_EQ(picture.pixelColor(2, 2), QColor(0, 255, 0));
+}
+
+// The centre of a part of a scroll bar, from the style.
+QPoint PartCentre(QScrollBar& bar, QStyle::SubControl part) {
+  QStyleOptionSlider option;
+  option.initFrom(&bar);
+  option.orientation = bar.orientation();
+  option.minimum = bar.minimum();
+  option.maximum = bar.maximum();
+  option.sliderPosition = bar.sliderPosition();
+  option.sliderValue = bar.value();
+  option.singleStep = bar.singleStep();
+  option.pageStep = bar.pageStep();
+  option.upsideDown = bar.invertedAppearance();
+  return bar.style()->subControlRect(QStyle::CC_ScrollBar, &option, part, &bar).center();
+}
+
+TEST_F(StdCtlOffscreenTest, AScrollBarsArrowMovesItOnlyWhenNobodyTakesThePart) {
+  LScrollBar bar(&window, true, true);
+  bar.SetFrame({280, 0, 280 + bar.PrefWidth(0), 150});
+  auto* widget = qobject_cast<QScrollBar*>(WidgetOf(bar));
+  ASSERT_NE(widget, nullptr);
+  EXPECT_FALSE(widget->isEnabled()) << "no range yet";
+  bar.SetValues(10, 0, 100, 20);
+  EXPECT_TRUE(widget->isEnabled());
+  EXPECT_EQ(widget->pageStep(), 20);
+  QApplication::processEvents();
+
+  QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, PartCentre(*widget, QStyle::SC_ScrollBarAddLine));
+  EXPECT_EQ(bar.GetValue(), 11);
+  EXPECT_EQ(widget->value(), 11);
+  EXPECT_EQ(owner.Take(), (std::vector<std::string>{"LScrollBar_Dw", "LScrollBar_Change"}));
+
+  owner.take_parts = true;
+  QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, PartCentre(*widget, QStyle::SC_ScrollBarAddPage));
+  EXPECT_EQ(owner.Take(), (std::vector<std::string>{"LScrollBar_PgDw"}));
+  EXPECT_EQ(widget->value(), 11) << "held back until the program sets it";
+  EXPECT_EQ(widget->sliderPosition(), 11);
+
+  owner.take_parts = false;
+  bar.SetValues(0, 0, 100, 20);
+  QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, PartCentre(*widget, QStyle::SC_ScrollBarSubLine));
+  EXPECT_EQ(owner.Take(), (std::vector<std::string>{"LScrollBar_Up"})) << "at the minimum: handled, no change";
+  EXPECT_EQ(widget->value(), 0);
+
+  // The thumb dragged down: while the parent takes the drag, the bar waits.
+  owner.Take();
+  owner.take_parts = true;
+  const QPoint thumb = PartCentre(*widget, QStyle::SC_ScrollBarSlider);
+  QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, thumb);
+  QTest::mouseMove(widget, thumb + QPoint(0, 30));
+  EXPECT_EQ(widget->value(), 0);
+  owner.take_parts = false;
+  QTest::mouseMove(widget, thumb + QPoint(0, 40));
+  QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, thumb + QPoint(0, 40));
+  EXPECT_GT(bar.GetValue(), 0);
+  EXPECT_EQ(widget->value(), bar.GetValue());
+  EXPECT_EQ(owner.Take(), (std::vector<std::string>{"LScrollBar_Thumb", "LScrollBar_Thumb", "LScrollBar_Change"}));
+
+  bar.SetValues(0, 5, 5, 20);
+  EXPECT_FALSE(widget->isEnabled()) << "maximum equal to the minimum";
+}
+
+TEST_F(StdCtlOffscreenTest, ASliderTheParentRefusesStaysStillAndOneStandsUprightInATallFrame) {
+  CSlider slider(&window);
+  slider.SetRange(0, 256);
+  slider.SetValue(128);
+  slider.SetFrame({10, 10, 210, 10 + slider.PrefHeight(0)});
+  QApplication::processEvents();
+  auto* widget = qobject_cast<QSlider*>(WidgetOf(slider));
+  ASSERT_NE(widget, nullptr);
+  EXPECT_EQ(widget->orientation(), Qt::Horizontal);
+  const QPoint right_of_handle(widget->width() - 4, widget->height() / 2);
+
+  owner.refuse_clicks = true;
+  QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, right_of_handle);
+  EXPECT_EQ(slider.GetIntValue(), 128);
+  EXPECT_EQ(owner.Take(), (std::vector<std::string>{"CSlider_Click"}));
+
+  owner.refuse_clicks = false;
+  QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, right_of_handle);
+  EXPECT_GT(slider.GetIntValue(), 128);
+  EXPECT_FALSE(slider.IsBusy());
+  EXPECT_EQ(owner.Take(), (std::vector<std::string>{"CSlider_Click", "CSlider_Change", "LStdCtl_Selected"}));
+
+  slider.SetFrame({10, 10, 10 + slider.PrefWidth(0), 150});
+  EXPECT_EQ(widget->orientation(), Qt::Vertical);
+}
+
+TEST_F(StdCtlOffscreenTest, APopUpListShowsSeparatorsAndTakesAChoiceOnlyWhenLetThrough) {
+  LPopupList list(&window);
+  list.AddItem("2400");
+  list.AddItem("");
+  list.AddItem("9600");
+  list.SetFrame({10, 40, 10 + list.PrefWidth(0), 40 + list.PrefHeight(0)});
+  auto* combo = qobject_cast<QComboBox*>(WidgetOf(list));
+  ASSERT_NE(combo, nullptr);
+  EXPECT_EQ(combo->count(), 3);
+  EXPECT_EQ(combo->currentIndex(), -1) << "nothing chosen yet";
+  EXPECT_EQ(combo->itemData(1, Qt::AccessibleDescriptionRole).toString(), QStringLiteral("separator"));
+  list.Select(0);
+  EXPECT_EQ(combo->currentIndex(), 0);
+
+  owner.veto = true;
+  QTest::keyClick(combo, Qt::Key_Down);  // the user steps to the next item
+  EXPECT_EQ(owner.Take(), (std::vector<std::string>{"LStdCtl_Selected"}));
+  EXPECT_EQ(list.GetSelection(), 0);
+  EXPECT_EQ(combo->currentIndex(), 0) << "the choice kept";
+
+  owner.veto = false;
+  QTest::keyClick(combo, Qt::Key_Down);
+  EXPECT_EQ(owner.Take(), (std::vector<std::string>{"LStdCtl_Selected", "LPopupList_Changed"}));
+  EXPECT_EQ(list.GetSelection(), 2) << "past the separator";
+  EXPECT_EQ(combo->currentIndex(), 2);
 }
 
 }  // namespace
