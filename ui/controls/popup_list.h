@@ -11,9 +11,9 @@
 // "LPopupList_Changed" (origin the list, receiver its parent) when it chose
 // another item. A parent that consumes the selection keeps the old choice.
 // Select holds the index to the items (nothing is chosen in an empty list).
-// The title pane: the first pane that announces itself with
-// "LTitlePane_Constructing" is the list's title until it sends
-// "LTitlePane_Destructing".
+// The title pane: the first title pane (ui/panes/title_pane.h) that
+// announces itself to the list with "LTitlePane_Constructing" is the list's
+// title until it sends "LTitlePane_Destructing".
 // Preferred sizes: width hint -3 36, -13 the width of "M"; with the fixed
 // width style 36; else the widest item + 36 or the platform's width,
 // whichever is wider. Height hints -12 and -10 the text baseline at the
@@ -28,11 +28,9 @@
 
 #include "foundation/text/lstr.h"
 #include "ui/controls/std_ctl.h"
+#include "ui/panes/title_pane.h"  // LTitlePane_Constructing, LTitlePane_Destructing
 
 QV_EVENT(LPopupList_Changed);
-// Sent by a title pane to its owner as it is made and destroyed.
-QV_EVENT(LTitlePane_Constructing);
-QV_EVENT(LTitlePane_Destructing);
 
 class LPopupList : public LStdCtl {
  public:

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -108,14 +109,13 @@ TEST_F(PopupListTest, TheUsersChoiceIsTakenOnlyWhenTheParentLetsItThrough) {
 
 TEST_F(PopupListTest, TheFirstTitlePaneThatAnnouncesItselfIsTheTitle) {
   LPopupList list(&frame);
-  LPane first(&list, &frame);
-  LPane second(&list, &frame);
-  LMessage(LTitlePane_Constructing, &first, &list).Send();
-  LMessage(LTitlePane_Constructing, &second, &list).Send();
-  EXPECT_EQ(list.TitlePane(), &first);
-  LMessage(LTitlePane_Destructing, &second, &list).Send();
-  EXPECT_EQ(list.TitlePane(), &first);
-  LMessage(LTitlePane_Destructing, &first, &list).Send();
+  auto first = std::make_unique<LTitlePane>(&list, &frame);
+  {
+    LTitlePane second(&list, &frame);
+    EXPECT_EQ(list.TitlePane(), first.get());
+  }
+  EXPECT_EQ(list.TitlePane(), first.get()) << "another title going changes nothing";
+  first.reset();
   EXPECT_EQ(list.TitlePane(), nullptr);
 }
 
