@@ -272,6 +272,10 @@ bool LMenu::LocateItem(const LMenuItem* item, LMenu*& menu, int32_t& index) cons
 LMenu* LMenu::CreateSubmenu(uint32_t index) {
   LMenuItem* const item = ItemAt(index);
   if (!item) return nullptr;
+  // The native item lets go of the old submenu before that goes.
+  std::unique_ptr<LMenu> old = item->TakeSubmenu();  // an unowned one is only let go
+  SyncItem(*item);
+  old.reset();
   auto submenu = std::make_unique<LMenu>(this, std::string_view());
   submenu->SetOwner(this);
   LMenu* const made = submenu.get();

@@ -115,6 +115,7 @@ class LMenuItem : public LHandler, public SSLink {
   void SetSubmenu(std::unique_ptr<LMenu> menu);
   LMenu* Submenu() const noexcept { return m_submenu; }
   bool OwnsSubmenu() const noexcept { return m_owned_submenu != nullptr; }
+  // Lets go of the submenu; answers it when the item owned it.
   std::unique_ptr<LMenu> TakeSubmenu();
 
   void SetImage(const LHandle<LImage>& image) { m_image = image; }
