@@ -10,6 +10,7 @@
 #include "ui/panes/draw_env.h"
 #include "ui/panes/key_state.h"
 #include "ui/panes/pane.h"
+#include "ui/text/edit_commands.h"
 #include "ui/windows/window.h"
 
 namespace {
@@ -44,6 +45,12 @@ bool LTextEditor::HandleFirst(const LMessage& in) {
   }
   if (in.Is(LMouse_Cursor)) {
     platform::SetCursorShape(platform::CursorShape::kIBeam);
+    return true;
+  }
+  // Other handlers on the way add their commands: never consumed.
+  EnableEditCommands(in, [this](platform::TextFieldCommand command) { return CanPerform(command); });
+  if (const std::optional<platform::TextFieldCommand> command = SelectedEditCommand(in)) {
+    Perform(*command);
     return true;
   }
   return false;

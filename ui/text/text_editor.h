@@ -14,7 +14,10 @@
 // "LMouse_Cursor", setting the I-beam.
 // Edit commands: CanPerform answers the enabling the menus show (Paste only
 // for an editable field with text on the clipboard; Copy with a selection;
-// Cut and Delete editable with a selection); Perform runs one.
+// Cut and Delete editable with a selection); Perform runs one. On the menus'
+// ready pass ("LMenuBar_Ready") the editor enables those it can run and lets
+// the message go on; a chosen Cut, Copy, Paste or Delete
+// ("LMenuItem_Selected") it runs and takes.
 // Without a field (the platform made none) every operation does nothing or
 // answers empty values; GetText answers the text it was made with.
 // Main thread only.

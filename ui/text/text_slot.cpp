@@ -5,6 +5,7 @@
 #include "ui/draw/draw_context.h"
 #include "ui/draw/fill_rect.h"
 #include "ui/panes/key_state.h"
+#include "ui/text/edit_commands.h"
 #include "ui/text/text_scrap.h"
 
 namespace {
@@ -70,6 +71,13 @@ LMessage CTextSlot::Handle(const LMessage& in) {
   if (in.Is(CTextSlot_Click) && in.Origin() == this) {
     if (m_flags & (kEditable | kClearable)) return LMessage(LPane_ReqFocus, this, Parent());
     return LMessage::Empty();
+  }
+  if (HasFlags(kFocused)) {
+    EnableEditCommands(in, [this](platform::TextFieldCommand command) { return CanPerform(command); });
+    if (const std::optional<platform::TextFieldCommand> command = SelectedEditCommand(in)) {
+      Perform(*command);
+      return LMessage::Empty();
+    }
   }
   if (in.Is(LKeyboard_Char) && (m_flags & (kEditable | kClearable)) != 0) {
     LKeyState* keys = LKeyState::Instance();

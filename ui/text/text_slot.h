@@ -7,8 +7,10 @@
 // While focused the slot serves the edit commands (CanPerform, Perform):
 // Copy with text; Cut editable with text; Paste editable with text on the
 // clipboard (the clipboard's text replaces the slot's); Delete editable or
-// clearable with text. Backspace ("LKeyboard_Char" 8) clears an editable or
-// clearable slot too. Every change these make sends "CTextSlot_Changed".
+// clearable with text. The menus' ready pass enables those it can run, and
+// a chosen one runs while the slot is focused. Backspace ("LKeyboard_Char"
+// 8) clears an editable or clearable slot too. Every change these make sends
+// "CTextSlot_Changed".
 // The focused slot shows its text highlighted (selected-text colours).
 // Messages sent (origin the slot, to its owner): "CTextSlot_Click",
 // "CTextSlot_Changed", "LPane_ReqFocus".

@@ -16,6 +16,8 @@
 #include "platform/cursor.h"
 #include "platform/headless/native_text_field_headless.h"
 #include "tests/support/pane_support.h"
+#include "ui/menus/menu.h"
+#include "ui/menus/menu_bar.h"
 #include "ui/panes/key_state.h"
 
 namespace {
@@ -256,6 +258,52 @@ TEST(EditText, EditCommandsFollowSelectionAndClipboard) {
   editor.Perform(platform::TextFieldCommand::kCut);
   EXPECT_EQ(fixture.pane.GetText(), "mer");
   EXPECT_TRUE(editor.CanPerform(platform::TextFieldCommand::kPaste));
+}
+
+// A main menu bar with an Edit menu of Cut, Copy, Paste and Delete.
+class EditMenu {
+ public:
+  EditMenu() {
+    auto edit = std::make_unique<LMenu>(&bar, "Edit");
+    for (const char* command : {LStdCmd_Cut, LStdCmd_Copy, LStdCmd_Paste, LStdCmd_Delete}) {
+      items.push_back(edit->AddItem(std::make_unique<LMenuItem>(edit.get(), command, command)));
+    }
+    bar.AddMenu(std::move(edit));
+  }
+  // Cut, Copy, Paste, Delete after a ready pass towards `target`.
+  std::vector<bool> Enabled(LHandler& target) {
+    RunMenuReadyPass(&target);
+    std::vector<bool> enabled;
+    for (LMenuItem* item : items) enabled.push_back(item->IsEnabled());
+    return enabled;
+  }
+  void Choose(size_t index, LHandler& target) { LMessage(LMenuItem_Selected, items[index], &target).Send(); }
+
+  LHandler root;
+  LMenuBar bar{&root};
+  std::vector<LMenuItem*> items;
+};
+
+TEST(EditText, EditMenuFollowsTheFieldAndRunsItsCommands) {
+  EditMenu menu;
+  EditTextFixture<> fixture;
+  fixture.pane.SetText("Red");
+  HeadlessTextField& field = fixture.Focus();
+  platform::SystemClipboard().SetContent({});
+  field.SetSelection({3, 0});
+  EXPECT_EQ(menu.Enabled(fixture.pane), (std::vector<bool>{false, false, false, false}));
+  field.SelectAll();
+  EXPECT_EQ(menu.Enabled(fixture.pane), (std::vector<bool>{true, true, false, true}));
+  menu.Choose(0, fixture.pane);
+  EXPECT_EQ(fixture.pane.GetText(), "");
+  EXPECT_EQ(menu.Enabled(fixture.pane), (std::vector<bool>{false, false, true, false}));
+  menu.Choose(2, fixture.pane);
+  EXPECT_EQ(fixture.pane.GetText(), "Red");
+
+  fixture.pane.SetLocked(true);
+  fixture.Focus().SelectAll();
+  EXPECT_EQ(menu.Enabled(fixture.pane), (std::vector<bool>{false, true, false, false}))
+      << "a read-only field never enables Paste";
 }
 
 TEST(EditText, FieldLiesOverTheTextRectangleInWindowCoordinates) {

@@ -10,6 +10,8 @@
 #include "foundation/runtime/mouse_state.h"
 #include "platform/clipboard.h"
 #include "tests/support/pane_support.h"
+#include "ui/menus/menu.h"
+#include "ui/menus/menu_bar.h"
 #include "ui/panes/key_state.h"
 
 namespace {
@@ -75,6 +77,25 @@ TEST(TextSlot, CommandsFollowTheFlagsAndTheClipboard) {
     EXPECT_EQ(fixture.slot.CanPerform(TextFieldCommand::kPaste), c.paste);
     EXPECT_EQ(fixture.slot.CanPerform(TextFieldCommand::kDelete), c.remove);
   }
+}
+
+TEST(TextSlot, FocusedSlotServesTheEditMenu) {
+  LHandler root;
+  LMenuBar bar{&root};
+  auto edit = std::make_unique<LMenu>(&bar, "Edit");
+  LMenuItem* copy = edit->AddItem(std::make_unique<LMenuItem>(edit.get(), "Copy", LStdCmd_Copy));
+  LMenuItem* cut = edit->AddItem(std::make_unique<LMenuItem>(edit.get(), "Cut", LStdCmd_Cut));
+  bar.AddMenu(std::move(edit));
+  SlotFixture fixture(0);
+  RunMenuReadyPass(&fixture.slot);
+  EXPECT_FALSE(copy->IsEnabled()) << "not while unfocused";
+  fixture.slot.RequestFocus();
+  RunMenuReadyPass(&fixture.slot);
+  EXPECT_TRUE(copy->IsEnabled());
+  EXPECT_FALSE(cut->IsEnabled()) << "a label that is not editable";
+  platform::SystemClipboard().SetContent({});
+  LMessage(LMenuItem_Selected, copy, &fixture.slot).Send();
+  EXPECT_EQ(platform::SystemClipboard().Text(), "Art-Net 1");
 }
 
 TEST(TextSlot, CutPasteAndBackspaceChangeTheTextAndSaySo) {
