@@ -6,11 +6,12 @@
 //   refuse it; a rewritten insertion replaces the proposed one, an empty one
 //   inserts nothing. Deletions are not offered. Texts the program sets are
 //   not filtered.
-// - The keys the field would perform as commands (arrows, Home, End, page
-//   keys, Return, Enter, Tab, Escape, Backspace, Delete, and keys with Ctrl
-//   or Meta that are not the field's standard editing shortcuts) are first
-//   handed to the listener, and the field performs one only when the
-//   listener answers true. Keys that insert text go straight to the field.
+// - The keys the field would perform as commands (arrows, Return, Enter,
+//   Tab, Escape, Backspace, Delete, and keys with Ctrl, Alt or Meta that are
+//   not the field's standard editing shortcuts) are first handed to the
+//   listener, and the field performs one only when the listener answers
+//   true. Keys that insert text, and the field's own moves (Home, End, page
+//   keys), go straight to the field.
 // - Changes the user made and scrolling are reported to the listener.
 // Positions (selection) count characters (Unicode code points), not bytes.
 // The field lies over `field` (window content coordinates) and shows only

@@ -73,7 +73,7 @@ bool IsCommandKey(QKeyEvent& event) {
     case Qt::Key_AltGr: return false;
     default: break;
   }
-  if ((event.modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) == 0) return false;
+  if ((event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) == 0) return false;
   for (QKeySequence::StandardKey own : {QKeySequence::Copy, QKeySequence::Cut, QKeySequence::Paste,
                                         QKeySequence::Undo, QKeySequence::Redo, QKeySequence::SelectAll}) {
     if (event.matches(own)) return false;
@@ -81,9 +81,20 @@ bool IsCommandKey(QKeyEvent& event) {
   return true;
 }
 
+// A key equivalent that the field takes as a command key: Qt offers it as
+// a shortcut first, and the field claims it so that it arrives as a key
+// press (the window's widget would take it as a menu key, and then the
+// field would deliver its press once more).
+bool ClaimShortcut(QKeyEvent& event) {
+  if (event.isAccepted() || !IsCommandKey(event)) return false;
+  if ((event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) == 0) return false;
+  event.accept();
+  return true;
+}
+
 // Typed text that the field inserts (no control characters).
 bool InsertsText(const QKeyEvent& event) {
-  if (event.modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) return false;
+  if (event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
   const QString text = event.text();
   return !text.isEmpty() && text.at(0).category() != QChar::Other_Control;
 }
@@ -236,8 +247,13 @@ class LineField final : public QLineEdit, public QtTextFieldWidget {
  protected:
   bool event(QEvent* event) override {
     ++m_event_depth;
-    const bool handled = event->type() == QEvent::KeyPress ? HandleKey(static_cast<QKeyEvent&>(*event))
-                                                           : QLineEdit::event(event);
+    bool handled = false;
+    if (event->type() == QEvent::KeyPress) {
+      handled = HandleKey(static_cast<QKeyEvent&>(*event));
+    } else {
+      handled = QLineEdit::event(event);
+      if (event->type() == QEvent::ShortcutOverride && ClaimShortcut(static_cast<QKeyEvent&>(*event))) handled = true;
+    }
     --m_event_depth;
     return handled;
   }
@@ -354,8 +370,13 @@ class MultiLineField final : public Base, public QtTextFieldWidget {
  protected:
   bool event(QEvent* event) override {
     ++m_event_depth;
-    const bool handled =
-        event->type() == QEvent::KeyPress ? HandleKey(static_cast<QKeyEvent&>(*event)) : Base::event(event);
+    bool handled = false;
+    if (event->type() == QEvent::KeyPress) {
+      handled = HandleKey(static_cast<QKeyEvent&>(*event));
+    } else {
+      handled = Base::event(event);
+      if (event->type() == QEvent::ShortcutOverride && ClaimShortcut(static_cast<QKeyEvent&>(*event))) handled = true;
+    }
     --m_event_depth;
     return handled;
   }

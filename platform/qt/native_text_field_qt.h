@@ -8,11 +8,14 @@
 //   insertion. The multi-line fields filter typed text, input-method commits
 //   and insertFromMimeData (paste and drop).
 // - Keys: arrows, Return, Enter, Tab, back-tab, Escape, Backspace, Delete and
-//   keys with Ctrl or Meta other than the field's standard editing shortcuts
-//   go to the listener first, and the field performs one only when the
-//   listener answers true; such a key never travels on to the window's
-//   widget. Other keys (text, Home, End, page keys) go to the field, and one
-//   it ignores travels on to the window as usual.
+//   keys with Ctrl, Alt or Meta other than the field's standard editing
+//   shortcuts (copy, cut, paste, undo, redo, select all) go to the listener
+//   first, and the field performs one only when the listener answers true;
+//   such a key never travels on to the window's widget, and the field claims
+//   it when Qt offers it as a shortcut, so that a menu key equivalent
+//   reaches the menus once, through the listener. Other keys (text, Home,
+//   End, page keys) go to the field, and one it ignores travels on to the
+//   window as usual.
 // - Changes the user made (not the program's SetText) and scroll bar moves
 //   are reported.
 // The field widget lies in a container widget, a child of the window's

@@ -15,10 +15,14 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/runtime/main_loop.h"
 #include "foundation/runtime/mouse_state.h"
 #include "platform/qt/desktop_qt.h"
 #include "platform/qt/native_text_field_qt.h"
+#include "platform/qt/qt_event_loop.h"
 #include "ui/frames/frame.h"
+#include "ui/menus/menu.h"
+#include "ui/menus/menu_bar.h"
 #include "ui/panes/key_state.h"
 #include "ui/panes/ui_root_handler.h"
 
@@ -31,6 +35,11 @@ class Root final : public CUIRootHandler {
  public:
   LMessage Handle(const LMessage& in) override {
     seen.emplace_back(in.Id(), in.Origin());
+    if (in.Is(LMenuBar_Ready)) static_cast<LMenuBar*>(in.Origin())->EnableCommand(LStdCmd_Save);
+    if (in.Is(LMenuItem_Selected) && static_cast<LMenuItem*>(in.Origin())->HasCommand(LStdCmd_Save)) {
+      ++saves;
+      return LMessage::Empty();
+    }
     if (in.Is(LEditText_Down)) {
       offered_keys.push_back(LKeyState::Instance()->Character());
       if (takes_keys) return LMessage::Empty();
@@ -44,6 +53,7 @@ class Root final : public CUIRootHandler {
   }
 
   bool takes_keys = false;
+  int saves = 0;
   std::vector<std::pair<std::string, LHandler*>> seen;
   std::vector<uint8_t> offered_keys;
 };
@@ -120,6 +130,25 @@ TEST_F(EditTextOffscreen, ReturnGoesToTheDialogAndEscapeToThePanes) {
   QTest::keyClick(editor, Qt::Key_Escape);
   EXPECT_EQ(root.offered_keys, (std::vector<uint8_t>{13, 27}));
   EXPECT_EQ(root.Count(LKeyboard_Down, &keys), 1) << "Escape went on up the panes";
+}
+
+TEST_F(EditTextOffscreen, MenuKeyTypedInAFieldRunsItsCommandOnce) {
+  platform::qt::QtEventLoop events;
+  CMainLoopBase loop{&root, events};
+  LWindow::InstallCommandTargetQuery(loop);
+  LMenuBar bar{&root};
+  auto file = std::make_unique<LMenu>(&bar, "File");
+  file->AddItem(std::make_unique<LMenuItem>(file.get(), "Save", LStdCmd_Save))->SetKey("S", true);
+  bar.AddMenu(std::move(file));
+  first.RequestFocus();
+  QWidget* editor = EditorOf(first);
+  ASSERT_NE(editor, nullptr);
+  QTest::keyClick(editor, Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(root.saves, 1);
+  EXPECT_EQ(first.GetText(), "");
+  QTest::keyClicks(editor, "s");
+  EXPECT_EQ(first.GetText(), "s") << "the same key without Ctrl is text";
+  EXPECT_EQ(root.saves, 1);
 }
 
 TEST_F(EditTextOffscreen, ScrollingAMultiLineFieldReachesThePane) {
