@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCoreApplication>
+#include <QPointer>
 #include <QCheckBox>
 #include <QColor>
 #include <QComboBox>
@@ -24,6 +26,7 @@
 #include <QStyleOptionSlider>
 #include <QTest>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -74,6 +77,7 @@ int Differences(const QImage& picture, QPoint at, const QImage& part) {
 class Owner final : public LHandler {
  public:
   LMessage Handle(const LMessage& in) override {
+    if (on_message && on_message(in)) return LMessage::Empty();
     const std::string id = in.Id();
     for (const char* prefix : {"LStdC", "CState", "LScrollBar_", "CSlider_", "LPopupList_"}) {
       if (id.starts_with(prefix)) seen.push_back(id);
@@ -94,6 +98,8 @@ class Owner final : public LHandler {
   bool veto = false;
   bool take_parts = false;
   bool refuse_clicks = false;
+  // Runs first; true consumes the message.
+  std::function<bool(const LMessage&)> on_message;
   std::vector<std::string> seen;
 };
 
@@ -339,6 +345,29 @@ TEST_F(StdCtlOffscreenTest, APopUpListShowsSeparatorsAndTakesAChoiceOnlyWhenLetT
   EXPECT_EQ(owner.Take(), (std::vector<std::string>{"LStdCtl_Selected", "LPopupList_Changed"}));
   EXPECT_EQ(list.GetSelection(), 2) << "past the separator";
   EXPECT_EQ(combo->currentIndex(), 2);
+}
+
+TEST_F(StdCtlOffscreenTest, AControlDestroyedByItsOwnClickGoesOnceQtIsDone) {
+  // As a dialog's OK button ends the dialog with all its panes.
+  auto button = std::make_unique<LStdButton>(&window);
+  button->SetTitle("OK");
+  button->SetFrame({10, 10, 90, 34});
+  owner.on_message = [&button](const LMessage& in) {
+    if (!in.Is(LStdCtl_Selected) || in.Origin() != button.get()) return false;
+    button.reset();
+    return true;
+  };
+  QApplication::processEvents();
+  const QPointer<QWidget> widget = WidgetOf(*button);
+  ASSERT_TRUE(widget && widget->isVisible());
+
+  QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, QPoint(20, 12));
+  owner.on_message = nullptr;
+  EXPECT_EQ(button, nullptr);
+  ASSERT_TRUE(widget) << "Qt still holds it";
+  EXPECT_FALSE(widget->isVisible());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(widget) << "gone once the event was over";
 }
 
 }  // namespace
