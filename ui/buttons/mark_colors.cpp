@@ -1,0 +1,42 @@
+#include "ui/buttons/mark_colors.h"
+
+#include <cstring>
+
+namespace {
+
+bool g_dark_marks = false;
+
+uint8_t Light(uint8_t c) noexcept { return static_cast<uint8_t>(c * 127 / 255 + 128); }
+uint8_t Dark(uint8_t c) noexcept { return static_cast<uint8_t>(c * 128 / 255); }
+
+}  // namespace
+
+void SetDarkMarkColors(bool dark) noexcept { g_dark_marks = dark; }
+
+bool DarkMarkColors() noexcept { return g_dark_marks; }
+
+LRGB LightMarkTint(LRGB entry) noexcept { return {Light(entry.red), Light(entry.green), Light(entry.blue)}; }
+
+LRGB DarkMarkTint(LRGB entry) noexcept { return {Dark(entry.red), Dark(entry.green), Dark(entry.blue)}; }
+
+LHandle<LColorSpec> GetMarkColor(int32_t n) {
+  if (n < 1 || n > 6) return {};
+  const LRGB entry = kMarkPalette[static_cast<size_t>(n)];
+  const LRGB tint = g_dark_marks ? DarkMarkTint(entry) : LightMarkTint(entry);
+  return LColorSpec::FromRGB(tint.red, tint.green, tint.blue);
+}
+
+LHandle<LBitmap> MarkSwatch(int32_t n, int32_t size) {
+  LHandle<LBitmap> swatch;
+  if (size < 1) return swatch;
+  LBitmap::CreateOpaque(swatch, size, size);
+  if (!LBitmap::IsValid(swatch)) return swatch;
+  const LRGB tint = LightMarkTint(kMarkPalette[(n >= 1 && n <= 6) ? static_cast<size_t>(n) : 0]);
+  const uint32_t word = 0xFF000000u | (uint32_t{tint.red} << 16) | (uint32_t{tint.green} << 8) | tint.blue;
+  uint8_t* pixels = swatch->MutablePixels();
+  for (int32_t y = 0; y < size; ++y) {
+    uint8_t* row = pixels + static_cast<size_t>(y) * static_cast<size_t>(swatch->BytesPerRow());
+    for (int32_t x = 0; x < size; ++x) std::memcpy(row + static_cast<size_t>(x) * 4, &word, 4);
+  }
+  return swatch;
+}
