@@ -1,16 +1,20 @@
 #include "ui/buttons/radio_ring.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
-// Calls `visit(member, index)` along the ring from `first`; stops when it
-// answers false.
+// Calls `visit(member, index)` along the ring from `first`, each member once;
+// stops when it answers false.
 template <typename Visit>
 void WalkRing(LRadioRingMember* first, Visit visit) {
-  LRadioRingMember* member = first;
-  for (int32_t index = 0; member && index < LRadioRingMember::kMaxRingSize; ++index) {
-    if (!visit(*member, index)) return;
-    member = member->Next();
-    if (member == first) return;
+  std::vector<const LRadioRingMember*> seen;
+  for (LRadioRingMember* member = first; member && seen.size() < LRadioRingMember::kMaxRingSize;
+       member = member->Next()) {
+    if (std::find(seen.begin(), seen.end(), member) != seen.end()) return;
+    if (!visit(*member, static_cast<int32_t>(seen.size()))) return;
+    seen.push_back(member);
   }
 }
 

@@ -3,17 +3,19 @@
 // A ring member is any on/off control (the radio button is a native check
 // box with the radio shape); this class keeps the link and the ring rule.
 // Walking the ring starts at a member and follows the links until it comes
-// back to that member, reaches an unlinked end or has seen kMaxRingSize
-// members (a link that closes a loop elsewhere cannot trap the walk). A
+// back to a member it has seen, reaches an unlinked end or has seen
+// kMaxRingSize members, so a link that closes a loop elsewhere cannot trap
+// the walk. A
 // member that goes away takes itself out of its ring.
 // Main thread only.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 class LRadioRingMember {
  public:
-  static constexpr int32_t kMaxRingSize = 1024;
+  static constexpr size_t kMaxRingSize = 1024;
 
   LRadioRingMember() = default;
   virtual ~LRadioRingMember();
