@@ -20,6 +20,8 @@
 //               second column a slider, a pop-up list with a separator and
 //               a horizontal scroll bar; a vertical scroll bar at the right
 //               edge, and a button half outside a frame that clips it
+//   buttons     the small controls (tests/support/offscreen/buttons_scene.h)
+//               in a 360 x 120 window (--size is ignored)
 // The window has kind K (1 module, 2 auxiliary, 3 dialog; 1 by default) and
 // a content of W x H pixels (320 x 200 by default). The picture has the
 // content's size in pixels. The look is fixed as in the offscreen tests: the
@@ -48,6 +50,7 @@
 #include "foundation/text/numbers.h"
 #include "platform/qt/desktop_qt.h"
 #include "tests/support/cell_list_demo.h"
+#include "tests/support/offscreen/buttons_scene.h"
 #include "tests/support/offscreen/simple_panes_scene.h"
 #include "ui/controls/popup_list.h"
 #include "ui/controls/progress_bar.h"
@@ -67,7 +70,7 @@ constexpr int32_t kMaxSide = 8192;  // a larger picture is a mistake on the comm
 
 int Usage() {
   std::fputs("usage: quorvane-shot [--kind 1|2|3] [--size WxH] scene NAME OUT.png\n"
-             "scenes: empty, threepanes, celllist, simplepanes, controls\n",
+             "scenes: empty, threepanes, celllist, simplepanes, controls, buttons\n",
              stderr);
   return 2;
 }
@@ -196,7 +199,7 @@ int main(int argc, char** argv) {
   const std::string_view scene = argv[arg + 1];
   const char* out = argv[arg + 2];
   if (scene != "empty" && scene != "threepanes" && scene != "celllist" && scene != "simplepanes" &&
-      scene != "controls") {
+      scene != "controls" && scene != "buttons") {
     return Usage();
   }
 
@@ -242,6 +245,13 @@ int main(int argc, char** argv) {
     frame->SetWindowContentRect(CLRect{40, 40, 40 + simple_panes_scene::kWidth, 40 + simple_panes_scene::kHeight});
     simple_panes = std::make_unique<simple_panes_scene::Scene>(*frame);
   }
+  LMouseState mouse;
+  std::vector<std::unique_ptr<LPane>> buttons;
+  if (scene == "buttons") {
+    AddAppResourceSources(DefaultResChain());  // the openers' pictures
+    frame->SetWindowContentRect(CLRect{40, 40, 40 + buttons_scene::kWidth, 40 + buttons_scene::kHeight});
+    buttons_scene::BuildButtons(*frame, buttons);
+  }
   if (scene == "controls") {
     AddControls(*frame, controls);
     frame->SelectWindow();  // active, so that the controls are enabled
@@ -259,5 +269,6 @@ int main(int argc, char** argv) {
   std::printf("%s %d x %d\n", out, picture.width(), picture.height());
   // Panes go before the frames that hold them.
   while (!controls.empty()) controls.pop_back();
+  while (!buttons.empty()) buttons.pop_back();
   return 0;
 }

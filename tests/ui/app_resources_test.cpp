@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "foundation/containers/link_list.h"
+#include "foundation/four_cc.h"
 #include "foundation/log.h"
 #include "foundation/res/res_file.h"
 #include "foundation/res/res_folder.h"
@@ -18,6 +19,7 @@
 #include "foundation/text/text_stream.h"
 #include "ui/layout/layout_calc.h"
 #include "ui/layout/layout_script.h"
+#include "ui/buttons/opener.h"
 #include "foundation/text/key_texts.h"
 #include "ui/layout/std_layout.h"
 #include "ui/menus/menu.h"
@@ -55,6 +57,12 @@ const StringListNames kStringLists[] = {
 // by name in the application's bar.
 const char* const kMenuBarNames[] = {"APP"};
 const char* const kMenuNames[] = {"APPMENU", "FILE", "EDIT", "WINDOW", "HELP"};
+
+// Each 'TPNG' picture the code loads by name.
+std::vector<std::string> PictureNames() {
+  std::vector<std::string> names(kOpenerPictureNames.begin(), kOpenerPictureNames.end());
+  return names;
+}
 
 class AppResources : public testing::Test {
  protected:
@@ -197,6 +205,16 @@ TEST_F(AppResources, EveryMenuBarAndMenuIsWellFormed) {
         EXPECT_TRUE(MenuKeyFromText(key.c_str(), read)) << key;
       }
     }
+  }
+}
+
+TEST_F(AppResources, EveryPictureTheCodeLoadsIsThere) {
+  for (const std::string& name : PictureNames()) {
+    const auto& entries = s_file->Entries();
+    const bool found = std::any_of(entries.begin(), entries.end(), [&](const LResFile::Entry& entry) {
+      return entry.type == FourCC("TPNG") && entry.name == name;
+    });
+    EXPECT_TRUE(found) << name;
   }
 }
 
