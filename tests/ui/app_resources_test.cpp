@@ -16,11 +16,11 @@
 #include "foundation/res/res_file.h"
 #include "foundation/res/res_folder.h"
 #include "foundation/res/str_list_res.h"
+#include "foundation/text/key_texts.h"
 #include "foundation/text/text_stream.h"
+#include "ui/buttons/opener.h"
 #include "ui/layout/layout_calc.h"
 #include "ui/layout/layout_script.h"
-#include "ui/buttons/opener.h"
-#include "foundation/text/key_texts.h"
 #include "ui/layout/std_layout.h"
 #include "ui/menus/menu.h"
 
