@@ -1,0 +1,109 @@
+#include "engine/modules/module_win.h"
+
+#include <array>
+
+#include "foundation/four_cc.h"
+#include "foundation/prefs/pref_node.h"
+#include "foundation/records/chunk_format.h"
+#include "foundation/text/text_stream.h"
+#include "ui/menus/menu.h"
+#include "ui/menus/menu_bar.h"
+#include "ui/windows/window_placer.h"
+
+namespace {
+
+constexpr uint32_t kTagWindowPlace = FourCC("DMUI");
+
+}  // namespace
+
+bool CModule::TakeFile(const LStr&) { return false; }
+
+void CModule::RunOp(std::string_view) {}
+
+bool CModule::CanClose() { return true; }
+
+CModuleWin::CModuleWin(LHandler* manager, LPane* window_parent, const LWindowSpec& spec, CLRect* saved_place)
+    : CModule(window_parent), LFrame(manager, window_parent, spec), m_saved_place(saved_place) {}
+
+CModuleWin::~CModuleWin() = default;
+
+void CModuleWin::SetModuleName(std::string_view display_name, std::string_view, std::string_view, uint32_t) {
+  m_module_name = LStr(display_name);
+  UpdateTitle();
+}
+
+void CModuleWin::SetDocName(std::string_view doc_name) {
+  m_doc_name = LStr(doc_name);
+  UpdateTitle();
+}
+
+void CModuleWin::UpdateTitle() {
+  if (m_doc_name.IsEmpty()) {
+    m_title = m_module_name;
+  } else {
+    LInlineTextStream title;
+    title.WriteText(m_module_name.View());
+    title.AppendChar('-');
+    title.WriteText(m_doc_name.View());
+    m_title = title.ToStr();
+  }
+  SetTitle(m_title.View());
+}
+
+void CModuleWin::PlaceWindow(const CLRect& rect) {
+  const CLRect saved = m_saved_place ? *m_saved_place : CLRect{};
+  SetBounds(rect);
+  if (m_saved_place && !saved.IsEmpty()) {
+    MoveTo(saved);
+    KeepVisibleSpec spec;
+    spec.Init();
+    KeepWindowVisible(spec, *this);
+  }
+  if (m_saved_place) *m_saved_place = saved;
+}
+
+void CModuleWin::MoveTo(const CLRect& content) { ResizeWindow(content, nullptr); }
+
+void CModuleWin::WriteKeys(LPrefNode& node) {
+  const CLRect content = WindowContentRect();
+  node.PutRect(kModuleWinPosKey, {content.left, content.top, content.right, content.bottom});
+}
+
+void CModuleWin::ReadKeys(LPrefNode& node) {
+  const CLRect content = WindowContentRect();
+  std::array<int32_t, 4> place{content.left, content.top, content.right, content.bottom};
+  node.GetRect(kModuleWinPosKey, place);
+  MoveTo({place[0], place[1], place[2], place[3]});
+}
+
+void CModuleWin::WriteChunk(LChunkWriter& parent) {
+  const CLRect content = WindowContentRect();
+  LChunkWriter chunk(parent, kTagWindowPlace);
+  for (const int32_t coordinate : {content.left, content.top, content.right, content.bottom}) {
+    chunk.PutU16(static_cast<uint16_t>(coordinate));
+  }
+}
+
+void CModuleWin::ReadChunk(LChunkReader& parent) {
+  LChunkReader chunk(parent);
+  if (chunk.Tag() != kTagWindowPlace) return;
+  std::array<int32_t, 4> place{};
+  for (int32_t& coordinate : place) {
+    if (!chunk.GetI16(coordinate)) return;
+  }
+  MoveTo({place[0], place[1], place[2], place[3]});
+}
+
+LMessage CModuleWin::Handle(const LMessage& in) {
+  // Every module window may be closed from the menu, whatever its style.
+  if (in.Is(LMenuBar_Ready)) {
+    if (auto* const bar = dynamic_cast<LMenuBar*>(in.Origin())) bar->EnableCommand(LStdCmd_Close);
+  } else if (in.Is(LMenuItem_Selected)) {
+    auto* const item = dynamic_cast<LMenuItem*>(in.Origin());
+    if (item && item->HasCommand(LStdCmd_Close)) return LMessage(LFrame_Close, this, Parent() ? Parent() : this);
+  }
+  if (in.Is(LWindow_Place) && Window() && in.Origin() == Window() && m_saved_place) {
+    *m_saved_place = WindowContentRect();
+  }
+  return LFrame::Handle(in);
+}

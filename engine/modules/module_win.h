@@ -1,0 +1,102 @@
+// Module windows: every module of the system is one object that is at once
+// the module (CModule, what the module manager and the cue sheet talk to)
+// and its window (CModuleWin, a window frame of kind 1 with its own menus).
+// The base gives every kind the same title, close command, saved place on
+// screen, preference keys and document chunks; kinds override what they need.
+// Title: the display name the manager gives ("Monitor #1"), or, once the
+// module has a document, the display name, "-" and the document name with no
+// blanks added ("Monitor #1-show.dms").
+// Close: "LStdCmd_Close" (and the window's close box) send "LFrame_Close" to
+// the frame's owner, the module manager, which asks CanClose and removes the
+// module; the window never closes itself.
+// Place: each kind keeps one saved rectangle, where the window last was;
+// every move of the window stores its content rectangle there.
+// 'DMUI' chunk: four signed 16-bit big-endian integers, the left, top, right
+// and bottom of the window's content rectangle on the screen; only the low
+// 16 bits of each are written, and they read back sign-extended. A 'DMUI'
+// with fewer than four values leaves the window where it is.
+// Preference key "wpos": the content rectangle as four integers.
+// Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "foundation/runtime/message.h"
+#include "foundation/text/lstr.h"
+#include "ui/frames/frame.h"
+#include "ui/geometry/rect.h"
+
+class LChunkReader;
+class LChunkWriter;
+class LPrefNode;
+
+inline constexpr std::string_view kModuleWinPosKey = "wpos";
+
+// The module interface.
+class CModule {
+ public:
+  explicit CModule(LPane* window_parent) noexcept : m_window_parent(window_parent) {}
+  virtual ~CModule() = default;
+  CModule(const CModule&) = delete;
+  CModule& operator=(const CModule&) = delete;
+
+  // The window the module's window belongs to (the Flow chart), or null.
+  LPane* WindowParent() const noexcept { return m_window_parent; }
+
+  // Offers a document (its location text); true when the module took it.
+  virtual bool TakeFile(const LStr& location);
+  // An operation sent by the cue sheet.
+  virtual void RunOp(std::string_view operation);
+  // Whether the module may close now (modules with unsaved changes ask).
+  virtual bool CanClose();
+
+ private:
+  LPane* const m_window_parent;
+};
+
+class CModuleWin : public CModule, public LFrame {
+ public:
+  // `manager` is the frame's owner and handler parent; `window_parent` the
+  // window the module's window belongs to (null before the Flow chart
+  // exists); `spec` a kind-1 spec with the kind's style and menus;
+  // `saved_place` the kind's saved rectangle (may be null).
+  CModuleWin(LHandler* manager, LPane* window_parent, const LWindowSpec& spec, CLRect* saved_place);
+  ~CModuleWin() override;
+
+  // Stores the display name and updates the title. Kinds that care about
+  // their key name, name or suffix override it and call the base.
+  virtual void SetModuleName(std::string_view display_name, std::string_view key_name, std::string_view name,
+                             uint32_t suffix);
+  void SetDocName(std::string_view doc_name);
+  const LStr& ModuleName() const noexcept { return m_module_name; }
+  const LStr& DocName() const noexcept { return m_doc_name; }
+  const LStr& ComposedTitle() const noexcept { return m_title; }
+
+  // The frame takes `rect` as its bounds; then, when the saved rectangle is
+  // a real one, the window goes there, kept clear of the other windows'
+  // corners. The saved rectangle keeps the value it had before the call.
+  void PlaceWindow(const CLRect& rect);
+
+  virtual void WriteKeys(LPrefNode& node);
+  virtual void ReadKeys(LPrefNode& node);
+  // Writes a 'DMUI' chunk nested in `parent`; kinds write theirs after it.
+  virtual void WriteChunk(LChunkWriter& parent);
+  // Reads the next chunk inside `parent`: a 'DMUI' with four values moves
+  // and sizes the window; anything else changes nothing.
+  virtual void ReadChunk(LChunkReader& parent);
+
+  LMessage Handle(const LMessage& in) override;
+
+ protected:
+  void UpdateTitle();
+  // Moves and sizes the window to a content rectangle on the screen, within
+  // the frame's limits.
+  void MoveTo(const CLRect& content);
+
+ private:
+  CLRect* const m_saved_place;
+  LStr m_module_name;
+  LStr m_doc_name;
+  LStr m_title;
+};
