@@ -1,0 +1,109 @@
+#include "engine/modules/module_win.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "foundation/files/stream.h"
+#include "tests/support/pref_support.h"
+#include "foundation/four_cc.h"
+#include "foundation/prefs/pref_node.h"
+#include "foundation/records/chunk_format.h"
+#include "tests/support/module_support.h"
+#include "tests/support/window_support.h"
+
+namespace {
+
+using module_test::TestModuleWin;
+using Bytes = std::vector<uint8_t>;
+
+class ModuleWin : public window_support::WindowTest {
+ protected:
+  window_support::WindowOwner manager;
+};
+
+// Reads `bytes` as the window's chunks: a parent chunk holding them.
+void ReadAsChunks(CModuleWin& window, const Bytes& inner) {
+  Bytes bytes = {'M', 'D', 'U', 'I', 0, 0, 0, static_cast<uint8_t>(inner.size())};
+  bytes.insert(bytes.end(), inner.begin(), inner.end());
+  LVectorStrm stream(bytes, 0);
+  LChunkReader parent(stream);
+  window.ReadChunk(parent);
+}
+
+TEST_F(ModuleWin, TitleIsTheDisplayNameThenAHyphenAndTheDocumentName) {
+  TestModuleWin window(&manager, nullptr);
+  window.SetModuleName("Name #1", "Monitor", "Name", 0);
+  EXPECT_EQ(window.ComposedTitle().View(), "Name #1");
+  window.SetDocName("doc");
+  EXPECT_EQ(window.ComposedTitle().View(), "Name #1-doc");
+  EXPECT_EQ(window_support::Headless(window).Title(), "Name #1-doc");
+  window.SetDocName("");
+  EXPECT_EQ(window_support::Headless(window).Title(), "Name #1");
+}
+
+TEST_F(ModuleWin, DmuiChunkWritesLow16BitsAndReadsThemSignExtended) {
+  TestModuleWin window(&manager, nullptr);
+  window.SetWindowContentRect({-20, 30, 280, 230});
+  Bytes written;
+  LVectorStrm stream(written);
+  {
+    LChunkWriter parent(stream, FourCC("MDUI"));
+    window.WriteChunk(parent);
+  }
+  const Bytes kExpected = {
+      'M', 'D', 'U', 'I', 0x00, 0x00, 0x00, 0x10,  // parent, 16 bytes
+      'D', 'M', 'U', 'I', 0x00, 0x00, 0x00, 0x08,  // 'DMUI', 8 bytes
+      0xFF, 0xEC,                                  // left -20
+      0x00, 0x1E,                                  // top 30
+      0x01, 0x18,                                  // right 280
+      0x00, 0xE6,                                  // bottom 230
+  };
+  EXPECT_EQ(written, kExpected);
+
+  window.SetWindowContentRect({500, 500, 800, 700});
+  ReadAsChunks(window, Bytes(kExpected.begin() + 8, kExpected.end()));
+  EXPECT_EQ(window.WindowContentRect(), (CLRect{-20, 30, 280, 230}));
+}
+
+TEST_F(ModuleWin, DmuiWithFewerThanFourValuesLeavesTheWindowUnmoved) {
+  const Bytes kCases[] = {
+      {'D', 'M', 'U', 'I', 0, 0, 0, 6, 0, 1, 0, 2, 0, 3},  // three values
+      {'D', 'M', 'U', 'I', 0, 0, 0, 0},                    // none
+      {'X', 'Y', 'Z', 'W', 0, 0, 0, 8, 0, 1, 0, 2, 1, 3, 1, 4},  // another chunk
+  };
+  TestModuleWin window(&manager, nullptr);
+  const CLRect before = window.WindowContentRect();
+  for (const Bytes& chunk : kCases) {
+    ReadAsChunks(window, chunk);
+    EXPECT_EQ(window.WindowContentRect(), before);
+  }
+}
+
+TEST_F(ModuleWin, PlaceGoesToTheSavedRectangleWhichKeepsItsValue) {
+  CLRect saved{400, 300, 700, 500};
+  TestModuleWin window(&manager, nullptr, &saved);
+  EXPECT_EQ(window.WindowContentRect().left, 400);
+  EXPECT_EQ(window.WindowContentRect().top, 300);
+  EXPECT_EQ(saved, (CLRect{400, 300, 700, 500}));
+  // A move of the window is remembered as the kind's place.
+  window.SetWindowContentRect({10, 40, 310, 240});
+  LMessage(LWindow_Place, window.Window(), &window).Send();
+  EXPECT_EQ(saved, (CLRect{10, 40, 310, 240}));
+}
+
+TEST_F(ModuleWin, PositionKeyRoundTripsThroughThePreferences) {
+  Bytes bytes;
+  LVectorStrm stream(bytes);
+  LPrefStore store(stream);
+  LPrefNode node(store, "monitor");
+  TestModuleWin window(&manager, nullptr);
+  window.SetWindowContentRect({30, 60, 330, 260});
+  window.WriteKeys(node);
+  window.SetWindowContentRect({0, 0, 300, 200});
+  window.ReadKeys(node);
+  EXPECT_EQ(window.WindowContentRect(), (CLRect{30, 60, 330, 260}));
+}
+
+}  // namespace
