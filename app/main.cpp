@@ -25,6 +25,7 @@
 #include "foundation/runtime/ext_cmd.h"
 #include "foundation/runtime/main_loop.h"
 #include "foundation/runtime/root_handler.h"
+#include "levels/module_registry.h"
 #include "platform/qt/app_bridge.h"
 #include "platform/qt/qt_event_loop.h"
 #include "ui/menus/menu_bar.h"
@@ -92,6 +93,8 @@ int main(int argc, char** argv) {
   // Every record kind is known before any document or preference is read.
   RegisterFoundationSchemas();
   RegisterEngineSchemas();
+  // Every module kind built so far offers its maker to the module factory.
+  RegisterLevelsModules();
   // Layouts, string lists and menus come through the resource chain: the
   // application's container first, then the user's override folder.
   AddAppResourceSources(DefaultResChain());

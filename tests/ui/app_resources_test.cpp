@@ -51,6 +51,7 @@ struct StringListNames {
 
 const StringListNames kStringLists[] = {
     {"CUNDOQ", 4},
+    {"MODTNAME", 24},
 };
 
 // The menu bars ('BNMT') the code builds, and the menus ('UNMT') it looks up
