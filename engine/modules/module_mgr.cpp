@@ -406,6 +406,8 @@ void CModuleMgr::UpdateInterfaces() {
       second_path = FindIfcDevice(devices, address, true);
       const LStr adopted = address.Format();
       if (adopted != flow.name) {
+        // A holder still open on the old device would answer "already open".
+        CloseFlowHolders(flow);
         flow.name = adopted;
         Notify(CModuleNote::kFlowDeviceSet, index);
       }

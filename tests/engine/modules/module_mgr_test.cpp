@@ -278,6 +278,23 @@ TEST_F(ModuleMgr, SingleFlowKeepsItsDeviceWhenAnotherIsListedFirst) {
   EXPECT_EQ(manager.Flow(0).name.View(), "AAAA.0005");
 }
 
+TEST_F(ModuleMgr, AdoptedDeviceIsOpenedInPlaceOfThePartlyGoneOne) {
+  FakeDevices devices;
+  devices.Attach("0004", "AAAA", 0);
+  devices.Attach("0005", "CCCC", 0, true);
+  devices.Attach("0005", "CCCC", 1, true);
+  ASSERT_TRUE(manager.AddInterface(0));
+  manager.SetFlowDevice(0, "CCCC.0005/0.1");
+  RunDueTimers();
+  ASSERT_TRUE(manager.Flow(0).holder1.IsOpen());
+  // The range's second port goes; the first stays listed.
+  devices.devices.pop_back();
+  manager.UpdateInterfaces();
+  EXPECT_EQ(manager.Flow(0).name.View(), "AAAA.0004");
+  EXPECT_EQ(devices.wire.opened.back(), "usb/AAAA.0004/0");
+  EXPECT_EQ(devices.wire.timings.back().first, "usb/AAAA.0004/0");
+}
+
 TEST_F(ModuleMgr, WithTwoFlowsAMissingDeviceIsNotReplaced) {
   FakeDevices devices;
   devices.Attach("0004", "AAAA", 0);
