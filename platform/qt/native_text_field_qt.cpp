@@ -190,9 +190,15 @@ class InsertionValidator final : public QValidator {
 
 class LineField final : public QLineEdit, public QtTextFieldWidget {
  public:
+  static constexpr int kLineEditTextIndent = 2;  // QLineEdit's own margin before the text
+
   LineField(QWidget* parent, TextFieldListener& listener, const TextFieldSpec& spec)
       : QLineEdit(parent), QtTextFieldWidget(listener, spec) {
     setFrame(false);
+    // The line edit keeps 2 pixels before its text; the idle pane draws its
+    // text at the text rectangle's left edge, so the text stays in place
+    // when editing starts.
+    setTextMargins(-kLineEditTextIndent, 0, 0, 0);
     setReadOnly(spec.read_only);
     if (spec.secure) setEchoMode(QLineEdit::Password);
     setContextMenuPolicy(Qt::DefaultContextMenu);
@@ -309,9 +315,15 @@ class LineField final : public QLineEdit, public QtTextFieldWidget {
 template <typename Base>
 class MultiLineField final : public Base, public QtTextFieldWidget {
  public:
+  static constexpr int kDocumentIndent = 3;
+
   MultiLineField(QWidget* parent, TextFieldListener& listener, const TextFieldSpec& spec)
       : Base(parent), QtTextFieldWidget(listener, spec) {
     this->setFrameShape(QFrame::NoFrame);
+    // The document keeps a margin around its text (less one pixel of caret
+    // room at the left); the idle pane draws its text at the text
+    // rectangle's left edge, so the view starts that much further left.
+    this->setViewportMargins(-kDocumentIndent, 0, 0, 0);
     this->setReadOnly(spec.read_only);
     this->setLineWrapMode(spec.line_mode == 2 ? Base::WidgetWidth : Base::NoWrap);
     this->setTabChangesFocus(false);

@@ -9,6 +9,9 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QColor>
+#include <QImage>
+#include <QPixmap>
 #include <QScrollBar>
 #include <QTest>
 #include <string>
@@ -114,6 +117,30 @@ TEST_F(EditTextOffscreen, TypedTextBecomesThePaneTextWhenTheFocusLeaves) {
   EXPECT_EQ(root.Count(LEditText_Unfocused, &first), 1);
   EXPECT_EQ(root.Count(LEditText_Change, &first), 8);
   EXPECT_NE(EditorOf(second), nullptr);
+}
+
+// The leftmost dark pixel column inside a pane's frame, in window pixels.
+int FirstInkColumn(QWidget& window, const CLRect& frame) {
+  const QImage picture = window.grab().toImage();
+  for (int x = frame.left; x < frame.right; ++x) {
+    for (int y = frame.top + 3; y < frame.bottom - 3; ++y) {
+      const QColor color = picture.pixelColor(x, y);
+      if (color.red() < 110 && color.green() < 110 && color.blue() < 110) return x;
+    }
+  }
+  return -1;
+}
+
+TEST_F(EditTextOffscreen, TextStaysInPlaceWhenEditingStarts) {
+  for (LEditText* pane : {&second, static_cast<LEditText*>(&notes)}) {  // first has the focus from the start
+    pane->SetText("Cue 7.5");
+    QApplication::processEvents();
+    const int idle = FirstInkColumn(*WindowWidget(), pane->Frame());
+    pane->RequestFocus();
+    QApplication::processEvents();
+    EXPECT_GT(idle, pane->Frame().left);
+    EXPECT_EQ(FirstInkColumn(*WindowWidget(), pane->Frame()), idle) << pane->Mode();
+  }
 }
 
 TEST_F(EditTextOffscreen, ReturnGoesToTheDialogAndEscapeToThePanes) {
