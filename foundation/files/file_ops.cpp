@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <set>
 #include <utility>
@@ -14,6 +15,7 @@ namespace {
 
 constexpr uint32_t kMaxNumberedName = 100000;  // a folder with this many "NameN" is not searched further
 constexpr int kMaxTreeDepth = 256;             // deeper folder trees are not searched
+constexpr int kMaxMenuTreeDepth = 16;          // deeper folders are listed without their entries
 
 // A path error that means "missing or bad name".
 bool IsMissingError(int error) noexcept {
@@ -196,6 +198,32 @@ bool SearchTree(LDirIter& folder, std::string_view name, LStr& found, std::set<L
   return false;
 }
 
+
+void ScanInto(LDirIter& folder, LFolderNode& node, std::set<LFolderId>& visited, int depth) {
+  for (bool more = folder.Status() == LDirIter::kOk; more; more = folder.Next()) {
+    if (folder.IsHidden()) continue;
+    const std::string_view name = folder.GetName();
+    auto place = std::lower_bound(node.children.begin(), node.children.end(), name,
+                                  [](const std::unique_ptr<LFolderNode>& child, std::string_view key) {
+                                    return child->name.View() < key;
+                                  });
+    LFolderNode* child = nullptr;
+    if (place != node.children.end() && (*place)->name.View() == name) {
+      child = place->get();
+    } else {
+      auto made = std::make_unique<LFolderNode>();
+      made->name = LStr(name);
+      child = node.children.insert(place, std::move(made))->get();
+    }
+    if (!folder.IsDirectory()) continue;
+    child->value |= LFolderNode::kFolder;
+    if (depth >= kMaxMenuTreeDepth) continue;
+    if (!visited.insert({folder.Stat().st_dev, folder.Stat().st_ino}).second) continue;
+    LDirIter inner(folder, true);
+    ScanInto(inner, *child, visited, depth + 1);
+  }
+}
+
 }  // namespace
 
 bool FindFileInTree(const LStr& folder, std::string_view name, LStr& found) {
@@ -206,4 +234,14 @@ bool FindFileInTree(const LStr& folder, std::string_view name, LStr& found) {
     if (stat(path->c_str(), &item) == 0) visited.insert({item.st_dev, item.st_ino});
   }
   return SearchTree(top, name, found, visited, 0);
+}
+
+void ScanFolderTree(const LStr& folder, LFolderNode& node) {
+  LDirIter top(folder, true);
+  std::set<LFolderId> visited;
+  if (const auto path = LocationToPath(folder)) {
+    struct stat item {};
+    if (stat(path->c_str(), &item) == 0) visited.insert({item.st_dev, item.st_ino});
+  }
+  ScanInto(top, node, visited, 0);
 }

@@ -111,9 +111,22 @@ bool FindFileInTree(const LStr& folder, std::string_view name, LStr& found);
 // Type and creator codes are a classic Mac OS idea: nothing is stored.
 inline bool SetFileTypeCreator(const LStr& /*location*/, uint32_t /*type*/, uint32_t /*creator*/) { return true; }
 
-// A node of a folder tree (the equipment library menu); it owns its children.
+// A node of a folder tree (the equipment library menu); it owns its children,
+// kept sorted by name (byte order).
 struct LFolderNode {
+  static constexpr uint32_t kFolder = 1;  // bit of `value`: the entry is a folder
+
   LStr name;
   uint32_t value = 0;
   std::vector<std::unique_ptr<LFolderNode>> children;
+
+  bool IsFolder() const noexcept { return (value & kFolder) != 0; }
 };
+
+// Adds the entries of `folder` (not hidden ones) under `node`, folders with
+// their own entries, merging by name with what the node holds already: a
+// second folder scanned into the same node shares its subfolders of equal
+// names. Each folder is entered once (symbolic link loops end) and no deeper
+// than 16 levels; a folder past that depth is listed without its entries. An
+// unreadable folder adds nothing.
+void ScanFolderTree(const LStr& folder, LFolderNode& node);

@@ -92,6 +92,60 @@ TEST(FolderSearch, FindsANameIgnoringCaseAndSkipsHiddenEntries) {
   EXPECT_FALSE(FindFileInTree(tree.Location("missing"), "led par.txt", found));
 }
 
+// The tree as text: one line per node, indented by depth, folders marked
+// with a trailing "/".
+void Outline(const LFolderNode& node, int depth, std::string& out) {
+  for (const auto& child : node.children) {
+    out += std::string(2 * depth, ' ') + child->name.ToString() + (child->IsFolder() ? "/" : "") + "\n";
+    Outline(*child, depth + 1, out);
+  }
+}
+
+TEST(FolderTree, TwoFoldersMergeIntoOneSortedTreeAndLoopsEnd) {
+  TempTree shared;
+  shared.WriteFile("Moving heads/Spot 575.qvdef", "");
+  shared.WriteFile("Dimmers/Pack 6.qvdef", "");
+  shared.WriteFile(".hidden/x.qvdef", "");
+  shared.WriteFile("LED/.draft.qvdef", "");
+  fs::create_directory_symlink(shared.Root(), shared.Path("LED/loop"));  // back to the top
+  TempTree user;
+  user.WriteFile("Moving heads/Beam 7R.qvdef", "");
+  user.WriteFile("Mine.qvdef", "");
+
+  LFolderNode root;
+  ScanFolderTree(shared.Location(), root);
+  ScanFolderTree(user.Location(), root);
+  ScanFolderTree(shared.Location("missing"), root);
+  std::string outline;
+  Outline(root, 0, outline);
+  EXPECT_EQ(outline,
+            "Dimmers/\n"
+            "  Pack 6.qvdef\n"
+            "LED/\n"
+            "  loop/\n"  // listed, but the folder it leads back to is not entered again
+            "Mine.qvdef\n"
+            "Moving heads/\n"
+            "  Beam 7R.qvdef\n"
+            "  Spot 575.qvdef\n");
+}
+
+TEST(FolderTree, AVeryDeepTreeStopsListingEntriesSixteenLevelsDown) {
+  TempTree tree;
+  std::string path;
+  for (int level = 0; level < 20; ++level) path += "d/";
+  tree.WriteFile(path + "deep.qvdef", "");
+  LFolderNode root;
+  ScanFolderTree(tree.Location(), root);
+  int depth = 0;
+  const LFolderNode* node = &root;
+  while (!node->children.empty()) {
+    node = node->children.front().get();
+    ++depth;
+  }
+  EXPECT_EQ(depth, 17);
+  EXPECT_TRUE(node->IsFolder());
+}
+
 TEST(FolderIteration, EntriesComeOneAtATime) {
   TempTree tree;
   tree.WriteFile("one", "");
