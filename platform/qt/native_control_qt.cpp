@@ -298,7 +298,8 @@ void QtNativeControl::Place(const Rect& frame, const Rect& visible) {
     Remove();
     return;
   }
-  m_container->setGeometry(ToQRect(part));
+  // Below the window's menu bar, if one shows.
+  m_container->setGeometry(ToQRect(part).translated(LiveHost()->ContentOffset()));
   m_widget->setGeometry(frame.left - part.left, frame.top - part.top, ClampSide(frame.Width()),
                         ClampSide(frame.Height()));
   m_widget->show();

@@ -19,9 +19,11 @@
 
 #include "foundation/runtime/main_loop.h"
 #include "platform/qt/desktop_qt.h"
+#include "platform/qt/native_control_qt.h"
 #include "platform/qt/native_menu_qt.h"
 #include "platform/qt/qt_event_loop.h"
 #include "tests/support/layout_support.h"
+#include "ui/controls/std_button.h"
 #include "ui/draw/color_spec.h"
 #include "ui/frames/frame.h"
 #include "ui/panes/key_state.h"
@@ -110,6 +112,21 @@ TEST_F(QtMenus, EachModuleWindowBarShowsTheApplicationMenusAndItsOwn) {
   EXPECT_EQ(picture.pixelColor(4, picture.height() - 1), QColor(255, 0, 0));
   EXPECT_NE(picture.pixelColor(4, bar->height() / 2), QColor(255, 0, 0));
   QApplication::processEvents();
+}
+
+TEST_F(QtMenus, AControlSitsAtItsPanesPlaceBelowTheWindowsMenuBar) {
+  LMenuBar app(&root, LResKey("APP"), nullptr);
+  DocumentFrame window(&root, nullptr);
+  window.SetBounds({100, 100, 300, 200});
+  window.SelectWindow();
+  LStdButton button(&window);
+  button.SetFrame({10, 20, 90, 44});
+  QApplication::processEvents();
+  QMenuBar* const bar = WidgetOf(window)->findChild<QMenuBar*>();
+  ASSERT_NE(bar, nullptr);
+  const QWidget* container = static_cast<platform::qt::QtNativeControl&>(*button.Native()).Container();
+  ASSERT_TRUE(container->isVisible());
+  EXPECT_EQ(container->geometry().topLeft(), QPoint(10, 20 + bar->height()));
 }
 
 TEST_F(QtMenus, CtrlSChoosesSaveOnlyWhileTheWindowEnablesIt) {
