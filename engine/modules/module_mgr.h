@@ -205,7 +205,7 @@ class CModuleMgr : public LHandler {
   void WriteDoc(LChunkWriter& parent);
   void WriteDoc(LStrm& stream);
   // Replaces every flow with those read from the chunks inside `parent`
-  // (or at the stream's top level), then runs the interface pass.
+  // (or at the stream's top level); the caller runs the interface pass.
   void ReadDoc(LChunkReader& parent);
   void ReadDoc(LStrm& stream);
   // Appends the modules of one 'MDLS' list (its type already read) to a flow.
