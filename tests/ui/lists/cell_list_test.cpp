@@ -450,6 +450,39 @@ TEST_F(CellListTest, AFailedLoadPaintsTheBackgroundAndSelectedCellsTakeColourThr
   EXPECT_EQ(at({1, 1}, 30, 10), kBack);
 }
 
+TEST_F(CellListTest, ACellReferenceRealisesAFrameOnlyWhenAskedAndKeepsTheEditCell) {
+  Open();
+  Hover({0, 1});
+  LPane* const under = LFrame::PaneUnderMouse();
+  LFrame::MouseLeave();
+
+  // Live only: the prototype stands for the cell, not moved there.
+  const CCellListPane::CellRef seen(*list, {2, 6}, true);
+  EXPECT_FALSE(seen.IsLive());
+  EXPECT_EQ(seen.Frame(), list->PrototypeCell());
+  const CLRect cell = list->CellRect({2, 6});
+  EXPECT_EQ(seen.ToListRect({5, 4, 55, 16}), (CLRect{cell.left + 5, cell.top + 4, cell.left + 55, cell.top + 16}));
+
+  // Otherwise a live frame is made for it, and the cell under the mouse
+  // stays the edit cell.
+  list->loads.clear();
+  const CCellListPane::CellRef made(*list, {2, 6}, false);
+  ASSERT_TRUE(made.IsLive());
+  EXPECT_EQ(made.Frame()->Frame(), cell);
+  EXPECT_EQ(made.Offset(), (CLPoint{0, 0}));
+  EXPECT_EQ(list->loads, (std::vector<CLPoint>{{2, 6}}));
+  CLPoint position;
+  EXPECT_EQ(list->FindCellOf(under, &position), under->ParentPane());
+  EXPECT_EQ(position, (CLPoint{0, 1}));
+  EXPECT_EQ(list->FindCellOf(made.Frame(), &position), made.Frame());
+  EXPECT_EQ(position, (CLPoint{2, 6}));
+
+  // Reloading a live cell asks for its data again.
+  list->loads.clear();
+  list->UpdateCell({2, 6});
+  EXPECT_EQ(list->loads, (std::vector<CLPoint>{{2, 6}}));
+}
+
 TEST_F(CellListTest, ARelayoutPreparesEveryFrameAgainAndSizesCellsByThePolicy) {
   Open();
   Hover({0, 1});
