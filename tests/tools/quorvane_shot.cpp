@@ -10,6 +10,8 @@
 //   celllist    the demo cell list (tests/support/cell_list_demo.h) filling
 //               the window less a 10-pixel margin, row 3 selected, row 5
 //               without data
+//   scrolllist  the demo cell list of 200 rows in a scroll frame with a
+//               vertical bar, filling the window less a 10-pixel margin
 //   simplepanes text, image, separator, border and picture panes
 //               (tests/support/offscreen/simple_panes_scene.h) in a 240 x 120
 //               window (--size is ignored)
@@ -62,6 +64,7 @@
 #include "ui/controls/std_radio.h"
 #include "ui/draw/fill_rect.h"
 #include "ui/frames/frame.h"
+#include "ui/frames/scroll_frame.h"
 #include "ui/windows/window.h"
 
 namespace {
@@ -70,7 +73,7 @@ constexpr int32_t kMaxSide = 8192;  // a larger picture is a mistake on the comm
 
 int Usage() {
   std::fputs("usage: quorvane-shot [--kind 1|2|3] [--size WxH] scene NAME OUT.png\n"
-             "scenes: empty, threepanes, celllist, simplepanes, controls, buttons\n",
+             "scenes: empty, threepanes, celllist, scrolllist, simplepanes, controls, buttons\n",
              stderr);
   return 2;
 }
@@ -198,8 +201,8 @@ int main(int argc, char** argv) {
   if (argc - arg != 3 || std::string_view(argv[arg]) != "scene") return Usage();
   const std::string_view scene = argv[arg + 1];
   const char* out = argv[arg + 2];
-  if (scene != "empty" && scene != "threepanes" && scene != "celllist" && scene != "simplepanes" &&
-      scene != "controls" && scene != "buttons") {
+  if (scene != "empty" && scene != "threepanes" && scene != "celllist" && scene != "scrolllist" &&
+      scene != "simplepanes" && scene != "controls" && scene != "buttons") {
     return Usage();
   }
 
@@ -236,10 +239,18 @@ int main(int argc, char** argv) {
     panes.push_back(std::make_unique<ColorPane>(*frame, LColorSpec::FromRGB(0, 0, 255)));
     frame->Reflow();
   }
-  std::unique_ptr<cell_list_demo::DemoList> list;
+  std::unique_ptr<LScrollFrame> scroller;
+  std::unique_ptr<cell_list_demo::DemoList> list;  // goes before the scroll frame it lies in
   if (scene == "celllist") {
     frame->SetBackground(LColorSpec::FromIndex(0));
     list = std::make_unique<cell_list_demo::DemoList>(*frame, CLRect{10, 10, width - 10, height - 10});
+  }
+  if (scene == "scrolllist") {
+    frame->SetBackground(LColorSpec::FromIndex(0));
+    scroller = std::make_unique<LScrollFrame>(frame.get(), frame.get(), LScrollFrame::kVerticalBar, false);
+    scroller->SetFrame({10, 10, width - 10, height - 10});
+    list = std::make_unique<cell_list_demo::DemoList>(*scroller, CLRect{}, 200);
+    scroller->SetContent(list.get());
   }
   if (scene == "simplepanes") {
     frame->SetWindowContentRect(CLRect{40, 40, 40 + simple_panes_scene::kWidth, 40 + simple_panes_scene::kHeight});

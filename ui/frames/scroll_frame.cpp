@@ -9,15 +9,6 @@
 
 namespace {
 
-// What the bars send to their owner.
-QV_EVENT(LScrollBar_Thumb);
-QV_EVENT(LScrollBar_Up);
-QV_EVENT(LScrollBar_Dw);
-QV_EVENT(LScrollBar_PgUp);
-QV_EVENT(LScrollBar_PgDw);
-
-LScrollBarMaker g_bar_maker;
-
 int32_t SizeOf(int64_t extent) noexcept { return static_cast<int32_t>(std::clamp<int64_t>(extent, 0, INT32_MAX)); }
 
 // The line step for cells of `cell` pixels: narrow cells move 16 pixels'
@@ -30,8 +21,6 @@ int32_t ScrollLimit(int32_t max_scroll, int32_t first) noexcept { return std::ma
 int32_t Max3(int32_t a, int32_t b, int32_t c) noexcept { return std::max({a, b, c}); }
 
 }  // namespace
-
-void LScrollFrame::SetBarMaker(const LScrollBarMaker& maker) noexcept { g_bar_maker = maker; }
 
 LScrollFrame::LScrollFrame(LHandler* owner, LPane* parent, uint32_t options, bool focus_on_click)
     : LFrame(owner, parent), m_options(options), m_focus_on_click(focus_on_click) {
@@ -46,14 +35,13 @@ LScrollFrame::~LScrollFrame() {
 // ---- Panes and options
 
 void LScrollFrame::MakeBars() {
-  const auto make = [this](std::unique_ptr<LPane>& bar, bool wanted, bool vertical) {
+  const auto make = [this](std::unique_ptr<LScrollBar>& bar, bool wanted, bool vertical) {
     if (!wanted) {
       bar.reset();
       return;
     }
-    if (bar || !g_bar_maker.create) return;
-    bar = g_bar_maker.create(*this, vertical);
-    if (!bar) return;
+    if (bar) return;
+    bar = std::make_unique<LScrollBar>(this, vertical, true);
     if (HasFlags(kVisible | kShown)) bar->ChangeState(LPaneState::kShown);
     if (HasFlags(kVisible | kEnabled | kActive)) bar->ChangeState(LPaneState::kActivate);
   };
@@ -91,7 +79,7 @@ void LScrollFrame::SetTopHeader(LListPane* list) {
   }
   Layout();
   if (!m_content) SyncScrollBars();
-  if (m_horizontal_bar) ScrollToColumn(BarValue(m_horizontal_bar.get()));
+  if (m_horizontal_bar) ScrollToColumn(m_horizontal_bar->GetValue());
 }
 
 void LScrollFrame::SetSideHeader(LListPane* list) {
@@ -105,7 +93,7 @@ void LScrollFrame::SetSideHeader(LListPane* list) {
   }
   Layout();
   if (!m_content) SyncScrollBars();
-  if (m_vertical_bar) ScrollToRow(BarValue(m_vertical_bar.get()));
+  if (m_vertical_bar) ScrollToRow(m_vertical_bar->GetValue());
 }
 
 void LScrollFrame::SetSideHeaderWidth(int32_t width) {
@@ -186,34 +174,29 @@ void LScrollFrame::Layout() {
   }
 }
 
-void LScrollFrame::SetBarValues(LPane* bar, int32_t value, int32_t minimum, int32_t maximum, int32_t page) {
-  if (bar && g_bar_maker.set_values) g_bar_maker.set_values(*bar, value, minimum, maximum, page);
-}
-
-int32_t LScrollFrame::BarValue(const LPane* bar) const {
-  return bar && g_bar_maker.value ? g_bar_maker.value(*bar) : 0;
-}
-
 void LScrollFrame::SyncScrollBars() {
-  if (const LListPane* list = ColumnList()) {
-    m_column_step = LineStep(list->CellWidth());
-    SetBarValues(m_horizontal_bar.get(), list->FirstColumn(), 0,
-                 ScrollLimit(list->MaxScrollColumn(), list->FirstColumn()), std::max(list->FullColumns() - 1, 1));
-  } else {
-    SetBarValues(m_horizontal_bar.get(), 0, 0, 0, 1);
+  const LListPane* const columns = ColumnList();
+  if (columns) m_column_step = LineStep(columns->CellWidth());
+  if (m_horizontal_bar && columns) {
+    m_horizontal_bar->SetValues(columns->FirstColumn(), 0,
+                                ScrollLimit(columns->MaxScrollColumn(), columns->FirstColumn()),
+                                std::max(columns->FullColumns() - 1, 1));
+  } else if (m_horizontal_bar) {
+    m_horizontal_bar->SetValues(0, 0, 0, 1);
   }
-  if (const LListPane* list = RowList()) {
-    m_row_step = LineStep(list->CellHeight());
-    SetBarValues(m_vertical_bar.get(), list->FirstRow(), 0, ScrollLimit(list->MaxScrollRow(), list->FirstRow()),
-                 std::max(list->FullRows() - 1, 1));
-  } else {
-    SetBarValues(m_vertical_bar.get(), 0, 0, 0, 1);
+  const LListPane* const rows = RowList();
+  if (rows) m_row_step = LineStep(rows->CellHeight());
+  if (m_vertical_bar && rows) {
+    m_vertical_bar->SetValues(rows->FirstRow(), 0, ScrollLimit(rows->MaxScrollRow(), rows->FirstRow()),
+                              std::max(rows->FullRows() - 1, 1));
+  } else if (m_vertical_bar) {
+    m_vertical_bar->SetValues(0, 0, 0, 1);
   }
 }
 
 void LScrollFrame::ScrollToBars() {
-  if (m_horizontal_bar) ScrollToColumn(BarValue(m_horizontal_bar.get()));
-  if (m_vertical_bar) ScrollToRow(BarValue(m_vertical_bar.get()));
+  if (m_horizontal_bar) ScrollToColumn(m_horizontal_bar->GetValue());
+  if (m_vertical_bar) ScrollToRow(m_vertical_bar->GetValue());
 }
 
 void LScrollFrame::ScrollToColumn(int32_t column) {
@@ -284,7 +267,7 @@ LMessage LScrollFrame::BarAction(const LMessage& in, bool vertical) {
   } else if (in.Is(LScrollBar_PgDw)) {
     target = SaturatingAdd(first, page);
   } else {
-    target = BarValue(vertical ? m_vertical_bar.get() : m_horizontal_bar.get());
+    target = (vertical ? m_vertical_bar : m_horizontal_bar)->GetValue();
   }
   if (vertical) {
     ScrollToRow(target);

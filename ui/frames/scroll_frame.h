@@ -7,7 +7,8 @@
 // ring when it takes the focus on clicks).
 // The lists and the corner pane are built by the caller with this frame as
 // their owner and parent (their "LListPane_Change" must reach it); the frame
-// does not own them and forgets each one that goes. The bars are the frame's.
+// does not own them and forgets each one that goes. The bars are the frame's
+// own native scroll bars (ui/controls/scroll_bar.h).
 // Options: 0x01 vertical bar, 0x02 horizontal bar, 0x04 vertical bar on the
 // left (else right), 0x08 horizontal bar at the top (else bottom), 0x10 top
 // header below the content (else above), 0x20 side header on the right
@@ -29,24 +30,12 @@
 #include <memory>
 
 #include "foundation/runtime/message.h"
+#include "ui/controls/scroll_bar.h"
 #include "ui/frames/frame.h"
 #include "ui/lists/list_pane.h"
 
 // Sent with the frame as origin to its owner after every scroll by the user.
 QV_EVENT(LListNavi_Navi);
-
-class LScrollFrame;
-
-// How the frame makes and drives its scroll bars: a pane built with the
-// frame as owner and parent that sends "LScrollBar_Up", "LScrollBar_Dw",
-// "LScrollBar_PgUp", "LScrollBar_PgDw" and "LScrollBar_Thumb" to the frame
-// (origin the bar), takes a value, range and page, and answers its value.
-// Without a maker the frame has no bars.
-struct LScrollBarMaker {
-  std::unique_ptr<LPane> (*create)(LScrollFrame& frame, bool vertical) = nullptr;
-  void (*set_values)(LPane& bar, int32_t value, int32_t minimum, int32_t maximum, int32_t page) = nullptr;
-  int32_t (*value)(const LPane& bar) = nullptr;
-};
 
 class LScrollFrame : public LFrame {
  public:
@@ -57,9 +46,6 @@ class LScrollFrame : public LFrame {
   static constexpr uint32_t kHeaderBelow = 0x10;
   static constexpr uint32_t kHeaderRight = 0x20;
   static constexpr int32_t kBorderBand = 4;  // the border and its focus ring around the inset rectangle
-
-  // The maker every frame builds its bars with from now on.
-  static void SetBarMaker(const LScrollBarMaker& maker) noexcept;
 
   // No lists, line steps of 1, the bars the options ask for.
   LScrollFrame(LHandler* owner, LPane* parent, uint32_t options, bool focus_on_click);
@@ -82,8 +68,8 @@ class LScrollFrame : public LFrame {
   LListPane* TopHeader() const noexcept { return m_top_header; }
   LListPane* SideHeader() const noexcept { return m_side_header; }
   LPane* CornerPane() const noexcept { return m_corner; }
-  LPane* HorizontalBar() const noexcept { return m_horizontal_bar.get(); }
-  LPane* VerticalBar() const noexcept { return m_vertical_bar.get(); }
+  LScrollBar* HorizontalBar() const noexcept { return m_horizontal_bar.get(); }
+  LScrollBar* VerticalBar() const noexcept { return m_vertical_bar.get(); }
   int32_t ColumnStep() const noexcept { return m_column_step; }
   int32_t RowStep() const noexcept { return m_row_step; }
 
@@ -109,8 +95,6 @@ class LScrollFrame : public LFrame {
   LListPane* ColumnList() const noexcept { return m_content ? m_content : m_top_header; }
   LListPane* RowList() const noexcept { return m_content ? m_content : m_side_header; }
   void MakeBars();
-  void SetBarValues(LPane* bar, int32_t value, int32_t minimum, int32_t maximum, int32_t page);
-  int32_t BarValue(const LPane* bar) const;
   LMessage BarAction(const LMessage& in, bool vertical);
   LMessage Wheel(const LMessage& in);
   LMessage ListChanged(const LMessage& in, bool& handled);
@@ -123,8 +107,8 @@ class LScrollFrame : public LFrame {
   LListPane* m_content = nullptr;
   LListPane* m_top_header = nullptr;
   LListPane* m_side_header = nullptr;
-  std::unique_ptr<LPane> m_horizontal_bar;
-  std::unique_ptr<LPane> m_vertical_bar;
+  std::unique_ptr<LScrollBar> m_horizontal_bar;
+  std::unique_ptr<LScrollBar> m_vertical_bar;
   LPane* m_corner = nullptr;
   uint32_t m_options = 0;
   int32_t m_column_step = 1;

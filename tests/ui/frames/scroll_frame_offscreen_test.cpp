@@ -2,7 +2,8 @@
 // (tests/support/cell_list_demo.h) in a scroll frame with a vertical bar,
 // scrolled by wheel events sent to the window's widget through Qt and the
 // main loop, and read back from the window's pixels.
-// The bar is a stand-in that keeps the values the frame gives it.
+// scroll_frame_offscreen.png beside this test shows such a frame; it was
+// made with: quorvane-shot --size 240x150 scene scrolllist scroll_frame_offscreen.png
 #include "ui/frames/scroll_frame.h"
 
 #include <gtest/gtest.h>
@@ -27,20 +28,6 @@ namespace {
 
 using namespace cell_list_demo;
 
-class StandInBar final : public LPane {
- public:
-  StandInBar(LScrollFrame& frame) : LPane(&frame, &frame) {}
-  int32_t PrefWidth(int32_t) override { return 15; }
-  int32_t PrefHeight(int32_t) override { return 60; }
-  int32_t value = 0;
-};
-
-const LScrollBarMaker kStandInBars{
-    [](LScrollFrame& frame, bool) -> std::unique_ptr<LPane> { return std::make_unique<StandInBar>(frame); },
-    [](LPane& bar, int32_t value, int32_t, int32_t, int32_t) { static_cast<StandInBar&>(bar).value = value; },
-    [](const LPane& bar) { return static_cast<const StandInBar&>(bar).value; },
-};
-
 TEST(ScrollFrameOffscreen, WheelEventsThroughQtScrollTheListInTheFrame) {
   platform::ManualClock clock{1000};
   CUIRootHandler root;
@@ -48,13 +35,13 @@ TEST(ScrollFrameOffscreen, WheelEventsThroughQtScrollTheListInTheFrame) {
   CMainLoopBase loop(&root, events);
   LWindow::InstallWheelWindowQuery(loop);
   LMouseState mouse;
-  LScrollFrame::SetBarMaker(kStandInBars);
 
   LFrame window(&root, nullptr, LWindowSpec(LWindowSpec::kModule, LWindowStyle(6)));
   window.SetWindowContentRect({40, 40, 260, 190});
   window.SetBackground(LColorSpec::FromIndex(0));
   auto frame = std::make_unique<LScrollFrame>(&window, &window, LScrollFrame::kVerticalBar, false);
-  frame->SetFrame({10, 10, 227, 132});  // content: 200 x 120, six rows
+  const int32_t bar = frame->VerticalBar()->PrefWidth(0);
+  frame->SetFrame({10, 10, 10 + 202 + bar, 132});  // content: 200 x 120, six rows
   auto list = std::make_unique<DemoList>(*frame, CLRect{}, 200);
   frame->SetContent(list.get());
   ASSERT_EQ(list->Frame(), (CLRect{1, 1, 201, 121}));
@@ -82,7 +69,7 @@ TEST(ScrollFrameOffscreen, WheelEventsThroughQtScrollTheListInTheFrame) {
 
   wheel({0, -120});  // one notch down: 20 pixels, two half rows
   EXPECT_EQ(list->FirstRow(), 2);
-  EXPECT_EQ(static_cast<StandInBar*>(frame->VerticalBar())->value, 2);
+  EXPECT_EQ(frame->VerticalBar()->GetValue(), 2);
   EXPECT_EQ(top_swatch(), color(SwatchColor(2)));
   wheel({0, -60});  // half a notch: one row
   EXPECT_EQ(list->FirstRow(), 3);
@@ -92,7 +79,6 @@ TEST(ScrollFrameOffscreen, WheelEventsThroughQtScrollTheListInTheFrame) {
 
   list.reset();
   frame.reset();
-  LScrollFrame::SetBarMaker({});
 }
 
 }  // namespace

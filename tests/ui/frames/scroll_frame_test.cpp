@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "foundation/runtime/mouse_state.h"
+#include "platform/headless/native_control_headless.h"
 #include "platform/headless/recording_draw_context.h"
 #include "tests/support/pane_support.h"
 #include "ui/draw/draw_context.h"
@@ -20,38 +21,16 @@ namespace {
 
 using pane_support::TestFrame;
 
-constexpr int32_t kBarThickness = 15;
+using platform::ScrollPart;
+using platform::headless::HeadlessNativeControl;
 
-class FakeBar : public LPane {
- public:
-  FakeBar(LScrollFrame& frame, bool vertical) : LPane(&frame, &frame), vertical(vertical) {}
-  int32_t PrefWidth(int32_t) override { return vertical ? kBarThickness : 40; }
-  int32_t PrefHeight(int32_t) override { return vertical ? 40 : kBarThickness; }
-  // The message a part of the bar sends; answers the id of the frame's
-  // reply (empty when it consumed the message).
-  std::string Press(LEventId id) {
-    const LMessage out = Parent()->Handle(LMessage(id, this, Parent()));
-    return out.IsEmpty() ? std::string() : std::string(out.Id());
-  }
+constexpr int32_t kBarThickness = platform::headless::HeadlessNativeControls::kScrollBarWidth;
+static_assert(kBarThickness == 16, "the layout table below counts with 16-pixel bars");
 
-  const bool vertical;
-  int32_t value = 0;
-  int32_t minimum = 0;
-  int32_t maximum = 0;
-  int32_t page = 0;
-};
-
-const LScrollBarMaker kFakeBars{
-    [](LScrollFrame& frame, bool vertical) -> std::unique_ptr<LPane> { return std::make_unique<FakeBar>(frame, vertical); },
-    [](LPane& bar, int32_t value, int32_t minimum, int32_t maximum, int32_t page) {
-      auto& fake = static_cast<FakeBar&>(bar);
-      fake.value = value;
-      fake.minimum = minimum;
-      fake.maximum = maximum;
-      fake.page = page;
-    },
-    [](const LPane& bar) { return static_cast<const FakeBar&>(bar).value; },
-};
+// The user uses a part of a bar (the thumb dragged to `thumb`).
+void Use(LScrollBar& bar, ScrollPart part, int32_t thumb = 0) {
+  ASSERT_TRUE(static_cast<HeadlessNativeControl*>(bar.Native())->Scroll(part, thumb));
+}
 
 class TestList : public LListPane {
  public:
@@ -81,17 +60,15 @@ class Owner : public LHandler {
 
 class ScrollFrameTest : public ::testing::Test {
  protected:
-  ScrollFrameTest() { LScrollFrame::SetBarMaker(kFakeBars); }
-  ~ScrollFrameTest() override { LScrollFrame::SetBarMaker({}); }
-
   std::unique_ptr<LScrollFrame> Make(uint32_t options, const CLRect& rect = {0, 0, 200, 100}) {
     auto frame = std::make_unique<LScrollFrame>(&owner, &window, options, false);
     frame->SetFrame(rect);
     frame->ChangeState(LPaneState::kShown);
+    frame->ChangeState(LPaneState::kActivate);
     return frame;
   }
-  FakeBar& Vertical(LScrollFrame& frame) { return *static_cast<FakeBar*>(frame.VerticalBar()); }
-  FakeBar& Horizontal(LScrollFrame& frame) { return *static_cast<FakeBar*>(frame.HorizontalBar()); }
+  LScrollBar& Vertical(LScrollFrame& frame) { return *frame.VerticalBar(); }
+  LScrollBar& Horizontal(LScrollFrame& frame) { return *frame.HorizontalBar(); }
 
   LMouseState mouse;
   Owner owner;
@@ -100,7 +77,7 @@ class ScrollFrameTest : public ::testing::Test {
 
 TEST_F(ScrollFrameTest, OptionBitsPlaceBarsHeadersCornerAndContent) {
   // A 200 x 100 frame: a 1-pixel border, a top header 18 high, a side header
-  // 30 wide, bars 15 thick.
+  // 30 wide, bars 16 thick.
   struct Case {
     uint32_t options;
     CLRect content, top, side, corner, horizontal, vertical;
@@ -108,15 +85,15 @@ TEST_F(ScrollFrameTest, OptionBitsPlaceBarsHeadersCornerAndContent) {
   const CLRect kNone{};
   const Case kCases[] = {
       {0x00, {31, 19, 199, 99}, {31, 1, 199, 19}, {1, 19, 31, 99}, {1, 1, 31, 19}, kNone, kNone},
-      {0x01, {31, 19, 184, 99}, {31, 1, 184, 19}, {1, 19, 31, 99}, {1, 1, 31, 19}, kNone, {184, 19, 199, 99}},
-      {0x03, {31, 19, 184, 84}, {31, 1, 184, 19}, {1, 19, 31, 84}, {1, 1, 31, 19}, {31, 84, 184, 99},
-       {184, 19, 199, 84}},
-      {0x05, {46, 19, 199, 99}, {46, 1, 199, 19}, {16, 19, 46, 99}, {16, 1, 46, 19}, kNone, {1, 19, 16, 99}},
-      {0x0A, {31, 34, 199, 99}, {31, 16, 199, 34}, {1, 34, 31, 99}, {1, 16, 31, 34}, {31, 1, 199, 16}, kNone},
-      {0x13, {31, 1, 184, 66}, {31, 66, 184, 84}, {1, 1, 31, 66}, {1, 66, 31, 84}, {31, 84, 184, 99},
-       {184, 1, 199, 66}},
-      {0x3F, {16, 16, 169, 81}, {16, 81, 169, 99}, {169, 16, 199, 81}, {169, 81, 199, 99}, {16, 1, 169, 16},
-       {1, 16, 16, 81}},
+      {0x01, {31, 19, 183, 99}, {31, 1, 183, 19}, {1, 19, 31, 99}, {1, 1, 31, 19}, kNone, {183, 19, 199, 99}},
+      {0x03, {31, 19, 183, 83}, {31, 1, 183, 19}, {1, 19, 31, 83}, {1, 1, 31, 19}, {31, 83, 183, 99},
+       {183, 19, 199, 83}},
+      {0x05, {47, 19, 199, 99}, {47, 1, 199, 19}, {17, 19, 47, 99}, {17, 1, 47, 19}, kNone, {1, 19, 17, 99}},
+      {0x0A, {31, 35, 199, 99}, {31, 17, 199, 35}, {1, 35, 31, 99}, {1, 17, 31, 35}, {31, 1, 199, 17}, kNone},
+      {0x13, {31, 1, 183, 65}, {31, 65, 183, 83}, {1, 1, 31, 65}, {1, 65, 31, 83}, {31, 83, 183, 99},
+       {183, 1, 199, 65}},
+      {0x3F, {17, 17, 169, 81}, {17, 81, 169, 99}, {169, 17, 199, 81}, {169, 81, 199, 99}, {17, 1, 169, 17},
+       {1, 17, 17, 81}},
   };
   auto frame = Make(0x00);
   TestList content(*frame, 5, 50, 40, 20);
@@ -146,39 +123,37 @@ TEST_F(ScrollFrameTest, OptionBitsPlaceBarsHeadersCornerAndContent) {
 }
 
 TEST_F(ScrollFrameTest, BarsFollowTheListWithLineAndPageStepsFromItsCells) {
-  auto frame = Make(LScrollFrame::kVerticalBar | LScrollFrame::kHorizontalBar, {0, 0, 102, 117});
-  // The content is 100 x 100: 25 columns of 4 pixels, 5 rows of 20.
+  auto frame = Make(LScrollFrame::kVerticalBar | LScrollFrame::kHorizontalBar, {0, 0, 102, 118});
+  // The content is 84 x 100: 21 columns of 4 pixels, 5 rows of 20.
   TestList list(*frame, 40, 200, 4, 20);
   frame->SetContent(&list);
   ASSERT_EQ(list.Frame().Width(), 100 - kBarThickness);
-  FakeBar& rows = Vertical(*frame);
-  FakeBar& columns = Horizontal(*frame);
-  EXPECT_EQ(rows.value, 0);
-  EXPECT_EQ(rows.maximum, 200 - 5);
-  EXPECT_EQ(rows.page, 4);
+  LScrollBar& rows = Vertical(*frame);
+  LScrollBar& columns = Horizontal(*frame);
+  EXPECT_EQ(rows.GetValue(), 0);
+  EXPECT_EQ(rows.Maximum(), 200 - 5);
+  EXPECT_EQ(rows.Page(), 4);
   EXPECT_EQ(frame->ColumnStep(), 4);  // 16 / 4
   EXPECT_EQ(frame->RowStep(), 1);
 
-  EXPECT_EQ(columns.Press("LScrollBar_Dw"), LPane_ReqFocus);
+  Use(columns, ScrollPart::kLineDown);
   EXPECT_EQ(list.FirstColumn(), 4);
-  EXPECT_EQ(columns.value, 4);  // the bar follows
+  EXPECT_EQ(columns.GetValue(), 4);  // the bar follows
   EXPECT_EQ(owner.Count(LListNavi_Navi), 1);
-  rows.Press("LScrollBar_PgDw");
+  EXPECT_EQ(owner.Count(LPane_ReqFocus), 1);
+  Use(rows, ScrollPart::kPageDown);
   EXPECT_EQ(list.FirstRow(), 4);  // a page is the full rows less a line
-  rows.Press("LScrollBar_Up");
+  Use(rows, ScrollPart::kLineUp);
   EXPECT_EQ(list.FirstRow(), 3);
 
-  // The thumb is held to the last full view, or to where the list already is.
-  rows.value = 250;
-  rows.Press("LScrollBar_Thumb");
+  // The thumb reaches the last full view, or where the list already is.
+  Use(rows, ScrollPart::kThumb, 250);
   EXPECT_EQ(list.FirstRow(), 195);
   list.ScrollTo(list.FirstColumn(), 198);
-  EXPECT_EQ(rows.maximum, 198);
-  rows.value = 250;
-  rows.Press("LScrollBar_Thumb");
+  EXPECT_EQ(rows.Maximum(), 198);
+  Use(rows, ScrollPart::kThumb, 250);
   EXPECT_EQ(list.FirstRow(), 198);
-  rows.value = -3;
-  rows.Press("LScrollBar_Thumb");
+  Use(rows, ScrollPart::kThumb, -3);
   EXPECT_EQ(list.FirstRow(), 0);
 
   // Cells of 9 pixels or more move one at a time; a view of no whole cell
@@ -186,8 +161,8 @@ TEST_F(ScrollFrameTest, BarsFollowTheListWithLineAndPageStepsFromItsCells) {
   list.SetCellSize(9, 200);
   EXPECT_EQ(frame->ColumnStep(), 1);
   EXPECT_EQ(list.FullRows(), 0);
-  EXPECT_EQ(rows.page, 1);
-  rows.Press("LScrollBar_PgDw");
+  EXPECT_EQ(rows.Page(), 1);
+  Use(rows, ScrollPart::kPageDown);
   EXPECT_EQ(list.FirstRow(), 1);
 }
 
@@ -217,18 +192,18 @@ TEST_F(ScrollFrameTest, HeadersScrollWithTheContentAndDriveTheBarsWithoutIt) {
   TestList side(*frame, 1, 100, 30, 20);
   frame->SetSideHeader(&side);
   // Without content the side header drives the vertical bar.
-  EXPECT_EQ(Vertical(*frame).maximum, 100 - side.FullRows());
-  Vertical(*frame).Press("LScrollBar_Dw");
+  EXPECT_EQ(Vertical(*frame).Maximum(), 100 - side.FullRows());
+  Use(Vertical(*frame), ScrollPart::kLineDown);
   EXPECT_EQ(side.FirstRow(), 1);
-  EXPECT_EQ(Horizontal(*frame).maximum, 0);
+  EXPECT_EQ(Horizontal(*frame).Maximum(), 0);
 
   TestList content(*frame, 10, 100, 40, 20);
   frame->SetContent(&content);
   EXPECT_EQ(content.FirstRow(), 1);  // scrolled to the bar's value
   content.ScrollTo(2, 7);
   EXPECT_EQ(side.FirstRow(), 7);
-  EXPECT_EQ(Vertical(*frame).value, 7);
-  EXPECT_EQ(Horizontal(*frame).value, 2);
+  EXPECT_EQ(Vertical(*frame).GetValue(), 7);
+  EXPECT_EQ(Horizontal(*frame).GetValue(), 2);
   side.ScrollTo(0, 9);
   EXPECT_EQ(content.FirstRow(), 9);
 
@@ -240,7 +215,7 @@ TEST_F(ScrollFrameTest, HeadersScrollWithTheContentAndDriveTheBarsWithoutIt) {
   }
   EXPECT_EQ(frame->TopHeader(), nullptr);
   content.ScrollTo(3, 9);
-  EXPECT_EQ(Horizontal(*frame).value, 3);
+  EXPECT_EQ(Horizontal(*frame).GetValue(), 3);
 }
 
 TEST_F(ScrollFrameTest, BorderShowsTheFocusRingOnlyForAFrameThatTakesTheFocus) {
