@@ -324,6 +324,9 @@ class MultiLineField final : public Base, public QtTextFieldWidget {
     // room at the left); the idle pane draws its text at the text
     // rectangle's left edge, so the view starts that much further left.
     this->setViewportMargins(-kDocumentIndent, 0, 0, 0);
+    // The pane shows its own scroll bars, when it has any.
+    this->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    this->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     this->setReadOnly(spec.read_only);
     this->setLineWrapMode(spec.line_mode == 2 ? Base::WidgetWidth : Base::NoWrap);
     this->setTabChangesFocus(false);

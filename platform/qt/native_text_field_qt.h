@@ -17,7 +17,8 @@
 //   End, page keys) go to the field, and one it ignores travels on to the
 //   window as usual.
 // - Changes the user made (not the program's SetText) and scroll bar moves
-//   are reported.
+//   are reported. The multi-line fields show no scroll bars of their own
+//   (the pane shows its own, when it has any).
 // The field widget lies in a container widget, a child of the window's
 // widget placed over the clip rectangle, so that it shows only inside the
 // pane's visible area. Input hints: kLatin Qt::ImhPreferLatin, kNumeric

@@ -54,11 +54,17 @@ LEditText::LEditText(LHandler* owner, LPane* parent, uint32_t mode, uint32_t opt
       m_font(platform::FontKind::kUser),
       m_background(LColorSpec::FromIndex(kStandardTextBackground)) {
   SetOpaque(true);
+  if ((options & kScrollBars) != 0 && (mode == 1 || mode == 2)) {
+    m_vertical_bar = std::make_unique<LScrollBar>(this, true, true);
+    if (mode == 1) m_horizontal_bar = std::make_unique<LScrollBar>(this, false, true);
+  }
 }
 
 LEditText::~LEditText() {
   ChangeState(LPaneState::kHide);
   m_editor.reset();
+  m_horizontal_bar.reset();
+  m_vertical_bar.reset();
 }
 
 std::string LEditText::GetText() { return m_editor ? m_editor->GetText() : m_text; }
@@ -153,7 +159,45 @@ int32_t LEditText::VerticalMargin() const noexcept {
 CLRect LEditText::TextRect() const {
   CLRect rect = Frame();
   rect.Inset(HorizontalMargin(), VerticalMargin());
+  rect.right = std::max(rect.left, SaturatingAdd(rect.right, -VerticalBarWidth()));
+  rect.bottom = std::max(rect.top, SaturatingAdd(rect.bottom, -HorizontalBarHeight()));
   return rect;
+}
+
+int32_t LEditText::VerticalBarWidth() const { return m_vertical_bar ? m_vertical_bar->PrefWidth(0) : 0; }
+
+int32_t LEditText::HorizontalBarHeight() const { return m_horizontal_bar ? m_horizontal_bar->PrefHeight(0) : 0; }
+
+void LEditText::ForEachBar(const std::function<void(LScrollBar&)>& visit) const {
+  if (m_vertical_bar) visit(*m_vertical_bar);
+  if (m_horizontal_bar) visit(*m_horizontal_bar);
+}
+
+CLPoint LEditText::ScrollPosition() { return m_editor ? m_editor->GetScroll() : m_scroll; }
+
+void LEditText::ScrollTo(CLPoint position) {
+  if (m_editor) {
+    m_editor->SetScroll(position);
+  } else if (position != m_scroll) {
+    m_scroll = position;
+    InvalTextRect(true);
+  }
+}
+
+void LEditText::PlaceBars() {
+  if (!m_vertical_bar && !m_horizontal_bar) return;
+  CLRect inside = Frame();
+  if ((m_options & kFrameless) == 0) inside.Inset(1, 1);
+  const int32_t across_vertical = VerticalBarWidth();
+  const int32_t across_horizontal = HorizontalBarHeight();
+  if (m_vertical_bar) {
+    m_vertical_bar->SetFrame({SaturatingAdd(inside.right, -across_vertical), inside.top, inside.right,
+                              SaturatingAdd(inside.bottom, -across_horizontal)});
+  }
+  if (m_horizontal_bar) {
+    m_horizontal_bar->SetFrame({inside.left, SaturatingAdd(inside.bottom, -across_horizontal),
+                                SaturatingAdd(inside.right, -across_vertical), inside.bottom});
+  }
 }
 
 std::string LEditText::DisplayText() const {
@@ -172,6 +216,32 @@ LMessage LEditText::Handle(const LMessage& in) {
     }
     if (in.Is(CEditText_Scroll)) {
       Relayout();
+      return LMessage::Empty();
+    }
+  }
+  // A bar being built is still only a pane while it announces itself.
+  if (auto* const child = dynamic_cast<LPane*>(in.Origin()); child && child != this && child->ParentPane() == this) {
+    if (in.Is(LPane_Constructing)) {
+      if (HasFlags(kActive | kEnabled)) child->ChangeState(LPaneState::kActivate);
+      if (HasFlags(kVisible | kShown)) child->ChangeState(LPaneState::kShown);
+      if (HasFlags(kKeyWindow)) child->ChangeState(LPaneState::kKeyWindow);
+      return LMessage::Empty();
+    }
+    if (in.Is(LPane_Destructing)) return LMessage::Empty();
+  }
+  auto* const bar = dynamic_cast<LScrollBar*>(in.Origin());
+  if (bar && bar->ParentPane() == this) {
+    if (in.Is(LScrollBar_Up) || in.Is(LScrollBar_Dw)) {
+      LTextStyle line;
+      line.SetFont(m_font);
+      const int32_t step = std::max<int32_t>(1, line.LineHeight());
+      bar->SetValue(SaturatingAdd(bar->GetValue(), in.Is(LScrollBar_Up) ? -step : step));
+      return LMessage(LScrollBar_Change, bar, this);
+    }
+    if (in.Is(LScrollBar_Change)) {
+      CLPoint position = ScrollPosition();
+      (bar->IsVertical() ? position.y : position.x) = bar->GetValue();
+      ScrollTo(position);
       return LMessage::Empty();
     }
   }
@@ -242,14 +312,10 @@ bool LEditText::ScrollByWheel() {
     const int64_t limit = std::max<int64_t>(0, int64_t{extent.x} - visible.Width() + 2);
     scroll.x = Saturate32(std::clamp<int64_t>(int64_t{scroll.x} - dx, 0, limit));
   }
-  const CLPoint before = m_editor ? m_editor->GetScroll() : m_scroll;
-  if (scroll == before) return false;
-  if (m_editor) {
-    m_editor->SetScroll(scroll);
-  } else {
-    m_scroll = scroll;
-    InvalTextRect(true);
-  }
+  if (scroll == ScrollPosition()) return false;
+  if (m_vertical_bar) m_vertical_bar->SetValue(scroll.y);
+  if (m_horizontal_bar) m_horizontal_bar->SetValue(scroll.x);
+  ScrollTo(scroll);
   return true;
 }
 
@@ -270,6 +336,20 @@ LMessage LEditText::HandleClick(const LMessage& in) {
 
 void LEditText::StateChanged(LPaneState state) {
   LPane::StateChanged(state);
+  switch (state) {
+    case LPaneState::kShow:
+    case LPaneState::kHide:
+    case LPaneState::kShown:
+    case LPaneState::kNotShown:
+    case LPaneState::kActivate:
+    case LPaneState::kDeactivate:
+    case LPaneState::kPlaced: ForEachBar([state](LScrollBar& bar) { bar.ChangeState(state); }); break;
+    case LPaneState::kKeyWindow:
+    case LPaneState::kNotKeyWindow:
+      if (HasFlags(kFocused)) ForEachBar([state](LScrollBar& bar) { bar.ChangeState(state); });
+      break;
+    default: break;
+  }
   switch (state) {
     case LPaneState::kFocus: StartEditing(); break;
     case LPaneState::kUnfocus: EndEditing(true); break;
@@ -329,6 +409,7 @@ void LEditText::InvalFrameBand() {
 
 void LEditText::FrameChanged(const CLRect& old_frame) {
   if (old_frame == Frame()) return;
+  PlaceBars();
   Relayout();
   if (m_editor) {
     CLRect edit_area = Frame();
@@ -354,7 +435,12 @@ bool LEditText::NeedsDraw(const CLRegion& region) const {
   return region.IntersectsRect(band);
 }
 
-LPane* LEditText::HitTest(CLPoint point) { return TextRect().Contains(point) ? LPane::HitTest(point) : nullptr; }
+LPane* LEditText::HitTest(CLPoint point) {
+  for (LScrollBar* bar : {m_vertical_bar.get(), m_horizontal_bar.get()}) {
+    if (LPane* hit = bar ? bar->HitTest(point) : nullptr) return hit;
+  }
+  return TextRect().Contains(point) ? LPane::HitTest(point) : nullptr;
+}
 
 int32_t LEditText::PrefWidth(int32_t hint) {
   const int32_t h = HorizontalMargin();
@@ -367,8 +453,8 @@ int32_t LEditText::PrefWidth(int32_t hint) {
     }
     case -11:
     case -1: return 4 - ((m_options & kNoHorizontalMargin) ? 1 : 0) - ((m_options & kFrameless) ? 1 : 0);
-    case -2: return 2 * h + 2;
-    default: return MeasureText().x + 2 * h + 3;
+    case -2: return 2 * h + 2 + VerticalBarWidth();
+    default: return MeasureText().x + 2 * h + VerticalBarWidth() + 3;
   }
 }
 
@@ -383,8 +469,8 @@ int32_t LEditText::PrefHeight(int32_t hint) {
     }
     case -11:
     case -1: return v;
-    case -2: return 2 * v;
-    default: return MeasureText().y + 2 * v;
+    case -2: return 2 * v + HorizontalBarHeight();
+    default: return MeasureText().y + 2 * v + HorizontalBarHeight();
   }
 }
 
@@ -403,6 +489,7 @@ void LEditText::Draw(LDrawContext& context) {
     rect.Offset(-m_scroll.x, -m_scroll.y);
     DrawText(context, rect);
   }
+  ForEachBar([&](LScrollBar& bar) { bar.Draw(context); });
 }
 
 bool LEditText::TabFocus(bool /*backward*/, bool /*restart*/) {
@@ -492,6 +579,29 @@ void LEditText::InvalTextRect(bool erase) {
 
 void LEditText::Relayout() {
   if (m_editor) m_scroll = m_editor->GetScroll();
+  if (!m_vertical_bar && !m_horizontal_bar) return;
+  const CLPoint extent = MeasureText();
+  const CLRect visible = TextRect();
+  LTextStyle line;
+  line.SetFont(m_font);
+  const int64_t line_height = line.LineHeight();
+  if (m_vertical_bar) {
+    const int64_t shown = visible.Height();
+    m_vertical_bar->SetValues(m_editor ? m_scroll.y : m_vertical_bar->GetValue(), 0,
+                              Saturate32(std::max<int64_t>(0, extent.y - shown)),
+                              Saturate32(std::max<int64_t>(1, shown - line_height)));
+  }
+  if (m_horizontal_bar) {
+    const int64_t shown = visible.Width();
+    m_horizontal_bar->SetValues(m_editor ? m_scroll.x : m_horizontal_bar->GetValue(), 0,
+                                Saturate32(std::max<int64_t>(0, extent.x - shown) + 2),
+                                Saturate32(std::max<int64_t>(1, shown - line_height)));
+  }
+  // The idle text shows what the bars show.
+  if (!m_editor) {
+    if (m_vertical_bar) m_scroll.y = m_vertical_bar->GetValue();
+    if (m_horizontal_bar) m_scroll.x = m_horizontal_bar->GetValue();
+  }
 }
 
 void LEditText::UpdateEditorEnabled() {

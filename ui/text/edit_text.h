@@ -29,14 +29,22 @@
 // Messages sent (origin the pane, to its owner): "LEditText_Down",
 // "LEditText_Change", "LEditText_Unfocused", "LPane_ReqFocus";
 // "CLatentEditText_Click" from a latent edit text.
-// Scrolling: the wheel scrolls a text of several lines (the larger delta
-// decides the direction; wrapped text only vertically), kept within the
-// text's extent. Scroll bars (option 0x10) are not made yet: the position
-// lives in the editor while editing, and the idle text is drawn at it.
+// Scroll bars (option 0x10): a text of several lines gets a vertical bar,
+// and one that does not wrap a horizontal bar too; they lie inside the frame
+// (inset by 1, 0 when frameless) along the right and bottom edges, and the
+// text rectangle gives up their room. The bars follow the text: value the
+// scroll position, maximum the text's extent beyond the visible one (plus 2
+// across), page the visible extent less a line (at least 1); a line step is
+// a line of text. A bar's change scrolls the editor, or the idle text. The
+// wheel scrolls a text of several lines (the larger delta decides the
+// direction; wrapped text only vertically) within the text's extent, through
+// the bars when there are any. The idle text is drawn at the scroll
+// position the editor last had.
 // Main thread only.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -50,6 +58,7 @@
 #include "ui/draw/color_spec.h"
 #include "ui/draw/font.h"
 #include "ui/draw/text_style.h"
+#include "ui/controls/scroll_bar.h"
 #include "ui/panes/pane.h"
 #include "ui/text/text_editor.h"
 
@@ -98,6 +107,10 @@ class LEditText : public LPane {
   const LHandle<LColorSpec>& BackColor() const noexcept { return m_background; }
   const LHandle<LColorSpec>& TextColor() const noexcept { return m_text_color; }
   LTextEditor* Editor() const noexcept { return m_editor.get(); }
+  LScrollBar* VerticalBar() const noexcept { return m_vertical_bar.get(); }
+  LScrollBar* HorizontalBar() const noexcept { return m_horizontal_bar.get(); }
+  // The scroll position of the text (the editor's while editing).
+  CLPoint ScrollPosition();
   bool IsEditing() const noexcept { return m_editor != nullptr; }
   // Not display-only, visible and shown, not click-through, and the text
   // rectangle meets the visible clip.
@@ -148,6 +161,13 @@ class LEditText : public LPane {
   // Scrolls a text of several lines by the mouse state's wheel deltas; true
   // when the position changed.
   bool ScrollByWheel();
+  // Scrolls the editor (or the idle text) to `position`.
+  void ScrollTo(CLPoint position);
+  // Places the bars inside the frame.
+  void PlaceBars();
+  int32_t VerticalBarWidth() const;
+  int32_t HorizontalBarHeight() const;
+  void ForEachBar(const std::function<void(LScrollBar&)>& visit) const;
   void UpdateEditorEnabled();
   void StartEditing();
   void InvalFrameBand();
@@ -163,6 +183,8 @@ class LEditText : public LPane {
   bool m_display_only = false;
   CLPoint m_scroll;  // the idle text's scroll position
   LTextStyle m_style;
+  std::unique_ptr<LScrollBar> m_vertical_bar;
+  std::unique_ptr<LScrollBar> m_horizontal_bar;
 };
 
 // An edit text whose field asks the input method for Latin text (the base

@@ -193,4 +193,30 @@ TEST_F(EditTextOffscreen, ScrollingAMultiLineFieldReachesThePane) {
   EXPECT_NE(notes.GetText().find('\t'), std::string::npos) << "Tab goes into a field of several lines";
 }
 
+TEST_F(EditTextOffscreen, ScrollBarFollowsTheFieldOfSeveralLines) {
+  notes.SetFrame({10, 70, 100, 110});
+  ScrollCountingEdit log{&window, &window, 2u, LEditText::kScrollBars};
+  log.SetFrame({10, 70, 190, 112});
+  std::string lines;
+  for (int i = 1; i <= 30; ++i) lines += "cue " + std::to_string(i) + "\n";
+  log.SetText(lines);
+  QApplication::processEvents();
+  LScrollBar* bar = log.VerticalBar();
+  ASSERT_NE(bar, nullptr);
+  EXPECT_GT(bar->Maximum(), 0);
+  log.RequestFocus();
+  auto* editor = static_cast<QPlainTextEdit*>(EditorOf(log));
+  ASSERT_NE(editor, nullptr);
+  editor->verticalScrollBar()->setValue(5);
+  QApplication::processEvents();
+  EXPECT_EQ(bar->GetValue(), log.Editor()->GetScroll().y);
+  EXPECT_GT(bar->GetValue(), 0);
+  QScrollBar* shown = nullptr;
+  for (auto* native : WindowWidget()->findChildren<QScrollBar*>()) {
+    if (native->isVisible()) shown = native;
+  }
+  ASSERT_NE(shown, nullptr) << "the pane's own bar, not the field's";
+  EXPECT_EQ(shown->mapTo(WindowWidget(), QPoint(0, 0)), QPoint(bar->Frame().left, bar->Frame().top));
+}
+
 }  // namespace

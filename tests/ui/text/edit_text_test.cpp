@@ -379,6 +379,42 @@ TEST(EditText, WheelScrollsAnIdleTextOfSeveralLinesWithinItsExtent) {
   EXPECT_EQ(fixture.dialog.Count(LMouse_Wheel), 1) << "nothing left to scroll: the parents get the wheel";
 }
 
+TEST(EditText, ScrollBarsFollowTheTextAndScrollIt) {
+  EditTextFixture<> fixture(1u, LEditText::kScrollBars);
+  fixture.pane.SetFrame({10, 10, 110, 70});
+  LScrollBar* vertical = fixture.pane.VerticalBar();
+  LScrollBar* horizontal = fixture.pane.HorizontalBar();
+  ASSERT_NE(vertical, nullptr);
+  ASSERT_NE(horizontal, nullptr);
+  const int32_t across = vertical->PrefWidth(0);
+  const int32_t down = horizontal->PrefHeight(0);
+  EXPECT_EQ(vertical->Frame(), (CLRect{109 - across, 11, 109, 69 - down}));
+  EXPECT_EQ(horizontal->Frame(), (CLRect{11, 69 - down, 109 - across, 69}));
+  const CLRect text = fixture.pane.TextRect();
+  EXPECT_EQ(text, (CLRect{12, 12, 108 - across, 68 - down}));
+
+  std::string lines;
+  for (int i = 0; i < 10; ++i) lines += "line\n";
+  fixture.pane.SetText(lines + "last");  // 11 lines of 14 pixels
+  EXPECT_EQ(vertical->Maximum(), 11 * 14 - static_cast<int32_t>(text.Height()));
+  EXPECT_EQ(vertical->Page(), static_cast<int32_t>(text.Height()) - 14);
+
+  LMessage(LScrollBar_Dw, vertical, &fixture.pane).Send();
+  EXPECT_EQ(vertical->GetValue(), 14) << "a line of text a step";
+  HeadlessTextField& field = fixture.Focus();
+  EXPECT_EQ(field.Scroll().y, 14) << "the editor starts where the idle text was";
+  field.ScrollBy(0, 28);
+  EXPECT_EQ(vertical->GetValue(), 42) << "the bar follows the field";
+  EXPECT_EQ(fixture.pane.HitTest({108 - across + 2, 20}), vertical);
+}
+
+TEST(EditText, OnlyTextsOfSeveralLinesHaveScrollBars) {
+  EXPECT_EQ(LEditText(nullptr, nullptr, 0, LEditText::kScrollBars).VerticalBar(), nullptr);
+  LEditText wrapped(nullptr, nullptr, 2, LEditText::kScrollBars);
+  EXPECT_NE(wrapped.VerticalBar(), nullptr);
+  EXPECT_EQ(wrapped.HorizontalBar(), nullptr) << "wrapped text scrolls only vertically";
+}
+
 class LatentEditTextTest : public ::testing::Test {
  protected:
   LatentEditTextTest() { fixture.pane.SetText("Scene 1"); }
