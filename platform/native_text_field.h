@@ -10,8 +10,10 @@
 //   Tab, Escape, Backspace, Delete, and keys with Ctrl, Alt or Meta that are
 //   not the field's standard editing shortcuts) are first handed to the
 //   listener, and the field performs one only when the listener answers
-//   true. Keys that insert text, and the field's own moves (Home, End, page
-//   keys), go straight to the field.
+//   true; such a key with Ctrl, Alt or Meta is first offered as a menu key
+//   equivalent, and one a menu took goes no further. Keys that insert text,
+//   and the field's own moves (Home, End, page keys), go straight to the
+//   field.
 // - Changes the user made and scrolling are reported to the listener.
 // Positions (selection) count characters (Unicode code points), not bytes.
 // The field lies over `field` (window content coordinates) and shows only
@@ -65,6 +67,9 @@ class TextFieldListener {
   virtual bool FilterInsertion(std::string& text) = 0;
   // A command key: true lets the field perform it.
   virtual bool OnCommandKey(KeyEvent event) = 0;
+  // A key with Ctrl, Alt or Meta offered as a menu key equivalent before it
+  // is pressed: true when a menu took it (the field then drops its press).
+  virtual bool OnKeyEquivalent(const KeyEvent& event) = 0;
   // The user changed the text.
   virtual void OnTextChanged() = 0;
   // The field's view scrolled.

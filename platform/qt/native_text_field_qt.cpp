@@ -81,15 +81,11 @@ bool IsCommandKey(QKeyEvent& event) {
   return true;
 }
 
-// A key equivalent that the field takes as a command key: Qt offers it as
-// a shortcut first, and the field claims it so that it arrives as a key
-// press (the window's widget would take it as a menu key, and then the
-// field would deliver its press once more).
-bool ClaimShortcut(QKeyEvent& event) {
-  if (event.isAccepted() || !IsCommandKey(event)) return false;
-  if ((event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) == 0) return false;
-  event.accept();
-  return true;
+// A key with Ctrl, Alt or Meta that Qt offers as a shortcut and the field
+// does not take as one of its own editing shortcuts.
+bool IsKeyEquivalent(const QKeyEvent& event) {
+  if (event.isAccepted() || !IsCommandKey(const_cast<QKeyEvent&>(event))) return false;
+  return (event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) != 0;
 }
 
 // Typed text that the field inserts (no control characters).
@@ -160,6 +156,27 @@ class QtTextFieldWidget {
     return perform && alive && m_listener;
   }
 
+  // Qt offers a key as a shortcut before its press: the field claims every
+  // key equivalent, so that the window's widget never sees it, and offers it
+  // to the menus itself, outside the delivery of a key press (a menu command
+  // may run a modal dialog whose fields need the keys). The press of a key a
+  // menu took is dropped; any other press arrives as a command key.
+  bool ClaimShortcut(QKeyEvent& event) {
+    if (!IsKeyEquivalent(event)) return false;
+    event.accept();
+    m_taken_key = 0;
+    if (!m_listener) return true;
+    const KeyEvent key = ToKeyEvent(event);
+    if (key.kind == KeyEvent::Kind::kDown && m_listener->OnKeyEquivalent(key)) m_taken_key = event.key();
+    return true;
+  }
+  // True for the press of the key a menu took (once).
+  bool TakenByMenu(const QKeyEvent& event) {
+    if (m_taken_key == 0 || event.key() != m_taken_key) return false;
+    m_taken_key = 0;
+    return true;
+  }
+
   void ReportChange() {
     if (m_listener && !m_setting) m_listener->OnTextChanged();
   }
@@ -171,6 +188,7 @@ class QtTextFieldWidget {
   TextFieldSpec m_spec;
   bool m_setting = false;  // the program sets the text
   int m_event_depth = 0;
+  int m_taken_key = 0;  // the Qt key a menu took on its shortcut offer
 };
 
 namespace {
@@ -266,6 +284,10 @@ class LineField final : public QLineEdit, public QtTextFieldWidget {
 
  private:
   bool HandleKey(QKeyEvent& event) {
+    if (TakenByMenu(event)) {
+      event.accept();
+      return true;
+    }
     if (!IsCommandKey(event)) return QLineEdit::event(&event);
     const QPointer<QObject> alive(this);
     if (OfferKey(event, alive)) QLineEdit::keyPressEvent(&event);
@@ -423,6 +445,10 @@ class MultiLineField final : public Base, public QtTextFieldWidget {
   }
 
   bool HandleKey(QKeyEvent& event) {
+    if (TakenByMenu(event)) {
+      event.accept();
+      return true;
+    }
     if (IsCommandKey(event)) {
       const QPointer<QObject> alive(this);
       if (OfferKey(event, alive)) Base::keyPressEvent(&event);

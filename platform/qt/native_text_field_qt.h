@@ -11,9 +11,11 @@
 //   keys with Ctrl, Alt or Meta other than the field's standard editing
 //   shortcuts (copy, cut, paste, undo, redo, select all) go to the listener
 //   first, and the field performs one only when the listener answers true;
-//   such a key never travels on to the window's widget, and the field claims
-//   it when Qt offers it as a shortcut, so that a menu key equivalent
-//   reaches the menus once, through the listener. Other keys (text, Home,
+//   such a key never travels on to the window's widget. When Qt offers a key
+//   with Ctrl, Alt or Meta as a shortcut, the field claims it and offers it
+//   to the listener as a menu key equivalent (outside any key delivery, so a
+//   modal dialog that a menu command runs gets its keys); the press of a
+//   key a menu took is dropped. Other keys (text, Home,
 //   End, page keys) go to the field, and one it ignores travels on to the
 //   window as usual.
 // - Changes the user made (not the program's SetText) and scroll bar moves

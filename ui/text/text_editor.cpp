@@ -7,6 +7,7 @@
 #include "ui/draw/draw_context.h"
 #include "ui/draw/text_style.h"
 #include "ui/frames/frame.h"
+#include "ui/menus/menu_bar.h"
 #include "ui/panes/draw_env.h"
 #include "ui/panes/key_state.h"
 #include "ui/panes/pane.h"
@@ -168,6 +169,12 @@ bool LTextEditor::OnCommandKey(platform::KeyEvent event) {
   if (!target) target = &m_owner;
   if (!keys->DeliverKeyDown(std::move(event), target)) return false;
   return !keys->PassThrough();
+}
+
+bool LTextEditor::OnKeyEquivalent(const platform::KeyEvent& event) {
+  const std::string& key = event.characters_ignoring_modifiers;
+  if (key.size() != 1) return false;
+  return PerformMenuKey(static_cast<uint8_t>(key.front()), event.modifiers);
 }
 
 void LTextEditor::OnTextChanged() {

@@ -7,7 +7,8 @@
 // (origin the editor), and routes the field's command keys through the
 // keyboard state (ui/panes/key_state.h): the key goes as "LKeyboard_Down" to
 // the focus target of the pane's window, and the field performs it only when
-// the pass-through flag is false at the end.
+// the pass-through flag is false at the end. A key with Ctrl, Alt or Meta is
+// first offered to the menus as a key equivalent, as the window offers it.
 // The pane hands the editor every message first (Handle): it takes each
 // "LKeyboard_Char" except Escape (27), clearing the pass-through flag so
 // that the key reaches the field; Escape is left to the pane. It takes
@@ -101,6 +102,7 @@ class LTextEditor final : public LHandler, private platform::TextFieldListener {
  private:
   bool FilterInsertion(std::string& text) override;
   bool OnCommandKey(platform::KeyEvent event) override;
+  bool OnKeyEquivalent(const platform::KeyEvent& event) override;
   void OnTextChanged() override;
   void OnScrolled() override;
 

@@ -37,12 +37,18 @@ class Listener final : public platform::TextFieldListener {
     keys.push_back(event.characters);
     return perform_keys;
   }
+  bool OnKeyEquivalent(const platform::KeyEvent& event) override {
+    equivalents.push_back(event.characters_ignoring_modifiers);
+    return menu_takes;
+  }
   void OnTextChanged() override { ++changes; }
   void OnScrolled() override { ++scrolls; }
 
   bool digits_only = true;
   bool perform_keys = true;
+  bool menu_takes = false;
   std::vector<std::string> keys;
+  std::vector<std::string> equivalents;
   int changes = 0;
   int scrolls = 0;
 };
@@ -113,6 +119,28 @@ TEST(QtTextField, CommandKeysAskTheListenerFirst) {
   QTest::keyClick(EditorOf(*field), Qt::Key_Backspace);
   EXPECT_EQ(field->Text(), "12");
   EXPECT_EQ(listener.keys, (std::vector<std::string>{"\x08", "\x1B", "\x08"}));
+}
+
+// Qt offers a key press as a shortcut before it delivers the press.
+TEST(QtTextField, KeyEquivalentsGoToTheMenusBeforeTheirPress) {
+  Listener listener;
+  auto field = MakeField(listener);
+  QWidget* editor = EditorOf(*field);
+  QKeyEvent offer(QEvent::ShortcutOverride, Qt::Key_S, Qt::ControlModifier, "\x13");
+  offer.ignore();
+  QApplication::sendEvent(editor, &offer);
+  EXPECT_TRUE(offer.isAccepted()) << "the field claims it: the window's widget never sees it";
+
+  listener.equivalents.clear();
+  listener.menu_takes = true;
+  QTest::keyClick(editor, Qt::Key_S, Qt::ControlModifier);
+  EXPECT_TRUE(listener.keys.empty()) << "a menu took it: its press goes no further";
+  listener.menu_takes = false;
+  QTest::keyClick(editor, Qt::Key_K, Qt::ControlModifier);
+  EXPECT_EQ(listener.equivalents, (std::vector<std::string>{"s", "k"}));
+  EXPECT_EQ(listener.keys, (std::vector<std::string>{"k"})) << "no menu took it: a command key";
+  QTest::keyClick(editor, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(listener.equivalents.size(), 2u) << "Copy is the field's own";
 }
 
 TEST(QtTextField, ReadOnlyFieldNeverOffersPaste) {
