@@ -1,0 +1,277 @@
+#include "ui/dnd/drop.h"
+
+#include <algorithm>
+
+#include "foundation/four_cc.h"
+#include "foundation/runtime/mouse_state.h"
+#include "platform/clipboard.h"
+#include "platform/key_event.h"
+#include "ui/frames/frame.h"
+#include "ui/windows/window.h"
+
+namespace {
+
+SSLinkList& Registered() {
+  static SSLinkList list;
+  return list;
+}
+
+}  // namespace
+
+std::string LScrapFlavor::TypeText() const {
+  if (!name.View().empty()) return name.ToString();
+  return FourCCToText(code).ToString();
+}
+
+std::string LScrapFlavor::MimeType() const { return platform::ClipboardMimeType(TypeText()); }
+
+LDrop::~LDrop() = default;
+
+void LDrop::SetTarget(LHandler* handler) {
+  if (handler != m_target) {
+    LHandler* const previous = m_target;
+    m_target = handler;
+    if (previous) LMessage(LDrop_Leave, this, previous).Send();
+    if (m_target != handler) return;  // the leave picked another target
+    if (handler) LMessage(LDrop_Enter, this, handler).Send();
+  }
+  if (m_target) LMessage(LDrop_Drag, this, m_target).Send();
+}
+
+void LDrop::Leave(LHandler* handler) {
+  if (!handler || handler != m_target) return;
+  m_target = nullptr;
+  LMessage(LDrop_Leave, this, handler).Send();
+}
+
+void LDrop::Forget(LHandler* handler) noexcept {
+  if (handler == m_target) m_target = nullptr;
+}
+
+uint32_t LDrop::PlatformAnswer() const noexcept {
+  switch (m_operation) {
+    case kDropAsOffered: return m_source_ops;
+    case kDropMove: return platform::kDragOpMove;
+    case kDropCopy:
+    case kDropAdd: return platform::kDragOpCopy;
+    case kDropLink: return platform::kDragOpLink;
+    default: return platform::kDragOpNone;
+  }
+}
+
+bool LDrop::IsCopyOnly() const noexcept {
+  return (m_source_ops & platform::kDragOpsLocal) == platform::kDragOpCopy;
+}
+
+CLPoint LDrop::WindowPoint() const {
+  const CLRect content = m_window ? m_window->GetContentRectGlobal() : CLRect{};
+  return {m_where.x - content.left, m_where.y - content.top};
+}
+
+LMessage LDrop::Handle(const LMessage& in) {
+  if (in.Origin() == this) {
+    if (in.Is(LDrop_EnterWin)) {
+      m_accepted = true;
+      return LMessage::Empty();
+    }
+    if (in.Is(LDrop_Sense) || in.Is(LDrop_Enter)) {
+      NobodyWants();
+      return LMessage::Empty();
+    }
+    if (in.Is(LDrop_Drag) || in.Is(LDrop_Leave) || in.Is(LDrop_Drop)) return LMessage::Empty();
+  }
+  return LHandler::Handle(in);
+}
+
+void LDrop::Update(const platform::DropEvent& event) {
+  m_data = event.data;
+  m_where = {event.where.x, event.where.y};
+  m_source_ops = event.source_ops;
+  if (LMouseState* mouse = LMouseState::Instance()) {
+    uint32_t flags = mouse->Flags() & ~(kModifierShift | kModifierControl | kModifierOption | kModifierCommand);
+    flags |= event.modifiers & (kModifierShift | kModifierControl | kModifierOption | kModifierCommand);
+    mouse->SetFlags(flags);
+  }
+}
+
+void LDrop::SensePass() {
+  LFrame* const frame = m_window ? m_window->GetFrame() : nullptr;
+  LPane* const pane = frame ? frame->HitTest(WindowPoint()) : nullptr;
+  LMessage(LDrop_Sense, this, pane ? static_cast<LHandler*>(pane) : this).Send();
+}
+
+void LDrop::NobodyWants() {
+  m_operation = kDropNone;
+  LHandler* const previous = m_target;
+  m_target = nullptr;
+  if (previous) LMessage(LDrop_Leave, this, previous).Send();
+}
+
+uint32_t LDrop::OnDragEnter(const platform::DropEvent& event) {
+  Update(event);
+  m_operation = kDropNone;
+  m_accepted = false;
+  LFrame* const frame = m_window ? m_window->GetFrame() : nullptr;
+  if (frame) LMessage(LDrop_EnterWin, this, frame).Send();
+  if (m_accepted) SensePass();
+  return PlatformAnswer();
+}
+
+uint32_t LDrop::OnDragMove(const platform::DropEvent& event) {
+  Update(event);
+  m_operation = kDropNone;
+  if (m_accepted) SensePass();
+  return PlatformAnswer();
+}
+
+void LDrop::OnDragLeave() {
+  if (m_accepted && m_target) {
+    LHandler* const previous = m_target;
+    m_target = nullptr;
+    LMessage(LDrop_Leave, this, previous).Send();
+  }
+  m_target = nullptr;
+  m_data = nullptr;
+  m_accepted = false;
+}
+
+bool LDrop::OnDrop(const platform::DropEvent& event) {
+  Update(event);
+  bool performed = false;
+  if (m_accepted && m_target) {
+    LHandler* const previous = m_target;
+    m_target = nullptr;
+    LMessage(LDrop_Drop, this, previous).Send();
+    performed = m_operation != kDropNone;
+  }
+  m_target = nullptr;
+  m_data = nullptr;
+  m_accepted = false;
+  return performed;
+}
+
+void LDropRegistry::Register(LWindow* window) {
+  if (!window || !window->Native()) return;
+  LDrop* drop = Find(window);
+  if (!drop) {
+    drop = new LDrop(window);  // owned by the registry's list until the last unregistration
+    Registered().PushBack(drop);
+    platform::SystemDragDrop().SetDropListener(*window->Native(), drop);
+  }
+  ++drop->m_count;
+}
+
+void LDropRegistry::Unregister(LWindow* window) {
+  LDrop* const drop = Find(window);
+  if (!drop) return;
+  if (--drop->m_count > 0) return;
+  if (window->Native()) platform::SystemDragDrop().SetDropListener(*window->Native(), nullptr);
+  Registered().Remove(drop);
+  delete drop;
+}
+
+LDrop* LDropRegistry::Find(const LWindow* window) noexcept {
+  if (!window) return nullptr;
+  for (LDrop& drop : Registered().Items<LDrop>()) {
+    if (drop.Window() == window) return &drop;
+  }
+  return nullptr;
+}
+
+bool LDropRegistry::AnyDragActive() noexcept {
+  for (LDrop& drop : Registered().Items<LDrop>()) {
+    if (drop.IsActive()) return true;
+  }
+  return false;
+}
+
+bool IsShiftKeyDown() noexcept {
+  const LMouseState* mouse = LMouseState::Instance();
+  return mouse && (mouse->Flags() & kModifierShift) != 0;
+}
+
+bool CScrapAcs_Cca::HasType(const LScrapFlavor& flavor) const {
+  if (!m_data) return false;
+  const std::string mime = flavor.MimeType();
+  for (const std::string& format : m_data->Formats()) {
+    if (format == mime) return true;
+  }
+  return false;
+}
+
+bool CScrapAcs_Cca::Read(const LScrapFlavor& flavor, std::vector<uint8_t>& buffer) const {
+  if (!m_data) return false;
+  auto bytes = m_data->Data(flavor.MimeType());
+  if (!bytes) return false;
+  buffer = std::move(*bytes);
+  return true;
+}
+
+bool LDropReader::HasFlavor(const LScrapFlavor& flavor) const {
+  return m_drop && CScrapAcs_Cca(m_drop->Data()).HasType(flavor);
+}
+
+std::optional<std::span<const uint8_t>> LDropReader::GetFlavorData(const LScrapFlavor& flavor, uint32_t index) {
+  const std::string mime = flavor.MimeType();
+  for (const auto& received : m_received) {
+    if (received->mime_type == mime && received->index == index) return std::span<const uint8_t>(received->bytes);
+  }
+  if (!m_drop) return std::nullopt;
+  std::vector<uint8_t> entry;
+  if (!CScrapAcs_Cca(m_drop->Data()).Read(flavor, entry)) return std::nullopt;
+  const auto items = platform::UnframeClipboardItems(entry);
+  if (!items || index >= items->size()) return std::nullopt;
+  const auto item = (*items)[index];
+  auto received = std::make_unique<Received>(Received{mime, index, {item.begin(), item.end()}});
+  m_received.push_back(std::move(received));
+  return std::span<const uint8_t>(m_received.back()->bytes);
+}
+
+std::optional<std::string> FileUrlToPath(std::string_view url) {
+  constexpr std::string_view kPrefixes[] = {"file://localhost/", "file:///"};
+  std::string_view rest;
+  bool matched = false;
+  for (const std::string_view prefix : kPrefixes) {
+    if (url.substr(0, prefix.size()) == prefix) {
+      rest = url.substr(prefix.size() - 1);  // keep the slash
+      matched = true;
+      break;
+    }
+  }
+  if (!matched) return std::nullopt;
+  auto hex = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  std::string path;
+  for (size_t i = 0; i < rest.size(); ++i) {
+    char c = rest[i];
+    if (c == '%' && i + 2 < rest.size() && hex(rest[i + 1]) >= 0 && hex(rest[i + 2]) >= 0) {
+      c = static_cast<char>(hex(rest[i + 1]) * 16 + hex(rest[i + 2]));
+      i += 2;
+    }
+    if (c == '\0') return std::nullopt;
+    path += c;
+  }
+  return path;
+}
+
+bool LFileDropReader::HasFiles() const {
+  if (!m_drop || !m_drop->Data()) return false;
+  for (const std::string& url : m_drop->Data()->Urls()) {
+    if (FileUrlToPath(url)) return true;
+  }
+  return false;
+}
+
+bool LFileDropReader::GetFile(uint32_t index, std::string& path) const {
+  if (!m_drop || !m_drop->Data()) return false;
+  const std::vector<std::string> urls = m_drop->Data()->Urls();
+  if (index >= urls.size()) return false;
+  auto found = FileUrlToPath(urls[index]);
+  if (!found) return false;
+  path = std::move(*found);
+  return true;
+}
