@@ -130,7 +130,7 @@ void CPaneDropHelper::Invalidate(const CLRegion& region) {
 
 // ---- CListDropHelper
 
-CListDropHelper::CListDropHelper(LListPane* list) : LDropTarget(list), LHandler(list), m_list(list) {}
+CListDropHelper::CListDropHelper(LListPane* list) : LDropTarget(list), LHandler(nullptr), m_list(list) {}
 
 CListDropHelper::~CListDropHelper() = default;
 
@@ -263,7 +263,13 @@ void CListDropHelper::HideMark() {
 CListDragDropHelper::CListDragDropHelper(LListPane* list, int32_t orientation, uint32_t flags)
     : CListDropHelper(list), m_start_timer(list), m_flags(flags), m_orientation(orientation) {}
 
-CListDragDropHelper::~CListDragDropHelper() { m_request.reset(); }
+CListDragDropHelper::~CListDragDropHelper() {
+  // The list hands its messages to this helper: nothing of the helper's
+  // going away may reach it.
+  m_start_timer.Stop();
+  m_start_timer.SetParent(nullptr);
+  m_request.reset();
+}
 
 bool CListDragDropHelper::IsOwnDrag() const noexcept {
   return (m_orientation == LListPane::kRows ? m_source.y : m_source.x) >= 0;
@@ -297,6 +303,8 @@ int32_t CListDragDropHelper::TrackMouse(const LMessage& message) {
   if (message.Is(LMouse_Bkgnd)) return kTaken;
   if (message.Is(LMouse_Click) && mouse) {
     constexpr uint32_t kModifiers = kModifierShift | kModifierControl | kModifierOption | kModifierCommand;
+    m_start_timer.Stop();  // a new gesture
+    m_click_on_selection = false;
     if ((mouse->Flags() & kModifiers) != 0) return kNormal;
     const LMousePoint where = mouse->Location();
     m_click = list->CellAt(list->GlobalToLocal({where.x, where.y}));
