@@ -140,7 +140,7 @@ class QtDragDrop final : public DragDrop {
     } else if (found != m_filters.end()) {
       if (found->second) {
         widget->removeEventFilter(found->second);
-        delete found->second.data();
+        found->second->deleteLater();
       }
       m_filters.erase(found);
       widget->setAcceptDrops(false);

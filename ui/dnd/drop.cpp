@@ -11,9 +11,10 @@
 
 namespace {
 
-SSLinkList& Registered() {
-  static SSLinkList list;
-  return list;
+// The LDrop of every registered window.
+std::vector<std::unique_ptr<LDrop>>& Registered() {
+  static std::vector<std::unique_ptr<LDrop>> drops;
+  return drops;
 }
 
 }  // namespace
@@ -28,6 +29,7 @@ std::string LScrapFlavor::MimeType() const { return platform::ClipboardMimeType(
 LDrop::~LDrop() = default;
 
 void LDrop::SetTarget(LHandler* handler) {
+  m_sense_answered = true;
   if (handler != m_target) {
     LHandler* const previous = m_target;
     m_target = handler;
@@ -97,7 +99,9 @@ void LDrop::Update(const platform::DropEvent& event) {
 void LDrop::SensePass() {
   LFrame* const frame = m_window ? m_window->GetFrame() : nullptr;
   LPane* const pane = frame ? frame->HitTest(WindowPoint()) : nullptr;
+  m_sense_answered = false;
   LMessage(LDrop_Sense, this, pane ? static_cast<LHandler*>(pane) : this).Send();
+  if (!m_sense_answered) NobodyWants();
 }
 
 void LDrop::NobodyWants() {
@@ -154,8 +158,7 @@ void LDropRegistry::Register(LWindow* window) {
   if (!window || !window->Native()) return;
   LDrop* drop = Find(window);
   if (!drop) {
-    drop = new LDrop(window);  // owned by the registry's list until the last unregistration
-    Registered().PushBack(drop);
+    drop = Registered().emplace_back(std::make_unique<LDrop>(window)).get();
     platform::SystemDragDrop().SetDropListener(*window->Native(), drop);
   }
   ++drop->m_count;
@@ -166,21 +169,20 @@ void LDropRegistry::Unregister(LWindow* window) {
   if (!drop) return;
   if (--drop->m_count > 0) return;
   if (window->Native()) platform::SystemDragDrop().SetDropListener(*window->Native(), nullptr);
-  Registered().Remove(drop);
-  delete drop;
+  std::erase_if(Registered(), [drop](const std::unique_ptr<LDrop>& entry) { return entry.get() == drop; });
 }
 
 LDrop* LDropRegistry::Find(const LWindow* window) noexcept {
   if (!window) return nullptr;
-  for (LDrop& drop : Registered().Items<LDrop>()) {
-    if (drop.Window() == window) return &drop;
+  for (const auto& drop : Registered()) {
+    if (drop->Window() == window) return drop.get();
   }
   return nullptr;
 }
 
 bool LDropRegistry::AnyDragActive() noexcept {
-  for (LDrop& drop : Registered().Items<LDrop>()) {
-    if (drop.IsActive()) return true;
+  for (const auto& drop : Registered()) {
+    if (drop->IsActive()) return true;
   }
   return false;
 }

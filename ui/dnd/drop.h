@@ -14,7 +14,8 @@
 // SetTarget (the old target hears "LDrop_Leave", the new one "LDrop_Enter",
 // then the target hears "LDrop_Drag") and SetOperation. A sense or enter
 // that comes back unconsumed means nobody here wants the drag: the target
-// leaves and the operation is 0. Leaving the window sends "LDrop_Leave" to
+// leaves and the operation is 0; so does a sense that a pane takes without
+// answering (a disabled one, or one a dialog silences). Leaving the window sends "LDrop_Leave" to
 // the target; dropping sends "LDrop_Drop" to it (and no leave).
 // Operation codes: 0 none, 1 as the source offers, 2 move, 3 copy, 4 copy
 // shown as "add", 5 link; the platform is answered the source's operations,
@@ -34,7 +35,6 @@
 #include <string>
 #include <vector>
 
-#include "foundation/containers/link_list.h"
 #include "foundation/runtime/message.h"
 #include "foundation/text/lstr.h"
 #include "platform/drag_drop.h"
@@ -69,7 +69,7 @@ struct LScrapFlavor {
   std::string MimeType() const;
 };
 
-class LDrop final : public LHandler, public SSLink, public platform::DropListener {
+class LDrop final : public LHandler, public platform::DropListener {
  public:
   explicit LDrop(LWindow* window) noexcept : m_window(window) {}
   ~LDrop() override;
@@ -111,7 +111,7 @@ class LDrop final : public LHandler, public SSLink, public platform::DropListene
   void OnDragLeave() override;
   bool OnDrop(const platform::DropEvent& event) override;
 
-  // Counted registration of drop targets in the window.
+  // Drop targets registered in the window (LDropRegistry counts them).
   uint32_t m_count = 0;
 
  private:
@@ -126,6 +126,7 @@ class LDrop final : public LHandler, public SSLink, public platform::DropListene
   uint32_t m_source_ops = 0;
   int32_t m_operation = kDropNone;
   bool m_accepted = false;
+  bool m_sense_answered = false;  // a pane called SetTarget during the sense pass
 };
 
 // The windows that hold drop targets, each with its LDrop.

@@ -110,7 +110,7 @@ int32_t DoRecListEditCmd(LHandler* undo_source, LRecRef record, uint8_t field, c
 // action: 0 hand the message to the list, -1 taken (or nothing to do), -2 a
 // drag starts with the selection attached (hand the message back to its
 // origin), else the number of records dropped (`index` then holds the drop
-// position). Flag kShiftTargetsCells: only drags from this list are taken,
+// position; a drop that inserted nothing answers -1). Flag kShiftTargetsCells: only drags from this list are taken,
 // as moves.
 int32_t TrackRecListDragDrop(LHandler* undo_source, LRecRef record, uint8_t field, const CLRegion& selection,
                              int32_t axis, const LScrapFlavor& type, CListDragDropHelper& helper,

@@ -13,6 +13,7 @@
 #include "platform/clock.h"
 #include "platform/headless/drag_drop_headless.h"
 #include "platform/headless/headless_loop.h"
+#include "platform/key_repeat.h"
 #include "tests/support/pane_support.h"
 #include "ui/dnd/dragger.h"
 #include "ui/lists/list_pane.h"
@@ -181,6 +182,57 @@ TEST(PosAfterRemovingSelection, MovesTheCellBackByTheSelectedCellsBeforeIt) {
   EXPECT_EQ(PosAfterRemovingSelection({0, 0}, selection), (CLPoint{0, 0}));
   EXPECT_EQ(PosAfterRemovingSelection({0, 4}, selection), (CLPoint{-1, -1})) << "the cell above is selected";
   EXPECT_EQ(PosAfterRemovingSelection({0, 3}, selection), (CLPoint{-1, -1}));
+}
+
+// The owner of a scroll helper: counts its scroll requests.
+class ScrollCounter : public LHandler {
+ public:
+  LMessage Handle(const LMessage& in) override {
+    if (in.Is(CScrollHelper_Scroll)) ++scrolls;
+    return LMessage::Empty();
+  }
+  int scrolls = 0;
+};
+
+class ScrollHelperTest : public ::testing::Test {
+ protected:
+  ScrollHelperTest() { platform::SetKeyRepeatTimes(500, 50); }
+  ~ScrollHelperTest() override {
+    platform::SetKeyRepeatTimes(platform::kDefaultKeyRepeatDelayMs, platform::kDefaultKeyRepeatIntervalMs);
+  }
+  void Pass(uint64_t ms) {
+    clock.Advance(ms);
+    events.RunOnce(0);
+  }
+
+  platform::ManualClock clock{1000};
+  platform::headless::HeadlessLoop events;
+  CAppRootHandler root;
+  CMainLoopBase loop{&root, events};
+  ScrollCounter owner;
+  CScrollHelper helper{&owner};
+};
+
+TEST_F(ScrollHelperTest, NearAnEdgeScrollsAfterTheDelayTwiceThenEveryInterval) {
+  const CLRect rect{0, 0, 100, 80};
+  helper.Track({50, 77}, rect, 8, 8);  // within 8 pixels of the bottom
+  EXPECT_EQ(helper.Direction(), (CLPoint{0, 1}));
+  Pass(499);
+  EXPECT_EQ(owner.scrolls, 0);
+  Pass(1);
+  EXPECT_EQ(owner.scrolls, 1);
+  Pass(499);
+  EXPECT_EQ(owner.scrolls, 1);
+  Pass(1);
+  EXPECT_EQ(owner.scrolls, 2) << "again after one more delay";
+  Pass(50);
+  EXPECT_EQ(owner.scrolls, 3) << "then every interval";
+  helper.Track({3, 40}, rect, 8, 8);
+  EXPECT_EQ(helper.Direction(), (CLPoint{-1, 0}));
+  helper.Track({50, 40}, rect, 8, 8);
+  EXPECT_FALSE(helper.IsScrolling());
+  Pass(1000);
+  EXPECT_EQ(owner.scrolls, 3) << "inside, it stopped";
 }
 
 }  // namespace

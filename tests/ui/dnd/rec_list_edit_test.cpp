@@ -3,13 +3,25 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "foundation/four_cc.h"
+#include "foundation/runtime/main_loop.h"
+#include "foundation/runtime/mouse_state.h"
+#include "foundation/runtime/root_handler.h"
+#include "platform/clock.h"
+#include "platform/headless/drag_drop_headless.h"
+#include "platform/headless/headless_loop.h"
 #include "foundation/runtime/scrap.h"
 #include "platform/headless/clipboard_headless.h"
 #include "tests/support/rec_support.h"
+#include "tests/support/window_support.h"
+#include "ui/dnd/list_drag_drop.h"
+#include "ui/frames/frame.h"
+#include "ui/lists/list_pane.h"
 #include "ui/menus/menu.h"
 
 namespace {
@@ -137,6 +149,152 @@ TEST_F(RecListEdit, MoveKeepsTheOrderOfTheMovedItems) {
   CUndoStrmGroup group(&host, {});
   EXPECT_EQ(MoveRecListSelection(&host, Root(), kKids, Rows({0, 2}), 1, 5), 2u);
   EXPECT_EQ(Numbers(), (std::vector<int32_t>{1, 3, 4, 0, 2, 5}));
+}
+
+// The window's owner: gives the mouse to whoever asks and lets the drop
+// protocol's messages return to the drag.
+class Owner : public LHandler {
+ public:
+  explicit Owner(LMouseState& mouse) : m_mouse(mouse) {}
+  LMessage Handle(const LMessage& in) override {
+    if (in.Is(LPane_ReqCapture)) m_mouse.SetCapture(in.Origin());
+    if (std::string_view(in.Id()).rfind("LDrop_", 0) == 0) return LHandler::Handle(in);
+    return LMessage::Empty();
+  }
+
+ private:
+  LMouseState& m_mouse;
+};
+
+// A list of the kids of a record, with record drag and drop.
+class KidsList : public LListPane {
+ public:
+  KidsList(LFrame& frame, LRecRef record, UndoHost& host)
+      : LListPane(&frame, &frame, LListSelTracker::kModeMultiple), m_record(record), m_host(host) {}
+
+  LMessage Handle(const LMessage& in) override {
+    if (in.Is(LHandler_Destructing) || in.Is(LPane_Destructing)) return LListPane::Handle(in);
+    uint32_t index = 0;
+    const int32_t result =
+        TrackRecListDragDrop(&m_host, m_record, kKids, Selection(), kRows, kType, helper, in, &index, 0);
+    if (result > 0) drops.push_back({result, index});
+    if (result == -2) return LMessage::Retarget(in, in.Origin());
+    return result == 0 ? LListPane::Handle(in) : LMessage::Empty();
+  }
+  void DrawCell(LDrawContext&, CLPoint, const CLRect&) override {}
+
+  struct Drop {
+    int32_t count;
+    uint32_t index;
+    bool operator==(const Drop&) const = default;
+  };
+  static inline const LScrapFlavor kType{LStr(), FourCC("QNOD")};
+  CListDragDropHelper helper{this, kRows, 0};
+  std::vector<Drop> drops;
+
+ private:
+  LRecRef m_record;
+  UndoHost& m_host;
+};
+
+class RecListDragTest : public window_support::WindowTest {
+ protected:
+  RecListDragTest() : notifier(NewNode()) {
+    for (uint32_t n = 0; n < 6; ++n) {
+      LRecPtr kid = NewNode();
+      kid->SetSlotRaw(kNum, n);
+      LRecRef(notifier.Root()).InsertItem(nullptr, kKids, n, std::move(kid));
+    }
+    window->SetBounds({100, 100, 300, 300});
+    window->SelectWindow();
+    list->SetFrame({0, 0, 100, 100});
+    list->SetCellSize(100, 10);
+    list->InsertColumns(0, 1);
+    list->InsertRows(0, 6);
+  }
+  void TearDown() override {
+    list.reset();
+    window.reset();
+    platform::headless::SystemHeadlessDragDrop().Reset();
+    WindowTest::TearDown();
+  }
+
+  // A point of the window's content, global.
+  LMousePoint At(int32_t x, int32_t y) const {
+    const CLRect content = window->WindowContentRect();
+    return {content.left + x, content.top + y};
+  }
+  void Mouse(LEventId id, LMousePoint where) {
+    mouse.Update(nullptr, where, 0);
+    LHandler* receiver = mouse.Capture() && !StrEqual(id, LMouse_Click) ? mouse.Capture() : list.get();
+    LMessage(id, &mouse, receiver).Send();
+    if (StrEqual(id, LMouse_Release)) mouse.SetCapture(nullptr);
+  }
+  void Pass(uint64_t ms) {
+    clock.Advance(ms);
+    events.RunOnce(0);
+  }
+  // The platform's drag, carried onto the window at `drop_at`.
+  void DropDragsAt(LMousePoint drop_at) {
+    platform::headless::SystemHeadlessDragDrop().SetHook([this, drop_at](const auto& drag) -> uint32_t {
+      platform::DropListener* listener =
+          platform::headless::SystemHeadlessDragDrop().Listener(*window->Window()->Native());
+      if (!listener) return platform::kDragOpNone;
+      const platform::MemoryDropData data(drag.content.data);
+      const platform::DropEvent event{{drop_at.x, drop_at.y}, platform::kDragOpsLocal, 0, &data};
+      listener->OnDragEnter(event);
+      listener->OnDragMove(event);
+      return listener->OnDrop(event) ? platform::kDragOpMove : platform::kDragOpNone;
+    });
+  }
+  // Presses on a row, holds, and drags 4 pixels down.
+  void DragRow(int32_t row) {
+    const LMousePoint press = At(50, row * 10 + 5);
+    Mouse(LMouse_Click, press);
+    Pass(CListDragDropHelper::kHoldMs + CMainLoopBase::kMinWakeMs);
+    ASSERT_NE(list->helper.Request(), nullptr);
+    Mouse(LMouse_Move, {press.x, press.y + 4});
+  }
+  std::vector<int32_t> Numbers() const {
+    std::vector<int32_t> numbers;
+    for (uint32_t n = 0; n < notifier.Root()->ItemCount(kKids); ++n) {
+      numbers.push_back(static_cast<int32_t>(notifier.Root()->Item(kKids, n)->Slot(kNum)));
+    }
+    return numbers;
+  }
+
+  platform::ManualClock clock{1000};
+  platform::headless::HeadlessLoop events;
+  CAppRootHandler root;
+  CMainLoopBase loop{&root, events};
+  LMouseState mouse;
+  Owner owner{mouse};
+  UndoHost host{16 * 1024 * 1024};
+  CRecNotifier notifier;
+  std::unique_ptr<LFrame> window =
+      std::make_unique<LFrame>(&owner, nullptr, LWindowSpec(LWindowSpec::kModule, LWindowStyle(6)));
+  std::unique_ptr<KidsList> list = std::make_unique<KidsList>(*window, notifier.Root(), host);
+};
+
+TEST_F(RecListDragTest, DraggingARowWithinItsListMovesItToTheGap) {
+  DropDragsAt(At(50, 38));  // nearest the gap before row 4
+  DragRow(1);
+  EXPECT_EQ(list->drops, (std::vector<KidsList::Drop>{{1, 4}}));
+  EXPECT_EQ(Numbers(), (std::vector<int32_t>{0, 2, 3, 1, 4, 5}));
+  ASSERT_EQ(host.buffer.UndoCount(), 1u);
+  host.buffer.Replay(false);
+  EXPECT_EQ(Numbers(), (std::vector<int32_t>{0, 1, 2, 3, 4, 5})) << "one undo step";
+}
+
+TEST_F(RecListDragTest, DroppingARowOntoItsOwnPlaceChangesNothing) {
+  for (const int32_t gap : {1, 2}) {
+    DropDragsAt(At(50, gap * 10 - 1));
+    DragRow(1);
+    Mouse(LMouse_Release, At(50, 15));
+    EXPECT_TRUE(list->drops.empty()) << gap;
+    EXPECT_EQ(Numbers(), (std::vector<int32_t>{0, 1, 2, 3, 4, 5})) << gap;
+  }
+  EXPECT_EQ(host.buffer.UndoCount(), 0u);
 }
 
 }  // namespace
