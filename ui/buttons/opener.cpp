@@ -31,8 +31,11 @@ COpener::Pictures& COpener::Shared() {
   return pictures;
 }
 
-COpener::COpener(LHandler* owner, LPane* parent) : LPane(owner, parent) {
+COpener::COpener(LHandler* owner, LPane* parent) : LPicturePane(owner, parent) {
   if (Shared().users++ == 0) Shared().Load();
+  ChangeState(LPaneState::kNoClickThrough);
+  SetFitMode(kCentre);
+  SetPicture(Shared().images[static_cast<size_t>(m_showing)]);
 }
 
 COpener::~COpener() {
@@ -59,7 +62,7 @@ LMessage COpener::Handle(const LMessage& in) {
     return LMessage(COpener_Change, this, Parent());
   }
   const LPressEvent event = ReadPressGesture(in, *this);
-  if (event.step == LPressStep::kNone) return LPane::Handle(in);
+  if (event.step == LPressStep::kNone) return LPicturePane::Handle(in);
   const bool highlighted = m_press.Step(event);
   if (m_timer.IsStopped() || highlighted) {
     const LOpenerPicture plain = m_opened ? LOpenerPicture::kOpened : LOpenerPicture::kClosed;
@@ -72,7 +75,7 @@ LMessage COpener::Handle(const LMessage& in) {
 }
 
 void COpener::StateChanged(LPaneState state) {
-  LPane::StateChanged(state);
+  LPicturePane::StateChanged(state);
   if ((state == LPaneState::kEnable || state == LPaneState::kDisable) && m_timer.IsStopped() &&
       !m_press.IsTracking()) {
     Show(RestingPicture());
@@ -83,22 +86,12 @@ int32_t COpener::PrefWidth(int32_t /*hint*/) { return Shared().width; }
 
 int32_t COpener::PrefHeight(int32_t /*hint*/) { return Shared().height; }
 
-void COpener::Draw(LDrawContext& context) {
-  const LHandle<LImage>& image = Shared().images[static_cast<size_t>(m_showing)];
-  if (!image || !image->IsValid()) return;
-  CLRect place{0, 0, image->Width(), image->Height()};
-  place.CenterIn(Frame());
-  DrawPicture(context, *image, place);
-}
-
 LOpenerPicture COpener::RestingPicture() const noexcept {
   if (!HasFlags(kEnabled)) return m_opened ? LOpenerPicture::kOpenedInactive : LOpenerPicture::kClosedInactive;
   return m_opened ? LOpenerPicture::kOpened : LOpenerPicture::kClosed;
 }
 
 void COpener::Show(LOpenerPicture picture) {
-  if (picture == m_showing) return;
   m_showing = picture;
-  const CLRegion area = CLRegion::Create(Frame());
-  InvalRect(area, area);
+  SetPicture(Shared().images[static_cast<size_t>(picture)]);
 }

@@ -1,5 +1,6 @@
-// The disclosure triangle: a picture that shows whether the part below it is
-// opened, and toggles it on a click.
+// The disclosure triangle: a picture pane, centred, that shows whether the
+// part below it is opened, and toggles it on a click (unlike other picture
+// panes it takes clicks).
 // All openers share seven 'TPNG' pictures (kOpenerPictureNames), loaded by
 // the first opener and released with the last one. The largest width and
 // height among the closed, opened and moving pictures are the opener's
@@ -22,7 +23,7 @@
 #include "foundation/graphics/image.h"
 #include "foundation/runtime/timer.h"
 #include "ui/buttons/press_gesture.h"
-#include "ui/panes/pane.h"
+#include "ui/panes/picture_pane.h"
 
 QV_EVENT(COpener_Selected);
 QV_EVENT(COpener_Change);
@@ -43,7 +44,7 @@ inline constexpr std::array<const char*, 7> kOpenerPictureNames = {
     "COPENERMOVING", "COPENEROPENEDINA", "COPENERCLOSEDINA",
 };
 
-class COpener : public LPane {
+class COpener : public LPicturePane {
  public:
   static constexpr uint32_t kMovingMs = 250;
 
@@ -59,8 +60,6 @@ class COpener : public LPane {
   void StateChanged(LPaneState state) override;
   int32_t PrefWidth(int32_t hint) override;
   int32_t PrefHeight(int32_t hint) override;
-  // The picture centred in the frame at its own size.
-  void Draw(LDrawContext& context) override;
 
  private:
   struct Pictures;
