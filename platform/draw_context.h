@@ -61,6 +61,9 @@ class DrawContext {
   // Draws the theme's separator line inside `rect`: a horizontal line when
   // the rectangle is wider than high, else a vertical one.
   virtual void DrawSeparator(const Rect& rect) = 0;
+  // Draws the theme's pop-up button (a closed drop-down) over `rect`, with
+  // its arrow at the right end: state 0 inactive, 1 active, 2 pressed.
+  virtual void DrawPopupButton(const Rect& rect, uint32_t state) = 0;
 };
 
 }  // namespace platform

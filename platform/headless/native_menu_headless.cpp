@@ -58,14 +58,16 @@ std::unique_ptr<NativeMenuBar> HeadlessNativeMenus::CreateMenuBar(NativeWindow&)
   return std::make_unique<HeadlessMenuBar>();
 }
 
-std::optional<ChosenMenuItem> HeadlessNativeMenus::PopupContextMenu(NativeMenu& menu, NativeWindow*, Point) {
+std::optional<ChosenMenuItem> HeadlessNativeMenus::PopupContextMenu(NativeMenu& menu, NativeWindow*, Point where) {
   m_last_popup = &menu;
+  m_last_point = where;
   return std::exchange(m_next_choice, std::nullopt);
 }
 
 void HeadlessNativeMenus::Reset() {
   m_next_choice.reset();
   m_last_popup = nullptr;
+  m_last_point = {};
   m_tracking = false;
 }
 

@@ -70,11 +70,14 @@ class HeadlessNativeMenus final : public NativeMenus {
   void SetNextPopupChoice(std::optional<ChosenMenuItem> choice) { m_next_choice = choice; }
   // The menu last popped up, or null.
   NativeMenu* LastPopup() const noexcept { return m_last_popup; }
+  // Where it popped up (global).
+  Point LastPopupPoint() const noexcept { return m_last_point; }
   void Reset();
 
  private:
   std::optional<ChosenMenuItem> m_next_choice;
   NativeMenu* m_last_popup = nullptr;
+  Point m_last_point;
   bool m_tracking = false;
 };
 

@@ -132,6 +132,15 @@ void RecordingDrawContext::DrawSeparator(const Rect& rect) {
   m_calls.push_back(std::move(call));
 }
 
+void RecordingDrawContext::DrawPopupButton(const Rect& rect, uint32_t state) {
+  DrawCall call;
+  call.kind = DrawCall::Kind::kPopupButton;
+  call.rect = ToDevice(rect);
+  call.state = state;
+  call.clip = m_state.clip;
+  m_calls.push_back(std::move(call));
+}
+
 std::vector<DrawCall> RecordingDrawContext::Fills() const {
   std::vector<DrawCall> fills;
   for (const DrawCall& call : m_calls) {

@@ -19,7 +19,7 @@
 namespace platform::headless {
 
 struct DrawCall {
-  enum class Kind : uint8_t { kFill, kStroke, kText, kPath, kImage, kListBoxFrame, kSeparator };
+  enum class Kind : uint8_t { kFill, kStroke, kText, kPath, kImage, kListBoxFrame, kSeparator, kPopupButton };
 
   Kind kind = Kind::kFill;
   Rect rect;       // fill: the rectangle; text: the run's rectangle; image:
@@ -37,6 +37,7 @@ struct DrawCall {
   Size image_size;                // images: the size of the pixels drawn
   ImageQuality quality = ImageQuality::kDefault;  // images: the resampling asked for
   bool active = false, focused = false;  // list-box frames: the frame's state
+  uint32_t state = 0;                    // pop-up buttons: 0 inactive, 1 active, 2 pressed
   // The clip rectangles in force; none: no clip was set.
   std::optional<std::vector<Rect>> clip;
 
@@ -57,6 +58,7 @@ class RecordingDrawContext final : public DrawContext {
   void DrawImage(const PixelBuffer& image, const Rect& dest, BlendMode mode, ImageQuality quality) override;
   void DrawListBoxFrame(const Rect& rect, bool active, bool focused) override;
   void DrawSeparator(const Rect& rect) override;
+  void DrawPopupButton(const Rect& rect, uint32_t state) override;
 
   const std::vector<DrawCall>& Calls() const noexcept { return m_calls; }
   // Only the fills, in order.

@@ -42,6 +42,7 @@ class PixelSurface final : public DrawContext {
     m_context.DrawListBoxFrame(rect, active, focused);
   }
   void DrawSeparator(const Rect& rect) override { m_context.DrawSeparator(rect); }
+  void DrawPopupButton(const Rect& rect, uint32_t state) override { m_context.DrawPopupButton(rect, state); }
 
  private:
   QImage m_image;  // borrows the rows

@@ -243,4 +243,28 @@ void QtDrawContext::DrawSeparator(const Rect& rect) {
   m_painter->setBrush(Qt::NoBrush);
 }
 
+void QtDrawContext::DrawPopupButton(const Rect& rect, uint32_t state) {
+  if (!IsActive() || rect.IsEmpty()) return;
+  QStyle* style = QApplication::style();
+  if (style == nullptr) return;
+  QStyleOptionComboBox option;
+  option.rect = ToQRect(rect);
+  option.palette = QGuiApplication::palette();
+  option.editable = false;
+  option.frame = true;
+  option.subControls = QStyle::SC_ComboBoxFrame | QStyle::SC_ComboBoxArrow;
+  option.state = QStyle::State_Enabled;
+  if (state >= 1) option.state |= QStyle::State_Active;
+  if (state == 2) {
+    option.state |= QStyle::State_Sunken | QStyle::State_On;
+    option.activeSubControls = QStyle::SC_ComboBoxArrow;
+  }
+  if (state == 0) option.palette.setCurrentColorGroup(QPalette::Inactive);
+  m_painter->setRenderHint(QPainter::Antialiasing, false);
+  Blend(BlendMode::kNormal);
+  style->drawComplexControl(QStyle::CC_ComboBox, &option, m_painter);
+  m_painter->setPen(Qt::NoPen);
+  m_painter->setBrush(Qt::NoBrush);
+}
+
 }  // namespace platform::qt

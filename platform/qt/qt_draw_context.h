@@ -70,6 +70,7 @@ class QtDrawContext final : public DrawContext {
   void DrawImage(const PixelBuffer& image, const Rect& dest, BlendMode mode, ImageQuality quality) override;
   void DrawListBoxFrame(const Rect& rect, bool active, bool focused) override;
   void DrawSeparator(const Rect& rect) override;
+  void DrawPopupButton(const Rect& rect, uint32_t state) override;
 
  private:
   void Blend(BlendMode mode);

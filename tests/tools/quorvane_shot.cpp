@@ -265,6 +265,8 @@ int main(int argc, char** argv) {
   }
   if (scene == "controls") {
     AddControls(*frame, controls);
+  }
+  if (scene == "controls" || scene == "buttons") {
     frame->SelectWindow();  // active, so that the controls are enabled
   } else {
     frame->ShowWindow();

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "ui/menus/menu.h"
+
 namespace {
 
 bool g_dark_marks = false;
@@ -39,4 +41,10 @@ LHandle<LBitmap> MarkSwatch(int32_t n, int32_t size) {
     for (int32_t x = 0; x < size; ++x) std::memcpy(row + static_cast<size_t>(x) * 4, &word, 4);
   }
   return swatch;
+}
+
+void SetMarkColorMenuIcons(LMenu& menu) {
+  for (uint32_t n = 1; n <= 6 && n < menu.Count(); ++n) {
+    menu.ItemAt(n)->SetImage(MarkSwatch(static_cast<int32_t>(n), kMarkIconSize));
+  }
 }

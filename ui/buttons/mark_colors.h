@@ -14,6 +14,10 @@
 #include "ui/draw/bitmap.h"
 #include "ui/draw/color_spec.h"
 
+class LMenu;
+
+inline constexpr int32_t kMarkIconSize = 16;
+
 inline constexpr std::array<LRGB, 7> kMarkPalette = {{
     {255, 255, 255},
     {255, 0, 0},
@@ -36,3 +40,6 @@ LHandle<LColorSpec> GetMarkColor(int32_t n);
 // A size x size opaque picture of mark n's light tint; marks outside 1 to 6
 // take entry 0. Null for a size below 1.
 LHandle<LBitmap> MarkSwatch(int32_t n, int32_t size);
+// Gives the menu's items 1 to 6 (those it has) a kMarkIconSize swatch of
+// marks 1 to 6, as a colour menu shows them.
+void SetMarkColorMenuIcons(LMenu& menu);

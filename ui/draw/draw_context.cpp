@@ -125,6 +125,12 @@ void LDrawContext::DrawSeparator(const CLRect& rect) {
   m_target->DrawSeparator(ToPlatform(rect));
 }
 
+void LDrawContext::DrawPopupButton(const CLRect& rect, uint32_t state) {
+  if (!m_target || rect.IsEmpty()) return;
+  LGStateScope scope(*this);
+  m_target->DrawPopupButton(ToPlatform(rect), state);
+}
+
 LOriginScope::LOriginScope(LDrawContext& context, int32_t h, int32_t v)
     : m_context(context), m_remembered(context.m_origin) {
   if (h == 0 && v == 0) return;

@@ -71,6 +71,9 @@ class LDrawContext {
   // The theme's separator line in the rectangle (horizontal when it is
   // wider than high).
   void DrawSeparator(const CLRect& rect);
+  // The theme's pop-up button over the rectangle: state 0 inactive, 1
+  // active, 2 pressed.
+  void DrawPopupButton(const CLRect& rect, uint32_t state);
 
  private:
   friend class LOriginScope;

@@ -16,6 +16,12 @@ class LPopupBar final : public LMenuBar {
 }  // namespace
 
 LMenuItem* PopupContextMenu(LPane* pane, LMenu* menu, bool send) {
+  CLPoint where;
+  if (const LMouseState* mouse = LMouseState::Instance()) where = {mouse->Location().x, mouse->Location().y};
+  return PopupMenuAt(pane, menu, send, where);
+}
+
+LMenuItem* PopupMenuAt(LPane* pane, LMenu* menu, bool send, CLPoint at) {
   if (!pane || !menu || !menu->Native() || menu->Bar()) return nullptr;
   LHandler* const owner = menu->Owner();
   LPopupBar bar(pane);
@@ -26,8 +32,7 @@ LMenuItem* PopupContextMenu(LPane* pane, LMenu* menu, bool send) {
   } else {
     LMessage(LMenuBar_Ready, &bar, &bar).Send();
   }
-  platform::Point where;
-  if (const LMouseState* mouse = LMouseState::Instance()) where = {mouse->Location().x, mouse->Location().y};
+  const platform::Point where{at.x, at.y};
   LWindow* const window = pane->NativeWindow();
   const std::optional<platform::ChosenMenuItem> chosen =
       platform::SystemNativeMenus().PopupContextMenu(*menu->Native(), window ? window->Native() : nullptr, where);

@@ -7,6 +7,8 @@
 // Main thread only.
 #pragma once
 
+#include "ui/geometry/rect.h"
+
 class LMenu;
 class LMenuItem;
 class LPane;
@@ -14,3 +16,6 @@ class LPane;
 // The chosen item, or null when the user chose nothing (or without a pane,
 // a menu or its native menu).
 LMenuItem* PopupContextMenu(LPane* pane, LMenu* menu, bool send);
+// The same, popped up at a global point instead of under the mouse (a
+// drop-down button's corner).
+LMenuItem* PopupMenuAt(LPane* pane, LMenu* menu, bool send, CLPoint where);

@@ -2,7 +2,8 @@
 // 120 window, push buttons (plain, pressed, with a face colour, with a
 // picture), colour buttons (plain, pressed, disabled), openers (closed,
 // opened, disabled), level meters (upright and lying, empty to full), the six
-// mark colours and a bordered slot (plain and highlighted).
+// mark colours, a bordered slot (plain and highlighted) and a drop-down
+// command button.
 // Header only, like the other scenes. The window's frame owns nothing here:
 // the caller keeps the panes, and a mouse state must exist (the pressed
 // looks come from a click at their centre).
@@ -15,6 +16,7 @@
 #include "ui/buttons/bevel.h"
 #include "ui/buttons/color_btn.h"
 #include "ui/buttons/color_pane.h"
+#include "ui/buttons/drop_down_cmd_btn.h"
 #include "ui/buttons/level_meter.h"
 #include "ui/buttons/mark_colors.h"
 #include "ui/buttons/opener.h"
@@ -101,6 +103,10 @@ inline void BuildButtons(LFrame& frame, std::vector<std::unique_ptr<LPane>>& pan
   }
   add(std::make_unique<SlotPane>(frame, 0), {10, 98, 60, 114});
   add(std::make_unique<SlotPane>(frame, kSlotHighlight), {70, 98, 120, 114});
+  auto drop_down = std::make_unique<CDropDownCmdBtn>(&frame, &frame);
+  drop_down->SetTitle("Cues");
+  const int32_t drop_down_height = drop_down->PrefHeight(0);
+  add(std::move(drop_down), {260, 88, 350, 88 + drop_down_height});
 }
 
 }  // namespace buttons_scene

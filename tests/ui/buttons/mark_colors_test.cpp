@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
+
+#include "ui/menus/menu.h"
 
 namespace {
 
@@ -54,6 +57,26 @@ TEST(MarkColors, SwatchIsASquareOfTheLightTintAndOutOfRangeMarksAreWhite) {
   EXPECT_EQ(pixel(red, 15, 15), 0xFF8080u);
   EXPECT_EQ(pixel(MarkSwatch(7, 4), 3, 3), 0xFFFFFFu);
   EXPECT_FALSE(MarkSwatch(1, 0));
+}
+
+TEST(MarkColors, AColourMenuGetsSwatchesOnItsItemsOneToSix) {
+  LMenu menu(nullptr, "Colour");
+  for (const char* title : {"None", "Red", "Yellow", "Green", "Cyan", "Blue", "Magenta", "Other"}) {
+    menu.AddItem(std::make_unique<LMenuItem>(&menu, title));
+  }
+  SetMarkColorMenuIcons(menu);
+  EXPECT_FALSE(menu.ItemAt(0)->Image());
+  EXPECT_FALSE(menu.ItemAt(7)->Image());
+  for (uint32_t n = 1; n <= 6; ++n) {
+    ASSERT_TRUE(menu.ItemAt(n)->Image()) << n;
+    EXPECT_EQ(menu.ItemAt(n)->Image()->Width(), kMarkIconSize);
+  }
+
+  LMenu short_menu(nullptr, "Short");
+  short_menu.AddItem(std::make_unique<LMenuItem>(&short_menu, "None"));
+  short_menu.AddItem(std::make_unique<LMenuItem>(&short_menu, "Red"));
+  SetMarkColorMenuIcons(short_menu);
+  EXPECT_TRUE(short_menu.ItemAt(1)->Image());
 }
 
 }  // namespace
