@@ -18,6 +18,7 @@
 #include "foundation/res/str_list_res.h"
 #include "foundation/text/key_texts.h"
 #include "foundation/text/text_stream.h"
+#include "ui/buttons/drop_down_cmd_btn.h"
 #include "ui/buttons/opener.h"
 #include "ui/layout/layout_calc.h"
 #include "ui/layout/layout_script.h"
@@ -62,6 +63,7 @@ const char* const kMenuNames[] = {"APPMENU", "FILE", "EDIT", "WINDOW", "HELP"};
 // Each 'TPNG' picture the code loads by name.
 std::vector<std::string> PictureNames() {
   std::vector<std::string> names(kOpenerPictureNames.begin(), kOpenerPictureNames.end());
+  names.emplace_back(CDropDownCmdBtn::kImageName);
   return names;
 }
 
