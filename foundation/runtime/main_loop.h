@@ -35,6 +35,9 @@
 QV_EVENT(CMainLoopBase_Quit);
 QV_EVENT(CMainLoopBase_Switch);
 QV_EVENT(CMainLoopBase_Deferred);
+// A modal handler asks for one modal step (origin the handler): the
+// application's root handler runs it through RunModal.
+QV_EVENT(LHandler_Mode);
 // A coalesced wheel event, the window's own message (ui/windows/window.h
 // takes it from here): origin the window, receiver its parent; the mouse
 // state holds its point, deltas and modifier flags.

@@ -31,6 +31,9 @@ LMessage CAppRootHandler::Handle(const LMessage& in) {
   } else if (in.Is(kPaneDefer)) {
     Defer(in.Origin());
     return LMessage::Empty();
+  } else if (in.Is(LHandler_Mode)) {
+    if (CMainLoopBase* loop = CMainLoopBase::Current(); loop && in.Origin()) loop->RunModal(in.Origin());
+    return LMessage::Empty();
   } else if (in.Is(LHandler_Destructing)) {
     Forget(in.Origin());
     return LMessage::Empty();

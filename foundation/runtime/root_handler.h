@@ -8,6 +8,7 @@
 // - "CMainLoopBase_Deferred" sends each waiting pane "LPane_Deferred" (origin
 //   and receiver the pane) once, the most recent first; panes that ask during
 //   the turn wait for the next one;
+// - "LHandler_Mode" runs one modal step of the main loop for its origin;
 // - "LHandler_Destructing" of a waiting pane takes it out of the set, also
 //   during a turn, so a pane destroyed by another's deferred work is never
 //   reached.

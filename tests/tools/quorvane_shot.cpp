@@ -24,6 +24,9 @@
 //               edge, and a button half outside a frame that clips it
 //   buttons     the small controls (tests/support/offscreen/buttons_scene.h)
 //               in a 360 x 120 window (--size is ignored)
+//   progress    the lengthy tasks' progress box with its message (string 1
+//               of CLENGTHYTASK); its layout sizes it (--kind and --size are
+//               ignored)
 // The window has kind K (1 module, 2 auxiliary, 3 dialog; 1 by default) and
 // a content of W x H pixels (320 x 200 by default). The picture has the
 // content's size in pixels. The look is fixed as in the offscreen tests: the
@@ -62,6 +65,7 @@
 #include "ui/controls/std_button.h"
 #include "ui/controls/std_check.h"
 #include "ui/controls/std_radio.h"
+#include "ui/dialogs/progress_dialog.h"
 #include "ui/draw/fill_rect.h"
 #include "ui/frames/frame.h"
 #include "ui/frames/scroll_frame.h"
@@ -73,7 +77,7 @@ constexpr int32_t kMaxSide = 8192;  // a larger picture is a mistake on the comm
 
 int Usage() {
   std::fputs("usage: quorvane-shot [--kind 1|2|3] [--size WxH] scene NAME OUT.png\n"
-             "scenes: empty, threepanes, celllist, scrolllist, simplepanes, controls, buttons\n",
+             "scenes: empty, threepanes, celllist, scrolllist, simplepanes, controls, buttons, progress\n",
              stderr);
   return 2;
 }
@@ -182,6 +186,25 @@ void AddControls(LFrame& frame, std::vector<std::unique_ptr<LPane>>& controls) {
   controls.push_back(std::move(half));
 }
 
+// The progress box, active and drawn, written to `out`.
+int GrabProgressBox(LHandler& owner, const char* out) {
+  AddAppResourceSources(DefaultResChain());
+  LStrListResRef texts;
+  texts.Open(kLengthyTaskTextsName, nullptr, kResTypeStrings);
+  CSimpleProgressDialog dialog(&owner);
+  dialog.SetMessage(texts.GetString(1).View());
+  dialog.SelectWindow();
+  QApplication::processEvents();
+  auto* window = static_cast<platform::qt::QtWindow*>(dialog.Window()->Native());
+  const QImage picture = window->Widget()->grab().toImage();
+  if (!picture.save(QString::fromLocal8Bit(out), "PNG")) {
+    std::fprintf(stderr, "quorvane-shot: cannot write %s\n", out);
+    return 1;
+  }
+  std::printf("%s %d x %d\n", out, picture.width(), picture.height());
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -202,7 +225,8 @@ int main(int argc, char** argv) {
   const std::string_view scene = argv[arg + 1];
   const char* out = argv[arg + 2];
   if (scene != "empty" && scene != "threepanes" && scene != "celllist" && scene != "scrolllist" &&
-      scene != "simplepanes" && scene != "controls" && scene != "buttons") {
+      scene != "simplepanes" && scene != "controls" && scene != "buttons" &&
+      scene != "progress") {
     return Usage();
   }
 
@@ -215,6 +239,7 @@ int main(int argc, char** argv) {
   QApplication::setFont(QFont("DejaVu Sans", 10));
 
   SceneOwner owner;
+  if (scene == "progress") return GrabProgressBox(owner, out);
   // Style 6: titled, closable, miniaturizable and resizable, normal level.
   auto frame = std::make_unique<LFrame>(&owner, nullptr, LWindowSpec(kind, LWindowStyle(6)));
   frame->SetTitle("quorvane-shot");

@@ -42,6 +42,7 @@ const LayoutNames kLayoutNames[] = {
      {"kItemHSpc", "kItemVSpc", "kStdSpc", "kGrpSpc", "spc", "nowrap", "PlaceSize", "PlaceTwoButton",
       "PlaceStdIcon", "PlaceTextBoxLTR", "GetStdIconR", "CalcStdIconR", "CalcTextBoxW", "CalcTextW",
       "CalcTwoButtonW", "CalcEditW"}},
+    {"CSIMPLEPROGRESSDIALOG", 3, {"msgchars"}},
 };
 
 // Each 'CST#' the code opens and how many strings it reads from it.
@@ -53,6 +54,8 @@ struct StringListNames {
 const StringListNames kStringLists[] = {
     {"CUNDOQ", 4},
     {"MODTNAME", 24},
+    {"CLENGTHYTASK", 2},
+    {"CSIMPLEPROGRESSDIALOG", 2},
 };
 
 // The menu bars ('BNMT') the code builds, and the menus ('UNMT') it looks up

@@ -1,0 +1,91 @@
+#include "ui/dialogs/dialog.h"
+
+#include <algorithm>
+
+#include "foundation/runtime/main_loop.h"
+#include "ui/draw/color_spec.h"
+#include "ui/panes/key_state.h"
+
+namespace {
+
+// The controls' and menus' own events; their classes live beside the dialogs.
+constexpr char kCtlSelected[] = "LStdCtl_Selected";
+constexpr char kMenuBarReady[] = "LMenuBar_Ready";
+constexpr char kMenuItemSelected[] = "LMenuItem_Selected";
+
+constexpr uint8_t kEnterKey = 3;
+constexpr uint8_t kReturnKey = 13;
+constexpr uint8_t kEscapeKey = 27;
+
+constexpr uint32_t kDialogBackground = 2;
+constexpr uint32_t kWindowBackground = 1;
+
+}  // namespace
+
+LDialog::LDialog(LHandler* owner, LPane* parent, const LWindowSpec& spec) : LFrame(owner, parent, spec) {
+  if (Window()) {
+    SetBackground(LColorSpec::FromIndex(spec.kind == LWindowSpec::kDialog ? kDialogBackground : kWindowBackground));
+  }
+}
+
+LMessage LDialog::Handle(const LMessage& in) {
+  if (in.Is(LKeyboard_Down)) {
+    const LKeyState* keys = LKeyState::Instance();
+    const uint8_t key = keys ? keys->Character() : 0;
+    LPane* button = nullptr;
+    if (key == kEnterKey || key == kReturnKey) {
+      button = m_default;
+    } else if (key == kEscapeKey) {
+      button = m_cancel;
+    }
+    if (button && button->IsActive()) return LMessage(kCtlSelected, button, this);
+    if (key == kEnterKey || key == kReturnKey || key == kEscapeKey) return LMessage::Empty();
+  } else if (in.Is(LWindow_Close) && Window() && in.Origin() == Window()) {
+    if (LPane* button = m_cancel ? m_cancel : m_default) {
+      if (button->IsEnabled()) return LMessage(kCtlSelected, button, this);
+      return LMessage::Empty();
+    }
+  } else if (in.Is(kCtlSelected) && in.Origin()) {
+    if (in.Origin() == m_default) return LMessage(LDialog_Default, this, this);
+    if (in.Origin() == m_cancel) return LMessage(LDialog_Escape, this, this);
+  }
+  return LFrame::Handle(in);
+}
+
+LModalDialog::LModalDialog(LHandler* owner, LPane* parent, const LWindowSpec& spec)
+    : LDialog(owner, parent, spec), m_timer(this) {}
+
+uint32_t LModalDialog::RunOnce(uint32_t timeout_ms) {
+  if (Window() && !Window()->IsVisible()) SelectWindow();
+  m_result = kResultRunning;
+  m_timer.Start(std::min(timeout_ms, LTimer::kMaxDelayMs));
+  LMessage(LHandler_Mode, this, Parent()).Send();
+  m_timer.Stop();
+  return m_result;
+}
+
+uint32_t LModalDialog::DoModal() {
+  while (RunOnce(kNoTimeout) == kResultRunning) {
+  }
+  return m_result;
+}
+
+LMessage LModalDialog::Handle(const LMessage& in) {
+  // Nothing below a modal dialog serves menu commands.
+  if (in.Is(kMenuBarReady) || in.Is(kMenuItemSelected)) return LMessage::Retarget(in, in.Origin());
+  if (in.Is(LTimer_Expire) && in.Origin() == &m_timer) return LMessage::Empty();
+  if (in.Is(LHandler_Mode) && in.Origin() == this) {
+    // Nobody up the chain runs modal steps: ask the main loop directly.
+    if (CMainLoopBase* loop = CMainLoopBase::Current()) loop->RunModal(this);
+    return LMessage::Empty();
+  }
+  if (in.Is(LDialog_Default) && in.Origin() == this) {
+    m_result = kResultDefault;
+    return LMessage::Empty();
+  }
+  if (in.Is(LDialog_Escape) && in.Origin() == this) {
+    m_result = kResultEscape;
+    return LMessage::Empty();
+  }
+  return LDialog::Handle(in);
+}
