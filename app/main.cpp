@@ -25,9 +25,11 @@
 #include "foundation/runtime/ext_cmd.h"
 #include "foundation/runtime/main_loop.h"
 #include "foundation/runtime/root_handler.h"
+#include "foundation/runtime/scrap.h"
 #include "levels/module_registry.h"
 #include "platform/qt/app_bridge.h"
 #include "platform/qt/qt_event_loop.h"
+#include "ui/dialogs/progress_dialog.h"
 #include "ui/menus/menu_bar.h"
 #include "ui/panes/ui_root_handler.h"
 #include "ui/windows/window.h"
@@ -69,6 +71,7 @@ class StopSignals {
 // The application's singletons, made when launching and deleted, in the
 // reverse order, when the loop ends.
 struct Singletons {
+  std::unique_ptr<LScrap> scrap;
   std::unique_ptr<CAppRootHandler> root;
   std::unique_ptr<CMainLoopBase> main_loop;
   std::unique_ptr<LMenuBar> menu_bar;
@@ -102,11 +105,14 @@ int main(int argc, char** argv) {
   Singletons singletons;
   platform::qt::AppHooks hooks;
   hooks.create_singletons = [&] {
+    singletons.scrap = std::make_unique<LScrap>();
     singletons.root = std::make_unique<CUIRootHandler>();
     singletons.main_loop = std::make_unique<CMainLoopBase>(singletons.root.get(), platform_loop);
     // Menu commands go to the key window's focused pane.
     LWindow::InstallCommandTargetQuery(*singletons.main_loop);
     singletons.menu_bar = std::make_unique<LMenuBar>(singletons.root.get(), LResKey("APP"), nullptr);
+    // A lengthy task that takes more than a second shows the progress box.
+    InstallLengthyTaskProgressDialog();
     singletons.stop_watch = platform_loop.WatchFd(stop_signals.Fd(), POLLIN, [&](short) {
       if (stop_signals.Drain() && singletons.main_loop) singletons.main_loop->RequestQuit();
     });
@@ -118,9 +124,11 @@ int main(int argc, char** argv) {
   hooks.request_quit = [&] { singletons.main_loop->RequestQuit(); };
   hooks.delete_singletons = [&] {
     platform_loop.UnwatchFd(singletons.stop_watch);
+    SetLengthyTaskProgressHook({});
     singletons.menu_bar.reset();
     singletons.main_loop.reset();
     singletons.root.reset();
+    singletons.scrap.reset();
   };
   platform::qt::AppBridge bridge(std::move(hooks));
   bridge.Launch(qt_application.DocumentPaths());
