@@ -43,8 +43,10 @@ struct LTimerRun {
 class LTimer : public LHandler, public SSLink {
  public:
   static constexpr uint32_t kNoTimerMs = 0x7fffffffu;  // TimeToNext with nothing waiting
-  // Ticks compare by signed difference, so a longer delay would read as past.
-  static constexpr uint32_t kMaxDelayMs = 0x7fffffffu;
+  // Due ticks compare by signed difference, so two of them must lie less
+  // than 2^31 ms apart: with at most 2^30 ms ahead (about 12 days), a timer
+  // started with the longest delay still sorts after one that is overdue.
+  static constexpr uint32_t kMaxDelayMs = 0x3fffffffu;
 
   // A stopped timer whose messages go to `owner`.
   explicit LTimer(LHandler* owner) noexcept : LHandler(owner) {}

@@ -161,6 +161,19 @@ TEST(Timers, TimersDueAcrossThe32BitWrapFireInDueOrder) {
   EXPECT_EQ(fired_at, (std::vector<uint64_t>{10, 1000, 4990, 5000, 5010, 7000}));
 }
 
+TEST(Timers, TheLongestDelayStartedAfterAnotherTimerIsOverdueDoesNotHoldItBack) {
+  Rig rig(1000);
+  std::vector<int> log;
+  Owner soon(&rig.root, log, 1);
+  Owner forever(&rig.root, log, 2);
+  soon.timer.Start(50);
+  rig.clock.Advance(100);  // overdue, its run not come yet
+  forever.timer.Start(0xffffffffu);
+  EXPECT_EQ(LTimer::TimeToNext(nullptr, nullptr, true), 0u);
+  rig.Pass(CMainLoopBase::kMinWakeMs);
+  EXPECT_EQ(log, (std::vector<int>{1}));
+}
+
 TEST(Timers, EqualDueTicksFireInStartOrderAndNeverInsideStart) {
   Rig rig(500);
   std::vector<int> log;
