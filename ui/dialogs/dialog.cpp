@@ -4,14 +4,14 @@
 
 #include "foundation/runtime/main_loop.h"
 #include "ui/draw/color_spec.h"
+#include "ui/menus/menu.h"
+#include "ui/menus/menu_bar.h"
 #include "ui/panes/key_state.h"
 
 namespace {
 
-// The controls' and menus' own events; their classes live beside the dialogs.
+// The controls' own event; their class lives beside the dialogs.
 constexpr char kCtlSelected[] = "LStdCtl_Selected";
-constexpr char kMenuBarReady[] = "LMenuBar_Ready";
-constexpr char kMenuItemSelected[] = "LMenuItem_Selected";
 
 constexpr uint8_t kEnterKey = 3;
 constexpr uint8_t kReturnKey = 13;
@@ -71,8 +71,17 @@ uint32_t LModalDialog::DoModal() {
 }
 
 LMessage LModalDialog::Handle(const LMessage& in) {
-  // Nothing below a modal dialog serves menu commands.
-  if (in.Is(kMenuBarReady) || in.Is(kMenuItemSelected)) return LMessage::Retarget(in, in.Origin());
+  // Nothing below a modal dialog serves menu commands; Help goes on to the
+  // owner.
+  if (in.Is(LMenuBar_Ready)) {
+    if (auto* bar = dynamic_cast<LMenuBar*>(in.Origin())) bar->EnableCommand(LStdCmd_Help);
+    return LMessage::Retarget(in, in.Origin());
+  }
+  if (in.Is(LMenuItem_Selected)) {
+    auto* item = dynamic_cast<LMenuItem*>(in.Origin());
+    if (item && item->HasCommand(LStdCmd_Help)) return LMessage::Retarget(in, Parent());
+    return LMessage::Retarget(in, in.Origin());
+  }
   if (in.Is(LTimer_Expire) && in.Origin() == &m_timer) return LMessage::Empty();
   if (in.Is(LHandler_Mode) && in.Origin() == this) {
     // Nobody up the chain runs modal steps: ask the main loop directly.

@@ -14,8 +14,9 @@
 // window, sends "LHandler_Mode" to the owner (the application root runs one
 // modal step of the main loop for the dialog; when nobody does, the dialog
 // asks the main loop itself), waiting at most the given time-out, and
-// answers the result. While a modal dialog runs, menu commands are not
-// served below it: the ready pass and chosen items go back to the menu.
+// answers the result. While a modal dialog runs, only Help is served: the
+// ready pass enables Help and goes back to the bar, a chosen Help goes on to
+// the owner and any other chosen item goes back to the item.
 // Main thread only.
 #pragma once
 

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "foundation/text/numbers.h"
+#include "ui/menus/menu_bar.h"
 
 LStr UndoMenuText(const LStrListResRef& texts, const LStr& name, bool redo) {
   if (name.IsEmpty()) return texts.GetString(redo ? 1 : 0);
@@ -17,12 +18,30 @@ CUNDOQ::CUNDOQ(uint32_t byte_limit) : m_buffer(byte_limit) {
   m_texts.Open(LResKey(kUndoTextsName), nullptr, kResTypeStrings);
 }
 
+bool AnswerUndoMenus(const LMessage& in, const std::function<void(const LEnableCommandFn&)>& enable,
+                     const std::function<bool(const LCarriesCommandFn&)>& perform) {
+  if (in.Is(LMenuBar_Ready)) {
+    if (auto* bar = dynamic_cast<LMenuBar*>(in.Origin())) {
+      enable([bar](std::string_view command, const LStr& title) { bar->EnableCommand(command, title.View()); });
+    }
+    return false;
+  }
+  if (in.Is(LMenuItem_Selected)) {
+    if (auto* item = dynamic_cast<LMenuItem*>(in.Origin())) {
+      return perform([item](std::string_view command) { return item->HasCommand(command); });
+    }
+  }
+  return false;
+}
+
 bool CUNDOQ::Handle(const LMessage& in) {
   if (in.Is(CUndoStrm_Find)) {
     m_texts_valid = false;
     return m_buffer.AnswerFind(in);
   }
-  return false;
+  return AnswerUndoMenus(
+      in, [this](const LEnableCommandFn& enable) { EnableCommands(enable); },
+      [this](const LCarriesCommandFn& carries) { return PerformCommand(carries); });
 }
 
 void CUNDOQ::UpdateTexts() {
@@ -38,13 +57,13 @@ const LStr& CUNDOQ::MenuText(bool redo) {
 }
 
 void CUNDOQ::EnableCommands(const LEnableCommandFn& enable) {
-  if (m_buffer.CanUndo()) enable(kUndoCommand, MenuText(false));
-  if (m_buffer.CanRedo()) enable(kRedoCommand, MenuText(true));
+  if (m_buffer.CanUndo()) enable(LStdCmd_Undo, MenuText(false));
+  if (m_buffer.CanRedo()) enable(LStdCmd_Redo, MenuText(true));
 }
 
 bool CUNDOQ::PerformCommand(const LCarriesCommandFn& carries) {
-  if (m_buffer.CanUndo() && carries(kUndoCommand)) return Replay(false);
-  if (m_buffer.CanRedo() && carries(kRedoCommand)) return Replay(true);
+  if (m_buffer.CanUndo() && carries(LStdCmd_Undo)) return Replay(false);
+  if (m_buffer.CanRedo() && carries(LStdCmd_Redo)) return Replay(true);
   return false;
 }
 

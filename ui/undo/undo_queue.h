@@ -19,16 +19,21 @@
 #include "foundation/res/str_list_res.h"
 #include "foundation/runtime/message.h"
 #include "foundation/text/lstr.h"
+#include "ui/menus/menu.h"
 
-inline constexpr char kUndoCommand[] = "LStdCmd_Undo";
-inline constexpr char kRedoCommand[] = "LStdCmd_Redo";
 inline constexpr char kUndoTextsName[] = "CUNDOQ";
 
 // A menu pass's side, as the queues see it: `enable` enables a command with
-// a title (the first handler to enable a command names it); `carries` tells
-// whether the chosen item carries a command.
+// a title (the first handler to enable a command names it: the menu bar's
+// EnableCommand); `carries` tells whether the chosen item carries a command
+// (the item's HasCommand).
 using LEnableCommandFn = std::function<void(std::string_view command, const LStr& title)>;
 using LCarriesCommandFn = std::function<bool(std::string_view command)>;
+
+// Turns the menu bar's ready pass and a chosen item into calls of a queue's
+// `enable` and `perform`; true when the chosen item ran a step.
+bool AnswerUndoMenus(const LMessage& in, const std::function<void(const LEnableCommandFn&)>& enable,
+                     const std::function<bool(const LCarriesCommandFn&)>& perform);
 
 // The Undo (redo false) or Redo text of a step named `name`, from the list
 // "CUNDOQ".
@@ -42,7 +47,8 @@ class CUNDOQ {
   CUNDOQ& operator=(const CUNDOQ&) = delete;
 
   // True when the message was consumed: a "CUndoStrm_Find", or a chosen
-  // Undo or Redo that ran a step.
+  // Undo or Redo that ran a step. "LMenuBar_Ready" enables the commands and
+  // is never consumed.
   bool Handle(const LMessage& in);
 
   // The ready pass: enables Undo when a step can be undone and Redo when one

@@ -102,8 +102,11 @@ bool CUndoRecQueue::Handle(const LMessage& in) {
     for (SSLinkList* list : {&m_done, &m_undone}) {
       if (CUndo* from = FindByTarget(*list, in.Origin())) DropFrom(*list, from, false);
     }
+    return false;
   }
-  return false;
+  return AnswerUndoMenus(
+      in, [this](const LEnableCommandFn& enable) { EnableCommands(enable); },
+      [this](const LCarriesCommandFn& carries) { return PerformCommand(carries); });
 }
 
 bool CUndoRecQueue::Offered(const CUndo* step) const {
@@ -118,9 +121,9 @@ bool CUndoRecQueue::Offered(const CUndo* step) const {
 
 void CUndoRecQueue::EnableCommands(const LEnableCommandFn& enable) {
   if (m_limit == 0) return;
-  if (Offered(NewestDone())) enable(kUndoCommand, MenuText(*NewestDone(), false));
+  if (Offered(NewestDone())) enable(LStdCmd_Undo, MenuText(*NewestDone(), false));
   if (Offered(NewestUndone())) {
-    enable(m_limit < 2 ? kUndoCommand : kRedoCommand, MenuText(*NewestUndone(), true));
+    enable(m_limit < 2 ? LStdCmd_Undo : LStdCmd_Redo, MenuText(*NewestUndone(), true));
   }
 }
 
@@ -135,7 +138,7 @@ bool CUndoRecQueue::StepForward() {
 
 bool CUndoRecQueue::PerformCommand(const LCarriesCommandFn& carries) {
   if (m_limit == 0) return false;
-  if (carries(kUndoCommand)) {
+  if (carries(LStdCmd_Undo)) {
     if (CUndo* step = NewestDone(); Offered(step)) {
       m_done.Remove(step);
       m_undone.PushFront(step);
@@ -145,7 +148,7 @@ bool CUndoRecQueue::PerformCommand(const LCarriesCommandFn& carries) {
     if (m_limit > 1) return false;
     return StepForward();  // the single item toggles
   }
-  if (carries(kRedoCommand)) return StepForward();
+  if (carries(LStdCmd_Redo)) return StepForward();
   return false;
 }
 

@@ -67,8 +67,9 @@ class CUndoRecQueue {
   CUndoRecQueue(const CUndoRecQueue&) = delete;
   CUndoRecQueue& operator=(const CUndoRecQueue&) = delete;
 
-  // Takes "CUndo_Constructing" and "CUndo_Destructing" of its steps and the
-  // "LHandler_Destructing" of their targets. True when consumed.
+  // Takes "CUndo_Constructing" and "CUndo_Destructing" of its steps, the
+  // "LHandler_Destructing" of their targets, and answers the menu bar's
+  // ready pass and a chosen Undo or Redo. True when consumed.
   bool Handle(const LMessage& in);
 
   // The ready pass: Undo titled with the newest done step, Redo (Undo with a

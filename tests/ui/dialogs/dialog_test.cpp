@@ -12,6 +12,8 @@
 #include "platform/clock.h"
 #include "platform/headless/headless_loop.h"
 #include "tests/support/window_support.h"
+#include "ui/menus/menu.h"
+#include "ui/menus/menu_bar.h"
 #include "ui/panes/key_state.h"
 
 namespace {
@@ -121,20 +123,31 @@ TEST_F(DialogTest, APressOfAnotherPaneIsNotTheDialogs) {
   EXPECT_EQ(dialog.Result(), 1u);
 }
 
-TEST_F(DialogTest, MenuCommandsGoBackToTheMenuWhileTheDialogRuns) {
-  // The ready pass and a chosen item come back to where they started.
-  struct Menu : LHandler {
+TEST_F(DialogTest, OnlyHelpIsServedWhileTheDialogRuns) {
+  // The owner would serve Undo and take every chosen item.
+  struct Document : Owner {
     LMessage Handle(const LMessage& in) override {
-      back.emplace_back(in.Id());
-      return LMessage::Empty();
+      if (in.Is(LMenuBar_Ready)) static_cast<LMenuBar*>(in.Origin())->EnableCommand(LStdCmd_Undo);
+      return Owner::Handle(in);
     }
-    std::vector<std::string> back;
-  } bar;
-  LPane focus(&dialog, &dialog);
-  LMessage("LMenuBar_Ready", &bar, &focus).Send();
-  LMessage("LMenuItem_Selected", &bar, &focus).Send();
-  EXPECT_EQ(bar.back, (std::vector<std::string>{"LMenuBar_Ready", "LMenuItem_Selected"}));
-  EXPECT_TRUE(owner.got.empty());
+  } document;
+  DialogParts modal(&document);
+  LHandler app_root;
+  LMenuBar bar(&app_root);
+  auto edit = std::make_unique<LMenu>(&bar, "Edit");
+  LMenuItem* undo = edit->AddItem(std::make_unique<LMenuItem>(edit.get(), "Undo", LStdCmd_Undo));
+  LMenuItem* help = edit->AddItem(std::make_unique<LMenuItem>(edit.get(), "Help", LStdCmd_Help));
+  bar.AddMenu(std::move(edit));
+
+  RunMenuReadyPass(&modal.dialog);
+  EXPECT_FALSE(undo->IsEnabled());
+  EXPECT_TRUE(help->IsEnabled());
+
+  document.got.clear();
+  LMessage(LMenuItem_Selected, undo, &modal.dialog).Send();
+  EXPECT_TRUE(document.got.empty()) << "another item goes back to the menu";
+  LMessage(LMenuItem_Selected, help, &modal.dialog).Send();
+  EXPECT_EQ(document.got, (std::vector<std::string>{LMenuItem_Selected}));
 }
 
 // A root that answers each modal step the way a user would after `steps`

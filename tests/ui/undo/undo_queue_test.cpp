@@ -58,24 +58,24 @@ TEST_F(UndoQueueTest, UndoAndRedoAreOfferedWithTheStepsNameAndReplayIt) {
   Window window;
   LHandler pane(&window);
   EXPECT_TRUE(Ready(window.queue).empty());
-  EXPECT_FALSE(Choose(window.queue, kUndoCommand));  // left to the menu
+  EXPECT_FALSE(Choose(window.queue, LStdCmd_Undo));  // left to the menu
 
   SetLevel(&pane, 10, "Level");
   SetLevel(&pane, 20, "Fade");
-  EXPECT_EQ(Ready(window.queue), (std::map<std::string, std::string>{{kUndoCommand, "Undo Fade"}}));
+  EXPECT_EQ(Ready(window.queue), (std::map<std::string, std::string>{{LStdCmd_Undo, "Undo Fade"}}));
 
-  EXPECT_TRUE(Choose(window.queue, kUndoCommand));
+  EXPECT_TRUE(Choose(window.queue, LStdCmd_Undo));
   EXPECT_EQ(g_level, 10u);
   EXPECT_EQ(Ready(window.queue),
-            (std::map<std::string, std::string>{{kUndoCommand, "Undo Level"}, {kRedoCommand, "Redo Fade"}}));
+            (std::map<std::string, std::string>{{LStdCmd_Undo, "Undo Level"}, {LStdCmd_Redo, "Redo Fade"}}));
   // Undo wins for an item that carries both.
   EXPECT_TRUE(window.queue.PerformCommand([](std::string_view) { return true; }));
   EXPECT_EQ(g_level, 0u);
 
-  EXPECT_TRUE(Choose(window.queue, kRedoCommand));
-  EXPECT_TRUE(Choose(window.queue, kRedoCommand));
+  EXPECT_TRUE(Choose(window.queue, LStdCmd_Redo));
+  EXPECT_TRUE(Choose(window.queue, LStdCmd_Redo));
   EXPECT_EQ(g_level, 20u);
-  EXPECT_FALSE(Choose(window.queue, kRedoCommand));
+  EXPECT_FALSE(Choose(window.queue, LStdCmd_Redo));
 }
 
 TEST_F(UndoQueueTest, ANewEditAfterAnUndoRemovesTheRedoAndRenamesTheUndo) {
@@ -84,18 +84,18 @@ TEST_F(UndoQueueTest, ANewEditAfterAnUndoRemovesTheRedoAndRenamesTheUndo) {
   SetLevel(&pane, 10, "Level");
   SetLevel(&pane, 20, "Fade");
   EXPECT_EQ(window.queue.MenuText(false).ToString(), "Undo Fade");  // the texts are now kept
-  ASSERT_TRUE(Choose(window.queue, kUndoCommand));
+  ASSERT_TRUE(Choose(window.queue, LStdCmd_Undo));
   SetLevel(&pane, 30, "Patch");
-  EXPECT_EQ(Ready(window.queue), (std::map<std::string, std::string>{{kUndoCommand, "Undo Patch"}}));
+  EXPECT_EQ(Ready(window.queue), (std::map<std::string, std::string>{{LStdCmd_Undo, "Undo Patch"}}));
 }
 
 TEST_F(UndoQueueTest, AStepWithoutANameUsesThePlainText) {
   Window window;
   LHandler pane(&window);
   SetLevel(&pane, 10, "");
-  EXPECT_EQ(Ready(window.queue), (std::map<std::string, std::string>{{kUndoCommand, "Undo"}}));
-  ASSERT_TRUE(Choose(window.queue, kUndoCommand));
-  EXPECT_EQ(Ready(window.queue), (std::map<std::string, std::string>{{kRedoCommand, "Redo"}}));
+  EXPECT_EQ(Ready(window.queue), (std::map<std::string, std::string>{{LStdCmd_Undo, "Undo"}}));
+  ASSERT_TRUE(Choose(window.queue, LStdCmd_Undo));
+  EXPECT_EQ(Ready(window.queue), (std::map<std::string, std::string>{{LStdCmd_Redo, "Redo"}}));
 }
 
 TEST_F(UndoQueueTest, NothingIsRecordedWhileAStepReplays) {
@@ -113,11 +113,11 @@ TEST_F(UndoQueueTest, NothingIsRecordedWhileAStepReplays) {
     entry.WriteU8(0);
   }
   ASSERT_EQ(window.queue.Buffer().UndoCount(), 2u);
-  ASSERT_TRUE(Choose(window.queue, kUndoCommand));
+  ASSERT_TRUE(Choose(window.queue, LStdCmd_Undo));
   EXPECT_EQ(window.queue.Buffer().UndoCount(), 1u);
   EXPECT_EQ(window.queue.Buffer().RedoCount(), 1u);
   EXPECT_EQ(Ready(window.queue),
-            (std::map<std::string, std::string>{{kUndoCommand, "Undo Level"}, {kRedoCommand, "Redo Outer"}}));
+            (std::map<std::string, std::string>{{LStdCmd_Undo, "Undo Level"}, {LStdCmd_Redo, "Redo Outer"}}));
 }
 
 }  // namespace

@@ -79,14 +79,14 @@ TEST_F(UndoRecQueueTest, WithLimitTwoAThirdStepDropsTheOldest) {
   Change(target, "Three", 3);
   EXPECT_EQ(owner.queue.Count(), 2u);
 
-  EXPECT_TRUE(Choose(owner.queue, kUndoCommand));
-  EXPECT_TRUE(Choose(owner.queue, kUndoCommand));
+  EXPECT_TRUE(Choose(owner.queue, LStdCmd_Undo));
+  EXPECT_TRUE(Choose(owner.queue, LStdCmd_Undo));
   EXPECT_EQ(target.value, 1);
   // The first step fell off: nothing is left to undo.
-  EXPECT_FALSE(Choose(owner.queue, kUndoCommand));
+  EXPECT_FALSE(Choose(owner.queue, LStdCmd_Undo));
   EXPECT_EQ(target.value, 1);
-  EXPECT_EQ(Ready(owner.queue), (std::map<std::string, std::string>{{kRedoCommand, "Redo Two"}}));
-  EXPECT_TRUE(Choose(owner.queue, kRedoCommand));
+  EXPECT_EQ(Ready(owner.queue), (std::map<std::string, std::string>{{LStdCmd_Redo, "Redo Two"}}));
+  EXPECT_TRUE(Choose(owner.queue, LStdCmd_Redo));
   EXPECT_EQ(target.value, 2);
 }
 
@@ -96,15 +96,15 @@ TEST_F(UndoRecQueueTest, WithLimitOneTheUndoItemToggles) {
   Change(target, "One", 1);
   Change(target, "Level", 7);
   EXPECT_EQ(owner.queue.Count(), 1u);
-  EXPECT_EQ(Ready(owner.queue), (std::map<std::string, std::string>{{kUndoCommand, "Undo Level"}}));
+  EXPECT_EQ(Ready(owner.queue), (std::map<std::string, std::string>{{LStdCmd_Undo, "Undo Level"}}));
 
-  EXPECT_TRUE(Choose(owner.queue, kUndoCommand));
+  EXPECT_TRUE(Choose(owner.queue, LStdCmd_Undo));
   EXPECT_EQ(target.value, 1);
-  EXPECT_EQ(Ready(owner.queue), (std::map<std::string, std::string>{{kUndoCommand, "Redo Level"}}));
+  EXPECT_EQ(Ready(owner.queue), (std::map<std::string, std::string>{{LStdCmd_Undo, "Redo Level"}}));
 
-  EXPECT_TRUE(Choose(owner.queue, kUndoCommand));
+  EXPECT_TRUE(Choose(owner.queue, LStdCmd_Undo));
   EXPECT_EQ(target.value, 7);
-  EXPECT_EQ(Ready(owner.queue), (std::map<std::string, std::string>{{kUndoCommand, "Undo Level"}}));
+  EXPECT_EQ(Ready(owner.queue), (std::map<std::string, std::string>{{LStdCmd_Undo, "Undo Level"}}));
 }
 
 TEST_F(UndoRecQueueTest, DestroyingATargetRemovesItsStepAndEveryOlderOne) {
@@ -115,17 +115,17 @@ TEST_F(UndoRecQueueTest, DestroyingATargetRemovesItsStepAndEveryOlderOne) {
   Change(*doomed, "Doomed", 2);
   Change(kept, "Newest", 3);
   Change(kept, "Redoable", 4);
-  EXPECT_TRUE(Choose(owner.queue, kUndoCommand));  // "Redoable" waits on the undone list
+  EXPECT_TRUE(Choose(owner.queue, LStdCmd_Undo));  // "Redoable" waits on the undone list
   ASSERT_EQ(owner.queue.Count(), 4u);
 
   doomed.reset();
   EXPECT_EQ(owner.queue.Count(), 2u);
-  EXPECT_TRUE(Choose(owner.queue, kUndoCommand));
+  EXPECT_TRUE(Choose(owner.queue, LStdCmd_Undo));
   EXPECT_EQ(kept.value, 1);
-  EXPECT_FALSE(Choose(owner.queue, kUndoCommand));
+  EXPECT_FALSE(Choose(owner.queue, LStdCmd_Undo));
   EXPECT_EQ(kept.value, 1);
-  EXPECT_TRUE(Choose(owner.queue, kRedoCommand));
-  EXPECT_TRUE(Choose(owner.queue, kRedoCommand));
+  EXPECT_TRUE(Choose(owner.queue, LStdCmd_Redo));
+  EXPECT_TRUE(Choose(owner.queue, LStdCmd_Redo));
   EXPECT_EQ(kept.value, 4);
 }
 
@@ -134,18 +134,18 @@ TEST_F(UndoRecQueueTest, ANewStepAfterAnUndoRemovesTheRedo) {
   Knob target(&owner);
   Change(target, "One", 1);
   Change(target, "Two", 2);
-  EXPECT_TRUE(Choose(owner.queue, kUndoCommand));
+  EXPECT_TRUE(Choose(owner.queue, LStdCmd_Undo));
   Change(target, "Three", 3);
   EXPECT_EQ(owner.queue.Count(), 2u);
-  EXPECT_FALSE(Choose(owner.queue, kRedoCommand));
-  EXPECT_EQ(Ready(owner.queue), (std::map<std::string, std::string>{{kUndoCommand, "Undo Three"}}));
+  EXPECT_FALSE(Choose(owner.queue, LStdCmd_Redo));
+  EXPECT_EQ(Ready(owner.queue), (std::map<std::string, std::string>{{LStdCmd_Undo, "Undo Three"}}));
 }
 
 TEST_F(UndoRecQueueTest, NothingToUndoEnablesNothingAndLeavesTheCommandToOthers) {
   Owner owner(2);
   EXPECT_TRUE(Ready(owner.queue).empty());
-  EXPECT_FALSE(Choose(owner.queue, kUndoCommand));
-  EXPECT_FALSE(Choose(owner.queue, kRedoCommand));
+  EXPECT_FALSE(Choose(owner.queue, LStdCmd_Undo));
+  EXPECT_FALSE(Choose(owner.queue, LStdCmd_Redo));
 }
 
 TEST_F(UndoRecQueueTest, AStepWithoutAQueueOrWithLimitZeroBelongsToNobody) {
@@ -164,7 +164,7 @@ TEST_F(UndoRecQueueTest, OnlyStepsOnTheCurrentTargetsChainAreOffered) {
   Knob aside(&owner);  // not on the chain from the owner's target (the owner) up
   Change(aside, "Aside", 1);
   EXPECT_TRUE(Ready(owner.queue).empty());
-  EXPECT_FALSE(Choose(owner.queue, kUndoCommand));
+  EXPECT_FALSE(Choose(owner.queue, LStdCmd_Undo));
   EXPECT_EQ(aside.value, 1);
   EXPECT_EQ(owner.queue.Count(), 1u);
 }
@@ -173,7 +173,7 @@ TEST_F(UndoRecQueueTest, AStepWithoutALabelUsesThePlainTexts) {
   Owner owner(2);
   Knob target(&owner);
   Change(target, "", 1);
-  EXPECT_EQ(Ready(owner.queue), (std::map<std::string, std::string>{{kUndoCommand, "Undo"}}));
+  EXPECT_EQ(Ready(owner.queue), (std::map<std::string, std::string>{{LStdCmd_Undo, "Undo"}}));
 }
 
 }  // namespace
