@@ -4,6 +4,7 @@
 
 #include "foundation/res/str_list_res.h"
 #include "foundation/runtime/main_loop.h"
+#include "ui/draw/picture.h"
 #include "ui/layout/layout_calc.h"
 
 namespace {
@@ -11,12 +12,17 @@ namespace {
 constexpr std::string_view kMarqueeStrip = "--->---";
 constexpr uint32_t kMarqueeChars = 4;
 constexpr int32_t kDialogStyle = 0;  // titled, as the standard dialogs are
+constexpr char kAppPictureName[] = "APP";
 
 }  // namespace
 
 CSimpleProgressDialog::CSimpleProgressDialog(LHandler* owner)
     : LModalDialog(owner, nullptr, LWindowSpec(LWindowSpec::kDialog, LWindowStyle(kDialogStyle))),
-      m_marquee(MarqueeText(0)) {
+      m_message(this, this),
+      m_icon(this, this),
+      m_marquee(this, this) {
+  m_icon.SetPicture(LHandle<LImage>(new LPngImage(LResKey(kAppPictureName))));
+  m_marquee.SetText(MarqueeText(0).View());
   m_texts.Open(LResKey(kProgressDialogName), nullptr, kResTypeStrings);
   m_layout.Open(LResKey(kProgressDialogName), nullptr, kResTypeLayout);
   SetTitle(m_texts.GetString(0).View());
@@ -32,7 +38,7 @@ LStr CSimpleProgressDialog::MarqueeText(uint32_t step) {
 }
 
 void CSimpleProgressDialog::SetMessage(std::string_view text) {
-  m_message = LStr(text);
+  m_message.SetText(text);
   if (!Window() || !Window()->IsVisible()) Reflow();
 }
 

@@ -8,17 +8,21 @@
 // "CSIMPLEPROGRESSDIALOG"; before it runs, its variable "msgchars" holds the
 // message width in characters (20 unless set).
 // The marquee shows 4 characters of "--->---" from index 3 - step: ">---"
-// for step 0, which the dialog shows.
+// for step 0, which the dialog shows. The picture is the 'TPNG' "APP".
+// Layout panes: 1 the message, 2 the icon, 3 the marquee.
 // Main thread only.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
 #include "foundation/res/str_list_res.h"
 #include "foundation/text/lstr.h"
 #include "foundation/threads/lengthy_task.h"
 #include "ui/dialogs/dialog.h"
+#include "ui/panes/picture_pane.h"
+#include "ui/panes/text_pane.h"
 
 inline constexpr char kProgressDialogName[] = "CSIMPLEPROGRESSDIALOG";
 inline constexpr char kLengthyTaskTextsName[] = "CLENGTHYTASK";
@@ -34,9 +38,9 @@ class CSimpleProgressDialog : public LModalDialog {
 
   // Sets the message; lays the dialog out again while it is not on screen.
   void SetMessage(std::string_view text);
-  const LStr& Message() const noexcept { return m_message; }
+  const std::string& Message() const noexcept { return m_message.Text(); }
   void SetMessageChars(uint32_t chars) noexcept { m_message_chars = chars; }
-  const LStr& Marquee() const noexcept { return m_marquee; }
+  const std::string& Marquee() const noexcept { return m_marquee.Text(); }
 
   // The 4 characters of "--->---" from index 3 - step (step taken modulo 4).
   static LStr MarqueeText(uint32_t step);
@@ -47,8 +51,9 @@ class CSimpleProgressDialog : public LModalDialog {
  private:
   LStrListResRef m_texts;
   LStrListResRef m_layout;
-  LStr m_message;
-  LStr m_marquee;
+  LTextPane m_message;
+  LPicturePane m_icon;
+  LTextPane m_marquee;
   uint32_t m_message_chars = kDefaultMessageChars;
 };
 

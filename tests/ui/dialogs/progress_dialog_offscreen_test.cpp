@@ -36,7 +36,8 @@ class Watcher : public LHandler {
     if (!in.Is(LTimer_Expire)) return LMessage::Empty();
     if (LWindow* window = LWindow::FindByKind(LWindowSpec::kDialog)) {
       auto* dialog = dynamic_cast<CSimpleProgressDialog*>(window->GetFrame());
-      if (dialog) message = dialog->Message().ToString();
+      if (dialog) message = dialog->Message();
+      if (dialog) marquee = dialog->Marquee();
       title = window->GetTitle().ToString();
       visible = window->IsVisible();
       modal = CMainLoopBase::Current()->TopHandler() == dialog;
@@ -47,6 +48,7 @@ class Watcher : public LHandler {
   }
 
   std::string message;
+  std::string marquee;
   std::string title;
   bool visible = false;
   bool modal = false;
@@ -86,6 +88,8 @@ TEST(QtProgressDialog, ALongTaskShowsItsMessageUntilItEndsAndItsResultComesBack)
   texts.Open(kLengthyTaskTextsName, nullptr, kResTypeStrings);
   ASSERT_FALSE(texts.GetString(1).IsEmpty());
   EXPECT_EQ(watcher.message, texts.GetString(1).ToString());
+  EXPECT_EQ(watcher.marquee, ">---");
+  EXPECT_EQ(watcher.title, "Progress");
   EXPECT_TRUE(watcher.visible);
   EXPECT_TRUE(watcher.modal) << "the box ran modal steps";
   EXPECT_FALSE(watcher.picture.isNull());
