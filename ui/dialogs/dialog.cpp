@@ -1,8 +1,11 @@
 #include "ui/dialogs/dialog.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include "foundation/runtime/main_loop.h"
+#include "ui/controls/std_button.h"
 #include "ui/draw/color_spec.h"
 #include "ui/menus/menu.h"
 #include "ui/menus/menu_bar.h"
@@ -10,12 +13,11 @@
 
 namespace {
 
-// The controls' own event; their class lives beside the dialogs.
-constexpr char kCtlSelected[] = "LStdCtl_Selected";
-
 constexpr uint8_t kEnterKey = 3;
 constexpr uint8_t kReturnKey = 13;
 constexpr uint8_t kEscapeKey = 27;
+
+constexpr uint32_t kFlashMs = 142;  // long enough to see the button go down
 
 constexpr uint32_t kDialogBackground = 2;
 constexpr uint32_t kWindowBackground = 1;
@@ -38,18 +40,36 @@ LMessage LDialog::Handle(const LMessage& in) {
     } else if (key == kEscapeKey) {
       button = m_cancel;
     }
-    if (button && button->IsActive()) return LMessage(kCtlSelected, button, this);
+    if (button && button->IsActive()) {
+      FlashButton(button);
+      return LMessage(LStdCtl_Selected, button, this);
+    }
     if (key == kEnterKey || key == kReturnKey || key == kEscapeKey) return LMessage::Empty();
   } else if (in.Is(LWindow_Close) && Window() && in.Origin() == Window()) {
     if (LPane* button = m_cancel ? m_cancel : m_default) {
-      if (button->IsEnabled()) return LMessage(kCtlSelected, button, this);
+      if (button->IsEnabled()) return LMessage(LStdCtl_Selected, button, this);
       return LMessage::Empty();
     }
-  } else if (in.Is(kCtlSelected) && in.Origin()) {
+  } else if (in.Is(LStdCtl_Selected) && in.Origin()) {
     if (in.Origin() == m_default) return LMessage(LDialog_Default, this, this);
     if (in.Origin() == m_cancel) return LMessage(LDialog_Escape, this, this);
   }
   return LFrame::Handle(in);
+}
+
+void LDialog::SetDefaultButton(LPane* button) {
+  if (auto* old = dynamic_cast<LStdButton*>(m_default)) old->SetDefault(false);
+  m_default = button;
+  if (auto* now = dynamic_cast<LStdButton*>(m_default)) now->SetDefault(true);
+}
+
+void LDialog::FlashButton(LPane* button) {
+  auto* control = dynamic_cast<LStdCtl*>(button);
+  if (!control) return;
+  control->Highlight(true);
+  UpdateNow();
+  std::this_thread::sleep_for(std::chrono::milliseconds(kFlashMs));
+  control->Highlight(false);
 }
 
 LModalDialog::LModalDialog(LHandler* owner, LPane* parent, const LWindowSpec& spec)

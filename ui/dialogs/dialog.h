@@ -3,7 +3,7 @@
 // the modal dialog, which runs one modal step of the main loop at a time
 // until it has a result.
 // Keys and the close box become a press of a button: "LStdCtl_Selected" from
-// the button to the dialog, which turns a press of its default button into
+// the button to the dialog (a key flashes the button first), which turns a press of its default button into
 // "LDialog_Default" and of its cancel button into "LDialog_Escape". Return on
 // a default button that is not active (visible, enabled, shown, active) does
 // nothing, and so does Escape without a cancel button; the close box presses
@@ -35,12 +35,17 @@ class LDialog : public LFrame {
   // window (kind 3) and 1 in any other window.
   LDialog(LHandler* owner, LPane* parent, const LWindowSpec& spec);
 
-  // The button pressed by Return and Enter (null for none); not owned.
-  void SetDefaultButton(LPane* button) noexcept { m_default = button; }
+  // The button pressed by Return and Enter (null for none); not owned. A
+  // push button takes the default look, which the previous one loses.
+  void SetDefaultButton(LPane* button);
   // The button pressed by Escape (null for none); not owned.
   void SetCancelButton(LPane* button) noexcept { m_cancel = button; }
   LPane* DefaultButton() const noexcept { return m_default; }
   LPane* CancelButton() const noexcept { return m_cancel; }
+
+  // Shows a control pressed for a moment, drawn at once: the press a key
+  // made.
+  void FlashButton(LPane* button);
 
   LMessage Handle(const LMessage& in) override;
 

@@ -20,12 +20,18 @@ CSimpleProgressDialog::CSimpleProgressDialog(LHandler* owner)
     : LModalDialog(owner, nullptr, LWindowSpec(LWindowSpec::kDialog, LWindowStyle(kDialogStyle))),
       m_message(this, this),
       m_icon(this, this),
-      m_marquee(this, this) {
+      m_marquee(this, this),
+      m_button(this),
+      m_bar(this) {
   m_icon.SetPicture(LHandle<LImage>(new LPngImage(LResKey(kAppPictureName))));
   m_marquee.SetText(MarqueeText(0).View());
   m_texts.Open(LResKey(kProgressDialogName), nullptr, kResTypeStrings);
   m_layout.Open(LResKey(kProgressDialogName), nullptr, kResTypeLayout);
   SetTitle(m_texts.GetString(0).View());
+  m_button.SetTitle(m_texts.GetString(1).View());
+  SetDefaultButton(&m_button);
+  SetCancelButton(&m_button);
+  m_bar.SetMaximum(0);
   SetLayout(m_layout, LLayoutMode::kPasses);
   Reflow();
 }

@@ -9,7 +9,8 @@
 // message width in characters (20 unless set).
 // The marquee shows 4 characters of "--->---" from index 3 - step: ">---"
 // for step 0, which the dialog shows. The picture is the 'TPNG' "APP".
-// Layout panes: 1 the message, 2 the icon, 3 the marquee.
+// Layout panes: 1 the message, 2 the icon, 3 the marquee, 4 the button, 5
+// the progress bar, which shows that work goes on (it knows no share done).
 // Main thread only.
 #pragma once
 
@@ -20,6 +21,8 @@
 #include "foundation/res/str_list_res.h"
 #include "foundation/text/lstr.h"
 #include "foundation/threads/lengthy_task.h"
+#include "ui/controls/progress_bar.h"
+#include "ui/controls/std_button.h"
 #include "ui/dialogs/dialog.h"
 #include "ui/panes/picture_pane.h"
 #include "ui/panes/text_pane.h"
@@ -54,6 +57,8 @@ class CSimpleProgressDialog : public LModalDialog {
   LTextPane m_message;
   LPicturePane m_icon;
   LTextPane m_marquee;
+  LStdButton m_button;
+  LProgressBar m_bar;
   uint32_t m_message_chars = kDefaultMessageChars;
 };
 

@@ -12,6 +12,7 @@
 #include "platform/clock.h"
 #include "platform/headless/headless_loop.h"
 #include "tests/support/window_support.h"
+#include "ui/controls/std_button.h"
 #include "ui/menus/menu.h"
 #include "ui/menus/menu_bar.h"
 #include "ui/panes/key_state.h"
@@ -113,6 +114,18 @@ TEST_F(DialogTest, TheCloseBoxPressesTheCancelElseTheDefaultButton) {
   Close();
   EXPECT_EQ(dialog.Result(), 0u);
   EXPECT_EQ(owner.got, (std::vector<std::string>{LFrame_Close})) << "without either, the frame's own close";
+}
+
+TEST_F(DialogTest, OnlyTheDefaultPushButtonHasTheDefaultLook) {
+  LStdButton first(&dialog);
+  LStdButton second(&dialog);
+  dialog.SetDefaultButton(&first);
+  EXPECT_TRUE(first.IsDefault());
+  dialog.SetDefaultButton(&second);
+  EXPECT_FALSE(first.IsDefault());
+  EXPECT_TRUE(second.IsDefault());
+  dialog.SetDefaultButton(nullptr);
+  EXPECT_FALSE(second.IsDefault());
 }
 
 TEST_F(DialogTest, APressOfAnotherPaneIsNotTheDialogs) {
