@@ -1,0 +1,73 @@
+// The Qt file panel: a non-native QFileDialog without a parent, made for one
+// run and deleted after it. The filter the user picks is reported as it is
+// picked (filterSelected); the answer's path is the first selected file.
+#include <QFileDialog>
+#include <QStringList>
+
+#include "platform/file_panel.h"
+#include "platform/qt/qt_strings.h"
+
+namespace platform {
+namespace {
+
+using qt::FromQString;
+using qt::ToQString;
+
+class QtFilePanel final : public FilePanel {
+ public:
+  FilePanelAnswer Run(const FilePanelRequest& request) override {
+    QFileDialog dialog;
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    switch (request.kind) {
+      case FilePanelKind::kOpen:
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        break;
+      case FilePanelKind::kSave:
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        break;
+      case FilePanelKind::kFolder:
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly, true);
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        break;
+    }
+    if (!request.message.empty()) dialog.setWindowTitle(ToQString(request.message));
+    QStringList filters;
+    for (const std::string& filter : request.name_filters) filters.append(ToQString(filter));
+    if (!filters.isEmpty()) {
+      dialog.setNameFilters(filters);
+      if (request.selected_filter >= 0 && request.selected_filter < filters.size()) {
+        dialog.selectNameFilter(filters.at(request.selected_filter));
+      }
+    }
+    if (!request.directory.empty()) dialog.setDirectory(ToQString(request.directory));
+    if (!request.file_name.empty()) dialog.selectFile(ToQString(request.file_name));
+    if (request.filter_changed) {
+      QObject::connect(&dialog, &QFileDialog::filterSelected, [&](const QString& filter) {
+        const qsizetype index = filters.indexOf(filter);
+        if (index >= 0) request.filter_changed(static_cast<int>(index));
+      });
+    }
+
+    FilePanelAnswer answer;
+    const bool ok = dialog.exec() == QDialog::Accepted;
+    answer.selected_filter = filters.isEmpty() ? -1 : static_cast<int>(filters.indexOf(dialog.selectedNameFilter()));
+    const QStringList chosen = dialog.selectedFiles();
+    if (ok && !chosen.isEmpty()) {
+      answer.accepted = true;
+      answer.path = FromQString(chosen.first());
+    }
+    return answer;
+  }
+};
+
+}  // namespace
+
+FilePanel& SystemFilePanel() {
+  static QtFilePanel panel;
+  return panel;
+}
+
+}  // namespace platform
