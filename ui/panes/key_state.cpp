@@ -1,5 +1,7 @@
 #include "ui/panes/key_state.h"
 
+#include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "foundation/runtime/mouse_state.h"
@@ -48,16 +50,40 @@ void LKeyState::Update(platform::KeyEvent event) {
   m_pass_through = true;
 }
 
-bool LKeyState::DeliverKeyDown(platform::KeyEvent event, LHandler* receiver) {
-  if (m_delivering) return false;
-  m_delivering = true;
+bool LKeyState::DeliverKeyDown(platform::KeyEvent event, LHandler* receiver, const void* source) {
+  if (std::find(m_delivering.begin(), m_delivering.end(), source) != m_delivering.end()) return false;
+  // A press inside another one's delivery: keep the outer record to put back.
+  struct Record {
+    uint8_t character;
+    uint32_t key_code;
+    uint32_t modifiers;
+    bool pass_through;
+    std::unique_ptr<platform::NativeEvent> event;
+    char32_t unicode;
+    uint8_t char_ignoring_modifiers;
+  };
+  std::optional<Record> outer;
+  if (!m_delivering.empty()) {
+    outer = Record{m_character, m_key_code, m_modifiers, m_pass_through, std::move(m_event), m_unicode,
+                   m_char_ignoring_modifiers};
+  }
+  m_delivering.push_back(source);
   Update(std::move(event));
   LMessage(LKeyboard_Down, this, receiver).Send();
   if (!m_pass_through) {
     m_pass_through = true;
     LMessage(LKeyboard_Char, this, receiver).Send();
   }
-  m_delivering = false;
+  m_delivering.pop_back();
+  if (outer) {
+    m_character = outer->character;
+    m_key_code = outer->key_code;
+    m_modifiers = outer->modifiers;
+    m_pass_through = outer->pass_through;
+    m_event = std::move(outer->event);
+    m_unicode = outer->unicode;
+    m_char_ignoring_modifiers = outer->char_ignoring_modifiers;
+  }
   return true;
 }
 

@@ -9,14 +9,18 @@
 // target of the key window's frame); when a handler cleared the flag during
 // that delivery (it lets the key through as a character), the flag is set
 // again and "LKeyboard_Char" follows to the same receiver. A press that
-// arrives while one is being delivered is dropped. A native text field sees
-// a key only when the flag is false at the end.
+// arrives from a source (a window) while a press of the same source is being
+// delivered is dropped; a press from another source (a modal dialog run from
+// inside the delivery, say) is delivered, and the outer press's record is
+// put back when it returns. A native text field sees a key only when the
+// flag is false at the end.
 // The first state made is the process-wide instance.
 // Main thread only.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "foundation/runtime/message.h"
 #include "platform/key_event.h"
@@ -42,8 +46,9 @@ class LKeyState : public LHandler {
 
   // Records a key event; the pass-through flag becomes true.
   void Update(platform::KeyEvent event);
-  // See the header comment; false when the press was dropped.
-  bool DeliverKeyDown(platform::KeyEvent event, LHandler* receiver);
+  // See the header comment; false when the press was dropped. `source` is
+  // the window the press comes from (null: no particular one).
+  bool DeliverKeyDown(platform::KeyEvent event, LHandler* receiver, const void* source = nullptr);
   void DeliverKeyUp(platform::KeyEvent event, LHandler* receiver);
 
   uint8_t Character() const noexcept { return m_character; }
@@ -70,5 +75,5 @@ class LKeyState : public LHandler {
   std::unique_ptr<platform::NativeEvent> m_event;
   char32_t m_unicode = 0;
   uint8_t m_char_ignoring_modifiers = 0;
-  bool m_delivering = false;  // a key press is being delivered
+  std::vector<const void*> m_delivering;  // the sources of the presses being delivered
 };

@@ -167,7 +167,7 @@ bool LTextEditor::OnCommandKey(platform::KeyEvent event) {
   // state is read afterwards.
   LHandler* target = frame ? static_cast<LHandler*>(frame->FocusTarget()) : &m_owner;
   if (!target) target = &m_owner;
-  if (!keys->DeliverKeyDown(std::move(event), target)) return false;
+  if (!keys->DeliverKeyDown(std::move(event), target, window)) return false;
   return !keys->PassThrough();
 }
 

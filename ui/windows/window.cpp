@@ -257,7 +257,7 @@ void LWindow::OnKeyEvent(platform::KeyEvent event) {
   if (!keys || !frame) return;
   LPane* target = frame->FocusTarget();
   switch (event.kind) {
-    case platform::KeyEvent::Kind::kDown: keys->DeliverKeyDown(std::move(event), target); break;
+    case platform::KeyEvent::Kind::kDown: keys->DeliverKeyDown(std::move(event), target, this); break;
     case platform::KeyEvent::Kind::kUp: keys->DeliverKeyUp(std::move(event), target); break;
     case platform::KeyEvent::Kind::kModifiers: break;
   }

@@ -60,7 +60,8 @@ class Receiver : public LHandler {
     seen.push_back(std::string(in.Id()) + (keys->PassThrough() ? " 1" : " 0"));
     if (in.Is(LKeyboard_Down) && take_as_character) keys->SetPassThrough(false);
     if (in.Is(LKeyboard_Down) && nested) {
-      nested_delivered = keys->DeliverKeyDown(Key("x"), this);
+      nested = false;
+      nested_delivered = keys->DeliverKeyDown(Key("x"), nested_receiver ? nested_receiver : this, nested_source);
     }
     return LMessage::Empty();
   }
@@ -68,6 +69,8 @@ class Receiver : public LHandler {
   bool take_as_character = false;
   bool nested = false;
   bool nested_delivered = true;
+  LHandler* nested_receiver = nullptr;
+  const void* nested_source = nullptr;
 };
 
 TEST(KeyState, CharFollowsDownOnlyWhenAReceiverLetTheKeyThrough) {
@@ -88,14 +91,35 @@ TEST(KeyState, CharFollowsDownOnlyWhenAReceiverLetTheKeyThrough) {
   EXPECT_EQ(receiver.seen, (std::vector<std::string>{"LKeyboard_Up 1"}));
 }
 
-TEST(KeyState, PressArrivingDuringADeliveryIsDropped) {
-  LKeyState keys;
-  Receiver receiver;
-  receiver.nested = true;
-  keys.DeliverKeyDown(Key("a"), &receiver);
-  EXPECT_FALSE(receiver.nested_delivered);
-  EXPECT_EQ(keys.Character(), 'a');
-  EXPECT_EQ(receiver.seen.size(), 1u);
+TEST(KeyState, PressFromTheSameWindowDuringItsDeliveryIsDroppedButAnotherWindowsGoesThrough) {
+  const int window = 0;
+  const int dialog = 0;
+  {
+    LKeyState keys;
+    Receiver receiver;
+    receiver.nested = true;
+    receiver.nested_source = &window;
+    keys.DeliverKeyDown(Key("a"), &receiver, &window);
+    EXPECT_FALSE(receiver.nested_delivered);
+    EXPECT_EQ(keys.Character(), 'a');
+    EXPECT_EQ(receiver.seen.size(), 1u);
+  }
+  {
+    // Return in a window opens a modal dialog from inside its delivery: the
+    // dialog's keys reach its field, and the outer press reads as before.
+    LKeyState keys;
+    Receiver receiver;
+    Receiver field;
+    field.take_as_character = true;
+    receiver.nested = true;
+    receiver.nested_receiver = &field;
+    receiver.nested_source = &dialog;
+    keys.DeliverKeyDown(Key("a"), &receiver, &window);
+    EXPECT_TRUE(receiver.nested_delivered);
+    EXPECT_EQ(field.seen, (std::vector<std::string>{"LKeyboard_Down 1", "LKeyboard_Char 1"}));
+    EXPECT_EQ(receiver.seen, (std::vector<std::string>{"LKeyboard_Down 1"})) << "the outer key was no character";
+    EXPECT_EQ(keys.Character(), 'a');
+  }
 }
 
 TEST(KeyState, FirstStateMadeIsTheInstance) {
