@@ -3,20 +3,20 @@
 // read through a signalfd that the main loop watches, so a stop request is an
 // ordinary quit request on the main thread: nothing runs inside a signal
 // handler. The Qt application is made from the command line; the documents
-// named on it open as if chosen in an Open panel. Until the application
-// object exists, the singletons are the user interface's root handler, the
-// main loop and the application's menu bar ("APP"), which every module
-// window shows.
+// named on it open as if chosen in an Open panel; the first open command
+// also restores the preferences and opens the Flow chart. The singletons are
+// made by CreateAppSingletons (app/app_singletons.h).
 #include <poll.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
+#include "app/app_singletons.h"
+#include "app/application.h"
 #include "foundation/log.h"
 #include "engine/rec_registry.h"
 #include "foundation/rec_registry.h"
@@ -24,15 +24,9 @@
 #include "foundation/res/res_folder.h"
 #include "foundation/runtime/ext_cmd.h"
 #include "foundation/runtime/main_loop.h"
-#include "foundation/runtime/root_handler.h"
-#include "foundation/runtime/scrap.h"
 #include "levels/module_registry.h"
 #include "platform/qt/app_bridge.h"
 #include "platform/qt/qt_event_loop.h"
-#include "ui/dialogs/progress_dialog.h"
-#include "ui/menus/menu_bar.h"
-#include "ui/panes/ui_root_handler.h"
-#include "ui/windows/window.h"
 
 namespace {
 
@@ -68,15 +62,6 @@ class StopSignals {
   int m_fd = -1;
 };
 
-// The application's singletons, made when launching and deleted, in the
-// reverse order, when the loop ends.
-struct Singletons {
-  std::unique_ptr<LScrap> scrap;
-  std::unique_ptr<CAppRootHandler> root;
-  std::unique_ptr<CMainLoopBase> main_loop;
-  std::unique_ptr<LMenuBar> menu_bar;
-  platform::EventLoop::WatchId stop_watch = 0;
-};
 
 }  // namespace
 
@@ -87,6 +72,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   platform::qt::QtApplication qt_application(argc, argv);
+  qt_application.SetDisplayName(CApplication::kDisplayName);
   platform::qt::QtEventLoop platform_loop;
   if (!platform_loop.IsValid()) {
     LogLine("Cannot set up the main loop: no event dispatcher");
@@ -102,33 +88,24 @@ int main(int argc, char** argv) {
   // application's container first, then the user's override folder.
   AddAppResourceSources(DefaultResChain());
 
-  Singletons singletons;
+  SAppSingletons singletons;
+  platform::EventLoop::WatchId stop_watch = 0;
   platform::qt::AppHooks hooks;
   hooks.create_singletons = [&] {
-    singletons.scrap = std::make_unique<LScrap>();
-    singletons.root = std::make_unique<CUIRootHandler>();
-    singletons.main_loop = std::make_unique<CMainLoopBase>(singletons.root.get(), platform_loop);
-    // Menu commands go to the key window's focused pane.
-    LWindow::InstallCommandTargetQuery(*singletons.main_loop);
-    singletons.menu_bar = std::make_unique<LMenuBar>(singletons.root.get(), LResKey("APP"), nullptr);
-    // A lengthy task that takes more than a second shows the progress box.
-    InstallLengthyTaskProgressDialog();
-    singletons.stop_watch = platform_loop.WatchFd(stop_signals.Fd(), POLLIN, [&](short) {
-      if (stop_signals.Drain() && singletons.main_loop) singletons.main_loop->RequestQuit();
+    CApplication& application = CreateAppSingletons(singletons, platform_loop);
+    stop_watch = platform_loop.WatchFd(stop_signals.Fd(), POLLIN, [&](short) {
+      if (stop_signals.Drain() && singletons.application) singletons.application->MainLoop().RequestQuit();
     });
+    (void)application;
   };
   hooks.finish_launching = [&](const std::vector<std::string>& paths) {
-    SendLaunchOpenCommands(singletons.main_loop.get(), paths);
+    SendLaunchOpenCommands(&singletons.application->MainLoop(), paths);
   };
-  hooks.set_active = [&](bool active) { singletons.main_loop->SetActive(active); };
-  hooks.request_quit = [&] { singletons.main_loop->RequestQuit(); };
+  hooks.set_active = [&](bool active) { singletons.application->MainLoop().SetActive(active); };
+  hooks.request_quit = [&] { singletons.application->MainLoop().RequestQuit(); };
   hooks.delete_singletons = [&] {
-    platform_loop.UnwatchFd(singletons.stop_watch);
-    SetLengthyTaskProgressHook({});
-    singletons.menu_bar.reset();
-    singletons.main_loop.reset();
-    singletons.root.reset();
-    singletons.scrap.reset();
+    platform_loop.UnwatchFd(stop_watch);
+    DeleteAppSingletons(singletons);
   };
   platform::qt::AppBridge bridge(std::move(hooks));
   bridge.Launch(qt_application.DocumentPaths());

@@ -86,6 +86,10 @@ QtApplication::QtApplication(int& argc, char** argv) : m_impl(std::make_unique<I
 
 QtApplication::~QtApplication() = default;
 
+void QtApplication::SetDisplayName(std::string_view name) {
+  QGuiApplication::setApplicationDisplayName(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
+}
+
 std::vector<std::string> QtApplication::DocumentPaths() const {
   std::vector<std::string> paths;
   const QStringList arguments = QCoreApplication::arguments();

@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform::qt {
@@ -65,6 +66,10 @@ class QtApplication {
   // The arguments after the program's name that Qt left, as the bytes the
   // file system knows them by: the documents to open.
   std::vector<std::string> DocumentPaths() const;
+
+  // The name the desktop shows for the application (the application menu's
+  // title among them).
+  void SetDisplayName(std::string_view name);
 
  private:
   class Impl;

@@ -1,0 +1,30 @@
+#include "app/app_singletons.h"
+
+#include "app/application.h"
+#include "foundation/res/res_chain.h"
+#include "foundation/runtime/mouse_state.h"
+#include "foundation/runtime/scrap.h"
+#include "foundation/threads/lengthy_task.h"
+#include "ui/dialogs/progress_dialog.h"
+#include "ui/menus/menu_bar.h"
+
+SAppSingletons::SAppSingletons() = default;
+
+SAppSingletons::~SAppSingletons() { DeleteAppSingletons(*this); }
+
+CApplication& CreateAppSingletons(SAppSingletons& singletons, platform::EventLoop& loop) {
+  singletons.scrap = std::make_unique<LScrap>();
+  singletons.mouse_state = std::make_unique<LMouseState>();
+  singletons.application = std::make_unique<CApplication>(loop);
+  singletons.menu_bar = std::make_unique<LMenuBar>(singletons.application.get(), LResKey("APP"), nullptr);
+  InstallLengthyTaskProgressDialog();
+  return *singletons.application;
+}
+
+void DeleteAppSingletons(SAppSingletons& singletons) {
+  if (singletons.application) SetLengthyTaskProgressHook({});
+  singletons.menu_bar.reset();
+  singletons.application.reset();
+  singletons.mouse_state.reset();
+  singletons.scrap.reset();
+}

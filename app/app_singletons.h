@@ -1,0 +1,35 @@
+// The application-wide singletons, made when launching is about to finish
+// and deleted, in the reverse order, when the application terminates: the
+// clipboard object, the mouse state (without it the main loop cannot hold a
+// mouse capture), the application object (which builds the main loop, the
+// worker, the settings, the module manager and the Flow chart), and the
+// application's menu bar ("APP"), which every module window shows. Lengthy
+// tasks that take more than a second show the progress box while they exist.
+// Main thread only.
+#pragma once
+
+#include <memory>
+
+class CApplication;
+class LMenuBar;
+class LMouseState;
+class LScrap;
+namespace platform {
+class EventLoop;
+}
+
+struct SAppSingletons {
+  std::unique_ptr<LScrap> scrap;
+  std::unique_ptr<LMouseState> mouse_state;
+  std::unique_ptr<CApplication> application;
+  std::unique_ptr<LMenuBar> menu_bar;
+
+  SAppSingletons();
+  ~SAppSingletons();
+  SAppSingletons(const SAppSingletons&) = delete;
+  SAppSingletons& operator=(const SAppSingletons&) = delete;
+};
+
+// Makes them over the platform's loop; answers the application.
+CApplication& CreateAppSingletons(SAppSingletons& singletons, platform::EventLoop& loop);
+void DeleteAppSingletons(SAppSingletons& singletons);

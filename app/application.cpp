@@ -1,0 +1,290 @@
+#include "app/application.h"
+
+#include <algorithm>
+#include <string>
+
+#include "engine/modules/flow_chart_win.h"
+#include "engine/modules/module_kinds.h"
+#include "engine/modules/module_mgr.h"
+#include "foundation/log.h"
+#include "foundation/prefs/app_settings.h"
+#include "foundation/prefs/pref_file.h"
+#include "foundation/prefs/pref_node.h"
+#include "foundation/runtime/ext_cmd.h"
+#include "foundation/runtime/main_loop.h"
+#include "foundation/threads/run_loop_thread.h"
+#include "ui/frames/frame.h"
+#include "ui/windows/window.h"
+
+namespace {
+
+CApplication* g_instance = nullptr;
+
+std::string Numbered(std::string_view stem, size_t index) { return std::string(stem) + std::to_string(index); }
+
+// Opens the preference file, reports a damaged one, and runs `work` on its
+// store; the file is closed afterwards (written back when writing).
+template <typename Work>
+void WithPrefFile(LPrefFile::Mode mode, Work work) {
+  LPrefFile file;
+  file.Open(kPrefFileName, mode);
+  if (!file.Problem().empty()) {
+    LogLine("The preferences could not be read (" + file.Problem() + "); they start afresh");
+  }
+  if (!file.IsOpen()) return;
+  work(file.Store());
+  if (file.Close() != 0 && mode == LPrefFile::Mode::kWrite) LogLine("The preferences could not be written");
+}
+
+}  // namespace
+
+void SPrefCopy::Read(const LPrefNode& node) {
+  values.clear();
+  children.clear();
+  node.EnumValues([&](std::string_view key) {
+    std::vector<uint8_t> bytes;
+    uint32_t length = 0;
+    if (node.GetBlob(key, nullptr, length) || length > 0) {
+      bytes.resize(length);
+      uint32_t got = length;
+      if (length > 0) node.GetBlob(key, bytes.data(), got);
+      bytes.resize(got);
+    }
+    values.emplace_back(std::string(key), std::move(bytes));
+    return true;
+  });
+  std::vector<std::string> names;
+  node.EnumChildren([&](std::string_view name) {
+    names.emplace_back(name);
+    return true;
+  });
+  for (const std::string& name : names) {
+    LPrefNode child(const_cast<LPrefNode&>(node), name, LPrefOpen::kFindOnly);
+    if (!child.IsOpen()) continue;
+    children.emplace_back(name, SPrefCopy{});
+    children.back().second.Read(child);
+  }
+}
+
+void SPrefCopy::Write(LPrefNode& node) const {
+  for (const auto& [key, bytes] : values) node.PutBlob(key, bytes);
+  for (const auto& [name, copy] : children) {
+    LPrefNode child(node, name);
+    copy.Write(child);
+  }
+}
+
+CApplication::CApplication(platform::EventLoop& loop) {
+  g_instance = this;
+  m_main_loop = std::make_unique<CMainLoopBase>(this, loop);
+  // Menu commands go to the key window's focused pane.
+  LWindow::InstallCommandTargetQuery(*m_main_loop);
+  m_worker = std::make_unique<LRunLoopThread>(&m_main_loop->Loop());
+  if (!m_worker->IsRunning()) LogLine("The engine's worker thread could not be started");
+  m_settings = std::make_unique<CAppSettings>();
+  WithPrefFile(LPrefFile::Mode::kRead, [&](LPrefStore& store) { m_settings->Load(store); });
+  m_modules = std::make_unique<CModuleMgr>(this, m_worker.get());
+  m_flow_chart = std::make_unique<CFlowChartWin>(this, *m_modules);
+  m_modules->SetWindowParent(m_flow_chart.get());
+}
+
+CApplication::~CApplication() {
+  WithPrefFile(LPrefFile::Mode::kWrite, [&](LPrefStore& store) { WritePrefs(store); });
+  m_modules->RemoveAllFlows();
+  m_modules->SetWindowParent(nullptr);
+  m_flow_chart.reset();
+  m_modules.reset();
+  m_settings.reset();
+  m_worker.reset();
+  m_main_loop.reset();
+  if (g_instance == this) g_instance = nullptr;
+}
+
+CApplication* CApplication::Instance() noexcept { return g_instance; }
+
+void CApplication::FirstOpen() {
+  if (m_opened) return;
+  m_opened = true;
+  WithPrefFile(LPrefFile::Mode::kRead, [&](LPrefStore& store) { ReadPrefs(store); });
+  if (m_modules->FlowCount() == 0) m_modules->AddInterface(0);
+  if (m_modules->FlowCount() == 1 && m_modules->Flow(0).chain.Count() == 0) {
+    CreateModule(0, kModuleKindMonitor, {}, 0, nullptr);
+  }
+  m_flow_chart->ShowWindow();
+  m_flow_chart->SelectWindow();
+  if (!m_active_window.IsEmpty()) {
+    for (LWindow* window = LWindow::NextInOrder(nullptr); window; window = LWindow::NextInOrder(window)) {
+      if (window->GetTitle() == m_active_window) {
+        if (LFrame* frame = window->GetFrame()) frame->SelectWindow();
+        break;
+      }
+    }
+  }
+}
+
+int32_t CApplication::CreateModule(size_t flow, uint32_t kind, std::string_view name, uint32_t suffix,
+                                   LPrefNode* param) {
+  CModuleWin* window = nullptr;
+  const int32_t position = m_modules->AddModule(flow, kind, name, suffix, &window, param == nullptr);
+  if (position < 0 || !window) return position;
+  if (param) window->ReadKeys(*param);
+  window->ShowWindow();
+  return position;
+}
+
+void CApplication::ReadPrefs(LPrefNode& store) {
+  {
+    LPrefNode timings(store, "devprmreg", LPrefOpen::kFindOnly);
+    if (timings.IsOpen()) m_modules->IfcTimings().ReadPrefs(timings);
+  }
+  {
+    LPrefNode common(store, "common", LPrefOpen::kFindOnly);
+    LPrefNode plom(common, "plom", LPrefOpen::kFindOnly);
+    plom.GetString("actvwin", m_active_window);
+    SLastUsedValues& v = m_last_used;
+    v.up_delay = plom.GetNum("lastupdelaytime", v.up_delay);
+    v.up_fade = plom.GetNum("lastupfadetime", v.up_fade);
+    v.down_delay = plom.GetNum("lastdowndelaytime", v.down_delay);
+    v.down_fade = plom.GetNum("lastdownfadetime", v.down_fade);
+    v.wait = plom.GetNum("lastwaittime", v.wait);
+    v.chase_rate = plom.GetNum("lastchaserate", v.chase_rate);
+    v.chase_fade = plom.GetInt("lastchasefade", v.chase_fade);
+    v.chase_fade_in = plom.GetNum("lastchasefadein", v.chase_fade_in);
+    v.chase_fade_out = plom.GetNum("lastchasefadeout", v.chase_fade_out);
+    v.chase_direction = plom.GetInt("lastchasedir", v.chase_direction);
+  }
+  {
+    LPrefNode flow_chart(store, "flowchart", LPrefOpen::kFindOnly);
+    if (flow_chart.IsOpen()) m_flow_chart->ReadKeys(flow_chart);
+  }
+  if (m_modules->FlowCount() != 0) return;
+  LPrefNode flows(store, "flows", LPrefOpen::kFindOnly);
+  if (!flows.IsOpen()) {
+    // An older file: one flow whose modules sit at the top of the tree.
+    LPrefNode modules(store, "modules", LPrefOpen::kFindOnly);
+    if (m_modules->AddInterface(0) && modules.IsOpen()) ReadModules(0, modules);
+    return;
+  }
+  for (size_t index = 0;; ++index) {
+    LPrefNode flow(flows, Numbered("flow", index), LPrefOpen::kFindOnly);
+    if (!flow.IsOpen() || !m_modules->AddInterface(index)) break;
+    LStr device;
+    flow.GetString("devid", device);
+    if (!device.IsEmpty()) m_modules->SetFlowDevice(index, device.View());
+    LPrefNode modules(flow, "modules", LPrefOpen::kFindOnly);
+    if (modules.IsOpen()) ReadModules(index, modules);
+  }
+}
+
+void CApplication::ReadModules(size_t flow, LPrefNode& modules) {
+  for (size_t index = 0;; ++index) {
+    LPrefNode module(modules, Numbered("module", index), LPrefOpen::kFindOnly);
+    if (!module.IsOpen()) break;
+    LStr kind_name;
+    LStr name;
+    module.GetString("kind", kind_name);
+    module.GetString("subid", name);
+    const long suffix = module.GetInt("suffix", 0);
+    const uint32_t kind = ModuleTypeFromName(kind_name.View());
+    LPrefNode param(module, "param", LPrefOpen::kFindOnly);
+    const int32_t position =
+        CreateModule(flow, kind, name.View(), suffix < 0 ? 0u : static_cast<uint32_t>(suffix), &param);
+    if (position >= 0) continue;
+    // Refused: kept as read, to be written back at its place.
+    SKeptEntry kept;
+    kept.flow = flow;
+    kept.position = index;
+    kept.node.Read(module);
+    m_kept.push_back(std::move(kept));
+  }
+}
+
+void CApplication::WritePrefs(LPrefNode& store) {
+  {
+    LPrefNode common(store, "common");
+    LPrefNode plom(common, "plom");
+    plom.PutString("actvwin", m_active_window.View());
+    const SLastUsedValues& v = m_last_used;
+    plom.PutNum("lastupdelaytime", v.up_delay);
+    plom.PutNum("lastupfadetime", v.up_fade);
+    plom.PutNum("lastdowndelaytime", v.down_delay);
+    plom.PutNum("lastdownfadetime", v.down_fade);
+    plom.PutNum("lastwaittime", v.wait);
+    plom.PutNum("lastchaserate", v.chase_rate);
+    plom.PutInt("lastchasefade", v.chase_fade);
+    plom.PutNum("lastchasefadein", v.chase_fade_in);
+    plom.PutNum("lastchasefadeout", v.chase_fade_out);
+    plom.PutInt("lastchasedir", v.chase_direction);
+  }
+  {
+    LPrefNode flow_chart(store, "flowchart");
+    m_flow_chart->WriteKeys(flow_chart);
+  }
+  store.RemoveChild("flows");
+  {
+    LPrefNode flows(store, "flows");
+    for (size_t index = 0; index < m_modules->FlowCount(); ++index) {
+      LPrefNode flow(flows, Numbered("flow", index));
+      flow.PutString("devid", m_modules->Flow(index).name.View());
+      flow.RemoveChild("modules");
+      LPrefNode modules(flow, "modules");
+      WriteModules(index, modules);
+    }
+  }
+  {
+    store.RemoveChild("devprmreg");
+    LPrefNode timings(store, "devprmreg");
+    m_modules->IfcTimings().WritePrefs(timings);
+  }
+  m_settings->Save(store);
+}
+
+void CApplication::WriteModules(size_t flow, LPrefNode& modules) {
+  // The live modules in chain order, with each kept entry put back at its
+  // stored place (or at the end when the flow became shorter).
+  const CModuleChain& chain = m_modules->Flow(flow).chain;
+  std::vector<const SKeptEntry*> kept;
+  for (const SKeptEntry& entry : m_kept) {
+    if (entry.flow == flow) kept.push_back(&entry);
+  }
+  std::stable_sort(kept.begin(), kept.end(),
+                   [](const SKeptEntry* a, const SKeptEntry* b) { return a->position < b->position; });
+  size_t written = 0;
+  size_t live = 0;
+  auto next_kept = kept.begin();
+  while (live < chain.Count() || next_kept != kept.end()) {
+    LPrefNode module(modules, Numbered("module", written));
+    if (next_kept != kept.end() && ((*next_kept)->position <= written || live == chain.Count())) {
+      (*next_kept)->node.Write(module);
+      ++next_kept;
+    } else {
+      const CModuleEntry& entry = chain.At(live++);
+      module.PutString("kind", entry.key_name.View());
+      module.PutString("subid", entry.name.View());
+      module.PutInt("suffix", static_cast<long>(entry.suffix));
+      if (entry.window) {
+        LPrefNode param(module, "param");
+        entry.window->WriteKeys(param);
+      }
+    }
+    ++written;
+  }
+}
+
+bool CApplication::MayQuit() {
+  for (LWindow* window = LWindow::NextInOrder(nullptr); window; window = LWindow::NextInOrder(window)) {
+    if (window->Kind() != LWindowSpec::kModule || window->GetFrame() == m_flow_chart.get()) continue;
+    m_active_window = window->GetTitle();
+    break;
+  }
+  return m_modules->CanCloseAll();
+}
+
+LMessage CApplication::Handle(const LMessage& in) {
+  if (in.Is(LFrame_Close) && m_flow_chart && in.Origin() == m_flow_chart.get()) {
+    m_main_loop->RequestQuit();
+    return LMessage::Empty();
+  }
+  if (in.Is(CExtCmd_Open)) FirstOpen();
+  return CUIRootHandler::Handle(in);
+}

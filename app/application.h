@@ -1,0 +1,122 @@
+// The application object: the root of the handler chain and the owner of the
+// running system. It derives from the user interface's root handler and
+// adds, in the order it builds them: the main loop, the worker thread that
+// carries the DMX engine (its deliveries reach the main thread through the
+// main loop), the settings record, the module manager and the Flow chart
+// window, which is the parent of every module window.
+// Preferences ("prefs.bin" in the user's preferences folder):
+// - building the object reads only the node "prefs" into the settings;
+// - the first open command reads the rest: "common"/"plom", "flowchart",
+//   "devprmreg" and "flows" (flowN with "devid" and "modules"/moduleM with
+//   "kind", "subid", "suffix" and "param"), then makes sure there is a flow
+//   and, when the one flow is empty, adds a Monitor;
+// - destroying the object writes everything back.
+// A stored module entry that the factory refuses (a kind not built, or one
+// whose definition is missing for now) is kept as it was read, node and all,
+// and written back unchanged at its place among the flow's modules, so that
+// nothing the user made is lost while its kind is unavailable.
+// Quitting: the quit check remembers the title of the front module window
+// ("actvwin") and asks the module manager whether every module may close;
+// closing the Flow chart asks the main loop to quit.
+// Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "foundation/text/lstr.h"
+#include "ui/panes/ui_root_handler.h"
+
+class CAppSettings;
+class CFlowChartWin;
+class CMainLoopBase;
+class CModuleMgr;
+class LPrefNode;
+class LRunLoopThread;
+namespace platform {
+class EventLoop;
+}
+
+// A preference subtree held in memory, as read.
+struct SPrefCopy {
+  std::vector<std::pair<std::string, std::vector<uint8_t>>> values;
+  std::vector<std::pair<std::string, SPrefCopy>> children;
+
+  void Read(const LPrefNode& node);
+  void Write(LPrefNode& node) const;
+};
+
+// The application-wide last-used values kept under "common"/"plom".
+struct SLastUsedValues {
+  double up_delay = 0;
+  double up_fade = 2.5;
+  double down_delay = 0;
+  double down_fade = 2.5;
+  double wait = 10.0;
+  double chase_rate = 2.0;
+  long chase_fade = 0;
+  double chase_fade_in = 0;
+  double chase_fade_out = 0;
+  long chase_direction = 0;
+};
+
+class CApplication : public CUIRootHandler {
+ public:
+  static constexpr std::string_view kDisplayName = "Quorvane";
+
+  // Builds the main loop over `loop`, then the members (see the header
+  // comment) and reads the settings.
+  explicit CApplication(platform::EventLoop& loop);
+  // Writes the preferences, removes every flow, then deletes the members in
+  // the reverse order.
+  ~CApplication() override;
+
+  static CApplication* Instance() noexcept;
+
+  CMainLoopBase& MainLoop() noexcept { return *m_main_loop; }
+  LRunLoopThread& Worker() noexcept { return *m_worker; }
+  CAppSettings& Settings() noexcept { return *m_settings; }
+  CModuleMgr& Modules() noexcept { return *m_modules; }
+  CFlowChartWin* FlowChart() noexcept { return m_flow_chart.get(); }
+  SLastUsedValues& LastUsed() noexcept { return m_last_used; }
+  const LStr& ActiveWindowName() const noexcept { return m_active_window; }
+  bool HasOpened() const noexcept { return m_opened; }
+
+  // The first open command's work (later calls do nothing).
+  void FirstOpen();
+  // The whole tree (the first open reads it from the file, the destructor
+  // writes it there).
+  void ReadPrefs(LPrefNode& store);
+  void WritePrefs(LPrefNode& store);
+  // The factory with a stored parameter node (null: none, and a Monitor at
+  // the end of the flow stays last). The module's position, or -1.
+  int32_t CreateModule(size_t flow, uint32_t kind, std::string_view name, uint32_t suffix, LPrefNode* param);
+
+  LMessage Handle(const LMessage& in) override;
+  bool MayQuit() override;
+
+ private:
+  // A refused stored entry: its flow, its place in the stored list, its node.
+  struct SKeptEntry {
+    size_t flow = 0;
+    size_t position = 0;
+    SPrefCopy node;
+  };
+
+  void ReadModules(size_t flow, LPrefNode& modules);
+  void WriteModules(size_t flow, LPrefNode& modules);
+
+  std::unique_ptr<CMainLoopBase> m_main_loop;
+  std::unique_ptr<LRunLoopThread> m_worker;
+  std::unique_ptr<CAppSettings> m_settings;
+  std::unique_ptr<CModuleMgr> m_modules;
+  std::unique_ptr<CFlowChartWin> m_flow_chart;
+  std::vector<SKeptEntry> m_kept;
+  SLastUsedValues m_last_used;
+  LStr m_active_window;
+  bool m_opened = false;
+};

@@ -1,0 +1,229 @@
+// The application started in-process on the offscreen platform with a fresh
+// preferences folder: the first open shows the Flow chart with the default
+// Monitor, quitting writes the preferences, and starting again restores the
+// same state. A stored module the factory refuses survives a start and a
+// quit unchanged.
+#include "app/application.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QTimer>
+#include <QWidget>
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "app/app_singletons.h"
+#include "engine/modules/flow_chart_win.h"
+#include "engine/modules/module_mgr.h"
+#include "foundation/prefs/pref_file.h"
+#include "foundation/prefs/pref_node.h"
+#include "foundation/res/res_chain.h"
+#include "foundation/res/res_folder.h"
+#include "foundation/runtime/ext_cmd.h"
+#include "foundation/runtime/main_loop.h"
+#include "levels/module_registry.h"
+#include "platform/qt/desktop_qt.h"
+#include "platform/qt/qt_event_loop.h"
+#include "ui/windows/window.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class ApplicationStart : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_home = fs::temp_directory_path() / ("quorvane-app-" + std::to_string(::getpid()));
+    fs::remove_all(m_home);
+    fs::create_directories(m_home / "config");
+    setenv("HOME", m_home.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (m_home / "config").c_str(), 1);
+    static bool registered = false;
+    if (!registered) {
+      RegisterLevelsModules();
+      AddAppResourceSources(DefaultResChain());
+      registered = true;
+    }
+  }
+  void TearDown() override {
+    Stop();
+    fs::remove_all(m_home);
+  }
+
+  CApplication& Start() {
+    CApplication& application = CreateAppSingletons(m_singletons, m_loop);
+    // The launch's open command, as the platform sends it.
+    SendLaunchOpenCommands(&application.MainLoop(), {});
+    QApplication::processEvents();
+    return application;
+  }
+  void Stop() {
+    DeleteAppSingletons(m_singletons);
+    QApplication::processEvents();
+  }
+
+  std::string Names(CApplication& application) {
+    std::string names;
+    CModuleMgr& modules = application.Modules();
+    for (size_t flow = 0; flow < modules.FlowCount(); ++flow) {
+      names += "[";
+      for (size_t position = 0; position < modules.Flow(flow).chain.Count(); ++position) {
+        names += std::string(modules.Flow(flow).chain.At(position).display_name.View()) + ";";
+      }
+      names += "]";
+    }
+    return names;
+  }
+
+  fs::path m_home;
+  platform::qt::QtEventLoop m_loop;
+  SAppSingletons m_singletons;
+};
+
+std::string StringAt(LPrefNode& store, std::initializer_list<std::string_view> path, std::string_view key) {
+  LPrefNode* node = &store;
+  std::vector<std::unique_ptr<LPrefNode>> chain;
+  for (std::string_view name : path) {
+    chain.push_back(std::make_unique<LPrefNode>(*node, name, LPrefOpen::kFindOnly));
+    node = chain.back().get();
+  }
+  LStr text("<missing>");
+  node->GetString(key, text);
+  return std::string(text.View());
+}
+
+TEST_F(ApplicationStart, AFreshStartShowsTheDefaultMonitorAndARestartRestoresIt) {
+  {
+    CApplication& application = Start();
+    EXPECT_EQ(Names(application), "[Monitor #1;]");
+    CFlowChartWin* chart = application.FlowChart();
+    ASSERT_NE(chart, nullptr);
+    EXPECT_EQ(chart->List().CellText({0, 0}), "Monitor #1");
+    EXPECT_TRUE(chart->Window()->IsVisible());
+
+    // The grab shows the name on the window's background.
+    QWidget* widget = static_cast<platform::qt::QtWindow*>(chart->Window()->Native())->Widget();
+    const QImage image = widget->grab().toImage();
+    if (const char* out = std::getenv("QUORVANE_GRAB_DIR")) image.save(QString(out) + "/flow_chart.png");
+    const QRgb background = image.pixel(image.width() - 2, image.height() - 2);
+    bool text_drawn = false;
+    // Below the menu bar, in the first row of the first flow.
+    for (int y = 24; y < 24 + CFlowListPane::kRowHeight && !text_drawn; ++y) {
+      for (int x = 0; x < 120 && !text_drawn; ++x) text_drawn = image.pixel(x, y) != background;
+    }
+    EXPECT_TRUE(text_drawn);
+
+    // A second open command reads no preferences and adds nothing.
+    SendLaunchOpenCommands(&application.MainLoop(), {});
+    QApplication::processEvents();
+    EXPECT_EQ(Names(application), "[Monitor #1;]");
+    Stop();
+  }
+  {
+    LPrefFile file;
+    file.Open(kPrefFileName, LPrefFile::Mode::kRead);
+    ASSERT_TRUE(file.IsOpen());
+    LPrefStore& store = file.Store();
+    EXPECT_EQ(StringAt(store, {"flows", "flow0", "modules", "module0"}, "kind"), "Monitor");
+    EXPECT_EQ(StringAt(store, {"flows", "flow0", "modules", "module0"}, "subid"), "Monitor");
+    LPrefNode flows(store, "flows", LPrefOpen::kFindOnly);
+    LPrefNode flow0(flows, "flow0", LPrefOpen::kFindOnly);
+    LPrefNode modules(flow0, "modules", LPrefOpen::kFindOnly);
+    LPrefNode module0(modules, "module0", LPrefOpen::kFindOnly);
+    EXPECT_EQ(module0.GetInt("suffix", -1), 0);
+    LPrefNode common(store, "common", LPrefOpen::kFindOnly);
+    LPrefNode plom(common, "plom", LPrefOpen::kFindOnly);
+    EXPECT_EQ(plom.GetNum("lastupfadetime", -1), 2.5);
+    EXPECT_EQ(plom.GetNum("lastwaittime", -1), 10.0);
+    EXPECT_EQ(plom.GetNum("lastchaserate", -1), 2.0);
+    EXPECT_EQ(plom.GetInt("lastchasedir", -1), 0);
+    file.Close();
+  }
+  CApplication& again = Start();
+  EXPECT_EQ(Names(again), "[Monitor #1;]");
+  EXPECT_EQ(again.FlowChart()->List().CellText({0, 0}), "Monitor #1");
+}
+
+TEST_F(ApplicationStart, TheFrontModuleWindowIsBroughtBackAtTheNextStart) {
+  {
+    CApplication& application = Start();
+    CModuleWin* monitor = application.Modules().Flow(0).chain.At(0).window.get();
+    ASSERT_NE(monitor, nullptr);
+    monitor->SelectWindow();
+    QApplication::processEvents();
+    EXPECT_TRUE(application.MayQuit());
+    EXPECT_EQ(application.ActiveWindowName().View(), "Monitor #1");
+    Stop();
+  }
+  CApplication& again = Start();
+  EXPECT_EQ(again.ActiveWindowName().View(), "Monitor #1");
+}
+
+TEST_F(ApplicationStart, ClosingTheFlowChartQuits) {
+  CApplication& application = Start();
+  CFlowChartWin* chart = application.FlowChart();
+  // The close box: the quit goes through and ends the loop with 0 (the
+  // guard would end it with 7).
+  QTimer::singleShot(2000, [&] { m_loop.Exit(7); });
+  QTimer::singleShot(0, [&] { LMessage(LWindow_Close, chart->Window(), chart).Send(); });
+  EXPECT_EQ(m_loop.Run(), 0);
+}
+
+TEST_F(ApplicationStart, AStoredModuleOfAKindNotOfferedIsKeptUnchangedAtItsPlace) {
+  {
+    LPrefFile file;
+    file.Open(kPrefFileName, LPrefFile::Mode::kWrite);
+    ASSERT_TRUE(file.IsOpen());
+    LPrefNode flows(file.Store(), "flows");
+    LPrefNode flow0(flows, "flow0");
+    LPrefNode modules(flow0, "modules");
+    {
+      LPrefNode module(modules, "module0");
+      module.PutString("kind", "Console");
+      module.PutString("subid", "Stage left");
+      module.PutInt("suffix", 2);
+      LPrefNode param(module, "param");
+      param.PutString("scenes", "keep me");
+      LPrefNode deeper(param, "page");
+      deeper.PutIntArray("wpos", std::array<long, 4>{1, 2, 3, 4});
+    }
+    {
+      LPrefNode module(modules, "module1");
+      module.PutString("kind", "Monitor");
+      module.PutInt("suffix", 0);
+    }
+    ASSERT_EQ(file.Close(), 0u);
+  }
+  {
+    CApplication& application = Start();
+    // The Monitor alone is made; no default Monitor is added beside it.
+    EXPECT_EQ(Names(application), "[Monitor #1;]");
+    Stop();
+  }
+  LPrefFile file;
+  file.Open(kPrefFileName, LPrefFile::Mode::kRead);
+  ASSERT_TRUE(file.IsOpen());
+  LPrefStore& store = file.Store();
+  EXPECT_EQ(StringAt(store, {"flows", "flow0", "modules", "module0"}, "kind"), "Console");
+  EXPECT_EQ(StringAt(store, {"flows", "flow0", "modules", "module0"}, "subid"), "Stage left");
+  EXPECT_EQ(StringAt(store, {"flows", "flow0", "modules", "module0", "param"}, "scenes"), "keep me");
+  LPrefNode flows(store, "flows", LPrefOpen::kFindOnly);
+  LPrefNode flow0(flows, "flow0", LPrefOpen::kFindOnly);
+  LPrefNode modules(flow0, "modules", LPrefOpen::kFindOnly);
+  LPrefNode module0(modules, "module0", LPrefOpen::kFindOnly);
+  EXPECT_EQ(module0.GetInt("suffix", -1), 2);
+  LPrefNode param(module0, "param", LPrefOpen::kFindOnly);
+  LPrefNode page(param, "page", LPrefOpen::kFindOnly);
+  std::array<long, 4> rect{};
+  EXPECT_EQ(page.GetIntArray("wpos", rect.data(), 4), 4);
+  EXPECT_EQ(rect, (std::array<long, 4>{1, 2, 3, 4}));
+  EXPECT_EQ(StringAt(store, {"flows", "flow0", "modules", "module1"}, "kind"), "Monitor");
+  file.Close();
+}
+
+}  // namespace
