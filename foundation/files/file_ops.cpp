@@ -182,27 +182,47 @@ namespace {
 
 using LFolderId = std::pair<dev_t, ino_t>;
 
-bool SearchTree(LDirIter& folder, std::string_view name, LStr& found, std::set<LFolderId>& visited, int depth) {
+bool WalkEntries(LDirIter& folder, LFolderWalker& walker, std::set<LFolderId>& visited, int depth, int max_depth) {
   for (bool more = folder.Status() == LDirIter::kOk; more; more = folder.Next()) {
     if (folder.IsHidden()) continue;
-    found = folder.GetSpec();
-    if (!folder.IsDirectory()) {
-      if (StrEqualNoCase(folder.GetName().c_str(), std::string(name).c_str())) return true;
-      continue;
-    }
-    if (depth >= kMaxTreeDepth) continue;
-    if (!visited.insert({folder.Stat().st_dev, folder.Stat().st_ino}).second) continue;
+    const LFolderId id{folder.Stat().st_dev, folder.Stat().st_ino};
+    const bool can_enter = folder.IsDirectory() && depth < max_depth && !visited.contains(id);
+    const LFolderWalker::Step step = walker.Entry(folder, depth, can_enter);
+    if (step == LFolderWalker::Step::kStop) return false;
+    if (step != LFolderWalker::Step::kEnter || !can_enter) continue;
+    visited.insert(id);
     LDirIter inner(folder, true);
-    if (SearchTree(inner, name, found, visited, depth + 1)) return true;
+    const bool finished = WalkEntries(inner, walker, visited, depth + 1, max_depth);
+    walker.Leave(depth + 1);
+    if (!finished) return false;
   }
-  return false;
+  return true;
 }
 
+// Stops at the first file of the name; every folder is entered.
+class FileSearch final : public LFolderWalker {
+ public:
+  FileSearch(std::string_view name, LStr& found) : m_name(name), m_found(found) {}
 
-void ScanInto(LDirIter& folder, LFolderNode& node, std::set<LFolderId>& visited, int depth) {
-  for (bool more = folder.Status() == LDirIter::kOk; more; more = folder.Next()) {
-    if (folder.IsHidden()) continue;
-    const std::string_view name = folder.GetName();
+  Step Entry(const LDirIter& entry, int /*depth*/, bool /*can_enter*/) override {
+    m_found = entry.GetSpec();
+    if (entry.IsDirectory()) return Step::kEnter;
+    return StrEqualNoCase(entry.GetName().c_str(), m_name.c_str()) ? Step::kStop : Step::kNext;
+  }
+
+ private:
+  const std::string m_name;
+  LStr& m_found;
+};
+
+// Merges each entry into the node of its folder's level, sorted by name.
+class TreeScan final : public LFolderWalker {
+ public:
+  explicit TreeScan(LFolderNode& node) : m_nodes{&node} {}
+
+  Step Entry(const LDirIter& entry, int /*depth*/, bool can_enter) override {
+    LFolderNode& node = *m_nodes.back();
+    const std::string_view name = entry.GetName();
     auto place = std::lower_bound(node.children.begin(), node.children.end(), name,
                                   [](const std::unique_ptr<LFolderNode>& child, std::string_view key) {
                                     return child->name.View() < key;
@@ -215,33 +235,37 @@ void ScanInto(LDirIter& folder, LFolderNode& node, std::set<LFolderId>& visited,
       made->name = LStr(name);
       child = node.children.insert(place, std::move(made))->get();
     }
-    if (!folder.IsDirectory()) continue;
+    if (!entry.IsDirectory()) return Step::kNext;
     child->value |= LFolderNode::kFolder;
-    if (depth >= kMaxMenuTreeDepth) continue;
-    if (!visited.insert({folder.Stat().st_dev, folder.Stat().st_ino}).second) continue;
-    LDirIter inner(folder, true);
-    ScanInto(inner, *child, visited, depth + 1);
+    if (!can_enter) return Step::kNext;
+    m_nodes.push_back(child);
+    return Step::kEnter;
   }
-}
+
+  void Leave(int /*depth*/) override { m_nodes.pop_back(); }
+
+ private:
+  std::vector<LFolderNode*> m_nodes;
+};
 
 }  // namespace
 
-bool FindFileInTree(const LStr& folder, std::string_view name, LStr& found) {
+bool WalkFolderTree(const LStr& folder, LFolderWalker& walker, int max_depth) {
   LDirIter top(folder, true);
   std::set<LFolderId> visited;
   if (const auto path = LocationToPath(folder)) {
     struct stat item {};
     if (stat(path->c_str(), &item) == 0) visited.insert({item.st_dev, item.st_ino});
   }
-  return SearchTree(top, name, found, visited, 0);
+  return WalkEntries(top, walker, visited, 0, max_depth);
+}
+
+bool FindFileInTree(const LStr& folder, std::string_view name, LStr& found) {
+  FileSearch search(name, found);
+  return !WalkFolderTree(folder, search, kMaxTreeDepth);
 }
 
 void ScanFolderTree(const LStr& folder, LFolderNode& node) {
-  LDirIter top(folder, true);
-  std::set<LFolderId> visited;
-  if (const auto path = LocationToPath(folder)) {
-    struct stat item {};
-    if (stat(path->c_str(), &item) == 0) visited.insert({item.st_dev, item.st_ino});
-  }
-  ScanInto(top, node, visited, 0);
+  TreeScan scan(node);
+  WalkFolderTree(folder, scan, kMaxMenuTreeDepth);
 }

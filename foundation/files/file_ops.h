@@ -103,6 +103,27 @@ class LDirIter {
   DIR* m_dir = nullptr;
 };
 
+// A depth-first walk over a folder tree, each folder's entries in the order
+// the folder lists them, hidden entries skipped. A folder is entered at most
+// once (by device and inode, the top folder counted), so symbolic link loops
+// end, and never when its entries would lie deeper than `max_depth`.
+class LFolderWalker {
+ public:
+  enum class Step { kNext, kEnter, kStop };
+
+  virtual ~LFolderWalker() = default;
+  // An entry `depth` levels below the top folder (0: the top folder's own).
+  // `can_enter`: a folder not entered yet whose entries lie within the
+  // depth. kEnter (heeded only then) walks its entries next; kStop ends
+  // the walk.
+  virtual Step Entry(const LDirIter& entry, int depth, bool can_enter) = 0;
+  // After the entries of a folder that was entered.
+  virtual void Leave(int /*depth*/) {}
+};
+
+// Walks the tree under `folder`; false when the walker stopped it.
+bool WalkFolderTree(const LStr& folder, LFolderWalker& walker, int max_depth);
+
 // Searches a folder tree depth first for a file named `name` (ignoring
 // case), skipping hidden entries; each folder is visited once, so symbolic
 // link loops end. `found` is the file's location when the result is true.
