@@ -27,6 +27,9 @@
 //   progress    the lengthy tasks' progress box with its message (string 1
 //               of CLENGTHYTASK); its layout sizes it (--kind and --size are
 //               ignored)
+//   headers     a header frame over two text lists in a pane divider
+//               (tests/support/offscreen/headers_scene.h) in a 320 x 160
+//               window (--size is ignored)
 // The window has kind K (1 module, 2 auxiliary, 3 dialog; 1 by default) and
 // a content of W x H pixels (320 x 200 by default). The picture has the
 // content's size in pixels. The look is fixed as in the offscreen tests: the
@@ -56,6 +59,7 @@
 #include "platform/qt/desktop_qt.h"
 #include "tests/support/cell_list_demo.h"
 #include "tests/support/offscreen/buttons_scene.h"
+#include "tests/support/offscreen/headers_scene.h"
 #include "tests/support/offscreen/simple_panes_scene.h"
 #include "ui/controls/popup_list.h"
 #include "ui/controls/progress_bar.h"
@@ -226,7 +230,7 @@ int main(int argc, char** argv) {
   const char* out = argv[arg + 2];
   if (scene != "empty" && scene != "threepanes" && scene != "celllist" && scene != "scrolllist" &&
       scene != "simplepanes" && scene != "controls" && scene != "buttons" &&
-      scene != "progress") {
+      scene != "progress" && scene != "headers") {
     return Usage();
   }
 
@@ -288,6 +292,11 @@ int main(int argc, char** argv) {
     frame->SetWindowContentRect(CLRect{40, 40, 40 + buttons_scene::kWidth, 40 + buttons_scene::kHeight});
     buttons_scene::BuildButtons(*frame, buttons);
   }
+  std::unique_ptr<headers_scene::Scene> headers;
+  if (scene == "headers") {
+    frame->SetWindowContentRect(CLRect{40, 40, 40 + headers_scene::kWidth, 40 + headers_scene::kHeight});
+    headers = std::make_unique<headers_scene::Scene>(*frame);
+  }
   if (scene == "controls") {
     AddControls(*frame, controls);
   }
@@ -308,5 +317,6 @@ int main(int argc, char** argv) {
   // Panes go before the frames that hold them.
   while (!controls.empty()) controls.pop_back();
   while (!buttons.empty()) buttons.pop_back();
+  headers.reset();
   return 0;
 }
