@@ -56,6 +56,8 @@ const StringListNames kStringLists[] = {
     {"MODTNAME", 24},
     {"CLENGTHYTASK", 2},
     {"CSIMPLEPROGRESSDIALOG", 2},
+    {"MONSTATF", 2},
+    {"TURNSTAT", 2},
 };
 
 // The menu bars ('BNMT') the code builds, and the menus ('UNMT') it looks up
