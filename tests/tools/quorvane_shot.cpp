@@ -30,6 +30,9 @@
 //   headers     a header frame over two text lists in a pane divider
 //               (tests/support/offscreen/headers_scene.h) in a 320 x 160
 //               window (--size is ignored)
+//   monitor     a Monitor window fed 30 frames a second (slot 1 at 255,
+//               slot 65 at 128) on an injected clock, after its first status
+//               report (--kind and --size are ignored)
 // The window has kind K (1 module, 2 auxiliary, 3 dialog; 1 by default) and
 // a content of W x H pixels (320 x 200 by default). The picture has the
 // content's size in pixels. The look is fixed as in the offscreen tests: the
@@ -50,14 +53,18 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/drivers/pass_drivers.h"
 #include "foundation/files/location.h"
 #include "foundation/res/res_chain.h"
 #include "foundation/res/res_folder.h"
 #include "foundation/res/str_list_res.h"
 #include "foundation/runtime/message.h"
 #include "foundation/text/numbers.h"
+#include "foundation/runtime/timer.h"
+#include "levels/monitor/monitor_win.h"
 #include "platform/qt/desktop_qt.h"
 #include "tests/support/cell_list_demo.h"
+#include "tests/support/manual_host.h"
 #include "tests/support/offscreen/buttons_scene.h"
 #include "tests/support/offscreen/headers_scene.h"
 #include "tests/support/offscreen/simple_panes_scene.h"
@@ -81,7 +88,7 @@ constexpr int32_t kMaxSide = 8192;  // a larger picture is a mistake on the comm
 
 int Usage() {
   std::fputs("usage: quorvane-shot [--kind 1|2|3] [--size WxH] scene NAME OUT.png\n"
-             "scenes: empty, threepanes, celllist, scrolllist, simplepanes, controls, buttons, progress\n",
+             "scenes: empty, threepanes, celllist, scrolllist, simplepanes, controls, buttons, progress, monitor\n",
              stderr);
   return 2;
 }
@@ -103,6 +110,52 @@ bool ReadSize(std::string_view text, int32_t& width, int32_t& height) {
 }
 
 // Takes every message the scene's frames send to their owner.
+// Fires every main-thread timer that is due now.
+void RunDueTimers() {
+  const LTimerRun run = LTimerRun::Begin();
+  for (LMessage due = LTimer::NextDue(run, nullptr, nullptr, true); !due.IsEmpty();
+       due = LTimer::NextDue(run, nullptr, nullptr, true)) {
+    due.Send();
+  }
+}
+
+// A Monitor window fed 30 frames a second of 512 slots (slot 1 at 255,
+// slot 65 at 128) on an injected clock, grabbed after its first status
+// report.
+int MonitorScene(const char* out) {
+  AddAppResourceSources(DefaultResChain());
+  engine_test::ManualHost host;
+  CMonDriver driver(nullptr, &host);
+  CDmxOutPort port;
+  if (!port.Connect(driver.GetInPort())) return 1;
+  CDmxFrame frame;
+  frame.Init();
+  frame.SetLength(CDmxFrame::kMaxLength);
+  frame[1] = 255;
+  frame[65] = 128;
+  auto window = std::make_unique<CMonitorWin>(nullptr, nullptr, &host, &driver);
+  for (uint32_t ms = 0; ms < 1000; ++ms) {
+    if (ms % 100 < 90 && ms % 100 % 30 == 0) {  // 3 frames every 100 ms
+      host.Lock();
+      port.Send(frame);
+      host.Unlock();
+      host.DeliverEvents();
+    }
+    host.Advance(1);
+    RunDueTimers();
+  }
+  window->ShowWindow();
+  QApplication::processEvents();
+  auto* native = static_cast<platform::qt::QtWindow*>(window->Window()->Native());
+  const QImage picture = native->Widget()->grab().toImage();
+  if (!picture.save(QString::fromLocal8Bit(out), "PNG")) {
+    std::fprintf(stderr, "quorvane-shot: cannot write %s\n", out);
+    return 1;
+  }
+  std::printf("%s %d x %d\n", out, picture.width(), picture.height());
+  return 0;
+}
+
 class SceneOwner : public LHandler {
  public:
   SceneOwner() : LHandler(nullptr) {}
@@ -230,7 +283,7 @@ int main(int argc, char** argv) {
   const char* out = argv[arg + 2];
   if (scene != "empty" && scene != "threepanes" && scene != "celllist" && scene != "scrolllist" &&
       scene != "simplepanes" && scene != "controls" && scene != "buttons" &&
-      scene != "progress" && scene != "headers") {
+      scene != "progress" && scene != "headers" && scene != "monitor") {
     return Usage();
   }
 
@@ -242,6 +295,7 @@ int main(int argc, char** argv) {
   QApplication::setPalette(fusion->standardPalette());
   QApplication::setFont(QFont("DejaVu Sans", 10));
 
+  if (scene == "monitor") return MonitorScene(out);
   SceneOwner owner;
   if (scene == "progress") return GrabProgressBox(owner, out);
   // Style 6: titled, closable, miniaturizable and resizable, normal level.
