@@ -20,6 +20,7 @@
 #include "foundation/text/text_stream.h"
 #include "ui/buttons/drop_down_cmd_btn.h"
 #include "ui/buttons/opener.h"
+#include "ui/dialogs/app_icon.h"
 #include "ui/layout/layout_calc.h"
 #include "ui/layout/layout_script.h"
 #include "ui/layout/std_layout.h"
@@ -41,14 +42,19 @@ const LayoutNames kLayoutNames[] = {
      2,
      {"kItemHSpc", "kItemVSpc", "kStdSpc", "kGrpSpc", "spc", "nowrap", "PlaceSize", "PlaceTwoButton",
       "PlaceStdIcon", "PlaceTextBoxLTR", "GetStdIconR", "CalcStdIconR", "CalcTextBoxW", "CalcTextW",
-      "CalcTwoButtonW", "CalcEditW"}},
+      "CalcTwoButtonW", "CalcEditW", "CalcButtonW"}},
     {"CSIMPLEPROGRESSDIALOG", 3, {"msgchars"}},
+    {"CSAVECHANGESDIALOG", 3, {}},
+    {"CNAMINGDIALOG", 3, {}},
+    {"ABOUT", 3, {}},
 };
 
-// Each 'CST#' the code opens and how many strings it reads from it.
+// Each 'CST#' the code opens, how many strings it reads from it, and which
+// of them may be empty (bit i for string i).
 struct StringListNames {
   const char* resource;
   uint32_t strings;
+  uint32_t may_be_empty = 0;
 };
 
 const StringListNames kStringLists[] = {
@@ -58,6 +64,11 @@ const StringListNames kStringLists[] = {
     {"CSIMPLEPROGRESSDIALOG", 2},
     {"MONSTATF", 2},
     {"TURNSTAT", 2},
+    {"CSIMPLEMESSAGEDIALOG", 3},
+    {"CFILEERRDIALOG", 2},
+    {"CSAVECHANGESDIALOG", 6},
+    {"CNAMINGDIALOG", 4},
+    {"ABOUT", 7, 1u << 4},  // no web address of its own yet
 };
 
 // The menu bars ('BNMT') the code builds, and the menus ('UNMT') it looks up
@@ -69,6 +80,7 @@ const char* const kMenuNames[] = {"APPMENU", "FILE", "EDIT", "WINDOW", "HELP"};
 std::vector<std::string> PictureNames() {
   std::vector<std::string> names(kOpenerPictureNames.begin(), kOpenerPictureNames.end());
   names.emplace_back(CDropDownCmdBtn::kImageName);
+  names.emplace_back(kAppPictureName);  // the standard dialogs' icon
   return names;
 }
 
@@ -171,7 +183,10 @@ TEST_F(AppResources, EveryStringListTheCodeOpensHasItsStrings) {
     SCOPED_TRACE(row.resource);
     LStrListRes list(row.resource, s_file, kResTypeStrings);
     EXPECT_GE(list.Count(), row.strings);
-    for (uint32_t i = 0; i < row.strings; ++i) EXPECT_FALSE(list.GetString(i).IsEmpty()) << "string " << i;
+    for (uint32_t i = 0; i < row.strings; ++i) {
+      if ((row.may_be_empty >> i & 1) != 0) continue;
+      EXPECT_FALSE(list.GetString(i).IsEmpty()) << "string " << i;
+    }
   }
 }
 

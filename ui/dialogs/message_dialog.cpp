@@ -1,0 +1,80 @@
+#include "ui/dialogs/message_dialog.h"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+#include "platform/clock.h"
+#include "ui/layout/layout_calc.h"
+
+namespace {
+
+// Names; size; placement. Between the first and the second the dialog sets
+// "nowrap".
+constexpr std::array<std::string_view, 3> kLayout = {
+    "okbtn = 1; cancelbtn = 2; msgtx = 3; icnpn = 4;",
+    "tw = max(CalcTextBoxW(msgtx), CalcTextW(msgtx, 20), nowrap*wp(msgtx));"
+    "cw = CalcStdIconR(icnpn) + max(tw, CalcTwoButtonW(okbtn, cancelbtn)) + kStdSpc;"
+    "ch = kStdSpc + max(hp(msgtx, tw), hp(icnpn) - kGrpSpc) + kGrpSpc + hp(okbtn) + kStdSpc;"
+    "pp(0, 40, 40, 40 + cw, 40 + ch);",
+    "PlaceTwoButton(okbtn, cancelbtn);PlaceStdIcon(icnpn);"
+    "PlaceTextBoxLTR(msgtx, GetStdIconR(icnpn), kStdSpc, w(0) -  kStdSpc);",
+};
+
+constexpr uint32_t kOkTitle = 1;
+constexpr uint32_t kCancelTitle = 2;
+constexpr uint32_t kFileErrorText = 1;
+constexpr int32_t kDialogStyle = 0;
+
+}  // namespace
+
+CSimpleMessageDialog::CSimpleMessageDialog(LHandler* owner, LPane* parent, const LWindowSpec& spec)
+    : LModalDialog(owner, parent, spec), m_ok(this), m_cancel(this), m_message(this, this), m_icon(this, this) {
+  LStrListResRef texts;
+  texts.Open(LResKey(kMessageDialogName), nullptr, kResTypeStrings);
+  SetTitle(texts.GetString(0).View());
+  m_ok.SetTitle(texts.GetString(kOkTitle).View());
+  m_cancel.SetTitle(texts.GetString(kCancelTitle).View());
+  m_message.SetLineMode(platform::TextLayoutMode::kWrapped);
+  m_icon.SetPicture(AppPicture());
+  SetDefaultButton(&m_ok);
+  SetCancelButton(&m_ok);
+  SetLayout(kLayout, LLayoutMode::kPasses);
+}
+
+CSimpleMessageDialog::~CSimpleMessageDialog() = default;
+
+void CSimpleMessageDialog::SetLayoutVars(LLayoutCalc& calc) { calc.SetVar("nowrap", m_wrap ? 0 : 1); }
+
+void CSimpleMessageDialog::SetMessage(std::string_view text, bool with_cancel) {
+  m_cancel.ChangeState(with_cancel ? LPaneState::kShow : LPaneState::kHide);
+  SetCancelButton(with_cancel ? &m_cancel : &m_ok);
+  m_message.SetLineMode(m_wrap ? platform::TextLayoutMode::kWrapped : platform::TextLayoutMode::kClipped);
+  m_message.SetText(text);
+  Reflow();
+}
+
+uint32_t CSimpleMessageDialog::Run(std::string_view text, uint32_t timeout_s, bool with_cancel) {
+  SetMessage(text, with_cancel);
+  const uint64_t start = platform::MonotonicMs();
+  const uint64_t limit_ms = uint64_t{timeout_s} * 1000;
+  for (;;) {
+    uint32_t wait_ms = kNoTimeout;
+    if (limit_ms > 0) {
+      const uint64_t elapsed = platform::MonotonicMs() - start;
+      if (elapsed >= limit_ms) return kAnswerOk;
+      wait_ms = static_cast<uint32_t>(std::min<uint64_t>(limit_ms - elapsed, kNoTimeout));
+    }
+    const uint32_t result = RunOnce(wait_ms);
+    if (result == kResultDefault) return kAnswerOk;
+    if (result == kResultEscape) break;
+  }
+  return with_cancel ? kAnswerCancel : kAnswerOk;
+}
+
+void ShowFileErrorDialog(LHandler* owner, LPane* parent) {
+  LStrListResRef texts;
+  texts.Open(LResKey(kFileErrorDialogName), nullptr, kResTypeStrings);
+  CSimpleMessageDialog dialog(owner, parent, LWindowSpec(LWindowSpec::kDialog, LWindowStyle(kDialogStyle)));
+  dialog.Run(texts.GetString(kFileErrorText).View(), 0, false);
+}
