@@ -24,15 +24,23 @@
 //               edge, and a button half outside a frame that clips it
 //   buttons     the small controls (tests/support/offscreen/buttons_scene.h)
 //               in a 360 x 120 window (--size is ignored)
+//   message     the message box with Cancel, a message about an interface
+//               that went away
+//   savechanges the save-changes question before closing an unnamed
+//               document
+//   naming      the name-entry dialog holding a name
 //   progress    the lengthy tasks' progress box with its message (string 1
-//               of CLENGTHYTASK); its layout sizes it (--kind and --size are
-//               ignored)
+//               of CLENGTHYTASK)
+//   about       the About box with a web address and version 0.1
 //   headers     a header frame over two text lists in a pane divider
 //               (tests/support/offscreen/headers_scene.h) in a 320 x 160
 //               window (--size is ignored)
 //   monitor     a Monitor window fed 30 frames a second (slot 1 at 255,
 //               slot 65 at 128) on an injected clock, after its first status
 //               report (--kind and --size are ignored)
+// The dialog scenes (message to about) take their texts from the
+// application's resources, their layouts size them, and --kind and --size
+// are ignored.
 // The window has kind K (1 module, 2 auxiliary, 3 dialog; 1 by default) and
 // a content of W x H pixels (320 x 200 by default). The picture has the
 // content's size in pixels. The look is fixed as in the offscreen tests: the
@@ -76,7 +84,11 @@
 #include "ui/controls/std_button.h"
 #include "ui/controls/std_check.h"
 #include "ui/controls/std_radio.h"
+#include "ui/dialogs/about_dialog.h"
+#include "ui/dialogs/message_dialog.h"
+#include "ui/dialogs/naming_dialog.h"
 #include "ui/dialogs/progress_dialog.h"
+#include "ui/dialogs/save_changes_dialog.h"
 #include "ui/draw/fill_rect.h"
 #include "ui/frames/frame.h"
 #include "ui/frames/scroll_frame.h"
@@ -88,7 +100,8 @@ constexpr int32_t kMaxSide = 8192;  // a larger picture is a mistake on the comm
 
 int Usage() {
   std::fputs("usage: quorvane-shot [--kind 1|2|3] [--size WxH] scene NAME OUT.png\n"
-             "scenes: empty, threepanes, celllist, scrolllist, simplepanes, controls, buttons, progress, monitor\n",
+             "scenes: empty, threepanes, celllist, scrolllist, simplepanes, controls, buttons,\n"
+             "        message, savechanges, naming, progress, about, headers, monitor\n",
              stderr);
   return 2;
 }
@@ -243,16 +256,45 @@ void AddControls(LFrame& frame, std::vector<std::unique_ptr<LPane>>& controls) {
   controls.push_back(std::move(half));
 }
 
-// The progress box, active and drawn, written to `out`.
-int GrabProgressBox(LHandler& owner, const char* out) {
+bool IsDialogScene(std::string_view scene) {
+  return scene == "message" || scene == "savechanges" || scene == "naming" || scene == "progress" ||
+         scene == "about";
+}
+
+// Builds the standard dialog of `scene`, selects its window (so that its
+// buttons are active) and writes its content to `out`.
+int GrabDialog(std::string_view scene, LHandler& owner, const char* out) {
   AddAppResourceSources(DefaultResChain());
-  LStrListResRef texts;
-  texts.Open(kLengthyTaskTextsName, nullptr, kResTypeStrings);
-  CSimpleProgressDialog dialog(&owner);
-  dialog.SetMessage(texts.GetString(1).View());
-  dialog.SelectWindow();
+  std::unique_ptr<LModalDialog> dialog;
+  if (scene == "message") {
+    auto box = std::make_unique<CSimpleMessageDialog>(
+        &owner, nullptr, LWindowSpec(LWindowSpec::kDialog, LWindowStyle(0)));
+    box->SetMessage(
+        "The interface \u201cDMX USB Pro\u201d is no longer connected. Its output stops until it is plugged in "
+        "again.",
+        true);
+    dialog = std::move(box);
+  } else if (scene == "savechanges") {
+    auto question = std::make_unique<CSaveChangesDialog>(&owner, nullptr);
+    question->SetTitleText("Quorvane");
+    question->SetQuestion(CSaveChangesDialog::kQuestionClose);
+    dialog = std::move(question);
+  } else if (scene == "naming") {
+    auto naming = std::make_unique<CNamingDialog>(&owner, nullptr);
+    naming->SetName("Front truss");
+    dialog = std::move(naming);
+  } else if (scene == "progress") {
+    LStrListResRef texts;
+    texts.Open(kLengthyTaskTextsName, nullptr, kResTypeStrings);
+    auto progress = std::make_unique<CSimpleProgressDialog>(&owner);
+    progress->SetMessage(texts.GetString(1).View());
+    dialog = std::move(progress);
+  } else {
+    dialog = std::make_unique<CAboutDialog>(&owner, "https://quorvane.example/", "0.1");
+  }
+  dialog->SelectWindow();
   QApplication::processEvents();
-  auto* window = static_cast<platform::qt::QtWindow*>(dialog.Window()->Native());
+  auto* window = static_cast<platform::qt::QtWindow*>(dialog->Window()->Native());
   const QImage picture = window->Widget()->grab().toImage();
   if (!picture.save(QString::fromLocal8Bit(out), "PNG")) {
     std::fprintf(stderr, "quorvane-shot: cannot write %s\n", out);
@@ -282,8 +324,8 @@ int main(int argc, char** argv) {
   const std::string_view scene = argv[arg + 1];
   const char* out = argv[arg + 2];
   if (scene != "empty" && scene != "threepanes" && scene != "celllist" && scene != "scrolllist" &&
-      scene != "simplepanes" && scene != "controls" && scene != "buttons" &&
-      scene != "progress" && scene != "headers" && scene != "monitor") {
+      scene != "simplepanes" && scene != "controls" && scene != "buttons" && scene != "headers" &&
+      scene != "monitor" && !IsDialogScene(scene)) {
     return Usage();
   }
 
@@ -297,7 +339,7 @@ int main(int argc, char** argv) {
 
   if (scene == "monitor") return MonitorScene(out);
   SceneOwner owner;
-  if (scene == "progress") return GrabProgressBox(owner, out);
+  if (IsDialogScene(scene)) return GrabDialog(scene, owner, out);
   // Style 6: titled, closable, miniaturizable and resizable, normal level.
   auto frame = std::make_unique<LFrame>(&owner, nullptr, LWindowSpec(kind, LWindowStyle(6)));
   frame->SetTitle("quorvane-shot");
