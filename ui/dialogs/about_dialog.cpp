@@ -72,3 +72,8 @@ LMessage CAboutDialog::Handle(const LMessage& in) {
   }
   return LModalDialog::Handle(in);
 }
+
+void RunAboutDialog(LHandler* owner, std::string_view version) {
+  CAboutDialog about(owner, "", version);
+  about.DoModal();
+}

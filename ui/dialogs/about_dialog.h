@@ -52,3 +52,7 @@ class CAboutDialog : public LModalDialog {
   LTextPane m_name;
   std::string m_web_address;
 };
+
+// Shows the About box for the application's `version` (with string 4's web
+// address) and runs it until OK, then closes it: what the About command does.
+void RunAboutDialog(LHandler* owner, std::string_view version);
