@@ -170,6 +170,25 @@ class QtTextFieldWidget {
     if (key.kind == KeyEvent::Kind::kDown && m_listener->OnKeyEquivalent(key)) m_taken_key = event.key();
     return true;
   }
+  // A field's events: a key press goes to its HandleKey, anything else to
+  // the Qt class's own handling (`qt_event`), and a key equivalent offered
+  // as a shortcut is claimed.
+  template <typename QtEvent>
+  bool RouteEvent(QEvent* event, QtEvent qt_event) {
+    ++m_event_depth;
+    bool handled = false;
+    if (event->type() == QEvent::KeyPress) {
+      handled = HandleKey(static_cast<QKeyEvent&>(*event));
+    } else {
+      handled = qt_event(event);
+      if (event->type() == QEvent::ShortcutOverride && ClaimShortcut(static_cast<QKeyEvent&>(*event))) handled = true;
+    }
+    --m_event_depth;
+    return handled;
+  }
+  // A key press the field's class handles; true when it was taken.
+  virtual bool HandleKey(QKeyEvent& event) = 0;
+
   // True for the press of the key a menu took (once).
   bool TakenByMenu(const QKeyEvent& event) {
     if (m_taken_key == 0 || event.key() != m_taken_key) return false;
@@ -270,20 +289,11 @@ class LineField final : public QLineEdit, public QtTextFieldWidget {
 
  protected:
   bool event(QEvent* event) override {
-    ++m_event_depth;
-    bool handled = false;
-    if (event->type() == QEvent::KeyPress) {
-      handled = HandleKey(static_cast<QKeyEvent&>(*event));
-    } else {
-      handled = QLineEdit::event(event);
-      if (event->type() == QEvent::ShortcutOverride && ClaimShortcut(static_cast<QKeyEvent&>(*event))) handled = true;
-    }
-    --m_event_depth;
-    return handled;
+    return RouteEvent(event, [this](QEvent* other) { return QLineEdit::event(other); });
   }
 
  private:
-  bool HandleKey(QKeyEvent& event) {
+  bool HandleKey(QKeyEvent& event) override {
     if (TakenByMenu(event)) {
       event.accept();
       return true;
@@ -406,16 +416,7 @@ class MultiLineField final : public Base, public QtTextFieldWidget {
 
  protected:
   bool event(QEvent* event) override {
-    ++m_event_depth;
-    bool handled = false;
-    if (event->type() == QEvent::KeyPress) {
-      handled = HandleKey(static_cast<QKeyEvent&>(*event));
-    } else {
-      handled = Base::event(event);
-      if (event->type() == QEvent::ShortcutOverride && ClaimShortcut(static_cast<QKeyEvent&>(*event))) handled = true;
-    }
-    --m_event_depth;
-    return handled;
+    return RouteEvent(event, [this](QEvent* other) { return Base::event(other); });
   }
 
   void insertFromMimeData(const QMimeData* source) override {
@@ -444,7 +445,7 @@ class MultiLineField final : public Base, public QtTextFieldWidget {
     return 1;
   }
 
-  bool HandleKey(QKeyEvent& event) {
+  bool HandleKey(QKeyEvent& event) override {
     if (TakenByMenu(event)) {
       event.accept();
       return true;
