@@ -22,8 +22,8 @@ void CModule::RunOp(std::string_view) {}
 
 bool CModule::CanClose() { return true; }
 
-CModuleWin::CModuleWin(LHandler* manager, LPane* window_parent, const LWindowSpec& spec, CLRect* saved_place)
-    : CModule(window_parent), LFrame(manager, window_parent, spec), m_saved_place(saved_place) {}
+CModuleWin::CModuleWin(LHandler* manager, LPane* window_parent, const LWindowSpec& look, CLRect* saved_place)
+    : CModule(window_parent), LFrame(manager, window_parent, look), m_saved_place(saved_place) {}
 
 CModuleWin::~CModuleWin() = default;
 
@@ -55,9 +55,9 @@ void CModuleWin::PlaceWindow(const CLRect& rect) {
   SetBounds(rect);
   if (m_saved_place && !saved.IsEmpty()) {
     MoveTo(saved);
-    KeepVisibleSpec spec;
-    spec.Init();
-    KeepWindowVisible(spec, *this);
+    KeepVisibleSpec screens;
+    screens.Init();
+    KeepWindowVisible(screens, *this);
   }
   if (m_saved_place) *m_saved_place = saved;
 }

@@ -59,9 +59,9 @@ class CModuleWin : public CModule, public LFrame {
  public:
   // `manager` is the frame's owner and handler parent; `window_parent` the
   // window the module's window belongs to (null before the Flow chart
-  // exists); `spec` a kind-1 spec with the kind's style and menus;
-  // `saved_place` the kind's saved rectangle (may be null).
-  CModuleWin(LHandler* manager, LPane* window_parent, const LWindowSpec& spec, CLRect* saved_place);
+  // exists); `look` the kind-1 window description with the kind's style
+  // and menus; `saved_place` the kind's saved rectangle (may be null).
+  CModuleWin(LHandler* manager, LPane* window_parent, const LWindowSpec& look, CLRect* saved_place);
   ~CModuleWin() override;
 
   // Stores the display name and updates the title. Kinds that care about

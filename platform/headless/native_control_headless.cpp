@@ -18,14 +18,14 @@ constexpr int32_t kLine = FixedTextMetrics::kLineHeight;
 
 }  // namespace
 
-HeadlessNativeControl::HeadlessNativeControl(const NativeControlSpec& spec, NativeWindow* window,
+HeadlessNativeControl::HeadlessNativeControl(const NativeControlSpec& request, NativeWindow* window,
                                              NativeControlListener& listener)
-    : m_kind(spec.kind),
+    : m_kind(request.kind),
       m_listener(listener),
-      m_font(spec.font),
-      m_vertical(spec.vertical),
-      m_small(spec.small),
-      m_continuous(spec.continuous) {
+      m_font(request.font),
+      m_vertical(request.vertical),
+      m_small(request.small),
+      m_continuous(request.continuous) {
   switch (m_kind) {
     case ControlKind::kProgressBar: m_maximum = 100; break;
     case ControlKind::kSlider: m_maximum = 100; break;
@@ -219,10 +219,10 @@ bool HeadlessNativeControl::Scroll(ScrollPart part, int32_t thumb) {
   return true;
 }
 
-std::unique_ptr<NativeControl> HeadlessNativeControls::CreateControl(const NativeControlSpec& spec,
+std::unique_ptr<NativeControl> HeadlessNativeControls::CreateControl(const NativeControlSpec& request,
                                                                      NativeWindow* window,
                                                                      NativeControlListener& listener) {
-  return std::make_unique<HeadlessNativeControl>(spec, window, listener);
+  return std::make_unique<HeadlessNativeControl>(request, window, listener);
 }
 
 HeadlessNativeControls& SystemHeadlessNativeControls() {

@@ -27,7 +27,7 @@ namespace platform::headless {
 
 class HeadlessNativeControl final : public NativeControl {
  public:
-  HeadlessNativeControl(const NativeControlSpec& spec, NativeWindow* window, NativeControlListener& listener);
+  HeadlessNativeControl(const NativeControlSpec& request, NativeWindow* window, NativeControlListener& listener);
   ~HeadlessNativeControl() override;
 
   ControlKind Kind() const override { return m_kind; }
@@ -121,7 +121,7 @@ class HeadlessNativeControls final : public NativeControls {
  public:
   static constexpr int32_t kScrollBarWidth = 16;
 
-  std::unique_ptr<NativeControl> CreateControl(const NativeControlSpec& spec, NativeWindow* window,
+  std::unique_ptr<NativeControl> CreateControl(const NativeControlSpec& request, NativeWindow* window,
                                                NativeControlListener& listener) override;
   int32_t ScrollBarWidth() const override { return kScrollBarWidth; }
 };
