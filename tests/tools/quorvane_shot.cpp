@@ -29,6 +29,7 @@
 //   savechanges the save-changes question before closing an unnamed
 //               document
 //   naming      the name-entry dialog holding a name
+//   menukey     the menu-key dialog after Ctrl+Shift+K was pressed in it
 //   progress    the lengthy tasks' progress box with its message (string 1
 //               of CLENGTHYTASK)
 //   about       the About box with a web address and version 0.1
@@ -92,6 +93,8 @@
 #include "ui/draw/fill_rect.h"
 #include "ui/frames/frame.h"
 #include "ui/frames/scroll_frame.h"
+#include "ui/menus/menu_key_dialog.h"
+#include "ui/panes/key_state.h"
 #include "ui/windows/window.h"
 
 namespace {
@@ -101,7 +104,7 @@ constexpr int32_t kMaxSide = 8192;  // a larger picture is a mistake on the comm
 int Usage() {
   std::fputs("usage: quorvane-shot [--kind 1|2|3] [--size WxH] scene NAME OUT.png\n"
              "scenes: empty, threepanes, celllist, scrolllist, simplepanes, controls, buttons,\n"
-             "        message, savechanges, naming, progress, about, headers, monitor\n",
+             "        message, savechanges, naming, progress, about, headers, monitor, menukey\n",
              stderr);
   return 2;
 }
@@ -258,7 +261,7 @@ void AddControls(LFrame& frame, std::vector<std::unique_ptr<LPane>>& controls) {
 
 bool IsDialogScene(std::string_view scene) {
   return scene == "message" || scene == "savechanges" || scene == "naming" || scene == "progress" ||
-         scene == "about";
+         scene == "about" || scene == "menukey";
 }
 
 // Builds the standard dialog of `scene`, selects its window (so that its
@@ -283,6 +286,16 @@ int GrabDialog(std::string_view scene, LHandler& owner, const char* out) {
     auto naming = std::make_unique<CNamingDialog>(&owner, nullptr);
     naming->SetName("Front truss");
     dialog = std::move(naming);
+  } else if (scene == "menukey") {
+    auto menu_key = std::make_unique<CMenuKeyDlg>(&owner, nullptr);
+    // The press as the window delivers it.
+    LKeyState keys;
+    platform::KeyEvent press;
+    press.modifiers = platform::kEventCommand | platform::kEventShift;
+    press.characters = "K";
+    press.characters_ignoring_modifiers = "k";
+    keys.DeliverKeyDown(std::move(press), menu_key.get());
+    dialog = std::move(menu_key);
   } else if (scene == "progress") {
     LStrListResRef texts;
     texts.Open(kLengthyTaskTextsName, nullptr, kResTypeStrings);

@@ -46,6 +46,7 @@ const LayoutNames kLayoutNames[] = {
     {"CSIMPLEPROGRESSDIALOG", 3, {"msgchars"}},
     {"CSAVECHANGESDIALOG", 3, {}},
     {"CNAMINGDIALOG", 3, {}},
+    {"CMENUKEYDLG", 3, {}},
     {"ABOUT", 3, {}},
 };
 
@@ -68,6 +69,8 @@ const StringListNames kStringLists[] = {
     {"CFILEERRDIALOG", 2},
     {"CSAVECHANGESDIALOG", 6},
     {"CNAMINGDIALOG", 4},
+    {"CMENUKEYDLG", 4},
+    {"CMENUKEYREG", 2},
     {"ABOUT", 7, 1u << 4},  // no web address of its own yet
 };
 
