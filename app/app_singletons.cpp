@@ -7,6 +7,7 @@
 #include "foundation/threads/lengthy_task.h"
 #include "ui/dialogs/progress_dialog.h"
 #include "ui/menus/menu_bar.h"
+#include "ui/panes/key_state.h"
 
 SAppSingletons::SAppSingletons() = default;
 
@@ -15,6 +16,7 @@ SAppSingletons::~SAppSingletons() { DeleteAppSingletons(*this); }
 CApplication& CreateAppSingletons(SAppSingletons& singletons, platform::EventLoop& loop) {
   singletons.scrap = std::make_unique<LScrap>();
   singletons.mouse_state = std::make_unique<LMouseState>();
+  singletons.key_state = std::make_unique<LKeyState>();
   singletons.application = std::make_unique<CApplication>(loop);
   singletons.menu_bar = std::make_unique<LMenuBar>(singletons.application.get(), LResKey("APP"), nullptr);
   InstallLengthyTaskProgressDialog();
@@ -25,6 +27,7 @@ void DeleteAppSingletons(SAppSingletons& singletons) {
   if (singletons.application) SetLengthyTaskProgressHook({});
   singletons.menu_bar.reset();
   singletons.application.reset();
+  singletons.key_state.reset();
   singletons.mouse_state.reset();
   singletons.scrap.reset();
 }

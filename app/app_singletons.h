@@ -1,7 +1,8 @@
 // The application-wide singletons, made when launching is about to finish
 // and deleted, in the reverse order, when the application terminates: the
 // clipboard object, the mouse state (without it the main loop cannot hold a
-// mouse capture), the application object (which builds the main loop, the
+// mouse capture), the key state (without it no key press reaches a window's
+// panes), the application object (which builds the main loop, the
 // worker, the settings, the module manager and the Flow chart), and the
 // application's menu bar ("APP"), which every module window shows. Lengthy
 // tasks that take more than a second show the progress box while they exist.
@@ -11,6 +12,7 @@
 #include <memory>
 
 class CApplication;
+class LKeyState;
 class LMenuBar;
 class LMouseState;
 class LScrap;
@@ -21,6 +23,7 @@ class EventLoop;
 struct SAppSingletons {
   std::unique_ptr<LScrap> scrap;
   std::unique_ptr<LMouseState> mouse_state;
+  std::unique_ptr<LKeyState> key_state;
   std::unique_ptr<CApplication> application;
   std::unique_ptr<LMenuBar> menu_bar;
 
