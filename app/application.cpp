@@ -14,11 +14,23 @@
 #include "foundation/runtime/main_loop.h"
 #include "foundation/threads/run_loop_thread.h"
 #include "ui/frames/frame.h"
+#include "ui/menus/menu_bar.h"
+#include "ui/menus/menu_key_dialog.h"
+#include "ui/menus/menu_key_reg.h"
 #include "ui/windows/window.h"
 
 namespace {
 
 CApplication* g_instance = nullptr;
+
+QV_COMMAND(CAppCmd_MenuKey);
+
+bool IsDialogOpen() {
+  for (LWindow* window = LWindow::NextInOrder(nullptr); window; window = LWindow::NextInOrder(window)) {
+    if (window->Kind() == LWindowSpec::kDialog && window->IsVisible()) return true;
+  }
+  return false;
+}
 
 std::string Numbered(std::string_view stem, size_t index) { return std::string(stem) + std::to_string(index); }
 
@@ -86,12 +98,15 @@ CApplication::CApplication(platform::EventLoop& loop) {
   m_modules = std::make_unique<CModuleMgr>(this, m_worker.get());
   m_flow_chart = std::make_unique<CFlowChartWin>(this, *m_modules);
   m_modules->SetWindowParent(m_flow_chart.get());
+  m_menu_keys = std::make_unique<CMenuKeyReg>(this);
+  UseMenuKeyDialogs(*m_menu_keys, this);
 }
 
 CApplication::~CApplication() {
   WithPrefFile(LPrefFile::Mode::kWrite, [&](LPrefStore& store) { WritePrefs(store); });
   m_modules->RemoveAllFlows();
   m_modules->SetWindowParent(nullptr);
+  m_menu_keys.reset();
   m_flow_chart.reset();
   m_modules.reset();
   m_settings.reset();
@@ -157,6 +172,7 @@ void CApplication::ReadPrefs(LPrefNode& store) {
     LPrefNode flow_chart(store, "flowchart", LPrefOpen::kFindOnly);
     if (flow_chart.IsOpen()) m_flow_chart->ReadKeys(flow_chart);
   }
+  m_menu_keys->Load(store);
   if (m_modules->FlowCount() != 0) return;
   LPrefNode flows(store, "flows", LPrefOpen::kFindOnly);
   if (!flows.IsOpen()) {
@@ -236,6 +252,7 @@ void CApplication::WritePrefs(LPrefNode& store) {
     LPrefNode timings(store, "devprmreg");
     m_modules->IfcTimings().WritePrefs(timings);
   }
+  m_menu_keys->Save(store);
   m_settings->Save(store);
 }
 
@@ -281,6 +298,17 @@ bool CApplication::MayQuit() {
 }
 
 LMessage CApplication::Handle(const LMessage& in) {
+  if (m_menu_keys && m_menu_keys->HandleMenuMsg(in)) return LMessage::Empty();
+  if (in.Is(LMenuBar_Ready) && !IsDialogOpen()) {
+    if (auto* bar = dynamic_cast<LMenuBar*>(in.Origin())) bar->EnableCommand(CAppCmd_MenuKey);
+  }
+  if (in.Is(LMenuItem_Selected)) {
+    auto* item = dynamic_cast<LMenuItem*>(in.Origin());
+    if (item && m_menu_keys && item->HasCommand(CAppCmd_MenuKey)) {
+      m_menu_keys->BeginAssign();
+      return LMessage::Empty();
+    }
+  }
   if (in.Is(LFrame_Close) && m_flow_chart && in.Origin() == m_flow_chart.get()) {
     m_main_loop->RequestQuit();
     return LMessage::Empty();

@@ -11,6 +11,11 @@
 //   "kind", "subid", "suffix" and "param"), then makes sure there is a flow
 //   and, when the one flow is empty, adds a Monitor;
 // - destroying the object writes everything back.
+// Menu keys: every message goes to the menu-key registry first, and what it
+// consumes (a menu choice it captures while a key is being given) goes no
+// further; "CAppCmd_MenuKey", enabled while no dialog is open, starts giving
+// a key. The registry's table is read with the rest of the tree ("menukey")
+// and written back with it.
 // A stored module entry that the factory refuses (a kind not built, or one
 // whose definition is missing for now) is kept as it was read, node and all,
 // and written back unchanged at its place among the flow's modules, so that
@@ -34,6 +39,7 @@
 class CAppSettings;
 class CFlowChartWin;
 class CMainLoopBase;
+class CMenuKeyReg;
 class CModuleMgr;
 class LPrefNode;
 class LRunLoopThread;
@@ -83,6 +89,7 @@ class CApplication : public CUIRootHandler {
   CModuleMgr& Modules() noexcept { return *m_modules; }
   CFlowChartWin* FlowChart() noexcept { return m_flow_chart.get(); }
   SLastUsedValues& LastUsed() noexcept { return m_last_used; }
+  CMenuKeyReg& MenuKeys() noexcept { return *m_menu_keys; }
   const LStr& ActiveWindowName() const noexcept { return m_active_window; }
   bool HasOpened() const noexcept { return m_opened; }
 
@@ -115,6 +122,7 @@ class CApplication : public CUIRootHandler {
   std::unique_ptr<CAppSettings> m_settings;
   std::unique_ptr<CModuleMgr> m_modules;
   std::unique_ptr<CFlowChartWin> m_flow_chart;
+  std::unique_ptr<CMenuKeyReg> m_menu_keys;
   std::vector<SKeptEntry> m_kept;
   SLastUsedValues m_last_used;
   LStr m_active_window;

@@ -2,14 +2,18 @@
 // preferences folder: the first open shows the Flow chart with the default
 // Monitor, quitting writes the preferences, and starting again restores the
 // same state. A stored module the factory refuses survives a start and a
-// quit unchanged.
+// quit unchanged. A shortcut given through the menu-key command is kept
+// across a restart.
 #include "app/application.h"
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QImage>
+#include <QMenu>
 #include <QPixmap>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 #include <array>
@@ -28,7 +32,12 @@
 #include "foundation/runtime/main_loop.h"
 #include "levels/module_registry.h"
 #include "platform/qt/desktop_qt.h"
+#include "platform/qt/native_menu_qt.h"
 #include "platform/qt/qt_event_loop.h"
+#include "ui/menus/menu.h"
+#include "ui/menus/menu_bar.h"
+#include "ui/menus/menu_key_dialog.h"
+#include "ui/menus/menu_key_reg.h"
 #include "ui/windows/window.h"
 
 namespace {
@@ -147,6 +156,81 @@ TEST_F(ApplicationStart, AFreshStartShowsTheDefaultMonitorAndARestartRestoresIt)
   CApplication& again = Start();
   EXPECT_EQ(Names(again), "[Monitor #1;]");
   EXPECT_EQ(again.FlowChart()->List().CellText({0, 0}), "Monitor #1");
+}
+
+// The action of the item titled `title` in the application bar's menu
+// `menu`, after the menu's ready pass (as when it opens).
+QAction* MenuAction(std::string_view menu, std::string_view title) {
+  LMenuBar* bar = LMenuBar::Main();
+  if (!bar || !bar->FindMenu(menu)) return nullptr;
+  QMenu* native = static_cast<platform::qt::QtNativeMenu*>(bar->FindMenu(menu)->Native())->Menu();
+  emit native->aboutToShow();
+  for (QAction* action : native->actions()) {
+    if (action->text().section('\t', 0, 0).toStdString() == title) return action;
+  }
+  return nullptr;
+}
+
+LMenuItem* BarItem(std::string_view command) {
+  LMenuItem* found = nullptr;
+  if (LMenuBar* bar = LMenuBar::Main()) {
+    bar->ForEachItem([&](LMenuItem& item) {
+      if (!found && item.HasCommand(command)) found = &item;
+    });
+  }
+  return found;
+}
+
+TEST_F(ApplicationStart, AShortcutGivenThroughTheMenuKeyCommandAppliesAfterARestart) {
+  {
+    CApplication& application = Start();
+    QAction* menu_keys = MenuAction("APPMENU", "Menu Keys…");
+    ASSERT_NE(menu_keys, nullptr);
+    EXPECT_TRUE(menu_keys->isEnabled());
+    menu_keys->trigger();
+    EXPECT_TRUE(application.MenuKeys().IsArmed());
+
+    // The next menu that opens offers every item; the choice opens the
+    // dialog instead of running the command, and the key typed there is
+    // the item's.
+    bool typed = false;
+    m_loop.SetTurnCallback([&] {
+      LWindow* front = LWindow::NextInOrder(nullptr);
+      auto* dialog = front ? dynamic_cast<CMenuKeyDlg*>(front->GetFrame()) : nullptr;
+      if (!dialog || typed) return;
+      typed = true;
+      QWidget* widget = static_cast<platform::qt::QtWindow*>(front->Native())->Widget();
+      QTest::keyClick(widget, Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier);
+      QTest::keyClick(widget, Qt::Key_Return);
+    });
+    // Stuck: the dialog is ended, so that the test fails instead of hanging.
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] {
+      LWindow* front = LWindow::NextInOrder(nullptr);
+      if (auto* dialog = front ? dynamic_cast<CMenuKeyDlg*>(front->GetFrame()) : nullptr) {
+        dialog->SetResult(LModalDialog::kResultEscape);
+      }
+    });
+    guard.start(5000);
+    QAction* remove = MenuAction("EDIT", "Delete");
+    ASSERT_NE(remove, nullptr);
+    EXPECT_TRUE(remove->isEnabled()) << "assign mode offers every item";
+    remove->trigger();
+    m_loop.SetTurnCallback({});
+    EXPECT_TRUE(typed);
+    EXPECT_FALSE(application.MenuKeys().IsArmed());
+    ASSERT_NE(BarItem(LStdCmd_Delete), nullptr);
+    EXPECT_EQ(BarItem(LStdCmd_Delete)->KeyText().View(), "sK");
+    EXPECT_EQ(MenuAction("EDIT", "Delete")->text().toStdString(), "Delete\tCtrl+Shift+K");
+    Stop();
+  }
+  Start();
+  ASSERT_NE(BarItem(LStdCmd_Delete), nullptr);
+  EXPECT_EQ(BarItem(LStdCmd_Delete)->KeyText().View(), "sK");
+  QAction* remove = MenuAction("EDIT", "Delete");
+  ASSERT_NE(remove, nullptr);
+  EXPECT_EQ(remove->text().toStdString(), "Delete\tCtrl+Shift+K");
 }
 
 TEST_F(ApplicationStart, TheFrontModuleWindowIsBroughtBackAtTheNextStart) {
