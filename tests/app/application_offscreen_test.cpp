@@ -34,6 +34,7 @@
 #include "platform/qt/desktop_qt.h"
 #include "platform/qt/native_menu_qt.h"
 #include "platform/qt/qt_event_loop.h"
+#include "ui/dialogs/dialog.h"
 #include "ui/menus/menu.h"
 #include "ui/menus/menu_bar.h"
 #include "ui/menus/menu_key_dialog.h"
@@ -184,6 +185,14 @@ LMenuItem* BarItem(std::string_view command) {
 TEST_F(ApplicationStart, AShortcutGivenThroughTheMenuKeyCommandAppliesAfterARestart) {
   {
     CApplication& application = Start();
+    ASSERT_NE(BarItem("CAppCmd_MenuKey"), nullptr);
+    {
+      // Not offered while a dialog is open.
+      LDialog open(&application, nullptr, LWindowSpec(LWindowSpec::kDialog, LWindowStyle(0)));
+      open.ShowWindow();
+      RunMenuReadyPass(application.FlowChart());
+      EXPECT_FALSE(BarItem("CAppCmd_MenuKey")->IsEnabled());
+    }
     QAction* menu_keys = MenuAction("APPMENU", "Menu Keys…");
     ASSERT_NE(menu_keys, nullptr);
     EXPECT_TRUE(menu_keys->isEnabled());
