@@ -1,0 +1,125 @@
+// Drawing the whole Monitor window once against filling the same bitmap with
+// one colour, both into a 32-bit bitmap on the Qt backend (offscreen).
+// The window is fed one frame of 512 slots at varied levels through its
+// driver, as the worker would, on an injected clock, until its redraw timer
+// has taken the levels; then each iteration opens a bitmap context and draws
+// the window's panes (bars, group labels, status line) into it. The
+// baseline opens the same context and fills the bitmap with one colour.
+// Goal, not a test: keeping up with 44 frames a second while using less than
+// a tenth of a core on an idle machine.
+// Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "bench/ratio.h"
+#include "engine/dmx/dmx_frame.h"
+#include "engine/drivers/pass_drivers.h"
+#include "foundation/graphics/color_cache.h"
+#include "foundation/res/res_chain.h"
+#include "foundation/res/res_folder.h"
+#include "foundation/runtime/timer.h"
+#include "levels/monitor/monitor_win.h"
+#include "platform/qt/app_bridge.h"
+#include "tests/support/manual_host.h"
+#include "ui/draw/bitmap.h"
+
+namespace {
+
+// The window and the bitmap it draws into, built once for every benchmark.
+struct MonitorScene {
+  engine_test::ManualHost host;
+  CMonDriver driver{nullptr, &host};
+  CDmxOutPort port;
+  std::unique_ptr<CMonitorWin> window;
+  LHandle<LBitmap> bitmap;
+  bool fed = false;  // the levels reached the drawing
+};
+
+MonitorScene* g_scene = nullptr;
+
+void RunDueTimers() {
+  const LTimerRun run = LTimerRun::Begin();
+  for (LMessage due = LTimer::NextDue(run, nullptr, nullptr, true); !due.IsEmpty();
+       due = LTimer::NextDue(run, nullptr, nullptr, true)) {
+    due.Send();
+  }
+}
+
+std::vector<uint8_t> DrawnPixels(MonitorScene& scene) {
+  {
+    LBitmapContext context(scene.bitmap);
+    scene.window->Draw(context);
+  }
+  const uint8_t* pixels = scene.bitmap->Pixels();
+  return std::vector<uint8_t>(pixels, pixels + static_cast<size_t>(scene.bitmap->BytesPerRow()) *
+                                                   static_cast<size_t>(scene.bitmap->Height()));
+}
+
+void BuildScene(MonitorScene& scene) {
+  AddAppResourceSources(DefaultResChain());
+  scene.window = std::make_unique<CMonitorWin>(nullptr, nullptr, &scene.host, &scene.driver);
+  const CLRect frame = scene.window->Frame();
+  LBitmap::CreateOpaque(scene.bitmap, frame.right - frame.left, frame.bottom - frame.top);
+  if (!LBitmap::IsValid(scene.bitmap) || !scene.port.Connect(scene.driver.GetInPort())) return;
+  const std::vector<uint8_t> before = DrawnPixels(scene);
+
+  // Every slot lit, levels spread over the whole range.
+  CDmxFrame dmx;
+  dmx.Init();
+  dmx.SetLength(CDmxFrame::kMaxLength);
+  for (uint32_t slot = 1; slot < CDmxFrame::kMaxLength; ++slot) dmx[slot] = static_cast<uint8_t>(slot * 37 % 256);
+  scene.host.Lock();
+  scene.port.Send(dmx);
+  scene.host.Unlock();
+  scene.host.DeliverEvents();
+  for (uint32_t ms = 0; ms < 2 * CMonitorWin::kRedrawPeriodMs; ++ms) {
+    scene.host.Advance(1);
+    RunDueTimers();
+  }
+  scene.fed = DrawnPixels(scene) != before;
+}
+
+void BM_MonitorDraw(benchmark::State& state) {
+  if (!g_scene->fed) {
+    state.SkipWithError("the fed levels never reached the Monitor's drawing");
+    return;
+  }
+  for (auto _ : state) {
+    LBitmapContext context(g_scene->bitmap);
+    g_scene->window->Draw(context);
+  }
+  state.counters["pixels"] = g_scene->bitmap->Width() * g_scene->bitmap->Height();
+}
+BENCHMARK(BM_MonitorDraw);
+
+void BM_BitmapFill(benchmark::State& state) {
+  if (!LBitmap::IsValid(g_scene->bitmap)) {
+    state.SkipWithError("no bitmap");
+    return;
+  }
+  const CLRect whole{0, 0, g_scene->bitmap->Width(), g_scene->bitmap->Height()};
+  const LHandle<LColor> black = LColor::FromRGB(LRGB{0, 0, 0});
+  for (auto _ : state) {
+    LBitmapContext context(g_scene->bitmap);
+    context.FillRect(whole, black.Get(), 0);
+  }
+}
+BENCHMARK(BM_BitmapFill);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  platform::qt::QtApplication application(argc, argv);
+  MonitorScene scene;
+  g_scene = &scene;
+  BuildScene(scene);
+  const int status = bench::RunWithRatios(
+      argc, argv, {{"BM_MonitorDraw", "BM_BitmapFill", "Monitor drawn once / bitmap filled once"}});
+  scene.window.reset();
+  g_scene = nullptr;
+  return status;
+}
