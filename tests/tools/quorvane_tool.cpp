@@ -25,6 +25,9 @@
 //   quorvane-tool prefs set-named NAME VALUE a named value of the application settings, saved
 //   quorvane-tool prefs get-named NAME       a named value of the application settings; fails
 //                                            saying why when the file cannot be read
+//   quorvane-tool prefs dump                 every value of the preferences file, one a line:
+//                                            node path/key = "bytes" (\" \\ and \xNN for
+//                                            control bytes); fails when it cannot be read
 // Inputs are opened through the project's file streams, as the product opens
 // them: a FIFO, socket or folder is refused at once and an input past
 // kMaxInputBytes (a link to /dev/zero, say) is refused too. Documents are
@@ -37,6 +40,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "engine/serial/serial_enum.h"
 #include "foundation/prefs/app_settings.h"
@@ -72,7 +76,7 @@ int Usage() {
       "       quorvane-tool serial list [SYSFS_TTY_ROOT DEVICE_ROOT]\n"
       "       quorvane-tool chunks dump FILE\n"
       "       quorvane-tool png hotspot FILE | set-hotspot IN X Y OUT\n"
-      "       quorvane-tool prefs init | set-named NAME VALUE | get-named NAME\n",
+      "       quorvane-tool prefs init | set-named NAME VALUE | get-named NAME | dump\n",
       stderr);
   return 2;
 }
@@ -344,9 +348,64 @@ int PngCommand(int argc, char** argv) {
   return 0;
 }
 
+// The values of `node` and then of its children, depth first in stored order,
+// each line prefixed with the node's path.
+void DumpPrefNode(const LPrefNode& node, const std::string& path) {
+  node.EnumValues([&](std::string_view key) {
+    uint32_t length = 0;
+    node.GetBlob(key, nullptr, length);
+    std::string bytes(length, '\0');
+    node.GetBlob(key, reinterpret_cast<uint8_t*>(bytes.data()), length);
+    bytes.resize(length);
+    std::string shown;
+    for (const char byte : bytes) {
+      const auto code = static_cast<unsigned char>(byte);
+      if (byte == '"' || byte == '\\') {
+        shown += '\\';
+        shown += byte;
+      } else if (code < 0x20 || code == 0x7f) {
+        const char digits[] = "0123456789abcdef";
+        shown += "\\x";
+        shown += digits[code >> 4];
+        shown += digits[code & 0xf];
+      } else {
+        shown += byte;
+      }
+    }
+    std::printf("%s%.*s = \"%s\"\n", path.c_str(), static_cast<int>(key.size()), key.data(), shown.c_str());
+    return true;
+  });
+  std::vector<std::string> names;
+  node.EnumChildren([&](std::string_view name) {
+    names.emplace_back(name);
+    return true;
+  });
+  for (const std::string& name : names) {
+    LPrefNode child(const_cast<LPrefNode&>(node), name, LPrefOpen::kFindOnly);
+    if (child.IsOpen()) DumpPrefNode(child, path + name + "/");
+  }
+}
+
 // The application settings as the application keeps them: read from the
 // preferences file, changed, written back.
 int PrefsCommand(int argc, char** argv) {
+  if (argc == 1 && std::strcmp(argv[0], "dump") == 0) {
+    LPrefFile file;
+    file.Open(kPrefFileName, LPrefFile::Mode::kRead);
+    if (!file.IsOpen() || !file.Problem().empty() || !file.Store().FoundStore()) {
+      std::fprintf(stderr, "the preferences could not be read: %s\n",
+                   file.Problem().empty() ? "there is no preferences file" : file.Problem().c_str());
+      return 1;
+    }
+    DumpPrefNode(file.Store(), "");
+    const bool damaged = file.Store().Error() != 0;
+    file.Close();
+    if (damaged) {
+      std::fputs("the preferences could not be read: its store is damaged\n", stderr);
+      return 1;
+    }
+    return 0;
+  }
   if (argc == 1 && std::strcmp(argv[0], "init") == 0) {
     LPrefFile file;
     file.Open(kPrefFileName, LPrefFile::Mode::kWrite);
