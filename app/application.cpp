@@ -103,7 +103,9 @@ CApplication::CApplication(platform::EventLoop& loop) {
 }
 
 CApplication::~CApplication() {
-  WithPrefFile(LPrefFile::Mode::kWrite, [&](LPrefStore& store) { WritePrefs(store); });
+  // Before the first open nothing was read, so the state is not the user's:
+  // writing it would wipe the stored flows and modules.
+  if (m_opened) WithPrefFile(LPrefFile::Mode::kWrite, [&](LPrefStore& store) { WritePrefs(store); });
   m_modules->RemoveAllFlows();
   m_modules->SetWindowParent(nullptr);
   m_menu_keys.reset();

@@ -10,7 +10,8 @@
 //   "devprmreg" and "flows" (flowN with "devid" and "modules"/moduleM with
 //   "kind", "subid", "suffix" and "param"), then makes sure there is a flow
 //   and, when the one flow is empty, adds a Monitor;
-// - destroying the object writes everything back.
+// - destroying the object writes everything back, once the first open has
+//   read it (a quit during start-up leaves the file as it was).
 // Menu keys: every message goes to the menu-key registry first, and what it
 // consumes (a menu choice it captures while a key is being given) goes no
 // further; "CAppCmd_MenuKey", enabled while no dialog is open, starts giving
@@ -77,8 +78,8 @@ class CApplication : public CUIRootHandler {
   // Builds the main loop over `loop`, then the members (see the header
   // comment) and reads the settings.
   explicit CApplication(platform::EventLoop& loop);
-  // Writes the preferences, removes every flow, then deletes the members in
-  // the reverse order.
+  // Writes the preferences (when the first open read them), removes every
+  // flow, then deletes the members in the reverse order.
   ~CApplication() override;
 
   static CApplication* Instance() noexcept;

@@ -19,6 +19,8 @@
 #include <array>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "app/app_singletons.h"
@@ -240,6 +242,24 @@ TEST_F(ApplicationStart, AShortcutGivenThroughTheMenuKeyCommandAppliesAfterARest
   QAction* remove = MenuAction("EDIT", "Delete");
   ASSERT_NE(remove, nullptr);
   EXPECT_EQ(remove->text().toStdString(), "Delete\tCtrl+Shift+K");
+}
+
+// A quit that comes before the launch's open command (a SIGTERM during
+// start-up) has read no preferences, so it must not write its empty state
+// over them.
+TEST_F(ApplicationStart, QuittingBeforeTheFirstOpenLeavesThePreferencesFileAsItWas) {
+  Start();
+  Stop();
+  const fs::path prefs = m_home / "config" / "quorvane" / kPrefFileName;
+  const auto bytes = [&] {
+    std::ifstream in(prefs, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string written = bytes();
+  ASSERT_FALSE(written.empty());
+  CreateAppSingletons(m_singletons, m_loop);
+  Stop();
+  EXPECT_EQ(bytes(), written);
 }
 
 TEST_F(ApplicationStart, TheFrontModuleWindowIsBroughtBackAtTheNextStart) {
