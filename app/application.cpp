@@ -34,15 +34,13 @@ bool IsDialogOpen() {
 
 std::string Numbered(std::string_view stem, size_t index) { return std::string(stem) + std::to_string(index); }
 
-// Opens the preference file, reports a damaged one, and runs `work` on its
-// store; the file is closed afterwards (written back when writing).
+// Opens the preference file and runs `work` on its store; the file is closed
+// afterwards (written back when writing). A file that cannot be read is
+// reported by the preference file itself, once.
 template <typename Work>
 void WithPrefFile(LPrefFile::Mode mode, Work work) {
   LPrefFile file;
   file.Open(kPrefFileName, mode);
-  if (!file.Problem().empty()) {
-    LogLine("The preferences could not be read (" + file.Problem() + "); they start afresh");
-  }
   if (!file.IsOpen()) return;
   work(file.Store());
   if (file.Close() != 0 && mode == LPrefFile::Mode::kWrite) LogLine("The preferences could not be written");

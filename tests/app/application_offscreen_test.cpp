@@ -16,6 +16,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <filesystem>
@@ -26,6 +27,7 @@
 #include "app/app_singletons.h"
 #include "engine/modules/flow_chart_win.h"
 #include "engine/modules/module_mgr.h"
+#include "foundation/log.h"
 #include "foundation/prefs/pref_file.h"
 #include "foundation/prefs/pref_node.h"
 #include "foundation/res/res_chain.h"
@@ -260,6 +262,24 @@ TEST_F(ApplicationStart, QuittingBeforeTheFirstOpenLeavesThePreferencesFileAsItW
   CreateAppSingletons(m_singletons, m_loop);
   Stop();
   EXPECT_EQ(bytes(), written);
+}
+
+// A damaged file is reported when it is first read and when it is set aside,
+// each once: not again at every read of a start.
+TEST_F(ApplicationStart, ADamagedPreferencesFileIsReportedWithoutRepeats) {
+  fs::create_directories(m_home / "config" / "quorvane");
+  std::ofstream(m_home / "config" / "quorvane" / kPrefFileName, std::ios::binary) << "not a preferences file";
+  std::vector<std::string> lines;
+  SetLogSinkForTesting([&](std::string_view line) { lines.emplace_back(line); });
+  EXPECT_EQ(Names(Start()), "[Monitor #1;]");
+  Stop();
+  SetLogSinkForTesting({});
+  std::vector<std::string> sorted = lines;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << ::testing::PrintToString(lines);
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& line) { return line.find(".broken-") != std::string::npos; }),
+            1);
 }
 
 TEST_F(ApplicationStart, TheFrontModuleWindowIsBroughtBackAtTheNextStart) {
