@@ -5,6 +5,8 @@
 // has taken the levels; then each iteration opens a bitmap context and draws
 // the window's panes (bars, group labels, status line) into it. The
 // baseline opens the same context and fills the bitmap with one colour.
+// The ratio compares CPU times: drawing runs on the main thread alone, and
+// its share of a core is what the goal is about.
 // Goal, not a test: keeping up with 44 frames a second while using less than
 // a tenth of a core on an idle machine.
 // Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
@@ -118,7 +120,7 @@ int main(int argc, char** argv) {
   g_scene = &scene;
   BuildScene(scene);
   const int status = bench::RunWithRatios(
-      argc, argv, {{"BM_MonitorDraw", "BM_BitmapFill", "Monitor drawn once / bitmap filled once"}});
+      argc, argv, {{"BM_MonitorDraw", "BM_BitmapFill", "Monitor drawn once / bitmap filled once (CPU)"}}, true);
   scene.window.reset();
   g_scene = nullptr;
   return status;
