@@ -29,6 +29,10 @@ class OptionalLock {
 
 void SetDmxIoMaker(CDmxIoMaker maker) { Maker() = std::move(maker); }
 
+void CDmxIo::FrameDelivered(uint8_t start_code, uint32_t slot_count) noexcept {
+  if (m_relay) m_relay->RelayFrame(start_code, slot_count);
+}
+
 CDmxIoH::~CDmxIoH() { Close(); }
 
 int CDmxIoH::Open(std::string_view path) {
@@ -45,6 +49,7 @@ int CDmxIoH::Open(std::string_view path) {
   }
   OptionalLock lock(m_host);
   m_io = std::move(io);
+  m_io->m_relay = this;
   while (SSLink* link = m_pending_input.PopFront()) m_io->LendInputFrame(*static_cast<CDmxFrame*>(link));
   return 0;
 }
@@ -57,6 +62,8 @@ void CDmxIoH::Close() {
 }
 
 bool CDmxIoH::IsOpen() const { return m_io && m_io->IsOpen(); }
+
+uint32_t CDmxIoH::ReleaseNumber() const { return m_io ? m_io->ReleaseNumber() : 0; }
 
 void CDmxIoH::PutOutput(CDmxFrame& frame) noexcept {
   if (m_io) {
@@ -93,6 +100,34 @@ void CDmxIoH::Configure(CDmxTimingReq& request) {
 
 void CDmxIoH::CancelConfigure(CDmxTimingReq& request) {
   if (m_io) m_io->CancelTimingSet(request);
+}
+
+void CDmxIoH::QueryTiming(CDmxTimingReq& request) {
+  if (m_io) {
+    m_io->QueueTimingQuery(request);
+  } else {
+    request.Finish(CDmxTimingReq::kFailed);
+  }
+}
+
+void CDmxIoH::CancelQuery(CDmxTimingReq& request) {
+  if (m_io) m_io->CancelTimingQuery(request);
+}
+
+bool CDmxIoH::AddListener(void* context, FrameListenerFn listener) {
+  OptionalLock lock(m_host);
+  return m_listeners.Add(context, listener);
+}
+
+void CDmxIoH::RemoveListener(void* context, FrameListenerFn listener) {
+  OptionalLock lock(m_host);
+  m_listeners.Remove(context, listener);
+}
+
+void CDmxIoH::RelayFrame(uint8_t start_code, uint32_t slot_count) noexcept {
+  LArrayCursor<FrameListenerFn> cursor(m_listeners);
+  LListener<FrameListenerFn> entry;
+  while (cursor.Next(entry)) entry.callback(entry.context, start_code, slot_count);
 }
 
 LMessage CDmxIoH::Handle(const LMessage& in) {

@@ -12,6 +12,12 @@
 // The I/O objects that talk to USB devices come with the USB interface code,
 // which installs their maker; until then no holder can open (Open answers 1)
 // unless a test installs a maker of its own.
+// Timing requests: a set sends (break, mark after break, mark between slots)
+// to the device; a query reads them back into the request. Each finishes
+// through its completion function on the main thread (with no I/O object:
+// at once, status 1). Frame listeners hear the start code and slot count of
+// every input frame the I/O object hands out, on the worker under the engine
+// lock; they are added and removed under that lock.
 // Holders are opened and closed on the main thread, which takes the engine
 // lock around every change that the worker can see; PutOutput, CancelOutput
 // and the input-frame calls run on the worker, or on another thread holding
@@ -25,6 +31,7 @@
 
 #include "engine/dmx/dmx_frame.h"
 #include "engine/dmx/ifc_timing.h"
+#include "foundation/containers/array.h"
 #include "foundation/containers/link_list.h"
 #include "foundation/runtime/message.h"
 #include "foundation/threads/async.h"
@@ -33,9 +40,11 @@
 QV_EVENT(CDmxIo_Close);
 QV_EVENT(CDmxIoH_Close);
 
-// A request to set an interface's output timing, owned by the caller until
-// its completion function has run. Status 0: done; 1: failed, no device, or
-// the I/O object went away; 2: not supported or refused by the device.
+// A request to set or read back an interface's output timing, owned by the
+// caller until its completion function has run (or it was cancelled).
+// Status 0: done (a query's timing now holds the device's values); 1: failed,
+// no device, or the I/O object went away; 2: not supported or refused by the
+// device.
 struct CDmxTimingReq : public SSLink {
   enum Status : uint32_t { kDone = 0, kFailed = 1, kRefused = 2 };
   using DoneFn = void (*)(void* context, CDmxTimingReq& request, uint32_t status);
@@ -49,6 +58,8 @@ struct CDmxTimingReq : public SSLink {
     if (done) done(context, *this, status);
   }
 };
+
+class CDmxIoH;
 
 // One open (or failed) interface device. The holder is its parent. Its
 // destructor completes the input frames lent to it and finishes pending
@@ -65,6 +76,9 @@ class CDmxIo : public LHandler {
   // Closes the device; queued output frames are completed.
   virtual void Close() = 0;
   virtual bool IsOpen() const = 0;
+  // The device's release number (USB bcdDevice) read at open; 0 when the
+  // device does not report it.
+  virtual uint32_t ReleaseNumber() const { return 0; }
 
   virtual void QueueOutput(CDmxFrame& frame) = 0;
   virtual void CancelOutput(CDmxFrame& frame) = 0;
@@ -75,13 +89,25 @@ class CDmxIo : public LHandler {
   // Sends the timing to the device; the request finishes later (or at
   // once). Without support it finishes at once with status 2.
   virtual void QueueTimingSet(CDmxTimingReq& request) { request.Finish(CDmxTimingReq::kRefused); }
+  // A cancelled request is forgotten: its completion function is not called.
   virtual void CancelTimingSet(CDmxTimingReq&) {}
+  // Reads the device's timing into the request; the request finishes later
+  // (or at once). Without support it finishes at once with status 2.
+  virtual void QueueTimingQuery(CDmxTimingReq& request) { request.Finish(CDmxTimingReq::kRefused); }
+  virtual void CancelTimingQuery(CDmxTimingReq&) {}
 
  protected:
   // Tells the holder that the device failed ("CDmxIo_Close").
   void ReportFailure() { LMessage(CDmxIo_Close, this, Parent()).Send(); }
+  // Tells the holder's frame listeners of an input frame handed out: its
+  // start code and slot count. Worker thread, under the engine lock.
+  void FrameDelivered(uint8_t start_code, uint32_t slot_count) noexcept;
 
   LAsyncHost* const m_host;
+
+ private:
+  friend class CDmxIoH;
+  CDmxIoH* m_relay = nullptr;  // the holder that keeps this object, once open
 };
 
 // Makes the I/O object for a holder (its parent) and host; null when none
@@ -93,6 +119,9 @@ void SetDmxIoMaker(CDmxIoMaker maker);
 
 class CDmxIoH : public LHandler {
  public:
+  // Called with each input frame's start code and slot count.
+  using FrameListenerFn = void (*)(void* context, uint8_t start_code, uint32_t slot_count);
+
   // `parent` is the module manager.
   CDmxIoH(LHandler* parent, LAsyncHost* host) noexcept : LHandler(parent), m_host(host) {}
   // Closes the I/O object; lent input frames are left where they are (their
@@ -109,6 +138,8 @@ class CDmxIoH : public LHandler {
   // frames lent to it).
   void Close();
   bool IsOpen() const;
+  // The I/O object's release number; 0 without one.
+  uint32_t ReleaseNumber() const;
 
   // Queues a frame for writing; with no I/O object it is completed at once.
   void PutOutput(CDmxFrame& frame) noexcept;
@@ -119,10 +150,19 @@ class CDmxIoH : public LHandler {
   void LendInputFrame(CDmxFrame& frame);
   void TakeBackInputFrame(CDmxFrame& frame);
 
-  // Passes the request to the I/O object; without one it finishes at once
-  // with status 1.
+  // Pass the request to the I/O object; without one it finishes at once
+  // with status 1. Configure sends request.timing; QueryTiming fills it.
   void Configure(CDmxTimingReq& request);
   void CancelConfigure(CDmxTimingReq& request);
+  void QueryTiming(CDmxTimingReq& request);
+  void CancelQuery(CDmxTimingReq& request);
+
+  // Main thread; each takes the engine lock. A pair added twice is kept
+  // once. False only when memory runs out.
+  bool AddListener(void* context, FrameListenerFn listener);
+  void RemoveListener(void* context, FrameListenerFn listener);
+  // Calls every frame listener (worker thread, under the engine lock).
+  void RelayFrame(uint8_t start_code, uint32_t slot_count) noexcept;
 
   // "CDmxIo_Close" from its own I/O object becomes "CDmxIoH_Close" to the
   // holder's parent.
@@ -132,4 +172,5 @@ class CDmxIoH : public LHandler {
   LAsyncHost* const m_host;
   std::unique_ptr<CDmxIo> m_io;
   SSLinkList m_pending_input;  // frames lent while there is no open I/O object
+  LListenerArray<FrameListenerFn> m_listeners;
 };

@@ -32,6 +32,10 @@ struct FakeWire {
   std::vector<std::pair<std::string, CDmxTiming>> timings;  // path, timing sent
   engine_test::Sink* output = nullptr;  // where output frames go (completed at once when null)
   std::vector<uint8_t> input_slots;     // what a lent input frame is filled with
+  CDmxTiming device_timing{176, 12, 0};  // what a query reads back; a set that is done stores here
+  uint32_t set_status = CDmxTimingReq::kDone;    // how a set finishes
+  uint32_t query_status = CDmxTimingReq::kDone;  // how a query finishes
+  int queries = 0;                      // queries received
 };
 
 class FakeIo final : public CDmxIo {
@@ -70,10 +74,19 @@ class FakeIo final : public CDmxIo {
     frame.Complete();
   }
   void TakeBackInputFrame(CDmxFrame& frame) override { m_lent.Remove(&frame); }
+  // Timing requests finish at once, as the wire says.
   void QueueTimingSet(CDmxTimingReq& request) override {
     m_wire.timings.emplace_back(m_path, request.timing);
-    request.Finish(CDmxTimingReq::kDone);
+    if (m_wire.set_status == CDmxTimingReq::kDone) m_wire.device_timing = request.timing;
+    request.Finish(m_wire.set_status);
   }
+  void QueueTimingQuery(CDmxTimingReq& request) override {
+    ++m_wire.queries;
+    if (m_wire.query_status == CDmxTimingReq::kDone) request.timing = m_wire.device_timing;
+    request.Finish(m_wire.query_status);
+  }
+  // A frame arrived and was handed out: the holder's listeners hear it.
+  void Receive(uint8_t start_code, uint32_t slot_count) { FrameDelivered(start_code, slot_count); }
 
  private:
   FakeWire& m_wire;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "tests/support/engine_support.h"
 #include "tests/support/module_support.h"
 
@@ -40,6 +43,48 @@ TEST(DmxIoH, WithoutADeviceOpenFailsAndRequestsFinishAtOnce) {
   holder.Configure(request);
   EXPECT_EQ(finished.calls, 1);
   EXPECT_EQ(finished.status, uint32_t{CDmxTimingReq::kFailed});
+  holder.QueryTiming(request);
+  EXPECT_EQ(finished.calls, 2);
+  EXPECT_EQ(finished.status, uint32_t{CDmxTimingReq::kFailed});
+  EXPECT_EQ(holder.ReleaseNumber(), 0u);
+}
+
+// Hears frames: (start code, slot count) each.
+struct Listener {
+  std::vector<std::pair<uint8_t, uint32_t>> frames;
+  static void Heard(void* context, uint8_t start_code, uint32_t slot_count) {
+    static_cast<Listener*>(context)->frames.emplace_back(start_code, slot_count);
+  }
+};
+
+TEST(DmxIoH, QueriesReadTheDeviceBackAndListenersHearEachFrameOnce) {
+  engine_test::ManualHost host;
+  module_test::FakeDevices devices;
+  devices.Attach("0004", "AB12", 0);
+  devices.wire.device_timing = {100, 20, 9};
+  CDmxIoH holder(nullptr, &host);
+  Listener listener;
+  EXPECT_TRUE(holder.AddListener(&listener, &Listener::Heard));  // before opening: kept
+  ASSERT_EQ(holder.Open("usb/AB12.0004/0"), 0);
+  EXPECT_TRUE(holder.AddListener(&listener, &Listener::Heard));  // a second time: still heard once
+  devices.ios[0]->Receive(0x00, 512);
+  devices.ios[0]->Receive(0xCC, 24);
+  EXPECT_EQ(listener.frames, (std::vector<std::pair<uint8_t, uint32_t>>{{0x00, 512}, {0xCC, 24}}));
+
+  Finished finished;
+  CDmxTimingReq request;
+  request.context = &finished;
+  request.done = &Finished::Done;
+  holder.QueryTiming(request);
+  EXPECT_EQ(finished.status, uint32_t{CDmxTimingReq::kDone});
+  EXPECT_EQ(request.timing, (CDmxTiming{100, 20, 9}));
+  devices.wire.query_status = CDmxTimingReq::kRefused;
+  holder.QueryTiming(request);
+  EXPECT_EQ(finished.status, uint32_t{CDmxTimingReq::kRefused});
+
+  holder.RemoveListener(&listener, &Listener::Heard);
+  devices.ios[0]->Receive(0x00, 512);
+  EXPECT_EQ(listener.frames.size(), 2u);
 }
 
 TEST(DmxIoH, InputLentBeforeOpeningMovesToTheDeviceAndFailuresReachTheParent) {
