@@ -391,6 +391,15 @@ CDmxTiming CModuleMgr::GetIfcTiming(size_t flow) const {
   return m_timings.Get(m_flows[flow]->name.View());
 }
 
+bool CModuleMgr::SetIfcTiming(std::string_view key, const CDmxTiming& timing) { return m_timings.Set(key, timing); }
+
+void CModuleMgr::PruneIfcTiming() {
+  const CUsbDevList devices;
+  std::vector<CDmxDeviceId> present;
+  for (const CUsbDevEntry& entry : devices.Entries()) present.push_back({entry.product, entry.serial});
+  m_timings.Prune(present);
+}
+
 void CModuleMgr::UpdateInterfaces() {
   CUsbDevList devices;
   for (size_t index = 0; index < m_flows.size(); ++index) {

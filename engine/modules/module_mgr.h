@@ -197,6 +197,11 @@ class CModuleMgr : public LHandler {
   void UpdateInterfaces();
   // The timing of the flow's interface text; (84, 0, 0) when none is stored.
   CDmxTiming GetIfcTiming(size_t flow) const;
+  // Stores the timing under the port address text; true when the entry is new.
+  bool SetIfcTiming(std::string_view key, const CDmxTiming& timing);
+  // Drops the stored timings of devices that are not present now (from a
+  // fresh device list).
+  void PruneIfcTiming();
   // Starts the one-shot interface timer (restarting it).
   void ScheduleInterfacePass(uint32_t delay_ms);
   const LTimer& InterfaceTimer() const noexcept { return m_ifc_timer; }
