@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "engine/modules/flow_signal_cmds.h"
 #include "engine/modules/module_mgr.h"
 #include "foundation/prefs/pref_node.h"
 #include "platform/text_metrics.h"
@@ -73,9 +74,11 @@ CFlowChartWin::CFlowChartWin(LHandler* owner, CModuleMgr& manager)
   SetWindowContentRect(kDefaultPlace);
   m_list->SetFrame(CLRect{0, 0, Frame().right - Frame().left, Frame().bottom - Frame().top});
   m_manager.AddListener(this, &CFlowChartWin::Changed);
+  m_signals = std::make_unique<CFlowSignalCmds>(*this, manager, [this] { return FocusedFlow(); });
 }
 
 CFlowChartWin::~CFlowChartWin() {
+  m_signals.reset();
   m_manager.RemoveListener(this, &CFlowChartWin::Changed);
   m_list.reset();
 }
@@ -93,6 +96,11 @@ void CFlowChartWin::Changed(void* context, uint32_t kind, uint32_t, uint32_t) {
     default:
       break;
   }
+}
+
+LMessage CFlowChartWin::Handle(const LMessage& in) {
+  if (m_signals && m_signals->Handle(in)) return LMessage::Empty();
+  return LFrame::Handle(in);
 }
 
 void CFlowChartWin::WriteKeys(LPrefNode& node) {

@@ -2,7 +2,8 @@
 // flow of the module manager as a column whose rows are the display names of
 // the flow's modules, in chain order. It follows the manager through its
 // listener notifications (flows and modules added, removed or renamed) and
-// redraws. Its close box sends "LFrame_Close" to its owner, the
+// redraws. The signal panel and the timing dialog of a flow come from its
+// signal commands (flow_signal_cmds.h). Its close box sends "LFrame_Close" to its owner, the
 // application, which quits.
 // Preference key "wpos" (node "flowchart"): the content rectangle.
 // Main thread only.
@@ -16,6 +17,7 @@
 #include "ui/frames/frame.h"
 #include "ui/lists/list_pane.h"
 
+class CFlowSignalCmds;
 class CModuleMgr;
 class LPrefNode;
 
@@ -50,13 +52,19 @@ class CFlowChartWin : public LFrame {
   ~CFlowChartWin() override;
 
   CFlowListPane& List() noexcept { return *m_list; }
+  CFlowSignalCmds& Signals() noexcept { return *m_signals; }
+  // The flow whose column has the focus, or -1; columns take no focus yet.
+  int32_t FocusedFlow() const noexcept { return -1; }
 
   void WriteKeys(LPrefNode& node);
   void ReadKeys(LPrefNode& node);
+
+  LMessage Handle(const LMessage& in) override;
 
  private:
   static void Changed(void* context, uint32_t kind, uint32_t a, uint32_t b);
 
   CModuleMgr& m_manager;
   std::unique_ptr<CFlowListPane> m_list;
+  std::unique_ptr<CFlowSignalCmds> m_signals;
 };
