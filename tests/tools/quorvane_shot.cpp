@@ -39,7 +39,12 @@
 //   monitor     a Monitor window fed 30 frames a second (slot 1 at 255,
 //               slot 65 at 128) on an injected clock, after its first status
 //               report (--kind and --size are ignored)
-// The dialog scenes (message to about) take their texts from the
+//   siginfo     the signal panel of a flow whose interface reads back break
+//               176, mark after break 12, and receives 512-slot frames every
+//               23 ms, after its first update (--kind and --size are ignored)
+//   sigparam    the timing dialog showing break 176, mark after break 12 and
+//               mark between slots 0
+// The dialog scenes (message to about, sigparam) take their texts from the
 // application's resources, their layouts size them, and --kind and --size
 // are ignored.
 // The window has kind K (1 module, 2 auxiliary, 3 dialog; 1 by default) and
@@ -62,7 +67,10 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/dmx/dmx_io.h"
 #include "engine/drivers/pass_drivers.h"
+#include "engine/modules/sig_info_dlg.h"
+#include "engine/modules/sig_param_dlg.h"
 #include "foundation/files/location.h"
 #include "foundation/res/res_chain.h"
 #include "foundation/res/res_folder.h"
@@ -104,7 +112,8 @@ constexpr int32_t kMaxSide = 8192;  // a larger picture is a mistake on the comm
 int Usage() {
   std::fputs("usage: quorvane-shot [--kind 1|2|3] [--size WxH] scene NAME OUT.png\n"
              "scenes: empty, threepanes, celllist, scrolllist, simplepanes, controls, buttons,\n"
-             "        message, savechanges, naming, progress, about, headers, monitor, menukey\n",
+             "        message, savechanges, naming, progress, about, headers, monitor, menukey,\n"
+             "        siginfo, sigparam\n",
              stderr);
   return 2;
 }
@@ -164,6 +173,59 @@ int MonitorScene(const char* out) {
   QApplication::processEvents();
   auto* native = static_cast<platform::qt::QtWindow*>(window->Window()->Native());
   const QImage picture = native->Widget()->grab().toImage();
+  if (!picture.save(QString::fromLocal8Bit(out), "PNG")) {
+    std::fprintf(stderr, "quorvane-shot: cannot write %s\n", out);
+    return 1;
+  }
+  std::printf("%s %d x %d\n", out, picture.width(), picture.height());
+  return 0;
+}
+
+// An interface that is always open, reads back break 176, mark after break
+// 12 and mark between slots 0, and hands out the frames the scene feeds it.
+class SceneIo final : public CDmxIo {
+ public:
+  using CDmxIo::CDmxIo;
+  int Open(std::string_view) override { return 0; }
+  void Close() override {}
+  bool IsOpen() const override { return true; }
+  void QueueOutput(CDmxFrame& frame) override { frame.Complete(); }
+  void CancelOutput(CDmxFrame&) override {}
+  void LendInputFrame(CDmxFrame&) override {}
+  void TakeBackInputFrame(CDmxFrame&) override {}
+  void QueueTimingQuery(CDmxTimingReq& request) override {
+    request.timing = CDmxTiming{176, 12, 0};
+    request.Finish(CDmxTimingReq::kDone);
+  }
+  void Receive(uint32_t slot_count) { FrameDelivered(0, slot_count); }
+};
+
+// The signal panel of a flow fed 512-slot frames every 23 ms on an injected
+// clock, grabbed after its first update.
+int SigInfoScene(const char* out) {
+  AddAppResourceSources(DefaultResChain());
+  engine_test::ManualHost host;
+  SceneIo* io = nullptr;
+  SetDmxIoMaker([&io](LHandler* holder, LAsyncHost* io_host) -> std::unique_ptr<CDmxIo> {
+    auto made = std::make_unique<SceneIo>(holder, io_host);
+    io = made.get();
+    return made;
+  });
+  CDmxIoH holder(nullptr, &host);
+  if (holder.Open("usb/AB12.0004/0") != 0 || !io) return 1;
+  auto panel = std::make_unique<CSigInfoDlg>(nullptr);
+  panel->ShowFlow(&holder, "AB12.0004/0", CSigInfoDlg::kGapLimit);
+  for (uint32_t ms = 1; ms <= CSigInfoDlg::kUpdateMs; ++ms) {
+    host.Advance(1);
+    if (ms % 23 == 0) io->Receive(512);
+    RunDueTimers();
+  }
+  panel->ShowWindow();
+  QApplication::processEvents();
+  auto* native = static_cast<platform::qt::QtWindow*>(panel->Window()->Native());
+  const QImage picture = native->Widget()->grab().toImage();
+  panel.reset();
+  SetDmxIoMaker({});
   if (!picture.save(QString::fromLocal8Bit(out), "PNG")) {
     std::fprintf(stderr, "quorvane-shot: cannot write %s\n", out);
     return 1;
@@ -261,7 +323,7 @@ void AddControls(LFrame& frame, std::vector<std::unique_ptr<LPane>>& controls) {
 
 bool IsDialogScene(std::string_view scene) {
   return scene == "message" || scene == "savechanges" || scene == "naming" || scene == "progress" ||
-         scene == "about" || scene == "menukey";
+         scene == "about" || scene == "menukey" || scene == "sigparam";
 }
 
 // Builds the standard dialog of `scene`, selects its window (so that its
@@ -302,6 +364,11 @@ int GrabDialog(std::string_view scene, LHandler& owner, const char* out) {
     auto progress = std::make_unique<CSimpleProgressDialog>(&owner);
     progress->SetMessage(texts.GetString(1).View());
     dialog = std::move(progress);
+  } else if (scene == "sigparam") {
+    static const SDmxIfcHolders kNoInterface;
+    auto timing = std::make_unique<CSigParamDlg>(&owner, nullptr, kNoInterface);
+    timing->SetTiming(CDmxTiming{84, 0, 0});
+    dialog = std::move(timing);
   } else {
     dialog = std::make_unique<CAboutDialog>(&owner, "https://quorvane.example/", "0.1");
   }
@@ -338,7 +405,7 @@ int main(int argc, char** argv) {
   const char* out = argv[arg + 2];
   if (scene != "empty" && scene != "threepanes" && scene != "celllist" && scene != "scrolllist" &&
       scene != "simplepanes" && scene != "controls" && scene != "buttons" && scene != "headers" &&
-      scene != "monitor" && !IsDialogScene(scene)) {
+      scene != "monitor" && scene != "siginfo" && !IsDialogScene(scene)) {
     return Usage();
   }
 
@@ -351,6 +418,7 @@ int main(int argc, char** argv) {
   QApplication::setFont(QFont("DejaVu Sans", 10));
 
   if (scene == "monitor") return MonitorScene(out);
+  if (scene == "siginfo") return SigInfoScene(out);
   SceneOwner owner;
   if (IsDialogScene(scene)) return GrabDialog(scene, owner, out);
   // Style 6: titled, closable, miniaturizable and resizable, normal level.

@@ -48,6 +48,7 @@ const LayoutNames kLayoutNames[] = {
     {"CNAMINGDIALOG", 3, {}},
     {"CMENUKEYDLG", 3, {}},
     {"ABOUT", 3, {}},
+    {"SIGPARAMDLG", 3, {}},
 };
 
 // Each 'CST#' the code opens, how many strings it reads from it, and which
@@ -72,6 +73,8 @@ const StringListNames kStringLists[] = {
     {"CMENUKEYDLG", 4},
     {"CMENUKEYREG", 2},
     {"ABOUT", 7, 1u << 4},  // no web address of its own yet
+    {"SIGINFODLG", 10},
+    {"SIGPARAMDLG", 7},
 };
 
 // The menu bars ('BNMT') the code builds, and the menus ('UNMT') it looks up
@@ -84,6 +87,7 @@ std::vector<std::string> PictureNames() {
   std::vector<std::string> names(kOpenerPictureNames.begin(), kOpenerPictureNames.end());
   names.emplace_back(CDropDownCmdBtn::kImageName);
   names.emplace_back(kAppPictureName);  // the standard dialogs' icon
+  names.emplace_back("WARNING");         // the signal panel's frame-period warning
   return names;
 }
 
