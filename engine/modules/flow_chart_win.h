@@ -16,10 +16,14 @@
 
 #include "ui/frames/frame.h"
 #include "ui/lists/list_pane.h"
+#include "ui/menus/menu.h"
 
 class CFlowSignalCmds;
 class CModuleMgr;
 class LPrefNode;
+
+QV_COMMAND(CAppCmd_ShowSig);
+QV_COMMAND(CAppCmd_SetSig);
 
 // The grid of module names: one column per flow, one row per module.
 class CFlowListPane : public LListPane {

@@ -1,5 +1,6 @@
 #include "engine/modules/flow_signal_cmds.h"
 
+#include "engine/modules/flow_chart_win.h"
 #include "engine/modules/module_mgr.h"
 #include "engine/modules/sig_param_dlg.h"
 #include "ui/frames/frame.h"

@@ -1,5 +1,6 @@
-// The Flow chart window's signal commands: the signal information panel and
-// the timing dialog of a flow's DMX interface.
+// The Flow chart window's signal commands (their ids are the window's,
+// flow_chart_win.h): the signal information panel and the timing dialog of a
+// flow's DMX interface.
 // A command acts on flow 0 when there is exactly one flow, else on the flow
 // whose column has the focus (none: -1).
 // "CAppCmd_ShowSig" (always enabled) opens the panel when none is open,
@@ -21,13 +22,9 @@
 
 #include "engine/modules/sig_info_dlg.h"
 #include "foundation/runtime/message.h"
-#include "ui/menus/menu.h"
 
 class CModuleMgr;
 class LFrame;
-
-QV_COMMAND(CAppCmd_ShowSig);
-QV_COMMAND(CAppCmd_SetSig);
 
 class CFlowSignalCmds {
  public:

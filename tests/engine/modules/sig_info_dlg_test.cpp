@@ -1,6 +1,8 @@
 // The signal panel over a fake interface on the manual host: the rows it
 // shows for the frames of one second, and what it does without frames,
 // without a device and without a flow.
+// tests/engine/modules/sig_info_dlg.png is a picture of the panel for review,
+// made with: quorvane-shot scene siginfo tests/engine/modules/sig_info_dlg.png
 #include "engine/modules/sig_info_dlg.h"
 
 #include <gtest/gtest.h>

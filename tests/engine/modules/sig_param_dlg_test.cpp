@@ -1,6 +1,9 @@
 // The timing dialog over a fake interface: a typed value is clamped to its
 // field's range and sent at once, and a refusal is told while a missing
 // device is not.
+// tests/engine/modules/sig_param_dlg.png is a picture of the dialog for
+// review, made with: quorvane-shot scene sigparam
+// tests/engine/modules/sig_param_dlg.png
 #include "engine/modules/sig_param_dlg.h"
 
 #include <gtest/gtest.h>
