@@ -49,6 +49,8 @@ const LayoutNames kLayoutNames[] = {
     {"CMENUKEYDLG", 3, {}},
     {"ABOUT", 3, {}},
     {"SIGPARAMDLG", 3, {}},
+    {"CVIEWPREFSDLG", 3, {}},
+    {"CVPFONTCELL", 3, {}},
 };
 
 // Each 'CST#' the code opens, how many strings it reads from it, and which
@@ -75,6 +77,8 @@ const StringListNames kStringLists[] = {
     {"ABOUT", 7, 1u << 4},  // no web address of its own yet
     {"SIGINFODLG", 10},
     {"SIGPARAMDLG", 7},
+    {"CVIEWPREFSDLG", 1},
+    {"CVPFONTLIST", 4},
 };
 
 // The menu bars ('BNMT') the code builds, and the menus ('UNMT') it looks up

@@ -1,0 +1,117 @@
+// The view-preferences window: a row's family opens the font panel, a font
+// chosen there is stored for the row, clearing the family resets the font,
+// and the panel follows the list's focus.
+#include "ui/dialogs/view_prefs_dlg.h"
+
+#include <gtest/gtest.h>
+
+#include "foundation/records/param_list.h"
+#include "platform/headless/font_panel_headless.h"
+#include "tests/support/layout_support.h"
+#include "tests/support/window_support.h"
+#include "ui/dialogs/view_prefs.h"
+#include "ui/draw/font.h"
+#include "ui/panes/ui_root_handler.h"
+
+namespace {
+
+using platform::PanelFont;
+
+class ViewPrefsDlg : public window_support::WindowTest {
+ protected:
+  ViewPrefsDlg() {
+    layout_support::UseAppResources();
+    RegisterParamListSchemas();
+    panel.Reset();
+    CViewPrefs::Instance().SetStore(list.get());
+  }
+  ~ViewPrefsDlg() override {
+    CViewPrefs::Instance().SetStore(nullptr);
+    panel.Reset();
+  }
+
+  CVPFontCell& Row(CVPFontList& fonts, int32_t row) {
+    return static_cast<CVPFontCell&>(*CCellListPane::CellRef(fonts, {0, row}, false).Frame());
+  }
+  // Focuses a row's family as a click on it would, in a key window.
+  void Focus(CViewPrefsDlg& dialog, int32_t row) {
+    dialog.SelectWindow();
+    dialog.List().FocusCellAt({0, row});
+  }
+
+  platform::headless::RecordingFontPanel& panel = platform::headless::HeadlessFontPanel();
+  LRecPtr list = LParamList::NewList();
+  CUIRootHandler root;
+};
+
+TEST_F(ViewPrefsDlg, AFontChosenForTheFocusedRowIsStoredShownAndKeepsTheFocus) {
+  CViewPrefsDlg dialog(&root, nullptr);
+  Focus(dialog, 1);
+  ASSERT_FALSE(panel.Openings().empty()) << "focusing a row's family in the key window opens the panel";
+  const auto& opening = panel.Openings().back();
+  EXPECT_FALSE(opening.modal);
+  EXPECT_EQ(opening.attributes, platform::kFontPanelSize);
+  const LFont user(platform::FontKind::kUser);
+  EXPECT_EQ(opening.font.family, user.FamilyName()) << "no choice yet: the font as it is drawn";
+  EXPECT_FLOAT_EQ(opening.font.size, static_cast<float>(user.PointSize()));
+
+  panel.Pick({"DejaVu Serif Bold", "DejaVu Serif", 16.0f, true, false});
+  PanelFont stored;
+  ASSERT_TRUE(CViewPrefs::Instance().GetFont(1, stored));
+  EXPECT_EQ(stored.family, "DejaVu Serif");
+  EXPECT_FLOAT_EQ(stored.size, 16.0f);
+  EXPECT_FALSE(CViewPrefs::Instance().GetFont(0, stored)) << "only the focused row";
+  CLPoint focused;
+  ASSERT_TRUE(dialog.List().GetFocusCell(focused));
+  EXPECT_EQ(focused, (CLPoint{0, 1}));
+  EXPECT_EQ(Row(dialog.List(), 1).Family().Text(), "DejaVu Serif");
+  EXPECT_TRUE(panel.IsVisible()) << "the panel stays up";
+
+  // Reopened, the panel shows the stored choice.
+  dialog.List().OpenPanel();
+  EXPECT_EQ(panel.Openings().back().font.family, "DejaVu Serif");
+  EXPECT_FLOAT_EQ(panel.Openings().back().font.size, 16.0f);
+}
+
+TEST_F(ViewPrefsDlg, AFontChosenWhileADialogIsInFrontIsIgnored) {
+  CViewPrefsDlg dialog(&root, nullptr);
+  Focus(dialog, 2);
+  LFrame message(&root, nullptr, LWindowSpec(LWindowSpec::kDialog, LWindowStyle(0)));
+  message.SelectWindow();
+  panel.Pick({"", "DejaVu Serif", 16.0f, false, false});
+  PanelFont stored;
+  EXPECT_FALSE(CViewPrefs::Instance().GetFont(2, stored));
+}
+
+TEST_F(ViewPrefsDlg, ClearingARowsFamilyResetsItsFont) {
+  CViewPrefs::Instance().SetFont(3, {"", "DejaVu Sans Mono", 9.0f, false, false});
+  CViewPrefsDlg dialog(&root, nullptr);
+  Focus(dialog, 3);
+  CTextSlot& family = Row(dialog.List(), 3).Family();
+  EXPECT_EQ(family.Text(), "DejaVu Sans Mono");
+  ASSERT_TRUE(family.Perform(platform::TextFieldCommand::kDelete));
+  PanelFont stored;
+  EXPECT_FALSE(CViewPrefs::Instance().GetFont(3, stored));
+  EXPECT_NE(LFont(platform::FontKind::kUserFixedPitch).FamilyName(), "DejaVu Sans Mono");
+}
+
+TEST_F(ViewPrefsDlg, ThePanelClosesWhenTheListLosesTheFocusLeavesTheScreenOrGoes) {
+  {
+    CViewPrefsDlg dialog(&root, nullptr);
+    Focus(dialog, 0);
+    ASSERT_TRUE(panel.IsVisible());
+    dialog.List().ChangeState(LPaneState::kUnfocus);
+    EXPECT_FALSE(panel.IsVisible()) << "the focus left the list";
+    Focus(dialog, 0);
+    ASSERT_TRUE(panel.IsVisible());
+  }
+  EXPECT_FALSE(panel.IsVisible()) << "the list went";
+
+  CViewPrefsDlg dialog(&root, nullptr);
+  Focus(dialog, 0);
+  ASSERT_TRUE(panel.IsVisible());
+  dialog.HideWindow();
+  EXPECT_FALSE(panel.IsVisible()) << "the window left the screen";
+}
+
+}  // namespace
