@@ -195,6 +195,8 @@ void CMainLoopBase::DeliverWheel() {
 
 void CMainLoopBase::SetMenuTrackingQuery(std::function<bool()> query) { m_menu_tracking_query = std::move(query); }
 
+void CMainLoopBase::SetDragActiveQuery(std::function<bool()> query) { m_drag_active_query = std::move(query); }
+
 void CMainLoopBase::OnWakeTimer() {
   m_wake_pending = false;
   DeliverWheel();
@@ -202,6 +204,7 @@ void CMainLoopBase::OnWakeTimer() {
   m_wake_pending = false;
   ScheduleWake();
   if (m_menu_tracking_query && m_menu_tracking_query()) return;
+  if (m_drag_active_query && m_drag_active_query()) return;
   if (m_pointer_query) {
     if (const std::optional<LMousePoint> where = m_pointer_query()) {
       if (LMouseState* mouse = LMouseState::Instance()) mouse->SetLocation(*where);

@@ -12,7 +12,9 @@
 // other within 10 ms are summed (each sum truncated to whole pixels) and reach
 // the window of the first of them as one "LWindow_Wheel", 10 ms after the
 // last, when the wake timer fires and before the due timers run. After every
-// firing the cursor is refreshed (UpdateMouse), unless a menu is open.
+// firing the cursor is refreshed (UpdateMouse), unless a menu is open or a
+// drag is over one of the program's windows (the platform shows the drag's
+// own cursor then).
 // Menu commands go to the command target: the application root when no
 // window is key, else what the window list answers for the key window.
 // There is one main loop; Current() and AppRoot() reach it and its parent.
@@ -125,6 +127,10 @@ class CMainLoopBase : public LHandler {
   // Whether a menu is open: the wake timer leaves the cursor alone while one
   // is (installed with the cursor queries). None: never.
   void SetMenuTrackingQuery(std::function<bool()> query);
+  // Whether a drag is over one of the program's windows: the wake timer
+  // leaves the cursor alone meanwhile (installed with the cursor queries).
+  // None: never.
+  void SetDragActiveQuery(std::function<bool()> query);
   // Where the pointer is now, asked before each cursor refresh of the wake
   // timer and stored in the mouse state; none keeps the last stored point.
   void SetPointerQuery(std::function<std::optional<LMousePoint>()> query);
@@ -175,6 +181,7 @@ class CMainLoopBase : public LHandler {
   std::function<LHandler*(LMousePoint)> m_cursor_window_query;
   std::function<std::optional<LMousePoint>()> m_pointer_query;
   std::function<bool()> m_menu_tracking_query;
+  std::function<bool()> m_drag_active_query;
   std::function<void()> m_mouse_leave;
   // The waiting wheel event: the first event's window, point and flags, and
   // the summed deltas (none waiting while both are 0).

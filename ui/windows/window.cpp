@@ -6,6 +6,7 @@
 #include "foundation/runtime/main_loop.h"
 #include "platform/desktop.h"
 #include "platform/native_menu.h"
+#include "ui/dnd/drop.h"
 #include "ui/frames/frame.h"
 #include "ui/menus/window_menu_bar.h"
 #include "ui/panes/key_state.h"
@@ -200,6 +201,7 @@ void LWindow::InstallCursorQueries(CMainLoopBase& loop) {
     return LMousePoint{where->x, where->y};
   });
   loop.SetMenuTrackingQuery([] { return platform::SystemNativeMenus().IsTracking(); });
+  loop.SetDragActiveQuery([] { return LDropRegistry::AnyDragActive(); });
 }
 
 CLRect LWindow::GetContentRectGlobal() const {

@@ -131,8 +131,9 @@ class LWindow : public LHandler, public SSLink, private platform::WindowListener
   // one of its kind. Null for none.
   static LWindow* CursorWindow(const CMainLoopBase& loop, CLPoint where);
   // Installs CursorWindow and LFrame::MouseLeave as the main loop's cursor
-  // queries, the desktop's pointer position as its pointer query, and the
-  // native menus' tracking as its menu-tracking query.
+  // queries, the desktop's pointer position as its pointer query, the
+  // native menus' tracking as its menu-tracking query, and the drop
+  // registry's drags (ui/dnd/drop.h) as its drag query.
   static void InstallCursorQueries(CMainLoopBase& loop);
 
   // The window's own menus (the spec's), or null. Setting others first takes

@@ -13,8 +13,11 @@
 #include "foundation/runtime/mouse_state.h"
 #include "foundation/runtime/root_handler.h"
 #include "platform/clock.h"
+#include "platform/drag_drop.h"
+#include "platform/headless/drag_drop_headless.h"
 #include "platform/headless/headless_loop.h"
 #include "tests/support/window_support.h"
+#include "ui/dnd/drop.h"
 #include "ui/frames/frame.h"
 #include "ui/panes/ui_root_handler.h"
 
@@ -306,6 +309,32 @@ TEST_F(MainLoopWindows, CursorGoesToTheCaptureHolderElseTheWindowUnderTheMouse) 
   EXPECT_EQ(holder.cursors, 1);
   EXPECT_EQ(Count(front->received, LWindow_Cursor), 3) << "the capture holder alone";
   loop.SetCapture(nullptr);
+}
+
+TEST_F(MainLoopWindows, WakeLeavesTheCursorAloneWhileADragIsOverAWindow) {
+  auto window = OpenWindow(LWindowSpec::kModule, LWindowStyle(6), {200, 200, 400, 400});
+  LDropRegistry::Register(window->Window());
+  platform::DropListener* listener = platform::headless::SystemHeadlessDragDrop().Listener(*window->Window()->Native());
+  ASSERT_NE(listener, nullptr);
+  mouse.Update(nullptr, {300, 300}, 0);
+  auto wake = [&] {
+    clock.Advance(0x7fffffff);
+    events.RunOnce(0);
+    return Count(window->received, LWindow_Cursor);
+  };
+
+  platform::MemoryDropData data;
+  listener->OnDragEnter({{300, 300}, platform::kDragOpsLocal, 0, &data});
+  EXPECT_EQ(wake(), 0) << "the drag's own cursor shows";
+  listener->OnDragMove({{310, 310}, platform::kDragOpsLocal, 0, &data});
+  EXPECT_EQ(wake(), 0);
+  listener->OnDragLeave();
+  EXPECT_EQ(wake(), 1) << "the window takes the cursor again";
+
+  listener->OnDragEnter({{300, 300}, platform::kDragOpsLocal, 0, &data});
+  listener->OnDrop({{300, 300}, platform::kDragOpsLocal, 0, &data});
+  EXPECT_EQ(wake(), 2) << "a drop ends the drag too";
+  LDropRegistry::Unregister(window->Window());
 }
 
 }  // namespace
