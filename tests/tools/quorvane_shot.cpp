@@ -44,6 +44,10 @@
 //               23 ms, after its first update (--kind and --size are ignored)
 //   sigparam    the timing dialog showing break 176, mark after break 12 and
 //               mark between slots 0
+//   viewprefs   the Fonts window, open while the text font becomes DejaVu
+//               Serif at 16 points and the fixed-width font DejaVu Sans Mono
+//               at 9 points, laid out again in them (--kind and --size are
+//               ignored)
 // The dialog scenes (message to about, sigparam) take their texts from the
 // application's resources, their layouts size them, and --kind and --size
 // are ignored.
@@ -78,9 +82,12 @@
 #include "foundation/runtime/message.h"
 #include "foundation/text/numbers.h"
 #include "foundation/runtime/timer.h"
+#include "foundation/records/param_list.h"
 #include "levels/monitor/monitor_win.h"
 #include "platform/qt/desktop_qt.h"
 #include "tests/support/cell_list_demo.h"
+#include "ui/dialogs/view_prefs.h"
+#include "ui/dialogs/view_prefs_dlg.h"
 #include "tests/support/manual_host.h"
 #include "tests/support/offscreen/buttons_scene.h"
 #include "tests/support/offscreen/headers_scene.h"
@@ -113,7 +120,7 @@ int Usage() {
   std::fputs("usage: quorvane-shot [--kind 1|2|3] [--size WxH] scene NAME OUT.png\n"
              "scenes: empty, threepanes, celllist, scrolllist, simplepanes, controls, buttons,\n"
              "        message, savechanges, naming, progress, about, headers, monitor, menukey,\n"
-             "        siginfo, sigparam\n",
+             "        siginfo, sigparam, viewprefs\n",
              stderr);
   return 2;
 }
@@ -321,6 +328,34 @@ void AddControls(LFrame& frame, std::vector<std::unique_ptr<LPane>>& controls) {
   controls.push_back(std::move(half));
 }
 
+// The Fonts window over a parameter list of its own: opened with the
+// standard fonts, then two of them changed while it is on screen.
+int ViewPrefsScene(LHandler& owner, const char* out) {
+  AddAppResourceSources(DefaultResChain());
+  RegisterParamListSchemas();
+  LRecPtr store = LParamList::NewList();
+  CViewPrefs::Instance().SetStore(store.get());
+  int status = 0;
+  {
+    CViewPrefsDlg dialog(&owner, nullptr);
+    dialog.ShowWindow();
+    QApplication::processEvents();
+    CViewPrefs::Instance().SetFont(1, {"", "DejaVu Serif", 16.0f, false, false});
+    CViewPrefs::Instance().SetFont(3, {"", "DejaVu Sans Mono", 9.0f, false, false});
+    QApplication::processEvents();
+    auto* window = static_cast<platform::qt::QtWindow*>(dialog.Window()->Native());
+    const QImage picture = window->Widget()->grab().toImage();
+    if (picture.save(QString::fromLocal8Bit(out), "PNG")) {
+      std::printf("%s %d x %d\n", out, picture.width(), picture.height());
+    } else {
+      std::fprintf(stderr, "quorvane-shot: cannot write %s\n", out);
+      status = 1;
+    }
+  }
+  CViewPrefs::Instance().SetStore(nullptr);
+  return status;
+}
+
 bool IsDialogScene(std::string_view scene) {
   return scene == "message" || scene == "savechanges" || scene == "naming" || scene == "progress" ||
          scene == "about" || scene == "menukey" || scene == "sigparam";
@@ -405,7 +440,7 @@ int main(int argc, char** argv) {
   const char* out = argv[arg + 2];
   if (scene != "empty" && scene != "threepanes" && scene != "celllist" && scene != "scrolllist" &&
       scene != "simplepanes" && scene != "controls" && scene != "buttons" && scene != "headers" &&
-      scene != "monitor" && scene != "siginfo" && !IsDialogScene(scene)) {
+      scene != "monitor" && scene != "siginfo" && scene != "viewprefs" && !IsDialogScene(scene)) {
     return Usage();
   }
 
@@ -421,6 +456,7 @@ int main(int argc, char** argv) {
   if (scene == "siginfo") return SigInfoScene(out);
   SceneOwner owner;
   if (IsDialogScene(scene)) return GrabDialog(scene, owner, out);
+  if (scene == "viewprefs") return ViewPrefsScene(owner, out);
   // Style 6: titled, closable, miniaturizable and resizable, normal level.
   auto frame = std::make_unique<LFrame>(&owner, nullptr, LWindowSpec(kind, LWindowStyle(6)));
   frame->SetTitle("quorvane-shot");
