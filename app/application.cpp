@@ -13,7 +13,10 @@
 #include "foundation/runtime/ext_cmd.h"
 #include "foundation/runtime/main_loop.h"
 #include "foundation/threads/run_loop_thread.h"
+#include "ui/dialogs/view_prefs.h"
+#include "ui/dialogs/view_prefs_dlg.h"
 #include "ui/frames/frame.h"
+#include "ui/menus/menu.h"
 #include "ui/menus/menu_bar.h"
 #include "ui/menus/menu_key_dialog.h"
 #include "ui/menus/menu_key_reg.h"
@@ -93,6 +96,7 @@ CApplication::CApplication(platform::EventLoop& loop) {
   if (!m_worker->IsRunning()) LogLine("The engine's worker thread could not be started");
   m_settings = std::make_unique<CAppSettings>();
   WithPrefFile(LPrefFile::Mode::kRead, [&](LPrefStore& store) { m_settings->Load(store); });
+  CViewPrefs::Instance().SetStore(m_settings->Root()->GetNested(kSetViewPrefs));
   m_modules = std::make_unique<CModuleMgr>(this, m_worker.get());
   m_flow_chart = std::make_unique<CFlowChartWin>(this, *m_modules);
   m_modules->SetWindowParent(m_flow_chart.get());
@@ -104,11 +108,13 @@ CApplication::~CApplication() {
   // Before the first open nothing was read, so the state is not the user's:
   // writing it would wipe the stored flows and modules.
   if (m_opened) WithPrefFile(LPrefFile::Mode::kWrite, [&](LPrefStore& store) { WritePrefs(store); });
+  m_view_prefs.reset();
   m_modules->RemoveAllFlows();
   m_modules->SetWindowParent(nullptr);
   m_menu_keys.reset();
   m_flow_chart.reset();
   m_modules.reset();
+  CViewPrefs::Instance().SetStore(nullptr);
   m_settings.reset();
   m_worker.reset();
   m_main_loop.reset();
@@ -290,7 +296,8 @@ void CApplication::WriteModules(size_t flow, LPrefNode& modules) {
 
 bool CApplication::MayQuit() {
   for (LWindow* window = LWindow::NextInOrder(nullptr); window; window = LWindow::NextInOrder(window)) {
-    if (window->Kind() != LWindowSpec::kModule || window->GetFrame() == m_flow_chart.get()) continue;
+    const LFrame* const frame = window->GetFrame();
+    if (window->Kind() != LWindowSpec::kModule || frame == m_flow_chart.get() || frame == m_view_prefs.get()) continue;
     m_active_window = window->GetTitle();
     break;
   }
@@ -314,5 +321,16 @@ LMessage CApplication::Handle(const LMessage& in) {
     return LMessage::Empty();
   }
   if (in.Is(CExtCmd_Open)) FirstOpen();
+  if (in.Is(LMenuBar_Ready)) {
+    if (auto* bar = dynamic_cast<LMenuBar*>(in.Origin())) bar->EnableCommand(LStdCmd_ViewPref);
+  }
+  if (in.Is(LMenuItem_Selected)) {
+    auto* item = dynamic_cast<LMenuItem*>(in.Origin());
+    if (item && item->HasCommand(LStdCmd_ViewPref)) {
+      if (!m_view_prefs) m_view_prefs = std::make_unique<CViewPrefsDlg>(this, nullptr);
+      m_view_prefs->SelectWindow();
+      return LMessage::Empty();
+    }
+  }
   return CUIRootHandler::Handle(in);
 }

@@ -21,6 +21,8 @@
 // whose definition is missing for now) is kept as it was read, node and all,
 // and written back unchanged at its place among the flow's modules, so that
 // nothing the user made is lost while its kind is unavailable.
+// The view preferences live in the settings field 'vwpr'; the menu command
+// "LStdCmd_ViewPref" opens their window, made on first use and kept.
 // Quitting: the quit check remembers the title of the front module window
 // ("actvwin") and asks the module manager whether every module may close;
 // closing the Flow chart asks the main loop to quit.
@@ -42,6 +44,7 @@ class CFlowChartWin;
 class CMainLoopBase;
 class CMenuKeyReg;
 class CModuleMgr;
+class CViewPrefsDlg;
 class LPrefNode;
 class LRunLoopThread;
 namespace platform {
@@ -124,6 +127,7 @@ class CApplication : public CUIRootHandler {
   std::unique_ptr<CModuleMgr> m_modules;
   std::unique_ptr<CFlowChartWin> m_flow_chart;
   std::unique_ptr<CMenuKeyReg> m_menu_keys;
+  std::unique_ptr<CViewPrefsDlg> m_view_prefs;
   std::vector<SKeptEntry> m_kept;
   SLastUsedValues m_last_used;
   LStr m_active_window;

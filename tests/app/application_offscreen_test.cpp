@@ -39,6 +39,7 @@
 #include "platform/qt/native_menu_qt.h"
 #include "platform/qt/qt_event_loop.h"
 #include "ui/dialogs/dialog.h"
+#include "ui/dialogs/view_prefs.h"
 #include "ui/menus/menu.h"
 #include "ui/menus/menu_bar.h"
 #include "ui/menus/menu_key_dialog.h"
@@ -357,6 +358,40 @@ TEST_F(ApplicationStart, AStoredModuleOfAKindNotOfferedIsKeptUnchangedAtItsPlace
   EXPECT_EQ(rect, (std::array<long, 4>{1, 2, 3, 4}));
   EXPECT_EQ(StringAt(store, {"flows", "flow0", "modules", "module1"}, "kind"), "Monitor");
   file.Close();
+}
+
+TEST_F(ApplicationStart, ThePreferencesCommandShowsOneFontsWindowAndAChosenFontSurvivesARestart) {
+  {
+    CApplication& application = Start();
+    auto choose = [&] {
+      RunMenuReadyPass(&application);
+      LMenuItem* item = LMenuBar::Main()->FindEnabledByCommand(LStdCmd_ViewPref);
+      ASSERT_NE(item, nullptr) << "the application offers the command";
+      LMessage(LMenuItem_Selected, item, &application).Send();
+      QApplication::processEvents();
+    };
+    auto fonts_windows = [] {
+      int count = 0;
+      for (LWindow* window = LWindow::Next(nullptr); window; window = LWindow::Next(window)) {
+        count += window->GetTitle().View() == "Fonts" && window->IsVisible() ? 1 : 0;
+      }
+      return count;
+    };
+    choose();
+    EXPECT_EQ(fonts_windows(), 1);
+    choose();
+    EXPECT_EQ(fonts_windows(), 1) << "the same window again";
+    EXPECT_EQ(LWindow::NextInOrder(nullptr)->GetTitle().View(), "Fonts");
+    EXPECT_TRUE(application.MayQuit());
+    EXPECT_NE(application.ActiveWindowName().View(), "Fonts") << "not a module to bring back";
+    CViewPrefs::Instance().SetFont(1, {"", "DejaVu Serif", 15.0f, false, false});
+    Stop();
+  }
+  Start();
+  platform::PanelFont font;
+  ASSERT_TRUE(CViewPrefs::Instance().GetFont(1, font));
+  EXPECT_EQ(font.family, "DejaVu Serif");
+  EXPECT_FLOAT_EQ(font.size, 15.0f);
 }
 
 }  // namespace
