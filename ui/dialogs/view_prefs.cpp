@@ -1,5 +1,7 @@
 #include "ui/dialogs/view_prefs.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "foundation/records/param_list.h"
@@ -21,10 +23,16 @@ struct StoredFont {
   double points = CViewPrefs::kDefaultPoints;
 };
 
+double CappedPoints(double points) {
+  if (std::isnan(points)) return CViewPrefs::kDefaultPoints;
+  return std::min(points, CViewPrefs::kMaxPoints);
+}
+
 StoredFont ReadStored(LRec* entry) {
   StoredFont stored;
   LParamList::Find(entry, kFamilyKey, &stored.family);
   LParamList::GetFloat(entry, kPointsKey, stored.points);
+  stored.points = CappedPoints(stored.points);
   return stored;
 }
 
@@ -71,12 +79,13 @@ void CViewPrefs::SetFont(int32_t n, const platform::PanelFont& font) {
   const StoredFont stored = ReadStored(entry);
   // Sizes compare as written, so a difference the text cannot hold is no
   // change.
+  const double points = CappedPoints(font.size);
   if (stored.family.View() == font.family &&
-      FormatNum(stored.points, kPointDecimals).View() == FormatNum(font.size, kPointDecimals).View()) {
+      FormatNum(stored.points, kPointDecimals).View() == FormatNum(points, kPointDecimals).View()) {
     return;
   }
   LParamList::SetString(entry, nullptr, kFamilyKey, font.family);
-  LParamList::SetFloat(entry, nullptr, kPointsKey, kPointDecimals, font.size);
+  LParamList::SetFloat(entry, nullptr, kPointsKey, kPointDecimals, points);
   Notify();
 }
 

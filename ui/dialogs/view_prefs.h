@@ -24,6 +24,9 @@ class CViewPrefs final : public LHandler {
  public:
   static constexpr int32_t kFontCount = 4;
   static constexpr double kDefaultPoints = 12.0;  // a stored font without a size
+  // The largest size kept: a damaged or hand-edited preferences file must
+  // not blow every text up without bound.
+  static constexpr double kMaxPoints = 288.0;
   static constexpr int kPointDecimals = 1;
 
   // The one instance, made on first use; from then on the font registry asks
@@ -36,11 +39,12 @@ class CViewPrefs final : public LHandler {
   void SetStore(LRec* list);
   LRec* Store() const noexcept { return m_store; }
 
-  // Font n's stored family and size ("pts" missing: kDefaultPoints) into
-  // `font`. False without a store or a stored entry for n, and when the
+  // Font n's stored family and size ("pts" missing or not a number:
+  // kDefaultPoints; capped at kMaxPoints) into `font`. False without a store or a stored entry for n, and when the
   // stored family is empty.
   bool GetFont(int32_t n, platform::PanelFont& font) const;
-  // Stores font n's family and size (rounded as written) and announces it;
+  // Stores font n's family and size (capped at kMaxPoints, rounded as
+  // written) and announces it;
   // nothing without a store, or when both equal what is stored. An empty
   // family resets the font to its default.
   void SetFont(int32_t n, const platform::PanelFont& font);

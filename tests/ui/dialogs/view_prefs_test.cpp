@@ -65,6 +65,8 @@ TEST_F(ViewPrefs, AStoredFontReadsAsItsFamilyAndSizeWithTwelvePointsWhenTheSizeI
       {"family and size", true, "1", "DejaVu Serif", "9.5", true, 9.5f},
       {"no size", true, "1", "DejaVu Serif", {}, true, 12.0f},
       {"a size without a family", true, "1", {}, "14.0", false, 14.0f},
+      {"a size past the largest", true, "1", "DejaVu Serif", "1e9", true, 288.0f},
+      {"a size that is no number", true, "1", "DejaVu Serif", "nan", true, 12.0f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
