@@ -95,7 +95,7 @@ TEST_F(ViewPrefsDlg, ClearingARowsFamilyResetsItsFont) {
   EXPECT_NE(LFont(platform::FontKind::kUserFixedPitch).FamilyName(), "DejaVu Sans Mono");
 }
 
-TEST_F(ViewPrefsDlg, ThePanelClosesWhenTheListLosesTheFocusLeavesTheScreenOrGoes) {
+TEST_F(ViewPrefsDlg, ThePanelClosesWhenTheListLosesTheFocusGoesOrItsWindowIsClosed) {
   {
     CViewPrefsDlg dialog(&root, nullptr);
     Focus(dialog, 0);
@@ -110,7 +110,8 @@ TEST_F(ViewPrefsDlg, ThePanelClosesWhenTheListLosesTheFocusLeavesTheScreenOrGoes
   CViewPrefsDlg dialog(&root, nullptr);
   Focus(dialog, 0);
   ASSERT_TRUE(panel.IsVisible());
-  dialog.HideWindow();
+  window_support::Headless(dialog).Report(platform::WindowEvent::kClose);
+  EXPECT_FALSE(dialog.Window()->IsVisible()) << "the close box hides the window, which has no buttons";
   EXPECT_FALSE(panel.IsVisible()) << "the window left the screen";
 }
 
