@@ -101,6 +101,9 @@ class NativeWindow {
 
   virtual std::string Title() const = 0;
   virtual void SetTitle(std::string_view title) = 0;
+  // Moves the window to another stacking level (window_style.h), keeping it
+  // on screen when it was; Style().level answers the new level.
+  virtual void SetLevel(int32_t level) = 0;
 
   // Marks a part of the content (window coordinates: the content's top left
   // is 0, 0) for drawing; WindowEvent::kUpdate follows.

@@ -47,6 +47,7 @@ class HeadlessWindow final : public NativeWindow {
   void SetContentRect(const Rect& content) override;
   std::string Title() const override { return m_title; }
   void SetTitle(std::string_view title) override { m_title = title; }
+  void SetLevel(int32_t level) override { m_style.level = level; }
   void InvalRect(const Rect& rect) override;
   void UpdateNow() override;
   DrawContext* PaintSurface() override { return m_painting ? &m_surface : nullptr; }
@@ -72,7 +73,7 @@ class HeadlessWindow final : public NativeWindow {
   WindowListener& m_listener;
   NativeWindow* const m_parent;
   const uint32_t m_kind;
-  const WindowStyle m_style;
+  WindowStyle m_style;
   std::string m_title;
   Rect m_content;
   std::vector<Rect> m_invalid;

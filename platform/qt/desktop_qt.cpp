@@ -466,6 +466,19 @@ void QtWindow::SetTitle(std::string_view title) {
   m_view->setWindowTitle(QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())));
 }
 
+void QtWindow::SetLevel(int32_t level) {
+  if (m_style.level == level) return;
+  m_style.level = level;
+  // New flags take a shown window off the screen: put it back where it was.
+  const bool visible = m_view->isVisible();
+  const QRect place = m_view->geometry();
+  m_placing = true;
+  m_view->setWindowFlags(WindowFlagsFor(m_kind, m_style));
+  m_view->setGeometry(place);
+  if (visible) m_view->show();
+  m_placing = false;
+}
+
 void QtWindow::InvalRect(const Rect& rect) {
   if (rect.IsEmpty()) return;
   const QRect area = ToQRect(rect).translated(0, m_top_inset);

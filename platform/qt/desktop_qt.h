@@ -91,6 +91,7 @@ class QtWindow final : public NativeWindow {
   void SetContentRect(const Rect& content) override;
   std::string Title() const override;
   void SetTitle(std::string_view title) override;
+  void SetLevel(int32_t level) override;
   void InvalRect(const Rect& rect) override;
   void UpdateNow() override;
   // While kUpdate is being reported: the drawing context of the widget's
@@ -127,7 +128,7 @@ class QtWindow final : public NativeWindow {
   WindowListener& m_listener;
   NativeWindow* const m_parent;
   const uint32_t m_kind;
-  const WindowStyle m_style;
+  WindowStyle m_style;
   std::unique_ptr<QtWindowView> m_view;
   Rect m_reported;                // the content rectangle last reported (or set)
   bool m_placing = false;         // the program sets the rectangle

@@ -106,6 +106,7 @@ class NarrowWindow final : public platform::NativeWindow {
   }
   std::string Title() const override { return {}; }
   void SetTitle(std::string_view) override {}
+  void SetLevel(int32_t) override {}
   void InvalRect(const Rect&) override {}
   void UpdateNow() override {}
   platform::DrawContext* PaintSurface() override { return nullptr; }

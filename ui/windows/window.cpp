@@ -224,6 +224,12 @@ void LWindow::SetTitle(std::string_view title) {
   if (m_native) m_native->SetTitle(title);
 }
 
+void LWindow::SetLevel(int32_t level) {
+  if (m_native) m_native->SetLevel(level);
+}
+
+int32_t LWindow::Level() const { return m_native ? m_native->Style().level : 0; }
+
 bool LWindow::IsVisible() const { return m_native && m_native->IsVisible(); }
 
 bool LWindow::HasCloseBox() const { return m_native && m_native->Style().HasCloseBox(); }

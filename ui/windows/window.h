@@ -155,6 +155,10 @@ class LWindow : public LHandler, public SSLink, private platform::WindowListener
   void SetContentRectGlobal(const CLRect& content);
   LStr GetTitle() const;
   void SetTitle(std::string_view title);
+  // The stacking level (platform/window_style.h): floating windows stay in
+  // front of normal ones.
+  void SetLevel(int32_t level);
+  int32_t Level() const;
   bool IsVisible() const;
   bool HasCloseBox() const;
   bool IsResizable() const;

@@ -150,6 +150,21 @@ TEST_F(QtDesktopTest, WindowsOfEachKindShowTheirTitlesAndContentThroughQt) {
   EXPECT_EQ(static_cast<QtWindow*>(windows[1].get())->Widget()->windowType(), Qt::Tool);
 }
 
+TEST_F(QtDesktopTest, AShownWindowMovedToTheFloatingLevelStaysWhereItWas) {
+  const Rect content{120, 90, 420, 290};
+  QtWindow* window = Make("float", platform::kWindowKindModule, 6, content);
+  desktop.SelectWindow(*window);
+  window->SetLevel(platform::kWindowLevelFloating);
+  EXPECT_EQ(window->Style().level, platform::kWindowLevelFloating);
+  EXPECT_EQ(window->Widget()->windowType(), Qt::Tool);
+  EXPECT_TRUE(window->IsVisible());
+  EXPECT_EQ(window->ContentRect(), content);
+  window->SetLevel(platform::kWindowLevelNormal);
+  EXPECT_EQ(window->Widget()->windowType(), Qt::Window);
+  EXPECT_TRUE(window->IsVisible());
+  EXPECT_EQ(window->ContentRect(), content);
+}
+
 TEST_F(QtDesktopTest, AWindowWiderThanTheScreenLandsAtItsLeftEdge) {
   const std::vector<platform::Screen> screens = desktop.Screens();
   ASSERT_FALSE(screens.empty());
