@@ -51,6 +51,9 @@ const LayoutNames kLayoutNames[] = {
     {"SIGPARAMDLG", 3, {}},
     {"CVIEWPREFSDLG", 3, {}},
     {"CVPFONTCELL", 3, {}},
+    {"FLWCWIN", 3, {"cols"}},
+    {"FLWCELL", 3, {}},
+    {"FLWCCELL", 3, {}},
 };
 
 // Each 'CST#' the code opens, how many strings it reads from it, and which
@@ -79,12 +82,15 @@ const StringListNames kStringLists[] = {
     {"SIGPARAMDLG", 7},
     {"CVIEWPREFSDLG", 1},
     {"CVPFONTLIST", 4},
+    {"FLWCWIN", 3},
+    {"FLWLIST", 2},
+    {"FLWCLIST", 4},
 };
 
 // The menu bars ('BNMT') the code builds, and the menus ('UNMT') it looks up
 // by name in the application's bar.
-const char* const kMenuBarNames[] = {"APP"};
-const char* const kMenuNames[] = {"APPMENU", "FILE", "EDIT", "WINDOW", "HELP"};
+const char* const kMenuBarNames[] = {"APP", "FLOW"};
+const char* const kMenuNames[] = {"APPMENU", "FILE", "EDIT", "WINDOW", "HELP", "FLOW"};
 
 // Each 'TPNG' picture the code loads by name.
 std::vector<std::string> PictureNames() {

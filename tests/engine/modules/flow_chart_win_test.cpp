@@ -8,11 +8,14 @@
 
 #include "engine/modules/module_kinds.h"
 #include "engine/modules/module_mgr.h"
+#include "foundation/prefs/app_settings.h"
 #include "foundation/prefs/pref_node.h"
+#include "platform/window_style.h"
 #include "tests/support/engine_support.h"
 #include "tests/support/module_support.h"
 #include "tests/support/pref_support.h"
 #include "tests/support/window_support.h"
+#include "ui/menus/menu.h"
 
 namespace {
 
@@ -25,37 +28,69 @@ class FlowChart : public window_support::WindowTest {
     window_support::WindowTest::TearDown();
   }
 
+  // Runs a command of the window's menu as if chosen.
+  static void Choose(CFlowChartWin& chart, const char* command) {
+    LMenuItem item(nullptr, "item", command);
+    LMessage(LMenuItem_Selected, &item, &chart).Send();
+  }
+
   engine_test::ManualHost host;
   CModuleMgr manager{nullptr, &host};
 };
 
-TEST_F(FlowChart, ShowsEachFlowAsAColumnOfItsModulesAndFollowsTheManager) {
+TEST_F(FlowChart, ShowsEachFlowAsAColumnAndFollowsTheManager) {
   CFlowChartWin chart(nullptr, manager);
-  CFlowListPane& list = chart.List();
+  CFlowList& list = chart.List();
   EXPECT_EQ(list.Columns(), 0);
+  EXPECT_TRUE(window_support::Headless(chart).IsVisible()) << "on screen from the start";
 
   manager.AddInterface(0);
   manager.AddInterface(1);
   manager.AddModule(0, kModuleKindMonitor, "", 0, nullptr, false);
-  manager.AddModule(1, kModuleKindMonitor, "", 0, nullptr, false);
   manager.AddModule(1, kModuleKindMonitor, "Front", 0, nullptr, false);
-  EXPECT_EQ(list.Columns(), 2);
-  EXPECT_EQ(list.Rows(), 2);
-  EXPECT_EQ(list.CellText({0, 0}), "Monitor #1");
-  EXPECT_EQ(list.CellText({0, 1}), "");
-  EXPECT_EQ(list.CellText({1, 0}), "Monitor #2");
-  EXPECT_EQ(list.CellText({1, 1}), "Front #1");
-  EXPECT_EQ(list.CellText({2, 0}), "");
+  ASSERT_EQ(list.Columns(), 2);
+  ASSERT_NE(list.CellOf(1), nullptr);
+  EXPECT_EQ(list.CellOf(1)->chain.RowText(1), "Front #1");
 
-  manager.MoveModule(1, 0, 1, 0);
-  EXPECT_EQ(list.CellText({0, 0}), "Front #1");
-  EXPECT_EQ(list.CellText({0, 1}), "Monitor #1");
-  EXPECT_EQ(list.Rows(), 2);
-
+  manager.MoveFlow(1, 0);
+  EXPECT_EQ(list.CellOf(0)->chain.RowText(1), "Front #1");
   manager.RemoveFlow(0);
-  EXPECT_EQ(list.Columns(), 1);
-  EXPECT_EQ(list.Rows(), 1);
-  EXPECT_EQ(list.CellText({0, 0}), "Monitor #2");
+  ASSERT_EQ(list.Columns(), 1);
+  EXPECT_EQ(list.CellOf(0)->chain.RowText(1), "Monitor #1");
+}
+
+TEST_F(FlowChart, CreateAddsAFlowBeforeTheFocusedOneOrAtTheEnd) {
+  manager.AddInterface(0);
+  manager.AddInterface(1);
+  manager.AddInterface(2);
+  for (size_t flow = 0; flow < 3; ++flow) manager.AddModule(flow, kModuleKindMonitor, "", 0, nullptr, false);
+  CFlowChartWin chart(nullptr, manager);
+  Choose(chart, CAppCmd_Create);
+  ASSERT_EQ(manager.FlowCount(), 4u);
+  EXPECT_EQ(manager.Flow(3).chain.Count(), 0u) << "no focus: at the end";
+
+  chart.List().CellOf(1)->chain.RequestFocus();
+  ASSERT_EQ(chart.FocusedFlow(), 1);
+  Choose(chart, CAppCmd_Create);
+  ASSERT_EQ(manager.FlowCount(), 5u);
+  EXPECT_EQ(manager.Flow(1).chain.Count(), 0u) << "the new flow is the second column";
+  EXPECT_EQ(manager.Flow(2).chain.At(0).display_name.View(), "Monitor #2");
+}
+
+TEST_F(FlowChart, KeepInFrontTogglesTheSettingAndTheWindowLevel) {
+  CAppSettings settings;
+  CFlowChartWin chart(nullptr, manager);
+  EXPECT_EQ(chart.Window()->Level(), platform::kWindowLevelNormal);
+  Choose(chart, CAppCmd_FlowWin);
+  EXPECT_EQ(settings.GetInt("flowfloat"), 1);
+  EXPECT_EQ(chart.Window()->Level(), platform::kWindowLevelFloating);
+  Choose(chart, CAppCmd_FlowWin);
+  EXPECT_EQ(settings.GetInt("flowfloat"), 0);
+  EXPECT_EQ(chart.Window()->Level(), platform::kWindowLevelNormal);
+
+  settings.SetInt("flowfloat", 1);
+  CFlowChartWin second(nullptr, manager);
+  EXPECT_EQ(second.Window()->Level(), platform::kWindowLevelFloating) << "a new window follows the setting";
 }
 
 TEST_F(FlowChart, KeepsItsPlaceInThePreferencesAndIgnoresAnEmptyRectangle) {
