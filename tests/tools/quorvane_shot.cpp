@@ -36,6 +36,10 @@
 //   headers     a header frame over two text lists in a pane divider
 //               (tests/support/offscreen/headers_scene.h) in a 320 x 160
 //               window (--size is ignored)
+//   flowchart   the Flow chart with two flows: the first on port 1 of a
+//               two-port interface, with two Monitors; the second on an
+//               interface that is absent, with one Monitor (--kind and
+//               --size are ignored)
 //   monitor     a Monitor window fed 30 frames a second (slot 1 at 255,
 //               slot 65 at 128) on an injected clock, after its first status
 //               report (--kind and --size are ignored)
@@ -75,6 +79,10 @@
 #include "engine/drivers/pass_drivers.h"
 #include "engine/modules/sig_info_dlg.h"
 #include "engine/modules/sig_param_dlg.h"
+#include "engine/modules/flow_chart_win.h"
+#include "engine/modules/module_kinds.h"
+#include "engine/modules/module_mgr.h"
+#include "engine/usb/usb_dev_list.h"
 #include "foundation/files/location.h"
 #include "foundation/res/res_chain.h"
 #include "foundation/res/res_folder.h"
@@ -120,7 +128,7 @@ int Usage() {
   std::fputs("usage: quorvane-shot [--kind 1|2|3] [--size WxH] scene NAME OUT.png\n"
              "scenes: empty, threepanes, celllist, scrolllist, simplepanes, controls, buttons,\n"
              "        message, savechanges, naming, progress, about, headers, monitor, menukey,\n"
-             "        siginfo, sigparam, viewprefs\n",
+             "        siginfo, sigparam, viewprefs, flowchart\n",
              stderr);
   return 2;
 }
@@ -239,6 +247,43 @@ int SigInfoScene(const char* out) {
   }
   std::printf("%s %d x %d\n", out, picture.width(), picture.height());
   return 0;
+}
+
+// Two flows in a 480 x 280 Flow chart (see the scene list).
+int FlowChartScene(const char* out) {
+  AddAppResourceSources(DefaultResChain());
+  CUsbDevList::SetSource([] {
+    return std::vector<CUsbDevEntry>{{LStr("0004"), LStr("EN1042"), 0, false, LStr("usb/1")},
+                                     {LStr("0004"), LStr("EN1042"), 1, false, LStr("usb/2")}};
+  });
+  RegisterModuleKind(kModuleKindMonitor, &CMonitorWin::Make);
+  engine_test::ManualHost host;
+  CModuleMgr manager(nullptr, &host);
+  manager.AddInterface(0);
+  manager.AddInterface(1);
+  manager.AddModule(0, kModuleKindMonitor, "", 0, nullptr, false);
+  manager.AddModule(0, kModuleKindMonitor, "Stage left", 0, nullptr, false);
+  manager.AddModule(1, kModuleKindMonitor, "", 0, nullptr, false);
+  manager.SetFlowDevice(0, "EN1042.0004/0");
+  manager.SetFlowDevice(1, "EN2001.0004");
+  int result = 0;
+  {
+    CFlowChartWin chart(nullptr, manager);
+    chart.SetWindowContentRect(CLRect{40, 40, 40 + 480, 40 + 280});
+    chart.ShowWindow();
+    QApplication::processEvents();
+    auto* native = static_cast<platform::qt::QtWindow*>(chart.Window()->Native());
+    const QImage picture = native->Widget()->grab().toImage();
+    if (picture.save(QString::fromLocal8Bit(out), "PNG")) {
+      std::printf("%s %d x %d\n", out, picture.width(), picture.height());
+    } else {
+      std::fprintf(stderr, "quorvane-shot: cannot write %s\n", out);
+      result = 1;
+    }
+  }
+  manager.RemoveAllFlows();
+  CUsbDevList::SetSource({});
+  return result;
 }
 
 class SceneOwner : public LHandler {
@@ -440,7 +485,8 @@ int main(int argc, char** argv) {
   const char* out = argv[arg + 2];
   if (scene != "empty" && scene != "threepanes" && scene != "celllist" && scene != "scrolllist" &&
       scene != "simplepanes" && scene != "controls" && scene != "buttons" && scene != "headers" &&
-      scene != "monitor" && scene != "siginfo" && scene != "viewprefs" && !IsDialogScene(scene)) {
+      scene != "monitor" && scene != "siginfo" && scene != "viewprefs" && scene != "flowchart" &&
+      !IsDialogScene(scene)) {
     return Usage();
   }
 
@@ -454,6 +500,7 @@ int main(int argc, char** argv) {
 
   if (scene == "monitor") return MonitorScene(out);
   if (scene == "siginfo") return SigInfoScene(out);
+  if (scene == "flowchart") return FlowChartScene(out);
   SceneOwner owner;
   if (IsDialogScene(scene)) return GrabDialog(scene, owner, out);
   if (scene == "viewprefs") return ViewPrefsScene(owner, out);
