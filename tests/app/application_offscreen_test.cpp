@@ -118,18 +118,24 @@ TEST_F(ApplicationStart, AFreshStartShowsTheDefaultMonitorAndARestartRestoresIt)
     EXPECT_EQ(Names(application), "[Monitor #1;]");
     CFlowChartWin* chart = application.FlowChart();
     ASSERT_NE(chart, nullptr);
-    EXPECT_EQ(chart->List().CellText({0, 0}), "Monitor #1");
+    ASSERT_NE(chart->List().CellOf(0), nullptr);
+    CFlowChainList& chain = chart->List().CellOf(0)->chain;
+    EXPECT_EQ(chain.RowText(1), "Monitor #1");
     EXPECT_TRUE(chart->Window()->IsVisible());
 
-    // The grab shows the name on the window's background.
+    // The grab shows the name in the first module row of the first flow.
     QWidget* widget = static_cast<platform::qt::QtWindow*>(chart->Window()->Native())->Widget();
     const QImage image = widget->grab().toImage();
     if (const char* out = std::getenv("QUORVANE_GRAB_DIR")) image.save(QString(out) + "/flow_chart.png");
-    const QRgb background = image.pixel(image.width() - 2, image.height() - 2);
+    CLRect row = chain.CellRect({0, 1});
+    const CLPoint origin = chain.GlobalToLocal({0, 0});
+    const CLRect content = chart->WindowContentRect();
+    const QPoint offset = platform::qt::ContentOffsetOf(widget);
+    row.Offset(-origin.x - content.left + offset.x(), -origin.y - content.top + offset.y());
+    const QRgb background = image.pixel(row.right - 3, row.top + 3);
     bool text_drawn = false;
-    // Below the menu bar, in the first row of the first flow.
-    for (int y = 24; y < 24 + CFlowListPane::kRowHeight && !text_drawn; ++y) {
-      for (int x = 0; x < 120 && !text_drawn; ++x) text_drawn = image.pixel(x, y) != background;
+    for (int y = row.top; y < row.bottom - 2 && !text_drawn; ++y) {
+      for (int x = row.left; x < row.left + 60 && !text_drawn; ++x) text_drawn = image.pixel(x, y) != background;
     }
     EXPECT_TRUE(text_drawn);
 
@@ -161,7 +167,8 @@ TEST_F(ApplicationStart, AFreshStartShowsTheDefaultMonitorAndARestartRestoresIt)
   }
   CApplication& again = Start();
   EXPECT_EQ(Names(again), "[Monitor #1;]");
-  EXPECT_EQ(again.FlowChart()->List().CellText({0, 0}), "Monitor #1");
+  ASSERT_NE(again.FlowChart()->List().CellOf(0), nullptr);
+  EXPECT_EQ(again.FlowChart()->List().CellOf(0)->chain.RowText(1), "Monitor #1");
 }
 
 // The action of the item titled `title` in the application bar's menu
