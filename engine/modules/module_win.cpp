@@ -86,6 +86,10 @@ void CModuleWin::WriteChunk(LChunkWriter& parent) {
 
 void CModuleWin::ReadChunk(LChunkReader& parent) {
   LChunkReader chunk(parent);
+  ReadBaseChunk(chunk);
+}
+
+void CModuleWin::ReadBaseChunk(LChunkReader& chunk) {
   if (chunk.Tag() != kTagWindowPlace) return;
   std::array<int32_t, 4> place{};
   for (int32_t& coordinate : place) {

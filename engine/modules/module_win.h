@@ -85,6 +85,9 @@ class CModuleWin : public CModule, public LFrame {
   // Reads the next chunk inside `parent`: a 'DMUI' with four values moves
   // and sizes the window; anything else changes nothing.
   virtual void ReadChunk(LChunkReader& parent);
+  // The part of ReadChunk that takes one chunk already opened: kinds that
+  // walk the nested chunks themselves hand it what they do not know.
+  void ReadBaseChunk(LChunkReader& chunk);
 
   LMessage Handle(const LMessage& in) override;
 

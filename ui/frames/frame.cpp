@@ -595,6 +595,10 @@ void LFrame::SetEngineVars(LLayoutScript& /*engine*/) {}
 
 void LFrame::AfterEngine(LLayoutScript& /*engine*/) {}
 
+LLayoutScript* LFrame::LiveEngine() {
+  return HasLayout() && m_layout_mode == LLayoutMode::kLive ? &Engine() : nullptr;
+}
+
 LLayoutScript& LFrame::Engine() {
   if (!m_engine) {
     m_engine = std::make_unique<LLayoutScript>(m_children);

@@ -189,6 +189,9 @@ class LFrame : public LPane {
   }
   // The frame's own area in its children's coordinates.
   CLRect LocalArea() const noexcept;
+  // The kept engine of a live layout, for hosts that call the layout's own
+  // functions; null without a layout or in script-pass mode.
+  LLayoutScript* LiveEngine();
 
  private:
   // The frame as (0, 0, width, height) of the window's content.
