@@ -30,11 +30,13 @@ namespace {
 
 // Each 'LAYO' the code opens: how many lines it has, and the names (variables
 // or macros of line 0 in the direct evaluator, globals or functions in the
-// compiled one) that layouts and their hosts read from it.
+// compiled one) that layouts and their hosts read from it. A layout kept
+// live only ever runs compiled, so its names are looked up there alone.
 struct LayoutNames {
   const char* resource;
   uint32_t lines;
   std::vector<const char*> names;
+  bool live_only = false;
 };
 
 const LayoutNames kLayoutNames[] = {
@@ -54,6 +56,10 @@ const LayoutNames kLayoutNames[] = {
     {"FLWCWIN", 3, {"cols"}},
     {"FLWCELL", 3, {}},
     {"FLWCCELL", 3, {}},
+    {"MONWIN", 3, {"cols", "rows", "Lw", "Lh", "PREF"}, true},
+    {"MONSTATF", 3, {"cw", "ch"}},
+    {"MONDTLF", 3, {}, true},
+    {"MONDTLCELL", 3, {}, true},
 };
 
 // Each 'CST#' the code opens, how many strings it reads from it, and which
@@ -71,6 +77,8 @@ const StringListNames kStringLists[] = {
     {"CSIMPLEPROGRESSDIALOG", 2},
     {"MONSTATF", 2},
     {"TURNSTAT", 2},
+    {"MONWIN", 1},
+    {"MONDTLF", 3},
     {"CSIMPLEMESSAGEDIALOG", 3},
     {"CFILEERRDIALOG", 2},
     {"CSAVECHANGESDIALOG", 6},
@@ -89,8 +97,8 @@ const StringListNames kStringLists[] = {
 
 // The menu bars ('BNMT') the code builds, and the menus ('UNMT') it looks up
 // by name in the application's bar.
-const char* const kMenuBarNames[] = {"APP", "FLOW"};
-const char* const kMenuNames[] = {"APPMENU", "FILE", "EDIT", "WINDOW", "HELP", "FLOW"};
+const char* const kMenuBarNames[] = {"APP", "FLOW", "MONITOR"};
+const char* const kMenuNames[] = {"APPMENU", "FILE", "EDIT", "WINDOW", "HELP", "FLOW", "MONITOR"};
 
 // Each 'TPNG' picture the code loads by name.
 std::vector<std::string> PictureNames() {
@@ -98,6 +106,7 @@ std::vector<std::string> PictureNames() {
   names.emplace_back(CDropDownCmdBtn::kImageName);
   names.emplace_back(kAppPictureName);  // the standard dialogs' icon
   names.emplace_back("WARNING");         // the signal panel's frame-period warning
+  for (const char* monitor : {"DTLMTROF", "DTLMTRON", "CNOZOOM"}) names.emplace_back(monitor);
   return names;
 }
 
@@ -187,7 +196,7 @@ TEST_F(AppResources, EveryLayoutTheCodeOpensHasItsLinesAndNames) {
           std::any_of(variables.begin(), variables.end(), [&](const LCalc::Variable& v) { return v.name.View() == name; }) ||
           std::any_of(calc.Macros().begin(), calc.Macros().end(),
                       [&](const LCalc::Macro& m) { return m.name.View() == name; });
-      EXPECT_TRUE(in_calc) << "line 0 defines it";
+      EXPECT_TRUE(in_calc || row.live_only) << "line 0 defines it";
       const bool in_script = script.Program().Globals().Find(name) != LScriptNameTable::kMissing ||
                              script.Program().FindFunction(name) != nullptr;
       EXPECT_TRUE(in_script) << "the compiled layout defines it";
