@@ -1,59 +1,110 @@
 #include "levels/monitor/monitor_win.h"
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
 #include "engine/modules/module_mgr.h"
+#include "foundation/prefs/app_settings.h"
+#include "foundation/prefs/pref_node.h"
+#include "foundation/records/chunk_format.h"
+#include "foundation/runtime/mouse_state.h"
 #include "foundation/runtime/ticks.h"
 #include "foundation/text/numbers.h"
 #include "levels/monitor/monitor_grid.h"
 #include "platform/window_style.h"
+#include "ui/draw/font.h"
+#include "ui/layout/layout_script.h"
 #include "ui/menus/menu.h"
+#include "ui/menus/menu_bar.h"
+#include "ui/menus/window_menu_bar.h"
 #include "ui/windows/window_placer.h"
 
 namespace {
 
-LWindowSpec MonitorSpec() {
+constexpr char kMenuBarName[] = "MONITOR";
+constexpr char kWindowLayout[] = "MONWIN";
+constexpr char kStatusLayout[] = "MONSTATF";
+constexpr char kCursorName[] = "CNOZOOM";
+constexpr char kDetailKey[] = "detail";
+constexpr char kDetailChannelKey[] = "lastdetail";
+constexpr int32_t kLastChannel = CMonDetailList::kChannels - 1;
+
+LWindowSpec MonitorSpec(LHandler* manager) {
   using namespace platform;
   return LWindowSpec(LWindowSpec::kModule,
                      LWindowStyle(kWindowTitled | kWindowClosable | kWindowMiniaturizable | kWindowResizable,
-                                  kWindowLevelNormal));
+                                  kWindowLevelNormal),
+                     std::make_shared<CWindowMenuBar>(manager, LResKey(kMenuBarName)));
 }
+
+LStrListResRef OpenList(const char* name, uint32_t type) {
+  LStrListResRef list;
+  list.Open(name, nullptr, type);
+  return list;
+}
+
+// One cursor for every Monitor window.
+const LHandle<LResCursor>& PickCursor() {
+  static LHandle<LResCursor> cursor;
+  if (!cursor || !cursor->IsValid()) cursor = LHandle<LResCursor>(new LResCursor(kCursorName));
+  return cursor;
+}
+
+LRec* MonitorOptionsRecord(CAppSettings* settings) {
+  return settings && settings->Root() ? settings->Root()->GetNested(kSetMonitor) : nullptr;
+}
+
+int32_t ClampChannel(long channel) { return static_cast<int32_t>(std::clamp<long>(channel, 0, kLastChannel)); }
 
 CMonDriver::Listeners::Entry Listener(CMonitorWin* window, CMonDriver::OutputFn fn) { return {window, fn}; }
 
 }  // namespace
 
 CMonitorWin::CMonitorWin(LHandler* manager, LPane* window_parent, LAsyncHost* host, CMonDriver* driver)
-    : CModuleWin(manager, window_parent, MonitorSpec(), &SavedPlace()),
+    : CModuleWin(manager, window_parent, MonitorSpec(manager), &SavedPlace()),
       m_host(host),
       m_driver(driver),
       m_feed(LTicks::Now().ms),
       m_note(this, host),
       m_status_timer(this),
       m_redraw_timer(this),
+      m_cursor(PickCursor()),
       m_bars(this, this),
-      m_status_label(this, this),
-      m_status(this, this) {
+      m_status_frame(this, OpenList(kStatusLayout, kResTypeLayout), true),
+      m_opener(&m_status_frame, &m_status_frame),
+      m_status_label(&m_status_frame, &m_status_frame),
+      m_status(&m_status_frame, &m_status_frame),
+      m_detail(this) {
+  SetTitle(OpenList(kWindowLayout, kResTypeStrings).GetString(0).View());
   m_turn_strings.Open("TURNSTAT", nullptr, kResTypeStrings);
-  LStrListResRef status_strings;
-  status_strings.Open("MONSTATF", nullptr, kResTypeStrings);
+  const LStrListResRef status_strings = OpenList(kStatusLayout, kResTypeStrings);
+  const LFont font(platform::FontKind::kSmallSystem);
+  m_status_label.SetFont(font);
   m_status_label.SetText(status_strings.GetString(0).View());
   m_status_text = status_strings.GetString(1);
+  m_status.SetFont(font);
   m_status.SetText(m_status_text.View());
   for (int32_t group = 0; group < CMonBarsPane::kGroups; ++group) {
     auto label = std::make_unique<LTextPane>(this, this);
+    label->SetFont(font);
     label->SetText(FormatULong(static_cast<unsigned long>(group * CMonBarsPane::kGroupChannels + 1)).View());
     m_labels[static_cast<size_t>(group)] = std::move(label);
   }
+  m_detail.ChangeState(LPaneState::kHide);
+  SetLayout(OpenList(kWindowLayout, kResTypeLayout), LLayoutMode::kLive);
   PlaceWindow(kDefaultPlace);
-  Arrange();
+  Relayout();
   if (m_driver) m_driver->AddListener(Listener(this, &FrameArrived));
   m_status_timer.Start(kStatusPeriodMs);
+  m_settings = CAppSettings::Instance();
+  if (m_settings) m_settings->AddListener(this, &SettingsChanged);
 }
 
 CMonitorWin::~CMonitorWin() {
-  // No frame may reach the feed once the window starts going.
+  // No frame and no settings change may reach the window once it starts
+  // going.
+  if (m_settings && CAppSettings::Instance() == m_settings) m_settings->RemoveListener(this, &SettingsChanged);
   if (m_driver) m_driver->RemoveListener(Listener(this, &FrameArrived));
   m_note.Cancel();
 }
@@ -75,8 +126,16 @@ void CMonitorWin::FrameArrived(void* context, CDmxFrame& frame) {
   if (window->m_feed.Arrive(frame)) window->m_note.Post();
 }
 
+void CMonitorWin::SettingsChanged(void* context, LRecChange& change) {
+  auto* window = static_cast<CMonitorWin*>(context);
+  if (change.record == nullptr || change.record != MonitorOptionsRecord(window->m_settings)) return;
+  window->m_detail.SetOptions(SMonitorOptions::Current());
+  if (window->IsDetailOpen()) window->Reflow();
+}
+
 void CMonitorWin::Redraw() {
   m_bars.Update(m_drawn);
+  m_detail.List().Update(m_drawn);
   m_redraw_timer.Start(kRedrawPeriodMs);
 }
 
@@ -100,21 +159,137 @@ void CMonitorWin::StatusTick() {
 
 void CMonitorWin::SetHold(MonitorHold hold) { m_feed.SetHold(hold, LTicks::Now().ms); }
 
-void CMonitorWin::Arrange() {
-  const CLRect frame = Frame();
-  m_bars.SetFrame(CLRect{frame.left, frame.top, frame.left + m_bars.PrefWidth(0), frame.top + m_bars.PrefHeight(0)});
+void CMonitorWin::SetEngineVars(LLayoutScript& engine) {
+  CModuleWin::SetEngineVars(engine);
+  engine.SetVar("cols", m_bars.Cols());
+  engine.SetVar("rows", m_bars.Rows());
+}
+
+void CMonitorWin::AfterEngine(LLayoutScript& engine) {
+  CModuleWin::AfterEngine(engine);
   for (int32_t group = 0; group < CMonBarsPane::kGroups; ++group) {
     m_labels[static_cast<size_t>(group)]->SetFrame(m_bars.LabelRect(group));
   }
-  const int32_t top = m_bars.Frame().bottom + 2;
-  const int32_t label_right = frame.left + CMonBarsPane::kCellMargin + 48;
-  m_status_label.SetFrame(CLRect{frame.left + CMonBarsPane::kCellMargin, top, label_right, top + 16});
-  m_status.SetFrame(CLRect{label_right + 4, top, std::max(frame.right - 4, label_right + 8), top + 16});
 }
 
-void CMonitorWin::FrameChanged(const CLRect& old_frame) {
-  CModuleWin::FrameChanged(old_frame);
-  Arrange();
+void CMonitorWin::SetDetailOpen(bool open) {
+  m_opener.SetState(open);
+  if (m_detail.IsVisible() == open) return;
+  m_detail.ChangeState(open ? LPaneState::kShow : LPaneState::kHide);
+  Reflow();
+}
+
+void CMonitorWin::ScrollDetail() { m_detail.List().ScrollToChannel(m_detail_channel); }
+
+void CMonitorWin::ShowDetailChannel(int32_t channel) {
+  m_detail_channel = ClampChannel(channel);
+  SetDetailOpen(true);
+  ScrollDetail();
+}
+
+int32_t CMonitorWin::ChannelUnderMouse() {
+  const LMouseState* mouse = LMouseState::Instance();
+  if (!mouse) return -1;
+  const LMousePoint where = mouse->Location();
+  return m_bars.ChannelAt(m_bars.GlobalToLocal({where.x, where.y}));
+}
+
+void CMonitorWin::ToggleOption(uint8_t field) {
+  LRec* options = MonitorOptionsRecord(m_settings);
+  if (!options) return;
+  LRecRef(options).SetU8(nullptr, field, options->GetU8(field) != 0 ? 0 : 1);
+}
+
+void CMonitorWin::ReadyMenus(LMenuBar& bar) {
+  if (const LRec* options = MonitorOptionsRecord(m_settings)) {
+    bar.EnableCommand("cMonitor_Value");
+    bar.EnableCommand("cMonitor_Percent");
+    if (options->GetU8(kMonitorShowValues) != 0) bar.CheckCommand("cMonitor_Value");
+    if (options->GetU8(kMonitorPercent) != 0) bar.CheckCommand("cMonitor_Percent");
+  }
+  bar.EnableCommand("cMonitor_HoldNone");
+  bar.EnableCommand("cMonitor_HoldMax");
+  bar.EnableCommand("cMonitor_HoldMin");
+  switch (m_feed.Hold()) {
+    case MonitorHold::kNone:
+      bar.CheckCommand("cMonitor_HoldNone");
+      break;
+    case MonitorHold::kMax:
+      bar.CheckCommand("cMonitor_HoldMax");
+      bar.EnableCommand(LStdCmd_Delete);
+      break;
+    case MonitorHold::kMin:
+      bar.CheckCommand("cMonitor_HoldMin");
+      bar.EnableCommand(LStdCmd_Delete);
+      break;
+  }
+}
+
+LMessage CMonitorWin::HandleMouse(const LMessage& in, bool& handled) {
+  handled = true;
+  if (in.Is(LMouse_Cursor) && ChannelUnderMouse() >= 0) {
+    SetCursorObject(m_cursor.Get());
+    return {};
+  }
+  if (in.Is(LMouse_Click)) {
+    const int32_t channel = ChannelUnderMouse();
+    if (channel >= 0) {
+      ShowDetailChannel(channel);
+      m_picking = true;
+      return LMessage(LPane_ReqCapture, &m_bars, this);
+    }
+  } else if (in.Is(LMouse_Move) && m_picking) {
+    const int32_t channel = ChannelUnderMouse();
+    if (channel >= 0 && channel != m_detail_channel) ShowDetailChannel(channel);
+    return {};
+  } else if (in.Is(LMouse_Release) && m_picking) {
+    m_picking = false;
+    return {};
+  }
+  handled = false;
+  return {};
+}
+
+void CMonitorWin::WriteKeys(LPrefNode& node) {
+  node.PutInt(kDetailKey, IsDetailOpen() ? 1 : 0);
+  node.PutInt(kDetailChannelKey, m_detail_channel);
+  CModuleWin::WriteKeys(node);
+}
+
+void CMonitorWin::ReadKeys(LPrefNode& node) {
+  const bool open = node.GetInt(kDetailKey, IsDetailOpen() ? 1 : 0) != 0;
+  m_detail_channel = ClampChannel(node.GetInt(kDetailChannelKey, m_detail_channel));
+  SetDetailOpen(open);
+  Relayout();
+  CModuleWin::ReadKeys(node);
+  ScrollDetail();
+}
+
+void CMonitorWin::WriteChunk(LChunkWriter& parent) {
+  {
+    LChunkWriter state(parent, kStateTag);
+    state.PutU16(IsDetailOpen() ? 1 : 0);
+    state.PutU16(static_cast<uint16_t>(m_detail_channel));
+  }
+  CModuleWin::WriteChunk(parent);
+}
+
+void CMonitorWin::ReadChunk(LChunkReader& parent) {
+  bool open = IsDetailOpen();
+  for (;;) {
+    LChunkReader chunk(parent);
+    if (chunk.Tag() == 0) break;
+    if (chunk.Tag() != kStateTag) {
+      ReadBaseChunk(chunk);
+      continue;
+    }
+    uint32_t value = 0;
+    if (chunk.GetU16(value)) open = value != 0;
+    if (chunk.GetU16(value)) m_detail_channel = ClampChannel(value);
+  }
+  SetDetailOpen(open);
+  Relayout();
+  ScrollDetail();
 }
 
 LMessage CMonitorWin::Handle(const LMessage& in) {
@@ -131,17 +306,40 @@ LMessage CMonitorWin::Handle(const LMessage& in) {
     StatusTick();
     return {};
   }
+  if (in.Origin() == LMouseState::Instance()) {
+    bool handled = false;
+    LMessage reply = HandleMouse(in, handled);
+    if (handled) return reply;
+  }
+  if (in.Is(COpener_Change) && in.Origin() == &m_opener) {
+    m_detail.ChangeState(m_opener.IsOpened() ? LPaneState::kShow : LPaneState::kHide);
+    Reflow();
+    if (m_opener.IsOpened()) ScrollDetail();
+    return {};
+  }
   if (in.Is(LWindowPlacer_Sizing)) {
-    if (auto* placer = dynamic_cast<LWindowPlacer*>(in.Origin())) {
-      const SMonitorGrid grid = MonitorGridForSize(placer->Width(), placer->Height() - kStatusHeight,
-                                                   CMonBarsPane::kCellWidth, CMonBarsPane::kCellHeight);
+    auto* placer = dynamic_cast<LWindowPlacer*>(in.Origin());
+    if (LLayoutScript* engine = LiveEngine(); placer && engine) {
+      const int32_t proposed_width[] = {placer->Width()};
+      const int32_t proposed_height[] = {placer->Height()};
+      const int32_t width = engine->CallFunction("Lw", proposed_width);
+      const int32_t height = engine->CallFunction("Lh", proposed_height);
+      const SMonitorGrid grid =
+          MonitorGridForSize(width, height, CMonBarsPane::kCellWidth, CMonBarsPane::kCellHeight);
       m_bars.SetGrid(grid.cols);
-      placer->LimitPrefer(m_bars.PrefWidth(0), m_bars.PrefHeight(0) + kStatusHeight);
+      SetEngineVars(*engine);
+      if (engine->RunPref()) placer->LimitPrefer(engine->SelfRect().Width(), engine->SelfRect().Height());
     }
+    return CModuleWin::Handle(in);
+  }
+  if (in.Is(LMenuBar_Ready)) {
+    if (auto* bar = dynamic_cast<LMenuBar*>(in.Origin())) ReadyMenus(*bar);
     return CModuleWin::Handle(in);
   }
   if (in.Is(LMenuItem_Selected)) {
     if (const auto* item = dynamic_cast<const LMenuItem*>(in.Origin())) {
+      if (item->HasCommand("cMonitor_Value")) return ToggleOption(kMonitorShowValues), LMessage{};
+      if (item->HasCommand("cMonitor_Percent")) return ToggleOption(kMonitorPercent), LMessage{};
       if (item->HasCommand("cMonitor_HoldNone")) return SetHold(MonitorHold::kNone), LMessage{};
       if (item->HasCommand("cMonitor_HoldMax")) return SetHold(MonitorHold::kMax), LMessage{};
       if (item->HasCommand("cMonitor_HoldMin")) return SetHold(MonitorHold::kMin), LMessage{};

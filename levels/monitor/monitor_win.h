@@ -9,9 +9,21 @@
 // the smallest and largest slot counts and the frame rate; string 0 when no
 // frame came) and, with no hold, lets the bars fall to zero once no frame
 // arrived for a whole period. The hold commands choose no hold, hold maximum
-// or hold minimum; "LStdCmd_Delete" empties the hold.
-// A proposed window size snaps to the group grid that suits its aspect
-// (levels/monitor/monitor_grid.h).
+// or hold minimum; "LStdCmd_Delete" empties the hold. "cMonitor_Value" and
+// "cMonitor_Percent" switch the application-wide display options, which
+// every Monitor window follows.
+// Below the bars, the status line ("MONSTATF") with its opener, and the
+// detail strip (levels/monitor/mon_detail.h). A click on a bar opens the
+// strip at that channel and keeps the mouse: moving picks the channel under
+// it; over a bar the cursor is "CNOZOOM".
+// Layout "MONWIN" (kept live): the bars 1, the status line 2, the strip 3;
+// the window sets "cols" and "rows" to the group grid. A proposed window
+// size snaps to the grid that suits the area Lw(width) x Lh(height) leaves
+// for the groups (levels/monitor/monitor_grid.h); PREF then gives the size.
+// Saved state: preference keys "detail" (1 when the strip is open) and
+// "lastdetail" (its channel, 0-based); the 'MNTR' chunk holds the same as
+// two big-endian u16 before the base's 'DMUI'. A channel read past 511 is
+// taken as 511.
 // Main thread only, except the listener (worker, work lock held).
 #pragma once
 
@@ -22,21 +34,30 @@
 #include "engine/drivers/pass_drivers.h"
 #include "engine/modules/module_kinds.h"
 #include "engine/modules/module_win.h"
+#include "foundation/records/rec.h"
 #include "foundation/res/str_list_res.h"
 #include "foundation/runtime/timer.h"
 #include "foundation/threads/async.h"
 #include "foundation/threads/async_event.h"
 #include "levels/monitor/mon_bars_pane.h"
+#include "levels/monitor/mon_detail.h"
 #include "levels/monitor/monitor_feed.h"
+#include "ui/buttons/opener.h"
+#include "ui/draw/res_cursor.h"
+#include "ui/frames/layout_frame.h"
 #include "ui/panes/text_pane.h"
+
+class CAppSettings;
+class LMenuBar;
 
 class CMonitorWin : public CModuleWin {
  public:
   static constexpr uint32_t kStatusPeriodMs = 1000;
   static constexpr uint32_t kRedrawPeriodMs = 33;
   static constexpr int32_t kStatusHeight = 20;
+  static constexpr uint32_t kStateTag = FourCC("MNTR");
   // Where a new Monitor window opens while the kind has no saved place: the
-  // grid of 4 x 2 groups and the status line.
+  // grid of 4 x 2 groups and about the status line (the layout grows it).
   static constexpr CLRect kDefaultPlace{60, 80, 60 + 4 * CMonBarsPane::kCellWidth,
                                         80 + 2 * CMonBarsPane::kCellHeight + kStatusHeight};
 
@@ -53,18 +74,37 @@ class CMonitorWin : public CModuleWin {
   const LStr& StatusText() const noexcept { return m_status_text; }
   CMonBarsPane& Bars() noexcept { return m_bars; }
   const CDmxFrame& DrawnFrame() const noexcept { return m_drawn; }
+  CMonDetailFrame& Detail() noexcept { return m_detail; }
+  CLayoutFrame& StatusFrame() noexcept { return m_status_frame; }
+  bool IsDetailOpen() const noexcept { return m_opener.IsOpened(); }
+  int32_t DetailChannel() const noexcept { return m_detail_channel; }
+  // Opens the strip (when closed) and centres it on the channel (0..511).
+  void ShowDetailChannel(int32_t channel);
 
+  void WriteKeys(LPrefNode& node) override;
+  void ReadKeys(LPrefNode& node) override;
+  void WriteChunk(LChunkWriter& parent) override;
+  void ReadChunk(LChunkReader& parent) override;
   LMessage Handle(const LMessage& in) override;
 
  protected:
-  void FrameChanged(const CLRect& old_frame) override;
+  void SetEngineVars(LLayoutScript& engine) override;
+  void AfterEngine(LLayoutScript& engine) override;
 
  private:
   static void FrameArrived(void* context, CDmxFrame& frame);
+  static void SettingsChanged(void* context, LRecChange& change);
   void Redraw();
   void StatusTick();
   void SetHold(MonitorHold hold);
-  void Arrange();
+  // Shows or hides the strip and sizes the window to the layout.
+  void SetDetailOpen(bool open);
+  void ScrollDetail();
+  // The channel under the mouse, or -1.
+  int32_t ChannelUnderMouse();
+  void ToggleOption(uint8_t field);
+  void ReadyMenus(LMenuBar& bar);
+  LMessage HandleMouse(const LMessage& in, bool& handled);
 
   LAsyncHost* const m_host;
   CMonDriver* const m_driver;  // owned by the module manager's entry
@@ -75,8 +115,16 @@ class CMonitorWin : public CModuleWin {
   LTimer m_redraw_timer;
   LStrListResRef m_turn_strings;
   LStr m_status_text;
+  CAppSettings* m_settings = nullptr;  // whose listener this window is
+  LHandle<LResCursor> m_cursor;
+  int32_t m_detail_channel = 0;
+  bool m_picking = false;  // a click on a bar holds the mouse
+  // The layout's panes, in its order; the labels after them.
   CMonBarsPane m_bars;
-  std::array<std::unique_ptr<LTextPane>, CMonBarsPane::kGroups> m_labels;
+  CLayoutFrame m_status_frame;
+  COpener m_opener;
   LTextPane m_status_label;
   LTextPane m_status;
+  CMonDetailFrame m_detail;
+  std::array<std::unique_ptr<LTextPane>, CMonBarsPane::kGroups> m_labels;
 };

@@ -43,6 +43,8 @@
 //   monitor     a Monitor window fed 30 frames a second (slot 1 at 255,
 //               slot 65 at 128) on an injected clock, after its first status
 //               report (--kind and --size are ignored)
+//   monitordetail  the same with a ramp in slots 1 to 32 and the detail
+//               strip opened by a click on channel 9's bar
 //   siginfo     the signal panel of a flow whose interface reads back break
 //               176, mark after break 12, and receives 512-slot frames every
 //               23 ms, after its first update (--kind and --size are ignored)
@@ -88,6 +90,7 @@
 #include "foundation/res/res_folder.h"
 #include "foundation/res/str_list_res.h"
 #include "foundation/runtime/message.h"
+#include "foundation/runtime/mouse_state.h"
 #include "foundation/text/numbers.h"
 #include "foundation/runtime/timer.h"
 #include "foundation/records/param_list.h"
@@ -128,7 +131,8 @@ int Usage() {
   std::fputs("usage: quorvane-shot [--kind 1|2|3] [--size WxH] scene NAME OUT.png\n"
              "scenes: empty, threepanes, celllist, scrolllist, simplepanes, controls, buttons,\n"
              "        message, savechanges, naming, progress, about, headers, monitor, menukey,\n"
-             "        siginfo, sigparam, viewprefs, flowchart\n",
+             "        siginfo, sigparam, viewprefs, flowchart,\n"
+             "        monitordetail\n",
              stderr);
   return 2;
 }
@@ -160,9 +164,9 @@ void RunDueTimers() {
 }
 
 // A Monitor window fed 30 frames a second of 512 slots (slot 1 at 255,
-// slot 65 at 128) on an injected clock, grabbed after its first status
-// report.
-int MonitorScene(const char* out) {
+// slot 65 at 128; with the detail, slots 1 to 32 ramp up) on an injected
+// clock, grabbed after its first status report.
+int MonitorScene(const char* out, bool detail) {
   AddAppResourceSources(DefaultResChain());
   engine_test::ManualHost host;
   CMonDriver driver(nullptr, &host);
@@ -173,7 +177,19 @@ int MonitorScene(const char* out) {
   frame.SetLength(CDmxFrame::kMaxLength);
   frame[1] = 255;
   frame[65] = 128;
+  if (detail) {
+    for (uint32_t slot = 1; slot <= 32; ++slot) frame[slot] = static_cast<uint8_t>(slot * 8 - 1);
+  }
   auto window = std::make_unique<CMonitorWin>(nullptr, nullptr, &host, &driver);
+  LMouseState mouse;
+  if (detail) {
+    // A click on channel 9's bar (0-based 8), as the user makes it.
+    const CLRect bars = window->Bars().BarsRect(0);
+    const CLRect content = window->WindowContentRect();
+    mouse.Update(nullptr, {content.left + bars.left + 2 * 8 + 1, content.top + bars.bottom - 4}, 0);
+    LMessage(LMouse_Click, &mouse, &window->Bars()).Send();
+    LMessage(LMouse_Release, &mouse, &window->Bars()).Send();
+  }
   for (uint32_t ms = 0; ms < 1000; ++ms) {
     if (ms % 100 < 90 && ms % 100 % 30 == 0) {  // 3 frames every 100 ms
       host.Lock();
@@ -486,7 +502,7 @@ int main(int argc, char** argv) {
   if (scene != "empty" && scene != "threepanes" && scene != "celllist" && scene != "scrolllist" &&
       scene != "simplepanes" && scene != "controls" && scene != "buttons" && scene != "headers" &&
       scene != "monitor" && scene != "siginfo" && scene != "viewprefs" && scene != "flowchart" &&
-      !IsDialogScene(scene)) {
+      scene != "monitordetail" && !IsDialogScene(scene)) {
     return Usage();
   }
 
@@ -498,7 +514,7 @@ int main(int argc, char** argv) {
   QApplication::setPalette(fusion->standardPalette());
   QApplication::setFont(QFont("DejaVu Sans", 10));
 
-  if (scene == "monitor") return MonitorScene(out);
+  if (scene == "monitor" || scene == "monitordetail") return MonitorScene(out, scene == "monitordetail");
   if (scene == "siginfo") return SigInfoScene(out);
   if (scene == "flowchart") return FlowChartScene(out);
   SceneOwner owner;

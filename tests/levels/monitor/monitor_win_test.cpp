@@ -6,8 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "foundation/files/stream.h"
+#include "foundation/prefs/app_settings.h"
+#include "foundation/records/chunk_format.h"
+#include "foundation/runtime/mouse_state.h"
 #include "foundation/threads/async.h"
 #include "ui/menus/menu.h"
+#include "ui/menus/menu_bar.h"
 #include "ui/windows/window_placer.h"
 #include "tests/support/engine_support.h"
 #include "tests/support/layout_support.h"
@@ -24,10 +29,13 @@ class MonitorWin : public window_support::WindowTest {
  protected:
   void SetUp() override {
     layout_support::UseAppResources();
-    made = std::make_unique<CMonitorWin>(nullptr, nullptr, &host, &driver);
+    RegisterSettingsSchemas();
+    settings = std::make_unique<CAppSettings>();
+    made = std::make_unique<CMonitorWin>(&owner, nullptr, &host, &driver);
   }
   void TearDown() override {
     made.reset();
+    settings.reset();
     window_support::WindowTest::TearDown();
   }
 
@@ -54,7 +62,22 @@ class MonitorWin : public window_support::WindowTest {
     EXPECT_TRUE(made->Handle(LMessage(LMenuItem_Selected, &item, made.get())).IsEmpty());
   }
   std::string Status() const { return std::string(made->StatusText().View()); }
+  // A mouse event at a point of the window's content.
+  void Mouse(LEventId id, CLPoint point) {
+    const CLRect content = made->WindowContentRect();
+    mouse.Update(nullptr, {content.left + point.x, content.top + point.y}, 0);
+    LMessage(id, &mouse, &made->Bars()).Send();
+  }
+  CLPoint BarOf(int32_t channel) const {
+    const CLRect bars = made->Bars().BarsRect(channel / CMonBarsPane::kGroupChannels);
+    return {bars.left + 2 * (channel % CMonBarsPane::kGroupChannels) + 1, bars.bottom - 4};
+  }
+  uint8_t Option(uint8_t field) const { return settings->Root()->GetNested(kSetMonitor)->GetU8(field); }
 
+  // Stands in for the module manager; the capture request reaches it.
+  window_support::WindowOwner owner;
+  LMouseState mouse;
+  std::unique_ptr<CAppSettings> settings;
   ManualHost host;
   CMonDriver driver{nullptr, &host};
   Chain chain{host, driver};
@@ -112,21 +135,33 @@ TEST_F(MonitorWin, HoldMaxKeepsThePeakAfterInputStopsUntilDeleteClearsIt) {
 
 TEST_F(MonitorWin, ProposedSizeSnapsToTheGroupGrid) {
   // A square of three by three cells, as the user drags it: 3 x 3.
+  const int32_t status = made->StatusFrame().PrefHeight(0);
+  ASSERT_GT(status, 0);
   LWindowPlacer placer(nullptr, true);
   placer.SetSizeRequest(40, 40, 4000, 4000);
-  placer.LimitPrefer(3 * CMonBarsPane::kCellWidth, 3 * CMonBarsPane::kCellHeight + CMonitorWin::kStatusHeight);
+  placer.LimitPrefer(3 * CMonBarsPane::kCellWidth, 3 * CMonBarsPane::kCellHeight + status);
   made->Handle(LMessage(LWindowPlacer_Sizing, &placer, made.get()));
   EXPECT_EQ(made->Bars().Cols(), 3);
   EXPECT_EQ(made->Bars().Rows(), 3);
   EXPECT_EQ(placer.Width(), 3 * CMonBarsPane::kCellWidth);
-  EXPECT_EQ(placer.Height(), 3 * CMonBarsPane::kCellHeight + CMonitorWin::kStatusHeight);
+  EXPECT_EQ(placer.Height(), 3 * CMonBarsPane::kCellHeight + status);
 
   // Very wide: one row of eight.
   placer.LimitPrefer(2000, 100);
   made->Handle(LMessage(LWindowPlacer_Sizing, &placer, made.get()));
   EXPECT_EQ(made->Bars().Cols(), 8);
   EXPECT_EQ(placer.Width(), 8 * CMonBarsPane::kCellWidth);
-  EXPECT_EQ(placer.Height(), CMonBarsPane::kCellHeight + CMonitorWin::kStatusHeight);
+  EXPECT_EQ(placer.Height(), CMonBarsPane::kCellHeight + status);
+
+  // With the detail strip open, its height is not counted as room for the
+  // groups.
+  made->ShowDetailChannel(0);
+  const int32_t detail = made->Detail().PrefHeight(0);
+  ASSERT_GT(detail, 0);
+  placer.LimitPrefer(3 * CMonBarsPane::kCellWidth, 3 * CMonBarsPane::kCellHeight + status + detail);
+  made->Handle(LMessage(LWindowPlacer_Sizing, &placer, made.get()));
+  EXPECT_EQ(made->Bars().Cols(), 3);
+  EXPECT_EQ(placer.Height(), 3 * CMonBarsPane::kCellHeight + status + detail);
 }
 
 TEST_F(MonitorWin, PointsInABarAreaMapToTheirChannel) {
@@ -137,6 +172,160 @@ TEST_F(MonitorWin, PointsInABarAreaMapToTheirChannel) {
   EXPECT_EQ(made->Bars().ChannelAt({bars.left + 2, y}), 65);
   EXPECT_EQ(made->Bars().ChannelAt({bars.left + 3, y}), 65);
   EXPECT_EQ(made->Bars().ChannelAt({bars.left, bars.top - 1}), -1);  // the label line
+}
+
+TEST_F(MonitorWin, ClickOnABarOpensTheDetailThereAndDraggingPicksTheChannelUnderTheMouse) {
+  Send(Levels(255, 128));
+  EXPECT_FALSE(made->IsDetailOpen());
+  EXPECT_FALSE(made->Detail().IsVisible());
+
+  Mouse(LMouse_Click, BarOf(300));
+  EXPECT_TRUE(made->IsDetailOpen());
+  EXPECT_TRUE(made->Detail().IsVisible());
+  EXPECT_EQ(made->DetailChannel(), 300);
+  const CMonDetailList& list = made->Detail().List();
+  ASSERT_GT(list.FullColumns(), 2);
+  EXPECT_EQ(list.FirstColumn(), 300 - list.FullColumns() / 2) << "the channel is in the middle";
+  EXPECT_GT(made->Detail().Frame().Height(), 0);
+  ASSERT_TRUE(owner.Got(LPane_ReqCapture)) << "the mouse stays with the bars";
+  EXPECT_EQ(owner.origins[owner.received.size() - 1], &made->Bars());
+
+  Mouse(LMouse_Move, BarOf(64));
+  EXPECT_EQ(made->DetailChannel(), 64);
+  Mouse(LMouse_Release, BarOf(64));
+  Mouse(LMouse_Move, BarOf(3));
+  EXPECT_EQ(made->DetailChannel(), 64) << "a move without the button picks nothing";
+
+  // The strip's ends: the first and the last full page.
+  Mouse(LMouse_Click, BarOf(511));
+  EXPECT_EQ(list.FirstColumn(), 512 - list.FullColumns());
+  Mouse(LMouse_Release, BarOf(511));
+  Mouse(LMouse_Click, BarOf(0));
+  EXPECT_EQ(list.FirstColumn(), 0);
+  Mouse(LMouse_Release, BarOf(0));
+  EXPECT_EQ(list.Level(0), 255);
+  EXPECT_EQ(list.Level(64), 128);
+}
+
+// The bytes of one window-state chunk as the module list writes it.
+template <typename WriteFn>
+std::vector<uint8_t> StateChunk(WriteFn write) {
+  LGrowBuffer<uint8_t> buffer;
+  {
+    LMemStrm stream(buffer);
+    LChunkWriter ui(stream, FourCC("MDUI"));
+    write(ui);
+  }
+  return std::vector<uint8_t>(buffer.Data(), buffer.Data() + buffer.Capacity());
+}
+
+TEST_F(MonitorWin, StateChunkRestoresTheOpenDetailAndItsChannel) {
+  made->ShowDetailChannel(200);
+  const std::vector<uint8_t> saved = StateChunk([&](LChunkWriter& ui) { made->WriteChunk(ui); });
+  made.reset();
+  const auto state = [](bool open, uint16_t channel) {
+    return StateChunk([&](LChunkWriter& ui) {
+      LChunkWriter chunk(ui, CMonitorWin::kStateTag);
+      chunk.PutU16(open ? 1 : 0);
+      chunk.PutU16(channel);
+    });
+  };
+
+  struct Case {
+    std::vector<uint8_t> bytes;
+    bool open;
+    int32_t channel;
+  };
+  const Case cases[] = {
+      {saved, true, 200},
+      {state(false, 7), false, 7},
+      {state(true, 60000), true, 511},  // past the last channel
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.channel);
+    CMonitorWin restored(nullptr, nullptr, &host, &driver);
+    LMemStrm stream(std::span<const uint8_t>(c.bytes));
+    LChunkReader ui(stream);
+    restored.ReadChunk(ui);
+    EXPECT_EQ(restored.IsDetailOpen(), c.open);
+    EXPECT_EQ(restored.Detail().IsVisible(), c.open);
+    EXPECT_EQ(restored.DetailChannel(), c.channel);
+  }
+}
+
+TEST_F(MonitorWin, ValueAndPercentCommandsSwitchTheSettingsAndEveryWindowsCells) {
+  CMonitorWin other(nullptr, nullptr, &host, &driver);
+  other.ShowDetailChannel(0);
+  Send(Levels(128, 0));
+  CMonDetailList& list = other.Detail().List();
+  auto* cell = static_cast<CMonDetailCell*>(list.PrepareCellAt({0, 0}));
+  ASSERT_NE(cell, nullptr);
+  EXPECT_EQ(cell->ValueText().Text(), "128");
+  EXPECT_EQ(cell->PercentText().Text(), "50");
+  const int32_t both_height = other.Detail().PrefHeight(0);
+
+  Command("cMonitor_Value");
+  EXPECT_EQ(Option(kMonitorShowValues), 0);
+  EXPECT_FALSE(list.Options().values);
+  EXPECT_FALSE(other.Detail().Header(1).IsVisible());
+  EXPECT_LT(other.Detail().PrefHeight(0), both_height) << "the strip loses the value line";
+  cell = static_cast<CMonDetailCell*>(list.PrepareCellAt({0, 0}));
+  EXPECT_EQ(cell->ValueText().Text(), "");
+  EXPECT_EQ(cell->PercentText().Text(), "50");
+
+  Command("cMonitor_Percent");
+  Command("cMonitor_Value");
+  EXPECT_EQ(Option(kMonitorShowValues), 1);
+  EXPECT_EQ(Option(kMonitorPercent), 0);
+  EXPECT_TRUE(other.Detail().Header(1).IsVisible());
+  EXPECT_FALSE(other.Detail().Header(2).IsVisible());
+  cell = static_cast<CMonDetailCell*>(list.PrepareCellAt({0, 0}));
+  EXPECT_EQ(cell->ValueText().Text(), "128");
+  EXPECT_EQ(cell->PercentText().Text(), "");
+}
+
+TEST_F(MonitorWin, PercentRoundsTheLevel) {
+  struct Case {
+    uint8_t level;
+    int32_t percent;
+  };
+  const Case cases[] = {{0, 0}, {1, 0}, {2, 1}, {128, 50}, {127, 50}, {254, 100}, {255, 100}};
+  for (const Case& c : cases) EXPECT_EQ(MonitorPercent(c.level), c.percent) << int{c.level};
+}
+
+TEST_F(MonitorWin, MenusAreEnabledAndCheckedByTheOptionsAndTheHold) {
+  LMenuBar bar(nullptr, LResKey("MONITOR"));
+  const auto ready = [&] {
+    bar.ResetStates();
+    made->Handle(LMessage(LMenuBar_Ready, &bar, made.get()));
+    bar.ApplyStates();
+  };
+  const auto item = [&](const char* command) {
+    LMenuItem* found = nullptr;
+    bar.ForEachItem([&](LMenuItem& each) {
+      if (each.HasCommand(command)) found = &each;
+    });
+    return found;
+  };
+  ASSERT_NE(item("LStdCmd_Delete"), nullptr);
+
+  ready();
+  for (const char* command : {"cMonitor_Value", "cMonitor_Percent", "cMonitor_HoldNone"}) {
+    EXPECT_TRUE(item(command)->IsEnabled()) << command;
+    EXPECT_TRUE(item(command)->IsChecked()) << command;
+  }
+  EXPECT_TRUE(item("cMonitor_HoldMax")->IsEnabled());
+  EXPECT_FALSE(item("cMonitor_HoldMax")->IsChecked());
+  EXPECT_FALSE(item("LStdCmd_Delete")->IsEnabled()) << "nothing held to clear";
+
+  Command("cMonitor_HoldMin");
+  Command("cMonitor_Percent");
+  ready();
+  EXPECT_TRUE(item("cMonitor_HoldMin")->IsChecked());
+  EXPECT_FALSE(item("cMonitor_HoldNone")->IsChecked());
+  EXPECT_TRUE(item("LStdCmd_Delete")->IsEnabled());
+  EXPECT_TRUE(item("cMonitor_Value")->IsChecked());
+  EXPECT_FALSE(item("cMonitor_Percent")->IsChecked());
 }
 
 }  // namespace
