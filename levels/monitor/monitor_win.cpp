@@ -70,7 +70,7 @@ CMonitorWin::CMonitorWin(LHandler* manager, LPane* window_parent, LAsyncHost* ho
       m_status_timer(this),
       m_redraw_timer(this),
       m_cursor(PickCursor()),
-      m_bars(this, this),
+      m_groups(this, this),
       m_status_frame(this, OpenList(kStatusLayout, kResTypeLayout), true),
       m_opener(&m_status_frame, &m_status_frame),
       m_status_label(&m_status_frame, &m_status_frame),
@@ -85,12 +85,6 @@ CMonitorWin::CMonitorWin(LHandler* manager, LPane* window_parent, LAsyncHost* ho
   m_status_text = status_strings.GetString(1);
   m_status.SetFont(font);
   m_status.SetText(m_status_text.View());
-  for (int32_t group = 0; group < CMonBarsPane::kGroups; ++group) {
-    auto label = std::make_unique<LTextPane>(this, this);
-    label->SetFont(font);
-    label->SetText(FormatULong(static_cast<unsigned long>(group * CMonBarsPane::kGroupChannels + 1)).View());
-    m_labels[static_cast<size_t>(group)] = std::move(label);
-  }
   m_detail.ChangeState(LPaneState::kHide);
   SetLayout(OpenList(kWindowLayout, kResTypeLayout), LLayoutMode::kLive);
   PlaceWindow(kDefaultPlace);
@@ -134,7 +128,7 @@ void CMonitorWin::SettingsChanged(void* context, LRecChange& change) {
 }
 
 void CMonitorWin::Redraw() {
-  m_bars.Update(m_drawn);
+  m_groups.Update(m_drawn);
   m_detail.List().Update(m_drawn);
   m_redraw_timer.Start(kRedrawPeriodMs);
 }
@@ -161,15 +155,8 @@ void CMonitorWin::SetHold(MonitorHold hold) { m_feed.SetHold(hold, LTicks::Now()
 
 void CMonitorWin::SetEngineVars(LLayoutScript& engine) {
   CModuleWin::SetEngineVars(engine);
-  engine.SetVar("cols", m_bars.Cols());
-  engine.SetVar("rows", m_bars.Rows());
-}
-
-void CMonitorWin::AfterEngine(LLayoutScript& engine) {
-  CModuleWin::AfterEngine(engine);
-  for (int32_t group = 0; group < CMonBarsPane::kGroups; ++group) {
-    m_labels[static_cast<size_t>(group)]->SetFrame(m_bars.LabelRect(group));
-  }
+  engine.SetVar("cols", m_groups.Columns());
+  engine.SetVar("rows", m_groups.Rows());
 }
 
 void CMonitorWin::SetDetailOpen(bool open) {
@@ -191,7 +178,7 @@ int32_t CMonitorWin::ChannelUnderMouse() {
   const LMouseState* mouse = LMouseState::Instance();
   if (!mouse) return -1;
   const LMousePoint where = mouse->Location();
-  return m_bars.ChannelAt(m_bars.GlobalToLocal({where.x, where.y}));
+  return m_groups.ChannelAt(m_groups.GlobalToLocal({where.x, where.y}));
 }
 
 void CMonitorWin::ToggleOption(uint8_t field) {
@@ -231,13 +218,14 @@ LMessage CMonitorWin::HandleMouse(const LMessage& in, bool& handled) {
     SetCursorObject(m_cursor.Get());
     return {};
   }
-  if (in.Is(LMouse_Click)) {
+  if (in.Is(LMouse_Click) || (in.Is(LListPane_Clicked) && in.Origin() == &m_groups)) {
     const int32_t channel = ChannelUnderMouse();
     if (channel >= 0) {
       ShowDetailChannel(channel);
       m_picking = true;
-      return LMessage(LPane_ReqCapture, &m_bars, this);
+      return LMessage(LPane_ReqCapture, &m_groups, this);
     }
+    if (in.Is(LListPane_Clicked)) return {};
   } else if (in.Is(LMouse_Move) && m_picking) {
     const int32_t channel = ChannelUnderMouse();
     if (channel >= 0 && channel != m_detail_channel) ShowDetailChannel(channel);
@@ -306,7 +294,7 @@ LMessage CMonitorWin::Handle(const LMessage& in) {
     StatusTick();
     return {};
   }
-  if (in.Origin() == LMouseState::Instance()) {
+  if (in.Origin() == LMouseState::Instance() || in.Origin() == &m_groups) {
     bool handled = false;
     LMessage reply = HandleMouse(in, handled);
     if (handled) return reply;
@@ -324,9 +312,8 @@ LMessage CMonitorWin::Handle(const LMessage& in) {
       const int32_t proposed_height[] = {placer->Height()};
       const int32_t width = engine->CallFunction("Lw", proposed_width);
       const int32_t height = engine->CallFunction("Lh", proposed_height);
-      const SMonitorGrid grid =
-          MonitorGridForSize(width, height, CMonBarsPane::kCellWidth, CMonBarsPane::kCellHeight);
-      m_bars.SetGrid(grid.cols);
+      const SMonitorGrid grid = MonitorGridForSize(width, height, m_groups.CellWidth(), m_groups.CellHeight());
+      m_groups.SetGrid(grid.cols);
       SetEngineVars(*engine);
       if (engine->RunPref()) placer->LimitPrefer(engine->SelfRect().Width(), engine->SelfRect().Height());
     }

@@ -16,8 +16,8 @@
 // detail strip (levels/monitor/mon_detail.h). A click on a bar opens the
 // strip at that channel and keeps the mouse: moving picks the channel under
 // it; over a bar the cursor is "CNOZOOM".
-// Layout "MONWIN" (kept live): the bars 1, the status line 2, the strip 3;
-// the window sets "cols" and "rows" to the group grid. A proposed window
+// Layout "MONWIN" (kept live): the group list 1, the status line 2, the
+// strip 3; the window sets "cols" and "rows" to the group grid. A proposed window
 // size snaps to the grid that suits the area Lw(width) x Lh(height) leaves
 // for the groups (levels/monitor/monitor_grid.h); PREF then gives the size.
 // Saved state: preference keys "detail" (1 when the strip is open) and
@@ -39,8 +39,8 @@
 #include "foundation/runtime/timer.h"
 #include "foundation/threads/async.h"
 #include "foundation/threads/async_event.h"
-#include "levels/monitor/mon_bars_pane.h"
 #include "levels/monitor/mon_detail.h"
+#include "levels/monitor/mon_group_list.h"
 #include "levels/monitor/monitor_feed.h"
 #include "ui/buttons/opener.h"
 #include "ui/draw/res_cursor.h"
@@ -54,12 +54,10 @@ class CMonitorWin : public CModuleWin {
  public:
   static constexpr uint32_t kStatusPeriodMs = 1000;
   static constexpr uint32_t kRedrawPeriodMs = 33;
-  static constexpr int32_t kStatusHeight = 20;
   static constexpr uint32_t kStateTag = FourCC("MNTR");
-  // Where a new Monitor window opens while the kind has no saved place: the
-  // grid of 4 x 2 groups and about the status line (the layout grows it).
-  static constexpr CLRect kDefaultPlace{60, 80, 60 + 4 * CMonBarsPane::kCellWidth,
-                                        80 + 2 * CMonBarsPane::kCellHeight + kStatusHeight};
+  // Where a new Monitor window opens while the kind has no saved place; the
+  // layout sizes it to the grid of 4 x 2 groups and the status line.
+  static constexpr CLRect kDefaultPlace{60, 80, 660, 280};
 
   CMonitorWin(LHandler* manager, LPane* window_parent, LAsyncHost* host, CMonDriver* driver);
   ~CMonitorWin() override;
@@ -72,7 +70,7 @@ class CMonitorWin : public CModuleWin {
   CMonDriver* Driver() const noexcept { return m_driver; }
   MonitorHold Hold() const noexcept { return m_feed.Hold(); }
   const LStr& StatusText() const noexcept { return m_status_text; }
-  CMonBarsPane& Bars() noexcept { return m_bars; }
+  CMonGroupList& Bars() noexcept { return m_groups; }
   const CDmxFrame& DrawnFrame() const noexcept { return m_drawn; }
   CMonDetailFrame& Detail() noexcept { return m_detail; }
   CLayoutFrame& StatusFrame() noexcept { return m_status_frame; }
@@ -89,7 +87,6 @@ class CMonitorWin : public CModuleWin {
 
  protected:
   void SetEngineVars(LLayoutScript& engine) override;
-  void AfterEngine(LLayoutScript& engine) override;
 
  private:
   static void FrameArrived(void* context, CDmxFrame& frame);
@@ -119,12 +116,11 @@ class CMonitorWin : public CModuleWin {
   LHandle<LResCursor> m_cursor;
   int32_t m_detail_channel = 0;
   bool m_picking = false;  // a click on a bar holds the mouse
-  // The layout's panes, in its order; the labels after them.
-  CMonBarsPane m_bars;
+  // The layout's panes, in its order.
+  CMonGroupList m_groups;
   CLayoutFrame m_status_frame;
   COpener m_opener;
   LTextPane m_status_label;
   LTextPane m_status;
   CMonDetailFrame m_detail;
-  std::array<std::unique_ptr<LTextPane>, CMonBarsPane::kGroups> m_labels;
 };

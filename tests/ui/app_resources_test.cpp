@@ -60,6 +60,7 @@ const LayoutNames kLayoutNames[] = {
     {"MONSTATF", 3, {"cw", "ch"}},
     {"MONDTLF", 3, {}, true},
     {"MONDTLCELL", 3, {}, true},
+    {"MONGRPCELL", 3, {"cols"}, true},
 };
 
 // Each 'CST#' the code opens, how many strings it reads from it, and which

@@ -69,8 +69,8 @@ class MonitorWin : public window_support::WindowTest {
     LMessage(id, &mouse, &made->Bars()).Send();
   }
   CLPoint BarOf(int32_t channel) const {
-    const CLRect bars = made->Bars().BarsRect(channel / CMonBarsPane::kGroupChannels);
-    return {bars.left + 2 * (channel % CMonBarsPane::kGroupChannels) + 1, bars.bottom - 4};
+    const CLRect bars = made->Bars().BarsRect(channel / CMonBarPane::kChannels);
+    return {bars.left + 2 * (channel % CMonBarPane::kChannels) + 1, bars.bottom - 4};
   }
   uint8_t Option(uint8_t field) const { return settings->Root()->GetNested(kSetMonitor)->GetU8(field); }
 
@@ -135,33 +135,39 @@ TEST_F(MonitorWin, HoldMaxKeepsThePeakAfterInputStopsUntilDeleteClearsIt) {
 
 TEST_F(MonitorWin, ProposedSizeSnapsToTheGroupGrid) {
   // A square of three by three cells, as the user drags it: 3 x 3.
+  const int32_t cell_width = made->Bars().CellWidth();
+  const int32_t cell_height = made->Bars().CellHeight();
   const int32_t status = made->StatusFrame().PrefHeight(0);
   ASSERT_GT(status, 0);
   LWindowPlacer placer(nullptr, true);
   placer.SetSizeRequest(40, 40, 4000, 4000);
-  placer.LimitPrefer(3 * CMonBarsPane::kCellWidth, 3 * CMonBarsPane::kCellHeight + status);
+  placer.LimitPrefer(3 * cell_width, 3 * cell_height + status);
   made->Handle(LMessage(LWindowPlacer_Sizing, &placer, made.get()));
-  EXPECT_EQ(made->Bars().Cols(), 3);
+  EXPECT_EQ(made->Bars().Columns(), 3);
   EXPECT_EQ(made->Bars().Rows(), 3);
-  EXPECT_EQ(placer.Width(), 3 * CMonBarsPane::kCellWidth);
-  EXPECT_EQ(placer.Height(), 3 * CMonBarsPane::kCellHeight + status);
+  EXPECT_EQ(placer.Width(), 3 * cell_width);
+  EXPECT_EQ(placer.Height(), 3 * cell_height + status);
+  made->SetWindowContentRect({100, 100, 100 + placer.Width(), 100 + placer.Height()});
+  EXPECT_EQ(made->Bars().ChannelAt(BarOf(449)), 449) << "the last group in the last row";
+  const CLRect last_cell = made->Bars().CellRect({2, 2});
+  EXPECT_EQ(made->Bars().ChannelAt({last_cell.left + 10, last_cell.bottom - 4}), -1) << "the ninth cell is empty";
 
   // Very wide: one row of eight.
   placer.LimitPrefer(2000, 100);
   made->Handle(LMessage(LWindowPlacer_Sizing, &placer, made.get()));
-  EXPECT_EQ(made->Bars().Cols(), 8);
-  EXPECT_EQ(placer.Width(), 8 * CMonBarsPane::kCellWidth);
-  EXPECT_EQ(placer.Height(), CMonBarsPane::kCellHeight + status);
+  EXPECT_EQ(made->Bars().Columns(), 8);
+  EXPECT_EQ(placer.Width(), 8 * cell_width);
+  EXPECT_EQ(placer.Height(), cell_height + status);
 
   // With the detail strip open, its height is not counted as room for the
   // groups.
   made->ShowDetailChannel(0);
   const int32_t detail = made->Detail().PrefHeight(0);
   ASSERT_GT(detail, 0);
-  placer.LimitPrefer(3 * CMonBarsPane::kCellWidth, 3 * CMonBarsPane::kCellHeight + status + detail);
+  placer.LimitPrefer(3 * cell_width, 3 * cell_height + status + detail);
   made->Handle(LMessage(LWindowPlacer_Sizing, &placer, made.get()));
-  EXPECT_EQ(made->Bars().Cols(), 3);
-  EXPECT_EQ(placer.Height(), 3 * CMonBarsPane::kCellHeight + status + detail);
+  EXPECT_EQ(made->Bars().Columns(), 3);
+  EXPECT_EQ(placer.Height(), 3 * cell_height + status + detail);
 }
 
 TEST_F(MonitorWin, PointsInABarAreaMapToTheirChannel) {
