@@ -17,6 +17,7 @@
 #include "tests/support/engine_support.h"
 #include "tests/support/layout_support.h"
 #include "tests/support/module_support.h"
+#include "tests/support/pref_support.h"
 #include "tests/support/window_support.h"
 
 namespace {
@@ -257,6 +258,27 @@ TEST_F(MonitorWin, StateChunkRestoresTheOpenDetailAndItsChannel) {
     EXPECT_EQ(restored.Detail().IsVisible(), c.open);
     EXPECT_EQ(restored.DetailChannel(), c.channel);
   }
+}
+
+TEST_F(MonitorWin, PreferenceKeysKeepTheDetailStripAndItsChannel) {
+  std::vector<uint8_t> bytes;
+  LVectorStrm stream(bytes);
+  LPrefStore store(stream);
+  LPrefNode node(store, "monitor");
+  made->ShowDetailChannel(130);
+  made->WriteKeys(node);
+
+  CMonitorWin restored(&owner, nullptr, &host, &driver);
+  restored.ReadKeys(node);
+  EXPECT_TRUE(restored.IsDetailOpen());
+  EXPECT_EQ(restored.DetailChannel(), 130);
+
+  node.PutInt("detail", 0);
+  node.PutInt("lastdetail", 4000);  // past the last channel
+  restored.ReadKeys(node);
+  EXPECT_FALSE(restored.IsDetailOpen());
+  EXPECT_FALSE(restored.Detail().IsVisible());
+  EXPECT_EQ(restored.DetailChannel(), 511);
 }
 
 TEST_F(MonitorWin, ValueAndPercentCommandsSwitchTheSettingsAndEveryWindowsCells) {
