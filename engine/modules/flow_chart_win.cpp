@@ -91,6 +91,11 @@ LMessage CFlowChartWin::Handle(const LMessage& in) {
       ApplyFloating();
       return LMessage::Empty();
     }
+  } else if (in.Is(LPane_ReqFocus) && in.Origin() == m_list.get()) {
+    // The focus moved to another flow's column: the signal panel follows.
+    const LMessage out = LFrame::Handle(in);
+    if (m_signals) m_signals->ShowFlowInPanel();
+    return out;
   } else if (in.Is(LListPane_Change) && in.Origin() == m_list.get() && m_list->Columns() != m_laid_columns) {
     // Columns came or went: lay out again with the new "cols".
     m_laid_columns = m_list->Columns();

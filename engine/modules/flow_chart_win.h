@@ -6,7 +6,8 @@
 // when no flow has the focus); "CAppCmd_FlowWin" toggles the application
 // setting "flowfloat" (0 or 1), which keeps the window on the floating level,
 // in front of the module windows. The signal panel and the timing dialog of
-// a flow come from its signal commands (flow_signal_cmds.h). Its close box
+// a flow come from its signal commands (flow_signal_cmds.h); the panel
+// follows the focus from flow to flow. Its close box
 // sends "LFrame_Close" to its owner, the application, which quits.
 // Preference key "wpos" (node "flowchart"): the content rectangle.
 // Main thread only.

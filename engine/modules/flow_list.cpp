@@ -143,10 +143,12 @@ LPane* CFlowChainCell::HitTest(CLPoint) { return nullptr; }
 
 // ---- Chain list
 
-CFlowChainList::CFlowChainList(LScrollFrame& frame, CModuleMgr& manager, std::vector<uint32_t>& scroll_rows)
+CFlowChainList::CFlowChainList(LScrollFrame& frame, CModuleMgr& manager, std::vector<uint32_t>& scroll_rows,
+                               const uint32_t& numbering)
     : CCellListPane(&frame, &frame, LListSelTracker::kModeSingle, false, false),
       m_manager(manager),
-      m_scroll_rows(scroll_rows) {
+      m_scroll_rows(scroll_rows),
+      m_numbering(numbering) {
   m_strings.Open(LResKey(LStr(kChainStringsName)), nullptr, kResTypeStrings);
   InsertColumns(0, 1);
   FitRows();
@@ -155,7 +157,8 @@ CFlowChainList::CFlowChainList(LScrollFrame& frame, CModuleMgr& manager, std::ve
 CFlowChainList::~CFlowChainList() = default;
 
 void CFlowChainList::StoreScroll() {
-  if (m_flow >= 0 && static_cast<size_t>(m_flow) < m_scroll_rows.size()) {
+  // A flow number from before the flows were renumbered names another flow.
+  if (m_shown_numbering == m_numbering && m_flow >= 0 && static_cast<size_t>(m_flow) < m_scroll_rows.size()) {
     m_scroll_rows[static_cast<size_t>(m_flow)] = static_cast<uint32_t>(std::max(FirstRow(), 0));
   }
 }
@@ -164,6 +167,7 @@ void CFlowChainList::SetFlow(int32_t flow) {
   BatchScope batch(*this);
   StoreScroll();
   m_flow = flow;
+  m_shown_numbering = m_numbering;
   const bool exists = flow >= 0 && static_cast<size_t>(flow) < m_manager.FlowCount();
   const int32_t rows = exists ? static_cast<int32_t>(m_manager.Flow(static_cast<size_t>(flow)).chain.Count()) + 2 : 0;
   if (Rows() > rows) RemoveRows(rows, Rows() - rows);
@@ -307,11 +311,12 @@ void CFlowChainList::FrameChanged(const CLRect& old_frame) {
 
 // ---- Flow cells
 
-CFlowCell::CFlowCell(CFlowList& list, CModuleMgr& manager, std::vector<uint32_t>& scroll_rows)
+CFlowCell::CFlowCell(CFlowList& list, CModuleMgr& manager, std::vector<uint32_t>& scroll_rows,
+                     const uint32_t& numbering)
     : CCellFrame(&list),
       popup(this, CNativeCtlSpec::InitDefault(0, LFont(platform::FontKind::kSmallSystem))),
       scroll(this, this, LScrollFrame::kVerticalBar, true),
-      chain(scroll, manager, scroll_rows),
+      chain(scroll, manager, scroll_rows, numbering),
       m_list(list),
       m_manager(manager) {
   scroll.SetContent(&chain);
@@ -477,11 +482,22 @@ void CFlowList::RefreshFlow(uint32_t flow) {
   UpdateCell({static_cast<int32_t>(flow), 0});
 }
 
+void CFlowList::ReleaseFlowCells() {
+  for (int32_t column = 0; column < Columns(); ++column) {
+    const CellRef cell(*this, {column, 0}, true);
+    if (auto* const frame = cell.IsLive() ? dynamic_cast<CFlowCell*>(cell.Frame()) : nullptr) {
+      frame->chain.StoreScroll();
+    }
+  }
+  ReleaseCells();
+  ++m_numbering;
+}
+
 void CFlowList::Changed(void* context, uint32_t kind, uint32_t a, uint32_t) {
   auto* const self = static_cast<CFlowList*>(context);
   switch (static_cast<CModuleNote>(kind)) {
     case CModuleNote::kFlowAdded: {
-      self->ReleaseCells();
+      self->ReleaseFlowCells();
       const size_t at = std::min<size_t>(a, self->m_scroll_rows.size());
       self->m_scroll_rows.insert(self->m_scroll_rows.begin() + static_cast<std::ptrdiff_t>(at), 0);
       self->InsertColumns(static_cast<int32_t>(a), 1);
@@ -489,7 +505,7 @@ void CFlowList::Changed(void* context, uint32_t kind, uint32_t a, uint32_t) {
       break;
     }
     case CModuleNote::kFlowRemoved:
-      self->ReleaseCells();
+      self->ReleaseFlowCells();
       if (a < self->m_scroll_rows.size()) {
         self->m_scroll_rows.erase(self->m_scroll_rows.begin() + static_cast<std::ptrdiff_t>(a));
       }
@@ -566,7 +582,7 @@ LMessage CFlowList::Handle(const LMessage& in) {
 }
 
 std::unique_ptr<CCellFrame> CFlowList::CreateCell() {
-  return std::make_unique<CFlowCell>(*this, m_manager, m_scroll_rows);
+  return std::make_unique<CFlowCell>(*this, m_manager, m_scroll_rows, m_numbering);
 }
 
 bool CFlowList::LoadCell(CCellFrame& frame, CLPoint position) {

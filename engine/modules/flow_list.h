@@ -81,13 +81,18 @@ class CFlowList;
 // The rows of one flow: input, modules, output.
 class CFlowChainList : public CCellListPane {
  public:
-  // `scroll_rows` is the flow list's remembered scroll row per flow.
-  CFlowChainList(LScrollFrame& frame, CModuleMgr& manager, std::vector<uint32_t>& scroll_rows);
+  // `scroll_rows` is the flow list's remembered scroll row per flow;
+  // `numbering` changes whenever the flows are renumbered.
+  CFlowChainList(LScrollFrame& frame, CModuleMgr& manager, std::vector<uint32_t>& scroll_rows,
+                 const uint32_t& numbering);
   ~CFlowChainList() override;
 
   // Shows flow `flow`: rows for its modules plus two, scrolled to its
   // remembered row (the row shown so far is remembered first).
   void SetFlow(int32_t flow);
+  // Remembers the row shown for the flow (the flows are about to be
+  // renumbered).
+  void StoreScroll();
   int32_t Flow() const noexcept { return m_flow; }
   std::string RowText(int32_t row) const;
   // A module drag dropped at gap row `gap` (see the header comment); true
@@ -108,12 +113,13 @@ class CFlowChainList : public CCellListPane {
  private:
   // Rows as wide as the list and as high as a row's layout asks.
   void FitRows();
-  void StoreScroll();
   void StartModuleDrag(int32_t row);
   void DragEnded();
 
   CModuleMgr& m_manager;
   std::vector<uint32_t>& m_scroll_rows;
+  const uint32_t& m_numbering;
+  uint32_t m_shown_numbering = 0;  // the numbering m_flow belongs to
   LStrListResRef m_strings;  // "FLWCLIST"
   CListDropHelper m_drop{this};
   std::unique_ptr<CDragger> m_dragger;
@@ -137,7 +143,7 @@ class CFlowChainCell : public CCellFrame {
 // A column of the flow list: the port pop-up and the chain list.
 class CFlowCell : public CCellFrame {
  public:
-  CFlowCell(CFlowList& list, CModuleMgr& manager, std::vector<uint32_t>& scroll_rows);
+  CFlowCell(CFlowList& list, CModuleMgr& manager, std::vector<uint32_t>& scroll_rows, const uint32_t& numbering);
   ~CFlowCell() override;
 
   int32_t Flow() const noexcept { return m_flow; }
@@ -188,6 +194,9 @@ class CFlowList : public CCellListPane {
 
  private:
   static void Changed(void* context, uint32_t kind, uint32_t a, uint32_t b);
+  // Every live cell's chain remembers its scroll row, then the cells are
+  // released (flows are about to be renumbered).
+  void ReleaseFlowCells();
   void BuildPorts();
   void FitCells();
   void RefreshFlow(uint32_t flow);
@@ -197,6 +206,7 @@ class CFlowList : public CCellListPane {
   std::unique_ptr<CDragger> m_dragger;
   int32_t m_dragged = -1;
   std::vector<uint32_t> m_scroll_rows;
+  uint32_t m_numbering = 0;  // counts the renumberings of the flows
   std::vector<SOfferedPort> m_ports;
   LStrListResRef m_labels;  // "FLWLIST": the input and the output word
 };

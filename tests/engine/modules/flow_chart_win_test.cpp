@@ -6,10 +6,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/modules/flow_signal_cmds.h"
 #include "engine/modules/module_kinds.h"
 #include "engine/modules/module_mgr.h"
 #include "foundation/prefs/app_settings.h"
 #include "foundation/prefs/pref_node.h"
+#include "foundation/res/res_chain.h"
+#include "foundation/res/res_folder.h"
 #include "platform/window_style.h"
 #include "tests/support/engine_support.h"
 #include "tests/support/module_support.h"
@@ -21,6 +24,13 @@ namespace {
 
 class FlowChart : public window_support::WindowTest {
  protected:
+  static void SetUpTestSuite() {
+    static const bool added = [] {
+      AddAppResourceSources(DefaultResChain());
+      return true;
+    }();
+    static_cast<void>(added);
+  }
   void SetUp() override { RegisterModuleKind(kModuleKindMonitor, &module_test::MakeTestMonitor); }
   void TearDown() override {
     manager.RemoveAllFlows();
@@ -57,6 +67,30 @@ TEST_F(FlowChart, ShowsEachFlowAsAColumnAndFollowsTheManager) {
   manager.RemoveFlow(0);
   ASSERT_EQ(list.Columns(), 1);
   EXPECT_EQ(list.CellOf(0)->chain.RowText(1), "Monitor #1");
+}
+
+TEST_F(FlowChart, TheWindowWidensToGiveEachFlowAColumn) {
+  for (size_t flow = 0; flow < 3; ++flow) manager.AddInterface(flow);
+  CFlowChartWin chart(nullptr, manager);
+  EXPECT_GE(chart.WindowContentRect().Width(), 3 * 160);
+  manager.AddInterface(3);
+  manager.AddInterface(4);
+  chart.Relayout();
+  EXPECT_GE(chart.WindowContentRect().Width(), 5 * 160) << "the layout reads the columns from \"cols\"";
+  EXPECT_EQ(chart.List().CellWidth(), chart.List().Frame().Width() / 5);
+}
+
+TEST_F(FlowChart, TheSignalPanelFollowsTheFocusFromFlowToFlow) {
+  manager.AddInterface(0);
+  manager.AddInterface(1);
+  CFlowChartWin chart(nullptr, manager);
+  chart.Signals().OpenPanel();
+  ASSERT_NE(chart.Signals().Panel(), nullptr);
+  EXPECT_EQ(chart.Signals().Panel()->Holder(), nullptr) << "two flows and none focused";
+  chart.List().CellOf(1)->chain.RequestFocus();
+  EXPECT_EQ(chart.Signals().Panel()->Holder(), &manager.Flow(1).holder1);
+  chart.List().CellOf(0)->chain.RequestFocus();
+  EXPECT_EQ(chart.Signals().Panel()->Holder(), &manager.Flow(0).holder1);
 }
 
 TEST_F(FlowChart, CreateAddsAFlowBeforeTheFocusedOneOrAtTheEnd) {

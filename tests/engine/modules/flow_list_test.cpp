@@ -282,6 +282,18 @@ TEST_F(FlowListTest, AFlowDropsBetweenColumnsButNotBesideItself) {
   }
 }
 
+TEST_F(FlowListTest, EachChainKeepsItsScrollRowWhenFlowsAreInsertedBeforeIt) {
+  MakeChart();
+  for (int i = 0; i < 20; ++i) manager.AddModule(1, kModuleKindMonitor, "", 0, nullptr, false);
+  Cell(1).scroll.ScrollToRow(5);
+  ASSERT_EQ(Cell(1).chain.FirstRow(), 5);
+  manager.AddInterface(0);
+  EXPECT_EQ(Cell(2).chain.RowText(1), "Monitor #3") << "the long flow is the third now";
+  EXPECT_EQ(Cell(2).chain.FirstRow(), 5);
+  EXPECT_EQ(Cell(0).chain.FirstRow(), 0) << "the new flow starts at its top";
+  EXPECT_EQ(Cell(1).chain.FirstRow(), 0);
+}
+
 TEST_F(FlowListTest, DeleteNeedsTwoFlowsAndAFocusedOneAndRemovesIt) {
   LMenuBar bar(nullptr, LResKey(LStr("APP")));
   ASSERT_TRUE(bar.IsMain());
