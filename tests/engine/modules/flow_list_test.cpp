@@ -294,6 +294,41 @@ TEST_F(FlowListTest, EachChainKeepsItsScrollRowWhenFlowsAreInsertedBeforeIt) {
   EXPECT_EQ(Cell(1).chain.FirstRow(), 0);
 }
 
+TEST_F(FlowListTest, AFlowDraggedFromThisListMovesWhereItIsDroppedAndNoOtherFlowDragIsTaken) {
+  MakeChart(3);
+  CFlowList& list = List();
+  // Just left of the boundary between the second and third columns, below
+  // the chains, in the cell's own margin.
+  CLRect cell = list.CellRect({2, 0});
+  const CLPoint origin = list.GlobalToLocal({0, 0});
+  cell.Offset(-origin.x, -origin.y);
+  const platform::Point where{cell.left - 2, cell.bottom - 3};
+  platform::ClipboardContent content;
+  content.entries.emplace_back("application/x-quorvane-FLOW", std::vector<uint8_t>{0, 0, 0, 1, 0, 0, 0, 0});
+  const platform::MemoryDropData data(content);
+  platform::DropListener* const listener =
+      platform::headless::SystemHeadlessDragDrop().Listener(*chart->Window()->Native());
+  ASSERT_NE(listener, nullptr);
+  const platform::DropEvent event{where, platform::kDragOpsLocal, 0, &data};
+  const auto drop = [&] {
+    listener->OnDragEnter(event);
+    listener->OnDragMove(event);
+    listener->OnDrop(event);
+  };
+  const auto firsts = [&] {
+    std::vector<std::string> names;
+    for (size_t flow = 0; flow < manager.FlowCount(); ++flow) names.push_back(Names(flow).front());
+    return names;
+  };
+
+  drop();
+  EXPECT_EQ(firsts(), (std::vector<std::string>{"Monitor #1", "Monitor #3", "Monitor #5"}))
+      << "no flow drag started here";
+  list.StartFlowDrag(0);
+  drop();
+  EXPECT_EQ(firsts(), (std::vector<std::string>{"Monitor #3", "Monitor #1", "Monitor #5"}));
+}
+
 TEST_F(FlowListTest, DeleteNeedsTwoFlowsAndAFocusedOneAndRemovesIt) {
   LMenuBar bar(nullptr, LResKey(LStr("APP")));
   ASSERT_TRUE(bar.IsMain());
