@@ -351,6 +351,11 @@ TEST_F(FlowListTest, DeleteNeedsTwoFlowsAndAFocusedOneAndRemovesIt) {
   Cell(1).chain.RequestFocus();
   ASSERT_EQ(chart->FocusedFlow(), 1);
   ASSERT_TRUE(delete_enabled(&List()));
+  auto& refusing = static_cast<module_test::TestModuleWin&>(*manager.Flow(1).chain.At(1).window);
+  refusing.may_close = false;
+  LMessage(LMenuItem_Selected, bar.FindEnabledByCommand(LStdCmd_Delete), &List()).Send();
+  EXPECT_EQ(manager.FlowCount(), 2u) << "a module of the flow refused to close";
+  refusing.may_close = true;
   LMessage(LMenuItem_Selected, bar.FindEnabledByCommand(LStdCmd_Delete), &List()).Send();
   ASSERT_EQ(manager.FlowCount(), 1u);
   EXPECT_EQ(Names(0), (std::vector<std::string>{"Monitor #1", "Monitor #2"}));
