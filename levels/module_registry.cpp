@@ -1,6 +1,14 @@
 #include "levels/module_registry.h"
 
 #include "engine/modules/module_kinds.h"
+#include "levels/delay/delay_win.h"
 #include "levels/monitor/monitor_win.h"
+#include "levels/regulator/regulator_win.h"
+#include "levels/test/test_win.h"
 
-void RegisterLevelsModules() { RegisterModuleKind(kModuleKindMonitor, &CMonitorWin::Make); }
+void RegisterLevelsModules() {
+  RegisterModuleKind(kModuleKindMonitor, &CMonitorWin::Make);
+  RegisterModuleKind(CRegulatorWin::kKind, &CRegulatorWin::Make);
+  RegisterModuleKind(CTestWin::kKind, &CTestWin::Make);
+  RegisterModuleKind(CDelayWin::kKind, &CDelayWin::Make);
+}

@@ -25,6 +25,9 @@ class CRegDriver final : public CModDriver {
   // Frames per second. A rate of 0 (a corrupt setting) limits to 1 frame a
   // second; rates above 1000 (one frame per tick) act as 1000.
   void SetRate(uint32_t rate);
+  // The settings as last set; caller holds the engine lock.
+  uint32_t SlotCount() const noexcept { return m_slot_count; }
+  uint32_t RateSetting() const noexcept { return m_rate; }
 
   LMessage Handle(const LMessage& in) override;
 

@@ -1,0 +1,61 @@
+// The Regulator module's window: two fields that set its driver
+// (engine/drivers/regulator_driver.h): the slot count passed on (0..512,
+// default 512) and the most frames per second (2..100, default 100).
+// Both values go to the driver on every "CNumVol_Fix" and after keys or the
+// chunk were read. Values read are clamped to the fields' ranges first, so a
+// stored rate of 0 or 500 reaches the driver as 2 or 100.
+// Keys: "dimmers", "ratelmt" as integers, then the base's "wpos". Chunk:
+// 'REGL' with two big-endian u16 (the same two), then the base's 'DMUI';
+// reading takes the current value for whatever is missing.
+// Texts: 'CST#' "RGLTRWIN": 0 the window title, 1 and 2 the labels. Layout
+// 'LAYO' "RGLTRWIN": panes 1 and 2 the labels, 3 and 4 the fields.
+// Main thread only; the driver takes the engine lock itself.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "engine/drivers/regulator_driver.h"
+#include "engine/modules/module_kinds.h"
+#include "engine/modules/module_win.h"
+#include "foundation/res/str_list_res.h"
+#include "ui/numeric/num_vol.h"
+#include "ui/panes/text_pane.h"
+
+class CRegulatorWin : public CModuleWin {
+ public:
+  static constexpr uint32_t kKind = 7;
+  static constexpr uint32_t kTagRegulator = 0x5245474C;  // 'REGL'
+  static constexpr uint32_t kMinRate = 2;
+  static constexpr uint32_t kMaxRate = 100;
+
+  enum Field : uint32_t { kSlots = 0, kRate = 1, kFieldCount = 2 };
+
+  CRegulatorWin(LHandler* manager, LPane* window_parent, CRegDriver* driver);
+  ~CRegulatorWin() override;
+
+  // The factory's maker of kind 7: a Regulator driver, then its window.
+  static bool Make(const SModuleMakeArgs& args, SModuleParts& parts);
+  // Where every Regulator window last was (the kind's "lastplace").
+  static CLRect& SavedPlace() noexcept;
+
+  CNumVol& FieldAt(Field field) noexcept { return *m_fields[field]; }
+  uint32_t Value(Field field) const noexcept;
+  // Hands both values to the driver.
+  void Apply();
+
+  void WriteKeys(LPrefNode& node) override;
+  void ReadKeys(LPrefNode& node) override;
+  void WriteChunk(LChunkWriter& parent) override;
+  void ReadChunk(LChunkReader& parent) override;
+
+  LMessage Handle(const LMessage& in) override;
+
+ private:
+  CRegDriver* const m_driver;  // owned by the module manager's entry
+  LStrListResRef m_texts;
+  LStrListResRef m_layout;
+  std::array<std::unique_ptr<LTextPane>, kFieldCount> m_labels;
+  std::array<std::unique_ptr<CNumVol>, kFieldCount> m_fields;
+};

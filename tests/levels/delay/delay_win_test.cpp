@@ -1,0 +1,117 @@
+#include "levels/delay/delay_win.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "foundation/four_cc.h"
+#include "foundation/prefs/pref_node.h"
+#include "foundation/records/chunk_format.h"
+#include "tests/support/engine_support.h"
+#include "tests/support/layout_support.h"
+#include "tests/support/pref_support.h"
+#include "tests/support/window_support.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+TEST(DelayWinSeconds, BecomeWholeMillisecondsRoundedHalfAwayFromZero) {
+  struct Case {
+    double seconds;
+    uint32_t ms;
+  };
+  const Case kCases[] = {
+      {1.5, 1500},     {0.0025, 3},  // half a millisecond rounds up
+      {0.0024, 2},     {5.0, 5000},  {7.5, 5000},  // past the range: its end
+      {0.0, 0},        {-1.0, 0},    {std::numeric_limits<double>::quiet_NaN(), 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.seconds);
+    EXPECT_EQ(CDelayWin::DelayMsFromSeconds(c.seconds), c.ms);
+  }
+}
+
+class DelayWin : public window_support::WindowTest {
+ protected:
+  void SetUp() override {
+    layout_support::UseAppResources();
+    window = std::make_unique<CDelayWin>(&manager, nullptr, &host, &driver);
+  }
+  void TearDown() override {
+    window.reset();
+    window_support::WindowTest::TearDown();
+  }
+
+  void ReadChunks(const Bytes& inner) {
+    Bytes bytes = {'M', 'D', 'U', 'I', 0, 0, 0, static_cast<uint8_t>(inner.size())};
+    bytes.insert(bytes.end(), inner.begin(), inner.end());
+    LVectorStrm stream(bytes, 0);
+    LChunkReader parent(stream);
+    window->ReadChunk(parent);
+  }
+
+  window_support::WindowOwner manager;
+  engine_test::ManualHost host;
+  CNetDriver driver{nullptr, &host};
+  std::unique_ptr<CDelayWin> window;
+};
+
+TEST_F(DelayWin, FixedFieldSetsTheDelayInMilliseconds) {
+  EXPECT_EQ(window->DelayMs(), 0u);
+  window->Field().SetValue(1.5f);
+  LMessage(CNumVol_Fix, &window->Field(), window.get()).Send();
+  EXPECT_EQ(window->DelayMs(), 1500u);
+}
+
+TEST_F(DelayWin, StoredDelayIsReadClampedAndAnythingButANumberIsIgnored) {
+  // 'DLYI' floats: 0.25 s, 7 s (past the range), NaN (kept as it was).
+  const struct {
+    Bytes value;
+    uint32_t ms;
+  } kCases[] = {
+      {{0x3E, 0x80, 0x00, 0x00}, 250},
+      {{0x40, 0xE0, 0x00, 0x00}, 5000},
+      {{0x7F, 0xC0, 0x00, 0x00}, 5000},
+  };
+  for (const auto& c : kCases) {
+    Bytes chunk = {'D', 'L', 'Y', 'I', 0, 0, 0, 4};
+    chunk.insert(chunk.end(), c.value.begin(), c.value.end());
+    ReadChunks(chunk);
+    EXPECT_EQ(window->DelayMs(), c.ms);
+  }
+
+  Bytes prefs;
+  LVectorStrm stream(prefs);
+  LPrefStore store(stream);
+  LPrefNode node(store, "delay");
+  node.PutNum("dlytm", 0.75);
+  window->ReadKeys(node);
+  EXPECT_EQ(window->DelayMs(), 750u);
+  node.PutNum("dlytm", -3);
+  window->ReadKeys(node);
+  EXPECT_EQ(window->DelayMs(), 0u);
+
+  window->Field().SetValue(1.25f);
+  window->WriteKeys(node);
+  EXPECT_DOUBLE_EQ(node.GetNum("dlytm", 0), 1.25);
+  Bytes written;
+  LVectorStrm out(written);
+  {
+    LChunkWriter parent(out, FourCC("MDUI"));
+    window->WriteChunk(parent);
+  }
+  const Bytes kHead = {
+      'M', 'D', 'U', 'I', 0, 0, 0, 28,  // parent: 'DLYI' and 'DMUI'
+      'D', 'L', 'Y', 'I', 0, 0, 0, 4,   //
+      0x3F, 0xA0, 0x00, 0x00,           // 1.25 s
+      'D', 'M', 'U', 'I', 0, 0, 0, 8,   // then the window's place
+  };
+  ASSERT_EQ(written.size(), kHead.size() + 8);
+  EXPECT_EQ(Bytes(written.begin(), written.begin() + static_cast<long>(kHead.size())), kHead);
+}
+
+}  // namespace

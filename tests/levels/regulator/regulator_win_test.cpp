@@ -1,0 +1,106 @@
+#include "levels/regulator/regulator_win.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "foundation/four_cc.h"
+#include "foundation/prefs/pref_node.h"
+#include "foundation/records/chunk_format.h"
+#include "tests/support/engine_support.h"
+#include "tests/support/layout_support.h"
+#include "tests/support/pref_support.h"
+#include "tests/support/window_support.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+class RegulatorWin : public window_support::WindowTest {
+ protected:
+  void SetUp() override {
+    layout_support::UseAppResources();
+    window = std::make_unique<CRegulatorWin>(&manager, nullptr, &driver);
+  }
+  void TearDown() override {
+    window.reset();
+    window_support::WindowTest::TearDown();
+  }
+
+  void ReadChunks(const Bytes& inner) {
+    Bytes bytes = {'M', 'D', 'U', 'I', 0, 0, 0, static_cast<uint8_t>(inner.size())};
+    bytes.insert(bytes.end(), inner.begin(), inner.end());
+    LVectorStrm stream(bytes, 0);
+    LChunkReader parent(stream);
+    window->ReadChunk(parent);
+  }
+
+  window_support::WindowOwner manager;
+  engine_test::ManualHost host;
+  CRegDriver driver{nullptr, &host};
+  std::unique_ptr<CRegulatorWin> window;
+};
+
+TEST_F(RegulatorWin, StoredRatesReachTheDriverClampedToTwoToAHundred) {
+  struct Case {
+    uint16_t stored;
+    uint32_t driven;
+  };
+  for (const Case c : {Case{0, 2}, Case{500, 100}, Case{1, 2}, Case{40, 40}}) {
+    SCOPED_TRACE(c.stored);
+    // A document's 'REGL' chunk.
+    window->FieldAt(CRegulatorWin::kRate).SetValue(50);
+    ReadChunks({'R', 'E', 'G', 'L', 0, 0, 0, 4,                                       //
+                0x00, 0x18,                                                           // 24 slots
+                static_cast<uint8_t>(c.stored >> 8), static_cast<uint8_t>(c.stored)});  // the rate
+    EXPECT_EQ(driver.RateSetting(), c.driven);
+    EXPECT_EQ(driver.SlotCount(), 24u);
+
+    // The preferences' "ratelmt" key.
+    window->FieldAt(CRegulatorWin::kRate).SetValue(50);
+    Bytes prefs;
+    LVectorStrm stream(prefs);
+    LPrefStore store(stream);
+    LPrefNode node(store, "regulator");
+    node.PutInt("ratelmt", c.stored);
+    node.PutInt("dimmers", 100);
+    window->ReadKeys(node);
+    EXPECT_EQ(driver.RateSetting(), c.driven);
+    EXPECT_EQ(driver.SlotCount(), 100u);
+  }
+}
+
+TEST_F(RegulatorWin, FieldsReachTheDriverWhenFixedAndRoundTripThroughKeysAndChunk) {
+  EXPECT_EQ(driver.RateSetting(), 100u) << "the defaults from the start";
+  EXPECT_EQ(driver.SlotCount(), 512u);
+  window->FieldAt(CRegulatorWin::kRate).SetValue(10);
+  LMessage(CNumVol_Fix, &window->FieldAt(CRegulatorWin::kRate), window.get()).Send();
+  EXPECT_EQ(driver.RateSetting(), 10u);
+
+  Bytes written;
+  LVectorStrm stream(written);
+  {
+    LChunkWriter parent(stream, FourCC("MDUI"));
+    window->WriteChunk(parent);
+  }
+  const Bytes kHead = {
+      'M', 'D', 'U', 'I', 0, 0, 0, 28,  // parent: 'REGL' and 'DMUI'
+      'R', 'E', 'G', 'L', 0, 0, 0, 4,   //
+      0x02, 0x00,                       // 512 slots
+      0x00, 0x0A,                       // 10 frames/s
+      'D', 'M', 'U', 'I', 0, 0, 0, 8,   // then the window's place
+  };
+  ASSERT_EQ(written.size(), kHead.size() + 8);
+  EXPECT_EQ(Bytes(written.begin(), written.begin() + static_cast<long>(kHead.size())), kHead);
+
+  Bytes prefs;
+  LVectorStrm prefs_stream(prefs);
+  LPrefStore store(prefs_stream);
+  LPrefNode node(store, "regulator");
+  window->WriteKeys(node);
+  EXPECT_EQ(node.GetInt("ratelmt", 0), 10);
+  EXPECT_EQ(node.GetInt("dimmers", 0), 512);
+}
+
+}  // namespace
