@@ -19,7 +19,8 @@ CDelayQueue::~CDelayQueue() {
 void CDelayQueue::SetDelayMs(uint32_t delay_ms) {
   LHostLock lock(*m_host);
   m_delay_ms = delay_ms;
-  if (m_driver) m_driver->SetMode(delay_ms != 0 ? CNetDriver::Mode::kReceived : CNetDriver::Mode::kLocal);
+  if (m_driver)
+    m_driver->SetMode(delay_ms != 0 ? CNetDriver::Mode::kReceived : CNetDriver::Mode::kLocal);
   Reschedule();
 }
 
@@ -61,7 +62,8 @@ void CDelayQueue::Expire() {
   if (m_host->Now() - m_queue.front()->tick >= m_delay_ms) {
     std::unique_ptr<SRecord> record = std::move(m_queue.front());
     m_queue.pop_front();
-    if (m_driver) m_driver->PutReceived(std::span<const uint8_t>(record->bytes.data(), record->length));
+    if (m_driver)
+      m_driver->PutReceived(std::span<const uint8_t>(record->bytes.data(), record->length));
     m_pool.push_back(std::move(record));
   }
   Reschedule();

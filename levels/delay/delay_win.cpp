@@ -23,8 +23,8 @@ constexpr CLRect kDefaultPlace{120, 140, 120 + 200, 140 + 60};
 }  // namespace
 
 CDelayWin::CDelayWin(LHandler* manager, LPane* window_parent, LAsyncHost* host, CNetDriver* driver)
-    : CModuleWin(manager, window_parent, LWindowSpec(LWindowSpec::kModule, LWindowStyle(kWindowStyle)),
-                 &SavedPlace()),
+    : CModuleWin(manager, window_parent,
+                 LWindowSpec(LWindowSpec::kModule, LWindowStyle(kWindowStyle)), &SavedPlace()),
       m_label(this, this),
       m_field(this, this, kSecondsPrecision, 0),
       m_queue(host, driver) {
@@ -49,20 +49,23 @@ CLRect& CDelayWin::SavedPlace() noexcept {
 
 bool CDelayWin::Make(const SModuleMakeArgs& args, SModuleParts& parts) {
   auto driver = std::make_unique<CNetDriver>(&args.manager, args.host);
-  parts.window = std::make_unique<CDelayWin>(&args.manager, args.window_parent, args.host, driver.get());
+  parts.window =
+      std::make_unique<CDelayWin>(&args.manager, args.window_parent, args.host, driver.get());
   parts.driver = std::move(driver);
   return true;
 }
 
 uint32_t CDelayWin::DelayMsFromSeconds(double seconds) noexcept {
   if (!(seconds > 0)) return 0;  // NaN too
-  return static_cast<uint32_t>(std::lround(std::min(seconds, static_cast<double>(kMaxSeconds)) * 1000.0));
+  return static_cast<uint32_t>(
+      std::lround(std::min(seconds, static_cast<double>(kMaxSeconds)) * 1000.0));
 }
 
 void CDelayWin::Apply() { m_queue.SetDelayMs(DelayMsFromSeconds(m_field.GetValue())); }
 
 void CDelayWin::SetStoredSeconds(double seconds) {
-  if (std::isfinite(seconds)) m_field.SetValue(static_cast<float>(std::clamp(seconds, 0.0, double{kMaxSeconds})));
+  if (std::isfinite(seconds))
+    m_field.SetValue(static_cast<float>(std::clamp(seconds, 0.0, double{kMaxSeconds})));
 }
 
 void CDelayWin::WriteKeys(LPrefNode& node) {

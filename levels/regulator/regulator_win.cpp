@@ -31,8 +31,8 @@ constexpr CLRect kDefaultPlace{100, 120, 100 + 220, 120 + 110};
 }  // namespace
 
 CRegulatorWin::CRegulatorWin(LHandler* manager, LPane* window_parent, CRegDriver* driver)
-    : CModuleWin(manager, window_parent, LWindowSpec(LWindowSpec::kModule, LWindowStyle(kWindowStyle)),
-                 &SavedPlace()),
+    : CModuleWin(manager, window_parent,
+                 LWindowSpec(LWindowSpec::kModule, LWindowStyle(kWindowStyle)), &SavedPlace()),
       m_driver(driver) {
   m_texts.Open(LResKey(kTextsName), nullptr, kResTypeStrings);
   m_layout.Open(LResKey(kTextsName), nullptr, kResTypeLayout);
@@ -87,7 +87,8 @@ void CRegulatorWin::WriteKeys(LPrefNode& node) {
 
 void CRegulatorWin::ReadKeys(LPrefNode& node) {
   for (uint32_t field = 0; field < kFieldCount; ++field) {
-    const long value = node.GetInt(kFieldInfo[field].key, static_cast<long>(Value(static_cast<Field>(field))));
+    const long value =
+        node.GetInt(kFieldInfo[field].key, static_cast<long>(Value(static_cast<Field>(field))));
     m_fields[field]->SetValue(static_cast<float>(value));
   }
   CModuleWin::ReadKeys(node);

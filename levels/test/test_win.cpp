@@ -37,8 +37,8 @@ constexpr CLRect kDefaultPlace{80, 100, 80 + 240, 100 + 200};
 }  // namespace
 
 CTestWin::CTestWin(LHandler* manager, LPane* window_parent, CTestDriver* driver)
-    : CModuleWin(manager, window_parent, LWindowSpec(LWindowSpec::kModule, LWindowStyle(kWindowStyle)),
-                 &SavedPlace()),
+    : CModuleWin(manager, window_parent,
+                 LWindowSpec(LWindowSpec::kModule, LWindowStyle(kWindowStyle)), &SavedPlace()),
       m_driver(driver),
       m_apply(this) {
   m_texts.Open(LResKey(kTextsName), nullptr, kResTypeStrings);
@@ -97,7 +97,8 @@ void CTestWin::WriteKeys(LPrefNode& node) {
 
 void CTestWin::ReadKeys(LPrefNode& node) {
   for (uint32_t field = 0; field < kFieldCount; ++field) {
-    const long value = node.GetInt(kFieldInfo[field].key, static_cast<long>(Value(static_cast<Field>(field))));
+    const long value =
+        node.GetInt(kFieldInfo[field].key, static_cast<long>(Value(static_cast<Field>(field))));
     m_fields[field]->SetValue(static_cast<float>(value));
   }
   CModuleWin::ReadKeys(node);

@@ -54,6 +54,10 @@
 //               Serif at 16 points and the fixed-width font DejaVu Sans Mono
 //               at 9 points, laid out again in them (--kind and --size are
 //               ignored)
+//   testwin, regulator, delay
+//               a Test, Regulator or Delay window
+//               (tests/support/offscreen/level_modules_scene.h; --kind and
+//               --size are ignored)
 // The dialog scenes (message to about, sigparam) take their texts from the
 // application's resources, their layouts size them, and --kind and --size
 // are ignored.
@@ -102,6 +106,7 @@
 #include "tests/support/manual_host.h"
 #include "tests/support/offscreen/buttons_scene.h"
 #include "tests/support/offscreen/headers_scene.h"
+#include "tests/support/offscreen/level_modules_scene.h"
 #include "tests/support/offscreen/simple_panes_scene.h"
 #include "ui/controls/popup_list.h"
 #include "ui/controls/progress_bar.h"
@@ -132,7 +137,7 @@ int Usage() {
              "scenes: empty, threepanes, celllist, scrolllist, simplepanes, controls, buttons,\n"
              "        message, savechanges, naming, progress, about, headers, monitor, menukey,\n"
              "        siginfo, sigparam, viewprefs, flowchart,\n"
-             "        monitordetail\n",
+             "        monitordetail, testwin, regulator, delay\n",
              stderr);
   return 2;
 }
@@ -502,7 +507,7 @@ int main(int argc, char** argv) {
   if (scene != "empty" && scene != "threepanes" && scene != "celllist" && scene != "scrolllist" &&
       scene != "simplepanes" && scene != "controls" && scene != "buttons" && scene != "headers" &&
       scene != "monitor" && scene != "siginfo" && scene != "viewprefs" && scene != "flowchart" &&
-      scene != "monitordetail" && !IsDialogScene(scene)) {
+      scene != "monitordetail" && !IsDialogScene(scene) && !level_modules_scene::IsScene(scene)) {
     return Usage();
   }
 
@@ -515,6 +520,7 @@ int main(int argc, char** argv) {
   QApplication::setFont(QFont("DejaVu Sans", 10));
 
   if (scene == "monitor" || scene == "monitordetail") return MonitorScene(out, scene == "monitordetail");
+  if (level_modules_scene::IsScene(scene)) return level_modules_scene::Grab(scene, out);
   if (scene == "siginfo") return SigInfoScene(out);
   if (scene == "flowchart") return FlowChartScene(out);
   SceneOwner owner;

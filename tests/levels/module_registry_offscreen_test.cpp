@@ -1,0 +1,132 @@
+// The level modules made by the module factory and linked in one flow, as the
+// application makes them: Test, Regulator and Delay windows shape what a
+// Monitor behind them shows. The worker runs on a manual host, the main
+// thread on the Qt main loop turned without waiting; both follow one manual
+// clock, advanced a millisecond at a time.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "engine/modules/module_kinds.h"
+#include "engine/modules/module_mgr.h"
+#include "foundation/runtime/main_loop.h"
+#include "levels/delay/delay_win.h"
+#include "levels/module_registry.h"
+#include "levels/monitor/monitor_win.h"
+#include "levels/regulator/regulator_win.h"
+#include "levels/test/test_win.h"
+#include "platform/qt/qt_event_loop.h"
+#include "tests/support/layout_support.h"
+#include "tests/support/module_support.h"
+#include "ui/panes/ui_root_handler.h"
+
+namespace {
+
+class LevelModules : public testing::Test {
+ protected:
+  void SetUp() override {
+    layout_support::UseAppResources();
+    RegisterLevelsModules();
+    manager = std::make_unique<CModuleMgr>(&root, &host);
+    ASSERT_TRUE(manager->AddInterface(0));
+  }
+  void TearDown() override {
+    manager.reset();
+    ClearModuleKindsForTesting();
+  }
+
+  template <typename Window>
+  Window* Add(uint32_t kind) {
+    CModuleWin* window = nullptr;
+    EXPECT_GE(manager->AddModule(0, kind, "", 0, &window, false), 0);
+    return dynamic_cast<Window*>(window);
+  }
+  // Both threads, one millisecond at a time.
+  void Advance(uint32_t ms) {
+    for (uint32_t i = 0; i < ms; ++i) {
+      host.Advance(1);
+      host.DeliverEvents();
+      events.RunOnce(0);
+    }
+  }
+  static void SetPattern(CTestWin& test, uint32_t slot_count, uint32_t channel, uint32_t level,
+                         uint32_t rate) {
+    test.FieldAt(CTestWin::kSlots).SetValue(static_cast<float>(slot_count));
+    test.FieldAt(CTestWin::kChannel).SetValue(static_cast<float>(channel));
+    test.FieldAt(CTestWin::kLevel).SetValue(static_cast<float>(level));
+    test.FieldAt(CTestWin::kRate).SetValue(static_cast<float>(rate));
+    LMessage(CNumVol_Fix, &test.FieldAt(CTestWin::kRate), &test).Send();
+  }
+  static std::string Status(const CMonitorWin& monitor) {
+    return std::string(monitor.StatusText().View());
+  }
+
+  engine_test::ManualHost host;
+  CUIRootHandler root;
+  platform::qt::QtEventLoop events;
+  CMainLoopBase loop{&root, events};
+  module_test::FakeDevices devices;
+  std::unique_ptr<CModuleMgr> manager;
+};
+
+TEST_F(LevelModules, KindsAreOfferedOnceRegistered) {
+  for (const uint32_t kind :
+       {kModuleKindMonitor, CRegulatorWin::kKind, CTestWin::kKind, CDelayWin::kKind}) {
+    EXPECT_TRUE(IsModuleKindOffered(kind)) << kind;
+  }
+}
+
+TEST_F(LevelModules, MonitorBehindATestShowsItsSlotsAndItsRate) {
+  auto* test = Add<CTestWin>(CTestWin::kKind);
+  auto* monitor = Add<CMonitorWin>(kModuleKindMonitor);
+  ASSERT_TRUE(test && monitor);
+  // The channel lies past the slots: 24 slots, all 0.
+  SetPattern(*test, 24, 30, 255, 0);
+  Advance(1100);
+  const CDmxFrame& shown = monitor->DrawnFrame();
+  ASSERT_EQ(shown.Length(), 25u);
+  for (uint32_t slot = 1; slot <= 24; ++slot) EXPECT_EQ(shown[slot], 0) << slot;
+
+  SetPattern(*test, 24, 30, 255, 40);
+  Advance(2000);
+  EXPECT_EQ(Status(*monitor), "Slots 24 to 24, 40 frames/s");
+}
+
+TEST_F(LevelModules, RegulatorLimitsTheRateTheMonitorSees) {
+  auto* test = Add<CTestWin>(CTestWin::kKind);
+  auto* regulator = Add<CRegulatorWin>(CRegulatorWin::kKind);
+  auto* monitor = Add<CMonitorWin>(kModuleKindMonitor);
+  ASSERT_TRUE(test && regulator && monitor);
+  regulator->FieldAt(CRegulatorWin::kRate).SetValue(10);
+  LMessage(CNumVol_Fix, &regulator->FieldAt(CRegulatorWin::kRate), regulator).Send();
+  SetPattern(*test, 512, 1, 200, 40);
+  Advance(3000);
+  EXPECT_EQ(Status(*monitor), "Slots 512 to 512, 10 frames/s");
+}
+
+TEST_F(LevelModules, DelayShowsALevelChangeOneAndAHalfSecondsLater) {
+  auto* test = Add<CTestWin>(CTestWin::kKind);
+  auto* delay = Add<CDelayWin>(CDelayWin::kKind);
+  auto* monitor = Add<CMonitorWin>(kModuleKindMonitor);
+  ASSERT_TRUE(test && delay && monitor);
+  delay->Field().SetValue(1.5f);
+  LMessage(CNumVol_Fix, &delay->Field(), delay).Send();
+  SetPattern(*test, 512, 1, 0, 40);
+  Advance(2000);
+  ASSERT_EQ(monitor->DrawnFrame().Length(), 513u) << "the delayed frames arrive";
+  ASSERT_EQ(monitor->DrawnFrame()[1], 0);
+
+  SetPattern(*test, 512, 1, 255, 40);
+  const uint32_t switched = host.Now();
+  uint32_t elapsed = 0;
+  while (monitor->DrawnFrame()[1] != 255 && elapsed < 3000) {
+    Advance(1);
+    ++elapsed;
+  }
+  EXPECT_EQ(host.Now() - switched, elapsed);
+  EXPECT_GE(elapsed, 1500u - 25u);
+  EXPECT_LE(elapsed, 1500u + 25u) << "within one frame at 40 frames/s";
+}
+
+}  // namespace
