@@ -61,7 +61,18 @@ bool CFlowSignalCmds::RunTimingDialog() {
   return true;
 }
 
+void CFlowSignalCmds::FocusMoved() {
+  if (!m_panel) return;
+  const int32_t target = TargetFlow();
+  const CDmxIoH* const holder = target < 0 ? nullptr : &m_manager.Flow(static_cast<size_t>(target)).holder1;
+  if (holder != m_panel->Holder()) ShowFlowInPanel();
+}
+
 bool CFlowSignalCmds::Handle(const LMessage& in) {
+  if (in.Is(LPane_ReqFocus)) {
+    FocusMoved();
+    return false;
+  }
   if (in.Is(LMenuBar_Ready)) {
     if (auto* bar = dynamic_cast<LMenuBar*>(in.Origin())) {
       bar->EnableCommand(CAppCmd_ShowSig);

@@ -135,6 +135,12 @@ TEST_F(FlowSignals, TimingCommandNeedsOneFlowOrAFocusedOne) {
   EXPECT_EQ(Offered(), std::make_pair(true, false));
   EXPECT_FALSE(chart->Signals().RunTimingDialog());
   EXPECT_EQ(root.steps, 0);
+
+  ASSERT_NE(chart->List().CellOf(1), nullptr);
+  chart->List().CellOf(1)->chain.RequestFocus();
+  ASSERT_EQ(chart->FocusedFlow(), 1);
+  EXPECT_EQ(chart->Signals().TargetFlow(), 1);
+  EXPECT_EQ(Offered(), std::make_pair(true, true));
 }
 
 TEST_F(FlowSignals, PanelFollowsTheFlowsAddressAndClosesWithItsFlow) {
@@ -152,11 +158,16 @@ TEST_F(FlowSignals, PanelFollowsTheFlowsAddressAndClosesWithItsFlow) {
   manager.SetFlowDevice(1, "S.0004/1");
   EXPECT_EQ(panel->Holder(), nullptr);
   EXPECT_EQ(panel->RowText(CSigInfoDlg::kAddressRow), "");
-  manager.RemoveFlow(1);
+  // The panel follows the focus to the second flow.
+  ASSERT_NE(chart->List().CellOf(1), nullptr);
+  chart->List().CellOf(1)->chain.RequestFocus();
+  EXPECT_EQ(panel->Holder(), &manager.Flow(1).holder1);
+  EXPECT_EQ(panel->RowText(CSigInfoDlg::kAddressRow), "S.0004/1");
+  manager.RemoveFlow(0);
   ASSERT_EQ(chart->Signals().Panel(), panel);
-  chart->Signals().OpenPanel();
-  EXPECT_EQ(panel->Holder(), &manager.Flow(0).holder1);
+  EXPECT_EQ(panel->Holder(), &manager.Flow(0).holder1) << "the one flow left";
 
+  chart->Signals().OpenPanel();
   manager.AddInterface(1);
   manager.RemoveFlow(0);
   EXPECT_EQ(chart->Signals().Panel(), nullptr) << "its flow went";
