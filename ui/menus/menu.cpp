@@ -169,6 +169,7 @@ void LMenu::ReadResource(const LResKey& resource, LResSource* source) {
   m_name = LStr(LineOf(head.View(), 0));
   m_title = LStr(LineOf(head.View(), 1));
   if (list.Count() == 0) m_name = resource.name;
+  m_from_resource = list.Count() > 0;
   CreateNative();
   for (uint32_t i = 1; i < list.Count(); ++i) {
     const LStr text = list.GetString(i);
@@ -179,7 +180,7 @@ void LMenu::ReadResource(const LResKey& resource, LResSource* source) {
     const std::string_view submenu_name = LineOf(text.View(), 3);
     if (!submenu_name.empty()) {
       auto submenu = std::make_unique<LMenu>(this, LResKey(LStr(submenu_name)), source);
-      if (submenu->Count() > 0) {
+      if (submenu->m_from_resource) {
         if (!submenu->Owner()) submenu->SetOwner(this);
         item->SetSubmenu(std::move(submenu));
       }

@@ -10,7 +10,8 @@
 // title on two lines; each further string one item on four lines: command id
 // (empty for none), title (empty: a separator), key in the stored text form
 // of foundation/text/key_texts.h (empty for none), name of a submenu 'UNMT'
-// in the same source (empty for none). Reading stops after the first item
+// in the same source (empty for none; a submenu the source lacks is left
+// out, one it holds without items is kept, for menus filled at run time). Reading stops after the first item
 // carrying "LStdCmd_Quit", and the separators just before it are dropped.
 // An item carrying "LStdCmd_Quit" is never shown natively: the platform's
 // application menu has a Quit item of its own.
@@ -259,6 +260,7 @@ class LMenu : public LHandler, public SSLink, private platform::NativeMenuListen
   LStr m_title;
   LHandler* m_owner = nullptr;
   LMenuBar* m_bar = nullptr;
+  bool m_from_resource = false;  // read from a resource that exists
   SSLinkList m_items;
 };
 

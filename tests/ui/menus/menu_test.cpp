@@ -91,9 +91,15 @@ TEST(Menu, ItemKeysReadIntoCharacterAndModifiers) {
 
 TEST(Menu, SubmenuComesFromTheSameSourceAndAMissingOneIsLeftOut) {
   LResMemSource source;
-  AddMenu(source, "VIEW", {"VIEW\nView", Item("", "Zoom", "", "ZOOM"), Item("", "Other", "", "MISSING")});
+  AddMenu(source, "VIEW", {"VIEW\nView", Item("", "Zoom", "", "ZOOM"), Item("", "Other", "", "MISSING"),
+                           Item("", "Recent", "", "RECENT")});
   AddMenu(source, "ZOOM", {"ZOOM\nZoom", Item("CZoom_In", "In", "=")});
+  AddMenu(source, "RECENT", {"RECENT\nRecent"});
   LMenu menu(nullptr, LResKey("VIEW"), &source);
+  // A menu that exists without items is kept, to be filled at run time.
+  ASSERT_NE(menu.ItemAt(2)->Submenu(), nullptr);
+  EXPECT_EQ(menu.ItemAt(2)->Submenu()->Name().View(), "RECENT");
+  EXPECT_EQ(menu.ItemAt(2)->Submenu()->Count(), 0u);
 
   LMenu* const zoom = menu.ItemAt(0)->Submenu();
   ASSERT_NE(zoom, nullptr);
