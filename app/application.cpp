@@ -6,16 +6,22 @@
 #include "engine/modules/flow_chart_win.h"
 #include "engine/modules/module_kinds.h"
 #include "engine/modules/module_mgr.h"
+#include "foundation/files/xdg_folders.h"
 #include "foundation/log.h"
 #include "foundation/prefs/app_settings.h"
 #include "foundation/prefs/pref_file.h"
 #include "foundation/prefs/pref_node.h"
 #include "foundation/runtime/ext_cmd.h"
 #include "foundation/runtime/main_loop.h"
+#include "foundation/runtime/mouse_state.h"
 #include "foundation/threads/run_loop_thread.h"
+#include "platform/beep.h"
+#include "platform/cursor.h"
+#include "ui/dialogs/about_dialog.h"
 #include "ui/dialogs/view_prefs.h"
 #include "ui/dialogs/view_prefs_dlg.h"
 #include "ui/frames/frame.h"
+#include "ui/menus/equipment_menu.h"
 #include "ui/menus/menu.h"
 #include "ui/menus/menu_bar.h"
 #include "ui/menus/menu_key_dialog.h"
@@ -28,6 +34,10 @@ CApplication* g_instance = nullptr;
 
 QV_COMMAND(CAppCmd_MenuKey);
 
+// The module kinds the add commands of the Add menu make; plug-ins (22) and
+// equipment (23) have commands of their own.
+constexpr uint32_t kLastMenuKind = 21;
+
 bool IsDialogOpen() {
   for (LWindow* window = LWindow::NextInOrder(nullptr); window; window = LWindow::NextInOrder(window)) {
     if (window->Kind() == LWindowSpec::kDialog && window->IsVisible()) return true;
@@ -36,6 +46,13 @@ bool IsDialogOpen() {
 }
 
 std::string Numbered(std::string_view stem, size_t index) { return std::string(stem) + std::to_string(index); }
+
+bool HoldsCommand(const LMenu& menu, std::string_view command) {
+  for (uint32_t index = 0; index < menu.Count(); ++index) {
+    if (menu.ItemAt(index)->HasCommand(command)) return true;
+  }
+  return false;
+}
 
 // Opens the preference file and runs `work` on its store; the file is closed
 // afterwards (written back when writing). A file that cannot be read is
@@ -149,9 +166,19 @@ int32_t CApplication::CreateModule(size_t flow, uint32_t kind, std::string_view 
   const int32_t position = m_modules->AddModule(flow, kind, name, suffix, &window, param == nullptr);
   if (position < 0 || !window) return position;
   if (param) window->ReadKeys(*param);
-  window->ShowWindow();
+  window->SelectWindow();
   return position;
 }
+
+bool CApplication::AddModuleFromMenu(uint32_t kind, std::string_view name) {
+  if (m_modules->FlowCount() == 0) return false;
+  const int32_t selected = m_flow_chart ? m_flow_chart->FocusedFlow() : -1;
+  const size_t flow =
+      selected > 0 && static_cast<size_t>(selected) < m_modules->FlowCount() ? static_cast<size_t>(selected) : 0;
+  return CreateModule(flow, kind, name, 0, nullptr) >= 0;
+}
+
+void CApplication::OpenFile(const LStr& location) { m_modules->OfferFile(location); }
 
 void CApplication::ReadPrefs(LPrefNode& store) {
   {
@@ -304,10 +331,107 @@ bool CApplication::MayQuit() {
   return m_modules->CanCloseAll();
 }
 
+void CApplication::Switched(bool) { m_user_equipment_stale = true; }
+
+void CApplication::RebuildWindowMenu(LMenuBar& bar) {
+  LMenu* const menu = bar.FindMenu(kWindowMenuName);
+  if (!menu) return;
+  for (uint32_t index = menu->Count(); index-- > 0;) {
+    const LMenuItem* item = menu->ItemAt(index);
+    if (item->IsSeparator() || item->HasCommand(CAppCmd_Window)) menu->RemoveItemAt(index);
+  }
+  for (size_t flow = 0; flow < m_modules->FlowCount(); ++flow) {
+    const CModuleChain& chain = m_modules->Flow(flow).chain;
+    if (chain.Count() == 0) continue;
+    menu->AddItem(std::make_unique<LMenuItem>(menu));
+    for (size_t position = 0; position < chain.Count(); ++position) {
+      const CModuleWin* window = chain.At(position).window.get();
+      if (!window || window->ComposedTitle().IsEmpty()) continue;
+      menu->AddItem(std::make_unique<LMenuItem>(menu, window->ComposedTitle().View(), CAppCmd_Window));
+    }
+  }
+}
+
+void CApplication::EnableCommands(LMenuBar& bar) {
+  if (IsDialogOpen()) return;
+  bar.EnableCommand(LStdCmd_Quit);
+  bar.EnableCommand(LStdCmd_Help);
+  bar.EnableCommand(CAppCmd_MenuKey);
+  bar.EnableCommand(LStdCmd_About);
+  bar.EnableCommand(CAppCmd_FlowWin);
+  bar.EnableCommand(CAppCmd_Window);
+  // Nothing to add to while several flows show and none is selected.
+  const bool flow_chosen = m_modules->FlowCount() == 1 || (m_flow_chart && m_flow_chart->FocusedFlow() >= 0);
+  if (!flow_chosen) return;
+  bar.EnableCommand(CAppCmd_AddMod);
+  for (uint32_t kind = 1; kind <= kLastMenuKind; ++kind) {
+    if (IsModuleKindOffered(kind)) bar.EnableCommand(ModuleKindInfo(kind).add_command);
+  }
+  FillEquipmentMenus(bar);
+  if (IsModuleKindOffered(kModuleKindEquipment)) bar.EnableCommand(CAppCmd_AddEqp);
+}
+
+void CApplication::FillEquipmentMenus(LMenuBar& bar) {
+  LMenu* const user = bar.FindMenu(kUserEquipmentMenuName);
+  if (m_user_equipment_stale) {
+    if (user) user->RemoveAll();
+    m_user_equipment_stale = false;
+  }
+  if (user) {
+    if (user->Count() == 0) {
+      const LStr folders[] = {GetAdditionEquipmentsFolder()};
+      BuildFolderTreeMenu(*user, folders, CAppCmd_AddEqp);
+    }
+    if (user->Count() > 0 && IsModuleKindOffered(kModuleKindEquipment)) bar.EnableCommand(cAddUserEq);
+  }
+  LMenu* const add = bar.FindMenu(kAddModuleMenuName);
+  if (add && !HoldsCommand(*add, CAppCmd_AddEqp)) BuildEquipmentMenu(*add, CAppCmd_AddEqp);
+}
+
+bool CApplication::RunCommand(LMenuItem& item) {
+  if (item.HasCommand(CAppCmd_FlowWin)) {
+    if (m_flow_chart) m_flow_chart->SelectWindow();
+    return true;
+  }
+  if (item.HasCommand(CAppCmd_Window)) {
+    m_modules->ShowModuleWindows(item.Title().View());
+    return true;
+  }
+  if (item.HasCommand(LStdCmd_Help)) return true;
+  if (item.HasCommand(LStdCmd_About)) {
+    RunAboutDialog(this, LBundleInfo().Version());
+    return true;
+  }
+  if (item.HasCommand(LStdCmd_ViewPref)) {
+    if (!m_view_prefs) m_view_prefs = std::make_unique<CViewPrefsDlg>(this, nullptr);
+    m_view_prefs->SelectWindow();
+    return true;
+  }
+  for (const LStr& command : item.Commands()) {
+    const uint32_t kind = ModuleKindFromCommand(command.View());
+    if (kind == kModuleKindNone) continue;
+    if (kind <= kLastMenuKind) {
+      AddModuleFromMenu(kind, {});
+    } else if (!AddModuleFromMenu(kind, item.Title().View())) {
+      // A plug-in or an equipment file that cannot be made.
+      platform::Beep();
+    }
+    return true;
+  }
+  return false;
+}
+
 LMessage CApplication::Handle(const LMessage& in) {
   if (m_menu_keys && m_menu_keys->HandleMenuMsg(in)) return LMessage::Empty();
-  if (in.Is(LMenuBar_Ready) && !IsDialogOpen()) {
-    if (auto* bar = dynamic_cast<LMenuBar*>(in.Origin())) bar->EnableCommand(CAppCmd_MenuKey);
+  if (in.Is(LMenuBar_Ready)) {
+    if (auto* bar = dynamic_cast<LMenuBar*>(in.Origin())) {
+      RebuildWindowMenu(*bar);
+      EnableCommands(*bar);
+      bar->EnableCommand(LStdCmd_About);
+      bar->EnableCommand(LStdCmd_ViewPref);
+      bar->EnableCommand(LStdCmd_Help);
+    }
+    return CUIRootHandler::Handle(in);
   }
   if (in.Is(LMenuItem_Selected)) {
     auto* item = dynamic_cast<LMenuItem*>(in.Origin());
@@ -315,22 +439,28 @@ LMessage CApplication::Handle(const LMessage& in) {
       m_menu_keys->BeginAssign();
       return LMessage::Empty();
     }
+    if (item && RunCommand(*item)) return LMessage::Empty();
+    return CUIRootHandler::Handle(in);
+  }
+  if (in.Is(CExtCmd_Open)) {
+    FirstOpen();
+    if (const auto* command = dynamic_cast<const CExtCmd*>(in.Origin())) {
+      LStr location;
+      for (uint32_t index = 0; command->GetPath(index, location); ++index) OpenFile(location);
+    }
+    return LMessage::Empty();
+  }
+  if (in.Is(CPlomColorEditWin_ChangeEq)) {
+    m_user_equipment_stale = true;
+    return LMessage::Empty();
   }
   if (in.Is(LFrame_Close) && m_flow_chart && in.Origin() == m_flow_chart.get()) {
     m_main_loop->RequestQuit();
     return LMessage::Empty();
   }
-  if (in.Is(CExtCmd_Open)) FirstOpen();
-  if (in.Is(LMenuBar_Ready)) {
-    if (auto* bar = dynamic_cast<LMenuBar*>(in.Origin())) bar->EnableCommand(LStdCmd_ViewPref);
-  }
-  if (in.Is(LMenuItem_Selected)) {
-    auto* item = dynamic_cast<LMenuItem*>(in.Origin());
-    if (item && item->HasCommand(LStdCmd_ViewPref)) {
-      if (!m_view_prefs) m_view_prefs = std::make_unique<CViewPrefsDlg>(this, nullptr);
-      m_view_prefs->SelectWindow();
-      return LMessage::Empty();
-    }
+  if (in.Is(LMouse_Cursor) && in.Origin() && in.Origin() == LMouseState::Instance()) {
+    platform::SetCursorShape(platform::CursorShape::kArrow);
+    return LMessage::Empty();
   }
   return CUIRootHandler::Handle(in);
 }

@@ -26,6 +26,22 @@
 // Quitting: the quit check remembers the title of the front module window
 // ("actvwin") and asks the module manager whether every module may close;
 // closing the Flow chart asks the main loop to quit.
+// Menus: each ready pass of the menu bar rebuilds the Window menu ("WINDOW":
+// its separators and module items go, then each flow that holds modules adds
+// a separator and one item per module window, titled with the window's
+// title) and enables the application's commands. With a dialog open nothing
+// more than the root's commands is enabled; the add commands need a flow to
+// add to (exactly one flow, or one selected in the Flow chart) and are
+// enabled only for the kinds the factory offers. The equipment menus are
+// filled when empty: "USEREQ" from the user's equipment folder (emptied
+// again after an application switch or a changed equipment file), "ADDMOD"
+// with the equipment library once. Plug-ins do not exist on this system:
+// "PLUGIN" stays empty and its item disabled.
+// An add command makes its module in the selected flow (flow 0 when none is
+// selected), before a Monitor that ends the flow, and brings it to the
+// front; a plug-in or equipment module that cannot be made plays the alert
+// sound. Each open command opens its documents in order: the first module
+// that takes a document comes to the front.
 // Main thread only.
 #pragma once
 
@@ -37,6 +53,7 @@
 #include <vector>
 
 #include "foundation/text/lstr.h"
+#include "ui/menus/menu.h"
 #include "ui/panes/ui_root_handler.h"
 
 class CAppSettings;
@@ -45,11 +62,27 @@ class CMainLoopBase;
 class CMenuKeyReg;
 class CModuleMgr;
 class CViewPrefsDlg;
+class LMenuBar;
 class LPrefNode;
 class LRunLoopThread;
 namespace platform {
 class EventLoop;
 }
+
+// The application's menu commands (the add commands of the module kinds are
+// in engine/modules/module_kinds.h, "CAppCmd_FlowWin", which brings the Flow
+// chart to the front, in engine/modules/flow_chart_win.h).
+QV_COMMAND(CAppCmd_Window);
+QV_COMMAND(CAppCmd_AddMod);
+QV_COMMAND(CAppCmd_AddPlugIn);
+QV_COMMAND(CAppCmd_AddEqp);
+QV_COMMAND(cAddUserEq);
+
+// The menus the application fills.
+inline constexpr char kWindowMenuName[] = "WINDOW";
+inline constexpr char kAddModuleMenuName[] = "ADDMOD";
+inline constexpr char kPlugInMenuName[] = "PLUGIN";
+inline constexpr char kUserEquipmentMenuName[] = "USEREQ";
 
 // A preference subtree held in memory, as read.
 struct SPrefCopy {
@@ -106,9 +139,18 @@ class CApplication : public CUIRootHandler {
   // The factory with a stored parameter node (null: none, and a Monitor at
   // the end of the flow stays last). The module's position, or -1.
   int32_t CreateModule(size_t flow, uint32_t kind, std::string_view name, uint32_t suffix, LPrefNode* param);
+  // An add command's module (`name` empty: the kind's default name) in the
+  // flow the Flow chart selects, flow 0 when none; false when there is no
+  // flow or the factory refuses.
+  bool AddModuleFromMenu(uint32_t kind, std::string_view name);
+  // Offers a document (a location) to the modules, flow by flow.
+  void OpenFile(const LStr& location);
 
   LMessage Handle(const LMessage& in) override;
   bool MayQuit() override;
+
+ protected:
+  void Switched(bool active) override;
 
  private:
   // A refused stored entry: its flow, its place in the stored list, its node.
@@ -120,6 +162,11 @@ class CApplication : public CUIRootHandler {
 
   void ReadModules(size_t flow, LPrefNode& modules);
   void WriteModules(size_t flow, LPrefNode& modules);
+  void RebuildWindowMenu(LMenuBar& bar);
+  void EnableCommands(LMenuBar& bar);
+  void FillEquipmentMenus(LMenuBar& bar);
+  // True when the item's command was one of the application's.
+  bool RunCommand(LMenuItem& item);
 
   std::unique_ptr<CMainLoopBase> m_main_loop;
   std::unique_ptr<LRunLoopThread> m_worker;
@@ -131,5 +178,6 @@ class CApplication : public CUIRootHandler {
   std::vector<SKeptEntry> m_kept;
   SLastUsedValues m_last_used;
   LStr m_active_window;
+  bool m_user_equipment_stale = false;  // "USEREQ" is filled again at the next ready pass
   bool m_opened = false;
 };

@@ -3,7 +3,8 @@
 // Monitor, quitting writes the preferences, and starting again restores the
 // same state. A stored module the factory refuses survives a start and a
 // quit unchanged. A shortcut given through the menu-key command is kept
-// across a restart.
+// across a restart. The menus: the add commands, the Window menu, the
+// equipment menus, and the documents of an open command.
 #include "app/application.h"
 
 #include <gtest/gtest.h>
@@ -21,12 +22,17 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "app/app_singletons.h"
+#include "engine/drivers/pass_drivers.h"
 #include "engine/modules/flow_chart_win.h"
+#include "engine/modules/module_kinds.h"
 #include "engine/modules/module_mgr.h"
+#include "foundation/files/location.h"
 #include "foundation/log.h"
 #include "foundation/prefs/pref_file.h"
 #include "foundation/prefs/pref_node.h"
@@ -38,8 +44,10 @@
 #include "platform/qt/desktop_qt.h"
 #include "platform/qt/native_menu_qt.h"
 #include "platform/qt/qt_event_loop.h"
+#include "platform/window_style.h"
 #include "ui/dialogs/dialog.h"
 #include "ui/dialogs/view_prefs.h"
+#include "ui/menus/equipment_menu.h"
 #include "ui/menus/menu.h"
 #include "ui/menus/menu_bar.h"
 #include "ui/menus/menu_key_dialog.h"
@@ -58,6 +66,7 @@ class ApplicationStart : public ::testing::Test {
     fs::create_directories(m_home / "config");
     setenv("HOME", m_home.c_str(), 1);
     setenv("XDG_CONFIG_HOME", (m_home / "config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (m_home / "data").c_str(), 1);
     static bool registered = false;
     if (!registered) {
       RegisterLevelsModules();
@@ -67,7 +76,34 @@ class ApplicationStart : public ::testing::Test {
   }
   void TearDown() override {
     Stop();
+    RegisterModuleKind(kTestKind, nullptr);
     fs::remove_all(m_home);
+  }
+
+  // A kind of a later issue, made here by a test maker whose windows take
+  // the documents whose names end in ".qvtest".
+  static constexpr uint32_t kTestKind = 18;
+  class DocumentWin final : public CModuleWin {
+   public:
+    DocumentWin(LHandler* manager, LPane* window_parent)
+        : CModuleWin(manager, window_parent,
+                     LWindowSpec(LWindowSpec::kModule, LWindowStyle(platform::kWindowTitled, 0)), nullptr) {
+      PlaceWindow(CLRect{100, 120, 100 + 300, 120 + 200});
+    }
+    bool TakeFile(const LStr& location) override {
+      if (!location.View().ends_with(".qvtest")) return false;
+      Taken().emplace_back(location.View());
+      return true;
+    }
+    static std::vector<std::string>& Taken() {
+      static std::vector<std::string> taken;
+      return taken;
+    }
+  };
+  static bool MakeDocumentModule(const SModuleMakeArgs& args, SModuleParts& parts) {
+    parts.driver = std::make_unique<CMonDriver>(&args.manager, args.host);
+    parts.window = std::make_unique<DocumentWin>(&args.manager, args.window_parent);
+    return true;
   }
 
   CApplication& Start() {
@@ -93,6 +129,43 @@ class ApplicationStart : public ::testing::Test {
       names += "]";
     }
     return names;
+  }
+
+  // The ready pass of the menus and the choice of the enabled item carrying
+  // `command`, as the user makes it; null when no such item is enabled.
+  static LMenuItem* Choose(std::string_view command) {
+    LHandler* const target = MenuCommandTarget();
+    RunMenuReadyPass(target);
+    LMenuItem* const item = LMenuBar::Main()->FindEnabledByCommand(command);
+    if (item) LMessage(LMenuItem_Selected, item, target).Send();
+    QApplication::processEvents();
+    return item;
+  }
+  // Whether an item carrying `command` is enabled (one holding a submenu
+  // included).
+  static bool IsEnabled(std::string_view command) {
+    RunMenuReadyPass(MenuCommandTarget());
+    bool enabled = false;
+    LMenuBar::Main()->ForEachItem([&](LMenuItem& item) { enabled |= item.HasCommand(command) && item.IsEnabled(); });
+    return enabled;
+  }
+  // The titles of a menu's items, "-" for a separator.
+  static std::string Titles(std::string_view menu_name) {
+    std::string titles;
+    const LMenu* menu = LMenuBar::Main()->FindMenu(menu_name);
+    if (!menu) return "<none>";
+    for (uint32_t index = 0; index < menu->Count(); ++index) {
+      const LMenuItem* item = menu->ItemAt(index);
+      titles += item->IsSeparator() ? std::string("-") : std::string(item->Title().View());
+      titles += "|";
+    }
+    return titles;
+  }
+  static CModuleWin* FrontModule() {
+    for (LWindow* window = LWindow::NextInOrder(nullptr); window; window = LWindow::NextInOrder(window)) {
+      if (window->Kind() == LWindowSpec::kModule) return dynamic_cast<CModuleWin*>(window->GetFrame());
+    }
+    return nullptr;
   }
 
   fs::path m_home;
@@ -401,6 +474,144 @@ TEST_F(ApplicationStart, ThePreferencesCommandShowsOneFontsWindowAndAChosenFontS
   ASSERT_TRUE(CViewPrefs::Instance().GetFont(1, font));
   EXPECT_EQ(font.family, "DejaVu Serif");
   EXPECT_FLOAT_EQ(font.size, 15.0f);
+}
+
+TEST_F(ApplicationStart, AddCommandsAddToTheOneFlowBeforeItsMonitorAndWaitForAFlowChoiceWhenThereAreSeveral) {
+  RegisterModuleKind(kTestKind, &MakeDocumentModule);
+  CApplication& application = Start();
+  // Only the kinds the factory offers can be added.
+  for (uint32_t kind = 1; kind <= 21; ++kind) {
+    SCOPED_TRACE(kind);
+    EXPECT_EQ(IsEnabled(ModuleKindInfo(kind).add_command), IsModuleKindOffered(kind));
+  }
+  EXPECT_TRUE(IsEnabled(CAppCmd_AddMod));
+  ASSERT_NE(Choose(ModuleKindInfo(kTestKind).add_command), nullptr);
+  ASSERT_NE(Choose(ModuleKindInfo(kTestKind).add_command), nullptr);
+  EXPECT_EQ(Names(application), "[Switch #1;Switch #2;Monitor #1;]");
+  ASSERT_NE(application.FlowChart()->List().CellOf(0), nullptr);
+  EXPECT_EQ(application.FlowChart()->List().CellOf(0)->chain.RowText(2), "Switch #2");
+  // The new module's window comes to the front.
+  ASSERT_NE(FrontModule(), nullptr);
+  EXPECT_EQ(FrontModule()->ComposedTitle().View(), "Switch #2");
+  if (const char* out = std::getenv("QUORVANE_GRAB_DIR")) {
+    CFlowChartWin* chart = application.FlowChart();
+    chart->SelectWindow();
+    QApplication::processEvents();
+    QWidget* widget = static_cast<platform::qt::QtWindow*>(chart->Window()->Native())->Widget();
+    widget->grab().toImage().save(QString(out) + "/flow_chart_added.png");
+  }
+
+  // Two flows and none selected: nothing says where a module would go.
+  ASSERT_TRUE(application.Modules().AddInterface(1));
+  for (const char* command : {CAppCmd_AddMod, "CAppCmd_AddMonitor", "CAppCmd_AddSwitch"}) {
+    SCOPED_TRACE(command);
+    EXPECT_FALSE(IsEnabled(command));
+  }
+  for (const char* command : {LStdCmd_About, LStdCmd_Help, CAppCmd_FlowWin, LStdCmd_Quit}) {
+    SCOPED_TRACE(command);
+    EXPECT_TRUE(IsEnabled(command));
+  }
+}
+
+TEST_F(ApplicationStart, TheWindowMenuListsTheModuleWindowsOfEachFlowAndBringsTheChosenOneToTheFront) {
+  RegisterModuleKind(kTestKind, &MakeDocumentModule);
+  CApplication& application = Start();
+  CModuleMgr& modules = application.Modules();
+  ASSERT_TRUE(modules.AddInterface(1));  // stays empty: no separator of its own
+  ASSERT_TRUE(modules.AddInterface(2));
+  ASSERT_GE(application.CreateModule(0, kTestKind, {}, 0, nullptr), 0);
+  ASSERT_GE(application.CreateModule(2, kModuleKindMonitor, {}, 0, nullptr), 0);
+  const std::string expected = "Close Window|Flow Chart|-|Switch #1|Monitor #1|-|Monitor #2|";
+  RunMenuReadyPass(MenuCommandTarget());
+  EXPECT_EQ(Titles(kWindowMenuName), expected);
+  RunMenuReadyPass(MenuCommandTarget());
+  EXPECT_EQ(Titles(kWindowMenuName), expected);
+
+  // Choosing "Monitor #1" brings that window to the front.
+  RunMenuReadyPass(MenuCommandTarget());
+  LMenu* menu = LMenuBar::Main()->FindMenu(kWindowMenuName);
+  ASSERT_NE(menu, nullptr);
+  LMenuItem* item = menu->ItemAt(4);
+  ASSERT_EQ(item->Title().View(), "Monitor #1");
+  ASSERT_TRUE(item->IsEnabled());
+  LMessage(LMenuItem_Selected, item, MenuCommandTarget()).Send();
+  QApplication::processEvents();
+  ASSERT_NE(FrontModule(), nullptr);
+  EXPECT_EQ(FrontModule()->ComposedTitle().View(), "Monitor #1");
+
+  // A closed module leaves the menu at the next pass.
+  modules.RemoveFlow(2);
+  RunMenuReadyPass(MenuCommandTarget());
+  EXPECT_EQ(Titles(kWindowMenuName), "Close Window|Flow Chart|-|Switch #1|Monitor #1|");
+
+  ASSERT_NE(Choose(CAppCmd_FlowWin), nullptr);
+  EXPECT_EQ(LWindow::NextInOrder(nullptr)->GetFrame(), application.FlowChart());
+}
+
+TEST_F(ApplicationStart, EachDocumentOfAnOpenCommandGoesToTheFirstModuleThatTakesIt) {
+  RegisterModuleKind(kTestKind, &MakeDocumentModule);
+  DocumentWin::Taken().clear();
+  CApplication& application = Start();
+  ASSERT_GE(application.CreateModule(0, kTestKind, {}, 0, nullptr), 0);
+  application.FlowChart()->SelectWindow();
+  QApplication::processEvents();
+  const fs::path show = m_home / "show.qvtest";
+  const fs::path other = m_home / "notes.txt";
+  const std::vector<std::string> paths = {show.string(), other.string()};
+  SendLaunchOpenCommands(&application.MainLoop(), paths);
+  QApplication::processEvents();
+  EXPECT_EQ(DocumentWin::Taken(), std::vector<std::string>{std::string(LocationFromPath(show.string()).View())});
+  ASSERT_NE(FrontModule(), nullptr);
+  EXPECT_EQ(FrontModule()->ComposedTitle().View(), "Switch #1");
+  // A later open command adds no module and reads no preferences.
+  EXPECT_EQ(Names(application), "[Switch #1;Monitor #1;]");
+}
+
+TEST_F(ApplicationStart, TheUserEquipmentMenuIsFilledAgainAfterASwitchOrAChangedEquipmentFile) {
+  const fs::path folder = m_home / "data" / "quorvane" / "Addition" / "Equipments";
+  fs::create_directories(folder);
+  std::ofstream(folder / "a-wash.qvdef") << "x";
+  CApplication& application = Start();
+  RunMenuReadyPass(MenuCommandTarget());
+  EXPECT_EQ(Titles(kUserEquipmentMenuName), "a-wash.qvdef|");
+  // The library goes into the Add menu once, the user's files with it.
+  const LMenu* add = LMenuBar::Main()->FindMenu(kAddModuleMenuName);
+  ASSERT_NE(add, nullptr);
+  auto library_count = [&] {
+    uint32_t count = 0;
+    for (uint32_t index = 0; index < add->Count(); ++index) {
+      if (add->ItemAt(index)->Title().View() == "a-wash.qvdef") ++count;
+    }
+    return count;
+  };
+  EXPECT_EQ(library_count(), 1u);
+  RunMenuReadyPass(MenuCommandTarget());
+  EXPECT_EQ(library_count(), 1u);
+  // No plug-ins on this system; no equipment kind offered yet: both stay
+  // out of reach.
+  EXPECT_EQ(Titles(kPlugInMenuName), "");
+  EXPECT_EQ(IsEnabled(cAddUserEq), IsModuleKindOffered(kModuleKindEquipment));
+  EXPECT_FALSE(IsEnabled(CAppCmd_AddPlugIn));
+
+  struct Trigger {
+    const char* name;
+    std::function<void()> send;
+  };
+  const Trigger triggers[] = {
+      {"switch", [&] { application.MainLoop().SetActive(!application.MainLoop().IsActive()); }},
+      {"changed equipment file",
+       [&] { LMessage(CPlomColorEditWin_ChangeEq, application.FlowChart(), &application).Send(); }},
+  };
+  int files = 1;
+  for (const Trigger& trigger : triggers) {
+    SCOPED_TRACE(trigger.name);
+    std::ofstream(folder / ("z-spot" + std::to_string(++files) + ".qvdef")) << "x";
+    RunMenuReadyPass(MenuCommandTarget());
+    EXPECT_EQ(LMenuBar::Main()->FindMenu(kUserEquipmentMenuName)->Count(), static_cast<uint32_t>(files - 1));
+    trigger.send();
+    RunMenuReadyPass(MenuCommandTarget());
+    EXPECT_EQ(LMenuBar::Main()->FindMenu(kUserEquipmentMenuName)->Count(), static_cast<uint32_t>(files));
+  }
 }
 
 }  // namespace

@@ -105,7 +105,10 @@ const StringListNames kStringLists[] = {
 // The menu bars ('BNMT') the code builds, and the menus ('UNMT') it looks up
 // by name in the application's bar.
 const char* const kMenuBarNames[] = {"APP", "FLOW", "MONITOR"};
-const char* const kMenuNames[] = {"APPMENU", "FILE", "EDIT", "WINDOW", "HELP", "FLOW", "MONITOR"};
+const char* const kMenuNames[] = {"APPMENU", "FILE", "EDIT",   "WINDOW", "HELP",
+                                  "FLOW",    "MONITOR", "ADDMOD", "PLUGIN", "USEREQ"};
+// The menus the code fills at run time: they may hold no item of their own.
+const char* const kFilledMenuNames[] = {"PLUGIN", "USEREQ"};
 
 // Each 'TPNG' picture the code loads by name.
 std::vector<std::string> PictureNames() {
@@ -246,7 +249,9 @@ TEST_F(AppResources, EveryMenuBarAndMenuIsWellFormed) {
   for (const std::string& menu : menus) {
     SCOPED_TRACE(menu);
     LStrListRes list(LResKey(LStr(menu)), s_file, kResTypeMenu);
-    ASSERT_GT(list.Count(), 1u) << "a name, a title and at least one item";
+    const bool filled_later = std::find(std::begin(kFilledMenuNames), std::end(kFilledMenuNames), menu) !=
+                              std::end(kFilledMenuNames);
+    ASSERT_GT(list.Count(), filled_later ? 0u : 1u) << "a name, a title and at least one item";
     const std::string head = list.GetString(0).ToString();
     EXPECT_EQ(head.substr(0, head.find('\n')), menu);
     EXPECT_EQ(std::count(head.begin(), head.end(), '\n'), 1);

@@ -4,6 +4,9 @@
 // tree sorted by name: one item per file or folder, titled by its name and
 // carrying the given command; a folder's item opens a submenu of its
 // entries. A folder of the same name in both places is one submenu.
+// A module that changes an equipment file sends "CPlomColorEditWin_ChangeEq"
+// up its handler chain; the application then fills its user-equipment menu
+// again at the next ready pass.
 // Main thread only.
 #pragma once
 
@@ -11,8 +14,11 @@
 #include <string_view>
 
 #include "foundation/files/file_ops.h"
+#include "foundation/runtime/message.h"
 #include "foundation/text/lstr.h"
 #include "ui/menus/menu.h"
+
+QV_EVENT(CPlomColorEditWin_ChangeEq);
 
 // Appends the items of `tree` (and submenus for its folders) to `menu`.
 void AddFolderTreeItems(LMenu& menu, const LFolderNode& tree, std::string_view command);
