@@ -33,6 +33,7 @@
 #include "engine/modules/module_kinds.h"
 #include "engine/modules/module_mgr.h"
 #include "foundation/files/location.h"
+#include "foundation/files/xdg_folders.h"
 #include "foundation/log.h"
 #include "foundation/prefs/pref_file.h"
 #include "foundation/prefs/pref_node.h"
@@ -40,11 +41,14 @@
 #include "foundation/res/res_folder.h"
 #include "foundation/runtime/ext_cmd.h"
 #include "foundation/runtime/main_loop.h"
+#include "foundation/runtime/mouse_state.h"
 #include "levels/module_registry.h"
 #include "platform/qt/desktop_qt.h"
 #include "platform/qt/native_menu_qt.h"
+#include "platform/cursor.h"
 #include "platform/qt/qt_event_loop.h"
 #include "platform/window_style.h"
+#include "ui/dialogs/about_dialog.h"
 #include "ui/dialogs/dialog.h"
 #include "ui/dialogs/view_prefs.h"
 #include "ui/menus/equipment_menu.h"
@@ -612,6 +616,25 @@ TEST_F(ApplicationStart, TheUserEquipmentMenuIsFilledAgainAfterASwitchOrAChanged
     RunMenuReadyPass(MenuCommandTarget());
     EXPECT_EQ(LMenuBar::Main()->FindMenu(kUserEquipmentMenuName)->Count(), static_cast<uint32_t>(files));
   }
+}
+
+TEST_F(ApplicationStart, AboutShowsTheVersionUntilOkAndThePointerOutsideTheWindowsIsTheArrow) {
+  CApplication& application = Start();
+  std::string version;
+  QTimer::singleShot(0, [&] {
+    LWindow* window = LWindow::FindByKind(LWindowSpec::kDialog);
+    auto* about = window ? dynamic_cast<CAboutDialog*>(window->GetFrame()) : nullptr;
+    if (!about) return;
+    version = about->VersionText().Text();
+    about->OkButton().SendSelected();
+  });
+  ASSERT_NE(Choose(LStdCmd_About), nullptr);
+  EXPECT_NE(version.find(LBundleInfo().Version()), std::string::npos) << version;
+  EXPECT_EQ(LWindow::FindByKind(LWindowSpec::kDialog), nullptr);
+
+  platform::SetCursorShape(platform::CursorShape::kIBeam);
+  LMessage(LMouse_Cursor, LMouseState::Instance(), &application.MainLoop()).Send();
+  EXPECT_EQ(platform::CurrentCursorShape(), platform::CursorShape::kArrow);
 }
 
 }  // namespace
