@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPixmap>
 #include <QTest>
@@ -44,8 +45,8 @@
 #include "foundation/runtime/mouse_state.h"
 #include "levels/module_registry.h"
 #include "platform/qt/desktop_qt.h"
-#include "platform/qt/native_menu_qt.h"
 #include "platform/cursor.h"
+#include "platform/qt/native_menu_qt.h"
 #include "platform/qt/qt_event_loop.h"
 #include "platform/window_style.h"
 #include "ui/dialogs/about_dialog.h"
@@ -56,6 +57,7 @@
 #include "ui/menus/menu_bar.h"
 #include "ui/menus/menu_key_dialog.h"
 #include "ui/menus/menu_key_reg.h"
+#include "ui/panes/key_state.h"
 #include "ui/windows/window.h"
 
 namespace {
@@ -103,6 +105,14 @@ class ApplicationStart : public ::testing::Test {
       static std::vector<std::string> taken;
       return taken;
     }
+    LMessage Handle(const LMessage& in) override {
+      if (in.Is(LKeyboard_Down)) {
+        if (const auto* keys = dynamic_cast<const LKeyState*>(in.Origin())) typed += static_cast<char>(keys->Character());
+        return LMessage::Empty();
+      }
+      return CModuleWin::Handle(in);
+    }
+    std::string typed;
   };
   static bool MakeDocumentModule(const SModuleMakeArgs& args, SModuleParts& parts) {
     parts.driver = std::make_unique<CMonDriver>(&args.manager, args.host);
@@ -635,6 +645,21 @@ TEST_F(ApplicationStart, AboutShowsTheVersionUntilOkAndThePointerOutsideTheWindo
   platform::SetCursorShape(platform::CursorShape::kIBeam);
   LMessage(LMouse_Cursor, LMouseState::Instance(), &application.MainLoop()).Send();
   EXPECT_EQ(platform::CurrentCursorShape(), platform::CursorShape::kArrow);
+}
+
+TEST_F(ApplicationStart, AKeyPressReachesTheFrontModuleWindow) {
+  RegisterModuleKind(kTestKind, &MakeDocumentModule);
+  CApplication& application = Start();
+  ASSERT_GE(application.CreateModule(0, kTestKind, {}, 0, nullptr), 0);
+  auto* module = dynamic_cast<DocumentWin*>(application.Modules().Flow(0).chain.At(0).window.get());
+  ASSERT_NE(module, nullptr);
+  QWidget* widget = static_cast<platform::qt::QtWindow*>(module->Window()->Native())->Widget();
+  const std::pair<int, const char*> keys[] = {{Qt::Key_G, "g"}, {Qt::Key_O, "o"}};
+  for (const auto& [key, text] : keys) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString::fromLatin1(text));
+    QApplication::sendEvent(widget, &press);
+  }
+  EXPECT_EQ(module->typed, "go");
 }
 
 }  // namespace
