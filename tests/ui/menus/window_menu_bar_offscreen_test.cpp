@@ -146,15 +146,22 @@ TEST_F(QtMenus, CtrlSChoosesSaveOnlyWhileTheWindowEnablesIt) {
   EXPECT_EQ(document.keys_seen, 1) << "the key a menu took never reaches the window";
 
   // The native item follows the same pass when its menu opens.
-  QMenu* const file = static_cast<platform::qt::QtNativeMenu*>(app.FindMenu("FILE")->Native())->Menu();
+  LMenu* const file_menu = app.FindMenu("FILE");
+  QMenu* const file = static_cast<platform::qt::QtNativeMenu*>(file_menu->Native())->Menu();
+  int32_t save_index = -1;
+  file_menu->ForEachItem([&](LMenuItem& item) {
+    if (item.HasCommand(LStdCmd_Save)) save_index = item.NativeIndex();
+  });
+  ASSERT_GE(save_index, 0);
+  QAction* const save = file->actions()[save_index];
   document.save_enabled = false;
   emit file->aboutToShow();
-  EXPECT_FALSE(file->actions()[2]->isEnabled());
+  EXPECT_FALSE(save->isEnabled());
   document.save_enabled = true;
   emit file->aboutToShow();
-  EXPECT_TRUE(file->actions()[2]->isEnabled());
-  EXPECT_EQ(file->actions()[2]->text().toStdString(), "Save\tCtrl+S");
-  file->actions()[2]->trigger();
+  EXPECT_TRUE(save->isEnabled());
+  EXPECT_EQ(save->text().toStdString(), "Save\tCtrl+S");
+  save->trigger();
   EXPECT_EQ(document.chosen, (std::vector<std::string>{LStdCmd_Save, LStdCmd_Save}));
   QApplication::processEvents();
 }
