@@ -631,7 +631,8 @@ TEST_F(ApplicationStart, TheUserEquipmentMenuIsFilledAgainAfterASwitchOrAChanged
 TEST_F(ApplicationStart, AboutShowsTheVersionUntilOkAndThePointerOutsideTheWindowsIsTheArrow) {
   CApplication& application = Start();
   std::string version;
-  QTimer::singleShot(0, [&] {
+  QObject scope;  // the timer goes with the test
+  QTimer::singleShot(0, &scope, [&] {
     LWindow* window = LWindow::FindByKind(LWindowSpec::kDialog);
     auto* about = window ? dynamic_cast<CAboutDialog*>(window->GetFrame()) : nullptr;
     if (!about) return;
