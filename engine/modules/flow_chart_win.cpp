@@ -94,7 +94,7 @@ LMessage CFlowChartWin::Handle(const LMessage& in) {
   } else if (in.Is(LPane_ReqFocus) && in.Origin() == m_list.get()) {
     // The focus moved to another flow's column: the signal panel follows.
     const LMessage out = LFrame::Handle(in);
-    if (m_signals) m_signals->ShowFlowInPanel();
+    if (m_signals) m_signals->FocusMoved();
     return out;
   } else if (in.Is(LListPane_Change) && in.Origin() == m_list.get() && m_list->Columns() != m_laid_columns) {
     // Columns came or went: lay out again with the new "cols".

@@ -69,10 +69,6 @@ void CFlowSignalCmds::FocusMoved() {
 }
 
 bool CFlowSignalCmds::Handle(const LMessage& in) {
-  if (in.Is(LPane_ReqFocus)) {
-    FocusMoved();
-    return false;
-  }
   if (in.Is(LMenuBar_Ready)) {
     if (auto* bar = dynamic_cast<LMenuBar*>(in.Origin())) {
       bar->EnableCommand(CAppCmd_ShowSig);

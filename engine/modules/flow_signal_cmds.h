@@ -10,8 +10,7 @@
 // name. "CAppCmd_SetSig" (enabled when there is a flow to act on) runs the
 // timing dialog on the flow's stored timing; OK stores the values under the
 // flow's address text and drops the stored timings of devices no longer
-// present. The panel follows the focus (a focus request that reaches the
-// window shows the flow it now acts on, when that is another interface) and
+// present. The panel follows the focus (FocusMoved: the window tells it) and
 // the module manager: a flow's address set (notice 6) shows the flow again;
 // a flow removed (notice 1) whose holder the panel showed closes it.
 // "LFrame_Close" from the panel deletes it.
@@ -49,22 +48,22 @@ class CFlowSignalCmds {
 
   // "CAppCmd_ShowSig".
   void OpenPanel();
-  // Shows the target flow in the panel, when one is open (also after the
-  // focus moved to another flow).
+  // Shows the target flow in the panel, when one is open.
   void ShowFlowInPanel();
+  // The focus moved in the window: shows the target flow when the panel
+  // shows another interface (a move within one flow keeps its counts).
+  void FocusMoved();
   // "CAppCmd_SetSig": true when the dialog ended with OK and stored.
   bool RunTimingDialog();
 
   // The window's messages these commands take: the ready pass (enables,
-  // then lets it go on: false), a focus request (follows it, lets it go on),
-  // the two commands and the panel's close. True when consumed.
+  // then lets it go on: false), the two commands and the panel's close.
+  // True when consumed.
   bool Handle(const LMessage& in);
 
  private:
   static void Changed(void* context, uint32_t kind, uint32_t a, uint32_t b);
   void FlowRemoved();
-  // Shows the target flow when the panel shows another holder.
-  void FocusMoved();
 
   LFrame& m_window;
   CModuleMgr& m_manager;

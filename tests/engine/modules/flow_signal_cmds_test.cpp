@@ -149,6 +149,16 @@ TEST_F(FlowSignals, PanelFollowsTheFlowsAddressAndClosesWithItsFlow) {
   ASSERT_NE(panel, nullptr);
   EXPECT_EQ(panel->Holder(), &manager.Flow(0).holder1);
   EXPECT_EQ(panel->RowText(CSigInfoDlg::kAddressRow), manager.Flow(0).name.View());
+  // A second later it shows what the device reads back; the focus moving
+  // within the same flow keeps that.
+  for (uint32_t ms = 0; ms < CSigInfoDlg::kUpdateMs; ++ms) {
+    host.Advance(1);
+    module_test::RunDueTimers();
+  }
+  EXPECT_EQ(panel->RowText(CSigInfoDlg::kBreakRow), "84");  // as the interface pass set it
+  ASSERT_NE(chart->List().CellOf(0), nullptr);
+  chart->List().CellOf(0)->chain.RequestFocus();
+  EXPECT_EQ(panel->RowText(CSigInfoDlg::kBreakRow), "84");
   manager.SetFlowDevice(0, "S.0004/0");
   EXPECT_EQ(panel->RowText(CSigInfoDlg::kAddressRow), "S.0004/0");
 
