@@ -200,6 +200,7 @@ void CApplication::ReadPrefs(LPrefNode& store) {
     v.chase_fade_in = plom.GetNum("lastchasefadein", v.chase_fade_in);
     v.chase_fade_out = plom.GetNum("lastchasefadeout", v.chase_fade_out);
     v.chase_direction = plom.GetInt("lastchasedir", v.chase_direction);
+    LoadModuleGroups(common);
   }
   {
     LPrefNode flow_chart(store, "flowchart", LPrefOpen::kFindOnly);
@@ -264,6 +265,7 @@ void CApplication::WritePrefs(LPrefNode& store) {
     plom.PutNum("lastchasefadein", v.chase_fade_in);
     plom.PutNum("lastchasefadeout", v.chase_fade_out);
     plom.PutInt("lastchasedir", v.chase_direction);
+    SaveModuleGroups(common);
   }
   {
     LPrefNode flow_chart(store, "flowchart");

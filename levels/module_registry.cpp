@@ -11,4 +11,8 @@ void RegisterLevelsModules() {
   RegisterModuleKind(CRegulatorWin::kKind, &CRegulatorWin::Make);
   RegisterModuleKind(CTestWin::kKind, &CTestWin::Make);
   RegisterModuleKind(CDelayWin::kKind, &CDelayWin::Make);
+  RegisterModuleGroup("monitor", &CMonitorWin::SaveLastSettings, &CMonitorWin::LoadLastSettings);
+  RegisterModuleGroup("regulator", &CRegulatorWin::SaveLastSettings,
+                      &CRegulatorWin::LoadLastSettings);
+  RegisterModuleGroup("test", &CTestWin::SaveLastSettings, &CTestWin::LoadLastSettings);
 }

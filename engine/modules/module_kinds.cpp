@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "foundation/prefs/pref_node.h"
 #include "foundation/text/numbers.h"
 #include "foundation/text/text_stream.h"
 
@@ -40,6 +41,16 @@ std::array<ModuleMaker, kModuleKindCount + 1>& Makers() {
   return makers;
 }
 
+struct SGroupPair {
+  ModuleGroupPrefs save = nullptr;
+  ModuleGroupPrefs load = nullptr;
+};
+
+std::array<SGroupPair, kModuleGroupOrder.size()>& GroupPairs() {
+  static std::array<SGroupPair, kModuleGroupOrder.size()> pairs{};
+  return pairs;
+}
+
 }  // namespace
 
 const SModuleKind& ModuleKindInfo(uint32_t kind) noexcept { return kKinds[kind <= kModuleKindCount ? kind : 0]; }
@@ -73,9 +84,36 @@ void RegisterModuleKind(uint32_t kind, ModuleMaker maker) {
   Makers()[kind] = maker;
 }
 
-void ClearModuleKindsForTesting() { Makers().fill(nullptr); }
+void ClearModuleKindsForTesting() {
+  Makers().fill(nullptr);
+  GroupPairs().fill({});
+}
 
 ModuleMaker FindModuleMaker(uint32_t kind) noexcept {
   if (kind == kModuleKindNone || kind > kModuleKindCount) return nullptr;
   return Makers()[kind];
+}
+
+void RegisterModuleGroup(std::string_view group, ModuleGroupPrefs save, ModuleGroupPrefs load) {
+  for (size_t index = 0; index < kModuleGroupOrder.size(); ++index) {
+    if (kModuleGroupOrder[index] == group) GroupPairs()[index] = {save, load};
+  }
+}
+
+void SaveModuleGroups(LPrefNode& common) {
+  for (size_t index = 0; index < kModuleGroupOrder.size(); ++index) {
+    const SGroupPair& pair = GroupPairs()[index];
+    if (!pair.save) continue;
+    LPrefNode group(common, kModuleGroupOrder[index]);
+    pair.save(group);
+  }
+}
+
+void LoadModuleGroups(LPrefNode& common) {
+  for (size_t index = 0; index < kModuleGroupOrder.size(); ++index) {
+    const SGroupPair& pair = GroupPairs()[index];
+    if (!pair.load) continue;
+    LPrefNode group(common, kModuleGroupOrder[index], LPrefOpen::kFindOnly);
+    if (group.IsOpen()) pair.load(group);
+  }
 }

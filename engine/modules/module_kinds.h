@@ -11,9 +11,17 @@
 // then its window, and answers false when it cannot (for instance an
 // equipment definition that is not found); whatever it built is then thrown
 // away, window first.
+// Family groups: the application-wide last settings of the module families
+// live under the preferences node "common", one group per family, after
+// "plom" and in a fixed order (kModuleGroupOrder). A family's library
+// registers its group's pair (RegisterModuleGroup): one writes the family's
+// values into the group, the other reads them back. Only registered groups
+// are written or read; a stored group of a family without a pair stays in
+// the file as it is.
 // The registry is filled at start-up and read afterwards; main thread only.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -25,6 +33,7 @@ class CModuleMgr;
 class CModuleWin;
 class LAsyncHost;
 class LPane;
+class LPrefNode;
 
 inline constexpr uint32_t kModuleKindNone = 0;
 inline constexpr uint32_t kModuleKindMonitor = 1;
@@ -68,9 +77,29 @@ using ModuleMaker = bool (*)(const SModuleMakeArgs& args, SModuleParts& parts);
 // Registers the maker of a kind (replacing an earlier one); kinds 0 and 22
 // and numbers past 23 are ignored.
 void RegisterModuleKind(uint32_t kind, ModuleMaker maker);
-// Forgets every maker (for tests).
+// Forgets every maker and every group pair (for tests).
 void ClearModuleKindsForTesting();
 // The kind's maker, or null when none is registered.
 ModuleMaker FindModuleMaker(uint32_t kind) noexcept;
 // Whether the factory can make the kind now (its add command is enabled).
 inline bool IsModuleKindOffered(uint32_t kind) noexcept { return FindModuleMaker(kind) != nullptr; }
+
+// The family groups under "common", in the order they are written and read.
+// "atteuator" is a stored name: keep it as it is.
+inline constexpr std::array<std::string_view, 20> kModuleGroupOrder{
+    "monitor", "csl",    "chs",      "pat",  "rec",      "atteuator", "regulator",
+    "lookout", "colors", "blackout", "test", "serctlr",  "osc",       "net",
+    "artnet",  "sacn",   "midi",     "eqp",  "cuesheet", "selsuit"};
+
+// Writes or reads a family's values in its group node.
+using ModuleGroupPrefs = void (*)(LPrefNode& group);
+
+// Registers the pair of the group `group` (replacing an earlier one); a
+// name outside kModuleGroupOrder is ignored. Null functions unregister.
+void RegisterModuleGroup(std::string_view group, ModuleGroupPrefs save, ModuleGroupPrefs load);
+// Creates each registered group under `common`, in order, and lets its pair
+// write it; groups of other families are left alone.
+void SaveModuleGroups(LPrefNode& common);
+// Lets each registered pair read its group under `common`, in order; a
+// group missing from the file is not read (the family keeps its values).
+void LoadModuleGroups(LPrefNode& common);

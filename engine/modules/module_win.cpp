@@ -62,6 +62,15 @@ void CModuleWin::PlaceWindow(const CLRect& rect) {
   if (m_saved_place) *m_saved_place = saved;
 }
 
+void CModuleWin::WriteLastPlace(LPrefNode& group, const CLRect& place) {
+  group.PutRect(kModuleLastPlaceKey, {place.left, place.top, place.right, place.bottom});
+}
+
+void CModuleWin::ReadLastPlace(LPrefNode& group, CLRect& place) {
+  std::array<int32_t, 4> stored{};
+  if (group.GetRect(kModuleLastPlaceKey, stored)) place = {stored[0], stored[1], stored[2], stored[3]};
+}
+
 void CModuleWin::MoveTo(const CLRect& content) { ResizeWindow(content, nullptr); }
 
 void CModuleWin::WriteKeys(LPrefNode& node) {

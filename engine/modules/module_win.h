@@ -16,6 +16,8 @@
 // 16 bits of each are written, and they read back sign-extended. A 'DMUI'
 // with fewer than four values leaves the window where it is.
 // Preference key "wpos": the content rectangle as four integers.
+// Family group key "lastplace": a kind's saved rectangle as four integers,
+// written and read by the kind's group pair (module_kinds.h).
 // Main thread only.
 #pragma once
 
@@ -32,6 +34,7 @@ class LChunkWriter;
 class LPrefNode;
 
 inline constexpr std::string_view kModuleWinPosKey = "wpos";
+inline constexpr std::string_view kModuleLastPlaceKey = "lastplace";
 
 // The module interface.
 class CModule {
@@ -77,6 +80,10 @@ class CModuleWin : public CModule, public LFrame {
   // a real one, the window goes there, kept clear of the other windows'
   // corners. The saved rectangle keeps the value it had before the call.
   void PlaceWindow(const CLRect& rect);
+  // A kind's saved rectangle as "lastplace" in its family group; reading a
+  // missing or short value leaves the rectangle as it was.
+  static void WriteLastPlace(LPrefNode& group, const CLRect& place);
+  static void ReadLastPlace(LPrefNode& group, CLRect& place);
 
   virtual void WriteKeys(LPrefNode& node);
   virtual void ReadKeys(LPrefNode& node);

@@ -108,6 +108,10 @@ CLRect& CMonitorWin::SavedPlace() noexcept {
   return place;
 }
 
+void CMonitorWin::SaveLastSettings(LPrefNode& group) { WriteLastPlace(group, SavedPlace()); }
+
+void CMonitorWin::LoadLastSettings(LPrefNode& group) { ReadLastPlace(group, SavedPlace()); }
+
 bool CMonitorWin::Make(const SModuleMakeArgs& args, SModuleParts& parts) {
   auto driver = std::make_unique<CMonDriver>(&args.manager, args.host);
   parts.window = std::make_unique<CMonitorWin>(&args.manager, args.window_parent, args.host, driver.get());

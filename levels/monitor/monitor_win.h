@@ -66,6 +66,9 @@ class CMonitorWin : public CModuleWin {
   static bool Make(const SModuleMakeArgs& args, SModuleParts& parts);
   // The place every Monitor window last had (the kind's "lastplace").
   static CLRect& SavedPlace() noexcept;
+  // The kind's family group pair (module_kinds.h): "lastplace".
+  static void SaveLastSettings(LPrefNode& group);
+  static void LoadLastSettings(LPrefNode& group);
 
   CMonDriver* Driver() const noexcept { return m_driver; }
   MonitorHold Hold() const noexcept { return m_feed.Hold(); }

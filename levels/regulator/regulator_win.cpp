@@ -60,6 +60,10 @@ CLRect& CRegulatorWin::SavedPlace() noexcept {
   return place;
 }
 
+void CRegulatorWin::SaveLastSettings(LPrefNode& group) { WriteLastPlace(group, SavedPlace()); }
+
+void CRegulatorWin::LoadLastSettings(LPrefNode& group) { ReadLastPlace(group, SavedPlace()); }
+
 bool CRegulatorWin::Make(const SModuleMakeArgs& args, SModuleParts& parts) {
   auto driver = std::make_unique<CRegDriver>(&args.manager, args.host);
   parts.window = std::make_unique<CRegulatorWin>(&args.manager, args.window_parent, driver.get());

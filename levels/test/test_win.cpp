@@ -68,6 +68,10 @@ CLRect& CTestWin::SavedPlace() noexcept {
   return place;
 }
 
+void CTestWin::SaveLastSettings(LPrefNode& group) { WriteLastPlace(group, SavedPlace()); }
+
+void CTestWin::LoadLastSettings(LPrefNode& group) { ReadLastPlace(group, SavedPlace()); }
+
 bool CTestWin::Make(const SModuleMakeArgs& args, SModuleParts& parts) {
   auto driver = std::make_unique<CTestDriver>(&args.manager, args.host);
   parts.window = std::make_unique<CTestWin>(&args.manager, args.window_parent, driver.get());

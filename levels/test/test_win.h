@@ -45,6 +45,9 @@ class CTestWin : public CModuleWin {
   static bool Make(const SModuleMakeArgs& args, SModuleParts& parts);
   // Where every Test window last was (the kind's "lastplace").
   static CLRect& SavedPlace() noexcept;
+  // The kind's family group pair (module_kinds.h): "lastplace".
+  static void SaveLastSettings(LPrefNode& group);
+  static void LoadLastSettings(LPrefNode& group);
 
   CNumVol& FieldAt(Field field) noexcept { return *m_fields[field]; }
   uint32_t Value(Field field) const noexcept;

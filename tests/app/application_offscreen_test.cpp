@@ -3,7 +3,8 @@
 // Monitor, quitting writes the preferences, and starting again restores the
 // same state. A stored module the factory refuses survives a start and a
 // quit unchanged. A shortcut given through the menu-key command is kept
-// across a restart. The menus: the add commands, the Window menu, the
+// across a restart, and so is the place of the last Monitor window, in
+// "common" among the module family groups. The menus: the add commands, the Window menu, the
 // equipment menus, and the documents of an open command.
 #include "app/application.h"
 
@@ -44,11 +45,13 @@
 #include "foundation/runtime/main_loop.h"
 #include "foundation/runtime/mouse_state.h"
 #include "levels/module_registry.h"
+#include "levels/monitor/monitor_win.h"
 #include "platform/qt/desktop_qt.h"
 #include "platform/cursor.h"
 #include "platform/qt/native_menu_qt.h"
 #include "platform/qt/qt_event_loop.h"
 #include "platform/window_style.h"
+#include "tests/support/pref_support.h"
 #include "ui/dialogs/about_dialog.h"
 #include "ui/dialogs/dialog.h"
 #include "ui/dialogs/view_prefs.h"
@@ -453,6 +456,53 @@ TEST_F(ApplicationStart, AStoredModuleOfAKindNotOfferedIsKeptUnchangedAtItsPlace
   EXPECT_EQ(page.GetIntArray("wpos", rect.data(), 4), 4);
   EXPECT_EQ(rect, (std::array<long, 4>{1, 2, 3, 4}));
   EXPECT_EQ(StringAt(store, {"flows", "flow0", "modules", "module1"}, "kind"), "Monitor");
+  file.Close();
+}
+
+TEST_F(ApplicationStart, ANewMonitorOpensWhereTheLastOneWasBeforeTheRestartAndOtherGroupsAreKept) {
+  CLRect moved;
+  {
+    CApplication& application = Start();
+    CModuleWin* monitor = application.Modules().Flow(0).chain.At(0).window.get();
+    ASSERT_NE(monitor, nullptr);
+    const CLRect first = monitor->WindowContentRect();
+    moved = {first.left + 37, first.top + 23, first.right + 37, first.bottom + 23};
+    monitor->SetWindowContentRect(moved);
+    QApplication::processEvents();
+    moved = monitor->WindowContentRect();
+    // Closed, so that the next start makes a new Monitor with no keys of its own.
+    LMessage(LFrame_Close, monitor, monitor->Parent()).Send();
+    QApplication::processEvents();
+    ASSERT_EQ(Names(application), "[]");
+    Stop();
+  }
+  {
+    LPrefFile file;
+    file.Open(kPrefFileName, LPrefFile::Mode::kWrite);
+    ASSERT_TRUE(file.IsOpen());
+    LPrefNode common(file.Store(), "common", LPrefOpen::kFindOnly);
+    EXPECT_EQ(Children(common), (std::vector<std::string>{"plom", "monitor", "regulator", "test"}));
+    LPrefNode group(common, "monitor", LPrefOpen::kFindOnly);
+    std::array<int32_t, 4> place{};
+    EXPECT_TRUE(group.GetRect("lastplace", place));
+    EXPECT_EQ(place, (std::array<int32_t, 4>{moved.left, moved.top, moved.right, moved.bottom}));
+    // The group of a family this program does not know.
+    LPrefNode later(common, "later");
+    later.PutString("keep", "as stored");
+    ASSERT_EQ(file.Close(), 0u);
+  }
+  CMonitorWin::SavedPlace() = {};  // only the preferences know the place now
+  {
+    CApplication& application = Start();
+    ASSERT_EQ(Names(application), "[Monitor #1;]");
+    EXPECT_EQ(application.Modules().Flow(0).chain.At(0).window->WindowContentRect(), moved);
+    Stop();
+  }
+  CMonitorWin::SavedPlace() = {};
+  LPrefFile file;
+  file.Open(kPrefFileName, LPrefFile::Mode::kRead);
+  ASSERT_TRUE(file.IsOpen());
+  EXPECT_EQ(StringAt(file.Store(), {"common", "later"}, "keep"), "as stored");
   file.Close();
 }
 
