@@ -681,16 +681,20 @@ TEST_F(ApplicationStart, TheUserEquipmentMenuIsFilledAgainAfterASwitchOrAChanged
 TEST_F(ApplicationStart, AboutShowsTheVersionUntilOkAndThePointerOutsideTheWindowsIsTheArrow) {
   CApplication& application = Start();
   std::string version;
+  bool modal_is_about = false;
   QObject scope;  // the timer goes with the test
   QTimer::singleShot(0, &scope, [&] {
     LWindow* window = LWindow::FindByKind(LWindowSpec::kDialog);
     auto* about = window ? dynamic_cast<CAboutDialog*>(window->GetFrame()) : nullptr;
     if (!about) return;
     version = about->VersionText().Text();
+    // Timers and nested steps know it as the modal window while it runs.
+    modal_is_about = application.MainLoop().GetModalWindow() == about;
     about->OkButton().SendSelected();
   });
   ASSERT_NE(Choose(LStdCmd_About), nullptr);
   EXPECT_NE(version.find(LBundleInfo().Version()), std::string::npos) << version;
+  EXPECT_TRUE(modal_is_about);
   EXPECT_EQ(LWindow::FindByKind(LWindowSpec::kDialog), nullptr);
 
   platform::SetCursorShape(platform::CursorShape::kIBeam);
