@@ -110,3 +110,18 @@ class CModuleWin : public CModule, public LFrame {
   LStr m_doc_name;
   LStr m_title;
 };
+
+// A kind's one saved rectangle and its family group pair ("lastplace"):
+// `class CKindWin : public CModuleWin, public CModulePlace<CKindWin>`.
+// Kinds outside a family leave the pair unused.
+template <class Kind>
+class CModulePlace {
+ public:
+  // Where every window of the kind last was.
+  static CLRect& SavedPlace() noexcept {
+    static CLRect place;
+    return place;
+  }
+  static void SaveLastSettings(LPrefNode& group) { CModuleWin::WriteLastPlace(group, SavedPlace()); }
+  static void LoadLastSettings(LPrefNode& group) { CModuleWin::ReadLastPlace(group, SavedPlace()); }
+};

@@ -7,14 +7,12 @@
 #include "engine/modules/module_mgr.h"
 #include "foundation/prefs/pref_node.h"
 #include "foundation/records/chunk_format.h"
-#include "platform/window_style.h"
 #include "ui/draw/font.h"
 
 namespace {
 
 constexpr char kTextsName[] = "QVDELAYWIN";
 constexpr std::string_view kDelayKey = "dlytm";
-constexpr int32_t kWindowStyle = 3;  // titled, closable, miniaturizable; no menu bar
 constexpr uint32_t kSecondsPrecision = 2;
 
 // Where a new Delay window opens while the kind has none saved.
@@ -23,29 +21,18 @@ constexpr CLRect kDefaultPlace{120, 140, 120 + 200, 140 + 60};
 }  // namespace
 
 CDelayWin::CDelayWin(LHandler* manager, LPane* window_parent, LAsyncHost* host, CNetDriver* driver)
-    : CModuleWin(manager, window_parent,
-                 LWindowSpec(LWindowSpec::kModule, LWindowStyle(kWindowStyle)), &SavedPlace()),
+    : CLevelWin(manager, window_parent, &SavedPlace(), kTextsName),
       m_label(this, this),
       m_field(this, this, kSecondsPrecision, 0),
       m_queue(host, driver) {
-  m_texts.Open(LResKey(kTextsName), nullptr, kResTypeStrings);
-  m_layout.Open(LResKey(kTextsName), nullptr, kResTypeLayout);
-  SetTitle(m_texts.GetString(0).View());
   m_label.SetFont(LFont(platform::FontKind::kSmallSystem));
-  m_label.SetText(m_texts.GetString(1).View());
+  m_label.SetText(Texts().GetString(1).View());
   m_field.SetRange(0, kMaxSeconds, kStepSeconds);
   m_field.SetValue(0);
-  PlaceWindow(kDefaultPlace);
-  SetLayout(m_layout, LLayoutMode::kPasses);
-  Reflow();
+  FinishLayout(kDefaultPlace);
 }
 
 CDelayWin::~CDelayWin() = default;
-
-CLRect& CDelayWin::SavedPlace() noexcept {
-  static CLRect place;
-  return place;
-}
 
 bool CDelayWin::Make(const SModuleMakeArgs& args, SModuleParts& parts) {
   auto driver = std::make_unique<CNetDriver>(&args.manager, args.host);

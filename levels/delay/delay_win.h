@@ -19,12 +19,12 @@
 #include "engine/drivers/net_driver.h"
 #include "engine/modules/module_kinds.h"
 #include "engine/modules/module_win.h"
-#include "foundation/res/str_list_res.h"
 #include "levels/delay/delay_queue.h"
+#include "levels/level_win.h"
 #include "ui/numeric/num_vol.h"
 #include "ui/panes/text_pane.h"
 
-class CDelayWin : public CModuleWin {
+class CDelayWin : public CLevelWin, public CModulePlace<CDelayWin> {
  public:
   static constexpr uint32_t kKind = 21;
   static constexpr uint32_t kTagDelay = 0x444C5949;  // 'DLYI'
@@ -36,8 +36,7 @@ class CDelayWin : public CModuleWin {
 
   // The factory's maker of kind 21: a network driver, then its window.
   static bool Make(const SModuleMakeArgs& args, SModuleParts& parts);
-  // Where every Delay window last was.
-  static CLRect& SavedPlace() noexcept;
+  // SavedPlace comes from CModulePlace; the kind has no family group.
   // Seconds to whole milliseconds, half away from zero; anything that is
   // not a number above 0 gives 0, and more than 5 s gives 5000.
   static uint32_t DelayMsFromSeconds(double seconds) noexcept;
@@ -60,8 +59,6 @@ class CDelayWin : public CModuleWin {
   // Sets the field to a stored value, unless it is not a finite number.
   void SetStoredSeconds(double seconds);
 
-  LStrListResRef m_texts;
-  LStrListResRef m_layout;
   LTextPane m_label;
   CNumVol m_field;
   CDelayQueue m_queue;

@@ -103,15 +103,6 @@ CMonitorWin::~CMonitorWin() {
   m_note.Cancel();
 }
 
-CLRect& CMonitorWin::SavedPlace() noexcept {
-  static CLRect place;
-  return place;
-}
-
-void CMonitorWin::SaveLastSettings(LPrefNode& group) { WriteLastPlace(group, SavedPlace()); }
-
-void CMonitorWin::LoadLastSettings(LPrefNode& group) { ReadLastPlace(group, SavedPlace()); }
-
 bool CMonitorWin::Make(const SModuleMakeArgs& args, SModuleParts& parts) {
   auto driver = std::make_unique<CMonDriver>(&args.manager, args.host);
   parts.window = std::make_unique<CMonitorWin>(&args.manager, args.window_parent, args.host, driver.get());

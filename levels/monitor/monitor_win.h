@@ -50,7 +50,7 @@
 class CAppSettings;
 class LMenuBar;
 
-class CMonitorWin : public CModuleWin {
+class CMonitorWin : public CModuleWin, public CModulePlace<CMonitorWin> {
  public:
   static constexpr uint32_t kStatusPeriodMs = 1000;
   static constexpr uint32_t kRedrawPeriodMs = 33;
@@ -64,11 +64,8 @@ class CMonitorWin : public CModuleWin {
 
   // The factory's maker of kind 1: a Monitor driver, then its window.
   static bool Make(const SModuleMakeArgs& args, SModuleParts& parts);
-  // The place every Monitor window last had (the kind's "lastplace").
-  static CLRect& SavedPlace() noexcept;
-  // The kind's family group pair (module_kinds.h): "lastplace".
-  static void SaveLastSettings(LPrefNode& group);
-  static void LoadLastSettings(LPrefNode& group);
+  // SavedPlace and the kind's family group pair (module_kinds.h) come from
+  // CModulePlace: "lastplace".
 
   CMonDriver* Driver() const noexcept { return m_driver; }
   MonitorHold Hold() const noexcept { return m_feed.Hold(); }

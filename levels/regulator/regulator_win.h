@@ -12,18 +12,14 @@
 // Main thread only; the driver takes the engine lock itself.
 #pragma once
 
-#include <array>
 #include <cstdint>
-#include <memory>
 
 #include "engine/drivers/regulator_driver.h"
 #include "engine/modules/module_kinds.h"
 #include "engine/modules/module_win.h"
-#include "foundation/res/str_list_res.h"
-#include "ui/numeric/num_vol.h"
-#include "ui/panes/text_pane.h"
+#include "levels/level_win.h"
 
-class CRegulatorWin : public CModuleWin {
+class CRegulatorWin : public CFieldLevelWin, public CModulePlace<CRegulatorWin> {
  public:
   static constexpr uint32_t kKind = 7;
   static constexpr uint32_t kTagRegulator = 0x5245474C;  // 'REGL'
@@ -37,28 +33,12 @@ class CRegulatorWin : public CModuleWin {
 
   // The factory's maker of kind 7: a Regulator driver, then its window.
   static bool Make(const SModuleMakeArgs& args, SModuleParts& parts);
-  // Where every Regulator window last was (the kind's "lastplace").
-  static CLRect& SavedPlace() noexcept;
-  // The kind's family group pair (module_kinds.h): "lastplace".
-  static void SaveLastSettings(LPrefNode& group);
-  static void LoadLastSettings(LPrefNode& group);
+  // SavedPlace and the kind's family group pair (module_kinds.h) come from
+  // CModulePlace: "lastplace".
 
-  CNumVol& FieldAt(Field field) noexcept { return *m_fields[field]; }
-  uint32_t Value(Field field) const noexcept;
   // Hands both values to the driver.
-  void Apply();
-
-  void WriteKeys(LPrefNode& node) override;
-  void ReadKeys(LPrefNode& node) override;
-  void WriteChunk(LChunkWriter& parent) override;
-  void ReadChunk(LChunkReader& parent) override;
-
-  LMessage Handle(const LMessage& in) override;
+  void Apply() override;
 
  private:
   CRegDriver* const m_driver;  // owned by the module manager's entry
-  LStrListResRef m_texts;
-  LStrListResRef m_layout;
-  std::array<std::unique_ptr<LTextPane>, kFieldCount> m_labels;
-  std::array<std::unique_ptr<CNumVol>, kFieldCount> m_fields;
 };

@@ -18,19 +18,15 @@
 // Main thread only; the driver takes the engine lock itself.
 #pragma once
 
-#include <array>
 #include <cstdint>
-#include <memory>
 
 #include "engine/drivers/test_pattern_driver.h"
 #include "engine/modules/module_kinds.h"
 #include "engine/modules/module_win.h"
-#include "foundation/res/str_list_res.h"
+#include "levels/level_win.h"
 #include "ui/controls/std_button.h"
-#include "ui/numeric/num_vol.h"
-#include "ui/panes/text_pane.h"
 
-class CTestWin : public CModuleWin {
+class CTestWin : public CFieldLevelWin, public CModulePlace<CTestWin> {
  public:
   static constexpr uint32_t kKind = 11;
   static constexpr uint32_t kTagTest = 0x54455354;  // 'TEST'
@@ -43,32 +39,20 @@ class CTestWin : public CModuleWin {
 
   // The factory's maker of kind 11: a Test driver, then its window.
   static bool Make(const SModuleMakeArgs& args, SModuleParts& parts);
-  // Where every Test window last was (the kind's "lastplace").
-  static CLRect& SavedPlace() noexcept;
-  // The kind's family group pair (module_kinds.h): "lastplace".
-  static void SaveLastSettings(LPrefNode& group);
-  static void LoadLastSettings(LPrefNode& group);
+  // SavedPlace and the kind's family group pair (module_kinds.h) come from
+  // CModulePlace: "lastplace".
 
-  CNumVol& FieldAt(Field field) noexcept { return *m_fields[field]; }
-  uint32_t Value(Field field) const noexcept;
   LStdButton& ApplyButton() noexcept { return m_apply; }
   // Hands the four values to the driver.
-  void Apply();
-
-  void WriteKeys(LPrefNode& node) override;
-  void ReadKeys(LPrefNode& node) override;
-  void WriteChunk(LChunkWriter& parent) override;
-  void ReadChunk(LChunkReader& parent) override;
+  void Apply() override;
 
   LMessage Handle(const LMessage& in) override;
 
- private:
-  void ApplyIfContinuous();
+ protected:
+  // Applies only when the rate is above 0.
+  void AfterRead() override;
 
+ private:
   CTestDriver* const m_driver;  // owned by the module manager's entry
-  LStrListResRef m_texts;
-  LStrListResRef m_layout;
   LStdButton m_apply;
-  std::array<std::unique_ptr<LTextPane>, kFieldCount> m_labels;
-  std::array<std::unique_ptr<CNumVol>, kFieldCount> m_fields;
 };
