@@ -9,38 +9,15 @@
 #include "foundation/prefs/pref_node.h"
 #include "foundation/records/chunk_format.h"
 #include "tests/support/engine_support.h"
-#include "tests/support/layout_support.h"
+#include "tests/support/level_window_support.h"
 #include "tests/support/pref_support.h"
 #include "tests/support/window_support.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using level_window_support::Bytes;
 
-class RegulatorWin : public window_support::WindowTest {
- protected:
-  void SetUp() override {
-    layout_support::UseAppResources();
-    window = std::make_unique<CRegulatorWin>(&manager, nullptr, &driver);
-  }
-  void TearDown() override {
-    window.reset();
-    window_support::WindowTest::TearDown();
-  }
-
-  void ReadChunks(const Bytes& inner) {
-    Bytes bytes = {'M', 'D', 'U', 'I', 0, 0, 0, static_cast<uint8_t>(inner.size())};
-    bytes.insert(bytes.end(), inner.begin(), inner.end());
-    LVectorStrm stream(bytes, 0);
-    LChunkReader parent(stream);
-    window->ReadChunk(parent);
-  }
-
-  window_support::WindowOwner manager;
-  engine_test::ManualHost host;
-  CRegDriver driver{nullptr, &host};
-  std::unique_ptr<CRegulatorWin> window;
-};
+using RegulatorWin = level_window_support::LevelWindowTest<CRegulatorWin, CRegDriver>;
 
 TEST_F(RegulatorWin, StoredRatesReachTheDriverClampedToTwoToAHundred) {
   struct Case {

@@ -10,44 +10,23 @@
 #include "foundation/records/chunk_format.h"
 #include "platform/key_event.h"
 #include "tests/support/engine_support.h"
-#include "tests/support/layout_support.h"
+#include "tests/support/level_window_support.h"
 #include "tests/support/pref_support.h"
 #include "tests/support/window_support.h"
 #include "ui/panes/key_state.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using level_window_support::Bytes;
 
-class TestWin : public window_support::WindowTest {
+class TestWin : public level_window_support::LevelWindowTest<CTestWin, CTestDriver> {
  protected:
-  void SetUp() override {
-    layout_support::UseAppResources();
-    window = std::make_unique<CTestWin>(&manager, nullptr, &driver);
-  }
-  void TearDown() override {
-    window.reset();
-    window_support::WindowTest::TearDown();
-  }
-
-  // Reads `inner` as the window's chunks, inside a parent chunk.
-  void ReadChunks(const Bytes& inner) {
-    Bytes bytes = {'M', 'D', 'U', 'I', 0, 0, 0, static_cast<uint8_t>(inner.size())};
-    bytes.insert(bytes.end(), inner.begin(), inner.end());
-    LVectorStrm stream(bytes, 0);
-    LChunkReader parent(stream);
-    window->ReadChunk(parent);
-  }
   std::vector<uint32_t> Values() {
     return {window->Value(CTestWin::kSlots), window->Value(CTestWin::kChannel), window->Value(CTestWin::kLevel),
             window->Value(CTestWin::kRate)};
   }
 
-  window_support::WindowOwner manager;
-  engine_test::ManualHost host;
-  CTestDriver driver{nullptr, &host};
   engine_test::Chain chain{host, driver};
-  std::unique_ptr<CTestWin> window;
 };
 
 const Bytes kTest24At30 = {
