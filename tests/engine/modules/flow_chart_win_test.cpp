@@ -15,6 +15,7 @@
 #include "foundation/res/res_folder.h"
 #include "platform/window_style.h"
 #include "tests/support/engine_support.h"
+#include "tests/support/flow_support.h"
 #include "tests/support/module_support.h"
 #include "tests/support/pref_support.h"
 #include "tests/support/window_support.h"
@@ -22,30 +23,13 @@
 
 namespace {
 
-class FlowChart : public window_support::WindowTest {
+class FlowChart : public flow_support::FlowTest {
  protected:
-  static void SetUpTestSuite() {
-    static const bool added = [] {
-      AddAppResourceSources(DefaultResChain());
-      return true;
-    }();
-    static_cast<void>(added);
-  }
-  void SetUp() override { RegisterModuleKind(kModuleKindMonitor, &module_test::MakeTestMonitor); }
-  void TearDown() override {
-    manager.RemoveAllFlows();
-    ClearModuleKindsForTesting();
-    window_support::WindowTest::TearDown();
-  }
-
   // Runs a command of the window's menu as if chosen.
   static void Choose(CFlowChartWin& chart, const char* command) {
     LMenuItem item(nullptr, "item", command);
     LMessage(LMenuItem_Selected, &item, &chart).Send();
   }
-
-  engine_test::ManualHost host;
-  CModuleMgr manager{nullptr, &host};
 };
 
 TEST_F(FlowChart, ShowsEachFlowAsAColumnAndFollowsTheManager) {

@@ -14,6 +14,7 @@
 #include "foundation/runtime/mouse_state.h"
 #include "platform/headless/drag_drop_headless.h"
 #include "tests/support/engine_support.h"
+#include "tests/support/flow_support.h"
 #include "tests/support/module_support.h"
 #include "tests/support/window_support.h"
 #include "ui/dnd/drop.h"
@@ -44,22 +45,12 @@ std::vector<std::string> PopupItems(const LPopupList& popup) {
   return items;
 }
 
-class FlowListTest : public window_support::WindowTest {
+class FlowListTest : public flow_support::FlowTest {
  protected:
-  static void SetUpTestSuite() {
-    static const bool added = [] {
-      AddAppResourceSources(DefaultResChain());
-      return true;
-    }();
-    static_cast<void>(added);
-  }
-  void SetUp() override { RegisterModuleKind(kModuleKindMonitor, &module_test::MakeTestMonitor); }
   void TearDown() override {
     chart.reset();
-    manager.RemoveAllFlows();
-    ClearModuleKindsForTesting();
     platform::headless::SystemHeadlessDragDrop().Reset();
-    window_support::WindowTest::TearDown();
+    flow_support::FlowTest::TearDown();
   }
 
   // Two flows of two modules each, and the window.
@@ -113,8 +104,6 @@ class FlowListTest : public window_support::WindowTest {
     listener->OnDrop(event);
   }
 
-  engine_test::ManualHost host;
-  CModuleMgr manager{nullptr, &host};
   LMouseState mouse;
   AppOwner owner{mouse};
   std::unique_ptr<CFlowChartWin> chart;
