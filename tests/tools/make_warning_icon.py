@@ -5,9 +5,9 @@ triangle with a dark outline and a dark exclamation mark, on transparency.
 Usage: tests/tools/make_warning_icon.py resources/TPNG/WARNING.png
 Standard library only; each pixel is sampled 4 x 4 times for smooth edges.
 """
-import struct
 import sys
-import zlib
+
+import png_write
 
 SIZE = 16
 SAMPLES = 4
@@ -46,37 +46,8 @@ def sample(x, y):
     return (1.0, 0.76, 0.10, 1.0)  # amber
 
 
-def render():
-    rows = []
-    for py in range(SIZE):
-        row = bytearray([0])  # filter: none
-        for px in range(SIZE):
-            acc = [0.0, 0.0, 0.0, 0.0]
-            for sy in range(SAMPLES):
-                for sx in range(SAMPLES):
-                    r, g, b, a = sample(px + (sx + 0.5) / SAMPLES, py + (sy + 0.5) / SAMPLES)
-                    acc[0] += r * a
-                    acc[1] += g * a
-                    acc[2] += b * a
-                    acc[3] += a
-            alpha = acc[3] / (SAMPLES * SAMPLES)
-            rgb = [c / acc[3] for c in acc[:3]] if acc[3] > 0 else [0.0, 0.0, 0.0]
-            row += bytes(int(round(min(max(c, 0.0), 1.0) * 255)) for c in rgb + [alpha])
-        rows.append(bytes(row))
-    return b"".join(rows)
-
-
-def chunk(tag, data):
-    body = tag + data
-    return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-
 def main():
-    header = struct.pack(">IIBBBBB", SIZE, SIZE, 8, 6, 0, 0, 0)  # 8-bit RGBA
-    png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(render(), 9))
-    png += chunk(b"IEND", b"")
-    with open(sys.argv[1], "wb") as out:
-        out.write(png)
+    png_write.write_png(sys.argv[1], SIZE, SAMPLES, sample)
 
 
 if __name__ == "__main__":
