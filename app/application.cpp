@@ -83,12 +83,7 @@ void SPrefCopy::Read(const LPrefNode& node) {
     values.emplace_back(std::string(key), std::move(bytes));
     return true;
   });
-  std::vector<std::string> names;
-  node.EnumChildren([&](std::string_view name) {
-    names.emplace_back(name);
-    return true;
-  });
-  for (const std::string& name : names) {
+  for (const std::string& name : node.ChildNames()) {
     LPrefNode child(const_cast<LPrefNode&>(node), name, LPrefOpen::kFindOnly);
     if (!child.IsOpen()) continue;
     children.emplace_back(name, SPrefCopy{});

@@ -139,6 +139,15 @@ bool LPrefNode::EnumValues(const LPrefEnumFunction& each) const {
   return !m_handle || NodeEnumValues(m_handle.get(), each);
 }
 
+std::vector<std::string> LPrefNode::ChildNames() const {
+  std::vector<std::string> names;
+  EnumChildren([&names](std::string_view name) {
+    names.emplace_back(name);
+    return true;
+  });
+  return names;
+}
+
 int32_t LPrefNode::GetIntArray(std::string_view key, long* values, uint32_t n) const {
   LStr text;
   if (!GetString(key, text)) return -1;

@@ -22,7 +22,9 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "foundation/containers/grow_buffer.h"
 #include "foundation/text/lstr.h"
@@ -69,6 +71,9 @@ class LPrefNode {
   // In order; false when the function stopped the walk.
   bool EnumChildren(const LPrefEnumFunction& each) const;
   bool EnumValues(const LPrefEnumFunction& each) const;
+  // The children's names in order, gathered first so the caller may open
+  // (or remove) children while going through them.
+  std::vector<std::string> ChildNames() const;
 
   // ---- Typed helpers ----
   // Up to n integers (all of them with a null array); -1 when the key is

@@ -54,11 +54,4 @@ class LVectorStrm final : public LStrm {
   uint64_t m_limit;
 };
 
-inline std::vector<std::string> Children(const LPrefNode& node) {
-  std::vector<std::string> names;
-  node.EnumChildren([&names](std::string_view name) {
-    names.emplace_back(name);
-    return true;
-  });
-  return names;
-}
+inline std::vector<std::string> Children(const LPrefNode& node) { return node.ChildNames(); }

@@ -375,12 +375,7 @@ void DumpPrefNode(const LPrefNode& node, const std::string& path) {
     std::printf("%s%.*s = \"%s\"\n", path.c_str(), static_cast<int>(key.size()), key.data(), shown.c_str());
     return true;
   });
-  std::vector<std::string> names;
-  node.EnumChildren([&](std::string_view name) {
-    names.emplace_back(name);
-    return true;
-  });
-  for (const std::string& name : names) {
+  for (const std::string& name : node.ChildNames()) {
     LPrefNode child(const_cast<LPrefNode&>(node), name, LPrefOpen::kFindOnly);
     if (child.IsOpen()) DumpPrefNode(child, path + name + "/");
   }
