@@ -1,13 +1,11 @@
-// The Qt colour panel: one process-wide, non-native QColorDialog without a
-// parent, made when the panel opens and let go when it closes (deleted on the
-// next turn of the event loop, so a caller may close it from inside its own
-// report), reporting every colour the user moves to (currentColorChanged),
-// colours in other models converted to RGB first.
+// The Qt colour panel: one process-wide, non-native QColorDialog
+// (qt_panel_dialog.h), reporting every colour the user moves to
+// (currentColorChanged), colours in other models converted to RGB first.
 #include <QColor>
 #include <QColorDialog>
-#include <QPointer>
 
 #include "platform/color_panel.h"
+#include "platform/qt/qt_panel_dialog.h"
 
 namespace platform {
 namespace {
@@ -22,52 +20,21 @@ PanelColor FromQColor(const QColor& color) {
 class QtColorPanel final : public ColorPanel {
  protected:
   bool ShowPanel(const PanelColor& color, bool show_alpha, bool modal) override {
-    QColorDialog& dialog = Dialog();
-    dialog.setOption(QColorDialog::ShowAlphaChannel, show_alpha);
-    m_setting = true;
-    dialog.setCurrentColor(QColor::fromRgbF(color.red, color.green, color.blue, show_alpha ? color.alpha : 1.0f));
-    m_setting = false;
-    if (!modal) {
-      dialog.setWindowModality(Qt::NonModal);
-      dialog.show();
-      dialog.raise();
-    }
+    m_dialog.Get().setOption(QColorDialog::ShowAlphaChannel, show_alpha);
+    m_dialog.SetAsProgram([&](QColorDialog& dialog) {
+      dialog.setCurrentColor(QColor::fromRgbF(color.red, color.green, color.blue, show_alpha ? color.alpha : 1.0f));
+    });
+    if (!modal) m_dialog.ShowModeless();
     return true;
   }
-  void HidePanel() override {
-    if (!m_dialog) return;
-    m_dialog->hide();
-    m_dialog->deleteLater();
-    m_dialog = nullptr;
-  }
-  bool IsPanelVisible() const override { return m_dialog && m_dialog->isVisible(); }
-  PanelColor RunPanelModal() override {
-    const QPointer<QColorDialog> dialog(&Dialog());
-    dialog->setWindowModality(Qt::ApplicationModal);
-    dialog->exec();
-    // A caller that closed the panel from its report has let it go.
-    return dialog ? FromQColor(dialog->currentColor()) : m_last;
-  }
+  void HidePanel() override { m_dialog.Hide(); }
+  bool IsPanelVisible() const override { return m_dialog.IsVisible(); }
+  PanelColor RunPanelModal() override { return m_dialog.RunModal(); }
 
  private:
-  QColorDialog& Dialog() {
-    if (!m_dialog) {
-      m_dialog = new QColorDialog;
-      m_dialog->setOption(QColorDialog::DontUseNativeDialog, true);
-      QObject::connect(m_dialog, &QColorDialog::currentColorChanged, [this](const QColor& color) {
-        // The dialog may announce one change more than once.
-        const PanelColor now = FromQColor(color);
-        if (now == m_last) return;
-        m_last = now;
-        if (!m_setting) Changed(now);
-      });
-    }
-    return *m_dialog;
-  }
-
-  QColorDialog* m_dialog = nullptr;
-  PanelColor m_last;       // the colour shown last
-  bool m_setting = false;  // the program, not the user, sets the colour
+  qt::PanelDialog<QColorDialog, QColor, PanelColor> m_dialog{&QColorDialog::currentColorChanged,
+                                                             &QColorDialog::currentColor, &FromQColor,
+                                                             [this](const PanelColor& color) { Changed(color); }};
 };
 
 }  // namespace

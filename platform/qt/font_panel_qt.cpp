@@ -1,7 +1,6 @@
-// The Qt font panel: one process-wide, non-native QFontDialog without a
-// parent, made when the panel opens and let go when it closes (deleted on the
-// next turn of the event loop, so a caller may close it from inside its own
-// report), reporting every font the user moves to (currentFontChanged). A
+// The Qt font panel: one process-wide, non-native QFontDialog
+// (qt_panel_dialog.h), reporting every font the user moves to
+// (currentFontChanged). A
 // font whose family the system lacks opens as the application's font at the
 // asked size. QFontDialog offers no text colour.
 #include <QApplication>
@@ -9,9 +8,9 @@
 #include <QFontDatabase>
 #include <QFontDialog>
 #include <QFontInfo>
-#include <QPointer>
 
 #include "platform/font_panel.h"
+#include "platform/qt/qt_panel_dialog.h"
 #include "platform/qt/qt_strings.h"
 
 namespace platform {
@@ -43,52 +42,19 @@ PanelFont FromQFont(const QFont& font) {
 class QtFontPanel final : public FontPanel {
  protected:
   bool ShowPanel(const PanelFont& font, uint32_t /*attributes*/, bool modal) override {
-    QFontDialog& dialog = Dialog();
-    m_setting = true;
-    dialog.setCurrentFont(ToQFont(font));
-    m_setting = false;
-    m_last = FromQFont(dialog.currentFont());
-    if (!modal) {
-      dialog.setWindowModality(Qt::NonModal);
-      dialog.show();
-      dialog.raise();
-    }
+    m_dialog.SetAsProgram([&](QFontDialog& dialog) { dialog.setCurrentFont(ToQFont(font)); });
+    m_dialog.Remember();
+    if (!modal) m_dialog.ShowModeless();
     return true;
   }
-  void HidePanel() override {
-    if (!m_dialog) return;
-    m_dialog->hide();
-    m_dialog->deleteLater();
-    m_dialog = nullptr;
-  }
-  bool IsPanelVisible() const override { return m_dialog && m_dialog->isVisible(); }
-  PanelFont RunPanelModal() override {
-    const QPointer<QFontDialog> dialog(&Dialog());
-    dialog->setWindowModality(Qt::ApplicationModal);
-    dialog->exec();
-    // A caller that closed the panel from its report has let it go.
-    return dialog ? FromQFont(dialog->currentFont()) : m_last;
-  }
+  void HidePanel() override { m_dialog.Hide(); }
+  bool IsPanelVisible() const override { return m_dialog.IsVisible(); }
+  PanelFont RunPanelModal() override { return m_dialog.RunModal(); }
 
  private:
-  QFontDialog& Dialog() {
-    if (!m_dialog) {
-      m_dialog = new QFontDialog;
-      m_dialog->setOption(QFontDialog::DontUseNativeDialog, true);
-      QObject::connect(m_dialog, &QFontDialog::currentFontChanged, [this](const QFont& font) {
-        // The dialog may announce one change more than once.
-        const PanelFont now = FromQFont(font);
-        if (now == m_last) return;
-        m_last = now;
-        if (!m_setting) Changed(now);
-      });
-    }
-    return *m_dialog;
-  }
-
-  QFontDialog* m_dialog = nullptr;
-  PanelFont m_last;        // the font shown last
-  bool m_setting = false;  // the program, not the user, sets the font
+  qt::PanelDialog<QFontDialog, QFont, PanelFont> m_dialog{&QFontDialog::currentFontChanged, &QFontDialog::currentFont,
+                                                          &FromQFont,
+                                                          [this](const PanelFont& font) { Changed(font); }};
 };
 
 }  // namespace

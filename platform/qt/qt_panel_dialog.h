@@ -1,0 +1,93 @@
+// The dialog behind a shared panel of the Qt backend (colour, font): one
+// process-wide, non-native Qt dialog without a parent, made when the panel
+// first shows and let go when it hides (deleted on the next turn of the event
+// loop, so a caller may close the panel from inside its own report). It
+// keeps the value shown last, drops repeated announcements of one change and
+// reports only the changes the user makes, not those the program sets.
+// Dialog is the Qt dialog class, Shown what its change signal carries
+// (QColor, QFont), Value the panel's own value (PanelColor, PanelFont).
+// Main thread only.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <Qt>
+#include <functional>
+#include <utility>
+
+namespace platform::qt {
+
+template <typename Dialog, typename Shown, typename Value>
+class PanelDialog {
+ public:
+  using Signal = void (Dialog::*)(const Shown&);
+  using Current = Shown (Dialog::*)() const;
+  using Convert = Value (*)(const Shown&);
+  using Report = std::function<void(const Value&)>;
+
+  // `signal` announces a change, `current` reads the dialog's value,
+  // `convert` turns it into the panel's, `report` hears the user's changes.
+  PanelDialog(Signal signal, Current current, Convert convert, Report report)
+      : m_signal(signal), m_current(current), m_convert(convert), m_report(std::move(report)) {}
+  PanelDialog(const PanelDialog&) = delete;
+  PanelDialog& operator=(const PanelDialog&) = delete;
+
+  // The dialog, made on first use.
+  Dialog& Get() {
+    if (!m_dialog) {
+      m_dialog = new Dialog;
+      m_dialog->setOption(Dialog::DontUseNativeDialog, true);
+      QObject::connect(m_dialog, m_signal, [this](const Shown& shown) {
+        // The dialog may announce one change more than once.
+        const Value now = m_convert(shown);
+        if (now == m_last) return;
+        m_last = now;
+        if (!m_setting) m_report(now);
+      });
+    }
+    return *m_dialog;
+  }
+  // Runs `set` on the dialog as the program: what it changes is kept as
+  // shown, not reported.
+  template <typename Set>
+  void SetAsProgram(Set&& set) {
+    Dialog& dialog = Get();
+    m_setting = true;
+    set(dialog);
+    m_setting = false;
+  }
+  // Takes what the dialog shows now as the value shown last.
+  void Remember() { m_last = m_convert((Get().*m_current)()); }
+  void ShowModeless() {
+    Dialog& dialog = Get();
+    dialog.setWindowModality(Qt::NonModal);
+    dialog.show();
+    dialog.raise();
+  }
+  void Hide() {
+    if (!m_dialog) return;
+    m_dialog->hide();
+    m_dialog->deleteLater();
+    m_dialog = nullptr;
+  }
+  bool IsVisible() const { return m_dialog && m_dialog->isVisible(); }
+  // Runs the dialog application-modal; the value it shows when it closes.
+  Value RunModal() {
+    const QPointer<Dialog> dialog(&Get());
+    dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->exec();
+    // A caller that closed the panel from its report has let it go.
+    return dialog ? m_convert(((*dialog).*m_current)()) : m_last;
+  }
+
+ private:
+  Signal m_signal;
+  Current m_current;
+  Convert m_convert;
+  Report m_report;
+  Dialog* m_dialog = nullptr;
+  Value m_last{};          // the value shown last
+  bool m_setting = false;  // the program, not the user, sets the value
+};
+
+}  // namespace platform::qt
