@@ -4,9 +4,7 @@ namespace platform {
 
 int ColorPanel::Open(bool modal, PanelColor& color, void* reference, ColorPanelCallback callback, bool show_alpha) {
   if (!ShowPanel(color, show_alpha, modal)) return kColorPanelUnavailable;
-  m_reference = reference;
-  m_callback = callback;
-  m_owned = true;
+  m_owner.Take(reference, callback);
   if (!modal) return kColorPanelOpened;
   const PanelColor shown = RunPanelModal();
   Close(reference, callback);
@@ -15,19 +13,17 @@ int ColorPanel::Open(bool modal, PanelColor& color, void* reference, ColorPanelC
 }
 
 void ColorPanel::Close(void* reference, ColorPanelCallback callback) {
-  if (callback && !(m_owned && m_reference == reference && m_callback == callback)) return;
+  if (!m_owner.MayClose(reference, callback)) return;
   HidePanel();
-  m_reference = nullptr;
-  m_callback = nullptr;
-  m_owned = false;
+  m_owner.Release();
 }
 
 bool ColorPanel::IsOpenFor(void* reference, ColorPanelCallback callback) const {
-  return m_owned && m_reference == reference && m_callback == callback && IsPanelVisible();
+  return m_owner.Is(reference, callback) && IsPanelVisible();
 }
 
 void ColorPanel::Changed(const PanelColor& color) {
-  if (m_owned && m_callback) m_callback(m_reference, color, kColorPanelChanged);
+  m_owner.Report(color, kColorPanelChanged);
 }
 
 }  // namespace platform

@@ -13,6 +13,8 @@
 // Main thread only.
 #pragma once
 
+#include "platform/panel_owner.h"
+
 namespace platform {
 
 struct PanelColor {
@@ -63,9 +65,7 @@ class ColorPanel {
   void Changed(const PanelColor& color);
 
  private:
-  void* m_reference = nullptr;
-  ColorPanelCallback m_callback = nullptr;
-  bool m_owned = false;
+  PanelOwner<ColorPanelCallback> m_owner;
 };
 
 // The backend's colour panel (defined by the platform backend linked in).

@@ -4,11 +4,9 @@ namespace platform {
 
 int FontPanel::Open(bool modal, PanelFont& font, void* reference, FontPanelCallback callback, uint32_t attributes) {
   if (!ShowPanel(font, attributes, modal)) return kFontPanelUnavailable;
-  m_reference = reference;
-  m_callback = callback;
+  m_owner.Take(reference, callback);
   m_opened = font;
   m_attributes = attributes;
-  m_owned = true;
   if (!modal) return kFontPanelOpened;
   const PanelFont shown = Allowed(RunPanelModal());
   Close(reference, callback);
@@ -17,15 +15,13 @@ int FontPanel::Open(bool modal, PanelFont& font, void* reference, FontPanelCallb
 }
 
 void FontPanel::Close(void* reference, FontPanelCallback callback) {
-  if (callback && !(m_owned && m_reference == reference && m_callback == callback)) return;
+  if (!m_owner.MayClose(reference, callback)) return;
   HidePanel();
-  m_reference = nullptr;
-  m_callback = nullptr;
-  m_owned = false;
+  m_owner.Release();
 }
 
 bool FontPanel::IsOpenFor(void* reference, FontPanelCallback callback) const {
-  return m_owned && m_reference == reference && m_callback == callback && IsPanelVisible();
+  return m_owner.Is(reference, callback) && IsPanelVisible();
 }
 
 PanelFont FontPanel::Allowed(const PanelFont& font) const {
@@ -40,7 +36,7 @@ PanelFont FontPanel::Allowed(const PanelFont& font) const {
 }
 
 void FontPanel::Changed(const PanelFont& font) {
-  if (m_owned && m_callback) m_callback(m_reference, Allowed(font), kFontPanelChanged);
+  m_owner.Report(Allowed(font), kFontPanelChanged);
 }
 
 }  // namespace platform

@@ -21,6 +21,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/panel_owner.h"
+
 namespace platform {
 
 struct PanelFont {
@@ -80,11 +82,9 @@ class FontPanel {
   PanelFont Allowed(const PanelFont& font) const;
 
  private:
-  void* m_reference = nullptr;
-  FontPanelCallback m_callback = nullptr;
+  PanelOwner<FontPanelCallback> m_owner;
   PanelFont m_opened;  // the font the panel opened with
   uint32_t m_attributes = 0;
-  bool m_owned = false;
 };
 
 // The backend's font panel (defined by the platform backend linked in).
