@@ -168,7 +168,7 @@ class NativeControls {
 
   // A new control, off screen, inside `window` when given; `listener` must
   // outlive it. Null when the platform could make none.
-  virtual std::unique_ptr<NativeControl> CreateControl(const NativeControlSpec& spec, NativeWindow* window,
+  virtual std::unique_ptr<NativeControl> CreateControl(const NativeControlSpec& desc, NativeWindow* window,
                                                        NativeControlListener& listener) = 0;
   // The thickness of a scroll bar.
   virtual int32_t ScrollBarWidth() const = 0;

@@ -114,9 +114,9 @@ class ControlWidget final : public Base, public ControlHook {
   }
 };
 
-QWidget* MakeWidget(const NativeControlSpec& spec, QtNativeControl& owner) {
-  const Qt::Orientation orientation = spec.vertical ? Qt::Vertical : Qt::Horizontal;
-  switch (spec.kind) {
+QWidget* MakeWidget(const NativeControlSpec& desc, QtNativeControl& owner) {
+  const Qt::Orientation orientation = desc.vertical ? Qt::Vertical : Qt::Horizontal;
+  switch (desc.kind) {
     case ControlKind::kPushButton: return new ControlWidget<QPushButton>(owner);
     case ControlKind::kCheckBox: return new ControlWidget<QCheckBox>(owner);
     case ControlKind::kRadioButton: {
@@ -138,7 +138,7 @@ QWidget* MakeWidget(const NativeControlSpec& spec, QtNativeControl& owner) {
     case ControlKind::kSlider: return new ControlWidget<QSlider>(owner, orientation);
     case ControlKind::kScrollBar: {
       auto* bar = new ControlWidget<QScrollBar>(owner, orientation);
-      bar->setTracking(spec.continuous);
+      bar->setTracking(desc.continuous);
       return bar;
     }
     case ControlKind::kPopupList: {
@@ -152,14 +152,14 @@ QWidget* MakeWidget(const NativeControlSpec& spec, QtNativeControl& owner) {
 
 }  // namespace
 
-QtNativeControl::QtNativeControl(const NativeControlSpec& spec, NativeWindow* window,
+QtNativeControl::QtNativeControl(const NativeControlSpec& desc, NativeWindow* window,
                                  NativeControlListener& listener)
-    : m_kind(spec.kind), m_listener(listener), m_relay(std::make_unique<QObject>()) {
+    : m_kind(desc.kind), m_listener(listener), m_relay(std::make_unique<QObject>()) {
   m_container = new QWidget();
   m_container->hide();
-  m_widget = MakeWidget(spec, *this);
+  m_widget = MakeWidget(desc, *this);
   m_widget->setParent(m_container);
-  m_widget->setFont(QtSystemTextMetrics().FontFor(spec.font));
+  m_widget->setFont(QtSystemTextMetrics().FontFor(desc.font));
   switch (m_kind) {
     case ControlKind::kCheckBox:
     case ControlKind::kRadioButton:
@@ -491,9 +491,9 @@ void QtNativeControl::Draw(DrawContext& context, const Rect& dest) {
   m_widget->render(qt_context->Painter(), QPoint(dest.left, dest.top), QRegion(), QWidget::DrawChildren);
 }
 
-std::unique_ptr<NativeControl> QtNativeControls::CreateControl(const NativeControlSpec& spec, NativeWindow* window,
+std::unique_ptr<NativeControl> QtNativeControls::CreateControl(const NativeControlSpec& desc, NativeWindow* window,
                                                                NativeControlListener& listener) {
-  return std::make_unique<QtNativeControl>(spec, window, listener);
+  return std::make_unique<QtNativeControl>(desc, window, listener);
 }
 
 int32_t QtNativeControls::ScrollBarWidth() const {

@@ -50,7 +50,7 @@ class QtWindow;
 
 class QtNativeControl final : public NativeControl {
  public:
-  QtNativeControl(const NativeControlSpec& spec, NativeWindow* window, NativeControlListener& listener);
+  QtNativeControl(const NativeControlSpec& desc, NativeWindow* window, NativeControlListener& listener);
   ~QtNativeControl() override;
 
   ControlKind Kind() const override { return m_kind; }
@@ -117,7 +117,7 @@ class QtNativeControl final : public NativeControl {
 
 class QtNativeControls final : public NativeControls {
  public:
-  std::unique_ptr<NativeControl> CreateControl(const NativeControlSpec& spec, NativeWindow* window,
+  std::unique_ptr<NativeControl> CreateControl(const NativeControlSpec& desc, NativeWindow* window,
                                                NativeControlListener& listener) override;
   // The style's scroll bar extent.
   int32_t ScrollBarWidth() const override;
