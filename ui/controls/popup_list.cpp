@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-LPopupList::LPopupList(LPane* parent, const CNativeCtlSpec& spec, uint32_t style)
-    : LStdCtl(parent, spec, KindSpec(platform::ControlKind::kPopupList)), m_style(style) {}
+LPopupList::LPopupList(LPane* parent, const CNativeCtlSpec& desc, uint32_t style)
+    : LStdCtl(parent, desc, KindSpec(platform::ControlKind::kPopupList)), m_style(style) {}
 
 int32_t LPopupList::CountItems() const { return Native() ? Native()->ItemCount() : 0; }
 

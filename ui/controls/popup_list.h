@@ -37,7 +37,7 @@ class LPopupList : public LStdCtl {
   static constexpr uint32_t kSorted = 0x1;
   static constexpr uint32_t kFixedWidth = 0x2;
 
-  explicit LPopupList(LPane* parent, const CNativeCtlSpec& spec = {}, uint32_t style = 0);
+  explicit LPopupList(LPane* parent, const CNativeCtlSpec& desc = {}, uint32_t style = 0);
 
   void AddItem(std::string_view text);
   // No items, nothing chosen, no extra item.

@@ -1,7 +1,7 @@
 #include "ui/controls/progress_bar.h"
 
-LProgressBar::LProgressBar(LPane* parent, const CNativeCtlSpec& spec)
-    : LStdCtl(parent, spec, KindSpec(platform::ControlKind::kProgressBar)) {
+LProgressBar::LProgressBar(LPane* parent, const CNativeCtlSpec& desc)
+    : LStdCtl(parent, desc, KindSpec(platform::ControlKind::kProgressBar)) {
   if (Native()) Native()->SetRange(0, m_maximum);
 }
 

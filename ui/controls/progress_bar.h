@@ -14,7 +14,7 @@ class LProgressBar : public LStdCtl {
  public:
   static constexpr int32_t kDefaultMaximum = 100;
 
-  explicit LProgressBar(LPane* parent, const CNativeCtlSpec& spec = {});
+  explicit LProgressBar(LPane* parent, const CNativeCtlSpec& desc = {});
 
   // Only a change reaches the platform.
   void SetMaximum(int32_t maximum);

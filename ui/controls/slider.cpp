@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <utility>
 
-CSlider::CSlider(LPane* parent, const CNativeCtlSpec& spec)
-    : LStdCtl(parent, spec, KindSpec(platform::ControlKind::kSlider)) {}
+CSlider::CSlider(LPane* parent, const CNativeCtlSpec& desc)
+    : LStdCtl(parent, desc, KindSpec(platform::ControlKind::kSlider)) {}
 
 void CSlider::SetRange(int32_t minimum, int32_t maximum) {
   if (Native()) Native()->SetRange(minimum, maximum);

@@ -24,7 +24,7 @@ class CSlider : public LStdCtl {
  public:
   static constexpr int32_t kDefaultThickness = 22;
 
-  explicit CSlider(LPane* parent, const CNativeCtlSpec& spec = {});
+  explicit CSlider(LPane* parent, const CNativeCtlSpec& desc = {});
 
   void SetRange(int32_t minimum, int32_t maximum);
   // The platform's range; 0, 0 without a platform control.

@@ -13,8 +13,8 @@ platform::NativeControlSpec StateButtonSpec(uint32_t flags) {
 
 }  // namespace
 
-CStateButton::CStateButton(LPane* parent, const CNativeCtlSpec& spec, uint32_t flags)
-    : LStdCtl(parent, spec, StateButtonSpec(flags)),
+CStateButton::CStateButton(LPane* parent, const CNativeCtlSpec& desc, uint32_t flags)
+    : LStdCtl(parent, desc, StateButtonSpec(flags)),
       m_small((flags & kSmall) != 0) {
   LImage::SetChecked(m_picture, nullptr);
 }

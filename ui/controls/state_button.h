@@ -40,7 +40,7 @@ class CStateButton : public LStdCtl {
   static constexpr uint32_t kHighlighted = 2;  // state bit
   static constexpr uint32_t kNotify = 4;       // in a mask: tell the parent
 
-  CStateButton(LPane* parent, const CNativeCtlSpec& spec = {}, uint32_t flags = 0);
+  CStateButton(LPane* parent, const CNativeCtlSpec& desc = {}, uint32_t flags = 0);
 
   void SetStateBits(uint32_t value, uint32_t mask);
   uint32_t StateBits() const noexcept { return m_bits; }

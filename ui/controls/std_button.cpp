@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-LStdButton::LStdButton(LPane* parent, const CNativeCtlSpec& spec)
-    : LStdCtl(parent, spec, KindSpec(platform::ControlKind::kPushButton)) {}
+LStdButton::LStdButton(LPane* parent, const CNativeCtlSpec& desc)
+    : LStdCtl(parent, desc, KindSpec(platform::ControlKind::kPushButton)) {}
 
 void LStdButton::SetDefault(bool on) {
   m_default = on;

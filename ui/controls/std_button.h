@@ -16,7 +16,7 @@ class LStdButton : public LStdCtl {
  public:
   static constexpr int32_t kMinWidth = 58;
 
-  explicit LStdButton(LPane* parent, const CNativeCtlSpec& spec = {});
+  explicit LStdButton(LPane* parent, const CNativeCtlSpec& desc = {});
 
   // The default button's look; stored.
   void SetDefault(bool on);

@@ -1,10 +1,10 @@
 #include "ui/controls/std_check.h"
 
-LStdCheck::LStdCheck(LPane* parent, const CNativeCtlSpec& spec)
-    : LStdCheck(parent, spec, platform::ControlKind::kCheckBox) {}
+LStdCheck::LStdCheck(LPane* parent, const CNativeCtlSpec& desc)
+    : LStdCheck(parent, desc, platform::ControlKind::kCheckBox) {}
 
-LStdCheck::LStdCheck(LPane* parent, const CNativeCtlSpec& spec, platform::ControlKind kind)
-    : LStdCtl(parent, spec, KindSpec(kind)) {}
+LStdCheck::LStdCheck(LPane* parent, const CNativeCtlSpec& desc, platform::ControlKind kind)
+    : LStdCtl(parent, desc, KindSpec(kind)) {}
 
 void LStdCheck::SetChecked(bool on) {
   m_checked = on;

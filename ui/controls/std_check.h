@@ -19,7 +19,7 @@ QV_EVENT(LStdCheck_Change);
 
 class LStdCheck : public LStdCtl {
  public:
-  explicit LStdCheck(LPane* parent, const CNativeCtlSpec& spec = {});
+  explicit LStdCheck(LPane* parent, const CNativeCtlSpec& desc = {});
 
   void SetChecked(bool on);
   // False without a platform control.
@@ -31,7 +31,7 @@ class LStdCheck : public LStdCtl {
 
  protected:
   // For radio buttons, which are check boxes of another kind.
-  LStdCheck(LPane* parent, const CNativeCtlSpec& spec, platform::ControlKind kind);
+  LStdCheck(LPane* parent, const CNativeCtlSpec& desc, platform::ControlKind kind);
 
   void Action() override;
   // The veto protocol's end: its own "LStdCtl_Selected" came back

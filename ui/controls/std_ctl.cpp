@@ -12,8 +12,8 @@ LFont OrSystemFont(const LFont& font) {
 
 }  // namespace
 
-LStdCtl::LStdCtl(LPane* parent, const CNativeCtlSpec& spec, platform::NativeControlSpec native)
-    : LPane(parent, parent), m_timer(this), m_font(OrSystemFont(spec.font)), m_tag(spec.tag) {
+LStdCtl::LStdCtl(LPane* parent, const CNativeCtlSpec& desc, platform::NativeControlSpec native)
+    : LPane(parent, parent), m_timer(this), m_font(OrSystemFont(desc.font)), m_tag(desc.tag) {
   if (!parent) return;
   native.font = m_font.Spec();
   m_native = platform::SystemNativeControls().CreateControl(native, nullptr, *this);

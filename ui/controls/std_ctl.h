@@ -84,9 +84,9 @@ class LStdCtl : public LPane, private platform::NativeControlListener {
 
  protected:
   // `native` names the kind of control and its options; its font is
-  // replaced by the spec's.
-  LStdCtl(LPane* parent, const CNativeCtlSpec& spec, platform::NativeControlSpec native);
-  // The platform spec of a kind with default options.
+  // replaced by the one `desc` names.
+  LStdCtl(LPane* parent, const CNativeCtlSpec& desc, platform::NativeControlSpec native);
+  // The platform description of a kind with default options.
   static platform::NativeControlSpec KindSpec(platform::ControlKind kind) {
     platform::NativeControlSpec native;
     native.kind = kind;

@@ -1,7 +1,7 @@
 #include "ui/controls/std_radio.h"
 
-LStdRadio::LStdRadio(LPane* parent, const CNativeCtlSpec& spec)
-    : LStdCheck(parent, spec, platform::ControlKind::kRadioButton) {}
+LStdRadio::LStdRadio(LPane* parent, const CNativeCtlSpec& desc)
+    : LStdCheck(parent, desc, platform::ControlKind::kRadioButton) {}
 
 LStdRadio::~LStdRadio() {
   if (!m_next) return;

@@ -19,7 +19,7 @@ class LStdRadio : public LStdCheck {
  public:
   static constexpr uint32_t kNone = ~0u;
 
-  explicit LStdRadio(LPane* parent, const CNativeCtlSpec& spec = {});
+  explicit LStdRadio(LPane* parent, const CNativeCtlSpec& desc = {});
   ~LStdRadio() override;
 
   void LinkNext(LStdRadio* next) noexcept { m_next = next; }

@@ -146,23 +146,23 @@ Bytes OneFlow(const std::vector<ModuleSpec>& modules) {
   flow.PutU32(kModuleDocFlow);
   LChunkWriter chain(flow, kModuleDocTagList);
   chain.PutU32(kModuleDocModules);
-  for (const ModuleSpec& spec : modules) {
+  for (const ModuleSpec& entry : modules) {
     LChunkWriter module(chain, kModuleDocTagItem);
     module.PutU32(kModuleDocModule);
     auto ui = [&] {
       LChunkWriter ui_chunk(module, kModuleDocTagModuleUi);
       LChunkWriter place(ui_chunk, FourCC("DMUI"));
-      for (int32_t v : {spec.rect.left, spec.rect.top, spec.rect.right, spec.rect.bottom})
+      for (int32_t v : {entry.rect.left, entry.rect.top, entry.rect.right, entry.rect.bottom})
         place.PutU16(static_cast<uint16_t>(v));
     };
-    if (spec.ui_place == 1) ui();
+    if (entry.ui_place == 1) ui();
     {
       LChunkWriter id(module, kModuleDocTagModuleId);
-      id.PutText(spec.key_name);
-      id.PutU16(static_cast<uint16_t>(spec.suffix));
-      id.PutText(spec.name);
+      id.PutText(entry.key_name);
+      id.PutU16(static_cast<uint16_t>(entry.suffix));
+      id.PutText(entry.name);
     }
-    if (spec.ui_place == 2) ui();
+    if (entry.ui_place == 2) ui();
   }
   return bytes;
 }
