@@ -585,6 +585,10 @@ TEST_F(ApplicationStart, TheWindowMenuListsTheModuleWindowsOfEachFlowAndBringsTh
   ASSERT_TRUE(modules.AddInterface(2));
   ASSERT_GE(application.CreateModule(0, kTestKind, {}, 0, nullptr), 0);
   ASSERT_GE(application.CreateModule(2, kModuleKindMonitor, {}, 0, nullptr), 0);
+  // The activations Qt owes the new windows arrive now, not in the middle of
+  // the choice below, where a late one on a loaded machine could be taken
+  // for a click on another window.
+  QApplication::processEvents();
   const std::string expected = "Close Window|Flow Chart|-|Switch #1|Monitor #1|-|Monitor #2|";
   RunMenuReadyPass(MenuCommandTarget());
   EXPECT_EQ(Titles(kWindowMenuName), expected);
