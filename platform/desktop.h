@@ -37,7 +37,7 @@ class Desktop {
   // A new hidden window, reporting to `listener` (which must outlive it);
   // `parent` is the window it belongs to, or null. Null when the platform
   // could make no window.
-  virtual std::unique_ptr<NativeWindow> CreateWindow(const NativeWindowSpec& spec, NativeWindow* parent,
+  virtual std::unique_ptr<NativeWindow> CreateWindow(const NativeWindowSpec& desc, NativeWindow* parent,
                                                      WindowListener& listener) = 0;
 
   // A new view inside `host` (reported to `listener` as attached before this

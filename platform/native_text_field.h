@@ -138,7 +138,7 @@ class TextFieldFactory {
 
   // A hidden field in `window` (unattached when null) reporting to
   // `listener`, which must outlive it. Null when the platform made none.
-  virtual std::unique_ptr<NativeTextField> CreateTextField(NativeWindow* window, const TextFieldSpec& spec,
+  virtual std::unique_ptr<NativeTextField> CreateTextField(NativeWindow* window, const TextFieldSpec& desc,
                                                            TextFieldListener& listener) = 0;
 };
 

@@ -1,5 +1,5 @@
 // One native window, as the user interface's window list sees it.
-// The desktop (desktop.h) creates a window from a spec: the framework's
+// The desktop (desktop.h) creates a window from a description: the framework's
 // window kind (1 module, 2 auxiliary, 3 dialog), a window style
 // (window_style.h), a title and a content rectangle in global coordinates.
 // The window is created hidden. Whoever holds it owns it: destroying it closes

@@ -142,10 +142,10 @@ int CSerialPort::Descriptor() const {
   return m_fd;
 }
 
-int CSerialPort::Open(const CSerialPortSpec& spec) {
+int CSerialPort::Open(const CSerialPortSpec& desc) {
   if (IsOpen()) return 0;
   std::string path;
-  if (!ResolveDevice(spec.device.View(), &path)) return 1;
+  if (!ResolveDevice(desc.device.View(), &path)) return 1;
   int fd = -1;
   const int result = RunLengthyTask([&] { return OpenSerialLine(path, &fd); });
   if (result == 2) {
@@ -163,7 +163,7 @@ int CSerialPort::Open(const CSerialPortSpec& spec) {
     close(fd);
     return 0;
   }
-  m_spec = spec;
+  m_spec = desc;
   m_path = path;
   m_fd = fd;
   m_open = true;

@@ -84,7 +84,7 @@ class CSerialPort : public LHandler {
   int Descriptor() const;
 
   // 0 opened (or already open), 1 not found or failed, 2 busy. Main thread.
-  int Open(const CSerialPortSpec& spec);
+  int Open(const CSerialPortSpec& desc);
   void Close();
   bool SetSpeed(uint32_t baud);
   bool SetStopBits(uint32_t stop_bits);

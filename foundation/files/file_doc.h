@@ -25,7 +25,7 @@ class LDocFile {
   static void KeepFolder(void* context, FolderOp operation, LStr& location);
 
   // SetSpec, GetSaveSpec and GetOpenSpec keep the names the document windows
-  // call them by; the "spec" each takes or returns is a location (file: URL).
+  // call them by; the file reference each takes or returns is a location (file: URL).
 
   // Sets the current location; one with a file name is remembered.
   void SetSpec(const LStr& location);

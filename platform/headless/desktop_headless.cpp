@@ -8,15 +8,15 @@
 namespace platform {
 namespace headless {
 
-HeadlessWindow::HeadlessWindow(HeadlessDesktop& desktop, const NativeWindowSpec& spec, NativeWindow* parent,
+HeadlessWindow::HeadlessWindow(HeadlessDesktop& desktop, const NativeWindowSpec& desc, NativeWindow* parent,
                                WindowListener& listener)
     : m_desktop(desktop),
       m_listener(listener),
       m_parent(parent),
-      m_kind(spec.kind),
-      m_style(spec.style),
-      m_title(spec.title),
-      m_content(spec.content) {}
+      m_kind(desc.kind),
+      m_style(desc.style),
+      m_title(desc.title),
+      m_content(desc.content) {}
 
 HeadlessWindow::~HeadlessWindow() { m_desktop.Forget(this); }
 
@@ -95,9 +95,9 @@ HeadlessDesktop::HeadlessDesktop() = default;
 
 HeadlessDesktop::~HeadlessDesktop() = default;
 
-std::unique_ptr<NativeWindow> HeadlessDesktop::CreateWindow(const NativeWindowSpec& spec, NativeWindow* parent,
+std::unique_ptr<NativeWindow> HeadlessDesktop::CreateWindow(const NativeWindowSpec& desc, NativeWindow* parent,
                                                             WindowListener& listener) {
-  auto window = std::make_unique<HeadlessWindow>(*this, spec, parent, listener);
+  auto window = std::make_unique<HeadlessWindow>(*this, desc, parent, listener);
   // A new window sits behind the others of its level until it is shown.
   AddToOrder(m_order, window.get());
   return window;

@@ -33,7 +33,7 @@ class HeadlessWindow final : public NativeWindow {
  public:
   static constexpr int32_t kTitleBarHeight = 22;
 
-  HeadlessWindow(HeadlessDesktop& desktop, const NativeWindowSpec& spec, NativeWindow* parent,
+  HeadlessWindow(HeadlessDesktop& desktop, const NativeWindowSpec& desc, NativeWindow* parent,
                  WindowListener& listener);
   // Leaves the desktop's order without an event to its listener.
   ~HeadlessWindow() override;
@@ -120,7 +120,7 @@ class HeadlessDesktop final : public Desktop {
   HeadlessDesktop();
   ~HeadlessDesktop() override;
 
-  std::unique_ptr<NativeWindow> CreateWindow(const NativeWindowSpec& spec, NativeWindow* parent,
+  std::unique_ptr<NativeWindow> CreateWindow(const NativeWindowSpec& desc, NativeWindow* parent,
                                              WindowListener& listener) override;
   std::unique_ptr<EmbeddedView> CreateEmbeddedView(NativeWindow* host, EmbeddedViewListener& listener) override;
   void SelectWindow(NativeWindow& window) override;

@@ -76,14 +76,14 @@ std::optional<uint64_t> HeadlessLoop::NextWakeDelayMs() const { return m_timers.
 
 void HeadlessLoop::ArmTimerFd(std::optional<uint64_t> delay_ms) {
   if (m_timer_fd < 0) return;
-  itimerspec spec{};
+  itimerspec desc{};
   if (delay_ms && *delay_ms > 0) {
-    spec.it_value.tv_sec = static_cast<time_t>(*delay_ms / 1000);
-    spec.it_value.tv_nsec = static_cast<long>(*delay_ms % 1000) * 1000000L;
+    desc.it_value.tv_sec = static_cast<time_t>(*delay_ms / 1000);
+    desc.it_value.tv_nsec = static_cast<long>(*delay_ms % 1000) * 1000000L;
   }
   // An all-zero value disarms; an overdue timer needs no timerfd (the wait
   // does not block then).
-  timerfd_settime(m_timer_fd, 0, &spec, nullptr);
+  timerfd_settime(m_timer_fd, 0, &desc, nullptr);
 }
 
 void HeadlessLoop::Turn(int timeout_ms) {

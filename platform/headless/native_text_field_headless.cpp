@@ -7,8 +7,8 @@
 namespace platform {
 namespace headless {
 
-HeadlessTextField::HeadlessTextField(NativeWindow* window, const TextFieldSpec& spec, TextFieldListener& listener)
-    : m_window(window), m_spec(spec), m_listener(listener) {
+HeadlessTextField::HeadlessTextField(NativeWindow* window, const TextFieldSpec& desc, TextFieldListener& listener)
+    : m_window(window), m_spec(desc), m_listener(listener) {
   SystemHeadlessTextFields().m_fields.push_back(this);
   ++SystemHeadlessTextFields().m_created;
 }
@@ -135,9 +135,9 @@ void HeadlessTextField::ReplaceSelection(std::string_view text) {
   m_selection = {m_selection.start + CountTextCharacters(text), 0};
 }
 
-std::unique_ptr<NativeTextField> HeadlessTextFields::CreateTextField(NativeWindow* window, const TextFieldSpec& spec,
+std::unique_ptr<NativeTextField> HeadlessTextFields::CreateTextField(NativeWindow* window, const TextFieldSpec& desc,
                                                                      TextFieldListener& listener) {
-  return std::make_unique<HeadlessTextField>(window, spec, listener);
+  return std::make_unique<HeadlessTextField>(window, desc, listener);
 }
 
 HeadlessTextFields& SystemHeadlessTextFields() {

@@ -21,7 +21,7 @@ namespace platform::headless {
 
 class HeadlessTextField final : public NativeTextField {
  public:
-  HeadlessTextField(NativeWindow* window, const TextFieldSpec& spec, TextFieldListener& listener);
+  HeadlessTextField(NativeWindow* window, const TextFieldSpec& desc, TextFieldListener& listener);
   ~HeadlessTextField() override;
 
   void SetFrame(const Rect& field, const Rect& clip) override;
@@ -86,7 +86,7 @@ class HeadlessTextField final : public NativeTextField {
 
 class HeadlessTextFields final : public TextFieldFactory {
  public:
-  std::unique_ptr<NativeTextField> CreateTextField(NativeWindow* window, const TextFieldSpec& spec,
+  std::unique_ptr<NativeTextField> CreateTextField(NativeWindow* window, const TextFieldSpec& desc,
                                                    TextFieldListener& listener) override;
 
   // The live fields, oldest first; the newest, or null.

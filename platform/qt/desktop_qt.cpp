@@ -356,20 +356,20 @@ void QtEmbeddedView::SetFrame(const Rect& frame) {
 
 QWidget* QtEmbeddedView::Widget() const noexcept { return m_widget.data(); }
 
-QtWindow::QtWindow(QtDesktop& desktop, const NativeWindowSpec& spec, NativeWindow* parent,
+QtWindow::QtWindow(QtDesktop& desktop, const NativeWindowSpec& desc, NativeWindow* parent,
                    WindowListener& listener)
     : m_desktop(desktop),
       m_listener(listener),
       m_parent(parent),
-      m_kind(spec.kind),
-      m_style(spec.style),
+      m_kind(desc.kind),
+      m_style(desc.style),
       m_view(std::make_unique<QtWindowView>(*this)),
-      m_reported(spec.content) {
+      m_reported(desc.content) {
   m_view->setWindowFlags(WindowFlagsFor(m_kind, m_style));
   m_view->setWindowModality(WindowModalityFor(m_style));
-  m_view->setWindowTitle(QString::fromStdString(spec.title));
+  m_view->setWindowTitle(QString::fromStdString(desc.title));
   m_placing = true;
-  m_view->setGeometry(ToQRect(spec.content));
+  m_view->setGeometry(ToQRect(desc.content));
   if (!m_style.IsResizable()) m_view->setFixedSize(m_view->size());
   m_placing = false;
   // A tool or dialog window stands in front of the window it belongs to:
@@ -532,9 +532,9 @@ QtDesktop::QtDesktop() = default;
 
 QtDesktop::~QtDesktop() = default;
 
-std::unique_ptr<NativeWindow> QtDesktop::CreateWindow(const NativeWindowSpec& spec, NativeWindow* parent,
+std::unique_ptr<NativeWindow> QtDesktop::CreateWindow(const NativeWindowSpec& desc, NativeWindow* parent,
                                                       WindowListener& listener) {
-  auto window = std::make_unique<QtWindow>(*this, spec, parent, listener);
+  auto window = std::make_unique<QtWindow>(*this, desc, parent, listener);
   // A new window sits behind the others of its level until it is shown.
   AddToOrder(m_order, window.get());
   return window;

@@ -78,7 +78,7 @@ class QtWindow final : public NativeWindow {
   // A click this soon after the window became active only activated it.
   static constexpr uint64_t kFirstClickMs = 100;
 
-  QtWindow(QtDesktop& desktop, const NativeWindowSpec& spec, NativeWindow* parent, WindowListener& listener);
+  QtWindow(QtDesktop& desktop, const NativeWindowSpec& desc, NativeWindow* parent, WindowListener& listener);
   // Leaves the desktop's order without an event to its listener.
   ~QtWindow() override;
 
@@ -181,7 +181,7 @@ class QtDesktop final : public Desktop {
   QtDesktop();
   ~QtDesktop() override;
 
-  std::unique_ptr<NativeWindow> CreateWindow(const NativeWindowSpec& spec, NativeWindow* parent,
+  std::unique_ptr<NativeWindow> CreateWindow(const NativeWindowSpec& desc, NativeWindow* parent,
                                              WindowListener& listener) override;
   std::unique_ptr<EmbeddedView> CreateEmbeddedView(NativeWindow* host, EmbeddedViewListener& listener) override;
   void SelectWindow(NativeWindow& window) override;

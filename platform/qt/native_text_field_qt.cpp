@@ -95,9 +95,9 @@ bool InsertsText(const QKeyEvent& event) {
   return !text.isEmpty() && text.at(0).category() != QChar::Other_Control;
 }
 
-void ApplyHints(QWidget& widget, const TextFieldSpec& spec) {
+void ApplyHints(QWidget& widget, const TextFieldSpec& desc) {
   Qt::InputMethodHints hints = Qt::ImhNone;
-  switch (spec.input) {
+  switch (desc.input) {
     case TextInputKind::kText: break;
     case TextInputKind::kLatin: hints |= Qt::ImhPreferLatin; break;
     case TextInputKind::kNumeric:
@@ -105,7 +105,7 @@ void ApplyHints(QWidget& widget, const TextFieldSpec& spec) {
       widget.setAttribute(Qt::WA_InputMethodEnabled, false);
       break;
   }
-  if (spec.secure) hints |= Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText;
+  if (desc.secure) hints |= Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText;
   widget.setInputMethodHints(hints);
 }
 
@@ -114,7 +114,7 @@ void ApplyHints(QWidget& widget, const TextFieldSpec& spec) {
 // What every field widget does for its QtTextField.
 class QtTextFieldWidget {
  public:
-  QtTextFieldWidget(TextFieldListener& listener, const TextFieldSpec& spec) : m_listener(&listener), m_spec(spec) {}
+  QtTextFieldWidget(TextFieldListener& listener, const TextFieldSpec& desc) : m_listener(&listener), m_spec(desc) {}
   virtual ~QtTextFieldWidget() = default;
 
   virtual QWidget& Widget() = 0;
@@ -229,15 +229,15 @@ class LineField final : public QLineEdit, public QtTextFieldWidget {
  public:
   static constexpr int kLineEditTextIndent = 2;  // QLineEdit's own margin before the text
 
-  LineField(QWidget* parent, TextFieldListener& listener, const TextFieldSpec& spec)
-      : QLineEdit(parent), QtTextFieldWidget(listener, spec) {
+  LineField(QWidget* parent, TextFieldListener& listener, const TextFieldSpec& desc)
+      : QLineEdit(parent), QtTextFieldWidget(listener, desc) {
     setFrame(false);
     // The line edit keeps 2 pixels before its text; the idle pane draws its
     // text at the text rectangle's left edge, so the text stays in place
     // when editing starts.
     setTextMargins(-kLineEditTextIndent, 0, 0, 0);
-    setReadOnly(spec.read_only);
-    if (spec.secure) setEchoMode(QLineEdit::Password);
+    setReadOnly(desc.read_only);
+    if (desc.secure) setEchoMode(QLineEdit::Password);
     setContextMenuPolicy(Qt::DefaultContextMenu);
     setValidator(new InsertionValidator(this, [this](QString& input, int& position) { return Decide(input, position); }));
     connect(this, &QLineEdit::textEdited, this, [this] { ReportChange(); });
@@ -349,8 +349,8 @@ class MultiLineField final : public Base, public QtTextFieldWidget {
  public:
   static constexpr int kDocumentIndent = 3;
 
-  MultiLineField(QWidget* parent, TextFieldListener& listener, const TextFieldSpec& spec)
-      : Base(parent), QtTextFieldWidget(listener, spec) {
+  MultiLineField(QWidget* parent, TextFieldListener& listener, const TextFieldSpec& desc)
+      : Base(parent), QtTextFieldWidget(listener, desc) {
     this->setFrameShape(QFrame::NoFrame);
     // The document keeps a margin around its text (less one pixel of caret
     // room at the left); the idle pane draws its text at the text
@@ -359,10 +359,10 @@ class MultiLineField final : public Base, public QtTextFieldWidget {
     // The pane shows its own scroll bars, when it has any.
     this->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     this->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    this->setReadOnly(spec.read_only);
-    this->setLineWrapMode(spec.line_mode == 2 ? Base::WidgetWidth : Base::NoWrap);
+    this->setReadOnly(desc.read_only);
+    this->setLineWrapMode(desc.line_mode == 2 ? Base::WidgetWidth : Base::NoWrap);
     this->setTabChangesFocus(false);
-    if constexpr (std::is_same_v<Base, QTextEdit>) this->setAcceptRichText(spec.rich_text);
+    if constexpr (std::is_same_v<Base, QTextEdit>) this->setAcceptRichText(desc.rich_text);
     QObject::connect(this, &Base::textChanged, this, [this] { ReportChange(); });
     QObject::connect(this->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { ReportScroll(); });
     QObject::connect(this->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { ReportScroll(); });
@@ -499,22 +499,22 @@ class KeepFocus final : public QObject {
 
 }  // namespace
 
-QtTextField::QtTextField(NativeWindow* window, const TextFieldSpec& spec, TextFieldListener& listener) {
+QtTextField::QtTextField(NativeWindow* window, const TextFieldSpec& desc, TextFieldListener& listener) {
   auto* host = dynamic_cast<QtWindow*>(window);
   m_container = new QWidget(host ? host->Widget() : nullptr);
   m_container->hide();
-  if (spec.line_mode == 1 || spec.line_mode == 2) {
-    if (spec.rich_text) {
-      m_field = new MultiLineField<QTextEdit>(m_container, listener, spec);
+  if (desc.line_mode == 1 || desc.line_mode == 2) {
+    if (desc.rich_text) {
+      m_field = new MultiLineField<QTextEdit>(m_container, listener, desc);
     } else {
-      m_field = new MultiLineField<QPlainTextEdit>(m_container, listener, spec);
+      m_field = new MultiLineField<QPlainTextEdit>(m_container, listener, desc);
     }
   } else {
-    m_field = new LineField(m_container, listener, spec);
+    m_field = new LineField(m_container, listener, desc);
   }
   m_editor = &m_field->Widget();
-  m_editor->setFont(QtSystemTextMetrics().FontFor(spec.font));
-  ApplyHints(*m_editor, spec);
+  m_editor->setFont(QtSystemTextMetrics().FontFor(desc.font));
+  ApplyHints(*m_editor, desc);
   if (host) new KeepFocus(*host->Widget(), *m_editor);  // owned by the editor
 }
 
@@ -640,9 +640,9 @@ namespace {
 
 class QtTextFields final : public TextFieldFactory {
  public:
-  std::unique_ptr<NativeTextField> CreateTextField(NativeWindow* window, const TextFieldSpec& spec,
+  std::unique_ptr<NativeTextField> CreateTextField(NativeWindow* window, const TextFieldSpec& desc,
                                                    TextFieldListener& listener) override {
-    return std::make_unique<QtTextField>(window, spec, listener);
+    return std::make_unique<QtTextField>(window, desc, listener);
   }
 };
 

@@ -46,7 +46,7 @@ class QtTextFieldWidget;
 
 class QtTextField final : public NativeTextField {
  public:
-  QtTextField(NativeWindow* window, const TextFieldSpec& spec, TextFieldListener& listener);
+  QtTextField(NativeWindow* window, const TextFieldSpec& desc, TextFieldListener& listener);
   ~QtTextField() override;
 
   void SetFrame(const Rect& field, const Rect& clip) override;

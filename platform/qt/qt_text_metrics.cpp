@@ -44,25 +44,25 @@ QFont KindFont(FontKind kind) {
   }
 }
 
-QFont MakeFont(const FontSpec& spec) {
-  QFont font = KindFont(spec.kind);
-  const QString family = ToQString(spec.family);
+QFont MakeFont(const FontSpec& desc) {
+  QFont font = KindFont(desc.kind);
+  const QString family = ToQString(desc.family);
   if (!family.isEmpty()) {
     if (QFontDatabase::hasFamily(family)) {
       const double points = font.pointSizeF();
       font = QFont(family);
       font.setPointSizeF(points);
-    } else if (spec.kind == FontKind::kNamed) {
+    } else if (desc.kind == FontKind::kNamed) {
       font = KindFont(FontKind::kUser);
     }
   }
-  double points = spec.size != 0 ? double(spec.size)
-                  : spec.preferred_size > 0 ? spec.preferred_size
+  double points = desc.size != 0 ? double(desc.size)
+                  : desc.preferred_size > 0 ? desc.preferred_size
                                             : font.pointSizeF();
-  if (spec.relative_size >= 0) points = points * spec.relative_size / 100.0;
+  if (desc.relative_size >= 0) points = points * desc.relative_size / 100.0;
   if (points > 0) font.setPointSizeF(points);
-  if (spec.bold) font.setBold(true);
-  if (spec.italic) font.setItalic(true);
+  if (desc.bold) font.setBold(true);
+  if (desc.italic) font.setItalic(true);
   return font;
 }
 
@@ -131,13 +131,13 @@ void QtTextMetrics::FontsChanged() {
   ++m_generation;
 }
 
-const QtTextMetrics::Made& QtTextMetrics::Make(const FontSpec& spec) const {
+const QtTextMetrics::Made& QtTextMetrics::Make(const FontSpec& desc) const {
   for (const Made& made : m_made) {
-    if (made.spec == spec) return made;
+    if (made.desc == desc) return made;
   }
   Made made;
-  made.spec = spec;
-  made.font = MakeFont(spec);
+  made.desc = desc;
+  made.font = MakeFont(desc);
   const QFontMetricsF measures(made.font);
   made.metrics.line_height = std::max(1, CeilPixels(measures.lineSpacing()));
   made.metrics.ascent = CeilPixels(measures.ascent());

@@ -52,7 +52,7 @@ class QtTextMetrics final : public TextMetrics {
  private:
   class FontChangeFilter;
   struct Made {
-    FontSpec spec;
+    FontSpec desc;
     QFont font;
     FontMetrics metrics;
   };

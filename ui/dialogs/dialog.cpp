@@ -24,9 +24,9 @@ constexpr uint32_t kWindowBackground = 1;
 
 }  // namespace
 
-LDialog::LDialog(LHandler* owner, LPane* parent, const LWindowSpec& spec) : LFrame(owner, parent, spec) {
+LDialog::LDialog(LHandler* owner, LPane* parent, const LWindowSpec& desc) : LFrame(owner, parent, desc) {
   if (Window()) {
-    SetBackground(LColorSpec::FromIndex(spec.kind == LWindowSpec::kDialog ? kDialogBackground : kWindowBackground));
+    SetBackground(LColorSpec::FromIndex(desc.kind == LWindowSpec::kDialog ? kDialogBackground : kWindowBackground));
   }
 }
 
@@ -72,8 +72,8 @@ void LDialog::FlashButton(LPane* button) {
   control->Highlight(false);
 }
 
-LModalDialog::LModalDialog(LHandler* owner, LPane* parent, const LWindowSpec& spec)
-    : LDialog(owner, parent, spec), m_timer(this) {}
+LModalDialog::LModalDialog(LHandler* owner, LPane* parent, const LWindowSpec& desc)
+    : LDialog(owner, parent, desc), m_timer(this) {}
 
 uint32_t LModalDialog::RunOnce(uint32_t timeout_ms) {
   if (Window() && !Window()->IsVisible()) SelectWindow();

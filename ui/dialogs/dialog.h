@@ -33,7 +33,7 @@ class LDialog : public LFrame {
  public:
   // A dialog with a window takes the standard background 2 in a dialog
   // window (kind 3) and 1 in any other window.
-  LDialog(LHandler* owner, LPane* parent, const LWindowSpec& spec);
+  LDialog(LHandler* owner, LPane* parent, const LWindowSpec& desc);
 
   // The button pressed by Return and Enter (null for none); not owned. A
   // push button takes the default look, which the previous one loses.
@@ -61,7 +61,7 @@ class LModalDialog : public LDialog {
   static constexpr uint32_t kResultEscape = 2;
   static constexpr uint32_t kNoTimeout = 2147483647;  // ms: a wait that only an event ends
 
-  LModalDialog(LHandler* owner, LPane* parent, const LWindowSpec& spec);
+  LModalDialog(LHandler* owner, LPane* parent, const LWindowSpec& desc);
 
   // Any result but 0 ends the modal run.
   void SetResult(uint32_t result) noexcept { m_result = result; }

@@ -28,8 +28,8 @@ constexpr int32_t kDialogStyle = 0;
 
 }  // namespace
 
-CSimpleMessageDialog::CSimpleMessageDialog(LHandler* owner, LPane* parent, const LWindowSpec& spec)
-    : LModalDialog(owner, parent, spec), m_ok(this), m_cancel(this), m_message(this, this), m_icon(this, this) {
+CSimpleMessageDialog::CSimpleMessageDialog(LHandler* owner, LPane* parent, const LWindowSpec& desc)
+    : LModalDialog(owner, parent, desc), m_ok(this), m_cancel(this), m_message(this, this), m_icon(this, this) {
   LStrListResRef texts;
   texts.Open(LResKey(kMessageDialogName), nullptr, kResTypeStrings);
   SetTitle(texts.GetString(0).View());

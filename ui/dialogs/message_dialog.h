@@ -32,7 +32,7 @@ class CSimpleMessageDialog : public LModalDialog {
   static constexpr uint32_t kAnswerOk = 1;
   static constexpr uint32_t kAnswerCancel = 0;
 
-  CSimpleMessageDialog(LHandler* owner, LPane* parent, const LWindowSpec& spec);
+  CSimpleMessageDialog(LHandler* owner, LPane* parent, const LWindowSpec& desc);
   ~CSimpleMessageDialog() override;
 
   // Shows `text` and runs until OK, Cancel or `timeout_s` seconds (0: no

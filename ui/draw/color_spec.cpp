@@ -13,8 +13,8 @@ bool LColorSpec::Equals(const LHandle<LColorSpec>& a, const LHandle<LColorSpec>&
   return a->m_index == b->m_index && a->m_rgb == b->m_rgb;
 }
 
-LHandle<LColor> LColorSpec::ToColor(const LHandle<LColorSpec>& spec) {
-  if (!spec) return {};
-  if (spec->m_index == kExplicitRGB) return LColor::FromRGB(spec->m_rgb);
-  return LColor::FromIndex(spec->m_index);
+LHandle<LColor> LColorSpec::ToColor(const LHandle<LColorSpec>& desc) {
+  if (!desc) return {};
+  if (desc->m_index == kExplicitRGB) return LColor::FromRGB(desc->m_rgb);
+  return LColor::FromIndex(desc->m_index);
 }

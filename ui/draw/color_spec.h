@@ -28,7 +28,7 @@ class LColorSpec final : public LHandleData {
 
   // The shared colour the specification paints with: the indexed colour, or
   // the RGB colour for kExplicitRGB; null for a null handle.
-  static LHandle<LColor> ToColor(const LHandle<LColorSpec>& spec);
+  static LHandle<LColor> ToColor(const LHandle<LColorSpec>& desc);
 
   uint32_t Index() const noexcept { return m_index; }
   LRGB Rgb() const noexcept { return m_rgb; }

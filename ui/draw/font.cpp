@@ -26,15 +26,15 @@ LFontData::~LFontData() {
 }
 
 platform::FontSpec LFontData::PlatformSpec() const {
-  platform::FontSpec spec = m_key;
+  platform::FontSpec desc = m_key;
   const LPreferredFontQuery& query = PreferredFonts();
   std::string family;
   double points = 0;
   if (query && m_key.kind != platform::FontKind::kNamed && query(m_key.kind, family, points)) {
-    spec.family = family;
-    spec.preferred_size = points > 0 ? points : 0;
+    desc.family = family;
+    desc.preferred_size = points > 0 ? points : 0;
   }
-  return spec;
+  return desc;
 }
 
 const platform::FontMetrics& LFontData::Metrics() const {

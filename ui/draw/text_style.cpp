@@ -10,9 +10,9 @@ using platform::SystemColor;
 constexpr uint32_t kNoFontPoints = 12;  // what a missing font measures
 
 platform::FontSpec NoFontSpec() {
-  platform::FontSpec spec;
-  spec.size = kNoFontPoints;
-  return spec;
+  platform::FontSpec desc;
+  desc.size = kNoFontPoints;
+  return desc;
 }
 
 }  // namespace

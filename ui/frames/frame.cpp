@@ -41,10 +41,10 @@ LPane* g_pane_under_mouse = nullptr;
 
 }  // namespace
 
-LFrame::LFrame(LHandler* owner, LPane* parent, const LWindowSpec& spec)
-    : LPane(owner, spec.HasWindow() ? nullptr : parent) {
-  if (!spec.HasWindow()) return;
-  m_window = std::make_unique<LWindow>(spec, this, parent ? parent->NativeWindow() : nullptr);
+LFrame::LFrame(LHandler* owner, LPane* parent, const LWindowSpec& desc)
+    : LPane(owner, desc.HasWindow() ? nullptr : parent) {
+  if (!desc.HasWindow()) return;
+  m_window = std::make_unique<LWindow>(desc, this, parent ? parent->NativeWindow() : nullptr);
   LMessage(LFrame_Constructing, this, Parent()).Send();
 }
 

@@ -1,4 +1,4 @@
-// The frame: the pane that holds panes, and, built from a spec with a window
+// The frame: the pane that holds panes, and, built from a description with a window
 // style, the pane that owns a window (ui/windows/window.h).
 // A window frame has no parent pane: its rectangle is (0, 0, width, height)
 // of its window's content, and the window belongs to the window of the
@@ -82,11 +82,11 @@ enum class LLayoutMode : uint32_t {
 
 class LFrame : public LPane {
  public:
-  // A spec with a window style makes a window frame: no parent pane, a new
+  // A description with a window style makes a window frame: no parent pane, a new
   // window (inside `parent`'s window when `parent` is given), then
   // "LFrame_Constructing" to the owner. Otherwise the frame lives in
   // `parent`.
-  LFrame(LHandler* owner, LPane* parent, const LWindowSpec& spec = LWindowSpec::Default());
+  LFrame(LHandler* owner, LPane* parent, const LWindowSpec& desc = LWindowSpec::Default());
   // Sends "LFrame_Destructing", then destroys the window.
   ~LFrame() override;
 

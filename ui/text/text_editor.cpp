@@ -23,15 +23,15 @@ constexpr uint8_t kEscape = 27;
 LTextEditor::LTextEditor(LPane& owner, const CLRect& edit_area, const CLRect& text_rect, Filter filter,
                          const Options& options)
     : LHandler(&owner), m_owner(owner), m_filter(std::move(filter)), m_edit_area(edit_area), m_text_rect(text_rect) {
-  platform::TextFieldSpec spec;
-  spec.line_mode = options.line_mode;
-  spec.font = options.font.Spec();
-  spec.secure = options.secure;
-  spec.read_only = options.read_only;
-  spec.rich_text = options.rich_text;
-  spec.input = options.input;
+  platform::TextFieldSpec desc;
+  desc.line_mode = options.line_mode;
+  desc.font = options.font.Spec();
+  desc.secure = options.secure;
+  desc.read_only = options.read_only;
+  desc.rich_text = options.rich_text;
+  desc.input = options.input;
   LWindow* window = m_owner.NativeWindow();
-  m_field = platform::SystemTextFields().CreateTextField(window ? window->Native() : nullptr, spec, *this);
+  m_field = platform::SystemTextFields().CreateTextField(window ? window->Native() : nullptr, desc, *this);
   PlaceField();
 }
 

@@ -42,20 +42,20 @@ LEventId EventId(platform::WindowEvent event) {
 }  // namespace
 
 const LWindowSpec& LWindowSpec::Default() {
-  static const LWindowSpec spec;
-  return spec;
+  static const LWindowSpec desc;
+  return desc;
 }
 
-LWindow::LWindow(const LWindowSpec& spec, LFrame* frame, LWindow* parent)
-    : LHandler(frame), m_kind(spec.kind), m_parent(parent) {
+LWindow::LWindow(const LWindowSpec& desc, LFrame* frame, LWindow* parent)
+    : LHandler(frame), m_kind(desc.kind), m_parent(parent) {
   platform::NativeWindowSpec native_spec;
-  native_spec.kind = spec.kind;
-  native_spec.style = spec.style.value_or(LWindowStyle(0));
+  native_spec.kind = desc.kind;
+  native_spec.style = desc.style.value_or(LWindowStyle(0));
   m_native = platform::SystemDesktop().CreateWindow(native_spec, parent ? parent->Native() : nullptr, *this);
   if (!m_native) return;
   WindowList().PushFront(this);
   if (m_kind == LWindowSpec::kModule) m_native_menu_bar = platform::SystemNativeMenus().CreateMenuBar(*m_native);
-  SetMenuBar(spec.menu_bar);
+  SetMenuBar(desc.menu_bar);
   SyncMenuBar();
 }
 

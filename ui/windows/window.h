@@ -67,7 +67,7 @@ struct LWindowSpec {
   LWindowSpec(uint32_t window_kind, const LWindowStyle& window_style, std::shared_ptr<CWindowMenuBar> bar)
       : kind(window_kind), style(window_style), menu_bar(std::move(bar)) {}
 
-  // The spec of frames embedded in other frames.
+  // The description of frames embedded in other frames.
   static const LWindowSpec& Default();
 
   bool HasWindow() const noexcept { return style.has_value(); }
@@ -79,11 +79,11 @@ struct LWindowSpec {
 
 class LWindow : public LHandler, public SSLink, private platform::WindowListener {
  public:
-  // Asks the desktop for a native window made from `spec` (which must have
+  // Asks the desktop for a native window made from `desc` (which must have
   // a style) for `frame`, inside `parent` when given; when the platform
   // made one, the window joins the front of the global list, and a module
   // window gets its native menu bar.
-  LWindow(const LWindowSpec& spec, LFrame* frame, LWindow* parent);
+  LWindow(const LWindowSpec& desc, LFrame* frame, LWindow* parent);
   // Takes its menus out of the main bar, leaves the global list, then lets
   // the platform forget the native window.
   ~LWindow() override;
@@ -136,7 +136,7 @@ class LWindow : public LHandler, public SSLink, private platform::WindowListener
   // registry's drags (ui/dnd/drop.h) as its drag query.
   static void InstallCursorQueries(CMainLoopBase& loop);
 
-  // The window's own menus (the spec's), or null. Setting others first takes
+  // The window's own menus (the description's), or null. Setting others first takes
   // the old ones out of the main bar.
   CWindowMenuBar* MenuBar() const noexcept { return m_menu_bar.get(); }
   void SetMenuBar(std::shared_ptr<CWindowMenuBar> bar);

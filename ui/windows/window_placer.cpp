@@ -72,15 +72,15 @@ void LWindowPlacer::Negotiate(int32_t width, int32_t height) {
   LMessage(LWindowPlacer_Sizing, this, frame).Send();
 }
 
-void KeepWindowVisible(const KeepVisibleSpec& spec, LFrame& frame) {
+void KeepWindowVisible(const KeepVisibleSpec& desc, LFrame& frame) {
   LWindow* const window = frame.Window();
   if (!window || !window->Native()) return;
   const CLRect content = window->GetContentRectGlobal();
   const CLRect window_frame = window->GetFrameRectGlobal();
   const std::vector<platform::Screen> screens = platform::SystemDesktop().Screens();
   const CLRect area = screens.empty() ? CLRect{0, 0, kNoLimit, kNoLimit} : FromPlatform(screens.front().visible);
-  const int64_t step_x = spec.step_x;
-  const int64_t step_y = spec.step_y;
+  const int64_t step_x = desc.step_x;
+  const int64_t step_y = desc.step_y;
   const int64_t x0 = content.left;
   const int64_t y0 = content.top;
   int64_t x = x0;
@@ -100,7 +100,7 @@ void KeepWindowVisible(const KeepVisibleSpec& spec, LFrame& frame) {
       covers = probe.Overlaps(probe_at(other_content.left, other_content.top));
     }
     if (!covers) break;
-    switch (spec.mode) {
+    switch (desc.mode) {
       case KeepVisibleSpec::kModeRows:
         x += step_x;
         if (past_right()) {

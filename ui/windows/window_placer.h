@@ -8,7 +8,7 @@
 // handlers set the limits; the requested width and height are clamped to the
 // maximum and then raised to the minimum (so the minimum wins when the two
 // cross); "LWindowPlacer_Sizing" then lets the handlers change the size.
-// Staggering: a probe square of the spec's steps at the window's content top
+// Staggering: a probe square of the description's steps at the window's content top
 // left must not overlap the same square at any other window's content top
 // left; while it does, the probe moves by the mode (0 rightwards, then down a
 // row; 1 downwards, then right a column; 2 diagonally, each axis starting
@@ -88,4 +88,4 @@ struct KeepVisibleSpec {
 
 // Moves a window frame's window off the top-left corners of the other windows
 // on screen (see the header comment). Nothing for a frame without a window.
-void KeepWindowVisible(const KeepVisibleSpec& spec, LFrame& frame);
+void KeepWindowVisible(const KeepVisibleSpec& desc, LFrame& frame);

@@ -43,11 +43,11 @@ class HeadlessDesktopTest : public ::testing::Test {
  protected:
   std::unique_ptr<NativeWindow> Make(const char* name, uint32_t kind, int32_t style = 6) {
     listeners.push_back(std::make_unique<JournalListener>(name, journal));
-    NativeWindowSpec spec;
-    spec.kind = kind;
-    spec.style = platform::WindowStyle(style);
-    spec.title = name;
-    return desktop.CreateWindow(spec, nullptr, *listeners.back());
+    NativeWindowSpec desc;
+    desc.kind = kind;
+    desc.style = platform::WindowStyle(style);
+    desc.title = name;
+    return desktop.CreateWindow(desc, nullptr, *listeners.back());
   }
   std::vector<std::string> TakeJournal() { return std::exchange(journal, {}); }
 
@@ -168,10 +168,10 @@ TEST_F(HeadlessDesktopTest, WindowRecordsPlacesDrawingAndSizeDrags) {
   EXPECT_TRUE(headless.InvalidRects().empty());
 
   const platform::WindowStyle borderless(5);
-  NativeWindowSpec spec;
-  spec.style = borderless;
+  NativeWindowSpec desc;
+  desc.style = borderless;
   JournalListener quiet("q", journal);
-  auto untitled = desktop.CreateWindow(spec, window.get(), quiet);
+  auto untitled = desktop.CreateWindow(desc, window.get(), quiet);
   EXPECT_EQ(untitled->FrameRect(), untitled->ContentRect());
   EXPECT_EQ(static_cast<HeadlessWindow&>(*untitled).Parent(), window.get());
 }

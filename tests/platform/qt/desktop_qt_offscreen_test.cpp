@@ -73,12 +73,12 @@ class QtDesktopTest : public ::testing::Test {
 
   QtWindow* Make(const char* name, uint32_t kind, int32_t style = 6, Rect content = {100, 100, 400, 300}) {
     listeners.push_back(std::make_unique<JournalListener>(name, journal));
-    NativeWindowSpec spec;
-    spec.kind = kind;
-    spec.style = WindowStyle(style);
-    spec.title = name;
-    spec.content = content;
-    windows.push_back(desktop.CreateWindow(spec, nullptr, *listeners.back()));
+    NativeWindowSpec desc;
+    desc.kind = kind;
+    desc.style = WindowStyle(style);
+    desc.title = name;
+    desc.content = content;
+    windows.push_back(desktop.CreateWindow(desc, nullptr, *listeners.back()));
     return static_cast<QtWindow*>(windows.back().get());
   }
   Journal TakeJournal() {

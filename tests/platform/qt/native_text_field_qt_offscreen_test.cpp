@@ -55,11 +55,11 @@ class Listener final : public platform::TextFieldListener {
 
 std::unique_ptr<platform::NativeTextField> MakeField(Listener& listener, uint32_t line_mode = 0,
                                                      bool read_only = false) {
-  platform::TextFieldSpec spec;
-  spec.line_mode = line_mode;
-  spec.read_only = read_only;
-  spec.input = platform::TextInputKind::kNumeric;
-  auto field = platform::SystemTextFields().CreateTextField(nullptr, spec, listener);
+  platform::TextFieldSpec desc;
+  desc.line_mode = line_mode;
+  desc.read_only = read_only;
+  desc.input = platform::TextInputKind::kNumeric;
+  auto field = platform::SystemTextFields().CreateTextField(nullptr, desc, listener);
   field->SetFrame({0, 0, 120, 40}, {0, 0, 120, 40});
   return field;
 }

@@ -17,7 +17,7 @@ using platform::headless::RecordingDrawContext;
 
 TEST(TextStyle, ColourSpecificationsGiveTheirTextColours) {
   struct Case {
-    LHandle<LColorSpec> spec;
+    LHandle<LColorSpec> desc;
     Color color;
   };
   const Case cases[] = {
@@ -34,7 +34,7 @@ TEST(TextStyle, ColourSpecificationsGiveTheirTextColours) {
       {LColorSpec::FromRGB(1, 2, 3), Color::Rgb(1, 2, 3)},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(LTextStyle::TextColor(c.spec), c.color) << (c.spec ? c.spec->Index() : 0);
+    EXPECT_EQ(LTextStyle::TextColor(c.desc), c.color) << (c.desc ? c.desc->Index() : 0);
   }
 }
 

@@ -47,24 +47,24 @@ TEST(RangeListText, ReadsNumbersAndRangesIntoZeroBasedSetsOnEachSide) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     LCharSrc src(c.text);
-    LRangeListSpec spec;
-    spec.Parse(src);
-    EXPECT_EQ(spec.First(), RegionOf(c.first.cells));
-    EXPECT_EQ(spec.FirstKind(), c.first.kind);
-    EXPECT_EQ(spec.Second(), RegionOf(c.second.cells));
-    EXPECT_EQ(spec.SecondKind(), c.second.kind);
+    LRangeListSpec desc;
+    desc.Parse(src);
+    EXPECT_EQ(desc.First(), RegionOf(c.first.cells));
+    EXPECT_EQ(desc.FirstKind(), c.first.kind);
+    EXPECT_EQ(desc.Second(), RegionOf(c.second.cells));
+    EXPECT_EQ(desc.SecondKind(), c.second.kind);
   }
 }
 
 TEST(RangeListText, ASecondParseStartsFromEmptySets) {
-  LRangeListSpec spec;
+  LRangeListSpec desc;
   LCharSrc first("1-4/5");
-  spec.Parse(first);
+  desc.Parse(first);
   LCharSrc second("9");
-  spec.Parse(second);
-  EXPECT_EQ(spec.First(), CLRegion::Create({8, 0, 9, 1}));
-  EXPECT_TRUE(spec.Second().IsNull());
-  EXPECT_EQ(spec.SecondKind(), 0);
+  desc.Parse(second);
+  EXPECT_EQ(desc.First(), CLRegion::Create({8, 0, 9, 1}));
+  EXPECT_TRUE(desc.Second().IsNull());
+  EXPECT_EQ(desc.SecondKind(), 0);
 }
 
 }  // namespace

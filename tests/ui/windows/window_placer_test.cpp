@@ -29,17 +29,17 @@ class WindowPlacement : public window_support::WindowTest {
 };
 
 TEST_F(WindowPlacement, SecondAndThirdWindowOnTheSameCornerMoveBy18And36) {
-  KeepVisibleSpec spec;
-  spec.Init();
+  KeepVisibleSpec desc;
+  desc.Init();
   auto first = OpenWindow({100, 100, 500, 400});
   auto second = OpenWindow({100, 100, 500, 400});
-  KeepWindowVisible(spec, *second);
+  KeepWindowVisible(desc, *second);
   EXPECT_EQ(second->WindowContentRect(), (CLRect{118, 118, 518, 418}));
   EXPECT_EQ(second->Frame(), (CLRect{0, 0, 400, 300}));
   auto third = OpenWindow({100, 100, 500, 400});
-  KeepWindowVisible(spec, *third);
+  KeepWindowVisible(desc, *third);
   EXPECT_EQ(third->WindowContentRect(), (CLRect{136, 136, 536, 436}));
-  KeepWindowVisible(spec, *first);
+  KeepWindowVisible(desc, *first);
   EXPECT_EQ(first->WindowContentRect(), (CLRect{100, 100, 500, 400})) << "no corner lies under the first one's";
 }
 
@@ -76,9 +76,9 @@ TEST_F(WindowPlacement, StaggeringFollowsTheModeAndWrapsAtTheScreenEdges) {
     Desktop().SetScreens({{ToPlatform(c.area), ToPlatform(c.area)}});
     auto other = OpenWindow(c.other);
     auto placed = OpenWindow(start);
-    KeepVisibleSpec spec;
-    spec.mode = c.mode;
-    KeepWindowVisible(spec, *placed);
+    KeepVisibleSpec desc;
+    desc.mode = c.mode;
+    KeepWindowVisible(desc, *placed);
     EXPECT_EQ(placed->WindowContentRect(), c.expected) << c.what;
   }
 }

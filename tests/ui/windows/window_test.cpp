@@ -57,7 +57,7 @@ TEST_F(WindowList, ListsWindowsNewestFirstAndMapsOnlyItsOwnNativeWindows) {
   auto first = MakeFrame(LWindowSpec::kModule);
   auto second = MakeFrame(LWindowSpec::kDialog);
   LFrame embedded(&owner, first.get());
-  EXPECT_EQ(embedded.Window(), nullptr) << "the default spec makes no window";
+  EXPECT_EQ(embedded.Window(), nullptr) << "the default description makes no window";
   EXPECT_EQ(ListedWindows(), (std::vector<LWindow*>{second->Window(), first->Window()}));
   EXPECT_EQ(LWindow::FromNative(first->Window()->Native()), first->Window());
   EXPECT_EQ(first->Window()->GetFrame(), first.get());
@@ -181,9 +181,9 @@ TEST_F(WindowList, CoalescedWheelReachesAWindowOnlyWhileItLives) {
   TestRoot root;
   CMainLoopBase loop(&root, events);
   LWindow::InstallWheelWindowQuery(loop);
-  const LWindowSpec spec(LWindowSpec::kModule, LWindowStyle(6));
-  auto frame = std::make_unique<RecordingFrame>(&owner, nullptr, spec);
-  auto doomed = std::make_unique<RecordingFrame>(&owner, nullptr, spec);
+  const LWindowSpec desc(LWindowSpec::kModule, LWindowStyle(6));
+  auto frame = std::make_unique<RecordingFrame>(&owner, nullptr, desc);
+  auto doomed = std::make_unique<RecordingFrame>(&owner, nullptr, desc);
   auto wheels = [&] {
     return std::count_if(frame->received.begin(), frame->received.end(),
                          [](LEventId id) { return StrEqual(id, LWindow_Wheel); });
