@@ -15,7 +15,7 @@ LFont OrSystemFont(const LFont& font) {
 LStdCtl::LStdCtl(LPane* parent, const CNativeCtlSpec& desc, platform::NativeControlSpec native)
     : LPane(parent, parent), m_timer(this), m_font(OrSystemFont(desc.font)), m_tag(desc.tag) {
   if (!parent) return;
-  native.font = m_font.Spec();
+  native.font = m_font.PlatformFont();
   m_native = platform::SystemNativeControls().CreateControl(native, nullptr, *this);
   if (!m_native) return;
   if (LWindow* window = NativeWindow(); window && window->Native()) m_native->AttachTo(*window->Native());
@@ -43,7 +43,7 @@ void LStdCtl::Highlight(bool on) {
 
 void LStdCtl::SetFont(const LFont& font) {
   m_font = OrSystemFont(font);
-  if (m_native) m_native->SetFont(m_font.Spec());
+  if (m_native) m_native->SetFont(m_font.PlatformFont());
 }
 
 void LStdCtl::SendSelected() { LMessage(LStdCtl_Selected, this, Parent()).Send(); }
@@ -94,7 +94,7 @@ void LStdCtl::StateChanged(LPaneState state) {
       UpdateNativeEnabled();
       break;
     case S::kRelayout:
-      m_native->SetFont(m_font.Spec());
+      m_native->SetFont(m_font.PlatformFont());
       break;
     default:
       break;
@@ -167,11 +167,11 @@ void LStdCtl::OnControlScroll(platform::ScrollPart part) { Scroll(part); }
 
 platform::FontMetrics LStdCtl::FontMetrics() const {
   if (const LFontData* data = m_font.Data()) return data->Metrics();
-  return platform::SystemTextMetrics().Metrics(m_font.Spec());
+  return platform::SystemTextMetrics().Metrics(m_font.PlatformFont());
 }
 
 int32_t LStdCtl::TextWidth(std::string_view text) const {
-  return platform::SystemTextMetrics().Measure(m_font.Spec(), text).width;
+  return platform::SystemTextMetrics().Measure(m_font.PlatformFont(), text).width;
 }
 
 int32_t LStdCtl::BaselineFor(int32_t height) const {

@@ -98,7 +98,7 @@ double LFont::PointSize() const { return m_data ? m_data->Metrics().point_size :
 
 std::string LFont::FamilyName() const { return m_data ? m_data->Metrics().family : std::string(); }
 
-platform::FontSpec LFont::Spec() const { return m_data ? m_data->PlatformSpec() : platform::FontSpec{}; }
+platform::FontSpec LFont::PlatformFont() const { return m_data ? m_data->PlatformSpec() : platform::FontSpec{}; }
 
 void LFont::InvalidateAll() {
   for (LFontData* record : Registry()) record->m_valid = false;

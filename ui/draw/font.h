@@ -82,7 +82,7 @@ class LFont {
   std::string FamilyName() const;
   // What a text run names: the record's platform key; the default key for no
   // font.
-  platform::FontSpec Spec() const;
+  platform::FontSpec PlatformFont() const;
 
   // Every record makes its font again on its next use.
   static void InvalidateAll();

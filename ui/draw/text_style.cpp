@@ -59,7 +59,7 @@ platform::FontMetrics LTextStyle::Metrics() const {
 }
 
 platform::FontSpec LTextStyle::MeasuredFont() const {
-  return m_font.IsNull() ? NoFontSpec() : m_font.Spec();
+  return m_font.IsNull() ? NoFontSpec() : m_font.PlatformFont();
 }
 
 void LTextStyle::Measure() {
@@ -130,7 +130,7 @@ platform::Color LTextStyle::TextColor(const LHandle<LColorSpec>& color) noexcept
 platform::TextRun LTextStyle::Run() const {
   platform::TextRun run;
   run.text = m_text;
-  run.font = m_font.Spec();
+  run.font = m_font.PlatformFont();
   run.color = TextColor(m_color);
   run.align = m_align;
   run.mode = m_mode;

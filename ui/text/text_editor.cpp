@@ -25,7 +25,7 @@ LTextEditor::LTextEditor(LPane& owner, const CLRect& edit_area, const CLRect& te
     : LHandler(&owner), m_owner(owner), m_filter(std::move(filter)), m_edit_area(edit_area), m_text_rect(text_rect) {
   platform::TextFieldSpec desc;
   desc.line_mode = options.line_mode;
-  desc.font = options.font.Spec();
+  desc.font = options.font.PlatformFont();
   desc.secure = options.secure;
   desc.read_only = options.read_only;
   desc.rich_text = options.rich_text;
@@ -128,7 +128,7 @@ void LTextEditor::SetScroll(CLPoint position) {
 }
 
 void LTextEditor::SetFont(const LFont& font) {
-  if (m_field) m_field->SetFont(font.Spec());
+  if (m_field) m_field->SetFont(font.PlatformFont());
 }
 
 void LTextEditor::SetBackgroundColor(const LHandle<LColorSpec>& color) {

@@ -130,7 +130,7 @@ void ExpectNear(const CLRect& got, const QRectF& want, const char* what) {
 TEST(TextStyle, EachLayoutModePlacesTheTextWhereItSays) {
   LTextStyle style;
   style.SetColor(LColorSpec::FromIndex(4));  // black
-  const QFont font = platform::qt::QtSystemTextMetrics().FontFor(style.Font().Spec());
+  const QFont font = platform::qt::QtSystemTextMetrics().FontFor(style.Font().PlatformFont());
   const QFontMetricsF measures(font);
   const QRectF ink = measures.tightBoundingRect("Hx");
   const double advance = measures.horizontalAdvance("Hx");

@@ -105,7 +105,7 @@ TEST(NumVolPlaceHelper, ChannelBoundFieldConvertsThroughItsChannels) {
   EXPECT_EQ(Placed(pan, 5), "w1=CalcEditW(5,6);PlaceSize(5,hc-w1/2,t1,w1,hp(5));");
 
   EXPECT_FALSE(CChanNumVolPlaceHelper::FieldFont(150, true).IsNull());
-  EXPECT_EQ(CChanNumVolPlaceHelper::FieldFont(150, true).Spec().kind,
+  EXPECT_EQ(CChanNumVolPlaceHelper::FieldFont(150, true).PlatformFont().kind,
             platform::FontKind::kUserFixedPitch);
 }
 
