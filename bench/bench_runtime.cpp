@@ -31,7 +31,7 @@
 #include "foundation/runtime/main_loop.h"
 #include "foundation/threads/run_loop_thread.h"
 #include "foundation/runtime/ticks.h"
-#include "platform/clock.h"
+#include "platform/system/clock.h"
 #include "platform/headless/headless_loop.h"
 
 namespace {

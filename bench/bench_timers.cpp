@@ -10,7 +10,7 @@
 
 #include "bench/ratio.h"
 #include "foundation/runtime/timer.h"
-#include "platform/clock.h"
+#include "platform/system/clock.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "foundation/prefs/pref_node.h"
 #include "foundation/records/chunk_format.h"
-#include "platform/window_style.h"
+#include "platform/windows/window_style.h"
 
 namespace {
 

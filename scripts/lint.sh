@@ -5,9 +5,10 @@
 # Layering: the subsystem libraries follow their order (foundation, script,
 # ui, engine, console, equipment, remote, cuesheet, sequencing, levels) and a
 # library never includes a header of a later one; the platform interfaces
-# (the files directly in platform/) sit below all of them and include none;
-# Qt headers appear only in platform/qt/ (and in tests/, whose Qt programs
-# drive the Qt backend); a platform backend (any folder below platform/) is
+# (the concept folders of platform/: windows/, drawing/, text/...) sit below
+# all of them and include none; Qt headers appear only in platform/qt/ (and in
+# tests/, whose Qt programs drive the Qt backend); a platform backend (one of
+# the folders platform/headless/, platform/qt/ and platform/linux/) is
 # included only by app/, tests/, bench/ and by itself.
 #
 # Locale: number texts must go through the number module
@@ -26,10 +27,11 @@ if [[ ${#sources[@]} -gt 0 ]]; then
   perl -e '
     my @order = qw(foundation script ui engine console equipment remote cuesheet sequencing levels);
     my %rank; @rank{@order} = (1 .. @order);
+    my %backend = map { $_ => 1 } qw(headless qt linux);
     my $bad = 0;
     for my $file (@ARGV) {
       my ($top, $second) = split m{/}, $file;
-      my $is_backend_file = ($top eq "platform" && $file =~ m{^platform/[^/]+/});
+      my $is_backend_file = ($top eq "platform" && defined $second && $backend{$second});
       my $own_rank = exists $rank{$top} ? $rank{$top} : ($top eq "platform" && !$is_backend_file ? 0 : undef);
       my $may_use_backends = ($top eq "app" || $top eq "tests" || $top eq "bench");
       my $may_use_qt = ($file =~ m{^platform/qt/} || $top eq "tests");
@@ -43,7 +45,7 @@ if [[ ${#sources[@]} -gt 0 ]]; then
           next;
         }
         my ($inc_top) = split m{/}, $path;
-        if ($inc_top eq "platform" && $path =~ m{^platform/([^/]+)/}) {
+        if ($inc_top eq "platform" && $path =~ m{^platform/([^/]+)/} && $backend{$1}) {
           my $backend = $1;
           my $own_backend = ($file =~ m{^platform/\Q$backend\E/});
           if (!$may_use_backends && !$own_backend) {

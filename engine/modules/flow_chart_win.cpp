@@ -6,7 +6,7 @@
 #include "engine/modules/module_mgr.h"
 #include "foundation/prefs/app_settings.h"
 #include "foundation/prefs/pref_node.h"
-#include "platform/window_style.h"
+#include "platform/windows/window_style.h"
 #include "ui/layout/layout_calc.h"
 #include "ui/menus/menu_bar.h"
 #include "ui/menus/window_menu_bar.h"

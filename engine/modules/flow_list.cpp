@@ -11,7 +11,7 @@
 #include "engine/usb/usb_dev_list.h"
 #include "foundation/runtime/mouse_state.h"
 #include "foundation/text/numbers.h"
-#include "platform/text_metrics.h"
+#include "platform/text/text_metrics.h"
 #include "ui/dnd/drop.h"
 #include "ui/dnd/drop_target.h"
 #include "ui/menus/menu_bar.h"

@@ -4,7 +4,7 @@
 
 #include "foundation/res/res_chain.h"
 #include "foundation/text/numbers.h"
-#include "platform/clock.h"
+#include "platform/system/clock.h"
 #include "ui/draw/picture.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "foundation/res/res_chain.h"
-#include "platform/clock.h"
+#include "platform/system/clock.h"
 #include "ui/dialogs/message_dialog.h"
 
 namespace {

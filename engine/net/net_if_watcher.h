@@ -12,7 +12,7 @@
 #include <cstdint>
 
 #include "foundation/containers/array.h"
-#include "platform/event_loop.h"
+#include "platform/system/event_loop.h"
 
 class CNetIfWatcher {
  public:

@@ -11,7 +11,7 @@
 
 #include "foundation/files/file_ops.h"
 #include "foundation/files/location.h"
-#include "platform/clock.h"
+#include "platform/system/clock.h"
 
 namespace {
 

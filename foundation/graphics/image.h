@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "foundation/containers/handle.h"
-#include "platform/draw_types.h"
+#include "platform/drawing/draw_types.h"
 
 class LImage : public LHandleData {
  public:

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "platform/color_panel.h"
+#include "platform/panels/color_panel.h"
 
 struct LRGB {
   uint8_t red = 0;

@@ -29,7 +29,7 @@
 #include "foundation/text/lstr.h"
 #include "foundation/records/rec.h"
 #include "foundation/files/stream.h"
-#include "platform/clipboard.h"
+#include "platform/system/clipboard.h"
 
 class LFormStrm {
  public:

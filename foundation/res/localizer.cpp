@@ -10,7 +10,7 @@
 #include "foundation/files/location.h"
 #include "foundation/files/xdg_folders.h"
 #include "foundation/four_cc.h"
-#include "platform/locales.h"
+#include "platform/text/locales.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <functional>
 #include <memory>
 
-#include "platform/audio_input.h"
+#include "platform/devices/audio_input.h"
 
 class LAudioInHolder {
  public:

@@ -1,5 +1,5 @@
 // The table of global hot keys (function keys for the cue sheet and the
-// Blackout module), over the platform's hot-key backend (platform/hot_keys.h,
+// Blackout module), over the platform's hot-key backend (platform/input/hot_keys.h,
 // which also holds the function-key table FKeyToVirtualKey/VirtualKeyToFKey).
 // One entry per key code and modifiers holds one backend grab and a list of
 // handlers, each a (callback, context) pair; a pressed key calls every
@@ -20,7 +20,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/hot_keys.h"
+#include "platform/input/hot_keys.h"
 
 using HotKeyCallback = void (*)(void* context, uint32_t key_code, uint32_t modifiers);
 
@@ -35,7 +35,7 @@ class LHotKeys {
   static LHotKeys& Global();
 
   // Adds a handler for the key with those modifiers (modifier bits of
-  // platform/key_event.h). False without a callback, when the key could not
+  // platform/input/key_event.h). False without a callback, when the key could not
   // be grabbed (the table stays as it was), or when it acts only while the
   // program is in front. A pair already registered for the key is not added
   // twice.

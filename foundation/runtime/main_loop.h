@@ -31,8 +31,8 @@
 #include "foundation/containers/array.h"
 #include "foundation/runtime/message.h"
 #include "foundation/runtime/mouse_state.h"
-#include "platform/event_loop.h"
-#include "platform/wake_timer.h"
+#include "platform/system/event_loop.h"
+#include "platform/system/wake_timer.h"
 
 QV_EVENT(CMainLoopBase_Quit);
 QV_EVENT(CMainLoopBase_Switch);

@@ -17,7 +17,7 @@
 
 #include "foundation/runtime/message.h"
 #include "foundation/runtime/ticks.h"
-#include "platform/native_event.h"
+#include "platform/input/native_event.h"
 
 // Sent by the mouse state to the pane under the mouse, or to the one holding
 // the capture; the receiver reads point and modifiers from the state.

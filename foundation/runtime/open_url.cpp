@@ -4,7 +4,7 @@
 #include <string>
 
 #include "foundation/files/location.h"
-#include "platform/url_opener.h"
+#include "platform/system/url_opener.h"
 
 bool OpenURLText(std::string_view text) {
   return !text.empty() && platform::SystemUrlOpener().OpenUrl(text);

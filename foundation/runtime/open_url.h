@@ -1,6 +1,6 @@
 // Opening a web address (the about box's, for one) in the user's browser,
 // and a file in the program the desktop chooses for it, through the
-// platform's URL opener (platform/url_opener.h), which hands it to the
+// platform's URL opener (platform/system/url_opener.h), which hands it to the
 // desktop and returns without waiting. A file goes as a "file://" URL of its
 // path, each segment escaped as location.h escapes segments.
 // Main thread only.

@@ -3,14 +3,14 @@
 // Each item goes under the type text of its item: the type name, or the
 // four-character type code as text when the name is empty. Items of one type
 // are written together as one entry, in their order, so that two items of a
-// type both arrive (platform/clipboard.h frames the entry and reads item n
+// type both arrive (platform/system/clipboard.h frames the entry and reads item n
 // back); the entries follow the order in which their types first appear.
 // Main thread only.
 #pragma once
 
 #include "foundation/containers/link_list.h"
 #include "foundation/records/chunk_payload.h"
-#include "platform/clipboard.h"
+#include "platform/system/clipboard.h"
 
 // Adds the scrap's entries to `content`, after what it holds. True when every
 // item is marked kScrapGeneralOnly (an empty scrap too).

@@ -20,7 +20,7 @@
 
 #include "foundation/containers/handle.h"
 #include "foundation/records/chunk_payload.h"
-#include "platform/clipboard.h"
+#include "platform/system/clipboard.h"
 
 class LScrap {
  public:

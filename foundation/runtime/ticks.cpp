@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <ctime>
 
-#include "platform/clock.h"
+#include "platform/system/clock.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "foundation/text/midi_note_names.h"
 #include "foundation/text/numbers.h"
 #include "foundation/text/text_read.h"
-#include "platform/native_menu.h"
+#include "platform/controls/native_menu.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // A menu key is a character and Control, Option, Shift and Command flags; it
 // is stored as lower-case modifier letters before the character ("csA") and
 // shown as the menus show it, with Ctrl for Command, Alt for Option and Meta
-// for Control ("Meta+Ctrl+Shift+A"; platform/native_menu.h). A trigger key is a number, a
+// for Control ("Meta+Ctrl+Shift+A"; platform/controls/native_menu.h). A trigger key is a number, a
 // letter, "F" or "D" and a number, "EXT", or a MIDI note name
 // (midi_note_names.h). Key events' modifier flags are the kModifier... bits
 // of the mouse and key states (foundation/runtime/mouse_state.h).

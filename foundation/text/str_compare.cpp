@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "foundation/text/char_src.h"
-#include "platform/collation.h"
+#include "platform/text/collation.h"
 
 namespace {
 

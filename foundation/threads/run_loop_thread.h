@@ -23,7 +23,7 @@
 
 #include "foundation/threads/async.h"
 #include "foundation/threads/thread.h"
-#include "platform/event_loop.h"
+#include "platform/system/event_loop.h"
 
 class LRunLoopThread final : public LAsyncHost {
  public:

@@ -12,7 +12,7 @@
 #include "foundation/runtime/ticks.h"
 #include "foundation/text/numbers.h"
 #include "levels/monitor/monitor_grid.h"
-#include "platform/window_style.h"
+#include "platform/windows/window_style.h"
 #include "ui/draw/font.h"
 #include "ui/layout/layout_script.h"
 #include "ui/menus/menu.h"

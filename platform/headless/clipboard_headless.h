@@ -3,7 +3,7 @@
 // Main thread only.
 #pragma once
 
-#include "platform/clipboard.h"
+#include "platform/system/clipboard.h"
 
 namespace platform::headless {
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/collation.h"
+#include "platform/text/collation.h"
 
 namespace platform {
 namespace {

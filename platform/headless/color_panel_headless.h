@@ -7,7 +7,7 @@
 #include <functional>
 #include <vector>
 
-#include "platform/color_panel.h"
+#include "platform/panels/color_panel.h"
 
 namespace platform::headless {
 

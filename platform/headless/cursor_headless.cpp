@@ -1,7 +1,7 @@
 // Headless cursor: no pointer to shape; what was set is only remembered.
 #include <algorithm>
 
-#include "platform/cursor.h"
+#include "platform/input/cursor.h"
 
 namespace platform {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "platform/window_order.h"
+#include "platform/windows/window_order.h"
 
 namespace platform {
 namespace headless {

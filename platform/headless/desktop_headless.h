@@ -22,7 +22,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/desktop.h"
+#include "platform/windows/desktop.h"
 #include "platform/headless/recording_draw_context.h"
 
 namespace platform::headless {

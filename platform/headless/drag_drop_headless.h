@@ -9,7 +9,7 @@
 #include <map>
 #include <vector>
 
-#include "platform/drag_drop.h"
+#include "platform/input/drag_drop.h"
 
 namespace platform::headless {
 

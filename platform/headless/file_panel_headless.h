@@ -6,7 +6,7 @@
 #include <functional>
 #include <vector>
 
-#include "platform/file_panel.h"
+#include "platform/panels/file_panel.h"
 
 namespace platform::headless {
 

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/text_metrics.h"
+#include "platform/text/text_metrics.h"
 
 namespace platform::headless {
 

@@ -8,7 +8,7 @@
 #include <functional>
 #include <vector>
 
-#include "platform/font_panel.h"
+#include "platform/panels/font_panel.h"
 
 namespace platform::headless {
 

@@ -8,7 +8,7 @@
 #include <functional>
 #include <map>
 
-#include "platform/hot_keys.h"
+#include "platform/input/hot_keys.h"
 
 namespace platform::headless {
 

@@ -1,6 +1,6 @@
 // The headless input timing: fixed values, so tests do not depend on the
 // desktop they run on.
-#include "platform/input_timing.h"
+#include "platform/input/input_timing.h"
 
 namespace platform {
 

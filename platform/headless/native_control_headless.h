@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/native_control.h"
+#include "platform/controls/native_control.h"
 
 namespace platform::headless {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/native_menu.h"
+#include "platform/controls/native_menu.h"
 
 namespace platform::headless {
 

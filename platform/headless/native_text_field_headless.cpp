@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/clipboard.h"
+#include "platform/system/clipboard.h"
 
 namespace platform {
 namespace headless {

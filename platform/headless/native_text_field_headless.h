@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/native_text_field.h"
+#include "platform/text/native_text_field.h"
 
 namespace platform::headless {
 

@@ -1,6 +1,6 @@
 // Headless pixel surfaces record what would be painted; no image decodes.
 #include "platform/headless/recording_draw_context.h"
-#include "platform/pixel_surface.h"
+#include "platform/drawing/pixel_surface.h"
 
 namespace platform {
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/draw_context.h"
+#include "platform/drawing/draw_context.h"
 
 namespace platform::headless {
 

@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "platform/beep.h"
-#include "platform/locales.h"
+#include "platform/system/beep.h"
+#include "platform/text/locales.h"
 
 namespace platform {
 namespace headless {

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/url_opener.h"
+#include "platform/system/url_opener.h"
 
 namespace platform::headless {
 

@@ -10,8 +10,8 @@
 #include <QStringList>
 #include <utility>
 
-#include "platform/input_timing.h"
-#include "platform/key_repeat.h"
+#include "platform/input/input_timing.h"
+#include "platform/input/key_repeat.h"
 
 namespace platform::qt {
 

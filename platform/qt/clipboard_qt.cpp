@@ -6,7 +6,7 @@
 #include <QMimeData>
 #include <QString>
 
-#include "platform/clipboard.h"
+#include "platform/system/clipboard.h"
 
 namespace platform {
 namespace {

@@ -9,7 +9,7 @@
 #include <QString>
 #include <mutex>
 
-#include "platform/collation.h"
+#include "platform/text/collation.h"
 
 namespace platform {
 namespace {

@@ -4,7 +4,7 @@
 #include <QColor>
 #include <QColorDialog>
 
-#include "platform/color_panel.h"
+#include "platform/panels/color_panel.h"
 #include "platform/qt/qt_panel_dialog.h"
 
 namespace platform {

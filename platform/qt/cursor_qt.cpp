@@ -10,7 +10,7 @@
 #include <QWidget>
 #include <algorithm>
 
-#include "platform/cursor.h"
+#include "platform/input/cursor.h"
 #include "platform/qt/desktop_qt.h"
 
 namespace platform {

@@ -20,10 +20,10 @@
 #include "foundation/runtime/main_loop.h"
 #include "foundation/runtime/mouse_state.h"
 #include "foundation/runtime/ticks.h"
-#include "platform/clock.h"
+#include "platform/system/clock.h"
 #include "platform/qt/qt_draw_context.h"
 #include "platform/qt/qt_input.h"
-#include "platform/window_order.h"
+#include "platform/windows/window_order.h"
 
 namespace platform {
 namespace qt {

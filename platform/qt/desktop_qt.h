@@ -53,8 +53,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/desktop.h"
-#include "platform/draw_context.h"
+#include "platform/windows/desktop.h"
+#include "platform/drawing/draw_context.h"
 
 class QWidget;
 

@@ -14,7 +14,7 @@
 #include <QMimeData>
 #include <memory>
 
-#include "platform/drag_drop.h"
+#include "platform/input/drag_drop.h"
 
 namespace platform::qt {
 

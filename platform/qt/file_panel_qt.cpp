@@ -4,7 +4,7 @@
 #include <QFileDialog>
 #include <QStringList>
 
-#include "platform/file_panel.h"
+#include "platform/panels/file_panel.h"
 #include "platform/qt/qt_strings.h"
 
 namespace platform {

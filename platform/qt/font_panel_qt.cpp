@@ -9,7 +9,7 @@
 #include <QFontDialog>
 #include <QFontInfo>
 
-#include "platform/font_panel.h"
+#include "platform/panels/font_panel.h"
 #include "platform/qt/qt_panel_dialog.h"
 #include "platform/qt/qt_strings.h"
 

@@ -15,8 +15,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/hot_keys.h"
-#include "platform/key_event.h"
+#include "platform/input/hot_keys.h"
+#include "platform/input/key_event.h"
 
 namespace platform {
 namespace {

@@ -3,7 +3,7 @@
 #include <QGuiApplication>
 #include <QStyleHints>
 
-#include "platform/input_timing.h"
+#include "platform/input/input_timing.h"
 
 namespace platform {
 

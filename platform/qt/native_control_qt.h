@@ -34,7 +34,7 @@
 #include <QWidget>
 #include <memory>
 
-#include "platform/native_control.h"
+#include "platform/controls/native_control.h"
 
 class QAbstractButton;
 class QAbstractSlider;

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/native_menu.h"
+#include "platform/controls/native_menu.h"
 
 class QAction;
 class QMenu;

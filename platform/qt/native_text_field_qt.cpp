@@ -19,7 +19,7 @@
 #include <string>
 #include <type_traits>
 
-#include "platform/clipboard.h"
+#include "platform/system/clipboard.h"
 #include "platform/qt/desktop_qt.h"
 #include "platform/qt/qt_draw_context.h"
 #include "platform/qt/qt_input.h"

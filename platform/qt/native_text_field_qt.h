@@ -1,6 +1,6 @@
 // The Qt text fields: a one-line field is a QLineEdit, a field of several
 // lines a QPlainTextEdit (a QTextEdit when it carries text attributes), each
-// a subclass that keeps the program's rules of platform/native_text_field.h:
+// a subclass that keeps the program's rules of platform/text/native_text_field.h:
 // - Insertions: the line edit's validator compares each change with the
 //   text before it and offers the inserted part (anchored at the cursor) to
 //   the filter, so typing, paste, input-method commits and drops all pass
@@ -38,7 +38,7 @@
 #include <QWidget>
 #include <memory>
 
-#include "platform/native_text_field.h"
+#include "platform/text/native_text_field.h"
 
 namespace platform::qt {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <limits>
 
-#include "platform/pixel_surface.h"
+#include "platform/drawing/pixel_surface.h"
 #include "platform/qt/qt_draw_context.h"
 
 namespace platform {

@@ -9,7 +9,7 @@
 //   The context puts the painter back as it found it when it goes;
 // - a picture's pixels: a context over a QImage, with its own painter, no
 //   limit but the image's edges; what it paints is in the image when the
-//   context goes (pixel surfaces, platform/pixel_surface.h, are these);
+//   context goes (pixel surfaces, platform/drawing/pixel_surface.h, are these);
 // - the measuring context: one shared 1 x 1 image whose paint is discarded.
 // Save/Restore map onto QPainter::save/restore; the clip set is intersected
 // with the limit. System colours are resolved from the application palette
@@ -37,7 +37,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/draw_context.h"
+#include "platform/drawing/draw_context.h"
 
 namespace platform::qt {
 

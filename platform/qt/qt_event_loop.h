@@ -31,8 +31,8 @@
 #include <optional>
 #include <vector>
 
-#include "platform/event_loop.h"
-#include "platform/wake_timer_set.h"
+#include "platform/system/event_loop.h"
+#include "platform/system/wake_timer_set.h"
 
 class QAbstractEventDispatcher;
 class QObject;

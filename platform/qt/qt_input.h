@@ -2,7 +2,7 @@
 // characters and key codes of a key, the global point of the mouse, and the
 // holder that keeps a Qt event for the mouse and key states.
 // Modifiers: Ctrl stands for Command, Alt for Option, Meta (Super) for
-// Control, Shift for Shift (the bits of platform/key_event.h).
+// Control, Shift for Shift (the bits of platform/input/key_event.h).
 // Keys: a key gives the characters its text has, except that with Command or
 // Control down a key of the ASCII range gives its own character (Ctrl+S gives
 // "s", not the control character 0x13) and the special keys give fixed
@@ -20,9 +20,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/geometry.h"
-#include "platform/key_event.h"
-#include "platform/native_event.h"
+#include "platform/drawing/geometry.h"
+#include "platform/input/key_event.h"
+#include "platform/input/native_event.h"
 
 namespace platform::qt {
 

@@ -1,5 +1,5 @@
 // Fonts, text measures and text layout for the Qt backend.
-// A font key (platform/text_metrics.h) becomes a QFont:
+// A font key (platform/text/text_metrics.h) becomes a QFont:
 // - system and user fonts: the application font (QGuiApplication::font());
 // - small system font: the application font's family at 11/13 of its size,
 //   the usual ratio of a desktop's small and regular control text;
@@ -26,7 +26,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/text_metrics.h"
+#include "platform/text/text_metrics.h"
 
 class QPainter;
 

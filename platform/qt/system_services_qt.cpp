@@ -4,8 +4,8 @@
 #include <QLocale>
 #include <QString>
 
-#include "platform/beep.h"
-#include "platform/locales.h"
+#include "platform/system/beep.h"
+#include "platform/text/locales.h"
 
 namespace platform {
 

@@ -5,7 +5,7 @@
 #include <QString>
 #include <QUrl>
 
-#include "platform/url_opener.h"
+#include "platform/system/url_opener.h"
 
 namespace platform {
 namespace {

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/text_metrics.h"
+#include "platform/text/text_metrics.h"
 #include "ui/draw/draw_context.h"
 #include "ui/draw/fill_rect.h"
 #include "ui/lists/cell_list.h"

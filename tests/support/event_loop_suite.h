@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/clock.h"
-#include "platform/event_loop.h"
-#include "platform/wake_timer.h"
+#include "platform/system/clock.h"
+#include "platform/system/event_loop.h"
+#include "platform/system/wake_timer.h"
 
 template <typename Loop>
 class EventLoopContract : public testing::Test {};

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "foundation/threads/async.h"
-#include "platform/clock.h"
+#include "platform/system/clock.h"
 
 namespace engine_test {
 

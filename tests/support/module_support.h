@@ -20,7 +20,7 @@
 #include "engine/modules/module_win.h"
 #include "engine/usb/usb_dev_list.h"
 #include "foundation/runtime/timer.h"
-#include "platform/window_style.h"
+#include "platform/windows/window_style.h"
 #include "tests/support/engine_support.h"
 
 namespace module_test {

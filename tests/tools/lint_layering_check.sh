@@ -8,12 +8,15 @@ trap 'rm -rf "$scratch"' EXIT
 
 clean_tree() {
   local dir="$1"
-  mkdir -p "$dir"/{foundation/text,engine/net,ui,app,tests/ui,bench,platform/headless,platform/qt}
+  mkdir -p "$dir"/{foundation/text,engine/net,ui,app,tests/ui,bench,platform/headless,platform/qt,platform/linux,platform/system,platform/windows}
   printf '#pragma once\n' >"$dir/foundation/text/lstr.h"
   printf '#include "foundation/text/lstr.h"\n' >"$dir/engine/net/udp_port.h"
   printf '#include "foundation/text/lstr.h"\n#include <vector>\n' >"$dir/ui/pane.h"
-  printf '#pragma once\n' >"$dir/platform/event_loop.h"
-  printf '#include "platform/event_loop.h"\n#include "foundation/text/lstr.h"\n' >"$dir/platform/headless/headless_loop.h"
+  printf '#pragma once\n' >"$dir/platform/system/event_loop.h"
+  printf '#include "platform/system/event_loop.h"\n' >"$dir/platform/windows/desktop.h"
+  printf '#include "platform/windows/desktop.h"\n' >"$dir/ui/window.h"
+  printf '#include "platform/system/event_loop.h"\n' >"$dir/platform/linux/usb_linux.cpp"
+  printf '#include "platform/system/event_loop.h"\n#include "foundation/text/lstr.h"\n' >"$dir/platform/headless/headless_loop.h"
   printf '#include "platform/headless/headless_loop.h"\n' >"$dir/platform/headless/headless_loop.cpp"
   printf '#include <QWidget>\n#include <QtGui/QPainter>\n' >"$dir/platform/qt/qt_window.cpp"
   printf '#include "platform/headless/headless_loop.h"\n#include "engine/net/udp_port.h"\n' >"$dir/app/main.cpp"
@@ -41,11 +44,15 @@ while IFS='|' read -r name file text expect; do
 done <<'CASES'
 upward_include|foundation/text/lstr_ops.cpp|#include "engine/net/udp_port.h"|later library engine
 ui_includes_engine|ui/list.cpp|#include "engine/net/udp_port.h"|later library engine
-interface_includes_library|platform/clipboard.h|#include "foundation/text/lstr.h"|platform interface includes
+interface_includes_library|platform/system/clipboard.h|#include "foundation/text/lstr.h"|platform interface includes
 qt_outside_platform|engine/net/udp_port.cpp|#include <QUdpSocket>|Qt header outside platform/qt/
 qt_module_path_outside_platform|ui/draw.cpp|#include <QtGui/QPainter>|Qt header outside platform/qt/
 backend_in_library|ui/window.cpp|#include "platform/headless/headless_loop.h"|platform backend platform/headless/
 backend_in_other_backend|platform/qt/qt_loop.cpp|#include "platform/headless/headless_loop.h"|platform backend platform/headless/
+linux_backend_in_library|engine/net/udp_port.cpp|#include "platform/linux/usb_linux.h"|platform backend platform/linux/
+linux_backend_in_qt_backend|platform/qt/qt_usb.cpp|#include "platform/linux/usb_linux.h"|platform backend platform/linux/
+interface_folder_includes_backend|platform/windows/screens.h|#include "platform/qt/qt_window.h"|platform backend platform/qt/
+interface_folder_includes_later_library|platform/devices/usb_device.h|#include "ui/pane.h"|platform interface includes
 CASES
 [ "$failures" = 0 ] && echo "every planted layering fault was refused"
 exit "$failures"

@@ -1,5 +1,5 @@
 // The base of native controls: a pane that owns one platform control
-// (platform/native_control.h) and shows it over its frame.
+// (platform/controls/native_control.h) and shows it over its frame.
 // Placing: the control is on screen while the pane is visible and shown and
 // its frame is not empty; its frame is the pane's frame in window
 // coordinates, and only the part inside the visible area of the parent
@@ -38,7 +38,7 @@
 #include "foundation/runtime/message.h"
 #include "foundation/runtime/timer.h"
 #include "foundation/text/lstr.h"
-#include "platform/native_control.h"
+#include "platform/controls/native_control.h"
 #include "ui/draw/font.h"
 #include "ui/panes/pane.h"
 

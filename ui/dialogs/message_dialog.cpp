@@ -4,7 +4,7 @@
 #include <array>
 #include <string_view>
 
-#include "platform/clock.h"
+#include "platform/system/clock.h"
 #include "ui/layout/layout_calc.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include <cstdint>
 
 #include "foundation/runtime/message.h"
-#include "platform/font_panel.h"
+#include "platform/panels/font_panel.h"
 
 class LRec;
 

@@ -23,7 +23,7 @@
 #include <memory>
 
 #include "foundation/res/str_list_res.h"
-#include "platform/font_panel.h"
+#include "platform/panels/font_panel.h"
 #include "ui/dialogs/dialog.h"
 #include "ui/lists/cell_list.h"
 #include "ui/panes/separator_pane.h"

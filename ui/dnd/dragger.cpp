@@ -2,7 +2,7 @@
 
 #include "foundation/containers/array.h"
 #include "foundation/runtime/pasteboard.h"
-#include "platform/drag_drop.h"
+#include "platform/input/drag_drop.h"
 #include "ui/windows/window.h"
 
 CDragger::CDragger(LPane* parent) : LPane(parent, parent) {

@@ -4,8 +4,8 @@
 
 #include "foundation/four_cc.h"
 #include "foundation/runtime/mouse_state.h"
-#include "platform/clipboard.h"
-#include "platform/key_event.h"
+#include "platform/system/clipboard.h"
+#include "platform/input/key_event.h"
 #include "ui/frames/frame.h"
 #include "ui/windows/window.h"
 

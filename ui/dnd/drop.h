@@ -1,6 +1,6 @@
 // Drags arriving in the program's windows, as messages to panes.
 // One LDrop per window that holds drop targets (LDropRegistry counts them)
-// is that window's drop listener (platform/drag_drop.h). Each report of the
+// is that window's drop listener (platform/input/drag_drop.h). Each report of the
 // platform first stores the drag's global point, the operations its source
 // allows, the modifiers (into the mouse state, so IsShiftKeyDown sees them)
 // and its data, and resets the chosen operation to 0 (not for the drop: the
@@ -37,7 +37,7 @@
 
 #include "foundation/runtime/message.h"
 #include "foundation/text/lstr.h"
-#include "platform/drag_drop.h"
+#include "platform/input/drag_drop.h"
 #include "ui/geometry/rect.h"
 
 class LWindow;

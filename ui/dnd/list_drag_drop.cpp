@@ -4,7 +4,7 @@
 
 #include "foundation/graphics/color_cache.h"
 #include "foundation/runtime/mouse_state.h"
-#include "platform/key_repeat.h"
+#include "platform/input/key_repeat.h"
 #include "ui/dnd/dragger.h"
 #include "ui/draw/draw_context.h"
 #include "ui/lists/cell_set_iter.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <limits>
 
-#include "platform/pixel_surface.h"
+#include "platform/drawing/pixel_surface.h"
 
 namespace {
 

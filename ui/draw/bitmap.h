@@ -14,7 +14,7 @@
 // context (draw_context.h) whose clip starts as the whole bitmap; closing it
 // flushes the pending state and unlocks the bitmap, and everything painted
 // is then in the pixels.
-// The platform paints through pixel surfaces (platform/pixel_surface.h): the
+// The platform paints through pixel surfaces (platform/drawing/pixel_surface.h): the
 // Qt backend into the pixels, the headless one records and changes nothing.
 // Main thread only.
 #pragma once
@@ -25,7 +25,7 @@
 
 #include "foundation/containers/handle.h"
 #include "foundation/graphics/image.h"
-#include "platform/draw_context.h"
+#include "platform/drawing/draw_context.h"
 #include "ui/draw/draw_context.h"
 #include "ui/geometry/rect.h"
 

@@ -1,5 +1,5 @@
 // The drawing context every pane draws through: a platform drawing surface
-// (platform/draw_context.h) plus the framework's own drawing state, the
+// (platform/drawing/draw_context.h) plus the framework's own drawing state, the
 // current origin, the clip as a region and the current colour.
 // The state changes lazily. Scopes change it and mark what changed; the clip
 // reaches the platform only when a painter paints (Flush, inside a
@@ -25,7 +25,7 @@
 #include "foundation/containers/handle.h"
 #include "foundation/graphics/color_cache.h"
 #include "foundation/graphics/image.h"
-#include "platform/draw_context.h"
+#include "platform/drawing/draw_context.h"
 #include "ui/geometry/rect.h"
 #include "ui/geometry/region.h"
 

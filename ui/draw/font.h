@@ -5,7 +5,7 @@
 // size in percent (-1: none), bold and italic; the family name belongs to
 // the key of named fonts only. Equal keys give the same record; a record
 // leaves the registry with its last handle.
-// The platform makes its font from the key (platform/text_metrics.h), with
+// The platform makes its font from the key (platform/text/text_metrics.h), with
 // the family and size the user chose for the kind when the preferred-font
 // query (installed by whoever keeps the view preferences) answers one. A
 // record keeps the measures of its font until the fonts change: InvalidateAll
@@ -19,7 +19,7 @@
 #include <string>
 
 #include "foundation/containers/handle.h"
-#include "platform/text_metrics.h"
+#include "platform/text/text_metrics.h"
 
 class LFontData final : public LHandleData {
  public:

@@ -14,7 +14,7 @@
 #include "foundation/containers/handle.h"
 #include "foundation/graphics/image.h"
 #include "foundation/text/lstr.h"
-#include "platform/pixel_surface.h"
+#include "platform/drawing/pixel_surface.h"
 #include "ui/draw/bitmap.h"
 #include "ui/geometry/rect.h"
 

@@ -14,7 +14,7 @@
 
 #include "foundation/containers/handle.h"
 #include "foundation/graphics/color_cache.h"
-#include "platform/draw_types.h"
+#include "platform/drawing/draw_types.h"
 #include "ui/draw/draw_context.h"
 #include "ui/geometry/rect.h"
 #include "ui/geometry/region.h"

@@ -2,7 +2,7 @@
 // placed in a rectangle.
 // An LPngImage loads the 'TPNG' resource of a name through a resource source
 // (the default chain when none is given) and decodes it through the platform
-// (platform/pixel_surface.h); a missing resource or data that does not decode
+// (platform/drawing/pixel_surface.h); a missing resource or data that does not decode
 // leave it invalid, so LImage::SetChecked stores the null picture instead.
 // It can also take pixels decoded elsewhere.
 // Every picture so far fills its rectangle: its outline placed in a
@@ -16,7 +16,7 @@
 #include "foundation/four_cc.h"
 #include "foundation/graphics/image.h"
 #include "foundation/res/res_chain.h"
-#include "platform/pixel_surface.h"
+#include "platform/drawing/pixel_surface.h"
 #include "ui/draw/draw_context.h"
 #include "ui/geometry/rect.h"
 #include "ui/geometry/region.h"

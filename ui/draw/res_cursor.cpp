@@ -1,7 +1,7 @@
 #include "ui/draw/res_cursor.h"
 
 #include "foundation/graphics/png_chunks.h"
-#include "platform/pixel_surface.h"
+#include "platform/drawing/pixel_surface.h"
 
 LResCursor::LResCursor(const LResKey& name, LResSource* source) {
   LResSource& from = source ? *source : DefaultResChain();

@@ -2,7 +2,7 @@
 // with the hot spot its private 'hsPT' chunk holds ((0, 0) without one,
 // clamped into the picture). When no picture of that name exists or it does
 // not decode, the name may still be one of the platform's standard cursors
-// ("resizeLeftRightCursor" and the like, platform/cursor.h); otherwise the
+// ("resizeLeftRightCursor" and the like, platform/input/cursor.h); otherwise the
 // cursor is not valid, and its users fall back to the arrow.
 // Owners make a cursor once and keep it; it is shared by handle.
 // Main thread only.
@@ -15,7 +15,7 @@
 #include "foundation/containers/handle.h"
 #include "foundation/four_cc.h"
 #include "foundation/res/res_chain.h"
-#include "platform/cursor.h"
+#include "platform/input/cursor.h"
 
 class LResCursor final : public LHandleData, private LResLoader {
  public:

@@ -1,7 +1,7 @@
 // One piece of text as a pane shows it: the text with its font, colour
 // specification, rectangle, alignment and layout mode; it measures the text
 // and draws it into a drawing context.
-// Layout modes (platform/text_metrics.h): 0 one line whose top is the
+// Layout modes (platform/text/text_metrics.h): 0 one line whose top is the
 // rectangle's top, 1 the lines inside the rectangle cut at its edges, 2 the
 // text wrapped to the rectangle's width inside it, 3 one line whose baseline
 // is the rectangle's top. Lines break at LF, CR and CR LF.
@@ -22,7 +22,7 @@
 #include <string_view>
 
 #include "foundation/containers/handle.h"
-#include "platform/text_metrics.h"
+#include "platform/text/text_metrics.h"
 #include "ui/draw/color_spec.h"
 #include "ui/draw/draw_context.h"
 #include "ui/draw/font.h"

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "foundation/files/location.h"
-#include "platform/name_filter.h"
+#include "platform/panels/name_filter.h"
 
 namespace {
 

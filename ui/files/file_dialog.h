@@ -5,7 +5,7 @@
 //   CFileTypeList types(...FFLT...); LOpenDialog dialog;
 //   dialog.SetTypes(&types); dialog.SetDefaultPath(last);
 //   dialog.Run(0); if (dialog.WasAccepted()) Open(dialog.GetPath());
-// The panel offers one name filter per type (platform/name_filter.h). The
+// The panel offers one name filter per type (platform/panels/name_filter.h). The
 // type selected before the run (index 0 when none matches) is the filter the
 // panel starts with; a filter the user picks becomes the selected type and
 // the only extension the panel allows, a type of "*" allowing any file.
@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "foundation/text/lstr.h"
-#include "platform/file_panel.h"
+#include "platform/panels/file_panel.h"
 #include "ui/files/file_type_list.h"
 
 // A file type: either any file, or an extension with its type and creator

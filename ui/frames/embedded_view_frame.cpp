@@ -4,7 +4,7 @@
 #include <limits>
 #include <utility>
 
-#include "platform/desktop.h"
+#include "platform/windows/desktop.h"
 #include "ui/panes/pane_context.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // A frame whose panes draw inside a native view embedded in another window
-// (platform/embedded_view.h), such as the accessory area of a panel.
+// (platform/windows/embedded_view.h), such as the accessory area of a panel.
 // The frame makes its view (inside `host` when given, else unattached until
 // someone puts it into a window) and roots its panes' drawing environment in
 // it: the view's paint surface, the frame's own area as the clip, origin
@@ -15,7 +15,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/embedded_view.h"
+#include "platform/windows/embedded_view.h"
 #include "ui/frames/frame.h"
 
 class LEmbeddedViewFrame final : public LFrame, private platform::EmbeddedViewListener {

@@ -6,9 +6,9 @@
 
 #include "foundation/res/str_list_res.h"
 #include "foundation/runtime/mouse_state.h"
-#include "platform/cursor.h"
-#include "platform/desktop.h"
-#include "platform/screens.h"
+#include "platform/input/cursor.h"
+#include "platform/windows/desktop.h"
+#include "platform/windows/screens.h"
 #include "ui/draw/draw_context.h"
 #include "ui/layout/layout_calc.h"
 #include "ui/layout/layout_script.h"

@@ -9,7 +9,7 @@
 // the frame's handlers answer "LWindowPlacer_Grow" with the limits, the
 // request is clamped to them (the minimum winning), and the handlers may
 // adjust it on "LWindowPlacer_Sizing". Placing a window by its bounds keeps it
-// on the screens (platform/screens.h).
+// on the screens (platform/windows/screens.h).
 // Children: every pane built with the frame as parent joins the child list
 // (in creation order: the first is drawn first, the last is hit first) and
 // takes the frame's shown, active, key-window and click-through state; the

@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "platform/geometry.h"
+#include "platform/drawing/geometry.h"
 
 struct CLPoint {
   int32_t x = 0;

@@ -4,7 +4,7 @@
 
 #include "foundation/containers/array.h"
 #include "foundation/runtime/mouse_state.h"
-#include "platform/key_repeat.h"
+#include "platform/input/key_repeat.h"
 #include "ui/draw/draw_context.h"
 
 namespace {

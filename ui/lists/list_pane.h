@@ -12,7 +12,7 @@
 // any click with toggleOnPlainClick, toggles cells, and the drag that follows
 // adds or removes every cell it crosses). A drag beyond the pane scrolls once
 // at once, then again after the key-repeat delay and at every key-repeat
-// interval (platform/key_repeat.h) while the mouse stays outside.
+// interval (platform/input/key_repeat.h) while the mouse stays outside.
 // Every selection change goes through SetSelection, which clips it to the
 // grid, does nothing for an equal one, and sends "LListPane_SelChange" after
 // the changed visible cells were invalidated. Scrolling, resizing cells and

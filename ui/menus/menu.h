@@ -1,5 +1,5 @@
 // Menus and menu items: the program's own model of its menus, which the
-// native menus (platform/native_menu.h) only mirror.
+// native menus (platform/controls/native_menu.h) only mirror.
 // A menu owns its items; an item carries command ids (plain texts, matched by
 // text), a title (current and default), a key and maybe a submenu. Before a
 // menu shows, every item is reset, and the handlers on the way to the current
@@ -38,7 +38,7 @@
 #include "foundation/res/res_chain.h"
 #include "foundation/runtime/message.h"
 #include "foundation/text/lstr.h"
-#include "platform/native_menu.h"
+#include "platform/controls/native_menu.h"
 
 // The command ids of the standard commands.
 #define QV_COMMAND(name) inline constexpr char name[] = #name
@@ -174,7 +174,7 @@ class LMenu : public LHandler, public SSLink, private platform::NativeMenuListen
   const LStr& Name() const noexcept { return m_name; }
   void SetName(std::string_view name) { m_name = LStr(name); }
   const LStr& Title() const noexcept { return m_title; }
-  // The application's menu: its title is "%0" (platform/native_menu.h).
+  // The application's menu: its title is "%0" (platform/controls/native_menu.h).
   bool IsApplicationMenu() const noexcept;
 
   // Where the menu's messages go (a bar or a parent menu); null: its parent.

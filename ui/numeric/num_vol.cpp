@@ -3,8 +3,8 @@
 #include <string>
 
 #include "foundation/runtime/mouse_state.h"
-#include "platform/cursor.h"
-#include "platform/key_repeat.h"
+#include "platform/input/cursor.h"
+#include "platform/input/key_repeat.h"
 #include "ui/panes/key_state.h"
 
 CNumVol::CNumVol(LHandler* owner, LPane* parent, uint32_t precision, uint32_t options)

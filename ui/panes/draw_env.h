@@ -10,7 +10,7 @@
 
 #include "foundation/containers/handle.h"
 #include "foundation/graphics/color_cache.h"
-#include "platform/draw_context.h"
+#include "platform/drawing/draw_context.h"
 #include "ui/geometry/rect.h"
 #include "ui/geometry/region.h"
 

@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "foundation/runtime/message.h"
-#include "platform/key_event.h"
-#include "platform/native_event.h"
+#include "platform/input/key_event.h"
+#include "platform/input/native_event.h"
 
 QV_EVENT(LKeyboard_Down);
 QV_EVENT(LKeyboard_Up);

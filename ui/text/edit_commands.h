@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "foundation/runtime/message.h"
-#include "platform/native_text_field.h"
+#include "platform/text/native_text_field.h"
 
 // Enables on the ready pass's bar Cut, Copy, Paste and Delete where `can`
 // answers true; nothing for another message.

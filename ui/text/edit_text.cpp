@@ -5,7 +5,7 @@
 
 #include "foundation/runtime/mouse_state.h"
 #include "foundation/text/encoding.h"
-#include "platform/cursor.h"
+#include "platform/input/cursor.h"
 #include "ui/draw/draw_context.h"
 #include "ui/draw/fill_rect.h"
 #include "ui/panes/draw_env.h"

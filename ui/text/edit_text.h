@@ -54,7 +54,7 @@
 #include "foundation/runtime/mouse_state.h"
 #include "foundation/runtime/ticks.h"
 #include "foundation/runtime/timer.h"
-#include "platform/native_text_field.h"
+#include "platform/text/native_text_field.h"
 #include "ui/draw/color_spec.h"
 #include "ui/draw/font.h"
 #include "ui/draw/text_style.h"

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "foundation/runtime/mouse_state.h"
-#include "platform/cursor.h"
+#include "platform/input/cursor.h"
 #include "ui/draw/draw_context.h"
 #include "ui/draw/text_style.h"
 #include "ui/frames/frame.h"

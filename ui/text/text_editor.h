@@ -1,5 +1,5 @@
 // The text editor: the bridge between an edit-text pane and the native text
-// field (platform/native_text_field.h) it edits in while it has the focus.
+// field (platform/text/native_text_field.h) it edits in while it has the focus.
 // It places the field over the pane's text rectangle (converted into window
 // coordinates, clipped to what the pane shows), runs every proposed
 // insertion through the pane's filter, reports the user's changes and the
@@ -32,7 +32,7 @@
 
 #include "foundation/containers/handle.h"
 #include "foundation/runtime/message.h"
-#include "platform/native_text_field.h"
+#include "platform/text/native_text_field.h"
 #include "ui/draw/color_spec.h"
 #include "ui/draw/font.h"
 #include "ui/geometry/rect.h"

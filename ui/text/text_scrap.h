@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/clipboard.h"
+#include "platform/system/clipboard.h"
 
 class LTextScrap {
  public:

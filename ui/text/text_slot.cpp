@@ -1,7 +1,7 @@
 #include "ui/text/text_slot.h"
 
 #include "foundation/runtime/mouse_state.h"
-#include "platform/clipboard.h"
+#include "platform/system/clipboard.h"
 #include "ui/draw/draw_context.h"
 #include "ui/draw/fill_rect.h"
 #include "ui/panes/key_state.h"

@@ -21,7 +21,7 @@
 
 #include "foundation/containers/handle.h"
 #include "foundation/runtime/message.h"
-#include "platform/native_text_field.h"
+#include "platform/text/native_text_field.h"
 #include "ui/draw/color_spec.h"
 #include "ui/panes/text_pane.h"
 

@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "foundation/runtime/main_loop.h"
-#include "platform/desktop.h"
-#include "platform/native_menu.h"
+#include "platform/windows/desktop.h"
+#include "platform/controls/native_menu.h"
 #include "ui/dnd/drop.h"
 #include "ui/frames/frame.h"
 #include "ui/menus/window_menu_bar.h"

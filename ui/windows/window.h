@@ -1,7 +1,7 @@
 // Windows: the framework's side of one native window, and the list of all
 // live windows.
 // A window is created and owned by its frame (ui/frames/frame.h), which is
-// its handler parent. It asks the desktop (platform/desktop.h) for the native
+// its handler parent. It asks the desktop (platform/windows/desktop.h) for the native
 // window, and every event the platform reports about that window reaches the
 // frame as an "LWindow_..." message whose origin is the window. Every window
 // that has a native window sits in one global list, newest first, so that a
@@ -24,8 +24,8 @@
 #include "foundation/runtime/main_loop.h"  // LWindow_Wheel, LWindow_Cursor: sent by the main loop too
 #include "foundation/runtime/message.h"
 #include "foundation/text/lstr.h"
-#include "platform/native_window.h"
-#include "platform/window_style.h"
+#include "platform/windows/native_window.h"
+#include "platform/windows/window_style.h"
 #include "ui/geometry/rect.h"
 #include "ui/geometry/region.h"
 
@@ -49,7 +49,7 @@ QV_EVENT(LWindow_Context);
 QV_EVENT(LWindow_Focus);
 QV_EVENT(LWindow_Unfocus);
 
-// A style number's decoration and level (0 to 12; see platform/window_style.h).
+// A style number's decoration and level (0 to 12; see platform/windows/window_style.h).
 using LWindowStyle = platform::WindowStyle;
 // The style of a floating panel (window_style.h).
 inline LWindowStyle LPanelStyle(int32_t panel_kind, uint32_t flags) { return LWindowStyle::Panel(panel_kind, flags); }
@@ -155,7 +155,7 @@ class LWindow : public LHandler, public SSLink, private platform::WindowListener
   void SetContentRectGlobal(const CLRect& content);
   LStr GetTitle() const;
   void SetTitle(std::string_view title);
-  // The stacking level (platform/window_style.h): floating windows stay in
+  // The stacking level (platform/windows/window_style.h): floating windows stay in
   // front of normal ones.
   void SetLevel(int32_t level);
   int32_t Level() const;

@@ -4,8 +4,8 @@
 #include <limits>
 #include <vector>
 
-#include "platform/desktop.h"
-#include "platform/screens.h"
+#include "platform/windows/desktop.h"
+#include "platform/windows/screens.h"
 #include "ui/frames/frame.h"
 #include "ui/windows/window.h"
 

@@ -13,7 +13,7 @@
 #include "foundation/prefs/pref_node.h"
 #include "foundation/res/res_chain.h"
 #include "foundation/res/res_folder.h"
-#include "platform/window_style.h"
+#include "platform/windows/window_style.h"
 #include "tests/support/engine_support.h"
 #include "tests/support/flow_support.h"
 #include "tests/support/module_support.h"

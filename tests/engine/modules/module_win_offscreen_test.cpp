@@ -11,7 +11,7 @@
 
 #include "foundation/records/chunk_format.h"
 #include "platform/qt/desktop_qt.h"
-#include "platform/window_style.h"
+#include "platform/windows/window_style.h"
 #include "tests/support/pref_support.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "foundation/log.h"
-#include "platform/key_event.h"
+#include "platform/input/key_event.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "foundation/log.h"
 #include "platform/headless/hot_keys_headless.h"
-#include "platform/key_event.h"
+#include "platform/input/key_event.h"
 
 namespace {
 

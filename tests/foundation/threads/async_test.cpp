@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/clock.h"
+#include "platform/system/clock.h"
 #include "tests/support/async_support.h"
 
 namespace {

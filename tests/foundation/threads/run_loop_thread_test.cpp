@@ -16,7 +16,7 @@
 
 #include "foundation/threads/async.h"
 #include "foundation/threads/cond_event.h"
-#include "platform/clock.h"
+#include "platform/system/clock.h"
 #include "tests/support/async_support.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "foundation/four_cc.h"
 #include "foundation/prefs/pref_node.h"
 #include "foundation/records/chunk_format.h"
-#include "platform/key_event.h"
+#include "platform/input/key_event.h"
 #include "tests/support/engine_support.h"
 #include "tests/support/level_window_support.h"
 #include "tests/support/pref_support.h"

@@ -1,6 +1,6 @@
 // The Qt collation and URL opener, the backends of the two platform services
 // every build links.
-#include "platform/collation.h"
+#include "platform/text/collation.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/url_opener.h"
+#include "platform/system/url_opener.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <QTimer>
 #include <vector>
 
-#include "platform/color_panel.h"
+#include "platform/panels/color_panel.h"
 
 namespace {
 

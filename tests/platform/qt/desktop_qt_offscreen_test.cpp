@@ -22,10 +22,10 @@
 #include "foundation/runtime/message.h"
 #include "foundation/runtime/mouse_state.h"
 #include "foundation/runtime/root_handler.h"
-#include "platform/clock.h"
-#include "platform/cursor.h"
+#include "platform/system/clock.h"
+#include "platform/input/cursor.h"
 #include "platform/qt/qt_event_loop.h"
-#include "platform/screens.h"
+#include "platform/windows/screens.h"
 
 namespace {
 

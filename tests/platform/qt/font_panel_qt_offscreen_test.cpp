@@ -9,7 +9,7 @@
 #include <QTimer>
 #include <vector>
 
-#include "platform/font_panel.h"
+#include "platform/panels/font_panel.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/clipboard.h"
+#include "platform/system/clipboard.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "foundation/runtime/main_loop.h"
 #include "foundation/runtime/root_handler.h"
-#include "platform/clock.h"
+#include "platform/system/clock.h"
 #include "platform/headless/headless_loop.h"
 #include "platform/headless/recording_draw_context.h"
 #include "tests/support/pane_support.h"

@@ -11,7 +11,7 @@
 #include "foundation/runtime/main_loop.h"
 #include "foundation/runtime/mouse_state.h"
 #include "foundation/runtime/root_handler.h"
-#include "platform/clock.h"
+#include "platform/system/clock.h"
 #include "platform/headless/headless_loop.h"
 #include "tests/support/pane_support.h"
 

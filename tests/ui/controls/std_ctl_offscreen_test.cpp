@@ -33,7 +33,7 @@
 #include <vector>
 
 #include "foundation/runtime/mouse_state.h"
-#include "platform/clock.h"
+#include "platform/system/clock.h"
 #include "platform/qt/desktop_qt.h"
 #include "platform/qt/native_control_qt.h"
 #include "platform/qt/qt_draw_context.h"

@@ -9,7 +9,7 @@
 
 #include "foundation/runtime/main_loop.h"
 #include "foundation/runtime/root_handler.h"
-#include "platform/clock.h"
+#include "platform/system/clock.h"
 #include "platform/headless/headless_loop.h"
 #include "tests/support/window_support.h"
 #include "ui/controls/std_button.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "foundation/four_cc.h"
-#include "platform/clipboard.h"
+#include "platform/system/clipboard.h"
 
 namespace {
 

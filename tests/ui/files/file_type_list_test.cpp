@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "foundation/res/res_chain.h"
-#include "platform/name_filter.h"
+#include "platform/panels/name_filter.h"
 
 namespace {
 

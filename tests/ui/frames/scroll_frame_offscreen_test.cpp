@@ -18,7 +18,7 @@
 
 #include "foundation/runtime/main_loop.h"
 #include "foundation/runtime/mouse_state.h"
-#include "platform/clock.h"
+#include "platform/system/clock.h"
 #include "platform/qt/desktop_qt.h"
 #include "platform/qt/qt_event_loop.h"
 #include "tests/support/cell_list_demo.h"

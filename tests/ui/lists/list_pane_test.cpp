@@ -12,9 +12,9 @@
 #include "foundation/runtime/main_loop.h"
 #include "foundation/runtime/mouse_state.h"
 #include "foundation/runtime/root_handler.h"
-#include "platform/clock.h"
+#include "platform/system/clock.h"
 #include "platform/headless/headless_loop.h"
-#include "platform/key_repeat.h"
+#include "platform/input/key_repeat.h"
 #include "tests/support/pane_support.h"
 #include "ui/draw/draw_context.h"
 

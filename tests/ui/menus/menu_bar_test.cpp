@@ -11,10 +11,10 @@
 
 #include "foundation/res/res_chain.h"
 #include "foundation/runtime/main_loop.h"
-#include "platform/clock.h"
+#include "platform/system/clock.h"
 #include "platform/headless/headless_loop.h"
 #include "platform/headless/native_menu_headless.h"
-#include "platform/key_event.h"
+#include "platform/input/key_event.h"
 #include "ui/panes/key_state.h"
 #include "tests/support/layout_support.h"
 #include "ui/panes/ui_root_handler.h"

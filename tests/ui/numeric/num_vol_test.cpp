@@ -10,9 +10,9 @@
 
 #include "foundation/runtime/mouse_state.h"
 #include "foundation/runtime/timer.h"
-#include "platform/clock.h"
+#include "platform/system/clock.h"
 #include "platform/headless/native_text_field_headless.h"
-#include "platform/key_repeat.h"
+#include "platform/input/key_repeat.h"
 #include "tests/support/pane_support.h"
 #include "ui/panes/key_state.h"
 

@@ -11,9 +11,9 @@
 
 #include "foundation/runtime/mouse_state.h"
 #include "foundation/runtime/timer.h"
-#include "platform/clipboard.h"
-#include "platform/clock.h"
-#include "platform/cursor.h"
+#include "platform/system/clipboard.h"
+#include "platform/system/clock.h"
+#include "platform/input/cursor.h"
 #include "platform/headless/native_text_field_headless.h"
 #include "tests/support/pane_support.h"
 #include "ui/menus/menu.h"

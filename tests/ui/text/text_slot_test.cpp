@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "foundation/runtime/mouse_state.h"
-#include "platform/clipboard.h"
+#include "platform/system/clipboard.h"
 #include "tests/support/pane_support.h"
 #include "ui/menus/menu.h"
 #include "ui/menus/menu_bar.h"
