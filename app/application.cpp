@@ -86,15 +86,16 @@ void SPrefCopy::Read(const LPrefNode& node) {
   for (const std::string& name : node.ChildNames()) {
     LPrefNode child(const_cast<LPrefNode&>(node), name, LPrefOpen::kFindOnly);
     if (!child.IsOpen()) continue;
-    children.emplace_back(name, SPrefCopy{});
-    children.back().second.Read(child);
+    children.emplace_back();
+    children.back().name = name;
+    children.back().Read(child);
   }
 }
 
 void SPrefCopy::Write(LPrefNode& node) const {
   for (const auto& [key, bytes] : values) node.PutBlob(key, bytes);
-  for (const auto& [name, copy] : children) {
-    LPrefNode child(node, name);
+  for (const SPrefCopy& copy : children) {
+    LPrefNode child(node, copy.name);
     copy.Write(child);
   }
 }

@@ -84,10 +84,12 @@ inline constexpr char kAddModuleMenuName[] = "ADDMOD";
 inline constexpr char kPlugInMenuName[] = "PLUGIN";
 inline constexpr char kUserEquipmentMenuName[] = "USEREQ";
 
-// A preference subtree held in memory, as read.
+// A preference subtree held in memory, as read: the node's values and its
+// children, each named.
 struct SPrefCopy {
+  std::string name;  // the node's name under its parent (empty at the top)
   std::vector<std::pair<std::string, std::vector<uint8_t>>> values;
-  std::vector<std::pair<std::string, SPrefCopy>> children;
+  std::vector<SPrefCopy> children;
 
   void Read(const LPrefNode& node);
   void Write(LPrefNode& node) const;
