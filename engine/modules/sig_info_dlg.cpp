@@ -5,6 +5,7 @@
 #include "foundation/res/res_chain.h"
 #include "foundation/text/numbers.h"
 #include "platform/system/clock.h"
+#include "platform/windows/desktop.h"
 #include "ui/draw/picture.h"
 
 namespace {
@@ -15,7 +16,11 @@ constexpr int32_t kRowGap = 3;
 constexpr int32_t kColumnGap = 10;
 constexpr int32_t kValueLetters = 14;  // room for the longest address text shown in full
 constexpr int32_t kWarningGap = 6;
-constexpr CLRect kDefaultPlace{60, 80, 260, 280};  // where the panel first opens; its size is its rows'
+// Where the panel first opens when its owner is no window or there is no
+// room below the owner on the main screen; its size is its rows'.
+constexpr CLRect kDefaultPlace{60, 80, 260, 280};
+constexpr int32_t kBelowOwnerGap = 30;  // room for the panel's title bar under the owner
+constexpr uint32_t kNoInterfaceString = 10;  // the note shown while no interface answers
 constexpr uint32_t kFirstFrameLagMs = 11;  // the time stamps start as if a frame had just gone by
 
 // Warnings stand beside the rate and the period.
@@ -41,6 +46,23 @@ class HostLockIf {
   LAsyncHost* const m_host;
 };
 
+// The panel's first content rectangle, `width` x `height`: below the owner's
+// window when that fits on the main screen, else the default place.
+CLRect FirstPlace(LHandler* owner, int32_t width, int32_t height) {
+  CLRect place{kDefaultPlace.left, kDefaultPlace.top, kDefaultPlace.left + width, kDefaultPlace.top + height};
+  const auto* const frame = dynamic_cast<const LFrame*>(owner);
+  if (!frame || !frame->Window()) return place;
+  const CLRect below_of = frame->WindowContentRect();
+  const CLRect below{below_of.left, below_of.bottom + kBelowOwnerGap, below_of.left + width,
+                     below_of.bottom + kBelowOwnerGap + height};
+  const platform::Rect usable = platform::GetMainDisplayUsableRect(platform::SystemDesktop().Screens());
+  if (below.left >= usable.left && below.right <= usable.right && below.top >= usable.top &&
+      below.bottom <= usable.bottom) {
+    place = below;
+  }
+  return place;
+}
+
 std::string_view Number(uint64_t value, LNumText& text) {
   text = FormatULong(static_cast<unsigned long>(value));
   return text.View();
@@ -51,7 +73,8 @@ std::string_view Number(uint64_t value, LNumText& text) {
 CSigInfoDlg::CSigInfoDlg(LHandler* owner)
     : LFrame(owner, nullptr, LWindowSpec(LWindowSpec::kAuxiliary, LPanelStyle(kPanelKind, 0))),
       m_timer(this),
-      m_warnings{{{this, this}, {this, this}}} {
+      m_warnings{{{this, this}, {this, this}}},
+      m_note(this, this) {
   m_texts.Open(LResKey(kSigInfoDlgName), nullptr, kResTypeStrings);
   SetTitle(m_texts.GetString(0).View());
   const LFont label_font(platform::FontKind::kSmallSystem);
@@ -64,13 +87,15 @@ CSigInfoDlg::CSigInfoDlg(LHandler* owner)
     m_values[row] = std::make_unique<LTextPane>(this, this);
     m_values[row]->SetFont(value_font);
   }
+  m_note.SetFont(label_font);
+  m_note.SetText(m_texts.GetString(kNoInterfaceString).View());
   const LHandle<LImage> warning(new LPngImage(LResKey(kWarningPictureName)));
   for (LPicturePane& picture : m_warnings) {
     picture.SetPicture(warning);
     picture.SetFitMode(LPicturePane::kCentre);
   }
   ShowWarnings(false);
-  PlacePanes();
+  PlacePanes(owner);
   m_query.context = this;
   m_query.done = &CSigInfoDlg::TimingRead;
 }
@@ -90,6 +115,7 @@ void CSigInfoDlg::ShowFlow(CDmxIoH* holder, std::string_view name, uint32_t gap_
   StopListening();
   ClearRows(kBreakRow);
   ShowWarnings(false);
+  ShowNoInterface(true);
   m_values[kAddressRow]->SetText(name);
   m_margin_us = static_cast<uint32_t>(uint64_t{gap_limit} * 9 / 10);
   if (!holder) return;
@@ -126,7 +152,12 @@ void CSigInfoDlg::SendQuery() {
 void CSigInfoDlg::TimingRead(void* context, CDmxTimingReq& request, uint32_t status) {
   auto* const self = static_cast<CSigInfoDlg*>(context);
   self->m_query_pending = false;
-  if (status == CDmxTimingReq::kDone) self->Update(request.timing);
+  if (status == CDmxTimingReq::kDone) {
+    self->ShowNoInterface(false);
+    self->Update(request.timing);
+  } else if (status == CDmxTimingReq::kFailed) {
+    self->ShowNoInterface(true);
+  }
   if (self->m_holder) self->m_timer.Start(kUpdateMs);
 }
 
@@ -192,7 +223,11 @@ void CSigInfoDlg::ShowWarnings(bool shown) {
   }
 }
 
-void CSigInfoDlg::PlacePanes() {
+void CSigInfoDlg::ShowNoInterface(bool shown) {
+  if (m_note.IsVisible() != shown) m_note.ChangeState(shown ? LPaneState::kShow : LPaneState::kHide);
+}
+
+void CSigInfoDlg::PlacePanes(LHandler* owner) {
   int32_t label_width = 0;
   int32_t row_height = 0;
   for (uint32_t row = 0; row < kRowCount; ++row) {
@@ -215,11 +250,11 @@ void CSigInfoDlg::PlacePanes() {
     m_warnings[index].SetFrame(CLRect{warning_left, top, warning_left + warning_size, top + row_height});
   }
   const int32_t width = warning_left + warning_size + kMargin;
-  const int32_t height = 2 * kMargin + static_cast<int32_t>(kRowCount) * row_height +
-                         static_cast<int32_t>(kRowCount - 1) * kRowGap;
-  CLRect place = WindowContentRect();
-  if (place.right <= place.left) place = kDefaultPlace;
-  SetWindowContentRect(CLRect{place.left, place.top, place.left + width, place.top + height});
+  // The note takes a row of its own under the others.
+  const int32_t note_top = kMargin + static_cast<int32_t>(kRowCount) * (row_height + kRowGap);
+  m_note.SetFrame(CLRect{kMargin, note_top, width - kMargin, note_top + row_height});
+  const int32_t height = note_top + row_height + kMargin;
+  SetWindowContentRect(FirstPlace(owner, width, height));
 }
 
 LMessage CSigInfoDlg::Handle(const LMessage& in) {

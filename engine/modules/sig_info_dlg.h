@@ -18,8 +18,13 @@
 // The two warning pictures ("WARNING") show while o + shortest x 44 +
 // margin < p (margin: nine tenths of the gap limit the flow chart gives).
 // No frame in a second clears rows 5 to 9 and hides the warnings; another
-// status changes nothing. Whatever the reply, the next query is a second
-// later.
+// status changes nothing in the rows. Whatever the reply, the next query is
+// a second later.
+// Under the rows a note (string 10, "No interface") says why they are blank:
+// it shows from ShowFlow on (so always without a holder) and again after a
+// reply with status 1 (no device), until a reply with status 0.
+// The panel first opens below its owner's window (the Flow chart) when that
+// fits on the main screen, else at a fixed place near the top left.
 // Threads: the frame listener runs on the worker under the engine lock and
 // touches only the counts and time stamps; the panel reads and resets them
 // on the main thread under the same lock. Everything else: main thread only.
@@ -75,6 +80,8 @@ class CSigInfoDlg : public LFrame {
 
   const std::string& RowText(Row row) const noexcept { return m_values[row]->Text(); }
   bool WarningShown() const noexcept { return m_warnings[0].IsVisible(); }
+  bool NoInterfaceShown() const noexcept { return m_note.IsVisible(); }
+  const std::string& NoteText() const noexcept { return m_note.Text(); }
 
   LMessage Handle(const LMessage& in) override;
 
@@ -86,7 +93,8 @@ class CSigInfoDlg : public LFrame {
   void Update(const CDmxTiming& timing);
   void ClearRows(Row from);
   void ShowWarnings(bool shown);
-  void PlacePanes();
+  void ShowNoInterface(bool shown);
+  void PlacePanes(LHandler* owner);
 
   LStrListResRef m_texts;
   LTimer m_timer;
@@ -103,4 +111,5 @@ class CSigInfoDlg : public LFrame {
   std::array<std::unique_ptr<LTextPane>, kRowCount> m_labels;
   std::array<std::unique_ptr<LTextPane>, kRowCount> m_values;
   std::array<LPicturePane, 2> m_warnings;
+  LTextPane m_note;
 };

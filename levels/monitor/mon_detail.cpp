@@ -137,6 +137,7 @@ void CMonDetailList::Update(const CDmxFrame& frame) {
 void CMonDetailList::ScrollToChannel(int32_t channel) {
   const int32_t full = FullColumns();
   ScrollTo(std::max(std::min(channel - full / 2, kChannels - full), 0), 0);
+  if (channel >= 0 && channel < kChannels) SelectCell({channel, 0});
 }
 
 CMonDetailFrame::CMonDetailFrame(LPane* owner)

@@ -10,7 +10,8 @@
 // Update takes the Monitor's drawn frame (slots past its length are 0): it
 // stores every channel's level and redraws only the visible cells whose level
 // changed. ScrollToChannel centres a channel: first column
-// max(min(ch - full columns / 2, 512 - full columns), 0).
+// max(min(ch - full columns / 2, 512 - full columns), 0), and marks it: its
+// cell is the one selected (the selection colour behind it).
 // The header items sit on the baselines of the cells' texts (layout hook).
 // Layouts: "MONDTLF" (the frame: header items 1..3, separator 4, scroll
 // frame 5) and "MONDTLCELL" (meter 1, channel 2, value 3, percent 4,

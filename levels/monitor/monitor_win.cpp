@@ -154,6 +154,23 @@ void CMonitorWin::SetEngineVars(LLayoutScript& engine) {
   engine.SetVar("rows", m_groups.Rows());
 }
 
+void CMonitorWin::LimitToSmallestGrid(LWindowPlacer& placer) {
+  LLayoutScript* const engine = LiveEngine();
+  if (!engine) return;
+  // The narrowest layout is one column of groups, the lowest one row; any
+  // size in between snaps to a grid (Sizing), whatever grid shows now.
+  const auto pref_for = [&](int32_t cols) {
+    engine->SetVar("cols", cols);
+    engine->SetVar("rows", (cols + 7) / cols);
+    return engine->RunPref() ? engine->SelfRect() : CLRect{};
+  };
+  const int32_t width = pref_for(1).Width();
+  const int32_t height = pref_for(8).Height();
+  SetEngineVars(*engine);
+  engine->RunPref();
+  if (width > 0 && height > 0) placer.SetSizeRequest(width, height, kMaxWindowSize, kMaxWindowSize);
+}
+
 void CMonitorWin::SetDetailOpen(bool open) {
   m_opener.SetState(open);
   if (m_detail.IsVisible() == open) return;
@@ -299,6 +316,11 @@ LMessage CMonitorWin::Handle(const LMessage& in) {
     Reflow();
     if (m_opener.IsOpened()) ScrollDetail();
     return {};
+  }
+  if (in.Is(LWindowPlacer_Grow)) {
+    LMessage reply = CModuleWin::Handle(in);
+    if (auto* placer = dynamic_cast<LWindowPlacer*>(in.Origin())) LimitToSmallestGrid(*placer);
+    return reply;
   }
   if (in.Is(LWindowPlacer_Sizing)) {
     auto* placer = dynamic_cast<LWindowPlacer*>(in.Origin());

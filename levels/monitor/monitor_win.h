@@ -20,6 +20,9 @@
 // strip 3; the window sets "cols" and "rows" to the group grid. A proposed window
 // size snaps to the grid that suits the area Lw(width) x Lh(height) leaves
 // for the groups (levels/monitor/monitor_grid.h); PREF then gives the size.
+// The smallest size is that of the smallest grid (one column wide, one row
+// high), never the grid shown now, so a stored size of another grid comes
+// back as it was.
 // Saved state: preference keys "detail" (1 when the strip is open) and
 // "lastdetail" (its channel, 0-based); the 'MNTR' chunk holds the same as
 // two big-endian u16 before the base's 'DMUI'. A channel read past 511 is
@@ -49,6 +52,7 @@
 
 class CAppSettings;
 class LMenuBar;
+class LWindowPlacer;
 
 class CMonitorWin : public CModuleWin, public CModulePlace<CMonitorWin> {
  public:
@@ -58,6 +62,7 @@ class CMonitorWin : public CModuleWin, public CModulePlace<CMonitorWin> {
   // Where a new Monitor window opens while the kind has no saved place; the
   // layout sizes it to the grid of 4 x 2 groups and the status line.
   static constexpr CLRect kDefaultPlace{60, 80, 660, 280};
+  static constexpr int32_t kMaxWindowSize = 16383;  // content, either way
 
   CMonitorWin(LHandler* manager, LPane* window_parent, LAsyncHost* host, CMonDriver* driver);
   ~CMonitorWin() override;
@@ -96,6 +101,9 @@ class CMonitorWin : public CModuleWin, public CModulePlace<CMonitorWin> {
   void SetHold(MonitorHold hold);
   // Shows or hides the strip and sizes the window to the layout.
   void SetDetailOpen(bool open);
+  // The window may shrink to the smallest grid whatever grid it shows, and
+  // grow to kMaxWindowSize (within the screen).
+  void LimitToSmallestGrid(LWindowPlacer& placer);
   void ScrollDetail();
   // The channel under the mouse, or -1.
   int32_t ChannelUnderMouse();

@@ -28,6 +28,11 @@
 //   quorvane-tool prefs dump                 every value of the preferences file, one a line:
 //                                            node path/key = "bytes" (\" \\ and \xNN for
 //                                            control bytes); fails when it cannot be read
+//   quorvane-tool prefs put PATH TEXT        stores TEXT as the bytes of the value PATH
+//                                            (node path/key, as dump prints it) of an existing
+//                                            node: "1 " for the integer 1, "10 20 30 40 " for
+//                                            a rectangle
+//   quorvane-tool prefs remove PATH          removes the value PATH of an existing node
 // Inputs are opened through the project's file streams, as the product opens
 // them: a FIFO, socket or folder is refused at once and an input past
 // kMaxInputBytes (a link to /dev/zero, say) is refused too. Documents are
@@ -39,6 +44,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -76,7 +83,8 @@ int Usage() {
       "       quorvane-tool serial list [SYSFS_TTY_ROOT DEVICE_ROOT]\n"
       "       quorvane-tool chunks dump FILE\n"
       "       quorvane-tool png hotspot FILE | set-hotspot IN X Y OUT\n"
-      "       quorvane-tool prefs init | set-named NAME VALUE | get-named NAME | dump\n",
+      "       quorvane-tool prefs init | set-named NAME VALUE | get-named NAME | dump\n"
+      "       quorvane-tool prefs put NODE/KEY TEXT | remove NODE/KEY\n",
       stderr);
   return 2;
 }
@@ -381,9 +389,46 @@ void DumpPrefNode(const LPrefNode& node, const std::string& path) {
   }
 }
 
+// "prefs put" and "prefs remove": one value of an existing node, changed in
+// place; the rest of the file stays as it is.
+int EditPrefValue(std::string_view path, const char* text) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string_view::npos || slash + 1 == path.size()) return Usage();
+  LPrefFile file;
+  file.Open(kPrefFileName, LPrefFile::Mode::kWrite);
+  if (!file.IsOpen() || !file.Problem().empty() || !file.Store().FoundStore()) {
+    std::fputs("the preferences could not be read\n", stderr);
+    return 1;
+  }
+  // Nodes are held from the root down: each child lives inside its parent.
+  std::vector<std::unique_ptr<LPrefNode>> nodes;
+  LPrefNode* node = &file.Store();
+  std::string_view rest = path.substr(0, slash);
+  while (!rest.empty()) {
+    const size_t next = rest.find('/');
+    nodes.push_back(std::make_unique<LPrefNode>(*node, rest.substr(0, next), LPrefOpen::kFindOnly));
+    node = nodes.back().get();
+    if (!node->IsOpen()) {
+      std::fprintf(stderr, "no node %.*s\n", static_cast<int>(path.size()), path.data());
+      return 1;
+    }
+    rest = next == std::string_view::npos ? std::string_view{} : rest.substr(next + 1);
+  }
+  const std::string_view key = path.substr(slash + 1);
+  const bool done = text ? node->PutString(key, text) : node->RemoveValue(key);
+  nodes.clear();
+  if (!done || file.Close() != 0) {
+    std::fputs("the preferences file could not be written\n", stderr);
+    return 1;
+  }
+  return 0;
+}
+
 // The application settings as the application keeps them: read from the
 // preferences file, changed, written back.
 int PrefsCommand(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[0], "put") == 0) return EditPrefValue(argv[1], argv[2]);
+  if (argc == 2 && std::strcmp(argv[0], "remove") == 0) return EditPrefValue(argv[1], nullptr);
   if (argc == 1 && std::strcmp(argv[0], "dump") == 0) {
     LPrefFile file;
     file.Open(kPrefFileName, LPrefFile::Mode::kRead);

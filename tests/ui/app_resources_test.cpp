@@ -93,7 +93,7 @@ const StringListNames kStringLists[] = {
     {"CMENUKEYDLG", 4},
     {"CMENUKEYREG", 2},
     {"ABOUT", 7, 1u << 4},  // no web address of its own yet
-    {"SIGINFODLG", 10},
+    {"SIGINFODLG", 11},
     {"SIGPARAMDLG", 7},
     {"CVIEWPREFSDLG", 1},
     {"CVPFONTLIST", 4},

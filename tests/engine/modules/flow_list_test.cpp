@@ -186,6 +186,7 @@ TEST_F(FlowListTest, ChainRowsNameTheInputTheModulesAndTheOutput) {
 TEST_F(FlowListTest, DroppedModulesMoveOnlyFromThisWindowAndNotOntoTheirOwnPlace) {
   struct Case {
     const char* what;
+    int32_t dragged_row;
     int32_t target_flow;
     int32_t target_row;
     bool upper_half;  // the gap above the row, else below it
@@ -195,20 +196,23 @@ TEST_F(FlowListTest, DroppedModulesMoveOnlyFromThisWindowAndNotOntoTheirOwnPlace
     std::vector<std::string> flow0;
     std::vector<std::string> flow1;
   };
-  // Row 1 of flow 0 ("Monitor #1") is dragged each time.
+  // Flow 0 holds "Monitor #1" and "Monitor #2" in rows 1 and 2, then its output row 3.
   const Case cases[] = {
-      {"into the other flow", 1, 2, true, false, false, 24, {"Monitor #2"}, {"Monitor #3", "Monitor #1", "Monitor #4"}},
-      {"onto its own row", 0, 1, true, false, false, 24, {"Monitor #1", "Monitor #2"}, {"Monitor #3", "Monitor #4"}},
-      {"just below itself", 0, 1, false, false, false, 24, {"Monitor #1", "Monitor #2"}, {"Monitor #3", "Monitor #4"}},
-      {"below the next one", 0, 2, false, false, false, 24, {"Monitor #2", "Monitor #1"}, {"Monitor #3", "Monitor #4"}},
-      {"from another process", 1, 2, true, true, false, 24, {"Monitor #1", "Monitor #2"}, {"Monitor #3", "Monitor #4"}},
-      {"from another window", 1, 2, true, false, true, 24, {"Monitor #1", "Monitor #2"}, {"Monitor #3", "Monitor #4"}},
-      {"cut short", 1, 2, true, false, false, 23, {"Monitor #1", "Monitor #2"}, {"Monitor #3", "Monitor #4"}},
+      {"into the other flow", 1, 1, 2, true, false, false, 24, {"Monitor #2"}, {"Monitor #3", "Monitor #1", "Monitor #4"}},
+      {"onto its own row", 1, 0, 1, true, false, false, 24, {"Monitor #1", "Monitor #2"}, {"Monitor #3", "Monitor #4"}},
+      {"just below itself", 1, 0, 1, false, false, false, 24, {"Monitor #1", "Monitor #2"}, {"Monitor #3", "Monitor #4"}},
+      {"below the next one", 1, 0, 2, false, false, false, 24, {"Monitor #2", "Monitor #1"}, {"Monitor #3", "Monitor #4"}},
+      {"from another process", 1, 1, 2, true, true, false, 24, {"Monitor #1", "Monitor #2"}, {"Monitor #3", "Monitor #4"}},
+      {"from another window", 1, 1, 2, true, false, true, 24, {"Monitor #1", "Monitor #2"}, {"Monitor #3", "Monitor #4"}},
+      {"cut short", 1, 1, 2, true, false, false, 23, {"Monitor #1", "Monitor #2"}, {"Monitor #3", "Monitor #4"}},
+      {"the last module into the other flow", 2, 1, 1, true, false, false, 24, {"Monitor #1"}, {"Monitor #2", "Monitor #3", "Monitor #4"}},
+      {"the last module to the top", 2, 0, 1, true, false, false, 24, {"Monitor #2", "Monitor #1"}, {"Monitor #3", "Monitor #4"}},
+      {"the output row", 3, 1, 1, true, false, false, 24, {"Monitor #1", "Monitor #2"}, {"Monitor #3", "Monitor #4"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     MakeChart();
-    std::array<uint8_t, kModuleDragSize> bytes = Cell(0).chain.DragBytes(1);
+    std::array<uint8_t, kModuleDragSize> bytes = Cell(0).chain.DragBytes(c.dragged_row);
     SModuleDrag drag = *SModuleDrag::Decode(bytes);
     if (c.foreign_process) drag.process ^= 1;
     if (c.foreign_window) drag.window ^= 8;

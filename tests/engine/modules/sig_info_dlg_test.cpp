@@ -91,6 +91,7 @@ TEST_F(SigInfoPanel, RowsShowTheTimingReadBackAndTheFramesOfTheLastSecond) {
     EXPECT_EQ(panel.RowText(CSigInfoDlg::kMbsRow), "0");
     EXPECT_EQ(FrameRows(), c.rows);
     EXPECT_EQ(panel.WarningShown(), c.warning);
+    EXPECT_FALSE(panel.NoInterfaceShown()) << "the interface answered";
     panel.ShowFlow(nullptr, "", CSigInfoDlg::kGapLimit);
     holder.Close();
   }
@@ -120,14 +121,57 @@ TEST_F(SigInfoPanel, WithoutADeviceOrWithoutAFlowTheRowsStayEmpty) {
   EXPECT_EQ(panel.RowText(CSigInfoDlg::kAddressRow), "AB12.0004");
   EXPECT_EQ(panel.RowText(CSigInfoDlg::kBreakRow), "");
   EXPECT_EQ(FrameRows(), (std::array<std::string, 5>{}));
+  EXPECT_TRUE(panel.NoInterfaceShown());
+  EXPECT_EQ(panel.NoteText(), "No interface");
+
+  // The device comes: the note goes; it goes away again: the note is back.
+  ASSERT_EQ(holder.Open(kPath), 0);
+  Run(CSigInfoDlg::kUpdateMs);
+  EXPECT_EQ(panel.RowText(CSigInfoDlg::kBreakRow), "176");
+  EXPECT_FALSE(panel.NoInterfaceShown());
+  holder.Close();
+  Run(CSigInfoDlg::kUpdateMs);
+  EXPECT_TRUE(panel.NoInterfaceShown());
+  const int queries = devices.wire.queries;
 
   // No flow: no holder, no name, no query.
   ASSERT_EQ(holder.Open(kPath), 0);
   panel.ShowFlow(nullptr, "", CSigInfoDlg::kGapLimit);
   Run(3 * CSigInfoDlg::kUpdateMs, 23);
-  EXPECT_EQ(devices.wire.queries, 0);
+  EXPECT_EQ(devices.wire.queries, queries);
   EXPECT_EQ(panel.RowText(CSigInfoDlg::kAddressRow), "");
   EXPECT_EQ(panel.Holder(), nullptr);
+  EXPECT_TRUE(panel.NoInterfaceShown());
+}
+
+TEST_F(SigInfoPanel, OpensBelowItsOwnersWindowWhenThereIsRoomAndNearTheTopLeftOtherwise) {
+  struct Case {
+    const char* what;
+    CLRect owner;  // the owner window's content; empty: the owner is no window
+    CLPoint expected;
+  };
+  const Case cases[] = {
+      {"below the Flow chart", {40, 60, 440, 360}, {40, 390}},
+      {"no room below", {40, 600, 440, 900}, {60, 80}},
+      {"owner without a window", {}, {60, 80}},
+  };
+  EXPECT_EQ(panel.WindowContentRect().left, 60) << "the fixture's owner is no window";
+  EXPECT_EQ(panel.WindowContentRect().top, 80);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::unique_ptr<LFrame> window;
+    LHandler* panel_owner = &owner;
+    if (!c.owner.IsEmpty()) {
+      window = std::make_unique<LFrame>(&owner, nullptr, LWindowSpec(LWindowSpec::kModule, LWindowStyle(platform::kWindowTitled, 0)));
+      window->SetWindowContentRect(c.owner);
+      panel_owner = window.get();
+    }
+    CSigInfoDlg placed(panel_owner);
+    const CLRect place = placed.WindowContentRect();
+    EXPECT_EQ(place.left, c.expected.x);
+    EXPECT_EQ(place.top, c.expected.y);
+    EXPECT_GT(place.bottom, place.top + 10 * 14) << "room for ten rows";
+  }
 }
 
 }  // namespace

@@ -72,4 +72,33 @@ TEST_F(DelayQueue, DelayZeroPassesInputThroughAndSendsNothingStillQueued) {
   EXPECT_EQ(FirstLevels(), (std::vector<uint8_t>{2})) << "and went nowhere";
 }
 
+TEST_F(DelayQueue, AFullQueueDropsTheNextFrameAndTakesOneAgainOnceTheHeadLeft) {
+  queue.SetDelayMs(100);
+  // Each frame carries its number in slots 1 and 2.
+  const auto frame = [](size_t number) {
+    return Bytes{0, static_cast<uint8_t>(number >> 8), static_cast<uint8_t>(number)};
+  };
+  const auto number_at = [this](size_t index) {
+    const auto bytes = queue.QueuedBytes(index);
+    return bytes.size() < 3 ? SIZE_MAX : size_t{bytes[1]} << 8 | bytes[2];
+  };
+  {
+    LHostLock lock(host);
+    for (size_t number = 0; number <= CDelayQueue::kMaxQueued; ++number) queue.Put(frame(number));
+  }
+  ASSERT_EQ(queue.QueuedCount(), CDelayQueue::kMaxQueued);
+  EXPECT_EQ(number_at(0), 0u);
+  EXPECT_EQ(number_at(CDelayQueue::kMaxQueued - 1), CDelayQueue::kMaxQueued - 1) << "the frame past the cap is dropped";
+
+  host.Advance(100);
+  ASSERT_GE(chain.sink.Count(), 1u);
+  const size_t left = chain.sink.Count();
+  {
+    LHostLock lock(host);
+    queue.Put(frame(9000));
+  }
+  EXPECT_EQ(queue.QueuedCount(), CDelayQueue::kMaxQueued - left + 1) << "room again once the head left";
+  EXPECT_EQ(number_at(queue.QueuedCount() - 1), 9000u);
+}
+
 }  // namespace

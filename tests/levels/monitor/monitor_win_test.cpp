@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/drivers/test_pattern_driver.h"
 #include "foundation/files/stream.h"
 #include "foundation/prefs/app_settings.h"
 #include "foundation/records/chunk_format.h"
@@ -114,6 +115,29 @@ TEST_F(MonitorWin, ThirtyFramesASecondShowTheirLevelsAndTheRateThenFallToZeroWhe
   EXPECT_EQ(Status(), "No DMX input");
 }
 
+TEST_F(MonitorWin, ATestSendingTwentyFiveFramesASecondIsReportedAtItsRate) {
+  // The Monitor's own chain: Test driver -> Monitor driver -> sink.
+  CTestDriver test{nullptr, &host};
+  CMonDriver fed{nullptr, &host};
+  engine_test::Sink sink{host};
+  ASSERT_TRUE(test.GetOutPort()->Connect(fed.GetInPort()));
+  ASSERT_TRUE(fed.GetOutPort()->Connect(sink.Port()));
+  CMonitorWin window(&owner, nullptr, &host, &fed);
+  // The window's report periods start as it opens; the Test starts 5 ms
+  // later, so no frame falls on the edge of a period.
+  Advance(5);
+  test.SetPattern(512, 1, 255, 25);
+  std::vector<std::string> reports;
+  size_t counted = sink.Count();
+  for (int second = 0; second < 5; ++second) {
+    Advance(1000);
+    reports.emplace_back(window.StatusText().View());
+    EXPECT_EQ(sink.Count() - counted, 25u) << "frames that passed in second " << second;
+    counted = sink.Count();
+  }
+  EXPECT_EQ(reports, std::vector<std::string>(5, "Slots 512 to 512, 25 frames/s"));
+}
+
 TEST_F(MonitorWin, HoldMaxKeepsThePeakAfterInputStopsUntilDeleteClearsIt) {
   Command("cMonitor_HoldMax");
   EXPECT_EQ(made->Hold(), MonitorHold::kMax);
@@ -193,12 +217,14 @@ TEST_F(MonitorWin, ClickOnABarOpensTheDetailThereAndDraggingPicksTheChannelUnder
   const CMonDetailList& list = made->Detail().List();
   ASSERT_GT(list.FullColumns(), 2);
   EXPECT_EQ(list.FirstColumn(), 300 - list.FullColumns() / 2) << "the channel is in the middle";
+  EXPECT_EQ(list.Selection(), CLRegion::Create({300, 0, 301, 1})) << "and marked";
   EXPECT_GT(made->Detail().Frame().Height(), 0);
   ASSERT_TRUE(owner.Got(LPane_ReqCapture)) << "the mouse stays with the bars";
   EXPECT_EQ(owner.origins[owner.received.size() - 1], &made->Bars());
 
   Mouse(LMouse_Move, BarOf(64));
   EXPECT_EQ(made->DetailChannel(), 64);
+  EXPECT_EQ(list.Selection(), CLRegion::Create({64, 0, 65, 1})) << "the mark follows";
   Mouse(LMouse_Release, BarOf(64));
   Mouse(LMouse_Move, BarOf(3));
   EXPECT_EQ(made->DetailChannel(), 64) << "a move without the button picks nothing";
@@ -207,9 +233,10 @@ TEST_F(MonitorWin, ClickOnABarOpensTheDetailThereAndDraggingPicksTheChannelUnder
   Mouse(LMouse_Click, BarOf(511));
   EXPECT_EQ(list.FirstColumn(), 512 - list.FullColumns());
   Mouse(LMouse_Release, BarOf(511));
-  Mouse(LMouse_Click, BarOf(0));
-  EXPECT_EQ(list.FirstColumn(), 0);
-  Mouse(LMouse_Release, BarOf(0));
+  Mouse(LMouse_Click, BarOf(8));
+  EXPECT_EQ(list.FirstColumn(), 0) << "channel 9 shows on the first page";
+  EXPECT_EQ(list.Selection(), CLRegion::Create({8, 0, 9, 1}));
+  Mouse(LMouse_Release, BarOf(8));
   EXPECT_EQ(list.Level(0), 255);
   EXPECT_EQ(list.Level(64), 128);
 }
@@ -279,6 +306,52 @@ TEST_F(MonitorWin, PreferenceKeysKeepTheDetailStripAndItsChannel) {
   EXPECT_FALSE(restored.IsDetailOpen());
   EXPECT_FALSE(restored.Detail().IsVisible());
   EXPECT_EQ(restored.DetailChannel(), 511);
+}
+
+TEST_F(MonitorWin, PreferenceKeysBringBackTheWindowSizeAndItsGroupGrid) {
+  const int32_t cell_width = made->Bars().CellWidth();
+  const int32_t cell_height = made->Bars().CellHeight();
+  const int32_t status = made->StatusFrame().PrefHeight(0);
+  struct Case {
+    int32_t cols;
+    int32_t rows;
+    int32_t detail_channel;  // -1: the strip stays closed
+  };
+  const Case cases[] = {{4, 2, 300}, {3, 3, 8}, {8, 1, -1}, {2, 4, 0}, {4, 2, -1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.cols << " x " << c.rows << " detail " << c.detail_channel);
+    CMonitorWin saved(&owner, nullptr, &host, &driver);
+    if (c.detail_channel >= 0) saved.ShowDetailChannel(c.detail_channel);
+    const int32_t detail = c.detail_channel >= 0 ? saved.Detail().PrefHeight(0) : 0;
+    // The user drags the window to the size of the grid.
+    saved.ResizeWindow({300, 200, 300 + c.cols * cell_width, 200 + c.rows * cell_height + status + detail},
+                       nullptr);
+    ASSERT_EQ(saved.Bars().Columns(), c.cols);
+    const CLRect place = saved.WindowContentRect();
+    std::vector<uint8_t> bytes;
+    LVectorStrm stream(bytes);
+    LPrefStore store(stream);
+    LPrefNode node(store, "monitor");
+    saved.WriteKeys(node);
+
+    // As the application restores it: a new, hidden window reads the keys.
+    CMonitorWin restored(&owner, nullptr, &host, &driver);
+    restored.ReadKeys(node);
+    EXPECT_EQ(restored.WindowContentRect(), place);
+    EXPECT_EQ(restored.Bars().Columns(), c.cols);
+    EXPECT_EQ(restored.Bars().Rows(), c.rows);
+    EXPECT_EQ(restored.IsDetailOpen(), c.detail_channel >= 0);
+    EXPECT_EQ(restored.Detail().IsVisible(), c.detail_channel >= 0);
+    if (c.detail_channel >= 0) {
+      EXPECT_EQ(restored.DetailChannel(), c.detail_channel);
+      const CMonDetailList& strip = restored.Detail().List();
+      EXPECT_EQ(strip.Selection(), CLRegion::Create({c.detail_channel, 0, c.detail_channel + 1, 1}));
+      EXPECT_GE(c.detail_channel, strip.FirstColumn()) << "in view";
+      EXPECT_LT(c.detail_channel, strip.FirstColumn() + strip.FullColumns());
+    }
+    restored.ShowWindow();
+    EXPECT_EQ(restored.WindowContentRect(), place) << "showing it changes nothing";
+  }
 }
 
 TEST_F(MonitorWin, ValueAndPercentCommandsSwitchTheSettingsAndEveryWindowsCells) {
