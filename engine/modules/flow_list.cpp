@@ -15,12 +15,14 @@
 #include "ui/dnd/drop.h"
 #include "ui/dnd/drop_target.h"
 #include "ui/menus/menu_bar.h"
+#include "ui/panes/key_state.h"
 #include "ui/windows/window.h"
 
 namespace {
 
 constexpr std::string_view kChainStringsName = "FLWCLIST";
 constexpr std::string_view kListStringsName = "FLWLIST";
+constexpr uint32_t kFlowTitleString = 2;  // "Flow %0", %0 the flow's number from 1
 constexpr std::string_view kChainCellLayout = "FLWCCELL";
 constexpr std::string_view kFlowCellLayout = "FLWCELL";
 constexpr int32_t kDefaultColumnWidth = 180;  // a cell's width while there are no flows
@@ -150,6 +152,7 @@ CFlowChainList::CFlowChainList(LScrollFrame& frame, CModuleMgr& manager, std::ve
       m_scroll_rows(scroll_rows),
       m_numbering(numbering) {
   m_strings.Open(LResKey(LStr(kChainStringsName)), nullptr, kResTypeStrings);
+  ChangeState(LPaneState::kFocusRingInside);
   InsertColumns(0, 1);
   FitRows();
 }
@@ -270,6 +273,25 @@ LMessage CFlowChainList::Handle(const LMessage& in) {
     default:
       return LMessage::Empty();
   }
+  if (in.Is(LKeyboard_Down) && !m_dragger) {
+    const auto* const keys = dynamic_cast<const LKeyState*>(in.Origin());
+    if (keys && keys->Character() == LKeyState::kTab && !keys->IsControlDown()) {
+      // The next column takes the focus; past the last one Tab goes on.
+      for (LPane* pane = ParentPane(); pane; pane = pane->ParentPane()) {
+        if (auto* const list = dynamic_cast<CFlowList*>(pane)) {
+          if (list->MoveFocus(keys->IsShiftDown())) return LMessage::Empty();
+          break;
+        }
+      }
+    }
+    const LKeyNavigation step = keys ? keys->Navigation() : LKeyNavigation::kNone;
+    if (step == LKeyNavigation::kUp || step == LKeyNavigation::kDown) {
+      const CLRegion& marked = Selection();
+      const int32_t row = marked.IsNull() ? 0 : marked.Bounds().top;
+      MarkRow(step == LKeyNavigation::kUp ? row - 1 : row + 1);
+      return LMessage::Empty();
+    }
+  }
   const LMouseState* const mouse = LMouseState::Instance();
   if (in.Is(LMouse_Click) && mouse && in.Origin() == mouse && !m_dragger) {
     const LMousePoint where = mouse->Location();
@@ -297,6 +319,21 @@ void CFlowChainList::ApplyCellLook(CCellFrame& frame, CLPoint position, bool sel
 
 int32_t CFlowChainList::CellSizePolicy(int32_t&, int32_t&) { return 1; }  // as wide as the list
 
+void CFlowChainList::MarkRow(int32_t row) {
+  if (Rows() <= 0) return;
+  const int32_t clamped = std::clamp(row, 0, Rows() - 1);
+  SelectCell({0, clamped});
+  ScrollToSelection();
+}
+
+void CFlowChainList::StateChanged(LPaneState state) {
+  CCellListPane::StateChanged(state);
+  // A drag keeps its own selection.
+  if (m_dragger) return;
+  if (state == LPaneState::kFocus && Selection().IsNull()) MarkRow(1);
+  if (state == LPaneState::kUnfocus) ClearSelection();
+}
+
 void CFlowChainList::FitRows() {
   CCellFrame* const prototype = PrototypeCell();
   const int32_t width = std::max(Frame().right - Frame().left, 1);
@@ -317,8 +354,10 @@ CFlowCell::CFlowCell(CFlowList& list, CModuleMgr& manager, std::vector<uint32_t>
       popup(this, CNativeCtlSpec::InitDefault(0, LFont(platform::FontKind::kSmallSystem))),
       scroll(this, this, LScrollFrame::kVerticalBar, true),
       chain(scroll, manager, scroll_rows, numbering),
+      title(this, this),
       m_list(list),
       m_manager(manager) {
+  title.SetFont(LFont(platform::FontKind::kSmallSystem));
   scroll.SetContent(&chain);
   UseLayout(*this, kFlowCellLayout);
 }
@@ -328,6 +367,7 @@ CFlowCell::~CFlowCell() = default;
 void CFlowCell::Load(int32_t flow, std::span<const SOfferedPort> ports) {
   m_flow = flow;
   chain.SetFlow(flow);
+  title.SetText(m_list.FlowTitle(flow).View());
   popup.RemoveAll();
   popup.AddItem(" ");
   for (const SOfferedPort& port : ports) popup.AddItem(port.label.View());
@@ -386,6 +426,12 @@ LStr CFlowList::PortLabel(const CDmxPortAddr& address) const {
   return address.Label(m_labels.GetString(0).View(), m_labels.GetString(1).View());
 }
 
+LStr CFlowList::FlowTitle(int32_t flow) const {
+  LStr text;
+  FormatText(text, m_labels.GetString(kFlowTitleString).CStr(), {FormatLong(flow + 1).View()});
+  return text;
+}
+
 void CFlowList::BuildPorts() {
   m_ports.clear();
   CUsbDevList devices;
@@ -413,6 +459,23 @@ void CFlowList::BuildPorts() {
       offer(devices, number, number, CDmxPortKind::kRange, shares || number != 0);
     }
   }
+}
+
+bool CFlowList::MoveFocus(bool backward, bool restart) {
+  const int32_t count = Columns();
+  if (count <= 0) return false;
+  const int32_t from = restart ? -1 : FocusedFlow();
+  // Round from the last column to the first and back: the list is all the
+  // window holds.
+  const int32_t next = from < 0 ? (backward ? count - 1 : 0) : (from + (backward ? count - 1 : 1)) % count;
+  CFlowCell* const cell = CellOf(next);
+  if (!cell) return false;
+  cell->chain.RequestFocus();
+  return true;
+}
+
+bool CFlowList::TabFocus(bool backward, bool restart) {
+  return !MoveFocus(backward, restart);
 }
 
 int32_t CFlowList::FocusedFlow() const {

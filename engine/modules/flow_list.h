@@ -23,6 +23,12 @@
 // on a module row without a drag brings the module's window to the front.
 // "LStdCmd_Delete" removes the focused flow when there are two or more and
 // every module of it agrees.
+// Keyboard: the window shown gives the first column the focus; Tab and
+// Shift+Tab move it from column to column, round at the ends; the
+// focused column's chain draws a focus ring and marks one row (the first
+// module, or the input row of an empty flow) as selected; the up and down
+// arrows move that mark. The mark goes when the column loses the focus.
+// Each column is titled with its flow's number above the pop-up.
 // Main thread only.
 #pragma once
 
@@ -109,10 +115,14 @@ class CFlowChainList : public CCellListPane {
   void ApplyCellLook(CCellFrame& frame, CLPoint position, bool selected) override;
   int32_t CellSizePolicy(int32_t& width, int32_t& height) override;
   void FrameChanged(const CLRect& old_frame) override;
+  void StateChanged(LPaneState state) override;
 
  private:
   // Rows as wide as the list and as high as a row's layout asks.
   void FitRows();
+  // Marks row `row` (clamped to the rows) as the focused one and scrolls it
+  // into view.
+  void MarkRow(int32_t row);
   void StartModuleDrag(int32_t row);
   void DragEnded();
 
@@ -155,6 +165,7 @@ class CFlowCell : public CCellFrame {
   LPopupList popup;
   LScrollFrame scroll;
   CFlowChainList chain;
+  LTextPane title;  // "Flow 1": the column's flow, left of the pop-up
 
  private:
   CFlowList& m_list;
@@ -174,6 +185,8 @@ class CFlowList : public CCellListPane {
   const std::vector<SOfferedPort>& OfferedPorts() const noexcept { return m_ports; }
   // The label the pop-ups show for an address.
   LStr PortLabel(const CDmxPortAddr& address) const;
+  // The title of flow `flow`'s column ("Flow 1" for flow 0).
+  LStr FlowTitle(int32_t flow) const;
   // The cell of a flow, made live for it; null outside the columns.
   CFlowCell* CellOf(int32_t flow);
   // The user chose item `item` of flow `flow`'s pop-up, which holds
@@ -191,6 +204,12 @@ class CFlowList : public CCellListPane {
   bool LoadCell(CCellFrame& frame, CLPoint position) override;
   int32_t CellSizePolicy(int32_t& width, int32_t& height) override;
   void FrameChanged(const CLRect& old_frame) override;
+  // Gives the focus to the next column's chain (`backward`: the previous
+  // one; the first or last when no column has it or on `restart`), round
+  // from the last to the first; false without columns.
+  bool MoveFocus(bool backward, bool restart = false);
+  // Tab from outside the list: as MoveFocus; true when it passes on.
+  bool TabFocus(bool backward, bool restart) override;
 
  private:
   static void Changed(void* context, uint32_t kind, uint32_t a, uint32_t b);

@@ -16,7 +16,7 @@ constexpr std::string_view kDelayKey = "dlytm";
 constexpr uint32_t kSecondsPrecision = 2;
 
 // Where a new Delay window opens while the kind has none saved.
-constexpr CLRect kDefaultPlace{120, 140, 120 + 200, 140 + 60};
+constexpr CLRect kDefaultPlace{470, 600, 470 + 200, 600 + 60};  // below the Test's first place
 
 }  // namespace
 

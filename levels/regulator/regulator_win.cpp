@@ -15,7 +15,7 @@ constexpr SLevelFieldInfo kFieldInfo[CRegulatorWin::kFieldCount] = {
 };
 
 // Where a new Regulator window opens while the kind has none saved.
-constexpr CLRect kDefaultPlace{100, 120, 100 + 220, 120 + 110};
+constexpr CLRect kDefaultPlace{740, 360, 740 + 220, 360 + 110};  // right of the Test's first place
 
 }  // namespace
 

@@ -21,7 +21,7 @@ constexpr SLevelFieldInfo kFieldInfo[CTestWin::kFieldCount] = {
 };
 
 // Where a new Test window opens while the kind has none saved.
-constexpr CLRect kDefaultPlace{80, 100, 80 + 240, 100 + 200};
+constexpr CLRect kDefaultPlace{470, 360, 470 + 240, 360 + 200};  // below the Monitor's first place
 
 }  // namespace
 

@@ -98,7 +98,7 @@ const StringListNames kStringLists[] = {
     {"CVIEWPREFSDLG", 1},
     {"CVPFONTLIST", 4},
     {"FLWCWIN", 3},
-    {"FLWLIST", 2},
+    {"FLWLIST", 3},
     {"FLWCLIST", 4},
 };
 

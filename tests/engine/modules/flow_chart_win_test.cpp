@@ -68,9 +68,13 @@ TEST_F(FlowChart, TheSignalPanelFollowsTheFocusFromFlowToFlow) {
   manager.AddInterface(0);
   manager.AddInterface(1);
   CFlowChartWin chart(nullptr, manager);
+  EXPECT_EQ(chart.FocusedFlow(), 0) << "the window shown focuses the first column";
+  // A new flow renumbers the columns: none keeps the focus.
+  manager.AddInterface(2);
+  ASSERT_EQ(chart.FocusedFlow(), -1);
   chart.Signals().OpenPanel();
   ASSERT_NE(chart.Signals().Panel(), nullptr);
-  EXPECT_EQ(chart.Signals().Panel()->Holder(), nullptr) << "two flows and none focused";
+  EXPECT_EQ(chart.Signals().Panel()->Holder(), nullptr) << "several flows and none focused";
   chart.List().CellOf(1)->chain.RequestFocus();
   EXPECT_EQ(chart.Signals().Panel()->Holder(), &manager.Flow(1).holder1);
   chart.List().CellOf(0)->chain.RequestFocus();
@@ -85,14 +89,19 @@ TEST_F(FlowChart, CreateAddsAFlowBeforeTheFocusedOneOrAtTheEnd) {
   CFlowChartWin chart(nullptr, manager);
   Choose(chart, CAppCmd_Create);
   ASSERT_EQ(manager.FlowCount(), 4u);
-  EXPECT_EQ(manager.Flow(3).chain.Count(), 0u) << "no focus: at the end";
-
-  chart.List().CellOf(1)->chain.RequestFocus();
-  ASSERT_EQ(chart.FocusedFlow(), 1);
+  EXPECT_EQ(manager.Flow(0).chain.Count(), 0u) << "the window shown focuses the first column";
+  ASSERT_EQ(chart.FocusedFlow(), -1) << "the columns were renumbered";
   Choose(chart, CAppCmd_Create);
   ASSERT_EQ(manager.FlowCount(), 5u);
-  EXPECT_EQ(manager.Flow(1).chain.Count(), 0u) << "the new flow is the second column";
-  EXPECT_EQ(manager.Flow(2).chain.At(0).display_name.View(), "Monitor #2");
+  EXPECT_EQ(manager.Flow(4).chain.Count(), 0u) << "no focus: at the end";
+  EXPECT_EQ(manager.Flow(3).chain.Count(), 1u);
+
+  chart.List().CellOf(2)->chain.RequestFocus();
+  ASSERT_EQ(chart.FocusedFlow(), 2);
+  Choose(chart, CAppCmd_Create);
+  ASSERT_EQ(manager.FlowCount(), 6u);
+  EXPECT_EQ(manager.Flow(2).chain.Count(), 0u) << "the new flow is the third column";
+  EXPECT_EQ(manager.Flow(3).chain.At(0).display_name.View(), "Monitor #2");
 }
 
 TEST_F(FlowChart, KeepInFrontTogglesTheSettingAndTheWindowLevel) {

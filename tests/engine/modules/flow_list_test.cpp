@@ -12,6 +12,8 @@
 #include "foundation/res/res_chain.h"
 #include "foundation/res/res_folder.h"
 #include "foundation/runtime/mouse_state.h"
+#include "ui/panes/key_state.h"
+#include "ui/panes/ui_root_handler.h"
 #include "platform/headless/drag_drop_headless.h"
 #include "tests/support/engine_support.h"
 #include "tests/support/flow_support.h"
@@ -225,6 +227,70 @@ TEST_F(FlowListTest, DroppedModulesMoveOnlyFromThisWindowAndNotOntoTheirOwnPlace
   }
 }
 
+// A key as the window's key delivery hands it on.
+void PressKey(LFrame& window, const std::string& characters) {
+  platform::KeyEvent event;
+  event.characters = characters;
+  event.characters_ignoring_modifiers = characters;
+  if (characters == "\x19") event.modifiers = platform::kEventShift;
+  LKeyState::Instance()->DeliverKeyDown(std::move(event), window.FocusTarget());
+}
+
+TEST_F(FlowListTest, TabShowsTheFocusedColumnAndArrowsMoveItsMarkedRow) {
+  const std::string kTab = "\t";
+  const std::string kBackTab = "\x19";
+  const std::string kUp = "\xEF\x9C\x80";    // U+F700
+  const std::string kDown = "\xEF\x9C\x81";  // U+F701
+  // The application hands the focus to the key window, as it does.
+  CUIRootHandler root;
+  LKeyState keys;
+  manager.AddInterface(0);
+  manager.AddInterface(1);
+  manager.AddModule(0, kModuleKindMonitor, "", 0, nullptr, false);
+  manager.AddModule(0, kModuleKindMonitor, "", 0, nullptr, false);
+  CFlowChartWin window(&root, manager);
+  window.SetWindowContentRect({100, 100, 500, 400});
+  window.SelectWindow();
+  CFlowList& list = window.List();
+  const auto marked_row = [&list](int32_t flow) {
+    const CLRegion& selection = list.CellOf(flow)->chain.Selection();
+    return selection.IsNull() ? -1 : selection.Bounds().top;
+  };
+  const auto ring_shown = [&list](int32_t flow) {
+    return list.CellOf(flow)->chain.HasFlags(LPane::kRingVisible);
+  };
+  // The window shown gives the first column the focus.
+  EXPECT_EQ(list.FocusedFlow(), 0);
+  EXPECT_EQ(marked_row(0), 1) << "the first module";
+  EXPECT_TRUE(ring_shown(0));
+
+  struct Step {
+    const std::string* key;
+    int32_t focused;
+    int32_t marked0;  // the marked row of each column, -1 for none
+    int32_t marked1;
+  };
+  const Step steps[] = {
+      {&kDown, 0, 2, -1},
+      {&kDown, 0, 3, -1},     // the output row
+      {&kDown, 0, 3, -1},     // stays at the end
+      {&kUp, 0, 2, -1},
+      {&kTab, 1, -1, 1},      // flow 1 has no module: its output row
+      {&kBackTab, 0, 1, -1},  // marked afresh
+      {&kTab, 1, -1, 1},
+      {&kTab, 0, 1, -1},      // round again
+  };
+  for (const Step& step : steps) {
+    PressKey(window, *step.key);
+    SCOPED_TRACE(testing::Message() << "after " << (step.key == &kTab ? "Tab" : step.key == &kBackTab ? "Shift+Tab" : step.key == &kUp ? "Up" : "Down") << " to " << step.focused << "/" << step.marked0 << "/" << step.marked1);
+    EXPECT_EQ(list.FocusedFlow(), step.focused);
+    EXPECT_EQ(marked_row(0), step.marked0);
+    EXPECT_EQ(marked_row(1), step.marked1);
+    EXPECT_TRUE(ring_shown(step.focused));
+    EXPECT_FALSE(ring_shown(1 - step.focused));
+  }
+}
+
 TEST_F(FlowListTest, AClickOnAModuleWithoutADragBringsItsWindowToTheFront) {
   MakeChart();
   chart->SelectWindow();
@@ -340,6 +406,10 @@ TEST_F(FlowListTest, DeleteNeedsTwoFlowsAndAFocusedOneAndRemovesIt) {
 
   MakeChart(2);
   chart->SelectWindow();
+  ASSERT_EQ(chart->FocusedFlow(), 0) << "the window shown focuses the first column";
+  // A new flow renumbers the columns: none keeps the focus.
+  manager.AddInterface(2);
+  ASSERT_EQ(chart->FocusedFlow(), -1);
   EXPECT_FALSE(delete_enabled(&List())) << "no flow has the focus";
   Cell(1).chain.RequestFocus();
   ASSERT_EQ(chart->FocusedFlow(), 1);
@@ -347,10 +417,10 @@ TEST_F(FlowListTest, DeleteNeedsTwoFlowsAndAFocusedOneAndRemovesIt) {
   auto& refusing = static_cast<module_test::TestModuleWin&>(*manager.Flow(1).chain.At(1).window);
   refusing.may_close = false;
   LMessage(LMenuItem_Selected, bar.FindEnabledByCommand(LStdCmd_Delete), &List()).Send();
-  EXPECT_EQ(manager.FlowCount(), 2u) << "a module of the flow refused to close";
+  EXPECT_EQ(manager.FlowCount(), 3u) << "a module of the flow refused to close";
   refusing.may_close = true;
   LMessage(LMenuItem_Selected, bar.FindEnabledByCommand(LStdCmd_Delete), &List()).Send();
-  ASSERT_EQ(manager.FlowCount(), 1u);
+  ASSERT_EQ(manager.FlowCount(), 2u);
   EXPECT_EQ(Names(0), (std::vector<std::string>{"Monitor #1", "Monitor #2"}));
 }
 
