@@ -101,10 +101,16 @@ class QtWindowView final : public QWidget {
   // The window is going: no report from now on.
   void Detach() noexcept { m_owner = nullptr; }
   bool InEvent() const noexcept { return m_event_depth > 0; }
+  // An event of the window or of one of its child widgets begins or ends.
+  void EnterEvent() noexcept { ++m_event_depth; }
+  void LeaveEvent() noexcept { --m_event_depth; }
   QPoint ContentOffset() const noexcept { return m_owner ? m_owner->ContentOffset() : QPoint(); }
 
  protected:
   bool event(QEvent* event) override {
+    // Deletes this widget (a window that went while inside an event): nothing
+    // of it may be touched afterwards.
+    if (event->type() == QEvent::DeferredDelete) return QWidget::event(event);
     ++m_event_depth;
     bool handled = false;
     switch (event->type()) {
@@ -414,6 +420,18 @@ QPoint QtWindow::ContentOffset() const noexcept { return {0, m_top_inset}; }
 QPoint ContentOffsetOf(const QWidget* window_widget) {
   const auto* view = dynamic_cast<const QtWindowView*>(window_widget);
   return view ? view->ContentOffset() : QPoint();
+}
+
+WindowEventScope::WindowEventScope(QWidget* widget) {
+  auto* view = widget ? dynamic_cast<QtWindowView*>(widget->window()) : nullptr;
+  if (!view) return;
+  view->EnterEvent();
+  m_view = view;
+}
+
+WindowEventScope::~WindowEventScope() {
+  // A view the event's listener detached lives until Qt deletes it later.
+  if (auto* view = static_cast<QtWindowView*>(m_view.data())) view->LeaveEvent();
 }
 
 void QtWindow::SetMenuBarWidget(QWidget* bar) {

@@ -37,7 +37,8 @@
 // window. A module window may show a menu bar above its content
 // (SetMenuBarWidget, native_menu_qt.h): the content rectangle, painting and
 // child widgets stay in content coordinates below it.
-// The listener may destroy its window from inside any of these reports: the
+// The listener may destroy its window from inside any of these reports, or
+// from inside a report of a child widget that holds a WindowEventScope: the
 // widget is then hidden and deleted once Qt has finished with the event.
 // Needs the QApplication to exist first and to outlive every window.
 // Main thread only.
@@ -227,6 +228,24 @@ class QtDesktop final : public Desktop {
 // Where the content starts inside a window's widget (QtWindow::Widget), for
 // child widgets placed in content coordinates; 0, 0 for any other widget.
 QPoint ContentOffsetOf(const QWidget* window_widget);
+
+// While one lives, the window whose widget holds `widget` (a text field, a
+// control, the window's widget itself) counts as being inside one of its
+// events: a listener that destroys the window meanwhile (a key equivalent
+// that closes it, a button that ends its dialog) leaves the window's widgets
+// to Qt until the event is over, as the window's own events do. Child
+// widgets that report to listeners hold one around each report. Nothing for
+// a widget outside every window.
+class WindowEventScope {
+ public:
+  explicit WindowEventScope(QWidget* widget);
+  ~WindowEventScope();
+  WindowEventScope(const WindowEventScope&) = delete;
+  WindowEventScope& operator=(const WindowEventScope&) = delete;
+
+ private:
+  QPointer<QWidget> m_view;  // the window's widget, while it lives
+};
 
 // The instance SystemDesktop() answers with in Qt builds.
 QtDesktop& SystemQtDesktop();

@@ -66,8 +66,14 @@ class DropFilter final : public QObject {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     auto* widget = qobject_cast<QWidget*>(watched);
-    if (!widget || !m_listener) return QObject::eventFilter(watched, event);
-    switch (event->type()) {
+    const QEvent::Type type = event->type();
+    const bool drag_event =
+        type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::DragLeave || type == QEvent::Drop;
+    if (!widget || !m_listener || !drag_event) return QObject::eventFilter(watched, event);
+    // The filter sees the event before the window's widget does: a drop that
+    // closes the window must leave the widget to Qt until the event is over.
+    const WindowEventScope window_event(widget);
+    switch (type) {
       case QEvent::DragEnter:
       case QEvent::DragMove: {
         auto& drag = static_cast<QDragMoveEvent&>(*event);

@@ -34,15 +34,19 @@ namespace qt {
 namespace {
 
 // How many reports to listeners are running: a control destroyed inside one
-// must leave its widgets to Qt until the event is over.
+// must leave its widgets to Qt until the event is over, and so must the
+// control's window (a button that ends its dialog).
 int g_reporting = 0;
 
 class Reporting {
  public:
-  Reporting() noexcept { ++g_reporting; }
+  explicit Reporting(QWidget* widget) : m_window_event(widget) { ++g_reporting; }
   ~Reporting() { --g_reporting; }
   Reporting(const Reporting&) = delete;
   Reporting& operator=(const Reporting&) = delete;
+
+ private:
+  WindowEventScope m_window_event;
 };
 
 int ClampSide(int64_t side) { return static_cast<int>(std::clamp<int64_t>(side, 0, QWIDGETSIZE_MAX)); }
@@ -226,17 +230,17 @@ void QtNativeControl::Connect() {
 }
 
 bool QtNativeControl::ReportPress() {
-  const Reporting reporting;
+  const Reporting reporting(m_widget.data());
   return m_listener.OnControlPress();
 }
 
 void QtNativeControl::ReportRelease() {
-  const Reporting reporting;
+  const Reporting reporting(m_widget.data());
   m_listener.OnControlRelease();
 }
 
 void QtNativeControl::ReportAction() {
-  const Reporting reporting;
+  const Reporting reporting(m_widget.data());
   m_listener.OnControlAction();
 }
 
@@ -263,7 +267,7 @@ void QtNativeControl::ReportScroll(int action) {
   m_scrolling = true;
   const std::weak_ptr<char> alive = m_alive;
   {
-    const Reporting reporting;
+    const Reporting reporting(m_widget.data());
     m_listener.OnControlScroll(part);
   }
   // The report may have destroyed the control: touch nothing of it then.

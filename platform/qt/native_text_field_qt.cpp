@@ -161,29 +161,38 @@ class QtTextFieldWidget {
   // to the menus itself, outside the delivery of a key press (a menu command
   // may run a modal dialog whose fields need the keys). The press of a key a
   // menu took is dropped; any other press arrives as a command key.
-  bool ClaimShortcut(QKeyEvent& event) {
+  // The menu command may destroy the field (Close Window): `alive` tells.
+  bool ClaimShortcut(QKeyEvent& event, const QPointer<QObject>& alive) {
     if (!IsKeyEquivalent(event)) return false;
     event.accept();
     m_taken_key = 0;
     if (!m_listener) return true;
     const KeyEvent key = ToKeyEvent(event);
-    if (key.kind == KeyEvent::Kind::kDown && m_listener->OnKeyEquivalent(key)) m_taken_key = event.key();
+    const bool taken = key.kind == KeyEvent::Kind::kDown && m_listener->OnKeyEquivalent(key);
+    if (taken && alive) m_taken_key = event.key();
     return true;
   }
   // A field's events: a key press goes to its HandleKey, anything else to
   // the Qt class's own handling (`qt_event`), and a key equivalent offered
-  // as a shortcut is claimed.
+  // as a shortcut is claimed. A listener may destroy the field's window,
+  // or the field, from inside: both stay until the event is over (the
+  // window's scope and InEvent), and `alive` guards the field besides.
   template <typename QtEvent>
   bool RouteEvent(QEvent* event, QtEvent qt_event) {
+    const QPointer<QObject> alive(&Widget());
+    const WindowEventScope window_event(&Widget());
     ++m_event_depth;
     bool handled = false;
     if (event->type() == QEvent::KeyPress) {
       handled = HandleKey(static_cast<QKeyEvent&>(*event));
     } else {
       handled = qt_event(event);
-      if (event->type() == QEvent::ShortcutOverride && ClaimShortcut(static_cast<QKeyEvent&>(*event))) handled = true;
+      if (event->type() == QEvent::ShortcutOverride && alive &&
+          ClaimShortcut(static_cast<QKeyEvent&>(*event), alive)) {
+        handled = true;
+      }
     }
-    --m_event_depth;
+    if (alive) --m_event_depth;
     return handled;
   }
   // A key press the field's class handles; true when it was taken.

@@ -16,6 +16,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPixmap>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -44,11 +45,15 @@
 #include "foundation/runtime/ext_cmd.h"
 #include "foundation/runtime/main_loop.h"
 #include "foundation/runtime/mouse_state.h"
+#include "levels/delay/delay_win.h"
 #include "levels/module_registry.h"
 #include "levels/monitor/monitor_win.h"
+#include "levels/regulator/regulator_win.h"
+#include "levels/test/test_win.h"
 #include "platform/qt/desktop_qt.h"
 #include "platform/input/cursor.h"
 #include "platform/qt/native_menu_qt.h"
+#include "platform/qt/native_text_field_qt.h"
 #include "platform/qt/qt_event_loop.h"
 #include "platform/windows/window_style.h"
 #include "tests/support/pref_support.h"
@@ -61,6 +66,8 @@
 #include "ui/menus/menu_key_dialog.h"
 #include "ui/menus/menu_key_reg.h"
 #include "ui/panes/key_state.h"
+#include "ui/text/edit_text.h"
+#include "ui/text/text_editor.h"
 #include "ui/windows/window.h"
 
 namespace {
@@ -719,6 +726,66 @@ TEST_F(ApplicationStart, AKeyPressReachesTheFrontModuleWindow) {
     QApplication::sendEvent(widget, &press);
   }
   EXPECT_EQ(module->typed, "go");
+}
+
+// Ctrl+W closes the front module window through the menus' key equivalent.
+// Offered by the text field that holds the keys, it destroys the field's
+// window, and so the field, from inside the field's own event: each window
+// kind goes, under ASan too, and the application goes on.
+TEST_F(ApplicationStart, CtrlWClosesEachModuleWindowFromTheFieldThatHoldsTheKeys) {
+  CApplication& application = Start();
+  struct Case {
+    uint32_t kind;
+    // The field that takes the focus; null: the window's widget has the keys.
+    LEditText* (*field)(CModuleWin& window);
+  };
+  const Case cases[] = {
+      {CTestWin::kKind, [](CModuleWin& window) -> LEditText* {
+         return &dynamic_cast<CTestWin&>(window).FieldAt(CTestWin::kChannel);
+       }},
+      {CRegulatorWin::kKind, [](CModuleWin& window) -> LEditText* {
+         return &dynamic_cast<CRegulatorWin&>(window).FieldAt(0);
+       }},
+      {CDelayWin::kKind, [](CModuleWin& window) -> LEditText* { return &dynamic_cast<CDelayWin&>(window).Field(); }},
+      {kModuleKindMonitor, [](CModuleWin&) -> LEditText* { return nullptr; }},
+  };
+  CModuleChain& chain = application.Modules().Flow(0).chain;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    const int32_t position = application.CreateModule(0, c.kind, {}, 0, nullptr);
+    ASSERT_GE(position, 0);
+    QApplication::processEvents();
+    CModuleWin* module = chain.At(static_cast<size_t>(position)).window.get();
+    ASSERT_NE(module, nullptr);
+    const std::string name(module->ComposedTitle().View());
+    module->SelectWindow();
+    QApplication::processEvents();
+    QWidget* keys = static_cast<platform::qt::QtWindow*>(module->Window()->Native())->Widget();
+    if (LEditText* field = c.field(*module)) {
+      field->RequestFocus();
+      ASSERT_NE(field->Editor(), nullptr);
+      ASSERT_NE(field->Editor()->Field(), nullptr);
+      keys = static_cast<platform::qt::QtTextField*>(field->Editor()->Field())->Editor();
+      ASSERT_NE(keys, nullptr);
+    }
+    const QPointer<QWidget> widget = keys;
+    const size_t before = chain.Count();
+    // As Qt delivers a key: offered as a shortcut to the widget with the
+    // focus, then pressed there, then released.
+    for (const QEvent::Type type : {QEvent::ShortcutOverride, QEvent::KeyPress, QEvent::KeyRelease}) {
+      QKeyEvent key(type, Qt::Key_W, Qt::ControlModifier, QStringLiteral("\x17"));
+      if (type == QEvent::ShortcutOverride) key.ignore();
+      if (widget) QApplication::sendEvent(keys, &key);
+    }
+    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(chain.Count(), before - 1) << name << " closed";
+    EXPECT_TRUE(widget.isNull()) << "its widgets went once the event was over";
+    EXPECT_EQ(Names(application).find(name + ";"), std::string::npos) << Names(application);
+  }
+  // Still running: the Flow chart shows and a module can be added.
+  EXPECT_TRUE(application.FlowChart()->Window()->IsVisible());
+  EXPECT_GE(application.CreateModule(0, CTestWin::kKind, {}, 0, nullptr), 0);
 }
 
 }  // namespace

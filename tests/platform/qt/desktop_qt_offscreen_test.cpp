@@ -1,12 +1,15 @@
 // The Qt desktop on the offscreen platform: window flags by kind and style,
 // windows as Qt shows them, placement on the screen, the size limits a
 // listener answers, the order and key events, and the mouse: context clicks,
-// the first click after activation, drags and a window closed by its click.
+// the first click after activation, drags and a window closed by its click,
+// or by a report of a text field or control inside it.
 #include "platform/qt/desktop_qt.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeyEvent>
+#include <QPointer>
 #include <QStyleHints>
 #include <QTest>
 #include <QWheelEvent>
@@ -15,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -22,9 +26,13 @@
 #include "foundation/runtime/message.h"
 #include "foundation/runtime/mouse_state.h"
 #include "foundation/runtime/root_handler.h"
+#include "platform/controls/native_control.h"
 #include "platform/system/clock.h"
 #include "platform/input/cursor.h"
+#include "platform/qt/native_control_qt.h"
+#include "platform/qt/native_text_field_qt.h"
 #include "platform/qt/qt_event_loop.h"
+#include "platform/text/native_text_field.h"
 #include "platform/windows/screens.h"
 
 namespace {
@@ -390,6 +398,102 @@ TEST_F(QtMouseTest, AListenerMayCloseItsWindowFromItsClick) {
   EXPECT_EQ(TakeJournal(), (Journal{"w:click"}));
   EXPECT_TRUE(desktop.FrontToBack().empty());
   EXPECT_EQ(desktop.KeyWindow(), nullptr);
+}
+
+// A text field and a control whose listener destroys them and their window
+// from inside the report (a key equivalent that closes the window, Return
+// or a button that ends a dialog): Qt finishes the event on widgets that
+// still exist, and they go once it is over.
+class ClosingChild final : public platform::TextFieldListener, public platform::NativeControlListener {
+ public:
+  // Closes on a press of a control when `on_press`, else on its action.
+  ClosingChild(bool on_press, std::function<void()> close) : m_on_press(on_press), m_close(std::move(close)) {}
+  bool FilterInsertion(std::string&) override { return true; }
+  bool OnCommandKey(platform::KeyEvent) override { return Close(); }
+  bool OnKeyEquivalent(const platform::KeyEvent&) override { return Close(); }
+  void OnTextChanged() override {}
+  void OnScrolled() override {}
+  bool OnControlPress() override { return !m_on_press || Close(); }
+  void OnControlRelease() override {}
+  void OnControlAction() override { Close(); }
+  void OnControlScroll(platform::ScrollPart) override {}
+
+ private:
+  bool Close() {
+    if (m_close) std::exchange(m_close, {})();
+    return true;
+  }
+  bool m_on_press;
+  std::function<void()> m_close;
+};
+
+TEST_F(QtMouseTest, AListenerMayCloseTheWindowFromAReportOfAWidgetInsideIt) {
+  enum class Child { kTextField, kControl };
+  struct Case {
+    const char* name;
+    Child child;
+    // Delivers the input to the child's widget.
+    std::function<void(QWidget&)> deliver;
+  };
+  const auto key = [](QEvent::Type type, int qt_key, Qt::KeyboardModifiers modifiers, const char* text) {
+    return [=](QWidget& widget) {
+      QKeyEvent event(type, qt_key, modifiers, QString::fromLatin1(text));
+      if (type == QEvent::ShortcutOverride) event.ignore();
+      QApplication::sendEvent(&widget, &event);
+    };
+  };
+  const Case cases[] = {
+      {"key equivalent", Child::kTextField, key(QEvent::ShortcutOverride, Qt::Key_W, Qt::ControlModifier, "\x17")},
+      {"command key", Child::kTextField, key(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r")},
+      {"button press", Child::kControl,
+       [](QWidget& widget) { QTest::mousePress(&widget, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5)); }},
+      {"button click", Child::kControl,
+       [](QWidget& widget) { QTest::mouseClick(&widget, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5)); }},
+  };
+  // Controls find their window among the system desktop's.
+  QtDesktop& system = platform::qt::SystemQtDesktop();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    JournalListener window_listener("w", journal);
+    NativeWindowSpec desc;
+    desc.kind = platform::kWindowKindModule;
+    desc.style = WindowStyle(6);
+    desc.content = {100, 100, 400, 300};
+    std::unique_ptr<NativeWindow> window = system.CreateWindow(desc, nullptr, window_listener);
+    system.SelectWindow(*window);
+    clock.Advance(QtWindow::kFirstClickMs);
+    QApplication::processEvents();
+    const QPointer<QWidget> view = static_cast<QtWindow&>(*window).Widget();
+    std::unique_ptr<platform::NativeTextField> field;
+    std::unique_ptr<platform::NativeControl> control;
+    // The child goes first, then its window, as a framework window takes
+    // its panes down.
+    ClosingChild listener(std::string_view(c.name) == "button press", [&] {
+      field.reset();
+      control.reset();
+      window.reset();
+    });
+    QPointer<QWidget> widget;
+    if (c.child == Child::kTextField) {
+      field = platform::SystemTextFields().CreateTextField(window.get(), {}, listener);
+      field->SetFrame({10, 10, 110, 30}, {10, 10, 110, 30});
+      field->SetVisible(true);
+      widget = static_cast<platform::qt::QtTextField&>(*field).Editor();
+    } else {
+      control = platform::SystemNativeControls().CreateControl({}, window.get(), listener);
+      control->Place({10, 10, 90, 40}, {10, 10, 90, 40});
+      widget = static_cast<platform::qt::QtNativeControl&>(*control).Widget();
+    }
+    ASSERT_NE(widget, nullptr);
+    c.deliver(*widget);
+    EXPECT_EQ(window, nullptr) << "the report closed the window";
+    EXPECT_TRUE(system.FrontToBack().empty());
+    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(view.isNull()) << "the window's widget went once the event was over";
+    EXPECT_TRUE(widget.isNull());
+    TakeJournal();
+  }
 }
 
 }  // namespace
