@@ -33,10 +33,13 @@ void LScrollBar::SetValues(int32_t value, int32_t minimum, int32_t maximum, int3
   m_minimum = minimum;
   m_maximum = maximum;
   m_page = page;
-  if (Native() && maximum > minimum) {
-    Native()->SetRange(minimum, maximum);
+  if (Native()) {
+    // Nothing to scroll: the native bar gets an empty range, so that no
+    // thumb of an earlier range stays on it.
+    const int32_t top = std::max(minimum, maximum);
+    Native()->SetRange(minimum, top);
     Native()->SetPageStep(std::max(page, 1));
-    Native()->SetValue(std::clamp(value, minimum, maximum));
+    Native()->SetValue(std::clamp(value, minimum, top));
   }
   UpdateNativeEnabled();
 }

@@ -90,6 +90,14 @@ TEST_F(ScrollBarTest, ABarWithoutARangeIsDisabledWhateverItsPaneSays) {
   bar.SetValues(5, 7, 7, 4);
   EXPECT_FALSE(Headless(bar).IsEnabled());
   EXPECT_EQ(bar.GetValue(), 7) << "no range: the minimum";
+  // The native bar drops the old range too, so no stale thumb is left.
+  EXPECT_EQ(Headless(bar).Minimum(), 7);
+  EXPECT_EQ(Headless(bar).Maximum(), 7);
+  EXPECT_EQ(Headless(bar).Value(), 7);
+  bar.SetValues(0, 3, -2, 4);
+  EXPECT_EQ(Headless(bar).Minimum(), 3) << "a maximum below the minimum is an empty range";
+  EXPECT_EQ(Headless(bar).Maximum(), 3);
+  EXPECT_EQ(Headless(bar).Value(), 3);
   bar.ChangeState(LPaneState::kDeactivate);
   bar.ChangeState(LPaneState::kActivate);
   EXPECT_FALSE(Headless(bar).IsEnabled()) << "activation changes nothing";
