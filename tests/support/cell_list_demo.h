@@ -1,6 +1,8 @@
 // A demo cell list for screenshots (quorvane-shot scene celllist) and the
 // offscreen tests: one column of channel rows (40 unless asked otherwise),
 // each a cell frame with a colour swatch, the channel's name and its level.
+// The column is as wide as the list (kCellWidth is the cell's preferred
+// width), so a selected row is highlighted across the whole list.
 // Row kSelectedRow is selected, and the data of row kMissingRow cannot be
 // loaded (the list's background shows there). The list's background is standard colour 6.
 // Main thread only.
@@ -82,10 +84,16 @@ class DemoList final : public CCellListPane {
     InsertColumns(0, 1);
     InsertRows(0, rows);
     PrototypeCell();
+    FitWidth();
     SelectCell({0, kSelectedRow});
   }
 
   std::unique_ptr<CCellFrame> CreateCell() override { return std::make_unique<DemoCell>(this); }
+  int32_t CellSizePolicy(int32_t&, int32_t&) override { return 1; }  // as wide as the list
+  void FrameChanged(const CLRect& old_frame) override {
+    CCellListPane::FrameChanged(old_frame);
+    FitWidth();
+  }
   bool LoadCell(CCellFrame& frame, CLPoint position) override {
     if (position.y == kMissingRow) return false;
     auto& cell = static_cast<DemoCell&>(frame);
@@ -93,6 +101,12 @@ class DemoList final : public CCellListPane {
     cell.name.SetText("Channel " + std::to_string(position.y + 1));
     cell.level.SetText(std::to_string((position.y * 37) % 101) + " %");
     return true;
+  }
+
+ private:
+  void FitWidth() {
+    const int32_t width = Frame().right - Frame().left;
+    if (width > 0 && width != CellWidth()) SetCellSize(width, CellHeight());
   }
 };
 
