@@ -25,6 +25,7 @@ CSimpleProgressDialog::CSimpleProgressDialog(LHandler* owner)
       m_bar(this) {
   m_icon.SetPicture(LHandle<LImage>(new LPngImage(LResKey(kAppPictureName))));
   m_marquee.SetText(MarqueeText(0).View());
+  m_marquee.ChangeState(LPaneState::kHide);  // the busy bar shows that work goes on
   m_texts.Open(LResKey(kProgressDialogName), nullptr, kResTypeStrings);
   m_layout.Open(LResKey(kProgressDialogName), nullptr, kResTypeLayout);
   SetTitle(m_texts.GetString(0).View());

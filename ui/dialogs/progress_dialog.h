@@ -7,10 +7,12 @@
 // string 1 of "CLENGTHYTASK". The layout is the 'LAYO' resource
 // "CSIMPLEPROGRESSDIALOG"; before it runs, its variable "msgchars" holds the
 // message width in characters (20 unless set).
-// The marquee shows 4 characters of "--->---" from index 3 - step: ">---"
-// for step 0, which the dialog shows. The picture is the 'TPNG' "APP".
+// The marquee text holds 4 characters of "--->---" from index 3 - step:
+// ">---" for step 0, which the dialog keeps. It sizes the button row but is
+// never shown: the progress bar is the platform's busy indicator (it knows
+// no share done) and says that work goes on. The picture is the 'TPNG' "APP".
 // Layout panes: 1 the message, 2 the icon, 3 the marquee, 4 the button, 5
-// the progress bar, which shows that work goes on (it knows no share done).
+// the progress bar.
 // Main thread only.
 #pragma once
 
@@ -44,6 +46,8 @@ class CSimpleProgressDialog : public LModalDialog {
   const std::string& Message() const noexcept { return m_message.Text(); }
   void SetMessageChars(uint32_t chars) noexcept { m_message_chars = chars; }
   const std::string& Marquee() const noexcept { return m_marquee.Text(); }
+  const LTextPane& MarqueePane() const noexcept { return m_marquee; }
+  const LProgressBar& Bar() const noexcept { return m_bar; }
 
   // The 4 characters of "--->---" from index 3 - step (step taken modulo 4).
   static LStr MarqueeText(uint32_t step);

@@ -1,14 +1,17 @@
 // The lengthy tasks' progress box on the Qt desktop, driven through the
 // progress hook with a task held by a latch (the one-second threshold before
-// the hook is called is the lengthy task runner's own, tested with it).
+// the hook is called is the lengthy task runner's own, tested with it). Work
+// going on shows as Qt's busy indicator, never as text.
 // tests/ui/dialogs/progress_dialog.png is a picture of the box for review,
 // made with: quorvane-shot scene progress tests/ui/dialogs/progress_dialog.png
 #include "ui/dialogs/progress_dialog.h"
 
 #include <gtest/gtest.h>
 
+#include <QColor>
 #include <QImage>
 #include <QPixmap>
+#include <QProgressBar>
 #include <QWidget>
 
 #include <latch>
@@ -41,7 +44,15 @@ class Watcher : public LHandler {
       title = window->GetTitle().ToString();
       visible = window->IsVisible();
       modal = CMainLoopBase::Current()->TopHandler() == dialog;
-      picture = static_cast<platform::qt::QtWindow*>(window->Native())->Widget()->grab().toImage();
+      QWidget* widget = static_cast<platform::qt::QtWindow*>(window->Native())->Widget();
+      picture = widget->grab().toImage();
+      if (dialog) {
+        marquee_rect = dialog->MarqueePane().Frame();
+        indeterminate = dialog->Bar().IsIndeterminate();
+      }
+      for (const QProgressBar* bar : widget->findChildren<QProgressBar*>()) {
+        if (bar->isVisible()) qt_busy_bars += bar->minimum() == 0 && bar->maximum() == 0 ? 1 : 0;
+      }
     }
     m_release.count_down();
     return LMessage::Empty();
@@ -53,6 +64,9 @@ class Watcher : public LHandler {
   bool visible = false;
   bool modal = false;
   QImage picture;
+  CLRect marquee_rect;
+  bool indeterminate = false;
+  int qt_busy_bars = 0;  // shown QProgressBars in Qt's busy mode (range 0 to 0)
 
  private:
   std::latch& m_release;
@@ -92,7 +106,19 @@ TEST(QtProgressDialog, ALongTaskShowsItsMessageUntilItEndsAndItsResultComesBack)
   EXPECT_EQ(watcher.title, "Progress");
   EXPECT_TRUE(watcher.visible);
   EXPECT_TRUE(watcher.modal) << "the box ran modal steps";
-  EXPECT_FALSE(watcher.picture.isNull());
+  ASSERT_FALSE(watcher.picture.isNull());
+  EXPECT_TRUE(watcher.indeterminate);
+  EXPECT_EQ(watcher.qt_busy_bars, 1) << "the platform's busy indicator";
+  // Where the marquee text is laid out, nothing is drawn: one colour only.
+  const CLRect& text = watcher.marquee_rect;
+  ASSERT_GT(text.right - text.left, 0);
+  ASSERT_GT(text.bottom - text.top, 0);
+  const QColor ground = watcher.picture.pixelColor(text.left, text.top);
+  int drawn = 0;
+  for (int32_t y = text.top; y < text.bottom; ++y) {
+    for (int32_t x = text.left; x < text.right; ++x) drawn += watcher.picture.pixelColor(x, y) != ground ? 1 : 0;
+  }
+  EXPECT_EQ(drawn, 0) << "no text marquee";
   EXPECT_EQ(LWindow::FindByKind(LWindowSpec::kDialog), nullptr) << "the box closed with the task";
   EXPECT_EQ(result, 42);
   EXPECT_TRUE(wait.IsDone());
