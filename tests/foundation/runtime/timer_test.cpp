@@ -57,7 +57,8 @@ struct Rig {
 enum class Place { kNone, kOwnerInside, kOwnerOutside };
 enum class Rule { kFires, kNever, kWhenActive };
 
-// The mode rule with a top handler, as specified: {owner inside, owner outside}.
+// The mode rule with a top handler (the rule of timer.h, mode by mode):
+// {owner inside the top handler, owner outside it}.
 constexpr Rule kWithTop[8][2] = {
     {Rule::kFires, Rule::kFires},           {Rule::kFires, Rule::kNever},
     {Rule::kWhenActive, Rule::kWhenActive}, {Rule::kWhenActive, Rule::kNever},

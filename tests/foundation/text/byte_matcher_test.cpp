@@ -8,7 +8,7 @@
 
 namespace {
 
-TEST(ByteMatcher, AnswersEachByteAsSpecified) {
+TEST(ByteMatcher, AnswersEachByteAndReportsTheLastMatch) {
   constexpr uint32_t P = LByteMatcher::kPartial;
   constexpr uint32_t I = LByteMatcher::kIdle;
   constexpr uint32_t C = LByteMatcher::kComplete;
