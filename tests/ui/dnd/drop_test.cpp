@@ -67,7 +67,10 @@ TEST(FileDropReader, TakesLocalFileUrlsOnly) {
       {"file:///home/tech/Show%20One.qvs", "/home/tech/Show One.qvs"},
       {"file://localhost/tmp/a", "/tmp/a"},
       {"file:///tmp/100%", "/tmp/100%"},
+      {"file:///home/show/a%20", "/home/show/a "},  // an escape at the very end
+      {"file:///tmp/a%2", "/tmp/a%2"},              // cut short: kept as it stands
       {"file:///tmp/nul%00x", nullptr},
+      {"file:///tmp/nul%00", nullptr},              // a NUL at the very end
       {"http://example.com/a", nullptr},
       {"file://otherhost/a", nullptr},
   };

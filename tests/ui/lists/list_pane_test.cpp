@@ -288,13 +288,16 @@ TEST_F(ListTest, SelectionChangeIsSentOnlyForARealChange) {
 TEST_F(ListTest, InsertingMovesTheSelectionOnAndGrowsTheGridUpToTheIndex) {
   list.InsertColumns(0, 2);
   list.InsertRows(0, 5);
+  // Selected: a cell before the insertion row, one in it and one after it.
   list.SetSelection(Rect(0, 1, 1, 2));
+  list.AddToSelection({0, 2});
   list.AddToSelection({1, 3});
   Reset();
 
   list.InsertRows(2, 2);
   EXPECT_EQ(list.Rows(), 7);
   CLRegion expected = Rect(0, 1, 1, 2);
+  expected.Union(CLRect{0, 4, 1, 5});  // the cell of the insertion row moved on with it
   expected.Union(CLRect{1, 5, 2, 6});
   EXPECT_EQ(list.Selection(), expected);
   EXPECT_EQ(list.moves, (std::vector<Moved>{{LListPane::kRows, 2, 2}}));
@@ -305,7 +308,8 @@ TEST_F(ListTest, InsertingMovesTheSelectionOnAndGrowsTheGridUpToTheIndex) {
   list.InsertColumns(1, 3);
   EXPECT_EQ(list.Columns(), 5);
   expected = Rect(0, 1, 1, 2);
-  expected.Union(CLRect{4, 5, 5, 6});
+  expected.Union(CLRect{0, 4, 1, 5});
+  expected.Union(CLRect{4, 5, 5, 6});  // column 1, the insertion column, moved on
   EXPECT_EQ(list.Selection(), expected);
   EXPECT_EQ(list.moves, (std::vector<Moved>{{LListPane::kColumns, 1, 3}}));
 
