@@ -1,13 +1,16 @@
-// Qt native menus: the key an item shows, and items that change sort in
-// place.
+// Qt native menus: the key an item shows, items that change sort in place,
+// context menus, and a choice that takes its menu down.
 #include "platform/qt/native_menu_qt.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -130,6 +133,31 @@ TEST(QtNativeMenu, AContextMenuAnswersTheClickedItemAndNothingWhenDismissed) {
   QTimer::singleShot(0, [&] { QTest::keyClick(menu.Menu(), Qt::Key_Escape); });
   EXPECT_FALSE(menus.PopupContextMenu(menu, nullptr, {100, 100}).has_value());
   EXPECT_FALSE(menus.IsTracking());
+}
+
+// A choice whose command takes the menu down with the window that owned it:
+// nothing of the menu is touched after the choice.
+TEST(QtNativeMenu, AChoiceMayDestroyItsMenu) {
+  struct Closing final : platform::NativeMenuListener {
+    void OnMenuItemChosen(int32_t index) override {
+      chosen = index;
+      menu.reset();
+    }
+    void OnMenuAboutToShow() override {}
+    std::unique_ptr<QtNativeMenu> menu;
+    int32_t chosen = -1;
+  } listener;
+  listener.menu = std::make_unique<QtNativeMenu>("Window", platform::MenuRole::kNormal, listener);
+  listener.menu->InsertItem(0, Item("Close Window", 'W'));
+  QMenu* const popup = listener.menu->Menu();
+  const QPointer<QMenu> alive = popup;
+  popup->popup(QPoint(100, 100));
+  QApplication::processEvents();
+  QTest::mouseClick(popup, Qt::LeftButton, {}, popup->actionGeometry(popup->actions()[0]).center());
+  EXPECT_EQ(listener.chosen, 0);
+  EXPECT_EQ(listener.menu, nullptr);
+  QApplication::processEvents();
+  EXPECT_TRUE(alive.isNull()) << "the menu went with its owner";
 }
 
 }  // namespace
