@@ -6,7 +6,9 @@
 
 #include <QApplication>
 #include <QWidget>
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <vector>
 
 #include "foundation/records/chunk_format.h"
@@ -33,8 +35,13 @@ class PlainModuleWin : public CModuleWin {
 };
 
 void ReadChunk(CModuleWin& window, std::vector<uint8_t> inner) {
-  std::vector<uint8_t> bytes = {'M', 'D', 'U', 'I', 0, 0, 0, static_cast<uint8_t>(inner.size())};
-  bytes.insert(bytes.end(), inner.begin(), inner.end());
+  // Sized once, then filled: GCC 12 at -O2 reports a false -Warray-bounds
+  // and -Wstringop-overread in its inlined std::vector range insert when
+  // the inner bytes are appended to the eight-byte header vector.
+  std::vector<uint8_t> bytes(8 + inner.size());
+  const uint8_t header[] = {'M', 'D', 'U', 'I', 0, 0, 0, static_cast<uint8_t>(inner.size())};
+  std::copy(std::begin(header), std::end(header), bytes.begin());
+  std::copy(inner.begin(), inner.end(), bytes.begin() + 8);
   LVectorStrm stream(bytes, 0);
   LChunkReader parent(stream);
   window.ReadChunk(parent);

@@ -43,7 +43,11 @@ struct SlotFixture {
 
   LMouseState mouse;
   Owner owner;
-  TestFrame frame{&owner, {0, 0, 200, 100}};
+  // A named rectangle, not a temporary: GCC 12 at -O2 takes the temporary of
+  // a default member initializer for gone while the constructor it is passed
+  // to still runs (a false -Wdangling-pointer).
+  static constexpr CLRect kFrameRect{0, 0, 200, 100};
+  TestFrame frame{&owner, kFrameRect};
   CTextSlot slot;
 };
 
