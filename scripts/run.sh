@@ -1,7 +1,13 @@
 #!/usr/bin/env bash
-# Builds Quorvane (Release) and starts it. Arguments go to the application.
+# Builds Quorvane (Release: the application and its resources, nothing else)
+# and starts it. Arguments go to the application.
 set -euo pipefail
+# Without a display Qt aborts at start: say so before anything is built.
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+  echo "scripts/run.sh: no display (neither DISPLAY nor WAYLAND_DISPLAY is set); to run without one: QT_QPA_PLATFORM=offscreen scripts/run.sh (it then shows nothing; stop it with Ctrl+C)" >&2
+  exit 1
+fi
 source "$(dirname "$0")/common.sh"
 build="$root/build/release"
-build_tree "$build" -DCMAKE_BUILD_TYPE=Release -DQUORVANE_BUILD_TESTS=OFF
+build_tree "$build" -DCMAKE_BUILD_TYPE=Release -DQUORVANE_BUILD_TESTS=OFF -- quorvane
 exec "$build/app/quorvane" "$@"
