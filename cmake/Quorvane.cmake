@@ -10,8 +10,37 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_L
   list(APPEND QUORVANE_WARNINGS -Wno-error=restrict)
 endif()
 
+# The project's libraries as shared libraries (the test build): the ~300 test
+# programs then load one copy of each instead of each carrying its own, which
+# keeps their links short and the build tree small. The libraries get no
+# export macro, so their compile commands are those of the static build and
+# share its compiler cache entries.
+option(QUORVANE_SHARED_LIBS "Build the project's libraries as shared libraries" OFF)
+if(QUORVANE_SHARED_LIBS AND NOT QUORVANE_FUZZ)
+  set(QUORVANE_LIBRARY_TYPE SHARED)
+else()
+  set(QUORVANE_LIBRARY_TYPE STATIC)
+endif()
+
+# quorvane_add_library(<target> <source>...): a project library of the type
+# chosen above.
+function(quorvane_add_library target)
+  add_library(${target} ${QUORVANE_LIBRARY_TYPE} ${ARGN})
+  set_target_properties(${target} PROPERTIES DEFINE_SYMBOL "")
+endfunction()
+
+# mold links several times faster than the system's default linker: used
+# wherever it is installed (scripts/install-deps.sh installs it).
+option(QUORVANE_USE_MOLD "Link with mold where it is installed" ON)
+if(QUORVANE_USE_MOLD)
+  find_program(QUORVANE_MOLD mold)
+  if(QUORVANE_MOLD)
+    add_link_options(-fuse-ld=mold)
+  endif()
+endif()
+
 # quorvane_library(<name> [DEPENDS <lib>...] [SYSTEM_LIBS <lib>...])
-# Builds the static library quorvane_<name> from every .cpp below the calling
+# Builds the library quorvane_<name> from every .cpp below the calling
 # folder (sub-folders that are backends of their own are excluded with EXCLUDE).
 function(quorvane_library name)
   cmake_parse_arguments(ARG "" "" "DEPENDS;SYSTEM_LIBS;EXCLUDE" ${ARGN})
@@ -21,7 +50,7 @@ function(quorvane_library name)
   endforeach()
   set(target quorvane_${name})
   if(sources)
-    add_library(${target} STATIC ${sources})
+    quorvane_add_library(${target} ${sources})
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
     target_compile_options(${target} PRIVATE ${QUORVANE_WARNINGS})
     set(scope PUBLIC)

@@ -6,7 +6,7 @@
 set -euo pipefail
 
 packages=(
-  g++ cmake ninja-build ccache pkg-config
+  g++ cmake ninja-build ccache pkg-config mold
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libusb-1.0-0-dev libasound2-dev libdbus-1-dev
   locales fonts-dejavu-core iproute2 util-linux
@@ -14,7 +14,11 @@ packages=(
   unicode-data python3 bzip2
 )
 
-if [ "${1:-}" = "--fuzz" ]; then packages+=(clang-16 libclang-rt-16-dev); fi
+# --clang: clang 16 for the compile check; --fuzz: with its fuzzer runtime.
+case "${1:-}" in
+  --clang) packages+=(clang-16) ;;
+  --fuzz) packages+=(clang-16 libclang-rt-16-dev) ;;
+esac
 
 sudo_cmd=()
 if [ "$(id -u)" != 0 ]; then sudo_cmd=(sudo); fi
