@@ -559,15 +559,36 @@ TEST(UdpReceiveBuffer, DmxSocketsAskFor4MBAndACapIsLoggedOnce) {
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_NE(lines[0].find("net.core.rmem_max"), std::string::npos);
 
-  // A port's socket holds what the system allows of 4 MB.
+}
+
+int ReceiveBuffer(int fd) {
+  int buffer = 0;
+  socklen_t length = sizeof buffer;
+  return getsockopt(fd, SOL_SOCKET, SO_RCVBUF, &buffer, &length) == 0 ? buffer : -1;
+}
+
+// Both kinds of DMX socket hold more receive buffer than a socket the system
+// makes with its default, and as much as it grants of 4 MB.
+TEST(UdpReceiveBuffer, DmxSocketsHoldMoreThanTheSystemDefault) {
+  const int plain = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(plain, 0);
+  const int system_default = ReceiveBuffer(plain);
+  // What the system grants of 4 MB, asked for outside the code under test.
+  const int request = kDmxReceiveBufferBytes;
+  ASSERT_EQ(setsockopt(plain, SOL_SOCKET, SO_RCVBUF, &request, sizeof request), 0);
+  const int granted = ReceiveBuffer(plain);
+  close(plain);
+  ASSERT_GT(system_default, 0);
+  ASSERT_GT(granted, system_default);
+
   LRunLoopThread worker;
   Recorder recorder;
   CBsdUDPPort port(&recorder, &worker);
   ASSERT_EQ(port.Open(0, 0), 0);
-  int buffer = 0;
-  socklen_t length = sizeof buffer;
-  ASSERT_EQ(getsockopt(port.Descriptor(), SOL_SOCKET, SO_RCVBUF, &buffer, &length), 0);
-  EXPECT_GE(static_cast<size_t>(buffer), std::min(got, size_t{2} * kDmxReceiveBufferBytes));
+  EXPECT_EQ(ReceiveBuffer(port.Descriptor()), granted);
+  CUdpRecvSock sock(nullptr, nullptr);
+  ASSERT_EQ(sock.Open(0, Family::kIPv4, kNoScope, PortSharing::kExclusive), 0);
+  EXPECT_EQ(ReceiveBuffer(sock.Descriptor()), granted);
 }
 
 // --- CUdpRecvSock on the worker -------------------------------------------------
