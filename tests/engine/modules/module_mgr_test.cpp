@@ -63,6 +63,40 @@ TEST_F(ModuleMgr, UnnamedModulesGetTheFirstFreeSuffixesAcrossFlows) {
   EXPECT_EQ(DisplayNames(0), (std::vector<std::string>{"Monitor #1", "Monitor #3"}));
 }
 
+// Each module added in turn, as a restored set-up asks for them: the name
+// and suffix asked for, and the display name and suffix it gets.
+TEST_F(ModuleMgr, EveryDisplayNameIsUniqueAcrossFlowsAndTakesTheFirstFreeNumberFromTheOneAskedFor) {
+  ASSERT_TRUE(manager.AddInterface(0));
+  ASSERT_TRUE(manager.AddInterface(1));
+  const struct {
+    size_t flow;
+    const char* name;
+    uint32_t suffix;
+    const char* display_name;
+    uint32_t given_suffix;
+  } kAdds[] = {
+      {0, "", 0, "Monitor #1", 0},
+      {1, "Monitor", 2, "Monitor #3", 2},  // free: kept
+      {1, "", 0, "Monitor #2", 1},         // #1 is taken in the other flow
+      {0, "Monitor", 0, "Monitor #4", 3},  // #1, #2 and #3 are all taken
+      {0, "Front", 0, "Front #1", 0},      // another name counts on its own
+      {1, "Front", 0, "Front #2", 1},
+      {1, "Monitor", 4, "Monitor #5", 4},
+      {0, "Monitor", 1, "Monitor #6", 5},  // #2 to #5 taken
+  };
+  for (const auto& add : kAdds) {
+    SCOPED_TRACE(add.display_name);
+    const int32_t position = manager.AddModule(add.flow, kModuleKindMonitor, add.name, add.suffix, nullptr, false);
+    ASSERT_GE(position, 0);
+    const CModuleEntry& entry = manager.Flow(add.flow).chain.At(static_cast<size_t>(position));
+    EXPECT_EQ(entry.display_name.View(), add.display_name);
+    EXPECT_EQ(entry.suffix, add.given_suffix);
+    EXPECT_EQ(entry.window->ComposedTitle().View(), add.display_name);
+  }
+  EXPECT_EQ(DisplayNames(0), (std::vector<std::string>{"Monitor #1", "Monitor #4", "Front #1", "Monitor #6"}));
+  EXPECT_EQ(DisplayNames(1), (std::vector<std::string>{"Monitor #3", "Monitor #2", "Front #2", "Monitor #5"}));
+}
+
 TEST_F(ModuleMgr, RestoredSuffixKeepsItsNumberWhileItIsFree) {
   ASSERT_TRUE(manager.AddInterface(0));
   EXPECT_EQ(manager.AddModule(0, kModuleKindMonitor, "Front", 3, nullptr, false), 0);

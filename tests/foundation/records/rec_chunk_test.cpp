@@ -4,10 +4,12 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "foundation/log.h"
 #include "foundation/records/chunk_format.h"
 #include "foundation/records/chunk_payload.h"
 #include "foundation/four_cc.h"
@@ -401,24 +403,110 @@ TEST(RecChunk, AVetoedCreationFailsTheRead) {
   EXPECT_EQ(LRec::ReadFromBytes(kData), nullptr);
 }
 
-constexpr LRecField kChainFields[] = {RecNestedField(FourCC("NEXT"), FourCC("QCHN"), FourCC("LINK"), kRecOptional)};
+// ---- The depth limit -----------------------------------------------------------
 
-TEST(RecChunk, AbsurdlyDeepNestingIsRefused) {
-  const LRecSchema chain(FourCC("QCHN"), FourCC("LINK"), kChainFields);
+// A chain of records, each holding the next either in an optional nested
+// field or as the one item of a list.
+constexpr uint32_t kChainClass = FourCC("QCHN");
+constexpr uint32_t kLink = FourCC("LINK");
+constexpr uint32_t kNextTag = FourCC("NEXT");
+constexpr uint32_t kKidsTag = FourCC("KIDS");
+constexpr LRecField kChainFields[] = {
+    RecNestedField(kNextTag, kChainClass, kLink, kRecOptional),
+    RecListField(kKidsTag, kChainClass, kLink, kRecOptional),
+};
+constexpr uint8_t kNextField = 0;
+constexpr uint8_t kKidsField = 1;
+
+LRec* NextLink(const LRec* at, bool in_list) {
+  return in_list ? (at->ItemCount(kKidsField) > 0 ? at->Item(kKidsField, 0) : nullptr) : at->GetNested(kNextField);
+}
+
+LRecPtr Chain(const LRecSchema& schema, uint32_t levels, bool in_list) {
+  LRecPtr root = LRec::Create(&schema);
+  LRec* at = root.get();
+  for (uint32_t level = 1; level < levels; ++level) {
+    if (in_list) {
+      LRecRef(at).InsertItem(nullptr, kKidsField, 0, LRec::Create(&schema));
+    } else {
+      LRecRef(at).SetNested(nullptr, kNextField, LRec::Create(&schema));
+    }
+    at = NextLink(at, in_list);
+  }
+  return root;
+}
+
+uint32_t Levels(const LRec* root, bool in_list) {
+  uint32_t levels = 0;
+  for (const LRec* at = root; at; at = NextLink(at, in_list)) ++levels;
+  return levels;
+}
+
+// The chunks of a chain made by hand, since the writer refuses to make one
+// past the limit: each record a QCHN chunk with its type, holding the next
+// in a UDUD (nested) or UDAR (list) chunk that names the field.
+Bytes ChainChunks(uint32_t levels, bool in_list) {
   LGrowBuffer<uint8_t> buffer;
   {
     LMemStrm stream(buffer);
     std::vector<std::unique_ptr<LChunkWriter>> open;
-    for (uint32_t level = 0; level < LRec::kMaxDepth + 10; ++level) {
-      open.push_back(level == 0 ? std::make_unique<LChunkWriter>(stream, FourCC("QCHN"))
-                                : std::make_unique<LChunkWriter>(*open.back(), FourCC("QCHN")));
-      open.back()->PutU32(FourCC("LINK"));
-      open.push_back(std::make_unique<LChunkWriter>(*open.back(), FourCC("UDUD")));
-      open.back()->PutU32(FourCC("NEXT"));
+    for (uint32_t level = 0; level < levels; ++level) {
+      if (level > 0) {
+        open.push_back(std::make_unique<LChunkWriter>(*open.back(), FourCC(in_list ? "UDAR" : "UDUD")));
+        open.back()->PutU32(in_list ? kKidsTag : kNextTag);
+      }
+      open.push_back(level == 0 ? std::make_unique<LChunkWriter>(stream, kChainClass)
+                                : std::make_unique<LChunkWriter>(*open.back(), kChainClass));
+      open.back()->PutU32(kLink);
     }
     while (!open.empty()) open.pop_back();
   }
-  EXPECT_EQ(LRec::ReadFromBytes({buffer.Data(), buffer.Capacity()}), nullptr);
+  return Bytes(buffer.Data(), buffer.Data() + buffer.Capacity());
+}
+
+// The root is depth 0: a tree of kMaxDepth levels is read (as a new tree and
+// in place into a document) and written, in nested fields and in lists
+// alike; one level more is refused by each, with one line naming the limit.
+TEST(RecChunk, TreesUpToTheDepthLimitRoundTripAndOneLevelMoreIsRefused) {
+  const LRecSchema schema(kChainClass, kLink, kChainFields);
+  std::vector<std::string> logged;
+  SetLogSinkForTesting([&logged](std::string_view line) { logged.emplace_back(line); });
+  for (const bool in_list : {false, true}) {
+    for (const uint32_t levels : {LRec::kMaxDepth, LRec::kMaxDepth + 1}) {
+      SCOPED_TRACE(testing::Message() << (in_list ? "list" : "nested") << ", " << levels << " levels");
+      logged.clear();
+      const bool fits = levels <= LRec::kMaxDepth;
+      const Bytes chunks = ChainChunks(levels, in_list);
+      const LRecPtr read = LRec::ReadFromBytes(chunks);
+      // Read in place into a document that holds a chain as deep already.
+      const LRecPtr document = Chain(schema, levels, in_list);
+      LMemStrm in(chunks);
+      LChunkReader top(in);
+      uint32_t type = 0;
+      ASSERT_TRUE(top.GetU32(type));
+      EXPECT_EQ(LRec::ReadChunk(top, document.get()), fits);
+      const LRecPtr chain = Chain(schema, levels, in_list);
+      ASSERT_EQ(Levels(chain.get(), in_list), levels);
+      LGrowBuffer<uint8_t> written;
+      LMemStrm out(written);
+      LRec::WriteChunkTop(out, chain.get());
+      if (fits) {
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(Levels(read.get(), in_list), levels);
+        EXPECT_EQ(out.Close(), 0u);
+        EXPECT_EQ(Bytes(written.Data(), written.Data() + written.Capacity()), chunks);
+        EXPECT_EQ(logged, std::vector<std::string>{});
+      } else {
+        EXPECT_EQ(read, nullptr);
+        EXPECT_EQ(out.Close(), LStrm::kWriteFailed);
+        ASSERT_EQ(logged.size(), 3u);  // two reads and the write
+        EXPECT_NE(logged[0].find(" 200 levels deep or deeper was refused"), std::string::npos) << logged[0];
+        EXPECT_NE(logged[1].find(" 200 levels deep or deeper was refused"), std::string::npos) << logged[1];
+        EXPECT_NE(logged[2].find(" 200 levels deep or deeper cannot be written"), std::string::npos) << logged[2];
+      }
+    }
+  }
+  SetLogSinkForTesting({});
 }
 
 // ---- Payloads ------------------------------------------------------------------------
