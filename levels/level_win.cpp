@@ -35,6 +35,7 @@ CFieldLevelWin::~CFieldLevelWin() = default;
 void CFieldLevelWin::MakeFields(uint32_t first_label_text) {
   for (uint32_t field = 0; field < m_info.size(); ++field) {
     auto label = std::make_unique<LTextPane>(this, this);
+    label->SetFont(LFont(platform::FontKind::kUser));
     label->SetText(Texts().GetString(first_label_text + field).View());
     m_labels.push_back(std::move(label));
   }

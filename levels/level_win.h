@@ -4,8 +4,9 @@
 // layout ('LAYO'), both under the same name, and gives the window the plain
 // module style (titled, closable, miniaturizable; no menu bar). The kind
 // makes its panes in layout order, then calls FinishLayout.
-// CFieldLevelWin adds whole-number fields, each a label and a CNumVol with
-// step 1, described by a table (key, range, initial value):
+// CFieldLevelWin adds whole-number fields, each a label (in the text font,
+// so it follows the user's choice) and a CNumVol with step 1, described by a
+// table (key, range, initial value):
 // Keys: one integer per field, in table order, then the base's "wpos".
 // Chunk: the kind's tag with one big-endian u16 per field, in table order,
 // then the base's 'DMUI'. Reading takes the current value for whatever is

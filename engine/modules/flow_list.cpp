@@ -135,7 +135,7 @@ uint64_t ModuleDragWindow(const LWindow* window) noexcept {
 // ---- Chain rows
 
 CFlowChainCell::CFlowChainCell(CFlowChainList& list) : CCellFrame(&list), name(this, this), separator(this) {
-  name.SetFont(LFont(platform::FontKind::kSmallSystem));
+  name.SetFont(LFont(platform::FontKind::kUser));
   UseLayout(*this, kChainCellLayout);
 }
 

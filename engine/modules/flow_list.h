@@ -2,7 +2,7 @@
 // of the module manager, side by side; each column is a cell with a pop-up
 // that chooses the DMX interface port of the flow and, below it, a scrolled
 // chain list whose rows are the flow's input, its modules in order and its
-// output. Every edit goes through the module manager, and the list rebuilds
+// output, named in the text font (rows take its height). Every edit goes through the module manager, and the list rebuilds
 // itself from the manager's notifications:
 //   0 flow added, 1 flow removed: the columns follow (and the remembered
 //     scroll position of each chain);

@@ -25,7 +25,7 @@ CDelayWin::CDelayWin(LHandler* manager, LPane* window_parent, LAsyncHost* host, 
       m_label(this, this),
       m_field(this, this, kSecondsPrecision, 0),
       m_queue(host, driver) {
-  m_label.SetFont(LFont(platform::FontKind::kSmallSystem));
+  m_label.SetFont(LFont(platform::FontKind::kUser));
   m_label.SetText(Texts().GetString(1).View());
   m_field.SetRange(0, kMaxSeconds, kStepSeconds);
   m_field.SetValue(0);

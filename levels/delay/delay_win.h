@@ -10,7 +10,7 @@
 // Reading takes the current value when the stored one is missing or not a
 // finite number, and clamps it to the field's range.
 // Texts: 'CST#' "QVDELAYWIN": 0 the window title, 1 the label. Layout 'LAYO'
-// "QVDELAYWIN": pane 1 the label, 2 the field.
+// "QVDELAYWIN": pane 1 the label (in the text font), 2 the field.
 // Main thread only; the queue lives on the worker and takes the engine lock.
 #pragma once
 

@@ -5,21 +5,35 @@
 // clock, advanced a millisecond at a time.
 #include <gtest/gtest.h>
 
-#include <cstdint>
-#include <string>
+// Before Qt, whose "slots" keyword the engine test support uses as a name.
+#include "tests/support/layout_support.h"
+#include "tests/support/module_support.h"
 
+#include <cstdint>
+#include <cstdlib>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "engine/modules/flow_chart_win.h"
 #include "engine/modules/module_kinds.h"
 #include "engine/modules/module_mgr.h"
+#include "foundation/records/param_list.h"
 #include "foundation/runtime/main_loop.h"
 #include "levels/delay/delay_win.h"
 #include "levels/module_registry.h"
 #include "levels/monitor/monitor_win.h"
 #include "levels/regulator/regulator_win.h"
 #include "levels/test/test_win.h"
+#include "platform/qt/desktop_qt.h"
 #include "platform/qt/qt_event_loop.h"
-#include "tests/support/layout_support.h"
-#include "tests/support/module_support.h"
+#include "ui/dialogs/view_prefs.h"
 #include "ui/panes/ui_root_handler.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QString>
+#include <QWidget>
 
 namespace {
 
@@ -127,6 +141,69 @@ TEST_F(LevelModules, DelayShowsALevelChangeOneAndAHalfSecondsLater) {
   EXPECT_EQ(host.Now() - switched, elapsed);
   EXPECT_GE(elapsed, 1500u - 25u);
   EXPECT_LE(elapsed, 1500u + 25u) << "within one frame at 40 frames/s";
+}
+
+// ---- Fonts
+
+QImage Grab(const LFrame& frame) {
+  return static_cast<platform::qt::QtWindow*>(frame.Window()->Native())->Widget()->grab().toImage();
+}
+
+// The text font the user chooses in the Fonts window shows in the open
+// level module windows (their labels) and in the Flow chart (its module
+// names): each lays out and draws anew in it, and goes back to its old size
+// and look when the choice is cleared. QUORVANE_FONT_SHOTS names a folder
+// that receives each window's picture before, with and after the choice.
+TEST_F(LevelModules, AnotherTextFontRedrawsTheOpenModuleWindowsAndTheFlowChartInIt) {
+  const LRecPtr fonts = LParamList::NewList();
+  CViewPrefs::Instance().SetStore(fonts.get());
+  CFlowChartWin chart(&root, *manager);
+  chart.SetWindowContentRect({100, 100, 100 + 400, 100 + 300});
+  const struct {
+    const char* name;
+    LFrame* frame;
+    bool fits_its_text;  // the window takes the size of its layout
+  } kWindows[] = {
+      {"test", Add<CTestWin>(CTestWin::kKind), true},
+      {"regulator", Add<CRegulatorWin>(CRegulatorWin::kKind), true},
+      {"delay", Add<CDelayWin>(CDelayWin::kKind), true},
+      {"flowchart", &chart, false},
+  };
+  const char* const folder = std::getenv("QUORVANE_FONT_SHOTS");
+  const auto shoot = [&](const char* stage) {
+    std::vector<QImage> pictures;
+    for (const auto& window : kWindows) {
+      pictures.push_back(Grab(*window.frame));
+      if (folder) pictures.back().save(QString("%1/%2-%3.png").arg(folder, window.name, stage));
+    }
+    return pictures;
+  };
+  const auto settle = [&] {
+    Advance(20);
+    QApplication::processEvents();
+  };
+  for (const auto& window : kWindows) window.frame->SelectWindow();
+  settle();
+  const std::vector<QImage> before = shoot("before");
+
+  CViewPrefs::Instance().SetFont(1, {"", "DejaVu Serif", 16.0f, false, false});
+  settle();
+  const std::vector<QImage> serif = shoot("serif");
+
+  CViewPrefs::Instance().SetFont(1, platform::PanelFont{});
+  settle();
+  const std::vector<QImage> again = shoot("again");
+  for (size_t k = 0; k < std::size(kWindows); ++k) {
+    SCOPED_TRACE(kWindows[k].name);
+    if (kWindows[k].fits_its_text) {
+      EXPECT_GT(serif[k].height(), before[k].height()) << "laid out in the taller font";
+    }
+    EXPECT_NE(serif[k], before[k]);
+    EXPECT_EQ(again[k].size(), before[k].size());
+    EXPECT_NE(again[k], serif[k]);
+  }
+  EXPECT_EQ(again.back(), before.back()) << "the Flow chart looks as it did";
+  CViewPrefs::Instance().SetStore(nullptr);
 }
 
 }  // namespace
