@@ -731,10 +731,13 @@ void QtDesktop::OnQtActivated(QtWindow* window) {
 
 void QtDesktop::OnQtDeactivated(QtWindow* window) {
   if (window != m_key || window == m_hiding) return;
+  const QWidget* const active = QApplication::activeWindow();
   // Another of the program's windows takes over: its activation follows.
   for (QtWindow* other : m_order) {
-    if (other != window && other->m_view.get() == QApplication::activeWindow()) return;
+    if (other != window && other->m_view.get() == active) return;
   }
+  // A shared panel serves the key window, which stays key.
+  if (active && active->property(kServingPanelProperty).toBool()) return;
   m_key = nullptr;
   Send(window, WindowEvent::kUnfocus);
   if (m_active == window) {

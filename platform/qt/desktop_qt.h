@@ -14,7 +14,9 @@
 // does, reporting kUnfocus, kDeactivate, kActivate, kFocus in that order;
 // what the window manager does on its own (a click into another window, the
 // application losing the focus) reaches the same rules through Qt's
-// activation events (see kActivationWaitMs). Closing by the window manager reports kClose (queued)
+// activation events (see kActivationWaitMs); a shared panel (font, colour)
+// the user clicks into leaves the key window key, so its menus and key
+// equivalents still reach it. Closing by the window manager reports kClose (queued)
 // and closes nothing; moves and size changes report kPlace once per new
 // rectangle. A size the user drags is offered to the listener and corrected
 // to its answer. Painting fills the area with the window background, then
@@ -68,6 +70,9 @@ class QtEmbeddedWidget;
 // Set on the top-level widget of every window, so services that act on all
 // of them (the cursor) find them among the application's widgets.
 inline constexpr char kWindowViewProperty[] = "quorvaneWindow";
+// Set on the shared panels (fonts, colours; qt_panel_dialog.h): a panel the
+// user works in serves the key window, which stays key.
+inline constexpr char kServingPanelProperty[] = "quorvanePanel";
 
 // The Qt flags of a window of `kind` and `style` (see the header comment).
 Qt::WindowFlags WindowFlagsFor(uint32_t kind, const WindowStyle& style) noexcept;

@@ -2,12 +2,19 @@
 // (qt_panel_dialog.h), reporting every font the user moves to
 // (currentFontChanged). A
 // font whose family the system lacks opens as the application's font at the
-// asked size. QFontDialog offers no text colour.
+// asked size. The panel opens on the face the font really has (the family's
+// regular face, "Book" for DejaVu Sans, when neither bold nor italic), and
+// while the face is not the caller's to change it keeps showing that face:
+// another family chosen shows in its own face of the same boldness and slant.
+// QFontDialog offers no text colour.
 #include <QApplication>
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontDialog>
 #include <QFontInfo>
+#include <QObject>
+#include <QPointer>
+#include <optional>
 
 #include "platform/panels/font_panel.h"
 #include "platform/qt/qt_panel_dialog.h"
@@ -24,6 +31,10 @@ QFont ToQFont(const PanelFont& font) {
   if (font.size > 0.0f) made.setPointSizeF(font.size);
   made.setBold(font.bold);
   made.setItalic(font.italic);
+  // The dialog selects a face by its style name; without one it looks for
+  // "Normal" or "Regular" and, in a family whose regular face has another
+  // name, falls back to the first face it lists, which may be slanted.
+  made.setStyleName(QFontInfo(made).styleName());
   return made;
 }
 
@@ -41,8 +52,14 @@ PanelFont FromQFont(const QFont& font) {
 
 class QtFontPanel final : public FontPanel {
  protected:
-  bool ShowPanel(const PanelFont& font, uint32_t /*attributes*/, bool modal) override {
+  bool ShowPanel(const PanelFont& font, uint32_t attributes, bool modal) override {
+    m_face = (attributes & kFontPanelFace) != 0 ? std::nullopt : std::optional<PanelFont>(font);
     m_dialog.SetAsProgram([&](QFontDialog& dialog) { dialog.setCurrentFont(ToQFont(font)); });
+    QFontDialog& dialog = m_dialog.Get();
+    if (m_watched != &dialog) {
+      m_watched = &dialog;
+      QObject::connect(&dialog, &QFontDialog::currentFontChanged, &dialog, [this](const QFont&) { KeepFace(); });
+    }
     m_dialog.Remember();
     if (!modal) m_dialog.ShowModeless();
     return true;
@@ -52,6 +69,25 @@ class QtFontPanel final : public FontPanel {
   PanelFont RunPanelModal() override { return m_dialog.RunModal(); }
 
  private:
+  // Shows the opening face again after the user moved to another (another
+  // family falls back to its first face when it lacks the one shown).
+  // A family without such a face shows what the dialog chooses.
+  void KeepFace() {
+    if (!m_face || !m_watched || m_keeping) return;
+    const QFont shown = m_watched->currentFont();
+    if (shown.italic() == m_face->italic && (shown.weight() >= QFont::Bold) == m_face->bold) return;
+    PanelFont kept = FromQFont(shown);
+    kept.name.clear();
+    kept.bold = m_face->bold;
+    kept.italic = m_face->italic;
+    m_keeping = true;
+    m_dialog.SetAsProgram([&](QFontDialog& dialog) { dialog.setCurrentFont(ToQFont(kept)); });
+    m_keeping = false;
+  }
+
+  std::optional<PanelFont> m_face;  // the face kept while the caller may not change it
+  QPointer<QFontDialog> m_watched;  // the dialog whose changes KeepFace follows
+  bool m_keeping = false;
   qt::PanelDialog<QFontDialog, QFont, PanelFont> m_dialog{&QFontDialog::currentFontChanged, &QFontDialog::currentFont,
                                                           &FromQFont,
                                                           [this](const PanelFont& font) { Changed(font); }};

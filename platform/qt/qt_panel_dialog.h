@@ -4,6 +4,8 @@
 // loop, so a caller may close the panel from inside its own report). It
 // keeps the value shown last, drops repeated announcements of one change and
 // reports only the changes the user makes, not those the program sets.
+// While the user works in it, the program's key window stays key
+// (kServingPanelProperty, desktop_qt.h).
 // Dialog is the Qt dialog class, Shown what its change signal carries
 // (QColor, QFont), Value the panel's own value (PanelColor, PanelFont).
 // Main thread only.
@@ -14,6 +16,8 @@
 #include <Qt>
 #include <functional>
 #include <utility>
+
+#include "platform/qt/desktop_qt.h"
 
 namespace platform::qt {
 
@@ -37,6 +41,7 @@ class PanelDialog {
     if (!m_dialog) {
       m_dialog = new Dialog;
       m_dialog->setOption(Dialog::DontUseNativeDialog, true);
+      m_dialog->setProperty(kServingPanelProperty, true);
       QObject::connect(m_dialog, m_signal, [this](const Shown& shown) {
         // The dialog may announce one change more than once.
         const Value now = m_convert(shown);

@@ -10,9 +10,11 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QFontDialog>
 #include <QFontMetrics>
 #include <QImage>
 #include <QPixmap>
+#include <QPointer>
 #include <QWidget>
 
 #include "foundation/records/param_list.h"
@@ -22,6 +24,8 @@
 #include "platform/qt/qt_event_loop.h"
 #include "tests/support/layout_support.h"
 #include "ui/dialogs/view_prefs.h"
+#include "ui/menus/menu.h"
+#include "ui/menus/menu_bar.h"
 #include "ui/panes/ui_root_handler.h"
 
 namespace {
@@ -74,6 +78,36 @@ TEST_F(QtViewPrefsDlg, AnotherTextFontLaysTheOpenWindowOutAgainAtExactlyItsNewSi
   QApplication::processEvents();
   EXPECT_EQ(dialog.WindowContentRect().Width(), before.Width()) << "the fixed window shrinks back";
   EXPECT_EQ(dialog.WindowContentRect().Height(), before.Height());
+}
+
+// The font panel the user works in serves the Fonts window: its Close Window
+// stays on offer and closes it, and the panel with it.
+TEST_F(QtViewPrefsDlg, CloseWindowClosesTheFontsWindowWhileTheUserWorksInTheFontPanel) {
+  LWindow::InstallCommandTargetQuery(loop);
+  LMenuBar bar(&root);
+  auto window_menu = std::make_unique<LMenu>(&bar, "Window");
+  LMenu* const menu = window_menu.get();
+  bar.AddMenu(std::move(window_menu));
+  LMenuItem* const close = menu->AddItem(std::make_unique<LMenuItem>(menu, "Close Window", LStdCmd_Close));
+  CViewPrefsDlg dialog(&root, nullptr);
+  dialog.SelectWindow();
+  QApplication::processEvents();
+  dialog.List().FocusCellAt({0, 1});
+  QPointer<QFontDialog> panel;
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (auto* shown = qobject_cast<QFontDialog*>(widget); shown && shown->isVisible()) panel = shown;
+  }
+  ASSERT_NE(panel, nullptr) << "the focused row opened the panel";
+  panel->activateWindow();  // the user clicks into it
+  QApplication::processEvents();
+  ASSERT_EQ(QApplication::activeWindow(), panel);
+
+  RunMenuReadyPass(MenuCommandTarget());
+  EXPECT_TRUE(close->IsEnabled());
+  LMessage(LMenuItem_Selected, close, MenuCommandTarget()).Send();
+  QApplication::processEvents();
+  EXPECT_FALSE(dialog.Window()->IsVisible());
+  EXPECT_FALSE(panel && panel->isVisible());
 }
 
 }  // namespace

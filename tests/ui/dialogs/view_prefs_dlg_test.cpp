@@ -11,6 +11,8 @@
 #include "tests/support/window_support.h"
 #include "ui/dialogs/view_prefs.h"
 #include "ui/draw/font.h"
+#include "ui/menus/menu.h"
+#include "ui/menus/menu_bar.h"
 #include "ui/panes/ui_root_handler.h"
 
 namespace {
@@ -113,6 +115,34 @@ TEST_F(ViewPrefsDlg, ThePanelClosesWhenTheListLosesTheFocusGoesOrItsWindowIsClos
   window_support::Headless(dialog).Report(platform::WindowEvent::kClose);
   EXPECT_FALSE(dialog.Window()->IsVisible()) << "the close box hides the window, which has no buttons";
   EXPECT_FALSE(panel.IsVisible()) << "the window left the screen";
+}
+
+// The window has no buttons: Close Window is how the keyboard or the menu
+// closes it, whether the list, a row's family or nothing has the focus.
+TEST_F(ViewPrefsDlg, CloseWindowIsOfferedAndHidesTheWindow) {
+  LMenuBar bar(&root);
+  auto window_menu = std::make_unique<LMenu>(&bar, "Window");
+  LMenu* const menu = window_menu.get();
+  bar.AddMenu(std::move(window_menu));
+  LMenuItem* const close = menu->AddItem(std::make_unique<LMenuItem>(menu, "Close Window", LStdCmd_Close));
+  CViewPrefsDlg dialog(&root, nullptr);
+  const struct {
+    const char* name;
+    int32_t focused_row;  // -1: nothing focused
+  } kFocus[] = {{"nothing focused", -1}, {"a row's family focused", 2}};
+  for (const auto& c : kFocus) {
+    SCOPED_TRACE(c.name);
+    dialog.SelectWindow();
+    if (c.focused_row >= 0) dialog.List().FocusCellAt({0, c.focused_row});
+    ASSERT_TRUE(dialog.Window()->IsVisible());
+    LHandler* const target = LWindow::CommandTarget(dialog.Window()->Native());
+    ASSERT_NE(target, nullptr);
+    RunMenuReadyPass(target);
+    EXPECT_TRUE(close->IsEnabled());
+    LMessage(LMenuItem_Selected, close, target).Send();
+    EXPECT_FALSE(dialog.Window()->IsVisible());
+    EXPECT_FALSE(panel.IsVisible());
+  }
 }
 
 }  // namespace
