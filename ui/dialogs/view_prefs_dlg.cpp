@@ -1,5 +1,8 @@
 #include "ui/dialogs/view_prefs_dlg.h"
 
+#include <algorithm>
+
+#include "foundation/text/numbers.h"
 #include "foundation/res/res_chain.h"
 #include "ui/dialogs/view_prefs.h"
 #include "ui/draw/font.h"
@@ -12,12 +15,22 @@ constexpr int32_t kWindowStyle = 3;  // titled, closable, fixed size
 // The panel lets the user choose the family and the size, not the face.
 constexpr uint32_t kPanelAttributes = platform::kFontPanelSize;
 
+// Standard font n as the user chose it, else as the drawing layer makes it.
+platform::PanelFont FontInUse(int32_t n) {
+  platform::PanelFont font;
+  if (CViewPrefs::Instance().GetFont(n, font)) return font;
+  const LFont standard(static_cast<platform::FontKind>(n));
+  font.family = standard.FamilyName();
+  font.size = static_cast<float>(standard.PointSize());
+  return font;
+}
+
 }  // namespace
 
 // ---- One row
 
 CVPFontCell::CVPFontCell(LPane* list)
-    : CCellFrame(list), m_label(this, this), m_family(this, this, CTextSlot::kClearable), m_separator(this) {
+    : CCellFrame(list), m_label(this, this), m_family(this, this), m_separator(this) {
   m_family.ChangeState(LPaneState::kFocusRingInside);
   m_family.ChangeState(LPaneState::kFocusOnClick);
   m_layout.Open(LResKey(kViewPrefsCellName), nullptr, kResTypeLayout);
@@ -26,6 +39,39 @@ CVPFontCell::CVPFontCell(LPane* list)
 
 CVPFontCell::~CVPFontCell() = default;
 
+std::string CVPFontCell::FontText(const platform::PanelFont& font) {
+  return font.family + " " + std::string(FormatNum(font.size, CViewPrefs::kPointDecimals).View());
+}
+
+// ---- A row's font
+
+namespace {
+
+// The largest answer of the text pane's own measure over the four standard
+// fonts.
+template <typename Measure>
+int32_t LargestOverFonts(Measure measure) {
+  int32_t largest = 0;
+  for (int32_t kind = 0; kind < CViewPrefs::kFontCount; ++kind) {
+    LTextPane probe(nullptr, nullptr);
+    probe.SetFont(LFont(static_cast<platform::FontKind>(kind)));
+    probe.SetText("M");
+    largest = std::max(largest, measure(probe));
+  }
+  return largest;
+}
+
+}  // namespace
+
+int32_t CVPFamilySlot::PrefWidth(int32_t hint) {
+  if (hint != LTextPane::kHintLetterWidth) return CTextSlot::PrefWidth(hint);
+  return LargestOverFonts([hint](LTextPane& probe) { return probe.PrefWidth(hint); });
+}
+
+int32_t CVPFamilySlot::PrefHeight(int32_t hint) {
+  if (hint == kHintNone || hint == kHintBaseline || hint == kHintBaselineToo) return CTextSlot::PrefHeight(hint);
+  return LargestOverFonts([](LTextPane& probe) { return probe.PrefHeight(kHintOneLine); });
+}
 // ---- The list
 
 CVPFontList::CVPFontList(LPane* parent)
@@ -43,8 +89,8 @@ std::unique_ptr<CCellFrame> CVPFontList::CreateCell() { return std::make_unique<
 bool CVPFontList::LoadCell(CCellFrame& frame, CLPoint position) {
   auto& cell = static_cast<CVPFontCell&>(frame);
   cell.Label().SetText(m_labels.GetString(static_cast<uint32_t>(position.y)).View());
-  platform::PanelFont font;
-  cell.Family().SetText(CViewPrefs::Instance().GetFont(position.y, font) ? font.family : std::string());
+  cell.Family().SetFont(LFont(static_cast<platform::FontKind>(position.y)));
+  cell.Family().SetText(CVPFontCell::FontText(FontInUse(position.y)));
   return true;
 }
 
@@ -55,13 +101,7 @@ int32_t CVPFontList::PrefHeight(int32_t hint) {
 void CVPFontList::OpenPanel() {
   CLPoint row;
   if (!HasFlags(kFocused | kKeyWindow) || !GetFocusCell(row)) return;
-  platform::PanelFont font;
-  if (!CViewPrefs::Instance().GetFont(row.y, font)) {
-    // The font as the drawing layer makes it now.
-    const LFont standard(static_cast<platform::FontKind>(row.y));
-    font.family = standard.FamilyName();
-    font.size = static_cast<float>(standard.PointSize());
-  }
+  platform::PanelFont font = FontInUse(row.y);
   platform::SystemFontPanel().Open(false, font, this, &CVPFontList::FontChosen, kPanelAttributes);
 }
 
@@ -97,8 +137,10 @@ LMessage CVPFontList::Handle(const LMessage& in) {
     CLPoint row;
     auto* const slot = dynamic_cast<CTextSlot*>(in.Origin());
     if (slot && FindCellOf(slot, &row) && slot->Text().empty()) {
-      // No family: the standard font's default again.
-      CViewPrefs::Instance().SetFont(row.y, platform::PanelFont{});
+      // No family: the standard font's default again, which the row shows.
+      platform::PanelFont stored;
+      if (CViewPrefs::Instance().GetFont(row.y, stored)) CViewPrefs::Instance().SetFont(row.y, platform::PanelFont{});
+      UpdateCell(row);
     }
     return LMessage::Empty();
   }

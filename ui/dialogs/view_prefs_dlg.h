@@ -1,9 +1,11 @@
 // The view-preferences window: a list of the four standard fonts, each row
-// a label and the family the user chose (nothing when the font keeps its
-// default). Clicking a row's family opens the font panel for that row; a
+// a label and the font in use, its family and size ("DejaVu Sans 10"; the
+// platform's default when the user chose none), drawn in that font itself.
+// Every row is as tall as the tallest of the four fonts needs. Clicking a
+// row's font opens the font panel for that row; a
 // font chosen there is stored for the row (family and size) and every window
-// lays out again. Clearing the row's family (Delete or Backspace) resets the
-// font to its default.
+// lays out again. Clearing the row's font (Delete or Backspace) resets the
+// font to its default, which the row then shows.
 // The panel follows the list: it is opened for the focused row when the list
 // is focused in the key window, and closed when the list is hidden, leaves
 // the screen or loses the focus, and when the list goes. A font chosen while
@@ -21,6 +23,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "foundation/res/str_list_res.h"
 #include "platform/panels/font_panel.h"
@@ -34,7 +37,17 @@ inline constexpr char kViewPrefsDlgName[] = "CVIEWPREFSDLG";
 inline constexpr char kViewPrefsCellName[] = "CVPFONTCELL";
 inline constexpr char kViewPrefsListName[] = "CVPFONTLIST";
 
-// One row: the font's label and its family.
+// A row's font slot: measures for the widest and tallest of the four
+// standard fonts, so that one row size fits every row.
+class CVPFamilySlot final : public CTextSlot {
+ public:
+  CVPFamilySlot(LHandler* owner, LPane* parent) : CTextSlot(owner, parent, kClearable) {}
+
+  int32_t PrefWidth(int32_t hint) override;
+  int32_t PrefHeight(int32_t hint) override;
+};
+
+// One row: the font's label and the font in use.
 class CVPFontCell final : public CCellFrame {
  public:
   explicit CVPFontCell(LPane* list);
@@ -43,10 +56,13 @@ class CVPFontCell final : public CCellFrame {
   LTextPane& Label() noexcept { return m_label; }
   CTextSlot& Family() noexcept { return m_family; }
 
+  // The text a row shows for a font: its family and size.
+  static std::string FontText(const platform::PanelFont& font);
+
  private:
   LStrListResRef m_layout;
   LTextPane m_label;
-  CTextSlot m_family;
+  CVPFamilySlot m_family;
   CSeparatorPane m_separator;
 };
 

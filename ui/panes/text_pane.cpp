@@ -12,7 +12,11 @@ void LTextPane::Changed(bool changed) {
 
 void LTextPane::SetText(std::string_view text) { Changed(m_style.SetText(text)); }
 
-void LTextPane::SetFont(const LFont& font) { Changed(m_style.SetFont(font)); }
+void LTextPane::SetFont(const LFont& font) {
+  const bool changed = m_style.SetFont(font);
+  if (changed) PlaceText();
+  Changed(changed);
+}
 
 void LTextPane::SetColor(const LHandle<LColorSpec>& color) { Changed(m_style.SetColor(color)); }
 
@@ -28,14 +32,17 @@ void LTextPane::SetLineMode(platform::TextLayoutMode mode) { Changed(m_style.Set
 
 void LTextPane::FrameChanged(const CLRect& old_frame) {
   LPane::FrameChanged(old_frame);
-  m_style.SetRect(Frame());
+  PlaceText();
 }
 
 void LTextPane::StateChanged(LPaneState state) {
   LPane::StateChanged(state);
   // The fonts were made again from the user's choices: the text may now
   // take another size.
-  if (state == LPaneState::kRelayout) Changed(true);
+  if (state == LPaneState::kRelayout) {
+    PlaceText();
+    Changed(true);
+  }
 }
 
 int32_t LTextPane::PrefWidth(int32_t hint) {

@@ -56,7 +56,15 @@ class LTextPane : public LPane {
   int32_t PrefHeight(int32_t hint) override;
   void Draw(LDrawContext& context) override;
 
+ protected:
+  // Where the text goes: the frame by default. Asked again when the frame,
+  // the font or the fonts change.
+  virtual CLRect TextRect() { return Frame(); }
+  // The height of one line in the pane's own font.
+  int32_t LineHeight() const { return m_style.LineHeight(); }
+
  private:
+  void PlaceText() { m_style.SetRect(TextRect()); }
   bool IsMultiLine() const noexcept { return m_style.Mode() != platform::TextLayoutMode::kHanging; }
   void Changed(bool changed);
 

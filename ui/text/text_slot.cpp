@@ -96,6 +96,16 @@ void CTextSlot::StateChanged(LPaneState state) {
   }
 }
 
+CLRect CTextSlot::TextRect() {
+  CLRect rect = Frame();
+  if (m_flags & kNoBorder) return rect;
+  rect.Inset(kTextInset, 0);
+  const int32_t line = LineHeight();
+  if (rect.Height() > line) rect.top += static_cast<int32_t>((rect.Height() - line) / 2);
+  rect.bottom = rect.top + line;
+  return rect;
+}
+
 void CTextSlot::Draw(LDrawContext& context) {
   CLRect inner = Frame();
   if ((m_flags & kNoBorder) == 0) {

@@ -12,6 +12,8 @@
 // 8) clears an editable or clearable slot too. Every change these make sends
 // "CTextSlot_Changed".
 // The focused slot shows its text highlighted (selected-text colours).
+// A bordered slot draws its one line kTextInset pixels in from its left and
+// right edges, centred between its top and bottom.
 // Messages sent (origin the slot, to its owner): "CTextSlot_Click",
 // "CTextSlot_Changed", "LPane_ReqFocus".
 // Main thread only.
@@ -33,6 +35,7 @@ class CTextSlot : public LTextPane {
   static constexpr uint32_t kEditable = 0x1;
   static constexpr uint32_t kClearable = 0x2;
   static constexpr uint32_t kNoBorder = 0x4;
+  static constexpr int32_t kTextInset = 4;  // the border and a gap: the text never touches the box
 
   CTextSlot(LHandler* owner, LPane* parent, uint32_t flags);
 
@@ -48,6 +51,9 @@ class CTextSlot : public LTextPane {
   LMessage Handle(const LMessage& in) override;
   void StateChanged(LPaneState state) override;
   void Draw(LDrawContext& context) override;
+
+ protected:
+  CLRect TextRect() override;
 
  private:
   void ChangeText(std::string_view text);

@@ -69,7 +69,7 @@ TEST_F(QtViewPrefsDlg, AnotherTextFontLaysTheOpenWindowOutAgainAtExactlyItsNewSi
   EXPECT_GT(after.Width(), before.Width()) << "the rows' family columns are measured in the new font";
   CTextSlot& shown = static_cast<CVPFontCell&>(*CCellListPane::CellRef(dialog.List(), {0, 1}, false).Frame()).Family();
   EXPECT_EQ(shown.Frame().Height() - slot_before, grown);
-  EXPECT_EQ(shown.Text(), "DejaVu Serif");
+  EXPECT_EQ(shown.Text(), "DejaVu Serif 20");
   const QImage picture = Grab(dialog);
   EXPECT_EQ(picture.width(), after.Width());
   EXPECT_EQ(picture.height(), after.Height());

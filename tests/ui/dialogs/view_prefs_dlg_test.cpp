@@ -66,7 +66,7 @@ TEST_F(ViewPrefsDlg, AFontChosenForTheFocusedRowIsStoredShownAndKeepsTheFocus) {
   CLPoint focused;
   ASSERT_TRUE(dialog.List().GetFocusCell(focused));
   EXPECT_EQ(focused, (CLPoint{0, 1}));
-  EXPECT_EQ(Row(dialog.List(), 1).Family().Text(), "DejaVu Serif");
+  EXPECT_EQ(Row(dialog.List(), 1).Family().Text(), "DejaVu Serif 16");
   EXPECT_TRUE(panel.IsVisible()) << "the panel stays up";
 
   // Reopened, the panel shows the stored choice.
@@ -90,11 +90,39 @@ TEST_F(ViewPrefsDlg, ClearingARowsFamilyResetsItsFont) {
   CViewPrefsDlg dialog(&root, nullptr);
   Focus(dialog, 3);
   CTextSlot& family = Row(dialog.List(), 3).Family();
-  EXPECT_EQ(family.Text(), "DejaVu Sans Mono");
+  EXPECT_EQ(family.Text(), "DejaVu Sans Mono 9");
   ASSERT_TRUE(family.Perform(platform::TextFieldCommand::kDelete));
   PanelFont stored;
   EXPECT_FALSE(CViewPrefs::Instance().GetFont(3, stored));
-  EXPECT_NE(LFont(platform::FontKind::kUserFixedPitch).FamilyName(), "DejaVu Sans Mono");
+  const LFont fixed(platform::FontKind::kUserFixedPitch);
+  EXPECT_NE(fixed.FamilyName(), "DejaVu Sans Mono");
+  EXPECT_EQ(Row(dialog.List(), 3).Family().Text(),
+            CVPFontCell::FontText({"", fixed.FamilyName(), static_cast<float>(fixed.PointSize()), false, false}))
+      << "the default in use shows again";
+
+  // Clearing a row that keeps its default stores nothing.
+  Focus(dialog, 0);
+  ASSERT_TRUE(Row(dialog.List(), 0).Family().Perform(platform::TextFieldCommand::kDelete));
+  EXPECT_EQ(LParamList::GetSublist(LParamList::GetSublist(list.get(), "fonts"), "0"), nullptr);
+}
+
+// Each row shows the font in use, its family and size, and draws it in that
+// font; a font the user chose shows as chosen.
+TEST_F(ViewPrefsDlg, EachRowShowsItsFontInUseInThatFont) {
+  CViewPrefs::Instance().SetFont(1, {"", "DejaVu Serif", 16.5f, false, false});
+  CViewPrefsDlg dialog(&root, nullptr);
+  for (int32_t row = 0; row < CViewPrefs::kFontCount; ++row) {
+    SCOPED_TRACE(row);
+    const LFont standard(static_cast<platform::FontKind>(row));
+    Focus(dialog, row);  // a live row
+    CTextSlot& family = Row(dialog.List(), row).Family();
+    EXPECT_EQ(family.Font(), standard);
+    const std::string in_use = row == 1 ? "DejaVu Serif 16.5"
+                                        : CVPFontCell::FontText({"", standard.FamilyName(),
+                                                                 static_cast<float>(standard.PointSize()), false, false});
+    EXPECT_EQ(family.Text(), in_use);
+    EXPECT_FALSE(family.Text().empty());
+  }
 }
 
 TEST_F(ViewPrefsDlg, ThePanelClosesWhenTheListLosesTheFocusGoesOrItsWindowIsClosed) {
