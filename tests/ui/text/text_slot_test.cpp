@@ -1,5 +1,6 @@
-// Text slots: a click asks for the focus only when the slot can change, and
-// the focused slot's clipboard commands follow its flags.
+// Text slots: a click asks for the focus only when the slot can change, the
+// focused slot's clipboard commands follow its flags, and a bordered slot
+// keeps its text off the box's edges.
 #include "ui/text/text_slot.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,8 @@
 #include <vector>
 
 #include "foundation/runtime/mouse_state.h"
+#include "platform/headless/recording_draw_context.h"
+#include "ui/draw/draw_context.h"
 #include "platform/system/clipboard.h"
 #include "tests/support/pane_support.h"
 #include "ui/menus/menu.h"
@@ -119,6 +122,38 @@ TEST(TextSlot, CutPasteAndBackspaceChangeTheTextAndSaySo) {
   LMessage(LKeyboard_Char, &keys, &fixture.slot).Send();
   EXPECT_EQ(fixture.slot.Text(), "");
   EXPECT_EQ(fixture.owner.Count(CTextSlot_Changed), 3);
+}
+
+// The text rectangle a slot draws its text in (headless lines are 14 pixels).
+platform::Rect DrawnTextRect(CTextSlot& slot) {
+  platform::headless::RecordingDrawContext surface;
+  LDrawContext context(&surface, CLRegion::Create({0, 0, 200, 100}));
+  slot.Draw(context);
+  for (const platform::headless::DrawCall& call : surface.Calls()) {
+    if (call.kind == platform::headless::DrawCall::Kind::kText) return call.rect;
+  }
+  ADD_FAILURE() << "no text drawn";
+  return {};
+}
+
+TEST(TextSlot, ABorderedSlotDrawsItsLineInsideTheBoxAndCentred) {
+  const struct {
+    const char* name;
+    uint32_t flags;
+    CLRect frame;
+    platform::Rect text;
+  } kCases[] = {
+      {"bordered", CTextSlot::kClearable, {0, 0, 80, 18}, {4, 2, 76, 16}},
+      {"bordered, taller", CTextSlot::kClearable, {10, 20, 90, 50}, {14, 28, 86, 42}},
+      {"bordered, too low for the line", 0, {0, 0, 80, 10}, {4, 0, 76, 14}},
+      {"no border", CTextSlot::kNoBorder, {0, 0, 80, 18}, {0, 0, 80, 18}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    SlotFixture fixture(c.flags);
+    fixture.slot.SetFrame(c.frame);
+    EXPECT_EQ(DrawnTextRect(fixture.slot), c.text);
+  }
 }
 
 }  // namespace
