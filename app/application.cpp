@@ -145,11 +145,15 @@ void CApplication::FirstOpen() {
   m_opened = true;
   WithPrefFile(LPrefFile::Mode::kRead, [&](LPrefStore& store) { ReadPrefs(store); });
   if (m_modules->FlowCount() == 0) m_modules->AddInterface(0);
-  if (m_modules->FlowCount() == 1 && m_modules->Flow(0).chain.Count() == 0) {
-    CreateModule(0, kModuleKindMonitor, {}, 0, nullptr);
+  CModuleWin* default_module = nullptr;
+  if (m_modules->FlowCount() == 1 && m_modules->Flow(0).chain.Count() == 0 &&
+      CreateModule(0, kModuleKindMonitor, {}, 0, nullptr) >= 0) {
+    default_module = m_modules->Flow(0).chain.At(0).window.get();
   }
   m_flow_chart->ShowWindow();
   m_flow_chart->SelectWindow();
+  // A first start shows its default Monitor in front of the Flow chart.
+  if (default_module && m_active_window.IsEmpty()) default_module->SelectWindow();
   if (!m_active_window.IsEmpty()) {
     for (LWindow* window = LWindow::NextInOrder(nullptr); window; window = LWindow::NextInOrder(window)) {
       if (window->GetTitle() == m_active_window) {

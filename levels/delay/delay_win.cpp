@@ -16,7 +16,8 @@ constexpr std::string_view kDelayKey = "dlytm";
 constexpr uint32_t kSecondsPrecision = 2;
 
 // Where a new Delay window opens while the kind has none saved.
-constexpr CLRect kDefaultPlace{470, 600, 470 + 200, 600 + 60};  // below the Test's first place
+// From the Flow chart's top left: below the Test's first place.
+constexpr CLRect kDefaultPlace{420, 540, 420 + 200, 540 + 60};
 
 }  // namespace
 

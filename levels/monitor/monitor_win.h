@@ -59,10 +59,12 @@ class CMonitorWin : public CModuleWin, public CModulePlace<CMonitorWin> {
   static constexpr uint32_t kStatusPeriodMs = 1000;
   static constexpr uint32_t kRedrawPeriodMs = 33;
   static constexpr uint32_t kStateTag = FourCC("MNTR");
-  // Where a new Monitor window opens while the kind has no saved place (right
-  // of the Flow chart's first place, so neither hides the other); the
-  // layout sizes it to the grid of 4 x 2 groups and the status line.
-  static constexpr CLRect kDefaultPlace{470, 60, 1070, 260};
+  // Where a new Monitor window opens while the kind has no saved place,
+  // from the Flow chart's top left (module windows are placed within it):
+  // right of the Flow chart, so neither hides the other on a screen 1024
+  // wide; the layout sizes it to the grid of 4 x 2 groups and the status
+  // line.
+  static constexpr CLRect kDefaultPlace{420, 0, 1020, 200};
   static constexpr int32_t kMaxWindowSize = 16383;  // content, either way
 
   CMonitorWin(LHandler* manager, LPane* window_parent, LAsyncHost* host, CMonDriver* driver);

@@ -15,7 +15,8 @@ constexpr SLevelFieldInfo kFieldInfo[CRegulatorWin::kFieldCount] = {
 };
 
 // Where a new Regulator window opens while the kind has none saved.
-constexpr CLRect kDefaultPlace{740, 360, 740 + 220, 360 + 110};  // right of the Test's first place
+// From the Flow chart's top left: right of the Test's first place.
+constexpr CLRect kDefaultPlace{680, 300, 680 + 220, 300 + 110};
 
 }  // namespace
 

@@ -21,7 +21,8 @@ constexpr SLevelFieldInfo kFieldInfo[CTestWin::kFieldCount] = {
 };
 
 // Where a new Test window opens while the kind has none saved.
-constexpr CLRect kDefaultPlace{470, 360, 470 + 240, 360 + 200};  // below the Monitor's first place
+// From the Flow chart's top left: right of it, below the Monitor's first place.
+constexpr CLRect kDefaultPlace{420, 300, 420 + 240, 300 + 200};
 
 }  // namespace
 

@@ -172,8 +172,10 @@ TEST_F(FlowListTest, AnAbsentInterfaceShowsAsTheSelectedTopItemUntilAnotherIsCho
   EXPECT_EQ(PopupItems(Cell(0).popup), (std::vector<std::string>{" ", "AB"})) << "the extra item is gone";
 }
 
-TEST_F(FlowListTest, ChainRowsNameTheInputTheModulesAndTheOutput) {
+TEST_F(FlowListTest, ColumnsAreTitledWithTheirFlowAndChainRowsNameTheInputTheModulesAndTheOutput) {
   MakeChart();
+  EXPECT_EQ(Cell(0).title.Text(), "Flow 1");
+  EXPECT_EQ(Cell(1).title.Text(), "Flow 2");
   CFlowChainList& chain = Cell(1).chain;
   ASSERT_EQ(chain.Rows(), 4);
   EXPECT_EQ(chain.RowText(0), "Input (no interface)");
