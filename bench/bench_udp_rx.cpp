@@ -7,13 +7,18 @@
 // drops (sent - received, and the kernel's UDP RcvbufErrors counter from
 // /proc/net/snmp before and after), and p50/p99 latency from the send to the
 // handler (both clocks CLOCK_MONOTONIC). The ratio is CPU per datagram against
-// the bare loop of the same case.
+// the bare loop of the same case. The multiplexer's CPU is also split: its
+// client (the worker thread that reads the stream) and its server (the rest
+// of the process, where the server's loop thread reads the port and writes
+// the stream; the bench's own threads only sleep).
 // Runs inside tools/isolated (scripts/bench.sh does not); arguments:
 // --seconds=S per case (default 2), --universes=N to run one count only.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -22,6 +27,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -142,7 +148,24 @@ struct Result {
   uint64_t kernel_drops = 0;
   double p50_ms = 0;
   double p99_ms = 0;
+  // Where a path has two sides: CPU per received datagram of each.
+  double client_cpu_us = -1;
+  double server_cpu_us = -1;
 };
+
+// Starts the sender as a new program image (this one, with --sender=...), not
+// a fork: after a fork every page this process writes first would be copied
+// while the sender lives, a cost that grows with the memory a path uses and
+// is no part of receiving.
+pid_t StartSender(uint16_t port, int universes, bool even, double seconds) {
+  std::string spec = "--sender=" + std::to_string(port) + ":" + std::to_string(universes) + ":" +
+                     (even ? "1" : "0") + ":" + std::to_string(std::lround(seconds * 1000));
+  char program[] = "/proc/self/exe";
+  char* arguments[] = {program, spec.data(), nullptr};
+  pid_t pid = -1;
+  if (posix_spawn(&pid, program, nullptr, nullptr, arguments, environ) != 0) return -1;
+  return pid;
+}
 
 // Runs the sender against `port` while `receive` runs (it returns when `stop`
 // is set), and gathers the figures.
@@ -151,8 +174,7 @@ Result Measure(uint16_t port, int universes, bool even, double seconds, Tally& t
                std::atomic<bool>& stop, Receive receive) {
   const uint64_t drops_before = RcvbufErrors();
   const double cpu_before = CpuSeconds();
-  const pid_t sender = fork();
-  if (sender == 0) RunSender(port, universes, even, seconds);
+  const pid_t sender = StartSender(port, universes, even, seconds);
   std::atomic<bool> sender_done{false};
   std::thread waiter([&] {
     int status;
@@ -294,7 +316,15 @@ Result RecvSockPath(int universes, bool even, double seconds) {
   return result;
 }
 
+double ThreadCpuSeconds(clockid_t clock) {
+  timespec used{};
+  clock_gettime(clock, &used);
+  return static_cast<double>(used.tv_sec) + static_cast<double>(used.tv_nsec) / 1e9;
+}
+
 struct MuxReader : LHandler {
+  std::atomic<bool> has_clock{false};
+  clockid_t worker_clock{};
   LRunLoopThread* worker = nullptr;
   CUdpMux* mux = nullptr;
   Tally* tally = nullptr;
@@ -317,7 +347,12 @@ struct MuxReader : LHandler {
     }
   }
   LMessage Handle(const LMessage& in) override {
-    if (in.Is(LAsyncSignal_X)) Drain();
+    if (!in.Is(LAsyncSignal_X)) return LMessage::Empty();
+    if (!has_clock.load()) {
+      pthread_getcpuclockid(pthread_self(), &worker_clock);
+      has_clock.store(true);
+    }
+    if (mux) Drain();
     return LMessage::Empty();
   }
 };
@@ -338,8 +373,10 @@ Result MuxPath(int universes, bool even, double seconds) {
     reader.mux = &mux;
     mux.Start();
   }
-  for (int k = 0; k < 100 && !mux.IsConnected(); ++k) usleep(10000);
-  if (!mux.IsConnected()) {
+  // Connected, and taken on by the server, which relays nothing before.
+  const auto ready = [&] { return mux.IsConnected() && mux.Server().LinkCount() > 0; };
+  for (int k = 0; k < 100 && !ready(); ++k) usleep(10000);
+  if (!ready()) {
     std::printf("  (multiplexer did not connect)\n");
     return {};
   }
@@ -347,9 +384,17 @@ Result MuxPath(int universes, bool even, double seconds) {
     LHostLock lock(worker);
     reader.Drain();
   }
+  drain.Post();  // learns the worker's CPU clock
+  while (!reader.has_clock.load()) usleep(1000);
+  const double client_before = ThreadCpuSeconds(reader.worker_clock);
   Result result = Measure(kMuxPort, universes, even, seconds, tally, stop, [&] {
     while (!stop.load()) usleep(20000);
   });
+  if (result.received > 0) {
+    const double per = 1e6 / static_cast<double>(result.received);
+    result.client_cpu_us = (ThreadCpuSeconds(reader.worker_clock) - client_before) * per;
+    result.server_cpu_us = result.cpu_per_datagram_us - result.client_cpu_us;
+  }
   LHostLock lock(worker);
   mux.Stop();
   reader.mux = nullptr;
@@ -364,6 +409,12 @@ void Print(const char* path, const Result& result, double bare_cpu) {
               static_cast<unsigned long long>(result.received),
               static_cast<unsigned long long>(lost),
               static_cast<unsigned long long>(result.kernel_drops), result.p50_ms, result.p99_ms);
+  if (result.client_cpu_us >= 0) {
+    std::printf("    %-24s %8.3f us %7.2fx\n", "client (worker thread)", result.client_cpu_us,
+                bare_cpu > 0 ? result.client_cpu_us / bare_cpu : 0.0);
+    std::printf("    %-24s %8.3f us %7.2fx\n", "server (rest of process)", result.server_cpu_us,
+                bare_cpu > 0 ? result.server_cpu_us / bare_cpu : 0.0);
+  }
   std::fflush(stdout);
 }
 
@@ -374,6 +425,15 @@ int main(int argc, char** argv) {
   int only = 0;
   for (int k = 1; k < argc; ++k) {
     const std::string arg = argv[k];
+    unsigned port = 0;
+    int sender_universes = 0;
+    int sender_even = 0;
+    long sender_ms = 0;
+    if (std::sscanf(arg.c_str(), "--sender=%u:%d:%d:%ld", &port, &sender_universes, &sender_even,
+                    &sender_ms) == 4) {
+      RunSender(static_cast<uint16_t>(port), sender_universes, sender_even != 0,
+                static_cast<double>(sender_ms) / 1000);
+    }
     if (arg.rfind("--seconds=", 0) == 0) seconds = std::max(0.5, std::atof(arg.c_str() + 10));
     if (arg.rfind("--universes=", 0) == 0) only = std::atoi(arg.c_str() + 12);
   }

@@ -80,7 +80,7 @@ int CStreamSock::Listen(std::string_view name) {
   return 0;
 }
 
-int CStreamSock::Accept(void* context, Callback callback, std::unique_ptr<CStreamSock>* out) {
+int CStreamSock::Accept(CStreamSock* out) {
   if (!IsOpen()) return 1;
   while (true) {
     const int fd = accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
@@ -97,9 +97,7 @@ int CStreamSock::Accept(void* context, Callback callback, std::unique_ptr<CStrea
       close(fd);
       continue;
     }
-    auto sock = std::make_unique<CStreamSock>(m_host, context, callback);
-    sock->Adopt(fd);
-    *out = std::move(sock);
+    out->Adopt(fd);
     Arm(CSockWatcher::kReadable);
     return 0;
   }
@@ -250,7 +248,7 @@ int CStreamSock::Recv(std::span<uint8_t> buffer) {
 // --- CUdpMuxLink ------------------------------------------------------------
 
 CUdpMuxLink::CUdpMuxLink(std::unique_ptr<CStreamSock> sock)
-    : m_sock(std::move(sock)), m_input(kInputBytes) {}
+    : m_sock(std::move(sock)), m_input(kInputBytes), m_ring(kRingBytes) {}
 
 CUdpMuxLink::CUdpMuxLink(void* context, CStreamSock::Callback callback)
     : CUdpMuxLink(std::make_unique<CStreamSock>(context, callback)) {}
@@ -278,7 +276,6 @@ int CUdpMuxLink::Flush() {
 bool CUdpMuxLink::Append(const CNetAddr& address, std::span<const uint8_t> payload) {
   const size_t length = payload.size();
   if (length > 0xFFFF || kHeaderBytes + length > kRingBytes - m_ring_used) return false;
-  if (m_ring.empty()) m_ring.resize(kRingBytes);
   uint8_t header[kHeaderBytes];
   const uint32_t ip = address.IPv4Address();
   header[0] = static_cast<uint8_t>(ip >> 24);
@@ -328,6 +325,8 @@ uint32_t CUdpMuxLink::MessageLength() const noexcept {
 int CUdpMuxLink::ReadFramed(CNetAddr* address, std::span<const uint8_t>* payload) {
   while (true) {
     const uint32_t buffered = m_have - m_start;
+    if (buffered >= kHeaderBytes && MessageLength() > m_max_payload) return kReadGarbled;
+    // At most kHeaderBytes + 65,535, so the message always fits the buffer.
     const uint32_t need = buffered < kHeaderBytes ? kHeaderBytes : kHeaderBytes + MessageLength();
     if (buffered < need) {
       // Keep the partial message at the front, then read what the stream holds.
@@ -337,7 +336,8 @@ int CUdpMuxLink::ReadFramed(CNetAddr* address, std::span<const uint8_t>* payload
         m_have = buffered;
       }
       const int got = m_sock->Recv({m_input.data() + m_have, kInputBytes - m_have});
-      if (got <= 0) return got;
+      if (got == 0) return 0;
+      if (got < 0) return buffered > 0 ? kReadGarbled : kReadClosed;  // ended inside a message
       m_have += static_cast<uint32_t>(got);
       continue;
     }
@@ -366,19 +366,60 @@ std::string CUdpMuxConfig::DefaultRendezvous() {
   return "quorvane-udpmux-" + std::string(FormatULong(geteuid()).View());
 }
 
+// A connection's server end: its socket's callback finds the server here.
+struct CUdpMuxServer::Link final : CUdpMuxLink {
+  explicit Link(CUdpMuxServer* server)
+      : CUdpMuxLink(std::make_unique<CStreamSock>(&server->m_loop, this,
+                                                  &CUdpMuxServer::OnLinkReady)),
+        owner(server) {}
+  CUdpMuxServer* const owner;
+};
+
 CUdpMuxServer::CUdpMuxServer(const CUdpMuxConfig& config)
     : LHandler(nullptr),
       m_config{config.udp_port,
                config.rendezvous.empty() ? CUdpMuxConfig::DefaultRendezvous() : config.rendezvous},
       m_pass(this, &m_loop),
       m_accept_retry(this, &m_loop),
-      m_udp(&m_loop, this, &CUdpMuxServer::Wake),
-      m_listener(&m_loop, this, &CUdpMuxServer::Wake) {}
+      m_udp(&m_loop, this, &CUdpMuxServer::OnUdpReady),
+      m_listener(&m_loop, this, &CUdpMuxServer::OnListenerReady) {}
 
 CUdpMuxServer::~CUdpMuxServer() { Stop(); }
 
-void CUdpMuxServer::Wake(void* context, uint32_t) {
-  static_cast<CUdpMuxServer*>(context)->m_pass.Post();
+void CUdpMuxServer::OnUdpReady(void* context, uint32_t kind) {
+  auto* self = static_cast<CUdpMuxServer*>(context);
+  if (kind == CUdpRecvSock::kReadable) {
+    // A client whose connect has returned receives what arrives after it,
+    // even while its connection still waits in the listener's queue.
+    self->AcceptAll();
+    self->RelayFromUdp();
+  } else {
+    self->RelayToUdp();  // what waited for room in the port goes on
+  }
+}
+
+void CUdpMuxServer::OnListenerReady(void* context, uint32_t) {
+  static_cast<CUdpMuxServer*>(context)->AcceptAll();
+}
+
+void CUdpMuxServer::OnLinkReady(void* context, uint32_t kind) {
+  auto* link = static_cast<Link*>(context);
+  CUdpMuxServer* self = link->owner;
+  if (!link->Sock().IsOpen()) return;
+  bool broken = false;
+  if (kind == CSockWatcher::kReadable) {
+    // While the port is full the messages wait; its writability reads them.
+    if (self->m_udp.FlushSends() != 0 && self->RelayLink(*link, &broken))
+      self->m_udp.FlushSends();
+  } else {
+    broken = link->Flush() < 0;
+  }
+  if (broken) {
+    // The link cannot go away inside its own socket's callback: closed now,
+    // removed by a pass.
+    link->Reset();
+    self->m_pass.Post();
+  }
 }
 
 LMessage CUdpMuxServer::Handle(const LMessage& in) {
@@ -414,6 +455,7 @@ void CUdpMuxServer::Stop() {
   m_accept_starved = false;
   m_accept_retry.Stop();
   m_links.clear();
+  m_spare_link.reset();
   m_udp.Close();
   m_round_robin = 0;
 }
@@ -430,10 +472,14 @@ uint16_t CUdpMuxServer::BoundPort() {
 
 uint32_t CUdpMuxServer::LinkCount() {
   LHostLock lock(m_loop);
-  return static_cast<uint32_t>(m_links.size());
+  return static_cast<uint32_t>(std::count_if(
+      m_links.begin(), m_links.end(),
+      [](const std::unique_ptr<Link>& link) { return link->Sock().IsOpen(); }));
 }
 
 void CUdpMuxServer::Pass() {
+  std::erase_if(m_links,
+                [](const std::unique_ptr<Link>& link) { return !link->Sock().IsOpen(); });
   if (!m_udp.IsOpen()) return;
   AcceptAll();
   RelayFromUdp();
@@ -442,10 +488,13 @@ void CUdpMuxServer::Pass() {
 
 void CUdpMuxServer::AcceptAll() {
   // Out of descriptors: the listener waits unarmed until the pause is over.
-  if (m_accept_retry.IsWaiting()) return;
+  if (!m_udp.IsOpen() || m_accept_retry.IsWaiting()) return;
+  bool accepted = false;
   while (true) {
-    std::unique_ptr<CStreamSock> sock;
-    const int result = m_listener.Accept(this, &CUdpMuxServer::Wake, &sock);
+    // A connection's socket calls back with its link, so the link comes
+    // first; one that found no connection waits for the next.
+    if (!m_spare_link) m_spare_link = std::make_unique<Link>(this);
+    const int result = m_listener.Accept(&m_spare_link->Sock());
     if (result == 2) {
       if (!m_accept_starved) {
         LogLine(
@@ -454,11 +503,22 @@ void CUdpMuxServer::AcceptAll() {
       }
       m_accept_starved = true;
       m_accept_retry.Start(kAcceptBackoffMs);
-      return;
+      break;
     }
     m_accept_starved = false;
-    if (result != 0) return;
-    m_links.push_back(std::make_unique<CUdpMuxLink>(std::move(sock)));
+    if (result != 0) break;
+    // Capped by the system where it allows less; then bursts take more writes.
+    SetIntOption(m_spare_link->Sock().Descriptor(), SOL_SOCKET, SO_SNDBUF, kLinkSendBufferBytes);
+    m_links.push_back(std::move(m_spare_link));
+    accepted = true;
+  }
+  // A first read arms the new connections for readability.
+  if (accepted) RelayToUdp();
+}
+
+void CUdpMuxServer::FlushLinks() {
+  for (size_t i = m_links.size(); i-- > 0;) {
+    if (m_links[i]->Flush() < 0) m_links.erase(m_links.begin() + static_cast<std::ptrdiff_t>(i));
   }
 }
 
@@ -469,7 +529,7 @@ void CUdpMuxServer::RelayFromUdp() {
     const int got = m_udp.RecvFrom(&source, m_datagram);
     if (got < 0) {
       if (++errors < kUdpErrorRetries) continue;
-      return;
+      break;
     }
     if (got == 0) break;
     const std::span<const uint8_t> datagram(m_datagram, static_cast<size_t>(got));
@@ -477,47 +537,48 @@ void CUdpMuxServer::RelayFromUdp() {
       if (m_links[i]->QueueFramed(source, datagram) < 0)
         m_links.erase(m_links.begin() + static_cast<std::ptrdiff_t>(i));
     }
+    // The end of a batch read from the port: one stream write per client.
+    if (m_udp.QueuedDatagrams() == 0) FlushLinks();
   }
-  for (size_t i = m_links.size(); i-- > 0;) {
-    if (m_links[i]->Flush() < 0) m_links.erase(m_links.begin() + static_cast<std::ptrdiff_t>(i));
+  FlushLinks();
+}
+
+bool CUdpMuxServer::RelayLink(CUdpMuxLink& link, bool* broken) {
+  while (true) {
+    CNetAddr destination;
+    std::span<const uint8_t> payload;
+    const int got = link.ReadFramed(&destination, &payload);
+    if (got < 0) *broken = true;
+    if (got <= 0) return true;
+    if (!m_udp.QueueSend(destination, payload)) {
+      // The slots are full, or the datagram is longer than a slot.
+      if (m_udp.FlushSends() == 0) return false;  // the message waits for writability
+      if (!m_udp.QueueSend(destination, payload) && m_udp.SendTo(destination, payload) == 0)
+        return false;
+    }
+    link.Consume();  // queued, sent, or failed for good and dropped
   }
 }
 
 void CUdpMuxServer::RelayToUdp() {
-  // What the last pass queued goes first; while the socket is full the
-  // messages wait in their links.
+  // What was queued before goes first; while the port is full the messages
+  // wait in their links.
   if (m_udp.FlushSends() == 0) return;
   const size_t count = m_links.size();
   if (count == 0) return;
   const size_t start = m_round_robin % count;
-  std::vector<CUdpMuxLink*> broken;
+  std::vector<Link*> broken;
   bool blocked = false;
   for (size_t visited = 0; visited < count && !blocked; ++visited) {
-    CUdpMuxLink* link = m_links[(start + visited) % count].get();
-    while (true) {
-      CNetAddr destination;
-      std::span<const uint8_t> payload;
-      const int got = link->ReadFramed(&destination, &payload);
-      if (got < 0) broken.push_back(link);
-      if (got <= 0) break;
-      if (!m_udp.QueueSend(destination, payload)) {
-        // The slots are full, or the datagram is longer than a slot.
-        if (m_udp.FlushSends() == 0) {
-          blocked = true;  // the message waits for the next pass
-          break;
-        }
-        if (!m_udp.QueueSend(destination, payload) && m_udp.SendTo(destination, payload) == 0) {
-          blocked = true;
-          break;
-        }
-      }
-      link->Consume();  // queued, sent, or failed for good and dropped
-    }
+    Link* link = m_links[(start + visited) % count].get();
+    bool failed = false;
+    blocked = !RelayLink(*link, &failed);
+    if (failed) broken.push_back(link);
   }
   if (!blocked) m_udp.FlushSends();
   // The next pass starts one link further, so the links take turns being first.
   m_round_robin = start + 1;
-  std::erase_if(m_links, [&](const std::unique_ptr<CUdpMuxLink>& link) {
+  std::erase_if(m_links, [&](const std::unique_ptr<Link>& link) {
     return std::find(broken.begin(), broken.end(), link.get()) != broken.end();
   });
 }
@@ -533,6 +594,7 @@ CUdpMux::CUdpMux(LAsyncHost* host, void* context, Callback callback, const CUdpM
                                              : config.rendezvous),
       m_client(host, this, &CUdpMux::OnClientEvent),
       m_retry(this, host),
+      m_retry_later(this, host),
       m_flush(this, host) {}
 
 CUdpMux::~CUdpMux() {
@@ -556,6 +618,7 @@ void CUdpMux::Start() {
 
 void CUdpMux::Stop() {
   m_state.store(State::kStopped, std::memory_order_release);
+  m_retry_later.Stop();
   m_client.Reset();
   m_server.Stop();
 }
@@ -585,10 +648,19 @@ void CUdpMux::TryStart() {
   }
 }
 
-void CUdpMux::Disconnected() {
+void CUdpMux::Disconnected(bool garbled) {
   State expected = State::kConnected;
-  if (m_state.compare_exchange_strong(expected, State::kIdle, std::memory_order_acq_rel))
+  if (!m_state.compare_exchange_strong(expected, State::kIdle, std::memory_order_acq_rel)) return;
+  if (!garbled) {
     m_retry.Post();
+    return;
+  }
+  if (!m_garbled_logged) {
+    LogLine("UDP multiplexer: the local server sent a garbled stream; connecting again shortly");
+    m_garbled_logged = true;
+  }
+  m_client.Reset();
+  m_retry_later.Start(kGarbledRetryMs);
 }
 
 int CUdpMux::Send(const CNetAddr& destination, std::span<const uint8_t> datagram) {
@@ -607,10 +679,11 @@ int CUdpMux::Receive(CNetAddr* source, std::span<uint8_t> buffer) {
   std::span<const uint8_t> payload;
   const int result = m_client.ReadFramed(source, &payload);
   if (result < 0) {
-    Disconnected();
-    return result;
+    Disconnected(result == CUdpMuxLink::kReadGarbled);
+    return -1;
   }
   if (result == 0) return 0;
+  m_garbled_logged = false;
   const size_t copied = std::min(buffer.size(), payload.size());
   std::memcpy(buffer.data(), payload.data(), copied);
   m_client.Consume();
@@ -633,7 +706,8 @@ void CUdpMux::OnClientEvent(void* context, uint32_t event) {
 }
 
 LMessage CUdpMux::Handle(const LMessage& in) {
-  if (in.Is(LAsyncSignal_X) && in.Origin() == &m_retry) {
+  if ((in.Is(LAsyncSignal_X) && in.Origin() == &m_retry) ||
+      (in.Is(LAsyncTimer_Expire) && in.Origin() == &m_retry_later)) {
     TryStart();
     return LMessage::Empty();
   }

@@ -15,18 +15,25 @@
 //   4  2  UDP port
 //   6  2  payload length n
 //   8  n  the datagram
-// A message with n = 0 is never written; one that arrives is skipped.
-// Bursts cross the stream in few calls: the server reads the UDP port in
-// batches (recvmmsg, udp_batch.h), queues a whole batch for each client and
-// writes it at once, and sends what the clients wrote with sendmmsg; a
-// client queues the sends of one turn and writes them together; a reader
-// takes whatever the stream holds into a 128 KB buffer and hands out the
-// messages from there.
+// A message with n = 0 is never written; one that arrives is skipped. The
+// stream comes from another process and is checked as such: a message longer
+// than its reader allows (the server never relays more than kDatagramBytes),
+// or a stream that ends inside a message, is garbled; the client then drops
+// the connection, logs one line and connects again after a pause.
+// Bursts cross the stream in few calls and few wake-ups: the server's loop
+// reads the UDP port where its readiness is reported, one recvmmsg batch at a
+// time (udp_batch.h), and writes each batch to each client in one stream
+// write (the server's end of a connection asks for a send buffer that holds a
+// whole 4,096-universe frame, where the system allows it); it sends what the
+// clients wrote with sendmmsg. A client queues the sends of one turn and
+// writes them together; a reader takes whatever the stream holds into a
+// 128 KB buffer and hands out the messages from there.
 // Threads: the server's own loop thread reads and relays under its work lock
-// (the server's public calls take that lock from any thread); the user's thread (the worker, under the work lock) calls Start,
-// Stop, Send and Receive, runs the retries and, where the worker offers
-// descriptor sources, reads the client connection in its own poll loop, so
-// the user's callback runs there (else on the socket watcher's thread).
+// (the server's public calls take that lock from any thread); the user's
+// thread (the worker, under the work lock) calls Start, Stop, Send and
+// Receive, runs the retries and, where the worker offers descriptor sources,
+// reads the client connection in its own poll loop, so the user's callback
+// runs there (else on the socket watcher's thread).
 #pragma once
 
 #include <atomic>
@@ -67,14 +74,14 @@ class CStreamSock {
   // when already open), 1 on failure (also when another socket holds the
   // name).
   int Listen(std::string_view name);
-  // Takes one pending connection from a process of our own user as a new
-  // connected socket with the given callback, waiting as the listener does; connections of other users are
-  // closed as they come. 0 with `out` set, or 1 when none is pending; the
+  // Takes one pending connection from a process of our own user into `out`
+  // (Adopt), which then waits as it was made to; connections of other users
+  // are closed as they come. 0 when taken, or 1 when none is pending; the
   // listener is armed again for readability either way. 2 when the process
   // or the system is out of descriptors or memory: the listener is not armed
   // (it would report the same connection at once), so the caller calls
   // Accept again after a pause.
-  int Accept(void* context, Callback callback, std::unique_ptr<CStreamSock>* out);
+  int Accept(CStreamSock* out);
   // Connects to the abstract `name`: 0 connected, 2 in progress (writability
   // follows), 1 failed, also when the listening process is another user's.
   int Connect(std::string_view name);
@@ -120,19 +127,31 @@ class CStreamSock {
   uint64_t m_send_calls = 0;
 };
 
+// The longest datagram the server relays to its clients; longer ones reach
+// them cut to this.
+inline constexpr uint32_t kUdpMuxDatagramBytes = 2048;
+
 // One framed connection: the socket, the bytes read and not yet handed out,
-// and an output ring that absorbs bursts while the peer is slow.
+// and an output ring that absorbs bursts while the peer is slow. Both buffers
+// are allocated and touched when the link is made, so the first burst does
+// not wait for the system to supply their pages.
 class CUdpMuxLink {
  public:
   static constexpr uint32_t kHeaderBytes = 8;
+  // What ReadFramed answers when no message comes: the stream ended between
+  // two messages or failed; or it is garbled (a message longer than the
+  // reader allows, or the stream ended inside a message).
+  static constexpr int kReadClosed = -1;
+  static constexpr int kReadGarbled = -2;
   // As much as a DMX socket's receive buffer holds (udp_batch.h): a whole
   // frame of 4,096 universes arriving at once is passed on, not dropped.
   static constexpr uint32_t kRingBytes = 1u << 22;
   // Room for the longest message and for a burst of short ones per read.
   static constexpr uint32_t kInputBytes = 1u << 17;
   // A queue for one peer that grows past this is written out before more is
-  // queued, so a long batch does not wait for its end.
-  static constexpr uint32_t kFlushAtBytes = 1u << 15;
+  // queued, so a long batch does not wait for its end; a batch of 64
+  // DMX-sized datagrams stays below it and crosses in one write.
+  static constexpr uint32_t kFlushAtBytes = 1u << 17;
 
   explicit CUdpMuxLink(std::unique_ptr<CStreamSock> sock);
   CUdpMuxLink(void* context, CStreamSock::Callback callback);
@@ -154,18 +173,22 @@ class CUdpMuxLink {
   // negative on a stream error.
   int Flush();
   // Reads until one message is complete: n with its address and payload (to
-  // be released with Consume), 0 while incomplete, negative on a stream error.
-  // Empty messages are read and skipped. Reads only when no whole message is
-  // buffered, and then as much as the stream holds.
+  // be released with Consume), 0 while incomplete, kReadClosed or
+  // kReadGarbled. Empty messages are read and skipped. Reads only when no
+  // whole message is buffered, and then as much as the stream holds.
   int ReadFramed(CNetAddr* address, std::span<const uint8_t>* payload);
   void Consume() noexcept;
   uint32_t QueuedBytes() const noexcept { return m_ring_used; }
+  // Incoming messages longer than this are garbled (at most 65,535, the
+  // default).
+  void SetMaxPayload(uint32_t bytes) noexcept { m_max_payload = bytes; }
 
  private:
   uint32_t MessageLength() const noexcept;
   bool Append(const CNetAddr& address, std::span<const uint8_t> payload);
 
   std::unique_ptr<CStreamSock> m_sock;
+  uint32_t m_max_payload = 0xFFFF;
   std::vector<uint8_t> m_input;
   uint32_t m_start = 0;     // where the current incoming message begins
   uint32_t m_have = 0;      // bytes read into m_input
@@ -176,11 +199,15 @@ class CUdpMuxLink {
 };
 
 // The link a copy uses to reach the serving copy, on a socket of its own,
-// read on the user's host where it has a poll loop of its own.
+// read on the user's host where it has a poll loop of its own. The server
+// relays nothing longer than kUdpMuxDatagramBytes: a longer message is
+// garbled.
 class CUdpMuxClient final : public CUdpMuxLink {
  public:
   CUdpMuxClient(LAsyncHost* host, void* context, CStreamSock::Callback callback)
-      : CUdpMuxLink(std::make_unique<CStreamSock>(host, context, callback)) {}
+      : CUdpMuxLink(std::make_unique<CStreamSock>(host, context, callback)) {
+    SetMaxPayload(kUdpMuxDatagramBytes);
+  }
 };
 
 // The rendezvous and port of a multiplexer (tests use their own).
@@ -195,11 +222,16 @@ struct CUdpMuxConfig {
 // The server half, alive in every copy but serving only in the one that holds
 // the port. It runs on a loop thread of its own (run_loop_thread.h): the UDP
 // port, the rendezvous and the client connections are descriptor sources of
-// that loop, so a burst is read and relayed where it arrives.
+// that loop, and each is served in its own readiness callback, so a burst is
+// read and relayed in the turn it arrives, with no system call for the
+// sockets that are not ready.
 class CUdpMuxServer final : public LHandler {
  public:
-  static constexpr uint32_t kDatagramBytes =
-      2048;  // longer datagrams reach the clients cut to this
+  static constexpr uint32_t kDatagramBytes = kUdpMuxDatagramBytes;
+  // The send buffer a connection's server end asks for: a whole frame of
+  // 4,096 universes, so that a burst crosses in a few writes and wake-ups
+  // (the system caps it at net.core.wmem_max).
+  static constexpr int kLinkSendBufferBytes = 4 * 1024 * 1024;
   static constexpr int kStartAttempts = 3;
   static constexpr uint32_t kAttemptPauseMs = 10;
   // The pause before accepting again when out of descriptors.
@@ -222,12 +254,21 @@ class CUdpMuxServer final : public LHandler {
   LMessage Handle(const LMessage& in) override;
 
  private:
-  // Readiness of any of the server's sockets: one pass later in the turn.
-  static void Wake(void* context, uint32_t kind);
+  struct Link;
+  // Readiness of the UDP port, the rendezvous and one connection.
+  static void OnUdpReady(void* context, uint32_t kind);
+  static void OnListenerReady(void* context, uint32_t kind);
+  static void OnLinkReady(void* context, uint32_t kind);
+  // Everything at once: at the start, after the accept pause, and to remove
+  // the connections that broke inside their own callbacks.
   void Pass();
   void AcceptAll();
   void RelayFromUdp();
+  // Every connection's messages in turn, or one connection's.
   void RelayToUdp();
+  // False when the UDP port cannot take more now (the message waits).
+  bool RelayLink(CUdpMuxLink& link, bool* broken);
+  void FlushLinks();
 
   const CUdpMuxConfig m_config;
   // Everything below is guarded by the loop's work lock; the loop outlives
@@ -237,7 +278,8 @@ class CUdpMuxServer final : public LHandler {
   LAsyncTimer m_accept_retry;  // runs while out of descriptors
   CUdpRecvSock m_udp;
   CStreamSock m_listener;
-  std::vector<std::unique_ptr<CUdpMuxLink>> m_links;
+  std::vector<std::unique_ptr<Link>> m_links;
+  std::unique_ptr<Link> m_spare_link;  // made before an accept, kept when none was pending
   size_t m_round_robin = 0;
   bool m_accept_starved = false;  // logged once until an accept gets through again
   uint8_t m_datagram[kDatagramBytes] = {};
@@ -255,6 +297,9 @@ class CUdpMux : public LHandler {
  public:
   enum : uint32_t { kCodeData = 0, kCodeWritable = 1, kCodeFailed = 2 };
   using Callback = void (*)(void* context, uint32_t code);
+  // The pause before connecting again after a garbled stream, so that a
+  // faulty server is not reconnected in a tight loop.
+  static constexpr uint32_t kGarbledRetryMs = 1000;
 
   // `host` is the user's thread (the worker): retries run there, under its
   // work lock.
@@ -273,7 +318,9 @@ class CUdpMux : public LHandler {
   int Send(const CNetAddr& destination, std::span<const uint8_t> datagram);
   // -1 when not connected; 0 when no whole message waits; else the bytes
   // copied (a longer datagram is cut to the buffer). A stream error
-  // disconnects and schedules a retry.
+  // disconnects and schedules a retry; a garbled stream also logs one line
+  // (until a connection carries a message again) and retries after
+  // kGarbledRetryMs.
   int Receive(CNetAddr* source, std::span<uint8_t> buffer);
 
   bool IsConnected() const noexcept {
@@ -303,7 +350,7 @@ class CUdpMux : public LHandler {
   enum class State : uint8_t { kStopped, kIdle, kConnected };
 
   void TryStart();
-  void Disconnected();
+  void Disconnected(bool garbled = false);
   void Notify(uint32_t code) const;
 
   void* const m_context;
@@ -313,5 +360,7 @@ class CUdpMux : public LHandler {
   const std::string m_rendezvous;
   CUdpMuxClient m_client;
   LAsyncSignal m_retry;
-  LAsyncSignal m_flush;  // writes what the turn's sends queued
+  LAsyncTimer m_retry_later;  // the retry after a garbled stream
+  LAsyncSignal m_flush;       // writes what the turn's sends queued
+  bool m_garbled_logged = false;
 };

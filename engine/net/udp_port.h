@@ -191,6 +191,9 @@ class CUdpRecvSock {
   int RecvFrom(CNetAddr* source, std::span<uint8_t> buffer);
   // RecvFrom that also fills `info` (zeros unless EnablePacketInfo is on).
   int RecvMsg(CNetAddr* source, std::span<uint8_t> buffer, PacketInfo* info);
+  // Datagrams of the last batch read from the system that RecvFrom has not
+  // handed out yet: 0 at the end of each batch.
+  size_t QueuedDatagrams() const noexcept { return m_in.Queued(); }
 
   // Binds the socket to one interface, for sending and receiving. Set once:
   // asking again for the same interface answers true, for another false (open

@@ -115,6 +115,56 @@ TEST(UdpMuxLink, FullRingDropsForThisLinkOnlyAndABrokenStreamIsAnError) {
   EXPECT_LT(pair.link.WriteFramed(CNetAddr::IPv4(kLoopback, 6454), datagram), 0);
 }
 
+// The stream comes from another process: a message longer than the reader
+// allows or a stream that ends inside a message is garbled, and stays so;
+// a stream that ends between messages has simply ended.
+TEST(UdpMuxLink, ShortOrOversizedStreamIsGarbledAndACleanEndIsNot) {
+  const auto message = [](uint32_t length, uint32_t payload_bytes) {
+    std::vector<uint8_t> bytes = {
+        0x7F, 0x00, 0x00, 0x01,  // 127.0.0.1
+        0x19, 0x36,              // port 6454
+        static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length),
+    };
+    bytes.resize(bytes.size() + payload_bytes, 0x5A);
+    return bytes;
+  };
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    bool peer_closes;
+    int expected;
+  };
+  const Case cases[] = {
+      {"longest allowed message", message(kUdpMuxDatagramBytes, kUdpMuxDatagramBytes), false,
+       static_cast<int>(kUdpMuxDatagramBytes)},
+      {"one byte longer than allowed", message(kUdpMuxDatagramBytes + 1, 0), false,
+       CUdpMuxLink::kReadGarbled},
+      {"longest length the header holds", message(0xFFFF, 0), false, CUdpMuxLink::kReadGarbled},
+      {"ends inside a header", {0x7F, 0x00, 0x00}, true, CUdpMuxLink::kReadGarbled},
+      {"ends inside a payload", message(4, 2), true, CUdpMuxLink::kReadGarbled},
+      {"ends between messages", {}, true, CUdpMuxLink::kReadClosed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LinkPair pair;
+    pair.link.SetMaxPayload(kUdpMuxDatagramBytes);
+    if (!c.bytes.empty()) pair.PeerWrite(c.bytes);
+    if (c.peer_closes) {
+      close(pair.peer);
+      pair.peer = -1;
+    }
+    CNetAddr address;
+    std::span<const uint8_t> payload;
+    EXPECT_EQ(pair.link.ReadFramed(&address, &payload), c.expected);
+    if (c.expected > 0) {
+      EXPECT_EQ(payload.size(), static_cast<size_t>(c.expected));
+      pair.link.Consume();
+    } else {
+      EXPECT_EQ(pair.link.ReadFramed(&address, &payload), c.expected);  // and stays so
+    }
+  }
+}
+
 // --- The server, in this process, on a rendezvous and a port of its own ---
 
 std::string TestRendezvous(const char* what) {
@@ -548,6 +598,62 @@ TEST(UdpMux, ClientDropsAServerOfAnotherUser) {
   EXPECT_EQ(user.codes[CUdpMux::kCodeFailed].load(), 1);
   ASSERT_EQ(log.size(), 1u);
   EXPECT_NE(log[0].find("user 65534"), std::string::npos);
+}
+
+// A process of our own user that holds the rendezvous and writes what the
+// test tells it to, in place of a server.
+struct FakeServer {
+  int listener = -1;
+  explicit FakeServer(const std::string& name) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path + 1, name.data(), name.size());
+    listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    EXPECT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address),
+                   static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size())),
+              0);
+    EXPECT_EQ(listen(listener, 4), 0);
+  }
+  ~FakeServer() { close(listener); }
+  // A pending connection, or -1 when none waits.
+  int TakeConnection() const { return accept4(listener, nullptr, nullptr, SOCK_CLOEXEC); }
+};
+
+// A garbled stream closes the connection and logs one line; the client
+// connects again only after a pause, and a second garbled stream logs
+// nothing more.
+TEST(UdpMux, GarbledStreamClosesTheConnectionLogsOnceAndRetriesAfterAPause) {
+  const std::string name = TestRendezvous("garbled");
+  FakeServer fake(name);
+  std::vector<std::string> log;
+  SetLogSinkForTesting([&](std::string_view line) { log.emplace_back(line); });
+  MuxUser user({0, name});
+  user.Start();
+  ASSERT_TRUE(user.IsConnected());
+  EXPECT_FALSE(user.mux.IsServing());  // the name is held
+  const uint8_t kTooLong[] = {
+      0x7F, 0x00, 0x00, 0x01,  // 127.0.0.1
+      0x19, 0x36,              // port 6454
+      0x10, 0x00,              // 4,096 bytes: longer than the server ever relays
+  };
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    int connection = -1;
+    ASSERT_TRUE(testutil::WaitUntil([&] { return (connection = fake.TakeConnection()) >= 0; }));
+    ASSERT_EQ(write(connection, kTooLong, sizeof kTooLong), static_cast<ssize_t>(sizeof kTooLong));
+    CNetAddr source;
+    uint8_t buffer[16];
+    EXPECT_EQ(user.ReceiveOne(&source, buffer), -1);
+    EXPECT_FALSE(user.IsConnected());
+    EXPECT_FALSE(user.mux.IsStopped());
+    char byte;
+    EXPECT_EQ(read(connection, &byte, 1), 0);  // the client closed its end
+    EXPECT_LT(fake.TakeConnection(), 0);       // and does not come back at once
+    close(connection);
+  }
+  SetLogSinkForTesting({});
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_NE(log[0].find("garbled"), std::string::npos);
 }
 
 // --- Several running copies, in a network namespace of their own ------------
