@@ -647,7 +647,7 @@ TEST(UdpMux, GarbledStreamClosesTheConnectionLogsOnceAndRetriesAfterAPause) {
     EXPECT_FALSE(user.IsConnected());
     EXPECT_FALSE(user.mux.IsStopped());
     char byte;
-    EXPECT_EQ(read(connection, &byte, 1), 0);  // the client closed its end
+    EXPECT_EQ(recv(connection, &byte, 1, MSG_DONTWAIT), 0);  // the client closed its end
     EXPECT_LT(fake.TakeConnection(), 0);       // and does not come back at once
     close(connection);
   }
