@@ -44,7 +44,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::span<const uint8_t> stream(data + 1, size - 1);
   int fds[2];
   if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, fds) != 0) return 0;
-  CUdpMuxLink link(nullptr, nullptr);
+  // One link for every input (its buffers are large): emptied and given the
+  // new stream, as a client's is when it connects again.
+  static CUdpMuxLink link(nullptr, nullptr);
+  link.Reset();
   link.SetMaxPayload(kUdpMuxDatagramBytes);
   link.Sock().Adopt(fds[0]);
   size_t written = 0;
