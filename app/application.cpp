@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <unordered_set>
 
 #include "engine/modules/flow_chart_win.h"
 #include "engine/modules/module_kinds.h"
@@ -12,6 +13,7 @@
 #include "foundation/prefs/pref_file.h"
 #include "foundation/prefs/pref_node.h"
 #include "foundation/runtime/ext_cmd.h"
+#include "foundation/text/numbers.h"
 #include "foundation/runtime/main_loop.h"
 #include "foundation/runtime/mouse_state.h"
 #include "foundation/threads/run_loop_thread.h"
@@ -47,6 +49,57 @@ bool IsDialogOpen() {
 
 std::string Numbered(std::string_view stem, size_t index) { return std::string(stem) + std::to_string(index); }
 
+// The children of `parent` named `stem` and a number ("module3"), in the
+// order of their numbers; a gap in the numbering skips nothing.
+std::vector<std::string> NumberedChildren(const LPrefNode& parent, std::string_view stem) {
+  std::vector<std::pair<unsigned long, std::string>> found;
+  for (std::string& name : parent.ChildNames()) {
+    if (!name.starts_with(stem)) continue;
+    const std::string_view digits = std::string_view(name).substr(stem.size());
+    if (digits.empty() || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      continue;
+    const LNumScan<unsigned long> number = ScanULong(digits);
+    found.emplace_back(number.value, std::move(name));
+  }
+  std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<std::string> names;
+  names.reserve(found.size());
+  for (auto& entry : found) names.push_back(std::move(entry.second));
+  return names;
+}
+
+// The copy of `node` and what lies below it, each node once and no deeper
+// than `depth` levels; false when something was left out.
+bool ReadCopy(SPrefCopy& copy, const LPrefNode& node, std::unordered_set<uint32_t>& seen, size_t depth) {
+  copy.values.clear();
+  copy.children.clear();
+  node.EnumValues([&](std::string_view key) {
+    std::vector<uint8_t> bytes;
+    uint32_t length = 0;
+    if (node.GetBlob(key, nullptr, length) || length > 0) {
+      bytes.resize(length);
+      uint32_t got = length;
+      if (length > 0) node.GetBlob(key, bytes.data(), got);
+      bytes.resize(got);
+    }
+    copy.values.emplace_back(std::string(key), std::move(bytes));
+    return true;
+  });
+  bool whole = true;
+  for (const std::string& name : node.ChildNames()) {
+    LPrefNode child(const_cast<LPrefNode&>(node), name, LPrefOpen::kFindOnly);
+    if (!child.IsOpen()) continue;
+    if (depth == 0 || !seen.insert(child.NodeNumber()).second) {
+      whole = false;
+      continue;
+    }
+    copy.children.emplace_back();
+    copy.children.back().name = name;
+    whole = ReadCopy(copy.children.back(), child, seen, depth - 1) && whole;
+  }
+  return whole;
+}
+
 bool HoldsCommand(const LMenu& menu, std::string_view command) {
   for (uint32_t index = 0; index < menu.Count(); ++index) {
     if (menu.ItemAt(index)->HasCommand(command)) return true;
@@ -68,28 +121,9 @@ void WithPrefFile(LPrefFile::Mode mode, Work work) {
 
 }  // namespace
 
-void SPrefCopy::Read(const LPrefNode& node) {
-  values.clear();
-  children.clear();
-  node.EnumValues([&](std::string_view key) {
-    std::vector<uint8_t> bytes;
-    uint32_t length = 0;
-    if (node.GetBlob(key, nullptr, length) || length > 0) {
-      bytes.resize(length);
-      uint32_t got = length;
-      if (length > 0) node.GetBlob(key, bytes.data(), got);
-      bytes.resize(got);
-    }
-    values.emplace_back(std::string(key), std::move(bytes));
-    return true;
-  });
-  for (const std::string& name : node.ChildNames()) {
-    LPrefNode child(const_cast<LPrefNode&>(node), name, LPrefOpen::kFindOnly);
-    if (!child.IsOpen()) continue;
-    children.emplace_back();
-    children.back().name = name;
-    children.back().Read(child);
-  }
+bool SPrefCopy::Read(const LPrefNode& node) {
+  std::unordered_set<uint32_t> seen{node.NodeNumber()};
+  return ReadCopy(*this, node, seen, kMaxDepth);
 }
 
 void SPrefCopy::Write(LPrefNode& node) const {
@@ -219,37 +253,61 @@ void CApplication::ReadPrefs(LPrefNode& store) {
     if (m_modules->AddInterface(0) && modules.IsOpen()) ReadModules(0, modules);
     return;
   }
-  for (size_t index = 0;; ++index) {
-    LPrefNode flow(flows, Numbered("flow", index), LPrefOpen::kFindOnly);
-    if (!flow.IsOpen() || !m_modules->AddInterface(index)) break;
+  size_t opened = 0;
+  for (const std::string& name : NumberedChildren(flows, "flow")) {
+    LPrefNode flow(flows, name, LPrefOpen::kFindOnly);
+    if (!flow.IsOpen()) continue;
+    if (opened == kMaxFlowsRead) {
+      m_untouched_flows.push_back(name);
+      continue;
+    }
+    if (!m_modules->AddInterface(opened)) break;
     LStr device;
     flow.GetString("devid", device);
-    if (!device.IsEmpty()) m_modules->SetFlowDevice(index, device.View());
+    if (!device.IsEmpty()) m_modules->SetFlowDevice(opened, device.View());
     LPrefNode modules(flow, "modules", LPrefOpen::kFindOnly);
-    if (modules.IsOpen()) ReadModules(index, modules);
+    if (modules.IsOpen()) ReadModules(opened, modules);
+    ++opened;
+  }
+  if (!m_untouched_flows.empty()) {
+    LogLine("The preferences hold " + std::to_string(opened + m_untouched_flows.size()) + " flows: the first " +
+            std::to_string(opened) + " are opened, the other " + std::to_string(m_untouched_flows.size()) +
+            " are left in the file as they are");
   }
 }
 
 void CApplication::ReadModules(size_t flow, LPrefNode& modules) {
-  for (size_t index = 0;; ++index) {
-    LPrefNode module(modules, Numbered("module", index), LPrefOpen::kFindOnly);
-    if (!module.IsOpen()) break;
-    LStr kind_name;
-    LStr name;
-    module.GetString("kind", kind_name);
-    module.GetString("subid", name);
-    const long suffix = module.GetInt("suffix", 0);
-    const uint32_t kind = ModuleTypeFromName(kind_name.View());
-    LPrefNode param(module, "param", LPrefOpen::kFindOnly);
-    const int32_t position =
-        CreateModule(flow, kind, name.View(), suffix < 0 ? 0u : static_cast<uint32_t>(suffix), &param);
-    if (position >= 0) continue;
-    // Refused: kept as read, to be written back at its place.
+  const uint64_t serial = m_modules->Flow(flow).serial;
+  size_t index = 0;
+  size_t beyond = 0;
+  for (const std::string& module_name : NumberedChildren(modules, "module")) {
+    LPrefNode module(modules, module_name, LPrefOpen::kFindOnly);
+    if (!module.IsOpen()) continue;
+    const size_t position = index++;
+    if (position >= kMaxModulesRead) {
+      ++beyond;
+    } else {
+      LStr kind_name;
+      LStr name;
+      module.GetString("kind", kind_name);
+      module.GetString("subid", name);
+      const long suffix = module.GetInt("suffix", 0);
+      const uint32_t kind = ModuleTypeFromName(kind_name.View());
+      LPrefNode param(module, "param", LPrefOpen::kFindOnly);
+      if (CreateModule(flow, kind, name.View(), suffix < 0 ? 0u : static_cast<uint32_t>(suffix), &param) >= 0)
+        continue;
+    }
+    // Refused, or past the limit: kept as read, to be written back at its place.
     SKeptEntry kept;
-    kept.flow = flow;
-    kept.position = index;
-    kept.node.Read(module);
+    kept.flow = serial;
+    kept.position = position;
+    if (!kept.node.Read(module)) LogLine("The stored module " + module_name + " is damaged: part of it is left out");
     m_kept.push_back(std::move(kept));
+  }
+  if (beyond > 0) {
+    LogLine("A stored flow holds " + std::to_string(index) + " modules: the first " +
+            std::to_string(kMaxModulesRead) + " are opened, the other " + std::to_string(beyond) +
+            " are kept as stored");
   }
 }
 
@@ -275,13 +333,18 @@ void CApplication::WritePrefs(LPrefNode& store) {
     LPrefNode flow_chart(store, "flowchart");
     m_flow_chart->WriteKeys(flow_chart);
   }
-  store.RemoveChild("flows");
   {
+    // Everything under "flows" goes but the flows left as they were read.
     LPrefNode flows(store, "flows");
-    for (size_t index = 0; index < m_modules->FlowCount(); ++index) {
-      LPrefNode flow(flows, Numbered("flow", index));
+    const std::unordered_set<std::string> untouched(m_untouched_flows.begin(), m_untouched_flows.end());
+    for (const std::string& name : flows.ChildNames()) {
+      if (!untouched.contains(name)) flows.RemoveChild(name);
+    }
+    size_t number = 0;
+    for (size_t index = 0; index < m_modules->FlowCount(); ++index, ++number) {
+      while (untouched.contains(Numbered("flow", number))) ++number;
+      LPrefNode flow(flows, Numbered("flow", number));
       flow.PutString("devid", m_modules->Flow(index).name.View());
-      flow.RemoveChild("modules");
       LPrefNode modules(flow, "modules");
       WriteModules(index, modules);
     }
@@ -299,9 +362,10 @@ void CApplication::WriteModules(size_t flow, LPrefNode& modules) {
   // The live modules in chain order, with each kept entry put back at its
   // stored place (or at the end when the flow became shorter).
   const CModuleChain& chain = m_modules->Flow(flow).chain;
+  const uint64_t serial = m_modules->Flow(flow).serial;
   std::vector<const SKeptEntry*> kept;
   for (const SKeptEntry& entry : m_kept) {
-    if (entry.flow == flow) kept.push_back(&entry);
+    if (entry.flow == serial) kept.push_back(&entry);
   }
   std::stable_sort(kept.begin(), kept.end(),
                    [](const SKeptEntry* a, const SKeptEntry* b) { return a->position < b->position; });

@@ -20,7 +20,12 @@
 // A stored module entry that the factory refuses (a kind not built, or one
 // whose definition is missing for now) is kept as it was read, node and all,
 // and written back unchanged at its place among the flow's modules, so that
-// nothing the user made is lost while its kind is unavailable.
+// nothing the user made is lost while its kind is unavailable. Stored flows
+// and modules are read in the order of their numbers, gaps and all, and
+// written back numbered from 0. A start opens at most kMaxFlowsRead flows
+// and kMaxModulesRead modules in a flow, saying so in the log: the modules
+// past them are kept as above, the flows past them are left in the file as
+// they are (the flows written go to the numbers they do not hold).
 // The view preferences live in the settings field 'vwpr'; the menu command
 // "LStdCmd_ViewPref" opens their window, made on first use and kept.
 // Quitting: the quit check remembers the title of the front module window
@@ -45,6 +50,7 @@
 // Main thread only.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -85,13 +91,18 @@ inline constexpr char kPlugInMenuName[] = "PLUGIN";
 inline constexpr char kUserEquipmentMenuName[] = "USEREQ";
 
 // A preference subtree held in memory, as read: the node's values and its
-// children, each named.
+// children, each named. A damaged store may link its nodes in a circle or
+// nest them without end: a node met before is left out, and so is anything
+// deeper than kMaxDepth levels below the top.
 struct SPrefCopy {
+  static constexpr size_t kMaxDepth = 64;
+
   std::string name;  // the node's name under its parent (empty at the top)
   std::vector<std::pair<std::string, std::vector<uint8_t>>> values;
   std::vector<SPrefCopy> children;
 
-  void Read(const LPrefNode& node);
+  // False when something was left out.
+  bool Read(const LPrefNode& node);
   void Write(LPrefNode& node) const;
 };
 
@@ -112,6 +123,10 @@ struct SLastUsedValues {
 class CApplication : public CUIRootHandler {
  public:
   static constexpr std::string_view kDisplayName = "Quorvane";
+  // The most flows, and modules in a flow, a start opens; see the header
+  // comment for the stored ones past them.
+  static constexpr size_t kMaxFlowsRead = 256;
+  static constexpr size_t kMaxModulesRead = 256;
 
   // Builds the main loop over `loop`, then the members (see the header
   // comment) and reads the settings.
@@ -155,9 +170,10 @@ class CApplication : public CUIRootHandler {
   void Switched(bool active) override;
 
  private:
-  // A refused stored entry: its flow, its place in the stored list, its node.
+  // A stored module entry kept as read: its flow (by serial), its place in
+  // the flow's stored list, its node.
   struct SKeptEntry {
-    size_t flow = 0;
+    uint64_t flow = 0;
     size_t position = 0;
     SPrefCopy node;
   };
@@ -178,6 +194,7 @@ class CApplication : public CUIRootHandler {
   std::unique_ptr<CMenuKeyReg> m_menu_keys;
   std::unique_ptr<CViewPrefsDlg> m_view_prefs;
   std::vector<SKeptEntry> m_kept;
+  std::vector<std::string> m_untouched_flows;  // the stored flows past kMaxFlowsRead, left in the file as they are
   SLastUsedValues m_last_used;
   LStr m_active_window;
   bool m_user_equipment_stale = false;  // "USEREQ" is filled again at the next ready pass

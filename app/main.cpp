@@ -86,7 +86,9 @@ int main(int argc, char** argv) {
   RegisterLevelsModules();
   // Layouts, string lists and menus come through the resource chain: the
   // application's container first, then the user's override folder.
-  AddAppResourceSources(DefaultResChain());
+  // Without them there would be nothing to show, and the empty windows'
+  // places would be saved over the user's.
+  if (!AddAppResourceSources(DefaultResChain())) return 1;
 
   SAppSingletons singletons;
   platform::EventLoop::WatchId stop_watch = 0;

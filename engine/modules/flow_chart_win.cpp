@@ -10,6 +10,7 @@
 #include "ui/layout/layout_calc.h"
 #include "ui/menus/menu_bar.h"
 #include "ui/menus/window_menu_bar.h"
+#include "ui/windows/window_placer.h"
 
 namespace {
 
@@ -117,6 +118,6 @@ void CFlowChartWin::WriteKeys(LPrefNode& node) {
 void CFlowChartWin::ReadKeys(LPrefNode& node) {
   std::array<int32_t, 4> rect{};
   if (node.GetRect("wpos", rect) && rect[2] > rect[0] && rect[3] > rect[1]) {
-    SetWindowContentRect(CLRect{rect[0], rect[1], rect[2], rect[3]});
+    SetWindowContentRect(KeptOnScreens(Window(), CLRect{rect[0], rect[1], rect[2], rect[3]}));
   }
 }

@@ -63,6 +63,8 @@ bool SharesPort(const CDmxPortAddr& a, const CDmxPortAddr& b) {
 // A timing request that nobody waits for: it deletes itself when done.
 void DiscardTimingRequest(void*, CDmxTimingReq& request, uint32_t) { delete &request; }
 
+uint64_t g_flow_serials = 0;  // the last serial given to a flow (main thread only)
+
 }  // namespace
 
 // ---- CModuleChain
@@ -126,7 +128,8 @@ std::unique_ptr<CModuleEntry> CModuleChain::Take(size_t position) {
 // ---- CModuleFlow
 
 CModuleFlow::CModuleFlow(LHandler* manager, LAsyncHost* host)
-    : holder1(manager, host), holder2(manager, host), holders{{&holder1, &holder2}, &holder1},
+    : serial(++g_flow_serials),
+      holder1(manager, host), holder2(manager, host), holders{{&holder1, &holder2}, &holder1},
       chain(manager, host, &holders) {}
 
 CModuleFlow::~CModuleFlow() = default;

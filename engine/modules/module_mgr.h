@@ -122,6 +122,7 @@ struct CModuleFlow {
   CModuleFlow(const CModuleFlow&) = delete;
   CModuleFlow& operator=(const CModuleFlow&) = delete;
 
+  const uint64_t serial;  // this flow's own number, never given to another while the program runs
   LStr name;
   CDmxIoH holder1;
   CDmxIoH holder2;

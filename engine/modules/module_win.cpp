@@ -54,7 +54,7 @@ void CModuleWin::PlaceWindow(const CLRect& rect) {
   const CLRect saved = m_saved_place ? *m_saved_place : CLRect{};
   SetBounds(rect);
   if (m_saved_place && !saved.IsEmpty()) {
-    MoveTo(saved);
+    MoveTo(KeptOnScreens(Window(), saved));
     KeepVisibleSpec screens;
     screens.Init();
     KeepWindowVisible(screens, *this);
@@ -81,8 +81,9 @@ void CModuleWin::WriteKeys(LPrefNode& node) {
 void CModuleWin::ReadKeys(LPrefNode& node) {
   const CLRect content = WindowContentRect();
   std::array<int32_t, 4> place{content.left, content.top, content.right, content.bottom};
-  node.GetRect(kModuleWinPosKey, place);
-  MoveTo({place[0], place[1], place[2], place[3]});
+  const CLRect stored{place[0], place[1], place[2], place[3]};
+  MoveTo(node.GetRect(kModuleWinPosKey, place) ? KeptOnScreens(Window(), {place[0], place[1], place[2], place[3]})
+                                               : stored);
 }
 
 void CModuleWin::WriteChunk(LChunkWriter& parent) {

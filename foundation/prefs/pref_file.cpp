@@ -258,27 +258,29 @@ void LPrefFile::OpenForWriting(const LStr& location) {
     case LOldFile::kReadable: {
       if (found.Size() == 0) break;  // nothing to keep
       const bool read_whole = CopyFile(found.Descriptor(), out);
+      // Going back to the start writes out what the copy still buffers: a
+      // full disk shows here, after the last block, or not before reading.
+      out.SetPos(0);
       if (out.Error() != 0) {
-        // The copy could not be written: a store in error, never saved.
+        // The copy could not be written: a store in error, never saved, and
+        // the old file stays as it is (it is not to blame).
+        m_problem.clear();
         m_store = std::make_unique<LPrefStore>(out);
         return;
       }
       if (!read_whole) {
         m_problem = "a read failed";
+      } else if (!ReadPrefHeader(out)) {
+        m_problem = "it has no preferences header";
       } else {
-        out.SetPos(0);
-        if (!ReadPrefHeader(out)) {
-          m_problem = "it has no preferences header";
-        } else {
-          m_store = std::make_unique<LPrefStore>(out);
-          if (m_store->Error() == 0 && m_store->FoundStore()) {
-            ForgetReports(path);
-            return;
-          }
-          if (out.Error() != 0) return;  // our copy failed, not the file
-          m_store.reset();
-          m_problem = "its store is damaged";
+        m_store = std::make_unique<LPrefStore>(out);
+        if (m_store->Error() == 0 && m_store->FoundStore()) {
+          ForgetReports(path);
+          return;
         }
+        if (out.Error() != 0) return;  // our copy failed, not the file
+        m_store.reset();
+        m_problem = "its store is damaged";
       }
       SetAside(path);
       if (m_broken_path.empty()) {

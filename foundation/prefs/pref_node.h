@@ -56,6 +56,9 @@ class LPrefNode {
   LPrefNode& operator=(const LPrefNode&) = delete;
 
   bool IsOpen() const noexcept { return m_handle != nullptr; }
+  // The node's number in its store: the same node, however it was reached,
+  // has the same number (0 for the store itself, or a node not open).
+  uint32_t NodeNumber() const noexcept { return m_handle ? m_handle->node : 0; }
   uint32_t GetMode() const { return NodeMode(); }
 
   // ---- Primitives on this node ----

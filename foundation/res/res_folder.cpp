@@ -33,9 +33,11 @@ std::string_view Stem(std::string_view file_name) {
   return dot == std::string_view::npos || dot == 0 ? file_name : file_name.substr(0, dot);
 }
 
-// The whole file, when it is a regular file of a sane size.
+// The whole file, when it is a regular file of a sane size. Opened without
+// blocking (a FIFO put in a resource folder has no writer and would hold the
+// start for ever) and checked before anything is read.
 std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return std::nullopt;
   struct stat info {};
   std::optional<std::vector<uint8_t>> bytes;
@@ -242,18 +244,38 @@ LStr ResOverrideFolderLocation() {
   return support.IsEmpty() ? LStr() : JoinPath(support, "resources");
 }
 
-void AddAppResourceSources(LResChain& chain) {
+bool AddAppResourceSources(LResChain& chain) {
   const LStr container = AppResourceFileLocation();
   auto file = container.IsEmpty() ? nullptr : std::make_unique<LResFile>(container);
+  const LStr shared = GetSharedSupportPath("");
+  if (!file || !file->IsOpen()) {
+    // Without the container, the authored tree must be there instead.
+    const std::optional<std::string> shared_path = LocationToPath(shared);
+    bool tree = false;
+    if (shared_path) {
+      for (const auto& entry : SortedEntries(*shared_path)) {
+        std::error_code status;
+        if (ResTypeFromFolderName(entry.path().filename().string()) && entry.is_directory(status)) tree = true;
+      }
+    }
+    if (!tree) {
+      LogLine("The application's resources cannot be found: " +
+              (container.IsEmpty() ? std::string("there is no resource file ") + kAppResourceFileName
+                                   : "the resource file " + container.ToString() + " is damaged") +
+              " and there is no resource folder in " + shared_path.value_or(shared.ToString()));
+      return false;
+    }
+  }
   if (file && file->IsOpen()) {
     chain.Add(std::move(file));
   } else {
     if (file)
       LogLine("The resource file " + container.ToString() +
               " is damaged; reading the resource folder instead");
-    chain.Add(std::make_unique<LResFolderSource>(GetSharedSupportPath("")));
+    chain.Add(std::make_unique<LResFolderSource>(shared));
   }
   chain.Add(FindLocalizer(LocalizersFolder(), nullptr, LBundleInfo().Version()));
   const LStr override_folder = ResOverrideFolderLocation();
   if (!override_folder.IsEmpty()) chain.Add(std::make_unique<LResFolderSource>(override_folder));
+  return true;
 }

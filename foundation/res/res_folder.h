@@ -70,5 +70,7 @@ LStr ResOverrideFolderLocation();
 // Adds the application's sources to the chain: the container (or, without
 // one, the authored tree in the shared data folder), the localizer chosen
 // for the user's language (localizer.h) when there is one, then the override
-// folder.
-void AddAppResourceSources(LResChain& chain);
+// folder. False, with the chain left alone, when neither the container nor
+// a resource tree (a type folder in the shared data folder) can be found:
+// the program has no menus, layouts or texts to show and should not start.
+bool AddAppResourceSources(LResChain& chain);

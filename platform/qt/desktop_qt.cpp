@@ -411,7 +411,7 @@ bool QtWindow::IsVisible() const { return m_view->isVisible(); }
 
 Rect QtWindow::ContentRect() const {
   QRect content = m_view->geometry();
-  content.setTop(content.top() + m_top_inset);
+  content.setTop(Saturate(int64_t{content.top()} + m_top_inset));
   return ToRect(content);
 }
 
@@ -452,7 +452,7 @@ void QtWindow::SetMenuBarWidget(QWidget* bar) {
     if (widget && widget != bar && !widget->isWindow()) widget->move(widget->pos() + QPoint(0, delta));
   }
   QRect outer = content;
-  outer.setTop(content.top() - inset);
+  outer.setTop(Saturate(int64_t{content.top()} - inset));
   m_placing = true;
   if (!m_style.IsResizable()) m_view->setFixedSize(outer.size());
   m_view->setGeometry(outer);
@@ -471,7 +471,7 @@ Rect QtWindow::FrameRectForContent(const Rect& content) const {
 void QtWindow::SetContentRect(const Rect& content) {
   m_placing = true;
   QRect rect = ToQRect(content);
-  rect.setTop(rect.top() - m_top_inset);
+  rect.setTop(Saturate(int64_t{rect.top()} - m_top_inset));
   if (!m_style.IsResizable()) m_view->setFixedSize(rect.size());
   m_view->setGeometry(rect);
   m_placing = false;

@@ -480,6 +480,49 @@ TEST_F(ApplicationStart, AStoredModuleOfAKindNotOfferedIsKeptUnchangedAtItsPlace
   file.Close();
 }
 
+// Flows deleted before the quit leave no node behind, and each kept entry of
+// a kind not offered goes with its own flow, wherever that flow moved to (or
+// away with it when it was deleted).
+TEST_F(ApplicationStart, DeletedFlowsLeaveNoNodeAndKeptModulesStayWithTheirFlow) {
+  {
+    LPrefFile file;
+    file.Open(kPrefFileName, LPrefFile::Mode::kWrite);
+    ASSERT_TRUE(file.IsOpen());
+    LPrefNode flows(file.Store(), "flows");
+    const char* const kinds[] = {"Monitor", "Console", "Console", "Monitor"};
+    for (size_t index = 0; index < 4; ++index) {
+      LPrefNode flow(flows, "flow" + std::to_string(index));
+      LPrefNode modules(flow, "modules");
+      LPrefNode module(modules, "module0");
+      module.PutString("kind", kinds[index]);
+      module.PutString("subid", "in flow " + std::to_string(index));
+    }
+    ASSERT_EQ(file.Close(), 0u);
+  }
+  {
+    CApplication& application = Start();
+    ASSERT_EQ(application.Modules().FlowCount(), 4u);
+    application.Modules().RemoveFlow(1);   // its Console goes with it
+    application.Modules().MoveFlow(1, 0);  // the other Console's flow comes first
+    Stop();
+  }
+  {
+    LPrefFile file;
+    file.Open(kPrefFileName, LPrefFile::Mode::kRead);
+    ASSERT_TRUE(file.IsOpen());
+    LPrefStore& store = file.Store();
+    EXPECT_EQ(StringAt(store, {"flows", "flow0", "modules", "module0"}, "subid"), "in flow 2");
+    EXPECT_EQ(StringAt(store, {"flows", "flow0", "modules", "module0"}, "kind"), "Console");
+    EXPECT_EQ(StringAt(store, {"flows", "flow1", "modules", "module0"}, "kind"), "Monitor");
+    EXPECT_EQ(StringAt(store, {"flows", "flow2", "modules", "module0"}, "kind"), "Monitor");
+    LPrefNode flows(store, "flows", LPrefOpen::kFindOnly);
+    EXPECT_EQ(flows.ChildNames(), (std::vector<std::string>{"flow0", "flow1", "flow2"}));
+    file.Close();
+  }
+  CApplication& application = Start();
+  EXPECT_EQ(application.Modules().FlowCount(), 3u);
+}
+
 TEST_F(ApplicationStart, ANewMonitorOpensWhereTheLastOneWasBeforeTheRestartAndOtherGroupsAreKept) {
   CLRect moved;
   {

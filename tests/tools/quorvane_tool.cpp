@@ -27,7 +27,15 @@
 //                                            saying why when the file cannot be read
 //   quorvane-tool prefs dump                 every value of the preferences file, one a line:
 //                                            node path/key = "bytes" (\" \\ and \xNN for
-//                                            control bytes); fails when it cannot be read
+//                                            control bytes); fails when it cannot be read. A
+//                                            node reached a second time (a damaged store
+//                                            linking its nodes in a circle) is shown once,
+//                                            with a line on stderr
+//   quorvane-tool prefs load                 writes the values of lines in the dump's form,
+//                                            read from stdin, making the nodes they name
+//   quorvane-tool prefs make-cycle PATH      damages the file on purpose: gives the node at
+//                                            PATH a child through which the node is reached
+//                                            again below itself
 //   quorvane-tool prefs put PATH TEXT        stores TEXT as the bytes of the value PATH
 //                                            (node path/key, as dump prints it) of an existing
 //                                            node: "1 " for the integer 1, "10 20 30 40 " for
@@ -41,12 +49,16 @@
 // 2 a usage error.
 #include <sys/stat.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string_view>
+#include <iostream>
 #include <string>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "engine/serial/serial_enum.h"
@@ -83,8 +95,8 @@ int Usage() {
       "       quorvane-tool serial list [SYSFS_TTY_ROOT DEVICE_ROOT]\n"
       "       quorvane-tool chunks dump FILE\n"
       "       quorvane-tool png hotspot FILE | set-hotspot IN X Y OUT\n"
-      "       quorvane-tool prefs init | set-named NAME VALUE | get-named NAME | dump\n"
-      "       quorvane-tool prefs put NODE/KEY TEXT | remove NODE/KEY\n",
+      "       quorvane-tool prefs init | set-named NAME VALUE | get-named NAME | dump | load\n"
+      "       quorvane-tool prefs put NODE/KEY TEXT | remove NODE/KEY | make-cycle PATH\n",
       stderr);
   return 2;
 }
@@ -356,37 +368,206 @@ int PngCommand(int argc, char** argv) {
   return 0;
 }
 
-// The values of `node` and then of its children, depth first in stored order,
-// each line prefixed with the node's path.
-void DumpPrefNode(const LPrefNode& node, const std::string& path) {
-  node.EnumValues([&](std::string_view key) {
-    uint32_t length = 0;
-    node.GetBlob(key, nullptr, length);
-    std::string bytes(length, '\0');
-    node.GetBlob(key, reinterpret_cast<uint8_t*>(bytes.data()), length);
-    bytes.resize(length);
-    std::string shown;
-    for (const char byte : bytes) {
-      const auto code = static_cast<unsigned char>(byte);
-      if (byte == '"' || byte == '\\') {
-        shown += '\\';
-        shown += byte;
-      } else if (code < 0x20 || code == 0x7f) {
-        const char digits[] = "0123456789abcdef";
-        shown += "\\x";
-        shown += digits[code >> 4];
-        shown += digits[code & 0xf];
-      } else {
-        shown += byte;
+// The values of the store's nodes, each node's before its children's, depth
+// first in stored order, each line prefixed with the node's path. Children
+// are reached by name, as the application reaches them; a node reached a
+// second time is shown once. No recursion: a chain of any depth prints.
+void DumpPrefStore(LPrefDb& db) {
+  std::vector<std::pair<uint32_t, std::string>> pending{{LPrefDb::kRoot, ""}};
+  std::unordered_set<uint32_t> seen{LPrefDb::kRoot};
+  while (!pending.empty()) {
+    const auto [node, path] = std::move(pending.back());
+    pending.pop_back();
+    LStr key;
+    for (uint32_t index = 0; db.KeyAt(node, index, key); ++index) {
+      uint32_t length = 0;
+      db.GetValue(node, key.View(), nullptr, length);
+      std::string bytes(length, '\0');
+      db.GetValue(node, key.View(), reinterpret_cast<uint8_t*>(bytes.data()), length);
+      bytes.resize(length);
+      std::string shown;
+      for (const char byte : bytes) {
+        const auto code = static_cast<unsigned char>(byte);
+        if (byte == '"' || byte == '\\') {
+          shown += '\\';
+          shown += byte;
+        } else if (code < 0x20 || code == 0x7f) {
+          const char digits[] = "0123456789abcdef";
+          shown += "\\x";
+          shown += digits[code >> 4];
+          shown += digits[code & 0xf];
+        } else {
+          shown += byte;
+        }
+      }
+      std::printf("%s%s = \"%s\"\n", path.c_str(), key.ToString().c_str(), shown.c_str());
+    }
+    std::vector<std::pair<uint32_t, std::string>> children;
+    for (uint32_t index = 0;; ++index) {
+      const uint32_t listed = db.ChildAt(node, index);
+      if (listed == 0) break;
+      const std::string name = db.NodeName(listed).ToString();
+      const uint32_t child = db.FindChild(node, name);
+      if (child == 0) continue;
+      if (!seen.insert(child).second) {
+        std::fprintf(stderr, "%s%s/ is reached a second time and shown once\n", path.c_str(), name.c_str());
+        continue;
+      }
+      children.emplace_back(child, path + name + "/");
+    }
+    pending.insert(pending.end(), children.rbegin(), children.rend());
+  }
+}
+
+// The node a path of child names ("a/b/c") leads to: made when missing with
+// `make`, otherwise 0 when missing.
+uint32_t PrefNodeAt(LPrefDb& db, std::string_view path, bool make) {
+  uint32_t node = LPrefDb::kRoot;
+  while (!path.empty()) {
+    const size_t slash = path.find('/');
+    const std::string_view name = path.substr(0, slash);
+    path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+    if (name.empty()) continue;
+    node = make ? db.CreateChild(node, name) : db.FindChild(node, name);
+    if (node == 0) return 0;
+  }
+  return node;
+}
+
+// A dump line's value text back to its bytes; false when malformed.
+bool UnescapeDumped(std::string_view text, std::vector<uint8_t>& bytes) {
+  auto hex = [](char c) {
+    return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+  };
+  for (size_t at = 0; at < text.size(); ++at) {
+    if (text[at] != '\\') {
+      bytes.push_back(static_cast<uint8_t>(text[at]));
+    } else if (at + 1 < text.size() && (text[at + 1] == '"' || text[at + 1] == '\\')) {
+      bytes.push_back(static_cast<uint8_t>(text[++at]));
+    } else if (at + 3 < text.size() && text[at + 1] == 'x' && hex(text[at + 2]) >= 0 && hex(text[at + 3]) >= 0) {
+      bytes.push_back(static_cast<uint8_t>(hex(text[at + 2]) * 16 + hex(text[at + 3])));
+      at += 3;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Lines in the dump's form from stdin, written into the store.
+bool LoadPrefLines(LPrefDb& db) {
+  std::string line;
+  for (size_t number = 1; std::getline(std::cin, line); ++number) {
+    if (line.empty()) continue;
+    const size_t equals = line.find(" = \"");
+    const size_t slash = equals == std::string::npos ? std::string::npos : line.rfind('/', equals);
+    std::vector<uint8_t> bytes;
+    if (equals == std::string::npos || line.back() != '"' || line.size() < equals + 5 ||
+        !UnescapeDumped(std::string_view(line).substr(equals + 4, line.size() - equals - 5), bytes)) {
+      std::fprintf(stderr, "line %zu is no \"path/key = \\\"value\\\"\" line\n", number);
+      return false;
+    }
+    const std::string_view path = slash == std::string::npos ? std::string_view() : std::string_view(line).substr(0, slash);
+    const std::string_view key = std::string_view(line).substr(slash == std::string::npos ? 0 : slash + 1,
+                                                               equals - (slash == std::string::npos ? 0 : slash + 1));
+    const uint32_t node = PrefNodeAt(db, path, true);
+    if ((node == 0 && !path.empty()) || !db.PutValue(node, key, bytes)) {
+      std::fprintf(stderr, "line %zu could not be stored\n", number);
+      return false;
+    }
+  }
+  return true;
+}
+
+// Gives the node `target` a child whose child list names `target` again, at
+// a number the lookup of that name from the child reaches: the numbers from
+// where the lookup starts up to `target` are filled with empty records (the
+// lookup steps over them). The store numbers a child by a hash that is the
+// bits of the parent's number and the name (each byte least significant bit
+// first) read as one number modulo 2^31 - 1, so the child's name is solved
+// for rather than searched. False when no such child could be made.
+bool MakePrefCycle(LPrefDb& db, uint32_t target) {
+  constexpr uint64_t kModulus = 0x7FFFFFFF;  // the store's hash modulus
+  constexpr uint32_t kMaxRun = 4096;
+  constexpr size_t kFree = 5;  // name bytes solved for, after "loop"
+  const std::string target_name = db.NodeName(target).ToString();
+  if (target == 0 || target_name.empty()) return false;
+  auto key_of = [](uint32_t node) {
+    return std::array<uint8_t, 4>{static_cast<uint8_t>(node >> 24), static_cast<uint8_t>(node >> 16),
+                                  static_cast<uint8_t>(node >> 8), static_cast<uint8_t>(node)};
+  };
+  auto reversed = [](uint64_t byte) {
+    uint64_t out = 0;
+    for (int bit = 0; bit < 8; ++bit) out |= ((byte >> bit) & 1u) << (7 - bit);
+    return out;
+  };
+  // The bytes of a value, most significant first, each read bit-reversed.
+  auto bits_of = [&](uint64_t value, size_t bytes) {
+    uint64_t out = 0;
+    for (size_t index = 0; index < bytes; ++index) out = (out << 8) | reversed((value >> (8 * (bytes - 1 - index))) & 0xFF);
+    return out;
+  };
+  auto times_power = [&](uint64_t value, uint64_t exponent) {  // value * 2^exponent mod the modulus
+    value %= kModulus;
+    for (uint64_t step = 0; step < exponent % 31; ++step) value = (value * 2) % kModulus;
+    return value;
+  };
+  auto has_record = [&](uint32_t node) {
+    uint32_t size = 0;
+    return db.Tree().GetSize(key_of(node), size);
+  };
+  const std::string prefix = "loop";
+  const uint64_t name_bits = [&] {
+    uint64_t h = 0;
+    for (const char c : target_name) h = (h * 256 + reversed(static_cast<uint8_t>(c))) % kModulus;
+    return h;
+  }();
+  uint64_t prefix_bits = 0;
+  for (const char c : prefix) prefix_bits = (prefix_bits * 256 + reversed(static_cast<uint8_t>(c))) % kModulus;
+  for (uint32_t below = 0; below < kMaxRun && below < target; ++below) {
+    const uint32_t start = target - below;
+    // The child's number whose lookup of the target's name starts there.
+    const uint64_t wanted =
+        times_power(start + kModulus - name_bits, 31 * 8 - (8 * target_name.size()) % 31);
+    for (uint64_t wide = wanted; wide < (uint64_t{1} << 32); wide += kModulus) {
+      const uint64_t child = bits_of(wide, 4);
+      if (child == 0 || child > 0x7FFFFFFE || (child >= start && child <= target) || has_record(child)) continue;
+      // The free bytes of the name that number the child so.
+      const uint64_t head = (times_power(bits_of(target, 4), 8 * (prefix.size() + kFree)) +
+                             times_power(prefix_bits, 8 * kFree)) % kModulus;
+      const uint64_t rest = (child + kModulus - head) % kModulus;
+      for (uint64_t free_bits = rest; free_bits < (uint64_t{1} << (8 * kFree)); free_bits += kModulus) {
+        std::string name = prefix;
+        bool plain = true;
+        for (size_t index = 0; index < kFree; ++index) {
+          const auto c = static_cast<char>(reversed((free_bits >> (8 * (kFree - 1 - index))) & 0xFF));
+          plain = plain && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'));
+          name += c;
+        }
+        if (!plain || LPrefDb::HashName(target, name) % kModulus != child) continue;
+        if (db.CreateChild(target, name) != child) return false;
+        for (uint32_t node = start; node < target; ++node) {
+          if (!has_record(node) && !db.Tree().Put(key_of(node), {})) return false;
+        }
+        uint32_t size = 0;
+        if (!db.Tree().GetSize(key_of(child), size)) return false;
+        std::vector<uint8_t> record(size);
+        uint32_t length = size;
+        if (!db.Tree().Get(key_of(child), record.data(), length) || length < 4) return false;
+        const uint32_t name_length = (uint32_t{record[0]} << 8) | record[1];
+        const uint32_t count = (uint32_t{record[2]} << 8) | record[3];
+        const size_t children_end = 4 + name_length + 4 * size_t{count};
+        const std::array<uint8_t, 4> link = key_of(target);
+        record.insert(record.begin() + static_cast<std::ptrdiff_t>(children_end), link.begin(), link.end());
+        record[2] = static_cast<uint8_t>((count + 1) >> 8);
+        record[3] = static_cast<uint8_t>(count + 1);
+        if (!db.Tree().Put(key_of(static_cast<uint32_t>(child)), record)) return false;
+        db.IsNode(target);  // the store's one-record cache held the child as it was
+        return db.FindChild(static_cast<uint32_t>(child), target_name) == target;
       }
     }
-    std::printf("%s%.*s = \"%s\"\n", path.c_str(), static_cast<int>(key.size()), key.data(), shown.c_str());
-    return true;
-  });
-  for (const std::string& name : node.ChildNames()) {
-    LPrefNode child(const_cast<LPrefNode&>(node), name, LPrefOpen::kFindOnly);
-    if (child.IsOpen()) DumpPrefNode(child, path + name + "/");
   }
+  return false;
 }
 
 // "prefs put" and "prefs remove": one value of an existing node, changed in
@@ -437,11 +618,31 @@ int PrefsCommand(int argc, char** argv) {
                    file.Problem().empty() ? "there is no preferences file" : file.Problem().c_str());
       return 1;
     }
-    DumpPrefNode(file.Store(), "");
+    DumpPrefStore(file.Store().Db());
     const bool damaged = file.Store().Error() != 0;
     file.Close();
     if (damaged) {
       std::fputs("the preferences could not be read: its store is damaged\n", stderr);
+      return 1;
+    }
+    return 0;
+  }
+  const bool load = argc == 1 && std::strcmp(argv[0], "load") == 0;
+  const bool cycle = argc == 2 && std::strcmp(argv[0], "make-cycle") == 0;
+  if (load || cycle) {
+    LPrefFile file;
+    file.Open(kPrefFileName, LPrefFile::Mode::kWrite);
+    LPrefDb& db = file.Store().Db();
+    bool done = false;
+    if (load) {
+      done = LoadPrefLines(db);
+    } else {
+      const uint32_t target = PrefNodeAt(db, argv[1], false);
+      done = target != 0 && MakePrefCycle(db, target);
+      if (!done) std::fprintf(stderr, "no cycle could be made at %s\n", argv[1]);
+    }
+    if (file.Close() != 0 || !done) {
+      std::fputs("the preferences file could not be written\n", stderr);
       return 1;
     }
     return 0;

@@ -133,3 +133,29 @@ void KeepWindowVisible(const KeepVisibleSpec& desc, LFrame& frame) {
   moved.Offset(Saturate32(x - x0), Saturate32(y - y0));
   frame.SetWindowContentRect(moved);
 }
+
+CLRect KeptOnScreens(const LWindow* window, const CLRect& content) {
+  const std::vector<platform::Screen> screens = platform::SystemDesktop().Screens();
+  if (screens.empty()) return content;
+  const platform::Screen* screen = platform::ScreenOfRect(screens, ToPlatform(content));
+  if (!screen) screen = &screens.front();
+  const CLRect area = FromPlatform(screen->visible);
+  // The decoration, measured around a plain rectangle: the stored one may be
+  // too far out for the frame around it to be told.
+  constexpr int32_t kProbe = 100;
+  const CLRect probe{0, 0, kProbe, kProbe};
+  const CLRect decorated = window ? window->FrameRectForContent(probe) : probe;
+  const int64_t left_inset = std::max<int64_t>(0, -int64_t{decorated.left});
+  const int64_t top_inset = std::max<int64_t>(0, -int64_t{decorated.top});
+  const int64_t right_inset = std::max<int64_t>(0, int64_t{decorated.right} - kProbe);
+  const int64_t bottom_inset = std::max<int64_t>(0, int64_t{decorated.bottom} - kProbe);
+  const int64_t room_width = std::max<int64_t>(0, area.Width() - left_inset - right_inset);
+  const int64_t room_height = std::max<int64_t>(0, area.Height() - top_inset - bottom_inset);
+  const int64_t width = std::clamp<int64_t>(content.Width(), 0, room_width);
+  const int64_t height = std::clamp<int64_t>(content.Height(), 0, room_height);
+  const int64_t min_left = int64_t{area.left} + left_inset;
+  const int64_t min_top = int64_t{area.top} + top_inset;
+  const int64_t left = std::clamp<int64_t>(content.left, min_left, min_left + room_width - width);
+  const int64_t top = std::clamp<int64_t>(content.top, min_top, min_top + room_height - height);
+  return {Saturate32(left), Saturate32(top), Saturate32(left + width), Saturate32(top + height)};
+}

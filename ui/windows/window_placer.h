@@ -89,3 +89,11 @@ struct KeepVisibleSpec {
 // Moves a window frame's window off the top-left corners of the other windows
 // on screen (see the header comment). Nothing for a frame without a window.
 void KeepWindowVisible(const KeepVisibleSpec& desc, LFrame& frame);
+
+// A stored content rectangle (from preferences or a document, so possibly
+// far off every screen or near the ends of the coordinate range) brought
+// onto the visible screens: no larger than the visible area of the screen
+// that holds most of it (the main screen when none does), less the window's
+// decoration, and moved so that its frame lies inside that area. Unchanged
+// without screens. `window` gives the decoration; null: none.
+CLRect KeptOnScreens(const LWindow* window, const CLRect& content);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -202,6 +203,11 @@ TEST(ResFolder, OverrideFolderWinsOverTheContainer) {
   chain.Add(std::make_unique<LResFolderSource>(ResOverrideFolderLocation()));
   EXPECT_EQ(Strings(chain, "DLG", kResTypeStrings), std::vector<std::string>{"Okay"});
   EXPECT_EQ(Strings(chain, "DLG", kResTypeLayout).size(), 3u);  // only the container has it
+  // A FIFO under the layout's name (no writer: opening it to read would
+  // wait for ever) is no file to read; the container's layout stands.
+  fs::create_directories(data_home.Path() + "/quorvane/resources/LAYO");
+  ASSERT_EQ(mkfifo((data_home.Path() + "/quorvane/resources/LAYO/DLG.txt").c_str(), 0600), 0);
+  EXPECT_EQ(Strings(chain, "DLG", kResTypeLayout).size(), 3u);
 
   // The application's own chain: the container the build packed, then the
   // same override folder.
