@@ -12,6 +12,14 @@
 
 namespace {
 
+// NLMSG_OK, without comparing the header's unsigned length with the signed
+// count of bytes left: a message fits when its header and its whole length do.
+bool MessageFits(const nlmsghdr* message, int remaining) {
+  return remaining >= static_cast<int>(sizeof(nlmsghdr)) &&
+         message->nlmsg_len >= sizeof(nlmsghdr) &&
+         message->nlmsg_len <= static_cast<unsigned>(remaining);
+}
+
 constexpr size_t kMessageBytes = 16384;  // larger bursts are read in several rounds
 
 bool IsInterfaceChange(uint16_t type) {
@@ -58,7 +66,7 @@ bool CNetIfWatcher::DrainChanges() {
     if (from.nl_pid != 0) continue;  // only the kernel speaks for the interfaces
     int remaining = static_cast<int>(got);
     for (const nlmsghdr* message = reinterpret_cast<const nlmsghdr*>(buffer);
-         NLMSG_OK(message, remaining); message = NLMSG_NEXT(message, remaining)) {
+         MessageFits(message, remaining); message = NLMSG_NEXT(message, remaining)) {
       if (IsInterfaceChange(message->nlmsg_type)) changed = true;
     }
   }

@@ -66,7 +66,8 @@ class CAppProcessRef {
   bool Matches(const std::string& process_name) const;
 
   LStr m_name;
-  uint32_t m_identifier;
+  // The program's signature, kept as given: Linux processes are found by name.
+  [[maybe_unused]] uint32_t m_identifier;
   std::string m_root;
   pid_t m_pid = 0;
 };
