@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <type_traits>
 #include <vector>
@@ -42,8 +44,13 @@ class LevelWindowTest : public window_support::WindowTest {
 
   // Reads `inner` as the window's chunks, inside a parent chunk.
   void ReadChunks(const Bytes& inner) {
-    Bytes bytes = {'M', 'D', 'U', 'I', 0, 0, 0, static_cast<uint8_t>(inner.size())};
-    bytes.insert(bytes.end(), inner.begin(), inner.end());
+    // Sized once, then filled: GCC 12 at -O2 reports a false -Warray-bounds
+    // and -Wstringop-overread in its inlined std::vector range insert when
+    // the inner bytes are appended to the eight-byte header vector.
+    Bytes bytes(8 + inner.size());
+    const uint8_t header[] = {'M', 'D', 'U', 'I', 0, 0, 0, static_cast<uint8_t>(inner.size())};
+    std::copy(std::begin(header), std::end(header), bytes.begin());
+    std::copy(inner.begin(), inner.end(), bytes.begin() + 8);
     LVectorStrm stream(bytes, 0);
     LChunkReader parent(stream);
     window->ReadChunk(parent);
