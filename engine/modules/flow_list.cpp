@@ -626,6 +626,15 @@ LMessage CFlowList::Handle(const LMessage& in) {
     default:
       return LMessage::Empty();
   }
+  if (in.Is(LKeyboard_Down) && FocusedFlow() < 0) {
+    // The list holds the focus but no column does (the columns were
+    // renumbered): Tab gives it to the first or last column.
+    const auto* const keys = dynamic_cast<const LKeyState*>(in.Origin());
+    if (keys && keys->Character() == LKeyState::kTab && !keys->IsControlDown() &&
+        MoveFocus(keys->IsShiftDown(), true)) {
+      return LMessage::Empty();
+    }
+  }
   const bool can_delete = m_manager.FlowCount() >= 2 && FocusedFlow() >= 0;
   if (in.Is(LMenuBar_Ready)) {
     if (auto* const bar = dynamic_cast<LMenuBar*>(in.Origin()); bar && can_delete) {

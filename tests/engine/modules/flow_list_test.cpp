@@ -291,6 +291,14 @@ TEST_F(FlowListTest, TabShowsTheFocusedColumnAndArrowsMoveItsMarkedRow) {
     EXPECT_TRUE(ring_shown(step.focused));
     EXPECT_FALSE(ring_shown(1 - step.focused));
   }
+
+  // A new flow renumbers the columns and none keeps the focus; Tab gives it
+  // to the first one again.
+  manager.AddInterface(2);
+  ASSERT_EQ(list.FocusedFlow(), -1);
+  PressKey(window, kTab);
+  EXPECT_EQ(list.FocusedFlow(), 0);
+  EXPECT_EQ(marked_row(0), 1);
 }
 
 TEST_F(FlowListTest, AClickOnAModuleWithoutADragBringsItsWindowToTheFront) {
