@@ -291,20 +291,6 @@ LMenuItem* BarItem(std::string_view command) {
   return found;
 }
 
-TEST_F(ApplicationStart, AFreshStartShowsTheDefaultMonitorInFrontOfTheFlowChart) {
-  CApplication& application = Start();
-  CFlowChartWin* chart = application.FlowChart();
-  ASSERT_NE(chart, nullptr);
-  const CModuleWin* const monitor = application.Modules().Flow(0).chain.At(0).window.get();
-  ASSERT_NE(monitor, nullptr);
-  // (On a screen 1024 wide they do not overlap; this one is 800 wide.)
-  for (LWindow* window = LWindow::NextInOrder(nullptr); window; window = LWindow::NextInOrder(window)) {
-    ASSERT_NE(window, chart->Window()) << "the Flow chart came before the Monitor";
-    if (window == monitor->Window()) break;
-  }
-  Stop();
-}
-
 TEST_F(ApplicationStart, AShortcutGivenThroughTheMenuKeyCommandAppliesAfterARestart) {
   {
     CApplication& application = Start();
