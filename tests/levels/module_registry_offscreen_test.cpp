@@ -182,17 +182,22 @@ TEST_F(LevelModules, AnotherTextFontRedrawsTheOpenModuleWindowsAndTheFlowChartIn
     Advance(20);
     QApplication::processEvents();
   };
+  // The Flow chart's module rows take the height of their names' font.
+  const auto row_height = [&] { return chart.List().CellOf(0)->chain.CellRect({0, 1}).Height(); };
   for (const auto& window : kWindows) window.frame->SelectWindow();
   settle();
   const std::vector<QImage> before = shoot("before");
+  const int64_t row_before = row_height();
 
   CViewPrefs::Instance().SetFont(1, {"", "DejaVu Serif", 16.0f, false, false});
   settle();
   const std::vector<QImage> serif = shoot("serif");
+  EXPECT_GT(row_height(), row_before);
 
   CViewPrefs::Instance().SetFont(1, platform::PanelFont{});
   settle();
   const std::vector<QImage> again = shoot("again");
+  EXPECT_EQ(row_height(), row_before);
   for (size_t k = 0; k < std::size(kWindows); ++k) {
     SCOPED_TRACE(kWindows[k].name);
     if (kWindows[k].fits_its_text) {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "foundation/records/param_list.h"
 #include "platform/headless/font_panel_headless.h"
 #include "tests/support/layout_support.h"
@@ -100,10 +102,12 @@ TEST_F(ViewPrefsDlg, ClearingARowsFamilyResetsItsFont) {
             CVPFontCell::FontText({"", fixed.FamilyName(), static_cast<float>(fixed.PointSize()), false, false}))
       << "the default in use shows again";
 
-  // Clearing a row that keeps its default stores nothing.
+  // Clearing a row that keeps its default stores nothing and shows it again.
   Focus(dialog, 0);
+  const std::string system_font = Row(dialog.List(), 0).Family().Text();
   ASSERT_TRUE(Row(dialog.List(), 0).Family().Perform(platform::TextFieldCommand::kDelete));
   EXPECT_EQ(LParamList::GetSublist(LParamList::GetSublist(list.get(), "fonts"), "0"), nullptr);
+  EXPECT_EQ(Row(dialog.List(), 0).Family().Text(), system_font);
 }
 
 // Each row shows the font in use, its family and size, and draws it in that
