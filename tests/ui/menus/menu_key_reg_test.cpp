@@ -93,6 +93,12 @@ TEST_F(MenuKeyRegTest, CleaningDropsStaleDuplicatesAndLoneKeylessRowsButKeepsSha
       {"duplicate of a shared row",
        {{"CMode", "A", "oA"}, {"CMode", "B", "oM"}, {"CMode", "A", "oN"}},
        {{"CMode", "B", "oM"}, {"CMode", "A", "oN"}}},
+      // Removing the stale row moves the later rows down by one: the kept
+      // row is judged at its new index, not the keyless shared row that
+      // moves into its old one.
+      {"row after a removed duplicate",
+       {{"CMode", "A", "oA"}, {"CBlk", "Blackout", ""}, {"CBlk", "Blackout", "oB"}, {"CMode", "B", ""}},
+       {{"CMode", "A", "oA"}, {"CBlk", "Blackout", "oB"}, {"CMode", "B", ""}}},
   };
   for (const Case& c : cases) {
     CMenuKeyReg fresh(&owner);
