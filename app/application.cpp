@@ -497,6 +497,8 @@ LMessage CApplication::Handle(const LMessage& in) {
     if (auto* bar = dynamic_cast<LMenuBar*>(in.Origin())) {
       RebuildWindowMenu(*bar);
       EnableCommands(*bar);
+      // Checked while the next choice gives a menu key instead of running.
+      if (m_menu_keys && m_menu_keys->IsArmed()) bar->CheckCommand(CAppCmd_MenuKey);
       bar->EnableCommand(LStdCmd_About);
       bar->EnableCommand(LStdCmd_ViewPref);
       bar->EnableCommand(LStdCmd_Help);

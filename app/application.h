@@ -15,8 +15,9 @@
 // Menu keys: every message goes to the menu-key registry first, and what it
 // consumes (a menu choice it captures while a key is being given) goes no
 // further; "CAppCmd_MenuKey", enabled while no dialog is open, starts giving
-// a key. The registry's table is read with the rest of the tree ("menukey")
-// and written back with it.
+// a key, and shows a check mark while a key is being given. The registry's
+// table is read with the rest of the tree ("menukey") and written back with
+// it.
 // A stored module entry that the factory refuses (a kind not built, or one
 // whose definition is missing for now) is kept as it was read, node and all,
 // and written back unchanged at its place among the flow's modules, so that

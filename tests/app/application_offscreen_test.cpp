@@ -351,6 +351,68 @@ TEST_F(ApplicationStart, AShortcutGivenThroughTheMenuKeyCommandAppliesAfterARest
   EXPECT_EQ(remove->text().toStdString(), "Delete\tCtrl+Shift+K");
 }
 
+// The action titled `title` of the bar's menu `menu` as it stands, without
+// the ready pass an opening runs.
+QAction* ShownAction(std::string_view menu, std::string_view title) {
+  LMenuBar* bar = LMenuBar::Main();
+  if (!bar || !bar->FindMenu(menu)) return nullptr;
+  QMenu* native = static_cast<platform::qt::QtNativeMenu*>(bar->FindMenu(menu)->Native())->Menu();
+  for (QAction* action : native->actions()) {
+    if (action->text().section('\t', 0, 0).toStdString() == title) return action;
+  }
+  return nullptr;
+}
+
+TEST_F(ApplicationStart, AnItemOfASubmenuTakesAShortcutThroughTheMenuKeyCommand) {
+  CApplication& application = Start();
+  const std::string modules = Names(application);
+  QAction* menu_keys = MenuAction("APPMENU", "Menu Keys…");
+  ASSERT_NE(menu_keys, nullptr);
+  EXPECT_FALSE(menu_keys->isChecked());
+  menu_keys->trigger();
+
+  // File opens, then its Add Module submenu: assign mode lasts through both
+  // and shows on the Menu Keys item.
+  ASSERT_NE(MenuAction("FILE", "Add Module"), nullptr);
+  EXPECT_TRUE(application.MenuKeys().IsCapturing());
+  QAction* test = MenuAction("ADDMOD", "Test");
+  ASSERT_NE(test, nullptr);
+  EXPECT_TRUE(application.MenuKeys().IsCapturing()) << "the submenu's ready pass ended assign mode";
+  EXPECT_TRUE(test->isEnabled());
+  EXPECT_TRUE(ShownAction("APPMENU", "Menu Keys…")->isChecked());
+
+  std::string prompt;
+  m_loop.SetTurnCallback([&] {
+    LWindow* front = LWindow::NextInOrder(nullptr);
+    auto* dialog = front ? dynamic_cast<CMenuKeyDlg*>(front->GetFrame()) : nullptr;
+    if (!dialog || !prompt.empty()) return;
+    prompt = dialog->Prompt();
+    QWidget* widget = static_cast<platform::qt::QtWindow*>(front->Native())->Widget();
+    QTest::keyClick(widget, Qt::Key_T, Qt::ControlModifier | Qt::AltModifier);
+    QTest::keyClick(widget, Qt::Key_Return);
+  });
+  QTimer guard;  // a dialog that never comes up, or never ends, fails the test
+  guard.setSingleShot(true);
+  QObject::connect(&guard, &QTimer::timeout, [] {
+    LWindow* front = LWindow::NextInOrder(nullptr);
+    if (auto* dialog = front ? dynamic_cast<CMenuKeyDlg*>(front->GetFrame()) : nullptr) {
+      dialog->SetResult(LModalDialog::kResultEscape);
+    }
+  });
+  guard.start(5000);
+  test->trigger();
+  m_loop.SetTurnCallback({});
+  QApplication::processEvents();
+
+  EXPECT_NE(prompt.find("“Test”"), std::string::npos) << prompt;
+  EXPECT_EQ(Names(application), modules) << "the choice ran the command";
+  EXPECT_FALSE(application.MenuKeys().IsArmed());
+  ASSERT_NE(BarItem("CAppCmd_AddTest"), nullptr);
+  EXPECT_EQ(BarItem("CAppCmd_AddTest")->KeyText().View(), "oT");
+  EXPECT_EQ(MenuAction("ADDMOD", "Test")->text().toStdString(), "Test\tCtrl+Alt+T");
+  EXPECT_FALSE(MenuAction("APPMENU", "Menu Keys…")->isChecked());
+}
+
 // A quit that comes before the launch's open command (a SIGTERM during
 // start-up) has read no preferences, so it must not write its empty state
 // over them.

@@ -450,7 +450,7 @@ int GrabDialog(std::string_view scene, LHandler& owner, const char* out) {
     naming->SetName("Front truss");
     dialog = std::move(naming);
   } else if (scene == "menukey") {
-    auto menu_key = std::make_unique<CMenuKeyDlg>(&owner, nullptr);
+    auto menu_key = std::make_unique<CMenuKeyDlg>(&owner, nullptr, "Blackout");
     // The press as the window delivers it.
     LKeyState keys;
     platform::KeyEvent press;

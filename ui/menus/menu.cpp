@@ -416,7 +416,8 @@ void LMenu::OnMenuItemChosen(int32_t index) {
 }
 
 void LMenu::OnMenuAboutToShow() {
-  RunMenuReadyPass(MenuCommandTarget());
+  // A menu in no bar that opens is the submenu of an open menu.
+  RunMenuReadyPass(MenuCommandTarget(), m_bar == nullptr);
 }
 
 // ---- LMenuTracer

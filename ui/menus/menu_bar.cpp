@@ -12,6 +12,7 @@ namespace {
 
 LMenuBar* g_main_bar = nullptr;
 LHandler* g_command_target = nullptr;
+bool g_submenu_pass = false;  // a ready pass for a submenu is running
 
 constexpr uint32_t kBackspace = 8;
 constexpr uint32_t kDelete = 127;
@@ -236,12 +237,17 @@ LHandler* MenuCommandTarget() {
   return LMenuBar::Main();
 }
 
-void RunMenuReadyPass(LHandler* target) {
+void RunMenuReadyPass(LHandler* target, bool for_submenu) {
   LMenuBar* const bar = LMenuBar::Main();
   if (!bar) return;
   bar->ResetStates();
+  const bool outer = g_submenu_pass;
+  g_submenu_pass = for_submenu;
   LMessage(LMenuBar_Ready, bar, target ? target : bar).Send();
+  g_submenu_pass = outer;
 }
+
+bool IsSubmenuReadyPass() noexcept { return g_submenu_pass; }
 
 bool PerformMenuKey(uint32_t character, uint32_t modifier_flags) {
   if (!LMenuBar::Main()) return false;

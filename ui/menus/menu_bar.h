@@ -112,8 +112,12 @@ class LMenuBar : public LHandler, public SSLink {
 // there is no main loop; null without either.
 LHandler* MenuCommandTarget();
 // The ready pass on the main bar, towards `target` (the bar itself when
-// null). Nothing without a main bar.
-void RunMenuReadyPass(LHandler* target);
+// null). Nothing without a main bar. `for_submenu`: the pass runs because a
+// submenu of a menu that is open is about to open; IsSubmenuReadyPass
+// answers true while such a pass runs (the menu-key registry keeps its
+// capture through it).
+void RunMenuReadyPass(LHandler* target, bool for_submenu = false);
+bool IsSubmenuReadyPass() noexcept;
 // A key equivalent: the key (its character ignoring modifiers, and the
 // platform modifier flags of mouse_state.h) in the stored key text form, the
 // ready pass towards the command target, then the main bar's PerformKey; a

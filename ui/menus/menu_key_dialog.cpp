@@ -1,6 +1,8 @@
 #include "ui/menus/menu_key_dialog.h"
 
+#include "foundation/text/numbers.h"
 #include "ui/dialogs/message_dialog.h"
+#include "ui/menus/menu.h"
 #include "ui/menus/menu_key_reg.h"
 #include "ui/panes/key_state.h"
 
@@ -15,7 +17,7 @@ constexpr uint32_t kPromptText = 3;
 
 }  // namespace
 
-CMenuKeyDlg::CMenuKeyDlg(LHandler* owner, LPane* parent)
+CMenuKeyDlg::CMenuKeyDlg(LHandler* owner, LPane* parent, std::string_view item_title)
     : LModalDialog(owner, parent, LWindowSpec(LWindowSpec::kDialog, LWindowStyle(kDialogStyle))),
       m_ok(this),
       m_cancel(this),
@@ -27,7 +29,10 @@ CMenuKeyDlg::CMenuKeyDlg(LHandler* owner, LPane* parent)
   m_ok.SetTitle(m_texts.GetString(kOkTitle).View());
   m_cancel.SetTitle(m_texts.GetString(kCancelTitle).View());
   m_prompt.SetLineMode(platform::TextLayoutMode::kWrapped);
-  m_prompt.SetText(m_texts.GetString(kPromptText).View());
+  const LStr prompt_template = m_texts.GetString(kPromptText);
+  LStr prompt;
+  FormatText(prompt, prompt_template.CStr(), {item_title});
+  m_prompt.SetText(prompt.View());
   m_key.SetAlignment(platform::TextAlign::kCenter);
   SetDefaultButton(&m_ok);
   SetCancelButton(&m_cancel);
@@ -52,8 +57,8 @@ LMessage CMenuKeyDlg::Handle(const LMessage& in) {
   return LModalDialog::Handle(in);
 }
 
-bool RunMenuKeyDialog(LHandler* owner, LStr& key_text) {
-  CMenuKeyDlg dialog(owner, nullptr);
+bool RunMenuKeyDialog(LHandler* owner, std::string_view item_title, LStr& key_text) {
+  CMenuKeyDlg dialog(owner, nullptr, item_title);
   if (dialog.DoModal() != LModalDialog::kResultDefault) return false;
   key_text = dialog.KeyText();
   return true;
@@ -67,6 +72,7 @@ void ShowMenuKeyMessage(LHandler* owner, uint32_t message) {
 }
 
 void UseMenuKeyDialogs(CMenuKeyReg& registry, LHandler* owner) {
-  registry.SetKeyAsker([owner](LMenuItem&, LStr& key_text) { return RunMenuKeyDialog(owner, key_text); });
+  registry.SetKeyAsker(
+      [owner](LMenuItem& item, LStr& key_text) { return RunMenuKeyDialog(owner, item.Title().View(), key_text); });
   registry.SetMessageShower([owner](uint32_t message) { ShowMenuKeyMessage(owner, message); });
 }

@@ -169,7 +169,7 @@ bool CMenuKeyReg::HandleMenuMsg(const LMessage& message) {
     return false;
   }
   if (message.Is(LMenuBar_Ready)) {
-    if (m_capturing) {
+    if (m_capturing && !IsSubmenuReadyPass()) {
       LMenuBar::SetCommandTarget(nullptr);
       m_armed = false;
       m_capturing = false;

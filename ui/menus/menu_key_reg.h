@@ -17,7 +17,8 @@
 // row may take them.
 // Assign mode: BeginAssign arms; the next ready pass enables every item and
 // starts capturing; a choice then runs Assign (the key asker, normally the
-// menu-key dialog), the ready pass after that ends the mode.
+// menu-key dialog), the ready pass after that ends the mode, except one for
+// a submenu opening inside the open menu, which enables every item again.
 // Main thread only.
 #pragma once
 

@@ -100,7 +100,7 @@ class QtMenuKeyDialog : public ::testing::Test {
 };
 
 TEST_F(QtMenuKeyDialog, PrintableKeysBecomeTheKeyAndTheOthersAreTheDialogsOwn) {
-  CMenuKeyDlg dialog(&root, nullptr);
+  CMenuKeyDlg dialog(&root, nullptr, "Blackout");
   dialog.SelectWindow();
   QApplication::processEvents();
   QWidget* widget = WindowWidget(dialog);
@@ -185,7 +185,9 @@ TEST_F(QtMenuKeyAssign, AKeyTakenByAFixedItemIsRefusedAndTheDialogAsksAgain) {
   ASSERT_TRUE(bar.IsMain());
   Script({
       [&](LFrame& dialog) {
-        ASSERT_NE(dynamic_cast<CMenuKeyDlg*>(&dialog), nullptr);
+        auto* asking = dynamic_cast<CMenuKeyDlg*>(&dialog);
+        ASSERT_NE(asking, nullptr);
+        EXPECT_NE(asking->Prompt().find("“Blackout”"), std::string::npos) << asking->Prompt();
         Press(dialog, Qt::Key_C, Qt::ControlModifier);  // Copy's
         Press(dialog, Qt::Key_Return);
       },
