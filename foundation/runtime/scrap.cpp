@@ -35,6 +35,10 @@ std::optional<std::vector<uint8_t>> LScrap::Read(uint32_t type_code, size_t inde
   return Read(FourCCToText(type_code).View(), index);
 }
 
+platform::ClipboardEntry LScrap::ReadEntry(std::string_view type) const {
+  return platform::ClipboardEntry(m_clipboard, type);
+}
+
 void LScrap::Put(LHandle<LScrapProvider> provider) {
   // The handle keeps the old provider alive while it hears the news.
   LHandle<LScrapProvider> old = std::move(m_provider);

@@ -43,6 +43,9 @@ class LScrap {
   // Item `index` of the type; nothing when absent, malformed or past the end.
   std::optional<std::vector<uint8_t>> Read(std::string_view type, size_t index) const;
   std::optional<std::vector<uint8_t>> Read(uint32_t type_code, size_t index) const;
+  // Every item of the type, from one read of the clipboard (no items when
+  // absent or malformed): the way to read more than one.
+  platform::ClipboardEntry ReadEntry(std::string_view type) const;
 
   // Makes `provider` the current one and writes its items to the clipboard
   // (a null provider writes nothing). The previous provider, if another one,

@@ -56,20 +56,29 @@ std::optional<std::vector<std::span<const uint8_t>>> UnframeClipboardItems(std::
   return items;
 }
 
+ClipboardEntry::ClipboardEntry(const Clipboard& clipboard, std::string_view type) {
+  auto data = clipboard.Data(ClipboardMimeType(type));
+  if (!data) return;
+  m_bytes = std::move(*data);
+  // The views point into m_bytes, whose buffer a move hands on unchanged.
+  if (auto items = UnframeClipboardItems(m_bytes)) m_items = std::move(*items);
+}
+
+std::optional<std::span<const uint8_t>> ClipboardEntry::Item(size_t index) const {
+  if (index >= m_items.size()) return std::nullopt;
+  return m_items[index];
+}
+
 size_t ClipboardItemCount(const Clipboard& clipboard, std::string_view type) {
-  const auto data = clipboard.Data(ClipboardMimeType(type));
-  if (!data) return 0;
-  const auto items = UnframeClipboardItems(*data);
-  return items ? items->size() : 0;
+  return ClipboardEntry(clipboard, type).Count();
 }
 
 std::optional<std::vector<uint8_t>> ReadClipboardItem(const Clipboard& clipboard, std::string_view type,
                                                       size_t index) {
-  const auto data = clipboard.Data(ClipboardMimeType(type));
-  if (!data) return std::nullopt;
-  const auto items = UnframeClipboardItems(*data);
-  if (!items || index >= items->size()) return std::nullopt;
-  return std::vector<uint8_t>((*items)[index].begin(), (*items)[index].end());
+  const ClipboardEntry entry(clipboard, type);
+  const auto item = entry.Item(index);
+  if (!item) return std::nullopt;
+  return std::vector<uint8_t>(item->begin(), item->end());
 }
 
 }  // namespace platform

@@ -59,9 +59,31 @@ std::vector<uint8_t> FrameClipboardItems(std::span<const std::span<const uint8_t
 // length runs past the end or bytes are left over.
 std::optional<std::vector<std::span<const uint8_t>>> UnframeClipboardItems(std::span<const uint8_t> entry);
 
+// The entry of one type, read from the clipboard and taken apart once, so
+// that reading every item costs one read of the clipboard. It holds no items
+// when the type is absent or the entry malformed. Moving keeps the items'
+// views valid.
+class ClipboardEntry {
+ public:
+  ClipboardEntry(const Clipboard& clipboard, std::string_view type);
+  ClipboardEntry(ClipboardEntry&&) noexcept = default;
+  ClipboardEntry& operator=(ClipboardEntry&&) noexcept = default;
+  ClipboardEntry(const ClipboardEntry&) = delete;
+  ClipboardEntry& operator=(const ClipboardEntry&) = delete;
+
+  size_t Count() const noexcept { return m_items.size(); }
+  // Item `index` as a view into the entry; nothing past the end.
+  std::optional<std::span<const uint8_t>> Item(size_t index) const;
+
+ private:
+  std::vector<uint8_t> m_bytes;
+  std::vector<std::span<const uint8_t>> m_items;
+};
+
 // The number of items of a type on the clipboard (0 when absent or malformed).
 size_t ClipboardItemCount(const Clipboard& clipboard, std::string_view type);
 // Item `index` of a type; nothing when absent, malformed or out of range.
+// Reads the whole entry: to read several items, use one ClipboardEntry.
 std::optional<std::vector<uint8_t>> ReadClipboardItem(const Clipboard& clipboard, std::string_view type,
                                                       size_t index);
 

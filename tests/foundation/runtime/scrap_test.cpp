@@ -126,6 +126,31 @@ TEST(Scrap, ScrapDataIsAProviderOfItsFirstItemsType) {
   EXPECT_FALSE(scrap.Read("ATCV", 0));
 }
 
+TEST(Scrap, EveryItemOfAnEntryComesFromOneReadOfTheClipboard) {
+  CountingClipboard clipboard;
+  LScrap scrap(clipboard);
+  const LHandle<LScrapData> copied(new LScrapData);
+  const std::vector<Bytes> items = {{1}, {}, {2, 3}, {4, 5, 6}};
+  for (const Bytes& item : items) ASSERT_TRUE(AddScrapItem(*copied, "", FourCC("ATCV"), item, 0));
+  scrap.Put(copied);
+  clipboard.reads = 0;
+  platform::ClipboardEntry read = scrap.ReadEntry("ATCV");
+  const platform::ClipboardEntry entry = std::move(read);  // the items stay valid
+  ASSERT_EQ(entry.Count(), items.size());
+  for (size_t index = 0; index < items.size(); ++index) {
+    ASSERT_TRUE(entry.Item(index)) << index;
+    EXPECT_EQ(Bytes(entry.Item(index)->begin(), entry.Item(index)->end()), items[index]) << index;
+  }
+  EXPECT_FALSE(entry.Item(items.size()));
+  EXPECT_EQ(clipboard.reads, 1);
+
+  // Absent, and malformed: no items.
+  EXPECT_EQ(scrap.ReadEntry("SCNE").Count(), 0u);
+  clipboard.content.entries.back().second.push_back(0);  // a byte left over
+  EXPECT_EQ(scrap.ReadEntry("ATCV").Count(), 0u);
+  EXPECT_FALSE(scrap.ReadEntry("ATCV").Item(0));
+}
+
 TEST(Scrap, TheFirstClipboardObjectIsTheApplicationsOne) {
   CountingClipboard clipboard;
   EXPECT_EQ(LScrap::Current(), nullptr);
