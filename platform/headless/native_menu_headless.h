@@ -49,12 +49,18 @@ class HeadlessMenu final : public NativeMenu {
 
 class HeadlessMenuBar final : public NativeMenuBar {
  public:
-  void SetMenus(std::span<NativeMenu* const> menus) override { m_menus.assign(menus.begin(), menus.end()); }
+  void SetMenus(std::span<NativeMenu* const> menus) override {
+    m_menus.assign(menus.begin(), menus.end());
+    ++m_set_count;
+  }
   std::vector<std::string> Titles() const override;
   const std::vector<NativeMenu*>& Menus() const noexcept { return m_menus; }
+  // How many times the menus were set.
+  int SetCount() const noexcept { return m_set_count; }
 
  private:
   std::vector<NativeMenu*> m_menus;
+  int m_set_count = 0;
 };
 
 class HeadlessNativeMenus final : public NativeMenus {

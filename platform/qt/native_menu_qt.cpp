@@ -180,14 +180,19 @@ void QtNativeMenuBar::SetMenus(std::span<NativeMenu* const> menus) {
     delete m_bar.data();
     return;
   }
+  QList<QAction*> wanted;
+  for (NativeMenu* menu : menus) {
+    if (auto* native = dynamic_cast<QtNativeMenu*>(menu)) wanted.push_back(native->Menu()->menuAction());
+  }
+  // The same menus again: the bar is left alone rather than emptied, filled
+  // and laid out anew.
+  if (m_bar && m_bar->actions() == wanted) return;
   if (!m_bar) {
     m_bar = new QMenuBar(m_window.Widget());
     m_bar->setNativeMenuBar(false);
   }
   for (QAction* action : m_bar->actions()) m_bar->removeAction(action);
-  for (NativeMenu* menu : menus) {
-    if (auto* native = dynamic_cast<QtNativeMenu*>(menu)) m_bar->addAction(native->Menu()->menuAction());
-  }
+  m_bar->addActions(wanted);
   m_window.SetMenuBarWidget(m_bar.data());
 }
 

@@ -1,7 +1,7 @@
 // The Qt native menus: a QMenu per program menu, a QAction per item, a
 // QMenuBar per module window (placed above the window's content, which it
 // pushes down by its height; there is no QMenuBar, and no room taken, while
-// it shows no menu). Items show their key as text beside the title ("Save\tCtrl+S"):
+// it shows no menu; given the menus it shows already, it is left alone). Items show their key as text beside the title ("Save\tCtrl+S"):
 // no QAction shortcut is ever set, so keys reach the program's own lookup.
 // "&" in titles is shown as it stands. The application menu's titles read
 // "%0" as QGuiApplication::applicationDisplayName() ("App" when empty).

@@ -35,6 +35,7 @@ LMenuBar::LMenuBar(LHandler* parent, const LResKey& bar_resource, LResSource* so
 }
 
 void LMenuBar::ReadBar(const LResKey& bar_resource, LResSource* source) {
+  const LMenuSyncBatch batch;
   LStrListRes list(bar_resource, source, kResTypeMenuBar);
   for (uint32_t i = 0; i < list.Count(); ++i) {
     const LStr name = list.GetString(i);
@@ -49,7 +50,11 @@ void LMenuBar::ReadBar(const LResKey& bar_resource, LResSource* source) {
 LMenuBar::~LMenuBar() {
   m_added_timer.Stop();
   const bool was_main = g_main_bar == this;
-  while (LMenu* menu = static_cast<LMenu*>(m_menus.First())) RemoveMenu(menu);
+  {
+    // The bars let go of the menus once, before the menus go.
+    const LMenuSyncBatch batch;
+    while (LMenu* menu = static_cast<LMenu*>(m_menus.First())) RemoveMenu(menu);
+  }
   for (const std::unique_ptr<LMenu>& menu : m_owned) {
     if (menu->Owner() == this) menu->SetOwner(nullptr);
     if (menu->Parent() == this) menu->SetParent(Parent());

@@ -8,6 +8,8 @@
 namespace {
 
 CWindowMenuBar* g_installed_bar = nullptr;
+int g_sync_holds = 0;        // live LMenuSyncBatch objects
+bool g_sync_due = false;     // a sync was asked for while held
 
 constexpr std::string_view kWindowMenuName = "WINDOW";
 constexpr std::string_view kHelpMenuName = "HELP";
@@ -26,6 +28,7 @@ CWindowMenuBar::~CWindowMenuBar() { RemoveMenus(); }
 void CWindowMenuBar::InstallMenus() {
   LMenuBar* const main = LMenuBar::Main();
   if (!main || IsInstalled() || Menus().IsEmpty()) return;
+  const LMenuSyncBatch batch;
   if (g_installed_bar && g_installed_bar != this) g_installed_bar->RemoveMenus();
   const std::vector<LMenu*> shown = main->MenuList();
   const size_t at = WindowMenuInsertIndex(shown);
@@ -42,6 +45,7 @@ void CWindowMenuBar::InstallMenus() {
 void CWindowMenuBar::RemoveMenus() {
   if (g_installed_bar == this) g_installed_bar = nullptr;
   if (m_installed.empty()) return;
+  const LMenuSyncBatch batch;
   const std::vector<LMenu*> installed = std::exchange(m_installed, {});
   std::vector<LMenu*> rest = MenuList();
   for (LMenu* menu : rest) RemoveMenu(menu);
@@ -67,13 +71,18 @@ size_t WindowMenuInsertIndex(const std::vector<LMenu*>& menus) {
   return menus.size();
 }
 
-std::vector<LMenu*> WindowBarMenus(const CWindowMenuBar* own) {
+std::vector<LMenu*> SharedBarMenus() {
   std::vector<LMenu*> menus;
   if (LMenuBar* main = LMenuBar::Main()) {
     for (LMenu* menu : main->MenuList()) {
       if (!BelongsToWindow(*menu)) menus.push_back(menu);
     }
   }
+  return menus;
+}
+
+std::vector<LMenu*> WindowBarMenus(const CWindowMenuBar* own, const std::vector<LMenu*>& shared) {
+  std::vector<LMenu*> menus = shared;
   if (!own) return menus;
   const std::vector<LMenu*> mine = own->OwnMenus();
   const size_t at = WindowMenuInsertIndex(menus);
@@ -81,6 +90,23 @@ std::vector<LMenu*> WindowBarMenus(const CWindowMenuBar* own) {
   return menus;
 }
 
+std::vector<LMenu*> WindowBarMenus(const CWindowMenuBar* own) { return WindowBarMenus(own, SharedBarMenus()); }
+
 void SyncWindowMenuBars() {
-  for (LWindow* window = LWindow::Next(nullptr); window; window = LWindow::Next(window)) window->SyncMenuBar();
+  if (g_sync_holds > 0) {
+    g_sync_due = true;
+    return;
+  }
+  g_sync_due = false;
+  // The menus every bar shares, found once for all windows.
+  const std::vector<LMenu*> shared = SharedBarMenus();
+  for (LWindow* window = LWindow::Next(nullptr); window; window = LWindow::Next(window)) {
+    window->ShowMenus(WindowBarMenus(window->MenuBar(), shared));
+  }
+}
+
+LMenuSyncBatch::LMenuSyncBatch() noexcept { ++g_sync_holds; }
+
+LMenuSyncBatch::~LMenuSyncBatch() {
+  if (--g_sync_holds == 0 && g_sync_due) SyncWindowMenuBars();
 }

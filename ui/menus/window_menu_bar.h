@@ -11,7 +11,8 @@
 // bar's menus that belong to no window, with that window's own menus
 // inserted by the same rule; a window without menus of its own shows the
 // application's menus alone. The bars follow every change of the main bar's
-// list.
+// list; moving one window's menus in or out (an activation) syncs each bar
+// once, not once per menu.
 // Main thread only.
 #pragma once
 
@@ -43,8 +44,23 @@ class CWindowMenuBar : public LMenuBar {
 // The menus a window's native bar shows (see the header comment); the
 // window's own bar may be null.
 std::vector<LMenu*> WindowBarMenus(const CWindowMenuBar* own);
+// The same, given the main bar's menus that belong to no window.
+std::vector<LMenu*> WindowBarMenus(const CWindowMenuBar* own, const std::vector<LMenu*>& shared);
+// The main bar's menus that belong to no window, in order.
+std::vector<LMenu*> SharedBarMenus();
 // Where a window's menus go in `menus`: before "WINDOW", else "HELP", else
 // the end.
 size_t WindowMenuInsertIndex(const std::vector<LMenu*>& menus);
-// Brings every window's native menu bar up to date.
+// Brings every window's native menu bar up to date (later, while a batch
+// holds the syncs).
 void SyncWindowMenuBars();
+
+// While one lives, SyncWindowMenuBars only notes that the bars are due; the
+// last one to go syncs them once if any were.
+class LMenuSyncBatch {
+ public:
+  LMenuSyncBatch() noexcept;
+  ~LMenuSyncBatch();
+  LMenuSyncBatch(const LMenuSyncBatch&) = delete;
+  LMenuSyncBatch& operator=(const LMenuSyncBatch&) = delete;
+};

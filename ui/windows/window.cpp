@@ -74,9 +74,14 @@ void LWindow::SetMenuBar(std::shared_ptr<CWindowMenuBar> bar) {
 }
 
 void LWindow::SyncMenuBar() {
+  if (m_native_menu_bar) ShowMenus(WindowBarMenus(m_menu_bar.get()));
+}
+
+void LWindow::ShowMenus(const std::vector<LMenu*>& menus) {
   if (!m_native_menu_bar) return;
   std::vector<platform::NativeMenu*> natives;
-  for (LMenu* menu : WindowBarMenus(m_menu_bar.get())) {
+  natives.reserve(menus.size());
+  for (LMenu* menu : menus) {
     if (menu->Native()) natives.push_back(menu->Native());
   }
   m_native_menu_bar->SetMenus(natives);

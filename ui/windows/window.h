@@ -19,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "foundation/containers/link_list.h"
 #include "foundation/runtime/main_loop.h"  // LWindow_Wheel, LWindow_Cursor: sent by the main loop too
@@ -32,6 +33,7 @@
 class CMainLoopBase;
 class CWindowMenuBar;
 class LFrame;
+class LMenu;
 
 namespace platform {
 class NativeMenuBar;
@@ -144,6 +146,8 @@ class LWindow : public LHandler, public SSLink, private platform::WindowListener
   platform::NativeMenuBar* NativeMenuBar() const noexcept { return m_native_menu_bar.get(); }
   // Gives the native bar the menus it shows now (ui/menus/window_menu_bar.h).
   void SyncMenuBar();
+  // Gives the native bar `menus` (those without a native menu left out).
+  void ShowMenus(const std::vector<LMenu*>& menus);
 
   // Native operations; without a native window they do nothing or answer
   // empty (all-zero rectangles, false, an empty title).

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -125,6 +126,39 @@ TEST_F(WindowMenuBarTest, EachModuleWindowShowsTheApplicationBarWithItsOwnMenus)
   // A window without menus leaves the application's bar as it is.
   Activate(plain);
   EXPECT_EQ(Names(app->MenuList()), Split("APP FILE WINDOW HELP"));
+}
+
+// Moving a window's menus in or out of the application's bar changes what
+// no bar shows: each activation sets each bar at most once, not once per menu
+// moved (with many windows that made the start quadratic).
+TEST_F(WindowMenuBarTest, AnActivationSetsEachWindowsBarAtMostOnce) {
+  MakeAppBar("APP FILE WINDOW HELP");
+  WindowOwner owner;
+  LFrame patch(&owner, nullptr, LWindowSpec(LWindowSpec::kModule, LWindowStyle(6), MakeWindowBar("PATCH EDIT")));
+  LFrame cues(&owner, nullptr, LWindowSpec(LWindowSpec::kModule, LWindowStyle(6), MakeWindowBar("CUES GO LEVELS")));
+  LFrame plain(&owner, nullptr, LWindowSpec(LWindowSpec::kModule, LWindowStyle(6)));
+  const auto sets = [](const LFrame& frame) {
+    return static_cast<const platform::headless::HeadlessMenuBar*>(frame.Window()->NativeMenuBar())->SetCount();
+  };
+  const std::vector<const LFrame*> frames = {&patch, &cues, &plain};
+  const std::vector<std::function<void()>> steps = {
+      [&] { Activate(cues); },
+      [&] { Activate(patch); },  // takes the cues menus out, puts the patch menus in
+      [&] { Deactivate(patch); },
+  };
+  for (size_t step = 0; step < steps.size(); ++step) {
+    std::vector<int> before;
+    for (const LFrame* frame : frames) before.push_back(sets(*frame));
+    steps[step]();
+    for (size_t i = 0; i < frames.size(); ++i) EXPECT_LE(sets(*frames[i]) - before[i], 1) << step << " " << i;
+  }
+  EXPECT_EQ(NativeTitles(cues), Split("APP FILE CUES GO LEVELS WINDOW HELP"));
+  EXPECT_EQ(NativeTitles(patch), Split("APP FILE PATCH EDIT WINDOW HELP"));
+
+  // A change of the application's own menus still reaches every bar.
+  app->AddMenu(NamedMenu(app.get(), "TOOLS"));
+  EXPECT_EQ(NativeTitles(plain), Split("APP FILE WINDOW HELP TOOLS"));
+  EXPECT_EQ(NativeTitles(cues), Split("APP FILE CUES GO LEVELS WINDOW HELP TOOLS"));
 }
 
 TEST_F(WindowMenuBarTest, AClosedWindowTakesItsMenusAlong) {

@@ -1,0 +1,98 @@
+// test-labels: slow
+// Start-up time against the number of stored modules: the application is
+// started in-process on the offscreen platform over preferences holding 100
+// and then 800 Monitors in one flow, and the longer start may take about
+// eight times the shorter one (it took over a hundred times as long while
+// each module's activation re-synced every window's menu bar menu by menu).
+// Real time, so it is labelled slow and allows a wide margin.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "app/app_singletons.h"
+#include "app/application.h"
+#include "engine/modules/module_mgr.h"
+#include "foundation/prefs/pref_file.h"
+#include "foundation/prefs/pref_node.h"
+#include "foundation/res/res_chain.h"
+#include "foundation/runtime/ext_cmd.h"
+#include "levels/module_registry.h"
+#include "platform/qt/qt_event_loop.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr size_t kFewModules = 100;
+constexpr size_t kManyModules = 800;
+// Linear growth gives 8; quadratic growth 64.
+constexpr double kMostGrowth = 20.0;
+
+class AppStartScaling : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_home = fs::temp_directory_path() / ("quorvane-scaling-" + std::to_string(::getpid()));
+    fs::remove_all(m_home);
+    fs::create_directories(m_home / "config");
+    setenv("HOME", m_home.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (m_home / "config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (m_home / "data").c_str(), 1);
+    RegisterLevelsModules();
+    AddAppResourceSources(DefaultResChain());
+  }
+  void TearDown() override { fs::remove_all(m_home); }
+
+  // Preferences of one flow holding `count` Monitors.
+  static void WriteMonitors(size_t count) {
+    LPrefFile file;
+    file.Open(kPrefFileName, LPrefFile::Mode::kWrite);
+    ASSERT_TRUE(file.IsOpen());
+    LPrefNode flows(file.Store(), "flows");
+    LPrefNode flow0(flows, "flow0");
+    LPrefNode modules(flow0, "modules");
+    for (size_t index = 0; index < count; ++index) {
+      LPrefNode module(modules, "module" + std::to_string(index));
+      module.PutString("kind", "Monitor");
+      module.PutInt("suffix", static_cast<long>(index));
+    }
+    ASSERT_EQ(file.Close(), 0u);
+  }
+
+  // Seconds from creating the application until its first open is done,
+  // and the modules it made.
+  double TimeStart(size_t& modules) {
+    const auto start = std::chrono::steady_clock::now();
+    CApplication& application = CreateAppSingletons(m_singletons, m_loop);
+    SendLaunchOpenCommands(&application.MainLoop(), {});
+    QApplication::processEvents();
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    modules = application.Modules().FlowCount() == 1 ? application.Modules().Flow(0).chain.Count() : 0;
+    DeleteAppSingletons(m_singletons);
+    QApplication::processEvents();
+    return took.count();
+  }
+
+  fs::path m_home;
+  platform::qt::QtEventLoop m_loop;
+  SAppSingletons m_singletons;
+};
+
+TEST_F(AppStartScaling, StartUpGrowsAboutLinearlyWithTheStoredModules) {
+  size_t made = 0;
+  WriteMonitors(kFewModules);
+  const double few = TimeStart(made);
+  ASSERT_EQ(made, kFewModules);
+  WriteMonitors(kManyModules);
+  const double many = TimeStart(made);
+  ASSERT_EQ(made, kManyModules);
+  RecordProperty("few_seconds", std::to_string(few));
+  RecordProperty("many_seconds", std::to_string(many));
+  EXPECT_LT(many, few * kMostGrowth) << few << " s for " << kFewModules << ", " << many << " s for "
+                                     << kManyModules;
+}
+
+}  // namespace
