@@ -100,6 +100,12 @@ class QtWindowView final : public QWidget {
 
   // The window is going: no report from now on.
   void Detach() noexcept { m_owner = nullptr; }
+  // Reports the place from a later turn of the loop: the program may be in
+  // the middle of setting the window up.
+  void ReportPlaceLater() {
+    QMetaObject::invokeMethod(
+        this, [this] { if (m_owner) m_owner->ReportPlace(); }, Qt::QueuedConnection);
+  }
   bool InEvent() const noexcept { return m_event_depth > 0; }
   // An event of the window or of one of its child widgets begins or ends.
   void EnterEvent() noexcept { ++m_event_depth; }
@@ -434,16 +440,22 @@ WindowEventScope::~WindowEventScope() {
   if (auto* view = static_cast<QtWindowView*>(m_view.data())) view->LeaveEvent();
 }
 
+int32_t QtWindow::LeastWidth() const { return m_menu_bar ? m_menu_bar->sizeHint().width() : 0; }
+
 void QtWindow::SetMenuBarWidget(QWidget* bar) {
   const int32_t inset = bar ? bar->sizeHint().height() : 0;
   if (m_menu_bar && m_menu_bar != bar) m_menu_bar->hide();
   m_menu_bar = bar;
+  const int32_t least_width = LeastWidth();
+  if (m_style.IsResizable()) m_view->setMinimumWidth(least_width);
+  const int32_t width = std::max(m_view->width(), least_width);
   if (bar) {
-    bar->setGeometry(0, 0, m_view->width(), inset);
+    bar->setGeometry(0, 0, width, inset);
     bar->show();
     bar->raise();
   }
-  if (inset == m_top_inset) return;
+  const bool widened = width != m_view->width();
+  if (inset == m_top_inset && !widened) return;
   const QRect content = ToQRect(ContentRect());
   const int32_t delta = inset - m_top_inset;
   m_top_inset = inset;
@@ -453,11 +465,14 @@ void QtWindow::SetMenuBarWidget(QWidget* bar) {
   }
   QRect outer = content;
   outer.setTop(Saturate(int64_t{content.top()} - inset));
+  outer.setWidth(width);
   m_placing = true;
   if (!m_style.IsResizable()) m_view->setFixedSize(outer.size());
   m_view->setGeometry(outer);
   m_placing = false;
   m_view->update();
+  // The content grew to the right: the program hears of its new size.
+  if (widened) m_view->ReportPlaceLater();
 }
 
 Rect QtWindow::FrameRectForContent(const Rect& content) const {
@@ -472,6 +487,7 @@ void QtWindow::SetContentRect(const Rect& content) {
   m_placing = true;
   QRect rect = ToQRect(content);
   rect.setTop(Saturate(int64_t{rect.top()} - m_top_inset));
+  rect.setWidth(std::max(rect.width(), LeastWidth()));
   if (!m_style.IsResizable()) m_view->setFixedSize(rect.size());
   m_view->setGeometry(rect);
   m_placing = false;

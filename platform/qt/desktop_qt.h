@@ -114,7 +114,10 @@ class QtWindow final : public NativeWindow {
   // Shows `bar` (a child of Widget()) across the top, above the content,
   // which keeps its place on the screen while the window grows by the bar's
   // height; null takes the bar away. Child widgets keep their content
-  // positions.
+  // positions. The window is never narrower than the bar's size hint, so
+  // that every menu title shows: a narrower content grows to the right
+  // (reported as a new place from a later turn of the loop), and a
+  // resizable window cannot be made narrower.
   void SetMenuBarWidget(QWidget* bar);
   NativeWindow* Parent() const noexcept { return m_parent; }
 
@@ -128,6 +131,8 @@ class QtWindow final : public NativeWindow {
   bool ReportPlace();
   // The listener's answer for a size the user dragged, applied.
   void ConstrainUserSize();
+  // The narrowest the window may be: the menu bar's width, or 0.
+  int32_t LeastWidth() const;
   bool IsFloating() const noexcept;
 
   QtDesktop& m_desktop;

@@ -15,6 +15,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPixmap>
 #include <QPointer>
 #include <QTest>
@@ -411,6 +412,37 @@ TEST_F(ApplicationStart, AnItemOfASubmenuTakesAShortcutThroughTheMenuKeyCommand)
   EXPECT_EQ(BarItem("CAppCmd_AddTest")->KeyText().View(), "oT");
   EXPECT_EQ(MenuAction("ADDMOD", "Test")->text().toStdString(), "Test\tCtrl+Alt+T");
   EXPECT_FALSE(MenuAction("APPMENU", "Menu Keys…")->isChecked());
+}
+
+// Narrow module windows (a Delay, a Regulator) are as wide as their bar, so
+// that no menu title goes into the bar's overflow.
+TEST_F(ApplicationStart, EveryModuleWindowsMenuBarShowsAllItsTitles) {
+  CApplication& application = Start();
+  for (uint32_t kind = 1; kind < kModuleKindPlugIn; ++kind) {
+    if (IsModuleKindOffered(kind)) ASSERT_NE(Choose(ModuleKindInfo(kind).add_command), nullptr) << kind;
+  }
+  QApplication::processEvents();
+  const CModuleChain& chain = application.Modules().Flow(0).chain;
+  ASSERT_GE(chain.Count(), 4u) << Names(application);
+  for (size_t position = 0; position < chain.Count(); ++position) {
+    CModuleWin* window = chain.At(position).window.get();
+    const std::string name(window->ComposedTitle().View());
+    QWidget* widget = static_cast<platform::qt::QtWindow*>(window->Window()->Native())->Widget();
+    const QMenuBar* bar = widget->findChild<QMenuBar*>();
+    ASSERT_NE(bar, nullptr) << name;
+    std::vector<std::string> titles;
+    for (QAction* action : bar->actions()) {
+      const std::string title = action->text().toStdString();
+      titles.push_back(title);
+      const QRect place = bar->actionGeometry(action);
+      EXPECT_TRUE(!place.isEmpty() && bar->rect().contains(place)) << name << ": " << title << " is not shown";
+    }
+    EXPECT_NE(std::find(titles.begin(), titles.end(), "Window"), titles.end()) << name;
+    // The frame took the width it was given, and no window (resizable or
+    // not) can be made narrower than its bar.
+    EXPECT_EQ(window->Frame().Width(), widget->width()) << name;
+    EXPECT_GE(widget->minimumWidth(), bar->sizeHint().width()) << name;
+  }
 }
 
 // A quit that comes before the launch's open command (a SIGTERM during

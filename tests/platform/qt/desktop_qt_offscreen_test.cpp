@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QMenuBar>
 #include <QStyleHints>
 #include <QTest>
 #include <QWheelEvent>
@@ -17,6 +19,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -31,6 +34,7 @@
 #include "platform/input/cursor.h"
 #include "platform/qt/native_control_qt.h"
 #include "platform/qt/native_text_field_qt.h"
+#include "platform/qt/native_menu_qt.h"
 #include "platform/qt/qt_event_loop.h"
 #include "platform/text/native_text_field.h"
 #include "platform/windows/screens.h"
@@ -210,6 +214,67 @@ TEST_F(QtDesktopTest, AWindowThatIsNotResizableKeepsTheSizeTheProgramGave) {
   window->Widget()->resize(500, 500);
   QApplication::processEvents();
   EXPECT_EQ(window->Widget()->size(), QSize(240, 160));
+}
+
+class NoMenuListener final : public platform::NativeMenuListener {
+ public:
+  void OnMenuItemChosen(int32_t) override {}
+  void OnMenuAboutToShow() override {}
+};
+
+// Counts the actions added to or removed from a widget.
+class ActionChanges final : public QObject {
+ public:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::ActionAdded || event->type() == QEvent::ActionRemoved) ++count;
+    return false;
+  }
+  int count = 0;
+};
+
+// A module window narrower than its menu bar grows to the bar's width, so
+// that no title goes into the bar's overflow; setting the same menus again
+// leaves the bar alone.
+TEST_F(QtDesktopTest, AModuleWindowIsNeverNarrowerThanItsMenuBar) {
+  platform::qt::QtNativeMenus natives;
+  NoMenuListener listener;
+  std::vector<std::unique_ptr<platform::NativeMenu>> menus;
+  std::vector<platform::NativeMenu*> shown;
+  for (const char* title : {"Quorvane", "File", "Edit", "Regulator", "Window", "Help"}) {
+    menus.push_back(natives.CreateMenu(title, platform::MenuRole::kNormal, listener));
+    shown.push_back(menus.back().get());
+  }
+  for (const char* name : {"fixed", "sized"}) {
+    SCOPED_TRACE(name);
+    const int32_t style = std::string_view(name) == "fixed" ? 3 : 6;
+    QtWindow* window = Make(name, platform::kWindowKindModule, style, {100, 100, 160, 200});
+    TakeJournal();
+    auto bar = natives.CreateMenuBar(*window);
+    bar->SetMenus(shown);
+    QMenuBar* const widget = static_cast<platform::qt::QtNativeMenuBar&>(*bar).Bar();
+    ASSERT_NE(widget, nullptr);
+    const int least = widget->sizeHint().width();
+    ASSERT_GT(least, 60);
+    EXPECT_EQ(window->Widget()->width(), least);
+    EXPECT_EQ(window->ContentRect(), (Rect{100, 100, 100 + least, 200}));
+    EXPECT_EQ(TakeJournal(), Journal{std::string(name) + ":place"}) << "the new width is reported";
+    for (QAction* action : widget->actions()) {
+      EXPECT_TRUE(widget->rect().contains(widget->actionGeometry(action))) << action->text().toStdString();
+    }
+
+    // The program's narrower size, and the user's, keep the bar's width.
+    window->SetContentRect({100, 100, 150, 200});
+    EXPECT_EQ(window->Widget()->width(), least);
+    EXPECT_GE(window->Widget()->minimumWidth(), least);
+
+    ActionChanges changes;
+    widget->installEventFilter(&changes);
+    bar->SetMenus(shown);
+    EXPECT_EQ(changes.count, 0);
+    bar->SetMenus(std::span<platform::NativeMenu* const>(shown).first(5));
+    EXPECT_GT(changes.count, 0);
+    widget->removeEventFilter(&changes);
+  }
 }
 
 TEST_F(QtDesktopTest, TheCursorShapeReachesEveryWindowButNotOtherWidgets) {
