@@ -447,14 +447,18 @@ void QtWindow::SetMenuBarWidget(QWidget* bar) {
   if (m_menu_bar && m_menu_bar != bar) m_menu_bar->hide();
   m_menu_bar = bar;
   const int32_t least_width = LeastWidth();
-  if (m_style.IsResizable()) m_view->setMinimumWidth(least_width);
   const int32_t width = std::max(m_view->width(), least_width);
+  const bool widened = width != m_view->width();
+  if (m_style.IsResizable()) {
+    m_placing = true;  // the resize that follows is reported below
+    m_view->setMinimumWidth(least_width);
+    m_placing = false;
+  }
   if (bar) {
     bar->setGeometry(0, 0, width, inset);
     bar->show();
     bar->raise();
   }
-  const bool widened = width != m_view->width();
   if (inset == m_top_inset && !widened) return;
   const QRect content = ToQRect(ContentRect());
   const int32_t delta = inset - m_top_inset;

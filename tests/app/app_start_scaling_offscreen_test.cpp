@@ -19,6 +19,7 @@
 #include "foundation/prefs/pref_file.h"
 #include "foundation/prefs/pref_node.h"
 #include "foundation/res/res_chain.h"
+#include "foundation/res/res_folder.h"
 #include "foundation/runtime/ext_cmd.h"
 #include "levels/module_registry.h"
 #include "platform/qt/qt_event_loop.h"

@@ -419,7 +419,8 @@ TEST_F(ApplicationStart, AnItemOfASubmenuTakesAShortcutThroughTheMenuKeyCommand)
 TEST_F(ApplicationStart, EveryModuleWindowsMenuBarShowsAllItsTitles) {
   CApplication& application = Start();
   for (uint32_t kind = 1; kind < kModuleKindPlugIn; ++kind) {
-    if (IsModuleKindOffered(kind)) ASSERT_NE(Choose(ModuleKindInfo(kind).add_command), nullptr) << kind;
+    if (!IsModuleKindOffered(kind)) continue;
+    ASSERT_NE(Choose(ModuleKindInfo(kind).add_command), nullptr) << kind;
   }
   QApplication::processEvents();
   const CModuleChain& chain = application.Modules().Flow(0).chain;

@@ -13,6 +13,7 @@
 #include <QMenuBar>
 #include <QTest>
 #include <QWidget>
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -98,7 +99,10 @@ TEST_F(QtMenus, EachModuleWindowBarShowsTheApplicationMenusAndItsOwn) {
   ASSERT_NE(bar, nullptr);
   EXPECT_TRUE(bar->isVisible());
   const CLRect content = plain.WindowContentRect();
-  EXPECT_EQ(content, (CLRect{100, 100, 300, 200}));
+  // Wider when the bar needs more room than the window was given (the
+  // application menu carries the test program's long name).
+  const int32_t width = std::max(200, bar->sizeHint().width());
+  EXPECT_EQ(content, (CLRect{100, 100, 100 + width, 200}));
   EXPECT_EQ(WidgetOf(plain)->geometry().top(), content.top - bar->height());
   EXPECT_EQ(WidgetOf(plain)->height(), content.Height() + bar->height());
 
