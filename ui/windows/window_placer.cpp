@@ -91,14 +91,19 @@ void KeepWindowVisible(const KeepVisibleSpec& desc, LFrame& frame) {
     return CLRect{Saturate32(left), Saturate32(top), Saturate32(left + step_x), Saturate32(top + step_y)};
   };
 
+  // The other shown windows' probes, taken once: the search tries many
+  // places, and walking the windows in screen order again for each would
+  // make placing the n-th window cost n^2.
+  std::vector<CLRect> others;
+  for (LWindow* other = LWindow::Next(nullptr); other; other = LWindow::Next(other)) {
+    if (other == window || !other->IsVisible()) continue;
+    const CLRect other_content = other->GetContentRectGlobal();
+    others.push_back(probe_at(other_content.left, other_content.top));
+  }
   for (;;) {
     const CLRect probe = probe_at(x, y);
-    bool covers = false;
-    for (LWindow* other = LWindow::NextInOrder(nullptr); other && !covers; other = LWindow::NextInOrder(other)) {
-      if (other == window) continue;
-      const CLRect other_content = other->GetContentRectGlobal();
-      covers = probe.Overlaps(probe_at(other_content.left, other_content.top));
-    }
+    const bool covers =
+        std::any_of(others.begin(), others.end(), [&](const CLRect& other) { return probe.Overlaps(other); });
     if (!covers) break;
     switch (desc.mode) {
       case KeepVisibleSpec::kModeRows:
