@@ -449,11 +449,6 @@ void QtWindow::SetMenuBarWidget(QWidget* bar) {
   const int32_t least_width = LeastWidth();
   const int32_t width = std::max(m_view->width(), least_width);
   const bool widened = width != m_view->width();
-  if (m_style.IsResizable()) {
-    m_placing = true;  // the resize that follows is reported below
-    m_view->setMinimumWidth(least_width);
-    m_placing = false;
-  }
   if (bar) {
     bar->setGeometry(0, 0, width, inset);
     bar->show();
@@ -555,8 +550,11 @@ bool QtWindow::ReportPlace() {
 void QtWindow::ConstrainUserSize() {
   const QSize size = m_view->size() - QSize(0, m_top_inset);
   QtDesktop& desktop = m_desktop;  // read before the window may go
-  const Size answer = m_listener.ConstrainContentSize({size.width(), size.height()});
+  Size answer = m_listener.ConstrainContentSize({size.width(), size.height()});
   if (!desktop.IsLive(this)) return;
+  // Never narrower than the menu bar (a minimum size hint would do the same,
+  // but some platforms cannot take one from a window on screen).
+  answer.width = std::max(answer.width, LeastWidth());
   if (answer.width == size.width() && answer.height == size.height()) return;
   m_placing = true;
   m_view->resize(std::clamp<int32_t>(answer.width, 0, QWIDGETSIZE_MAX),

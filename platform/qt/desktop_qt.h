@@ -116,8 +116,8 @@ class QtWindow final : public NativeWindow {
   // height; null takes the bar away. Child widgets keep their content
   // positions. The window is never narrower than the bar's size hint, so
   // that every menu title shows: a narrower content grows to the right
-  // (reported as a new place from a later turn of the loop), and a
-  // resizable window cannot be made narrower.
+  // (reported as a new place from a later turn of the loop), and the user
+  // cannot make a resizable window narrower.
   void SetMenuBarWidget(QWidget* bar);
   NativeWindow* Parent() const noexcept { return m_parent; }
 

@@ -442,7 +442,9 @@ TEST_F(ApplicationStart, EveryModuleWindowsMenuBarShowsAllItsTitles) {
     // The frame took the width it was given, and no window (resizable or
     // not) can be made narrower than its bar.
     EXPECT_EQ(window->Frame().Width(), widget->width()) << name;
-    EXPECT_GE(widget->minimumWidth(), bar->sizeHint().width()) << name;
+    widget->resize(60, widget->height());
+    QApplication::processEvents();
+    EXPECT_GE(widget->width(), bar->sizeHint().width()) << name;
   }
 }
 

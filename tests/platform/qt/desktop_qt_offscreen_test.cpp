@@ -265,7 +265,10 @@ TEST_F(QtDesktopTest, AModuleWindowIsNeverNarrowerThanItsMenuBar) {
     // The program's narrower size, and the user's, keep the bar's width.
     window->SetContentRect({100, 100, 150, 200});
     EXPECT_EQ(window->Widget()->width(), least);
-    EXPECT_GE(window->Widget()->minimumWidth(), least);
+    desktop.SelectWindow(*window);
+    window->Widget()->resize(60, window->Widget()->height());
+    QApplication::processEvents();
+    EXPECT_EQ(window->Widget()->width(), least);
 
     ActionChanges changes;
     widget->installEventFilter(&changes);
