@@ -1,7 +1,8 @@
 // test-labels: slow
 // Start-up time against the number of stored modules: the application is
 // started in-process on the offscreen platform over preferences holding 100
-// and then 800 Monitors in one flow, and the longer start may take about
+// and then 800 Monitors, in flows of at most 200 (a start opens at most 256
+// modules of a flow), and the longer start may take about
 // eight times the shorter one (it took over a hundred times as long while
 // each module's activation re-synced every window's menu bar menu by menu).
 // Real time, so it is labelled slow and allows a wide margin.
@@ -30,6 +31,8 @@ namespace fs = std::filesystem;
 
 constexpr size_t kFewModules = 100;
 constexpr size_t kManyModules = 800;
+// Below the number of modules a start opens in one flow.
+constexpr size_t kModulesPerFlow = 200;
 // Linear growth gives 8; quadratic growth 64.
 constexpr double kMostGrowth = 20.0;
 
@@ -47,18 +50,20 @@ class AppStartScaling : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(m_home); }
 
-  // Preferences of one flow holding `count` Monitors.
+  // Preferences holding `count` Monitors, kModulesPerFlow to a flow.
   static void WriteMonitors(size_t count) {
     LPrefFile file;
     file.Open(kPrefFileName, LPrefFile::Mode::kWrite);
     ASSERT_TRUE(file.IsOpen());
     LPrefNode flows(file.Store(), "flows");
-    LPrefNode flow0(flows, "flow0");
-    LPrefNode modules(flow0, "modules");
-    for (size_t index = 0; index < count; ++index) {
-      LPrefNode module(modules, "module" + std::to_string(index));
-      module.PutString("kind", "Monitor");
-      module.PutInt("suffix", static_cast<long>(index));
+    for (size_t first = 0; first < count; first += kModulesPerFlow) {
+      LPrefNode flow(flows, "flow" + std::to_string(first / kModulesPerFlow));
+      LPrefNode modules(flow, "modules");
+      for (size_t index = first; index < count && index < first + kModulesPerFlow; ++index) {
+        LPrefNode module(modules, "module" + std::to_string(index - first));
+        module.PutString("kind", "Monitor");
+        module.PutInt("suffix", static_cast<long>(index));
+      }
     }
     ASSERT_EQ(file.Close(), 0u);
   }
@@ -71,7 +76,10 @@ class AppStartScaling : public ::testing::Test {
     SendLaunchOpenCommands(&application.MainLoop(), {});
     QApplication::processEvents();
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    modules = application.Modules().FlowCount() == 1 ? application.Modules().Flow(0).chain.Count() : 0;
+    modules = 0;
+    for (size_t flow = 0; flow < application.Modules().FlowCount(); ++flow) {
+      modules += application.Modules().Flow(flow).chain.Count();
+    }
     DeleteAppSingletons(m_singletons);
     QApplication::processEvents();
     return took.count();
