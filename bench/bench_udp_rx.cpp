@@ -158,10 +158,11 @@ struct Result {
 // while the sender lives, a cost that grows with the memory a path uses and
 // is no part of receiving.
 pid_t StartSender(uint16_t port, int universes, bool even, double seconds) {
-  std::string spec = "--sender=" + std::to_string(port) + ":" + std::to_string(universes) + ":" +
-                     (even ? "1" : "0") + ":" + std::to_string(std::lround(seconds * 1000));
+  std::string sender_option = "--sender=" + std::to_string(port) + ":" +
+                              std::to_string(universes) + ":" + (even ? "1" : "0") + ":" +
+                              std::to_string(std::lround(seconds * 1000));
   char program[] = "/proc/self/exe";
-  char* arguments[] = {program, spec.data(), nullptr};
+  char* arguments[] = {program, sender_option.data(), nullptr};
   pid_t pid = -1;
   if (posix_spawn(&pid, program, nullptr, nullptr, arguments, environ) != 0) return -1;
   return pid;

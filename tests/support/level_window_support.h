@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <iterator>
 #include <memory>
 #include <type_traits>
 #include <vector>
@@ -17,6 +16,7 @@
 #include "tests/support/engine_support.h"
 #include "tests/support/layout_support.h"
 #include "tests/support/manual_host.h"
+#include "tests/support/chunk_support.h"
 #include "tests/support/pref_support.h"
 #include "tests/support/window_support.h"
 
@@ -44,13 +44,7 @@ class LevelWindowTest : public window_support::WindowTest {
 
   // Reads `inner` as the window's chunks, inside a parent chunk.
   void ReadChunks(const Bytes& inner) {
-    // Sized once, then filled: GCC 12 at -O2 reports a false -Warray-bounds
-    // and -Wstringop-overread in its inlined std::vector range insert when
-    // the inner bytes are appended to the eight-byte header vector.
-    Bytes bytes(8 + inner.size());
-    const uint8_t header[] = {'M', 'D', 'U', 'I', 0, 0, 0, static_cast<uint8_t>(inner.size())};
-    std::copy(std::begin(header), std::end(header), bytes.begin());
-    std::copy(inner.begin(), inner.end(), bytes.begin() + 8);
+    std::vector<uint8_t> bytes = chunk_test::InParentChunk(inner);
     LVectorStrm stream(bytes, 0);
     LChunkReader parent(stream);
     window->ReadChunk(parent);

@@ -4,65 +4,14 @@
 # Once it is up it is stopped with SIGTERM and must end with status 0 having
 # written its preferences: the first flow holds the default Monitor with
 # suffix 0. Started and stopped again, it still holds exactly one module.
-# "Up" is read from /proc: SIGTERM is blocked (the application reads it
-# through a signalfd) and the main thread waits in poll, which it first does
-# in its event loop after the launch's open command.
 # Usage: app_start_quit_check.sh APP TOOL
 app="$1"
 tool="$2"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-mkdir "$work/home" "$work/config" "$work/runtime"
-chmod 700 "$work/runtime"
-cd "$work" || exit 1
-unset XDG_DATA_HOME XDG_CACHE_HOME XDG_STATE_HOME
-export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime"
-export QT_QPA_PLATFORM=offscreen
-
-# Tenths of a second that starting and stopping may each take (sanitizer
-# builds on a loaded machine start slowly).
-bound=300
-
-# run NAME: starts the application, waits until it is up, stops it with
-# SIGTERM and checks that it ends with 0 and says nothing on stderr.
-run() {
-  "$app" > "$1.out" 2> "$1.err" < /dev/null &
-  pid=$!
-  tenths=0
-  until grep -Eq '^SigBlk:.*[4567cdef][0-9a-f]{3}$' "/proc/$pid/status" 2>/dev/null &&
-    grep -q poll "/proc/$pid/wchan" 2>/dev/null; do
-    if ! kill -0 "$pid" 2>/dev/null || [ "$tenths" -ge "$bound" ]; then
-      echo "$1: the application did not come up"
-      kill -KILL "$pid" 2>/dev/null
-      cat "$1.err"
-      exit 1
-    fi
-    sleep 0.1
-    tenths=$((tenths + 1))
-  done
-  kill -TERM "$pid"
-  tenths=0
-  while kill -0 "$pid" 2>/dev/null && [ "$(awk '{print $3}' "/proc/$pid/stat" 2>/dev/null)" != Z ]; do
-    if [ "$tenths" -ge "$bound" ]; then
-      echo "$1: the application did not stop on SIGTERM"
-      kill -KILL "$pid"
-      exit 1
-    fi
-    sleep 0.1
-    tenths=$((tenths + 1))
-  done
-  wait "$pid"
-  status=$?
-  if [ "$status" -ne 0 ] || [ -s "$1.err" ]; then
-    echo "$1: exit status $status"
-    cat "$1.err"
-    exit 1
-  fi
-}
+. "$(dirname "$0")/app_session.sh"
 
 # modules NAME: the module entries of the preferences, "path kind" a line.
 modules() {
-  "$tool" prefs dump > "$1.prefs" || exit 1
+  prefs "$1"
   grep -E '^flows/flow[0-9]+/modules/module[0-9]+/(kind|suffix) = ' "$1.prefs"
 }
 

@@ -6,14 +6,13 @@
 
 #include <QApplication>
 #include <QWidget>
-#include <algorithm>
 #include <cstdint>
-#include <iterator>
 #include <vector>
 
 #include "foundation/records/chunk_format.h"
 #include "platform/qt/desktop_qt.h"
 #include "platform/windows/window_style.h"
+#include "tests/support/chunk_support.h"
 #include "tests/support/pref_support.h"
 
 namespace {
@@ -35,13 +34,7 @@ class PlainModuleWin : public CModuleWin {
 };
 
 void ReadChunk(CModuleWin& window, std::vector<uint8_t> inner) {
-  // Sized once, then filled: GCC 12 at -O2 reports a false -Warray-bounds
-  // and -Wstringop-overread in its inlined std::vector range insert when
-  // the inner bytes are appended to the eight-byte header vector.
-  std::vector<uint8_t> bytes(8 + inner.size());
-  const uint8_t header[] = {'M', 'D', 'U', 'I', 0, 0, 0, static_cast<uint8_t>(inner.size())};
-  std::copy(std::begin(header), std::end(header), bytes.begin());
-  std::copy(inner.begin(), inner.end(), bytes.begin() + 8);
+  std::vector<uint8_t> bytes = chunk_test::InParentChunk(inner);
   LVectorStrm stream(bytes, 0);
   LChunkReader parent(stream);
   window.ReadChunk(parent);

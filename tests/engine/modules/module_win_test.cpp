@@ -2,12 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
-#include <iterator>
 #include <vector>
 
 #include "foundation/files/stream.h"
+#include "tests/support/chunk_support.h"
 #include "tests/support/pref_support.h"
 #include "foundation/four_cc.h"
 #include "foundation/prefs/pref_node.h"
@@ -27,13 +26,7 @@ class ModuleWin : public window_support::WindowTest {
 
 // Reads `bytes` as the window's chunks: a parent chunk holding them.
 void ReadAsChunks(CModuleWin& window, const Bytes& inner) {
-  // Sized once, then filled: GCC 12 at -O2 reports a false -Warray-bounds
-  // and -Wstringop-overread in its inlined std::vector range insert when
-  // the inner bytes are appended to the eight-byte header vector.
-  std::vector<uint8_t> bytes(8 + inner.size());
-  const uint8_t header[] = {'M', 'D', 'U', 'I', 0, 0, 0, static_cast<uint8_t>(inner.size())};
-  std::copy(std::begin(header), std::end(header), bytes.begin());
-  std::copy(inner.begin(), inner.end(), bytes.begin() + 8);
+  std::vector<uint8_t> bytes = chunk_test::InParentChunk(inner);
   LVectorStrm stream(bytes, 0);
   LChunkReader parent(stream);
   window.ReadChunk(parent);
