@@ -1,0 +1,440 @@
+#include "engine/net/net_dmx_merge.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/net/udp_port.h"
+#include "tests/support/manual_host.h"
+#include "tests/support/net_dmx_fake.h"
+
+namespace {
+
+using engine_test::ManualHost;
+using net_dmx_test::Decode;
+using net_dmx_test::FakeHub;
+using net_dmx_test::FakePacket;
+using net_dmx_test::FakeTransport;
+using net_dmx_test::SentPacket;
+using Mode = CNetDmxMerge::Mode;
+using Result = CNetDmxTransport::SendResult;
+
+const CNetAddr kDestination = CNetAddr::IPv4(0x02FFFFFF, 6454);
+constexpr uint32_t kSenderA = 0x02000002;
+constexpr uint32_t kSenderB = 0x02000003;
+constexpr uint32_t kSenderC = 0x02000004;
+
+// What a client hears.
+struct Heard {
+  std::vector<uint32_t> kinds;
+  std::vector<uint8_t> merged;  // the latest kind 1 data
+  uint32_t senders_merged = 0;
+  static void Callback(void* context, const CNetDmxEvent& event) {
+    auto* self = static_cast<Heard*>(context);
+    self->kinds.push_back(event.kind);
+    if (event.kind == CNetDmxEvent::kMergedData) {
+      self->merged.assign(event.data, event.data + event.count);
+      self->senders_merged = event.senders_merged;
+    }
+  }
+  int Count(uint32_t kind) const {
+    return static_cast<int>(std::count(kinds.begin(), kinds.end(), kind));
+  }
+};
+
+class NetDmxMerge : public ::testing::Test {
+ protected:
+  void SetUp() override { CNetDmxMerge::SetGlobalResendMs(CNetDmxMerge::kDefaultResendMs); }
+  void TearDown() override { CNetDmxMerge::SetGlobalResendMs(CNetDmxMerge::kDefaultResendMs); }
+
+  void Use(uint32_t keep_alive, uint32_t timeout) {
+    hub.keep_alive = keep_alive;
+    hub.timeout = timeout;
+  }
+  void Open() {
+    hub.SetTransport(Mode::kProtocol);
+    host.Advance(1);
+  }
+  CNetDmxClient* Client(uint32_t universe, Heard* heard = nullptr) {
+    CNetDmxClient* client = hub.AddClient(heard, heard ? &Heard::Callback : nullptr);
+    hub.BindClient(client, universe);
+    return client;
+  }
+  void Data(CNetDmxClient* client, std::vector<uint8_t> slots) {
+    hub.SetClientData(client, kDestination, slots);
+  }
+  // Keeps the client's data fresh (every 20 ms) for `ms`.
+  void Refresh(CNetDmxClient* client, const std::vector<uint8_t>& slots, uint32_t ms) {
+    for (uint32_t done = 0; done < ms; done += 20) {
+      Data(client, slots);
+      host.Advance(std::min<uint32_t>(20, ms - done));
+    }
+  }
+  void Deliver(uint32_t source, uint32_t universe, std::vector<uint8_t> slots) {
+    hub.Fake()->incoming.emplace_back(source, FakePacket(universe, slots));
+    CNetDmxMerge::OnTransport(&hub, 0);
+    host.Advance(1);
+  }
+  std::vector<SentPacket> Sent() const {
+    std::vector<SentPacket> out;
+    const FakeTransport* fake = hub.Fake();
+    for (size_t i = 0; i < std::min(fake->sent_count, fake->sent.size()); ++i)
+      out.push_back(Decode(fake->sent[i], fake->ticks[i]));
+    return out;
+  }
+  std::vector<int32_t> Gaps() const {
+    std::vector<int32_t> gaps;
+    const auto sent = Sent();
+    for (size_t i = 1; i < sent.size(); ++i)
+      gaps.push_back(static_cast<int32_t>(sent[i].tick - sent[i - 1].tick));
+    return gaps;
+  }
+
+  ManualHost host;
+  FakeHub hub{&host};
+};
+
+// --- Sending -------------------------------------------------------------------
+
+TEST_F(NetDmxMerge, HigherPriorityWinsAndEqualPrioritiesMergePerSlotWithTheLongerLength) {
+  Open();
+  CNetDmxClient* low = Client(1);
+  CNetDmxClient* high = Client(1);
+  hub.SetClientPriority(high, 120);
+  Data(low, {200, 200, 200});
+  Data(high, {10, 20});
+  host.Advance(1);
+  ASSERT_EQ(Sent().size(), 1u);
+  EXPECT_EQ(Sent().back().slots, (std::vector<uint8_t>{10, 20}));
+  EXPECT_EQ(Sent().back().priority, 120);
+
+  hub.SetClientPriority(high, 100);
+  Data(high, {10, 250});
+  host.Advance(30);
+  ASSERT_EQ(Sent().size(), 2u);
+  EXPECT_EQ(Sent().back().slots, (std::vector<uint8_t>{200, 250, 200}));
+  EXPECT_EQ(Sent().back().priority, 100);
+}
+
+TEST_F(NetDmxMerge, FirstDataGoesAtOnceAndChangesKeep23MsApart) {
+  Open();
+  CNetDmxClient* client = Client(7);
+  const uint32_t start = host.Now();
+  Data(client, {1});
+  host.Advance(1);
+  ASSERT_EQ(Sent().size(), 1u);
+  EXPECT_EQ(Sent()[0].tick, start + 1);
+  EXPECT_EQ(Sent()[0].universe, 7u);
+  // Changes every 5 ms: each packet 23 ms after the previous, the last level wins.
+  for (uint8_t level = 2; level < 12; ++level) {
+    Data(client, {level});
+    host.Advance(5);
+  }
+  host.Advance(60);
+  EXPECT_EQ(Gaps(), (std::vector<int32_t>{23, 23}));
+  EXPECT_EQ(Sent().back().slots, (std::vector<uint8_t>{11}));
+}
+
+struct KeepAliveCase {
+  uint32_t keep_alive;
+  uint32_t global_resend;
+  int32_t gap;
+};
+
+TEST_F(NetDmxMerge, UnchangedDataIsResentAfterTheShorterOfKeepAliveAndResendInterval) {
+  const KeepAliveCase cases[] = {
+      {4000, 4000, 4000},  // Art-Net
+      {1000, 4000, 1000},  // sACN
+      {4000, 2000, 2000},  // "netsendrep" of 0.5 a second
+  };
+  for (const KeepAliveCase& c : cases) {
+    ManualHost case_host;
+    FakeHub case_hub(&case_host, c.keep_alive, 10000);
+    CNetDmxMerge::SetGlobalResendMs(c.global_resend);
+    case_hub.SetTransport(Mode::kProtocol);
+    CNetDmxClient* client = case_hub.AddClient(nullptr, nullptr);
+    case_hub.BindClient(client, 1);
+    const std::vector<uint8_t> slots = {9, 9};
+    for (int ms = 0; ms < 9000; ms += 20) {
+      case_hub.SetClientData(client, kDestination, slots);
+      case_host.Advance(20);
+    }
+    const FakeTransport* fake = case_hub.Fake();
+    ASSERT_GE(fake->sent_count, 3u) << c.keep_alive;
+    for (size_t i = 1; i < fake->sent_count; ++i)
+      EXPECT_EQ(static_cast<int32_t>(fake->ticks[i] - fake->ticks[i - 1]), c.gap) << c.keep_alive;
+  }
+}
+
+TEST_F(NetDmxMerge, UniverseWhoseOnlyClientWentStaleStopsSending) {
+  Use(1000, 2500);
+  Open();
+  CNetDmxClient* client = Client(1);
+  const std::vector<uint8_t> slots = {5};
+  const uint32_t start = host.Now();
+  Refresh(client, slots, 2500);
+  const uint32_t last_fresh = host.Now() - 20;
+  host.Advance(6000);
+  const auto sent = Sent();
+  ASSERT_EQ(sent.size(), 4u);  // 0, 1000, 2000 and 3000 ms
+  EXPECT_EQ(sent.back().tick - start, 3001u);
+  EXPECT_LT(static_cast<int32_t>(sent.back().tick - last_fresh), 1000);
+  // Fresh data starts it again, at once.
+  Data(client, slots);
+  host.Advance(1);
+  EXPECT_EQ(Sent().size(), 5u);
+}
+
+TEST_F(NetDmxMerge, ClientThatLeavesTakesItsLevelsOutAndTheLastOneRemovesTheUniverse) {
+  Open();
+  CNetDmxClient* a = Client(3);
+  CNetDmxClient* b = Client(3);
+  Data(a, {10});
+  Data(b, {90});
+  host.Advance(1);
+  EXPECT_EQ(Sent().back().slots, (std::vector<uint8_t>{90}));
+  hub.RemoveClient(b);
+  host.Advance(30);
+  EXPECT_EQ(Sent().back().slots, (std::vector<uint8_t>{10}));
+  EXPECT_EQ(hub.added, (std::vector<uint32_t>{3}));
+  hub.UnbindClient(a);
+  EXPECT_EQ(hub.removed, (std::vector<uint32_t>{3}));
+  EXPECT_TRUE(hub.Universes().empty());
+}
+
+// --- Transport failures ----------------------------------------------------------
+
+TEST_F(NetDmxMerge, HardErrorLosesOnePacketAndTheNextChangeGoesOut) {
+  Open();
+  CNetDmxClient* client = Client(1);
+  hub.Fake()->script = {Result::kLost};
+  Data(client, {1});
+  host.Advance(1);
+  EXPECT_EQ(hub.Fake()->send_calls, 1);
+  EXPECT_EQ(hub.Fake()->sent_count, 0u);
+  EXPECT_FALSE(hub.IsSendBlocked());
+  EXPECT_EQ(hub.PendingCount(), 0u);
+  Data(client, {2});
+  host.Advance(30);
+  ASSERT_EQ(Sent().size(), 1u);
+  EXPECT_EQ(Sent()[0].slots, (std::vector<uint8_t>{2}));
+}
+
+TEST_F(NetDmxMerge, WouldBlockParksUniversesUntilTheTransportCanSendThenRetriesThemInOrder) {
+  Open();
+  CNetDmxClient* one = Client(1);
+  CNetDmxClient* two = Client(2);
+  hub.Fake()->script = {Result::kWouldBlock};
+  Data(one, {1});
+  host.Advance(1);
+  Data(two, {2});
+  host.Advance(1);
+  EXPECT_TRUE(hub.IsSendBlocked());
+  EXPECT_EQ(hub.PendingCount(), 2u);
+  EXPECT_EQ(hub.Fake()->send_calls, 1);  // the second never reached the transport
+  host.Advance(5000);
+  EXPECT_EQ(hub.Fake()->send_calls, 1);
+  CNetDmxMerge::OnTransport(&hub, 1);
+  host.Advance(1);
+  const auto sent = Sent();
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[0].universe, 1u);
+  EXPECT_EQ(sent[1].universe, 2u);
+  EXPECT_FALSE(hub.IsSendBlocked());
+}
+
+TEST_F(NetDmxMerge, FailedTransportCreationIsReportedAndRetriedByTheNextRequest) {
+  hub.fail_creation = true;
+  CNetDmxClient* client = Client(1);
+  hub.SetTransport(Mode::kProtocol);
+  EXPECT_EQ(hub.GetTransportState(), CNetDmxMerge::TransportState::kFailed);
+  Data(client, {4});
+  host.Advance(1);
+  EXPECT_EQ(hub.PendingCount(), 1u);
+  hub.fail_creation = false;
+  hub.SetTransport(Mode::kProtocol);
+  EXPECT_EQ(hub.creations, 2);
+  EXPECT_EQ(hub.GetTransportState(), CNetDmxMerge::TransportState::kReady);
+  host.Advance(1);
+  ASSERT_EQ(Sent().size(), 1u);
+  EXPECT_EQ(Sent()[0].slots, (std::vector<uint8_t>{4}));
+  // A working transport is not made again for the same mode.
+  hub.SetTransport(Mode::kProtocol);
+  EXPECT_EQ(hub.creations, 2);
+  // A transport that gives up is reported, and replaced at the next request.
+  CNetDmxMerge::OnTransport(&hub, 2);
+  EXPECT_EQ(hub.GetTransportState(), CNetDmxMerge::TransportState::kFailed);
+  hub.SetTransport(Mode::kProtocol);
+  EXPECT_EQ(hub.creations, 3);
+  EXPECT_EQ(hub.GetTransportState(), CNetDmxMerge::TransportState::kReady);
+}
+
+// --- Receiving -------------------------------------------------------------------
+
+TEST_F(NetDmxMerge, RemoteSendersMergeByHighestLevelAndAThirdWaitsForAFreeSlot) {
+  Open();
+  Heard heard;
+  CNetDmxClient* client = Client(1, &heard);
+  Deliver(kSenderA, 1, {10, 200, 30});
+  Deliver(kSenderB, 1, {50, 100});
+  EXPECT_EQ(heard.merged, (std::vector<uint8_t>{50, 200, 30}));
+  EXPECT_EQ(heard.senders_merged, 2u);
+  Deliver(kSenderC, 1, {255, 255, 255, 255});
+  EXPECT_EQ(heard.merged, (std::vector<uint8_t>{50, 200, 30}));
+  std::vector<uint32_t> sources;
+  int merged[2];
+  hub.GetSources(client, &sources, merged);
+  EXPECT_EQ(sources, (std::vector<uint32_t>{kSenderA, kSenderB, kSenderC}));
+  EXPECT_EQ(merged[0], 0);
+  EXPECT_EQ(merged[1], 1);
+  EXPECT_EQ(heard.Count(CNetDmxEvent::kSendersChanged), 3);
+}
+
+struct TimeoutCase {
+  uint32_t keep_alive;
+  uint32_t timeout;
+};
+
+TEST_F(NetDmxMerge, SilentSenderIsDroppedAtTheNextPacketAfterItsTimeoutAndFreesItsSlot) {
+  for (const TimeoutCase c : {TimeoutCase{4000, 10000}, TimeoutCase{1000, 2500}}) {
+    ManualHost case_host;
+    FakeHub case_hub(&case_host, c.keep_alive, c.timeout);
+    case_hub.SetTransport(Mode::kProtocol);
+    case_host.Advance(1);
+    Heard heard;
+    CNetDmxClient* client = case_hub.AddClient(&heard, &Heard::Callback);
+    case_hub.BindClient(client, 1);
+    const auto deliver = [&](uint32_t source, std::vector<uint8_t> slots) {
+      case_hub.Fake()->incoming.emplace_back(source, FakePacket(1, slots));
+      CNetDmxMerge::OnTransport(&case_hub, 0);
+      case_host.Advance(1);
+    };
+    deliver(kSenderA, {200});
+    deliver(kSenderB, {10});
+    deliver(kSenderC, {100});  // tracked, not merged
+    case_host.Advance(c.timeout - 4);
+    deliver(kSenderB, {10});  // A silent for timeout - 1 ms: kept
+    std::vector<uint32_t> sources;
+    int merged[2];
+    case_hub.GetSources(client, &sources, merged);
+    EXPECT_EQ(sources.size(), 3u) << c.timeout;
+    EXPECT_EQ(heard.merged, (std::vector<uint8_t>{200})) << c.timeout;
+    const int changes = heard.Count(CNetDmxEvent::kSendersChanged);
+    case_host.Advance(1);
+    deliver(kSenderB, {10});  // A reaches the timeout (C, 2 ms younger, not yet)
+    EXPECT_EQ(heard.Count(CNetDmxEvent::kSendersChanged), changes + 1) << c.timeout;
+    sources.clear();
+    case_hub.GetSources(client, &sources, merged);
+    EXPECT_EQ(sources, (std::vector<uint32_t>{kSenderB, kSenderC})) << c.timeout;
+    EXPECT_EQ(heard.merged, (std::vector<uint8_t>{10})) << c.timeout;
+    deliver(kSenderC, {100});  // merged now, in A's freed slot
+    EXPECT_EQ(heard.merged, (std::vector<uint8_t>{100})) << c.timeout;
+    EXPECT_EQ(heard.senders_merged, 2u);
+  }
+}
+
+TEST_F(NetDmxMerge, MaskedChannelFollowsTheLatestChangeWhileOthersTakeTheHigherLevel) {
+  Open();
+  Heard heard;
+  CNetDmxClient* client = Client(1, &heard);
+  DmxMask mask;
+  mask.Set(1);
+  hub.SetClientMask(client, mask);
+  EXPECT_EQ(heard.Count(CNetDmxEvent::kMaskChanged), 2);  // bind, then the mask
+  EXPECT_TRUE(hub.UniverseHasMask(client));
+  Deliver(kSenderA, 1, {10, 50});
+  Deliver(kSenderB, 1, {20, 40});
+  EXPECT_EQ(heard.merged, (std::vector<uint8_t>{20, 50}));
+  Deliver(kSenderA, 1, {5, 50});
+  EXPECT_EQ(heard.merged, (std::vector<uint8_t>{5, 50}));
+  Deliver(kSenderB, 1, {20, 60});  // B's channel 1 did not change: it stays with A
+  EXPECT_EQ(heard.merged, (std::vector<uint8_t>{5, 60}));
+}
+
+TEST_F(NetDmxMerge, SenderTableStaysBoundedUnderAFloodOfSourcesUntilEntriesExpire) {
+  Use(1000, 2500);
+  Open();
+  Heard heard;
+  CNetDmxClient* client = Client(1, &heard);
+  for (uint32_t i = 0; i < 1000; ++i) {
+    hub.Fake()->incoming.emplace_back(0x0A000000 + i,
+                                      FakePacket(1, std::vector<uint8_t>{static_cast<uint8_t>(i)}));
+  }
+  CNetDmxMerge::OnTransport(&hub, 0);
+  host.Advance(1);
+  EXPECT_TRUE(hub.Fake()->incoming.empty());
+  std::vector<uint32_t> sources;
+  int merged[2];
+  hub.GetSources(client, &sources, merged);
+  ASSERT_EQ(sources.size(), CNetDmxUniverse::kMaxSenders);
+  EXPECT_EQ(sources.front(), 0x0A000000u);
+  EXPECT_EQ(sources.back(), 0x0A000000u + 63);
+  EXPECT_EQ(heard.Count(CNetDmxEvent::kSendersChanged), 64);
+  // Once the flood has timed out, a new sender is listed and merged.
+  host.Advance(2500);
+  Deliver(kSenderA, 1, {77});
+  sources.clear();
+  hub.GetSources(client, &sources, merged);
+  EXPECT_EQ(sources, (std::vector<uint32_t>{kSenderA}));
+  EXPECT_EQ(heard.merged, (std::vector<uint8_t>{77}));
+}
+
+TEST_F(NetDmxMerge, RejectedDatagramRaisesOnlyTheRawEventAndUnusedUniversesAreIgnored) {
+  Open();
+  Heard heard;
+  Client(1, &heard);
+  const std::vector<uint8_t> bad[] = {
+      {'F', 'K', 0},                 // shorter than the header
+      {'X', 'K', 0, 1, 0, 1, 9},     // another id
+      {'F', 'K', 0, 1, 0, 9, 1, 2},  // fewer slots than announced
+  };
+  for (const auto& datagram : bad) hub.Fake()->incoming.emplace_back(kSenderA, datagram);
+  hub.Fake()->incoming.emplace_back(kSenderA, FakePacket(2, std::vector<uint8_t>{1, 2}));
+  CNetDmxMerge::OnTransport(&hub, 0);
+  host.Advance(1);
+  EXPECT_EQ(hub.rejected, 3);
+  EXPECT_EQ(heard.kinds, (std::vector<uint32_t>{CNetDmxEvent::kMaskChanged, 0, 0, 0, 0}));
+}
+
+TEST_F(NetDmxMerge, BurstIsDrainedInOnePassThenParkedUniversesAreRetriedInOrder) {
+  Open();
+  Heard heard;
+  Client(1, &heard);
+  CNetDmxClient* out2 = Client(2);
+  CNetDmxClient* out3 = Client(3);
+  hub.Fake()->script = {Result::kWouldBlock};
+  Data(out3, {3});
+  host.Advance(1);
+  Data(out2, {2});
+  host.Advance(1);
+  ASSERT_EQ(hub.PendingCount(), 2u);
+  for (uint32_t i = 0; i < 1000; ++i)
+    hub.Fake()->incoming.emplace_back(kSenderA,
+                                      FakePacket(1, std::vector<uint8_t>{static_cast<uint8_t>(i)}));
+  const int batches_before = hub.Fake()->batches;
+  CNetDmxMerge::OnTransport(&hub, 1);
+  host.Advance(1);
+  EXPECT_TRUE(hub.Fake()->incoming.empty());
+  EXPECT_EQ(hub.Fake()->batches - batches_before, 16);  // 1000 in batches of 64
+  EXPECT_EQ(heard.Count(CNetDmxEvent::kRawDatagram), 1000);
+  EXPECT_EQ(heard.merged, (std::vector<uint8_t>{static_cast<uint8_t>(999)}));
+  const auto sent = Sent();
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[0].universe, 3u);
+  EXPECT_EQ(sent[1].universe, 2u);
+}
+
+TEST_F(NetDmxMerge, OwnSocketModeOpensAnEphemeralPortAndModeZeroDropsIt) {
+  hub.SetTransport(Mode::kOwnSocket);
+  EXPECT_EQ(hub.GetMode(), Mode::kOwnSocket);
+  EXPECT_EQ(hub.GetTransportState(), CNetDmxMerge::TransportState::kReady);
+  auto* own = dynamic_cast<CNetDmxSockTransport*>(hub.Transport());
+  ASSERT_NE(own, nullptr);
+  EXPECT_NE(own->Socket().BoundPort(), 0);
+  hub.SetTransport(Mode::kNone);
+  EXPECT_EQ(hub.Transport(), nullptr);
+  EXPECT_EQ(hub.GetTransportState(), CNetDmxMerge::TransportState::kNone);
+}
+
+}  // namespace
