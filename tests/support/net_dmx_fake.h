@@ -14,6 +14,7 @@
 #include <deque>
 #include <memory>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "engine/net/net_dmx_merge.h"
@@ -65,6 +66,14 @@ class FakeTransport final : public CNetDmxTransport {
 
   int Receive(CNetAddr* source, std::span<uint8_t> buffer) override {
     ++receive_calls;
+    if (m_replay_next < m_replay.size()) {
+      // Prepared datagrams, handed out without allocating.
+      const auto& [from, bytes] = m_replay[m_replay_next++];
+      *source = CNetAddr::IPv4(from, 6454);
+      const size_t count = std::min(bytes.size(), buffer.size());
+      std::copy_n(bytes.begin(), count, buffer.begin());
+      return static_cast<int>(count);
+    }
     if (m_batch_left == 0) {
       // A new batch is read only when the last one was handed out.
       m_batch_left = std::min(kBatch, incoming.size());
@@ -78,6 +87,13 @@ class FakeTransport final : public CNetDmxTransport {
     std::copy_n(bytes.begin(), count, buffer.begin());
     incoming.pop_front();
     return static_cast<int>(count);
+  }
+
+  using Datagram = std::pair<uint32_t, std::vector<uint8_t>>;
+  // Queues every prepared datagram once more (the vector must outlive it).
+  void Replay(std::span<const Datagram> datagrams) {
+    m_replay = datagrams;
+    m_replay_next = 0;
   }
 
   std::deque<Result> script;  // results of the next sends; then kSent
@@ -94,6 +110,8 @@ class FakeTransport final : public CNetDmxTransport {
  private:
   LAsyncHost* const m_host;
   size_t m_batch_left = 0;
+  std::span<const Datagram> m_replay;
+  size_t m_replay_next = 0;
 };
 
 // Art-Net's timing by default; sACN's with keep_alive 1000 and timeout 2500.

@@ -1,13 +1,27 @@
 #include "engine/net/net_dmx_merge.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <linux/if_packet.h>
+#include <net/ethernet.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "engine/net/udp_port.h"
 #include "tests/support/manual_host.h"
 #include "tests/support/net_dmx_fake.h"
+#include "tests/support/socket_support.h"
 
 namespace {
 
@@ -438,3 +452,116 @@ TEST_F(NetDmxMerge, OwnSocketModeOpensAnEphemeralPortAndModeZeroDropsIt) {
 }
 
 }  // namespace
+
+// --- A real socket on a link that goes down ----------------------------------------
+
+namespace veth {
+
+constexpr int kNoVeth = 76;  // the child could not make its link
+constexpr char kRole[] = "veth";
+
+bool Run(const std::string& command) {
+  return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// The interface's link-level address as "aa:bb:..." (sysfs shows the first
+// namespace's interfaces, so ask the socket layer).
+std::string LinkAddress(const char* name) {
+  const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  ifreq request{};
+  std::snprintf(request.ifr_name, sizeof request.ifr_name, "%s", name);
+  const bool got = fd >= 0 && ioctl(fd, SIOCGIFHWADDR, &request) == 0;
+  if (fd >= 0) close(fd);
+  if (!got) return {};
+  std::string text;
+  for (int i = 0; i < 6; ++i) {
+    static const char kHex[] = "0123456789abcdef";
+    const auto byte = static_cast<uint8_t>(request.ifr_hwaddr.sa_data[i]);
+    if (i) text += ':';
+    text += kHex[byte >> 4];
+    text += kHex[byte & 15];
+  }
+  return text;
+}
+
+// The far end's link-level address is known, so frames leave without ARP.
+bool BringUp() {
+  return Run("ip link set qvnd0 up") && Run("ip link set qvnd1 up") &&
+         Run("ip neigh replace 10.77.0.2 lladdr " + LinkAddress("qvnd1") +
+             " dev qvnd0 nud permanent");
+}
+
+// The slots of the next fake packet to `port` seen on the far end, or empty.
+std::vector<uint8_t> Capture(int fd, uint16_t port) {
+  const auto deadline = std::chrono::steady_clock::now() + testutil::kPatience;
+  uint8_t frame[2048];
+  while (std::chrono::steady_clock::now() < deadline) {
+    pollfd watched{fd, POLLIN, 0};
+    if (poll(&watched, 1, 100) <= 0) continue;
+    const ssize_t got = recv(fd, frame, sizeof frame, 0);
+    if (got < 28 || (frame[0] >> 4) != 4 || frame[9] != IPPROTO_UDP) continue;
+    const size_t ip_header = (frame[0] & 0x0F) * 4u;
+    if (static_cast<size_t>(got) < ip_header + 8 + 7) continue;
+    const uint8_t* udp = frame + ip_header;
+    if (((udp[2] << 8) | udp[3]) != port) continue;
+    const uint8_t* payload = udp + 8;
+    if (payload[0] != 'F' || payload[1] != 'K') continue;
+    return std::vector<uint8_t>(payload + 7, static_cast<const uint8_t*>(frame + got));
+  }
+  return {};
+}
+
+// In the child's own namespace: a veth pair, the hub's own socket sending to
+// the far end, a capture there.
+void Scenario() {
+  if (!Run("ip link add qvnd0 type veth peer name qvnd1") ||
+      !Run("ip addr add 10.77.0.1/24 dev qvnd0") || !BringUp()) {
+    std::_Exit(kNoVeth);
+  }
+  const int capture = socket(AF_PACKET, SOCK_DGRAM | SOCK_CLOEXEC, htons(ETH_P_IP));
+  ASSERT_GE(capture, 0);
+  sockaddr_ll far_end{};
+  far_end.sll_family = AF_PACKET;
+  far_end.sll_protocol = htons(ETH_P_IP);
+  far_end.sll_ifindex = static_cast<int>(if_nametoindex("qvnd1"));
+  ASSERT_EQ(bind(capture, reinterpret_cast<sockaddr*>(&far_end), sizeof far_end), 0);
+
+  ManualHost host;
+  FakeHub hub(&host);
+  hub.SetTransport(Mode::kOwnSocket);
+  ASSERT_EQ(hub.GetTransportState(), CNetDmxMerge::TransportState::kReady);
+  CNetDmxClient* client = hub.AddClient(nullptr, nullptr);
+  hub.BindClient(client, 1);
+  constexpr uint16_t kPort = 5568;
+  const CNetAddr destination = CNetAddr::IPv4(0x0A4D0002, kPort);
+  const std::vector<uint8_t> first = {1}, second = {2};
+  hub.SetClientData(client, destination, first);
+  host.Advance(2);
+  ASSERT_EQ(Capture(capture, kPort), first);
+
+  ASSERT_TRUE(Run("ip link set qvnd0 down"));
+  hub.SetClientData(client, destination, std::vector<uint8_t>{9});
+  host.Advance(30);  // sent into the dead link: unreachable, lost
+  EXPECT_FALSE(hub.IsSendBlocked());
+  ASSERT_TRUE(BringUp());
+  hub.SetClientData(client, destination, second);
+  host.Advance(30);
+  EXPECT_EQ(Capture(capture, kPort), second);
+  close(capture);
+}
+
+}  // namespace veth
+
+TEST(NetDmxMergeLink, PacketAfterTheLinkComesBackIsOnTheWire) {
+  if (testutil::ChildRole() == veth::kRole) {
+    veth::Scenario();
+    return;
+  }
+  if (!testutil::InTestNamespace()) GTEST_SKIP() << "needs the private network namespace";
+  const pid_t child = testutil::StartChild("NetDmxMergeLink.*", veth::kRole, -1, true);
+  ASSERT_GT(child, 0);
+  const int code = testutil::WaitChild(child);
+  if (code == testutil::kCannotIsolate) GTEST_SKIP() << "may not make a network namespace here";
+  if (code == veth::kNoVeth) GTEST_SKIP() << "may not create a veth pair here";
+  EXPECT_EQ(code, 0);
+}
