@@ -27,6 +27,7 @@
 #include "levels/module_registry.h"
 #include "platform/qt/app_bridge.h"
 #include "platform/qt/qt_event_loop.h"
+#include "remote/module_registry.h"
 
 namespace {
 
@@ -84,6 +85,7 @@ int main(int argc, char** argv) {
   RegisterEngineSchemas();
   // Every module kind built so far offers its maker to the module factory.
   RegisterLevelsModules();
+  RegisterRemoteModules();
   // Layouts, string lists and menus come through the resource chain: the
   // application's container first, then the user's override folder.
   // Without them there would be nothing to show, and the empty windows'

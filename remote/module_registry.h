@@ -1,0 +1,9 @@
+// The remote-control modules' registration with the module factory
+// (engine/modules/module_kinds.h): the network, controller and web modules
+// add their kinds, groups and schemas here. The application calls it once at
+// start-up, after the level modules' registration and before any module is
+// made.
+// Main thread.
+#pragma once
+
+void RegisterRemoteModules();

@@ -1,0 +1,32 @@
+// Any datagram, as the merge hub hands it to the Art-Net port (at most 1536
+// bytes): the parser reads only the bytes delivered, and what it accepts is
+// a whole ArtDmx whose data lies inside the datagram.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <span>
+
+#include "remote/artnet/art_dmx.h"
+
+namespace {
+constexpr size_t kHubBufferBytes = 1536;
+void Check(bool sound) {
+  if (!sound) std::abort();
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::span<const uint8_t> datagram(data, size < kHubBufferBytes ? size : kHubBufferBytes);
+  const auto parsed = ParseArtDmx(datagram);
+  if (!parsed) return 0;
+  Check(parsed->slots.size() >= 2 && parsed->slots.size() <= kArtDmxMaxSlots);
+  Check(parsed->slots.data() == datagram.data() + kArtDmxHeaderBytes);
+  Check(kArtDmxHeaderBytes + parsed->slots.size() <= datagram.size());
+  // What was accepted builds again into a packet that parses to the same data.
+  ArtDmxDatagram rebuilt;
+  BuildArtDmx(rebuilt, parsed->universe, parsed->slots);
+  const auto again = ParseArtDmx(rebuilt);
+  Check(again && again->universe == parsed->universe);
+  Check(again->slots.size() == ((parsed->slots.size() + 1) & ~size_t{1}));
+  return 0;
+}
