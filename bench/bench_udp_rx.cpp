@@ -8,9 +8,9 @@
 // /proc/net/snmp before and after), and p50/p99 latency from the send to the
 // handler (both clocks CLOCK_MONOTONIC). The ratio is CPU per datagram against
 // the bare loop of the same case. The multiplexer's CPU is also split: its
-// client (the worker thread that reads the stream) and its server (the rest
-// of the process, where the server's loop thread reads the port and writes
-// the stream; the bench's own threads only sleep).
+// client (the worker thread that reads its ring) and its server (the rest
+// of the process, where the server's loop thread reads the port and fills
+// the client's ring; the bench's own threads only sleep).
 // Runs inside tools/isolated (scripts/bench.sh does not); arguments:
 // --seconds=S per case (default 2), --universes=N to run one count only.
 #include <arpa/inet.h>

@@ -1,11 +1,15 @@
 #include "engine/net/udp_mux.h"
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstddef>
@@ -56,6 +60,22 @@ uint32_t GetU16(const uint8_t* in) { return (uint32_t{in[0]} << 8) | in[1]; }
 uint32_t GetU32(const uint8_t* in) {
   return (uint32_t{in[0]} << 24) | (uint32_t{in[1]} << 16) | (uint32_t{in[2]} << 8) | in[3];
 }
+
+void PutU32(uint8_t* out, uint32_t value) {
+  PutU16(out, value >> 16);
+  PutU16(out + 2, value);
+}
+
+// The 8-byte header of a stream message and of a ring record.
+void PutHeader(uint8_t* out, const CNetAddr& address, size_t length) {
+  PutU32(out, address.IPv4Address());
+  PutU16(out + 4, address.port);
+  PutU16(out + 6, static_cast<uint32_t>(length));
+}
+
+constexpr uint8_t kWakeByte = 0x01;
+// Descriptors one read takes at most; more are closed by the system.
+constexpr size_t kMaxDescriptorsRead = 4;
 
 }  // namespace
 
@@ -230,6 +250,71 @@ int CStreamSock::Send(std::span<const uint8_t> bytes) {
   }
 }
 
+int CStreamSock::SendWithDescriptor(std::span<const uint8_t> bytes, int descriptor) {
+  if (!IsOpen()) return -1;
+  iovec data{const_cast<uint8_t*>(bytes.data()), bytes.size()};
+  alignas(cmsghdr) uint8_t control[CMSG_SPACE(sizeof(int))] = {};
+  msghdr message{};
+  message.msg_iov = &data;
+  message.msg_iovlen = 1;
+  message.msg_control = control;
+  message.msg_controllen = sizeof control;
+  cmsghdr* header = CMSG_FIRSTHDR(&message);
+  header->cmsg_level = SOL_SOCKET;
+  header->cmsg_type = SCM_RIGHTS;
+  header->cmsg_len = CMSG_LEN(sizeof(int));
+  std::memcpy(CMSG_DATA(header), &descriptor, sizeof descriptor);
+  while (true) {
+    ++m_send_calls;
+    const ssize_t sent = sendmsg(m_fd, &message, kSendFlags);
+    if (sent > 0) return static_cast<int>(sent);
+    if (sent < 0 && errno == EINTR) continue;
+    if (sent < 0 && IsWouldBlockError(errno)) {
+      Arm(CSockWatcher::kWritable);
+      return 0;
+    }
+    return -1;
+  }
+}
+
+int CStreamSock::RecvWithDescriptor(std::span<uint8_t> buffer, int* descriptor) {
+  *descriptor = -1;
+  if (!IsOpen()) return -1;
+  while (true) {
+    ++m_recv_calls;
+    iovec data{buffer.data(), buffer.size()};
+    alignas(cmsghdr) uint8_t control[CMSG_SPACE(sizeof(int) * kMaxDescriptorsRead)];
+    msghdr message{};
+    message.msg_iov = &data;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    const ssize_t got = recvmsg(m_fd, &message, MSG_CMSG_CLOEXEC);
+    if (got < 0 && errno == EINTR) continue;
+    // Whatever came attached is ours to close, also with no bytes.
+    for (cmsghdr* header = CMSG_FIRSTHDR(&message); header;
+         header = CMSG_NXTHDR(&message, header)) {
+      if (header->cmsg_level != SOL_SOCKET || header->cmsg_type != SCM_RIGHTS) continue;
+      const size_t count = (header->cmsg_len - CMSG_LEN(0)) / sizeof(int);
+      for (size_t k = 0; k < count; ++k) {
+        int fd;
+        std::memcpy(&fd, CMSG_DATA(header) + k * sizeof(int), sizeof fd);
+        if (*descriptor < 0 && got > 0) {
+          *descriptor = fd;
+        } else {
+          close(fd);
+        }
+      }
+    }
+    if (got > 0) return static_cast<int>(got);
+    if (got < 0 && IsWouldBlockError(errno)) {
+      Arm(CSockWatcher::kReadable);
+      return 0;
+    }
+    return -1;
+  }
+}
+
 int CStreamSock::Recv(std::span<uint8_t> buffer) {
   if (!IsOpen()) return -1;
   while (true) {
@@ -360,6 +445,283 @@ void CUdpMuxLink::Consume() noexcept {
   if (m_start == m_have) m_start = m_have = 0;
 }
 
+// --- CUdpMuxRing -------------------------------------------------------------
+
+// The control page: each side's published position on a cache line of its
+// own, and the reader's request for a wake byte.
+struct CUdpMuxRing::Control {
+  alignas(64) std::atomic<uint64_t> head;  // written by the writer
+  alignas(64) std::atomic<uint64_t> tail;  // written by the reader
+  alignas(64) std::atomic<uint32_t> wake;  // set by the reader, cleared by the writer
+};
+
+CUdpMuxRing::Control* CUdpMuxRing::Ctl() const noexcept {
+  // Shared with another process: only atomics that need no lock will do.
+  static_assert(sizeof(Control) <= kControlBytes);
+  static_assert(std::atomic<uint64_t>::is_always_lock_free &&
+                std::atomic<uint32_t>::is_always_lock_free);
+  return reinterpret_cast<Control*>(m_map);
+}
+
+std::span<const uint8_t, CUdpMuxRing::kHelloBytes> CUdpMuxRing::Hello() noexcept {
+  static constexpr uint8_t kHello[kHelloBytes] = {'Q',
+                                                  'M',
+                                                  'R',
+                                                  '1',
+                                                  static_cast<uint8_t>(kDataBytes >> 24),
+                                                  static_cast<uint8_t>(kDataBytes >> 16),
+                                                  static_cast<uint8_t>(kDataBytes >> 8),
+                                                  static_cast<uint8_t>(kDataBytes)};
+  return std::span<const uint8_t, kHelloBytes>(kHello);
+}
+
+void CUdpMuxRing::ResetPositions() noexcept {
+  m_head = m_published = m_room = 0;
+  m_tail = m_released = m_seen_head = 0;
+  m_broken = m_garbled = false;
+}
+
+bool CUdpMuxRing::Create() {
+  Unmap();
+  const int fd = memfd_create("quorvane-udpmux-ring", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+  if (fd < 0) return false;
+  // Sealed at its size: the reader can map it without fearing that it
+  // shrinks under its reads.
+  if (ftruncate(fd, static_cast<off_t>(kMapBytes)) != 0 ||
+      fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL) != 0) {
+    close(fd);
+    return false;
+  }
+  void* map = mmap(nullptr, kMapBytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, fd, 0);
+  if (map == MAP_FAILED) {
+    close(fd);
+    return false;
+  }
+  m_map = static_cast<uint8_t*>(map);
+  m_fd = fd;
+  new (m_map) Control{};
+  // Touched now, so that the first burst does not wait for pages.
+  std::memset(m_map + kControlBytes, 0, kDataBytes);
+  m_room = kDataBytes;
+  return true;
+}
+
+bool CUdpMuxRing::Attach(int fd) {
+  Unmap();
+  struct stat status {};
+  const int seals = fcntl(fd, F_GET_SEALS);
+  bool usable = fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
+                static_cast<uint64_t>(status.st_size) == kMapBytes && seals >= 0 &&
+                (seals & F_SEAL_SHRINK) != 0;
+  void* map = MAP_FAILED;
+  if (usable)
+    map = mmap(nullptr, kMapBytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, fd, 0);
+  close(fd);
+  if (map == MAP_FAILED) return false;
+  m_map = static_cast<uint8_t*>(map);
+  // Reads start where the writer is, which must be the start.
+  m_seen_head = Ctl()->head.load(std::memory_order_acquire);
+  if (m_seen_head > kDataBytes) m_garbled = true;
+  return true;
+}
+
+void CUdpMuxRing::Unmap() noexcept {
+  if (m_map) munmap(m_map, kMapBytes);
+  if (m_fd >= 0) close(m_fd);
+  m_map = nullptr;
+  m_fd = -1;
+  ResetPositions();
+}
+
+void CUdpMuxRing::CloseDescriptor() noexcept {
+  if (m_fd >= 0) close(m_fd);
+  m_fd = -1;
+}
+
+void CUdpMuxRing::CopyIn(uint64_t position, const uint8_t* bytes, size_t length) noexcept {
+  uint8_t* data = m_map + kControlBytes;
+  const size_t at = static_cast<size_t>(position % kDataBytes);
+  const size_t first = std::min(length, kDataBytes - at);
+  std::memcpy(data + at, bytes, first);
+  if (first < length) std::memcpy(data, bytes + first, length - first);
+}
+
+void CUdpMuxRing::CopyOut(uint64_t position, uint8_t* bytes, size_t length) const noexcept {
+  const uint8_t* data = m_map + kControlBytes;
+  const size_t at = static_cast<size_t>(position % kDataBytes);
+  const size_t first = std::min(length, kDataBytes - at);
+  std::memcpy(bytes, data + at, first);
+  if (first < length) std::memcpy(bytes + first, data, length - first);
+}
+
+bool CUdpMuxRing::Put(const CNetAddr& source, std::span<const uint8_t> datagram) {
+  if (!m_map || m_broken || datagram.empty() || datagram.size() > kUdpMuxDatagramBytes)
+    return false;
+  const uint64_t need = kRecordHeaderBytes + datagram.size();
+  if (need > m_room) {
+    // What the reader has released since; a position behind the last one
+    // known or ahead of the writer is impossible.
+    const uint64_t tail = Ctl()->tail.load(std::memory_order_acquire);
+    if (tail > m_head || m_head - tail > kDataBytes) {
+      m_broken = true;
+      return false;
+    }
+    m_room = kDataBytes - (m_head - tail);
+    if (need > m_room) return false;
+  }
+  uint8_t header[kRecordHeaderBytes];
+  PutHeader(header, source, datagram.size());
+  CopyIn(m_head, header, sizeof header);
+  CopyIn(m_head + kRecordHeaderBytes, datagram.data(), datagram.size());
+  m_head += need;
+  m_room -= need;
+  return true;
+}
+
+bool CUdpMuxRing::Publish() noexcept {
+  if (!m_map || m_published == m_head) return false;
+  Control* control = Ctl();
+  control->head.store(m_head, std::memory_order_seq_cst);
+  m_published = m_head;
+  // Pairs with AskWake: either the reader sees the new position, or the
+  // writer sees its request.
+  return control->wake.exchange(0, std::memory_order_seq_cst) != 0;
+}
+
+int CUdpMuxRing::Take(CNetAddr* source, std::span<uint8_t> buffer) {
+  if (m_garbled) return kGarbled;
+  if (!m_map) return 0;
+  if (m_tail == m_seen_head) {
+    const uint64_t head = Ctl()->head.load(std::memory_order_acquire);
+    if (head < m_tail || head - m_tail > kDataBytes) {
+      m_garbled = true;
+      return kGarbled;
+    }
+    m_seen_head = head;
+    if (head == m_tail) return 0;
+  }
+  const uint64_t published = m_seen_head - m_tail;
+  uint8_t header[kRecordHeaderBytes];
+  if (published < kRecordHeaderBytes) {
+    m_garbled = true;
+    return kGarbled;
+  }
+  CopyOut(m_tail, header, sizeof header);
+  const uint32_t length = GetU16(header + 6);
+  if (length == 0 || length > kUdpMuxDatagramBytes || kRecordHeaderBytes + length > published) {
+    m_garbled = true;
+    return kGarbled;
+  }
+  const size_t copied = std::min<size_t>(length, buffer.size());
+  CopyOut(m_tail + kRecordHeaderBytes, buffer.data(), copied);
+  *source = CNetAddr::IPv4(GetU32(header), static_cast<uint16_t>(GetU16(header + 4)));
+  m_tail += kRecordHeaderBytes + length;
+  // Released when the reader has caught up, and now and then on the way.
+  if (m_tail == m_seen_head || m_tail - m_released >= kReleaseEveryBytes) {
+    Ctl()->tail.store(m_tail, std::memory_order_release);
+    m_released = m_tail;
+  }
+  return static_cast<int>(copied);
+}
+
+bool CUdpMuxRing::AskWake() noexcept {
+  if (!m_map || m_garbled) return true;
+  Control* control = Ctl();
+  if (m_released != m_tail) {
+    control->tail.store(m_tail, std::memory_order_release);
+    m_released = m_tail;
+  }
+  control->wake.store(1, std::memory_order_seq_cst);
+  return control->head.load(std::memory_order_seq_cst) == m_tail;
+}
+
+void CUdpMuxRing::SetWriterPositionForTesting(uint64_t position) noexcept {
+  m_head = m_published = position;
+  m_room = kDataBytes;
+  if (m_map) {
+    Ctl()->head.store(position);
+    Ctl()->tail.store(position);
+  }
+}
+
+void CUdpMuxRing::SetReaderPositionForTesting(uint64_t position) noexcept {
+  m_tail = m_released = m_seen_head = position;
+  m_garbled = false;
+  if (m_map) Ctl()->tail.store(position);
+}
+
+// --- CUdpMuxClient -----------------------------------------------------------
+
+void CUdpMuxClient::Reset() {
+  CUdpMuxLink::Reset();
+  m_ring.Unmap();
+  m_hello_have = 0;
+  m_garbled = false;
+}
+
+int CUdpMuxClient::ReadHello() {
+  while (m_hello_have < CUdpMuxRing::kHelloBytes) {
+    int fd = -1;
+    const int got = Sock().RecvWithDescriptor(
+        {m_hello + m_hello_have, CUdpMuxRing::kHelloBytes - m_hello_have}, &fd);
+    if (got == 0) return 0;
+    if (got < 0) return m_hello_have > 0 ? kReadGarbled : kReadClosed;
+    // The descriptor comes with the hello's first bytes, and only then.
+    const bool first = m_hello_have == 0;
+    m_hello_have += static_cast<uint32_t>(got);
+    if (first != (fd >= 0)) {
+      if (fd >= 0) close(fd);
+      return kReadGarbled;
+    }
+    if (fd >= 0 && !m_ring.Attach(fd)) return kReadGarbled;
+  }
+  const auto hello = CUdpMuxRing::Hello();
+  if (!m_ring.IsMapped() || !std::equal(hello.begin(), hello.end(), m_hello)) return kReadGarbled;
+  return 1;
+}
+
+int CUdpMuxClient::TakeWakes() {
+  uint8_t wakes[64];
+  while (true) {
+    const int got = Sock().Recv(wakes);
+    if (got == 0) return 0;
+    if (got < 0) return kReadClosed;
+    for (int k = 0; k < got; ++k) {
+      if (wakes[k] != kWakeByte) return kReadGarbled;
+    }
+    // A short read emptied the stream: no read that would block.
+    if (static_cast<size_t>(got) < sizeof wakes) {
+      Sock().WaitReadable();
+      return 0;
+    }
+  }
+}
+
+int CUdpMuxClient::Read(CNetAddr* source, std::span<uint8_t> buffer) {
+  if (m_garbled) return kReadGarbled;
+  const int result = ReadRing(source, buffer);
+  m_garbled = result == kReadGarbled;
+  return result;
+}
+
+int CUdpMuxClient::ReadRing(CNetAddr* source, std::span<uint8_t> buffer) {
+  if (m_hello_have < CUdpMuxRing::kHelloBytes) {
+    const int hello = ReadHello();
+    if (hello <= 0) return hello;
+  }
+  // A writer that keeps changing its position without records cannot hold
+  // the reader here: after a few rounds the wake byte decides.
+  for (int round = 0; round < 4; ++round) {
+    const int got = m_ring.Take(source, buffer);
+    if (got == CUdpMuxRing::kGarbled) return kReadGarbled;
+    if (got > 0) return got;
+    const int woken = TakeWakes();
+    if (woken < 0) return woken;
+    if (m_ring.AskWake()) break;
+  }
+  return 0;
+}
+
 // --- CUdpMuxConfig and CUdpMuxServer -----------------------------------------
 
 std::string CUdpMuxConfig::DefaultRendezvous() {
@@ -373,6 +735,7 @@ struct CUdpMuxServer::Link final : CUdpMuxLink {
                                                   &CUdpMuxServer::OnLinkReady)),
         owner(server) {}
   CUdpMuxServer* const owner;
+  CUdpMuxRing ring;
 };
 
 CUdpMuxServer::CUdpMuxServer(const CUdpMuxConfig& config)
@@ -441,6 +804,9 @@ bool CUdpMuxServer::Start() {
                    CUdpRecvSock::PortSharing::kExclusive) != 0)
       continue;
     if (m_listener.Listen(m_config.rendezvous) == 0) {
+      // Read as it comes: a batch costs each waiting client one wake-up, and
+      // a pause would cost the server a timer wake-up of its own.
+      m_udp.SetReceiveHoldOff(0);
       m_pass.Post();
       return true;
     }
@@ -507,8 +873,19 @@ void CUdpMuxServer::AcceptAll() {
     }
     m_accept_starved = false;
     if (result != 0) break;
-    // Capped by the system where it allows less; then bursts take more writes.
-    SetIntOption(m_spare_link->Sock().Descriptor(), SOL_SOCKET, SO_SNDBUF, kLinkSendBufferBytes);
+    // The connection's ring goes over with the hello; without one the
+    // connection is closed, and the client connects again.
+    Link& link = *m_spare_link;
+    if (!link.ring.Create() ||
+        link.Sock().SendWithDescriptor(CUdpMuxRing::Hello(), link.ring.Descriptor()) !=
+            static_cast<int>(CUdpMuxRing::kHelloBytes)) {
+      if (!m_ring_logged) LogLine("UDP multiplexer: could not hand a local client its ring");
+      m_ring_logged = true;
+      link.Reset();
+      link.ring.Unmap();
+      continue;
+    }
+    link.ring.CloseDescriptor();  // the mapping is enough from here on
     m_links.push_back(std::move(m_spare_link));
     accepted = true;
   }
@@ -516,9 +893,19 @@ void CUdpMuxServer::AcceptAll() {
   if (accepted) RelayToUdp();
 }
 
-void CUdpMuxServer::FlushLinks() {
+void CUdpMuxServer::PublishLinks() {
+  static constexpr uint8_t kWake[] = {kWakeByte};
   for (size_t i = m_links.size(); i-- > 0;) {
-    if (m_links[i]->Flush() < 0) m_links.erase(m_links.begin() + static_cast<std::ptrdiff_t>(i));
+    Link& link = *m_links[i];
+    bool broken = link.ring.IsBroken();
+    if (broken && !m_ring_logged) {
+      LogLine("UDP multiplexer: a local client's ring position is impossible; closing it");
+      m_ring_logged = true;
+    }
+    // A wake byte the socket cannot take is not needed: the client has
+    // others still to read.
+    if (!broken && link.ring.Publish()) broken = link.Sock().Send(kWake) < 0;
+    if (broken) m_links.erase(m_links.begin() + static_cast<std::ptrdiff_t>(i));
   }
 }
 
@@ -533,14 +920,12 @@ void CUdpMuxServer::RelayFromUdp() {
     }
     if (got == 0) break;
     const std::span<const uint8_t> datagram(m_datagram, static_cast<size_t>(got));
-    for (size_t i = m_links.size(); i-- > 0;) {
-      if (m_links[i]->QueueFramed(source, datagram) < 0)
-        m_links.erase(m_links.begin() + static_cast<std::ptrdiff_t>(i));
-    }
-    // The end of a batch read from the port: one stream write per client.
-    if (m_udp.QueuedDatagrams() == 0) FlushLinks();
+    // A client without room loses this datagram, and only it.
+    for (const std::unique_ptr<Link>& link : m_links) link->ring.Put(source, datagram);
+    // The end of a batch read from the port: each client sees it at once.
+    if (m_udp.QueuedDatagrams() == 0) PublishLinks();
   }
-  FlushLinks();
+  PublishLinks();
 }
 
 bool CUdpMuxServer::RelayLink(CUdpMuxLink& link, bool* broken) {
@@ -676,18 +1061,13 @@ int CUdpMux::Send(const CNetAddr& destination, std::span<const uint8_t> datagram
 
 int CUdpMux::Receive(CNetAddr* source, std::span<uint8_t> buffer) {
   if (!IsConnected()) return -1;
-  std::span<const uint8_t> payload;
-  const int result = m_client.ReadFramed(source, &payload);
+  const int result = m_client.Read(source, buffer);
   if (result < 0) {
     Disconnected(result == CUdpMuxLink::kReadGarbled);
     return -1;
   }
-  if (result == 0) return 0;
-  m_garbled_logged = false;
-  const size_t copied = std::min(buffer.size(), payload.size());
-  std::memcpy(buffer.data(), payload.data(), copied);
-  m_client.Consume();
-  return static_cast<int>(copied);
+  if (result > 0) m_garbled_logged = false;
+  return result;
 }
 
 void CUdpMux::OnClientEvent(void* context, uint32_t event) {

@@ -10,30 +10,36 @@
 // Abstract names carry no permissions, so both ends check the other's user
 // (SO_PEERCRED): the server accepts only its own user, and a client drops a
 // server of another user, logs one line and reports code 2.
-// Stream message, both directions, big-endian:
-//   0  4  IPv4 address (source from the server, destination to the server)
+// Client to server, the stream carries messages, big-endian:
+//   0  4  IPv4 destination address
 //   4  2  UDP port
 //   6  2  payload length n
 //   8  n  the datagram
-// A message with n = 0 is never written; one that arrives is skipped. The
-// stream comes from another process and is checked as such: a message longer
-// than its reader allows (the server never relays more than kDatagramBytes),
-// or a stream that ends inside a message, is garbled; the client then drops
-// the connection, logs one line and connects again after a pause.
-// Bursts cross the stream in few calls and few wake-ups: the server's loop
-// reads the UDP port where its readiness is reported, one recvmmsg batch at a
-// time (udp_batch.h), and writes each batch to each client in one stream
-// write (the server's end of a connection asks for a send buffer that holds a
-// whole 4,096-universe frame, where the system allows it); it sends what the
-// clients wrote with sendmmsg. A client queues the sends of one turn and
-// writes them together; a reader takes whatever the stream holds into a
-// 128 KB buffer and hands out the messages from there.
+// A message with n = 0 is never written; one that arrives is skipped.
+// Server to client, received datagrams cross a shared-memory ring, one per
+// client (CUdpMuxRing): the server makes a sealed memfd when it accepts the
+// connection and hands it over in its first stream write, the hello
+// ("QMR1", then the ring's data size, 4 bytes big-endian) with the
+// descriptor attached (SCM_RIGHTS). The ring holds records with the same
+// 8-byte header as a message (the source address) and the datagram. After
+// each recvmmsg batch the server publishes what it wrote and, only when the
+// client said it was about to sleep, writes one wake byte (0x01) to the
+// stream; a busy client reads on with no system call at all, so a burst costs
+// each side at most one wake-up per batch.
+// What the other process wrote is checked as untrusted: a hello that is not
+// exactly that with a sealed memfd of the expected size, a stream byte that
+// is not a wake byte, a ring position the writer could not have published, or
+// a record longer than kUdpMuxDatagramBytes or than what was published, is
+// garbled; the client then drops the connection, logs one line and connects
+// again after a pause. The server likewise drops a client whose read position
+// in its ring is impossible, and a message longer than its reader allows.
 // Threads: the server's own loop thread reads and relays under its work lock
 // (the server's public calls take that lock from any thread); the user's
 // thread (the worker, under the work lock) calls Start, Stop, Send and
 // Receive, runs the retries and, where the worker offers descriptor sources,
 // reads the client connection in its own poll loop, so the user's callback
-// runs there (else on the socket watcher's thread).
+// runs there (else on the socket watcher's thread). A client queues the sends
+// of one turn and writes them together.
 #pragma once
 
 #include <atomic>
@@ -92,9 +98,20 @@ class CStreamSock {
   // > 0 bytes sent; 0 when it would block (writability follows); -1 on a
   // stream error or when closed.
   int Send(std::span<const uint8_t> bytes);
+  // Send with `descriptor` attached to the bytes (SCM_RIGHTS); the caller
+  // keeps its own copy.
+  int SendWithDescriptor(std::span<const uint8_t> bytes, int descriptor);
   // > 0 bytes read; 0 when nothing waits (readability follows); -1 at the end
   // of the stream, on an error, or when closed.
   int Recv(std::span<uint8_t> buffer);
+  // Recv that also takes the first descriptor attached to the bytes read
+  // into *descriptor (-1 when none; any others are closed).
+  int RecvWithDescriptor(std::span<uint8_t> buffer, int* descriptor);
+  // Asks for readability without a read that would block first (after a
+  // short read, which showed that the stream was empty).
+  void WaitReadable() {
+    if (IsOpen()) Arm(0);
+  }
 
   // Tests of the multiplexer's connection logic.
   void SetStateForTesting(uint32_t state) noexcept {
@@ -190,24 +207,127 @@ class CUdpMuxLink {
   std::unique_ptr<CStreamSock> m_sock;
   uint32_t m_max_payload = 0xFFFF;
   std::vector<uint8_t> m_input;
-  uint32_t m_start = 0;     // where the current incoming message begins
-  uint32_t m_have = 0;      // bytes read into m_input
-  uint32_t m_handed = 0;    // length of the message handed out, released by Consume
+  uint32_t m_start = 0;   // where the current incoming message begins
+  uint32_t m_have = 0;    // bytes read into m_input
+  uint32_t m_handed = 0;  // length of the message handed out, released by Consume
   std::vector<uint8_t> m_ring;
   uint32_t m_ring_read = 0;
   uint32_t m_ring_used = 0;
 };
 
+// One client's shared-memory ring (see the top of this file): a sealed memfd
+// of a control page and kDataBytes of records, mapped by the server, which
+// writes, and by the client, which reads. Positions count bytes since the
+// start and only grow; the writer publishes its position, the reader its own,
+// and each checks what the other published before using it.
+class CUdpMuxRing {
+ public:
+  // A whole frame of 4,096 DMX-sized datagrams with room to spare.
+  static constexpr uint32_t kDataBytes = 1u << 22;
+  static constexpr uint32_t kControlBytes = 4096;
+  static constexpr size_t kMapBytes = size_t{kControlBytes} + kDataBytes;
+  static constexpr uint32_t kRecordHeaderBytes = 8;
+  static constexpr uint32_t kHelloBytes = 8;
+  // The reader publishes its position at least this often while it reads,
+  // so that a long burst finds room again.
+  static constexpr uint32_t kReleaseEveryBytes = 1u << 18;
+  static constexpr int kGarbled = -2;
+
+  CUdpMuxRing() = default;
+  ~CUdpMuxRing() { Unmap(); }
+  CUdpMuxRing(const CUdpMuxRing&) = delete;
+  CUdpMuxRing& operator=(const CUdpMuxRing&) = delete;
+
+  // Writer: a new sealed memfd, mapped and touched; false when the system
+  // has no memory or descriptors for it.
+  bool Create();
+  // Reader: maps `fd` (taken over) when it is a memfd sealed against
+  // shrinking, of exactly kMapBytes; false otherwise.
+  bool Attach(int fd);
+  void Unmap() noexcept;
+  bool IsMapped() const noexcept { return m_map != nullptr; }
+  // Writer: the memfd to hand over (open until Unmap or CloseDescriptor; the
+  // mapping stays).
+  int Descriptor() const noexcept { return m_fd; }
+  void CloseDescriptor() noexcept;
+  // The hello that goes with the descriptor.
+  static std::span<const uint8_t, kHelloBytes> Hello() noexcept;
+
+  // Writer: appends a record (a datagram of 1 to kUdpMuxDatagramBytes bytes);
+  // false when the reader has no room left (the datagram is dropped for this
+  // reader) or its position is impossible (IsBroken).
+  bool Put(const CNetAddr& source, std::span<const uint8_t> datagram);
+  // Writer: makes the records put so far visible; true when the reader asked
+  // to be woken (the caller writes it a wake byte).
+  bool Publish() noexcept;
+  // Writer: the reader published a position it cannot have reached.
+  bool IsBroken() const noexcept { return m_broken; }
+
+  // Reader: the oldest record: its length copied into `buffer` (cut to it),
+  // 0 when none is published, kGarbled (and from then on) when what the
+  // writer published cannot be.
+  int Take(CNetAddr* source, std::span<uint8_t> buffer);
+  // Reader, before it sleeps: publishes its position and asks the writer for
+  // a wake byte. False when records came meanwhile (take them first).
+  bool AskWake() noexcept;
+  bool IsGarbled() const noexcept { return m_garbled; }
+
+  // Tests and the fuzz target: raw views of the mapping, and the positions.
+  uint8_t* DataForTesting() noexcept { return m_map ? m_map + kControlBytes : nullptr; }
+  void SetWriterPositionForTesting(uint64_t position) noexcept;
+  void SetReaderPositionForTesting(uint64_t position) noexcept;
+
+ private:
+  struct Control;
+  Control* Ctl() const noexcept;
+  void CopyIn(uint64_t position, const uint8_t* bytes, size_t length) noexcept;
+  void CopyOut(uint64_t position, uint8_t* bytes, size_t length) const noexcept;
+  void ResetPositions() noexcept;
+
+  uint8_t* m_map = nullptr;
+  int m_fd = -1;
+  // Writer: its position, the one published, and the room known free.
+  uint64_t m_head = 0;
+  uint64_t m_published = 0;
+  uint64_t m_room = 0;
+  bool m_broken = false;
+  // Reader: its position, the one it published, the writer's as last seen.
+  uint64_t m_tail = 0;
+  uint64_t m_released = 0;
+  uint64_t m_seen_head = 0;
+  bool m_garbled = false;
+};
+
 // The link a copy uses to reach the serving copy, on a socket of its own,
-// read on the user's host where it has a poll loop of its own. The server
-// relays nothing longer than kUdpMuxDatagramBytes: a longer message is
-// garbled.
+// read on the user's host where it has a poll loop of its own: its sends go
+// out as stream messages; what the server relays arrives through the ring
+// handed over in the hello.
 class CUdpMuxClient final : public CUdpMuxLink {
  public:
   CUdpMuxClient(LAsyncHost* host, void* context, CStreamSock::Callback callback)
-      : CUdpMuxLink(std::make_unique<CStreamSock>(host, context, callback)) {
-    SetMaxPayload(kUdpMuxDatagramBytes);
-  }
+      : CUdpMuxLink(std::make_unique<CStreamSock>(host, context, callback)) {}
+
+  // Closes the connection and lets the ring go.
+  void Reset();
+  // The next relayed datagram: its length copied into `buffer` (cut to it);
+  // 0 when none waits (readability of the socket follows); kReadClosed when
+  // the stream ended; kReadGarbled when the hello, a stream byte or the ring
+  // is garbled.
+  // Garbled stays garbled until Reset.
+  int Read(CNetAddr* source, std::span<uint8_t> buffer);
+
+ private:
+  int ReadRing(CNetAddr* source, std::span<uint8_t> buffer);
+  // 1 when the hello has come with its ring, 0 while it is on its way, or
+  // kReadClosed / kReadGarbled.
+  int ReadHello();
+  // Reads the wake bytes the stream holds: 0, or kReadClosed / kReadGarbled.
+  int TakeWakes();
+
+  CUdpMuxRing m_ring;
+  uint8_t m_hello[CUdpMuxRing::kHelloBytes] = {};
+  uint32_t m_hello_have = 0;
+  bool m_garbled = false;
 };
 
 // The rendezvous and port of a multiplexer (tests use their own).
@@ -228,10 +348,6 @@ struct CUdpMuxConfig {
 class CUdpMuxServer final : public LHandler {
  public:
   static constexpr uint32_t kDatagramBytes = kUdpMuxDatagramBytes;
-  // The send buffer a connection's server end asks for: a whole frame of
-  // 4,096 universes, so that a burst crosses in a few writes and wake-ups
-  // (the system caps it at net.core.wmem_max).
-  static constexpr int kLinkSendBufferBytes = 4 * 1024 * 1024;
   static constexpr int kStartAttempts = 3;
   static constexpr uint32_t kAttemptPauseMs = 10;
   // The pause before accepting again when out of descriptors.
@@ -268,7 +384,9 @@ class CUdpMuxServer final : public LHandler {
   void RelayToUdp();
   // False when the UDP port cannot take more now (the message waits).
   bool RelayLink(CUdpMuxLink& link, bool* broken);
-  void FlushLinks();
+  // Publishes each ring and wakes the clients that wait; drops those whose
+  // ring is broken or whose stream failed.
+  void PublishLinks();
 
   const CUdpMuxConfig m_config;
   // Everything below is guarded by the loop's work lock; the loop outlives
@@ -282,6 +400,7 @@ class CUdpMuxServer final : public LHandler {
   std::unique_ptr<Link> m_spare_link;  // made before an accept, kept when none was pending
   size_t m_round_robin = 0;
   bool m_accept_starved = false;  // logged once until an accept gets through again
+  bool m_ring_logged = false;     // a ring that could not be made or broke: logged once
   uint8_t m_datagram[kDatagramBytes] = {};
 };
 

@@ -1,7 +1,9 @@
 #include "engine/net/udp_mux.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -13,6 +15,7 @@
 #include <cstddef>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/log.h"
@@ -49,6 +52,18 @@ struct LinkPair {
 
 std::span<const uint8_t> Bytes(const char* text) {
   return {reinterpret_cast<const uint8_t*>(text), std::strlen(text)};
+}
+
+// A message or ring record from 127.0.0.1:6454 whose header says `length`
+// bytes, followed by `payload_bytes` bytes.
+std::vector<uint8_t> Record(uint32_t length, uint32_t payload_bytes) {
+  std::vector<uint8_t> bytes = {
+      0x7F, 0x00, 0x00, 0x01,  // 127.0.0.1
+      0x19, 0x36,              // port 6454
+      static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length),
+  };
+  bytes.resize(bytes.size() + payload_bytes, 0x5A);
+  return bytes;
 }
 
 TEST(UdpMuxLink, MessageIsFramedBigEndian) {
@@ -119,15 +134,6 @@ TEST(UdpMuxLink, FullRingDropsForThisLinkOnlyAndABrokenStreamIsAnError) {
 // allows or a stream that ends inside a message is garbled, and stays so;
 // a stream that ends between messages has simply ended.
 TEST(UdpMuxLink, ShortOrOversizedStreamIsGarbledAndACleanEndIsNot) {
-  const auto message = [](uint32_t length, uint32_t payload_bytes) {
-    std::vector<uint8_t> bytes = {
-        0x7F, 0x00, 0x00, 0x01,  // 127.0.0.1
-        0x19, 0x36,              // port 6454
-        static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length),
-    };
-    bytes.resize(bytes.size() + payload_bytes, 0x5A);
-    return bytes;
-  };
   struct Case {
     const char* what;
     std::vector<uint8_t> bytes;
@@ -135,13 +141,13 @@ TEST(UdpMuxLink, ShortOrOversizedStreamIsGarbledAndACleanEndIsNot) {
     int expected;
   };
   const Case cases[] = {
-      {"longest allowed message", message(kUdpMuxDatagramBytes, kUdpMuxDatagramBytes), false,
+      {"longest allowed message", Record(kUdpMuxDatagramBytes, kUdpMuxDatagramBytes), false,
        static_cast<int>(kUdpMuxDatagramBytes)},
-      {"one byte longer than allowed", message(kUdpMuxDatagramBytes + 1, 0), false,
+      {"one byte longer than allowed", Record(kUdpMuxDatagramBytes + 1, 0), false,
        CUdpMuxLink::kReadGarbled},
-      {"longest length the header holds", message(0xFFFF, 0), false, CUdpMuxLink::kReadGarbled},
+      {"longest length the header holds", Record(0xFFFF, 0), false, CUdpMuxLink::kReadGarbled},
       {"ends inside a header", {0x7F, 0x00, 0x00}, true, CUdpMuxLink::kReadGarbled},
-      {"ends inside a payload", message(4, 2), true, CUdpMuxLink::kReadGarbled},
+      {"ends inside a payload", Record(4, 2), true, CUdpMuxLink::kReadGarbled},
       {"ends between messages", {}, true, CUdpMuxLink::kReadClosed},
   };
   for (const Case& c : cases) {
@@ -165,6 +171,157 @@ TEST(UdpMuxLink, ShortOrOversizedStreamIsGarbledAndACleanEndIsNot) {
   }
 }
 
+// --- The shared ring --------------------------------------------------------
+
+// A writer's ring and a reader's mapping of the same memory, as the server
+// and a client hold them.
+struct RingPair {
+  CUdpMuxRing writer;
+  CUdpMuxRing reader;
+  RingPair() {
+    EXPECT_TRUE(writer.Create());
+    EXPECT_TRUE(reader.Attach(dup(writer.Descriptor())));
+  }
+  // Writes `raw` into the data as the writer would, at its position.
+  void WriteRaw(uint64_t at, const std::vector<uint8_t>& raw) {
+    for (size_t k = 0; k < raw.size(); ++k)
+      writer.DataForTesting()[(at + k) % CUdpMuxRing::kDataBytes] = raw[k];
+  }
+};
+
+
+TEST(UdpMuxRing, RecordsCrossInOrderOverTheWrapAndAFullRingDropsUntilRead) {
+  RingPair pair;
+  // Just before the end of the data, so that records wrap around it.
+  const uint64_t start = uint64_t{CUdpMuxRing::kDataBytes} * 3 - 700;
+  pair.writer.SetWriterPositionForTesting(start);
+  pair.reader.SetReaderPositionForTesting(start);
+  const CNetAddr from = CNetAddr::IPv4(0x0A000102, 6454);
+  std::vector<uint8_t> datagram(638);
+  int put = 0;
+  for (; put < 100000; ++put) {
+    datagram[0] = static_cast<uint8_t>(put);
+    if (!pair.writer.Put(from, datagram)) break;
+  }
+  EXPECT_EQ(put, static_cast<int>(CUdpMuxRing::kDataBytes / (638 + 8)));
+  EXPECT_FALSE(pair.writer.IsBroken());
+  uint8_t buffer[2048];
+  CNetAddr source;
+  EXPECT_EQ(pair.reader.Take(&source, buffer), 0);  // nothing published yet
+  pair.writer.Publish();
+  for (int k = 0; k < put; ++k) {
+    ASSERT_EQ(pair.reader.Take(&source, buffer), 638);
+    ASSERT_EQ(buffer[0], static_cast<uint8_t>(k));
+  }
+  EXPECT_TRUE(source.Equals(from));
+  EXPECT_EQ(pair.reader.Take(&source, buffer), 0);
+  // What was read is free again, and a short buffer gets the datagram cut.
+  ASSERT_TRUE(pair.writer.Put(from, datagram));
+  pair.writer.Publish();
+  EXPECT_EQ(pair.reader.Take(&source, {buffer, 10}), 10);
+  EXPECT_EQ(pair.reader.Take(&source, buffer), 0);
+  EXPECT_FALSE(pair.writer.Put(from, {}));  // nothing to relay
+}
+
+// One wake byte per batch, and only for a reader about to sleep.
+TEST(UdpMuxRing, WriterWakesOnlyAReaderThatAskedAndOnlyOnce) {
+  RingPair pair;
+  const CNetAddr from = CNetAddr::IPv4(kLoopback, 1);
+  EXPECT_FALSE(pair.writer.Publish());  // nothing new
+  ASSERT_TRUE(pair.writer.Put(from, Bytes("a")));
+  EXPECT_FALSE(pair.writer.Publish());  // the reader did not ask
+  EXPECT_FALSE(pair.reader.AskWake());  // a record waits: no sleeping
+  uint8_t buffer[8];
+  CNetAddr source;
+  ASSERT_EQ(pair.reader.Take(&source, buffer), 1);
+  EXPECT_TRUE(pair.reader.AskWake());
+  ASSERT_TRUE(pair.writer.Put(from, Bytes("b")));
+  EXPECT_TRUE(pair.writer.Publish());
+  ASSERT_TRUE(pair.writer.Put(from, Bytes("c")));
+  EXPECT_FALSE(pair.writer.Publish());  // woken already
+}
+
+// The other process may write anything into the ring: a position or record
+// it cannot have published is garbled, and stays so.
+TEST(UdpMuxRing, ImpossiblePositionsAndRecordsAreGarbled) {
+  constexpr uint64_t kData = CUdpMuxRing::kDataBytes;
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> raw;
+    uint64_t head;  // the writer's published position
+    int expected;
+    uint64_t reader = 0;
+  };
+  const Case cases[] = {
+      {"longest datagram", Record(kUdpMuxDatagramBytes, kUdpMuxDatagramBytes),
+       8 + kUdpMuxDatagramBytes, static_cast<int>(kUdpMuxDatagramBytes)},
+      {"one byte longer", Record(kUdpMuxDatagramBytes + 1, kUdpMuxDatagramBytes + 1),
+       9 + kUdpMuxDatagramBytes, CUdpMuxRing::kGarbled},
+      {"empty record", Record(0, 0), 8, CUdpMuxRing::kGarbled},
+      {"record past the published end", Record(4, 4), 10, CUdpMuxRing::kGarbled},
+      {"position inside a header", Record(4, 4), 5, CUdpMuxRing::kGarbled},
+      {"position more than the ring ahead", Record(4, 4), kData + 1, CUdpMuxRing::kGarbled},
+      {"position behind the reader", Record(4, 4), 8, CUdpMuxRing::kGarbled, 12},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RingPair pair;
+    pair.WriteRaw(0, c.raw);
+    pair.writer.SetWriterPositionForTesting(c.head);
+    pair.reader.SetReaderPositionForTesting(c.reader);
+    uint8_t buffer[4096];
+    CNetAddr source;
+    EXPECT_EQ(pair.reader.Take(&source, buffer), c.expected);
+    if (c.expected < 0) {
+      EXPECT_EQ(pair.reader.Take(&source, buffer), c.expected);
+    }
+  }
+}
+
+// Likewise the writer: a reader position it never reached breaks the ring
+// when the writer next needs room, instead of overwriting anything.
+TEST(UdpMuxRing, ReaderPositionAheadOfTheWriterBreaksTheRing) {
+  RingPair pair;
+  pair.reader.SetReaderPositionForTesting(uint64_t{CUdpMuxRing::kDataBytes} * 5);
+  const std::vector<uint8_t> datagram(2000, 1);
+  int put = 0;
+  while (put < 10000 && pair.writer.Put(CNetAddr::IPv4(kLoopback, 1), datagram)) ++put;
+  EXPECT_EQ(put, static_cast<int>(CUdpMuxRing::kDataBytes / 2008));
+  EXPECT_TRUE(pair.writer.IsBroken());
+}
+
+TEST(UdpMuxRing, ReaderMapsOnlyASealedMemfdOfTheRingsSize) {
+  const auto memfd = [](size_t bytes, unsigned seals) {
+    const int fd = memfd_create("test-ring", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    EXPECT_EQ(ftruncate(fd, static_cast<off_t>(bytes)), 0);
+    if (seals) {
+      EXPECT_EQ(fcntl(fd, F_ADD_SEALS, seals), 0);
+    }
+    return fd;
+  };
+  int pipe_ends[2];
+  ASSERT_EQ(pipe2(pipe_ends, O_CLOEXEC), 0);
+  close(pipe_ends[1]);
+  struct Case {
+    const char* what;
+    int fd;
+    bool mapped;
+  };
+  const Case cases[] = {
+      {"sealed ring", memfd(CUdpMuxRing::kMapBytes, F_SEAL_SHRINK | F_SEAL_GROW), true},
+      {"not sealed: could shrink under the reader", memfd(CUdpMuxRing::kMapBytes, 0), false},
+      {"sealed, but short", memfd(CUdpMuxRing::kMapBytes - 4096, F_SEAL_SHRINK), false},
+      {"a pipe", pipe_ends[0], false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CUdpMuxRing reader;
+    EXPECT_EQ(reader.Attach(c.fd), c.mapped);
+    EXPECT_EQ(reader.IsMapped(), c.mapped);
+    EXPECT_EQ(fcntl(c.fd, F_GETFD), -1);  // taken over either way
+  }
+}
+
 // --- The server, in this process, on a rendezvous and a port of its own ---
 
 std::string TestRendezvous(const char* what) {
@@ -185,18 +342,15 @@ struct Probe {
 
 // A client connected straight to the server's rendezvous.
 struct RawClient {
-  CUdpMuxLink link{nullptr, nullptr};
+  CUdpMuxClient link{nullptr, nullptr, nullptr};
   explicit RawClient(const std::string& rendezvous) {
     EXPECT_EQ(link.Sock().Connect(rendezvous), 0);
   }
   int Read(CNetAddr* address, std::vector<uint8_t>* out) {
-    std::span<const uint8_t> payload;
+    uint8_t buffer[4096];
     int got = 0;
-    testutil::WaitUntil([&] { return (got = link.ReadFramed(address, &payload)) != 0; });
-    if (got > 0) {
-      out->assign(payload.begin(), payload.end());
-      link.Consume();
-    }
+    testutil::WaitUntil([&] { return (got = link.Read(address, buffer)) != 0; });
+    if (got > 0) out->assign(buffer, buffer + got);
     return got;
   }
 };
@@ -263,6 +417,45 @@ TEST(UdpMuxServer, BrokenClientIsRemovedWithoutDisturbingTheOthers) {
   std::vector<uint8_t> got;
   CNetAddr from;
   EXPECT_EQ(stays.Read(&from, &got), 5);
+}
+
+// A client's read position in its ring comes from another process: one the
+// server never wrote to drops that client (one line), not the others.
+TEST(UdpMuxServer, ClientWithAnImpossibleRingPositionIsDroppedAlone) {
+  CUdpMuxServer server({0, TestRendezvous("position")});
+  ASSERT_TRUE(server.Start());
+  Probe probe;
+  testutil::LogCapture log;
+  RawClient stays(TestRendezvous("position"));
+  CStreamSock bad(nullptr, nullptr);
+  ASSERT_EQ(bad.Connect(TestRendezvous("position")), 0);
+  uint8_t hello[CUdpMuxRing::kHelloBytes];
+  int ring_fd = -1;
+  ASSERT_TRUE(testutil::WaitUntil([&] { return bad.RecvWithDescriptor(hello, &ring_fd) != 0; }));
+  CUdpMuxRing bad_ring;
+  ASSERT_TRUE(bad_ring.Attach(ring_fd));
+  bad_ring.SetReaderPositionForTesting(uint64_t{1} << 40);
+  ASSERT_TRUE(testutil::WaitUntil([&] { return server.LinkCount() == 2; }));
+
+  // Enough to need the room the bad client claims to have freed.
+  const std::vector<uint8_t> datagram(2000, 0x33);
+  uint8_t buffer[4096];
+  CNetAddr from;
+  int received = 0;
+  for (int k = 0; k < 20000 && server.LinkCount() == 2; ++k) {
+    probe.sock.SendTo(CNetAddr::IPv4(kLoopback, server.BoundPort()), datagram);
+    while (stays.link.Read(&from, buffer) > 0) ++received;
+  }
+  EXPECT_EQ(server.LinkCount(), 1u);
+  EXPECT_GT(received, 0);
+  ASSERT_EQ(log.Lines().size(), 1u);
+  EXPECT_NE(log.Lines()[0].find("ring"), std::string::npos);
+  ASSERT_EQ(probe.sock.SendTo(CNetAddr::IPv4(kLoopback, server.BoundPort()), Bytes("still")), 5);
+  std::vector<uint8_t> got;
+  int length = 0;
+  while ((length = stays.Read(&from, &got)) == 2000) {
+  }
+  EXPECT_EQ(length, 5);
 }
 
 TEST(UdpMuxServer, OutOfDescriptorsLogsOnceAndAcceptsWhenTheyComeBack) {
@@ -433,7 +626,7 @@ TEST(UdpMux, ClientEventsMoveTheConnectionStateAsTheSocketSays) {
 }
 
 // Reads every datagram the moment the client connection is readable, and
-// notes where that happened.
+// notes where that happened: the first two bytes of each, as a number.
 struct DrainingUser {
   static void Callback(void* context, uint32_t code) {
     auto* self = static_cast<DrainingUser*>(context);
@@ -441,10 +634,20 @@ struct DrainingUser {
     if (!self->worker.IsWorkerThread()) ++self->off_worker;
     uint8_t buffer[16];
     CNetAddr source;
-    while (self->mux.Receive(&source, buffer) > 0) self->firsts.push_back(buffer[0]);
+    int got;
+    while ((got = self->mux.Receive(&source, buffer)) > 0)
+      self->firsts.push_back(buffer[0] | (got > 1 ? buffer[1] << 8 : 0));
   }
   explicit DrainingUser(const CUdpMuxConfig& config)
       : mux(&worker, this, &DrainingUser::Callback, config) {}
+  void Start() {
+    LHostLock lock(worker);
+    mux.Start();
+  }
+  size_t Count() {
+    LHostLock lock(worker);
+    return firsts.size();
+  }
 
   LRunLoopThread worker;
   std::vector<int> firsts;
@@ -452,57 +655,63 @@ struct DrainingUser {
   CUdpMux mux;
 };
 
-TEST(UdpMux, BurstsCrossTheStreamInOrderInFewReadsAndWrites) {
-  DrainingUser user({0, TestRendezvous("burst")});
-  {
-    LHostLock lock(user.worker);
-    user.mux.Start();
+// Two copies, the serving one and a client: each gets every datagram of a
+// burst, in order, read on its worker with about one stream read per batch;
+// the sends of one turn leave in one write.
+TEST(UdpMux, TwoCopiesEachReceiveEveryDatagramOfABurstInFewReadsAndWrites) {
+  DrainingUser first({0, TestRendezvous("burst")});
+  first.Start();
+  ASSERT_TRUE(testutil::WaitUntil([&] { return first.mux.IsConnected(); }));
+  const uint16_t port = first.mux.Server().BoundPort();
+  DrainingUser second({port, TestRendezvous("burst")});  // the port is taken: a client only
+  second.Start();
+  ASSERT_TRUE(testutil::WaitUntil(
+      [&] { return second.mux.IsConnected() && first.mux.Server().LinkCount() == 2; }));
+  for (DrainingUser* user : {&first, &second}) {
+    LHostLock lock(user->worker);
+    ASSERT_TRUE(user->mux.ClientSocketForTesting().IsOnHost());
+    DrainingUser::Callback(user, CUdpMux::kCodeData);  // finds nothing: arms reading
+    user->off_worker = 0;
   }
-  ASSERT_TRUE(testutil::WaitUntil([&] { return user.mux.IsConnected(); }));
-  {
-    LHostLock lock(user.worker);
-    ASSERT_TRUE(user.mux.ClientSocketForTesting().IsOnHost());
-    DrainingUser::Callback(&user, CUdpMux::kCodeData);  // finds nothing: arms reading
-    user.off_worker = 0;
-  }
-  const uint16_t port = user.mux.Server().BoundPort();
-  constexpr int kBurst = 200;
+  EXPECT_FALSE(second.mux.IsServing());
+  constexpr int kBurst = 3000;
+  constexpr int kChunk = 100;  // well inside the port's receive buffer
   Probe probe;
-  {
-    LHostLock lock(user.worker);
-    for (int k = 0; k < kBurst; ++k) {
-      const uint8_t byte = static_cast<uint8_t>(k);
-      ASSERT_EQ(probe.sock.SendTo(CNetAddr::IPv4(kLoopback, port), {&byte, 1}), 1);
-    }
+  for (int k = 0; k < kBurst; ++k) {
+    const uint8_t bytes[2] = {static_cast<uint8_t>(k), static_cast<uint8_t>(k >> 8)};
+    ASSERT_EQ(probe.sock.SendTo(CNetAddr::IPv4(kLoopback, port), bytes), 2);
+    if (k % kChunk == kChunk - 1) std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
-  ASSERT_TRUE(testutil::WaitUntil([&] {
-    LHostLock lock(user.worker);
-    return user.firsts.size() >= kBurst;
-  }));
+  for (DrainingUser* user : {&first, &second}) {
+    ASSERT_TRUE(testutil::WaitUntil([&] { return user->Count() >= kBurst; }));
+    LHostLock lock(user->worker);
+    ASSERT_EQ(user->firsts.size(), size_t{kBurst});
+    for (int k = 0; k < kBurst; ++k) ASSERT_EQ(user->firsts[static_cast<size_t>(k)], k);
+    EXPECT_EQ(user->off_worker, 0);
+    // A wake byte per batch at most, not a read per datagram.
+    EXPECT_LE(user->mux.ClientSocketForTesting().RecvCallsForTesting(), uint64_t{kBurst} / 5);
+  }
+
+  // The other way: the sends of one turn are written together after it.
+  constexpr int kSends = 200;
   uint64_t writes_before;
   {
-    LHostLock lock(user.worker);
-    for (int k = 0; k < kBurst; ++k) ASSERT_EQ(user.firsts[static_cast<size_t>(k)], k);
-    EXPECT_EQ(user.off_worker, 0);
-    // Two reads a message before; now one read takes what the stream holds.
-    EXPECT_LE(user.mux.ClientSocketForTesting().RecvCallsForTesting(), uint64_t{kBurst} / 5);
-
-    // The other way: the sends of one turn are written together after it.
-    writes_before = user.mux.ClientSocketForTesting().SendCallsForTesting();
-    for (int k = 0; k < kBurst; ++k) {
+    LHostLock lock(second.worker);
+    writes_before = second.mux.ClientSocketForTesting().SendCallsForTesting();
+    for (int k = 0; k < kSends; ++k) {
       const uint8_t byte = static_cast<uint8_t>(k);
-      ASSERT_EQ(user.mux.Send(probe.Address(), {&byte, 1}), 1);
+      ASSERT_EQ(second.mux.Send(probe.Address(), {&byte, 1}), 1);
     }
-    EXPECT_EQ(user.mux.ClientSocketForTesting().SendCallsForTesting(), writes_before);
+    EXPECT_EQ(second.mux.ClientSocketForTesting().SendCallsForTesting(), writes_before);
   }
-  for (int k = 0; k < kBurst; ++k) {
+  for (int k = 0; k < kSends; ++k) {
     uint8_t byte = 0;
     CNetAddr source;
     ASSERT_EQ(probe.Receive(&source, {&byte, 1}), 1);
     ASSERT_EQ(byte, static_cast<uint8_t>(k));
   }
-  LHostLock lock(user.worker);
-  EXPECT_LE(user.mux.ClientSocketForTesting().SendCallsForTesting() - writes_before, 2u);
+  LHostLock lock(second.worker);
+  EXPECT_LE(second.mux.ClientSocketForTesting().SendCallsForTesting() - writes_before, 2u);
 }
 
 TEST(UdpMux, StoppedMultiplexerIsNotRevivedByALateConnection) {
@@ -619,41 +828,94 @@ struct FakeServer {
   int TakeConnection() const { return accept4(listener, nullptr, nullptr, SOCK_CLOEXEC); }
 };
 
-// A garbled stream closes the connection and logs one line; the client
-// connects again only after a pause, and a second garbled stream logs
+// Sends the hello with `ring_fd` attached, as a server does.
+void SendHello(int connection, int ring_fd, std::span<const uint8_t> hello) {
+  iovec data{const_cast<uint8_t*>(hello.data()), hello.size()};
+  alignas(cmsghdr) uint8_t control[CMSG_SPACE(sizeof(int))] = {};
+  msghdr message{};
+  message.msg_iov = &data;
+  message.msg_iovlen = 1;
+  if (ring_fd >= 0) {
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    cmsghdr* header = CMSG_FIRSTHDR(&message);
+    header->cmsg_level = SOL_SOCKET;
+    header->cmsg_type = SCM_RIGHTS;
+    header->cmsg_len = CMSG_LEN(sizeof(int));
+    std::memcpy(CMSG_DATA(header), &ring_fd, sizeof ring_fd);
+  }
+  ASSERT_EQ(sendmsg(connection, &message, 0), static_cast<ssize_t>(hello.size()));
+}
+
+// A garbled hello, stream or ring closes the connection and logs one line;
+// the client connects again only after a pause, and later garbled ones log
 // nothing more.
-TEST(UdpMux, GarbledStreamClosesTheConnectionLogsOnceAndRetriesAfterAPause) {
+TEST(UdpMux, GarbledStreamOrRingClosesTheConnectionLogsOnceAndRetriesAfterAPause) {
   const std::string name = TestRendezvous("garbled");
   FakeServer fake(name);
-  std::vector<std::string> log;
-  SetLogSinkForTesting([&](std::string_view line) { log.emplace_back(line); });
+  testutil::LogCapture log;
   MuxUser user({0, name});
   user.Start();
   ASSERT_TRUE(user.IsConnected());
   EXPECT_FALSE(user.mux.IsServing());  // the name is held
-  const uint8_t kTooLong[] = {
-      0x7F, 0x00, 0x00, 0x01,  // 127.0.0.1
-      0x19, 0x36,              // port 6454
-      0x10, 0x00,              // 4,096 bytes: longer than the server ever relays
+  static constexpr uint8_t kWake = 0x01;
+  struct Case {
+    const char* what;
+    void (*serve)(int connection, CUdpMuxRing& ring);
   };
-  for (int round = 0; round < 2; ++round) {
-    SCOPED_TRACE(round);
+  const Case cases[] = {
+      {"a message where the hello belongs",
+       [](int connection, CUdpMuxRing&) {
+         const std::vector<uint8_t> message = Record(4096, 0);
+         ASSERT_EQ(write(connection, message.data(), message.size()), 8);
+       }},
+      {"a hello without its ring",
+       [](int connection, CUdpMuxRing&) { SendHello(connection, -1, CUdpMuxRing::Hello()); }},
+      {"a ring that is not sealed",
+       [](int connection, CUdpMuxRing&) {
+         const int fd = memfd_create("test-ring", MFD_CLOEXEC);
+         ASSERT_EQ(ftruncate(fd, static_cast<off_t>(CUdpMuxRing::kMapBytes)), 0);
+         SendHello(connection, fd, CUdpMuxRing::Hello());
+         close(fd);
+       }},
+      {"a record longer than the server relays",
+       [](int connection, CUdpMuxRing& ring) {
+         SendHello(connection, ring.Descriptor(), CUdpMuxRing::Hello());
+         const std::vector<uint8_t> record = Record(kUdpMuxDatagramBytes + 1, 0);
+         std::memcpy(ring.DataForTesting(), record.data(), record.size());
+         ring.SetWriterPositionForTesting(8 + kUdpMuxDatagramBytes + 1);
+         ASSERT_EQ(write(connection, &kWake, 1), 1);
+       }},
+      {"a stream byte that is no wake byte",
+       [](int connection, CUdpMuxRing& ring) {
+         SendHello(connection, ring.Descriptor(), CUdpMuxRing::Hello());
+         const uint8_t other = 0x02;
+         ASSERT_EQ(write(connection, &other, 1), 1);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     int connection = -1;
     ASSERT_TRUE(testutil::WaitUntil([&] { return (connection = fake.TakeConnection()) >= 0; }));
-    ASSERT_EQ(write(connection, kTooLong, sizeof kTooLong), static_cast<ssize_t>(sizeof kTooLong));
+    // The client notes the connection just after the system made it.
+    ASSERT_TRUE(testutil::WaitUntil([&] { return user.IsConnected(); }));
+    CUdpMuxRing ring;
+    ASSERT_TRUE(ring.Create());
+    c.serve(connection, ring);
     CNetAddr source;
     uint8_t buffer[16];
     EXPECT_EQ(user.ReceiveOne(&source, buffer), -1);
     EXPECT_FALSE(user.IsConnected());
     EXPECT_FALSE(user.mux.IsStopped());
     char byte;
-    EXPECT_EQ(recv(connection, &byte, 1, MSG_DONTWAIT), 0);  // the client closed its end
-    EXPECT_LT(fake.TakeConnection(), 0);       // and does not come back at once
+    // The client closed its end (a reset when it left our bytes unread).
+    const ssize_t end = recv(connection, &byte, 1, MSG_DONTWAIT);
+    EXPECT_TRUE(end == 0 || (end < 0 && errno == ECONNRESET)) << end << " " << errno;
+    EXPECT_LT(fake.TakeConnection(), 0);  // and does not come back at once
     close(connection);
   }
-  SetLogSinkForTesting({});
-  ASSERT_EQ(log.size(), 1u);
-  EXPECT_NE(log[0].find("garbled"), std::string::npos);
+  ASSERT_EQ(log.Lines().size(), 1u);
+  EXPECT_NE(log.Lines()[0].find("garbled"), std::string::npos);
 }
 
 // --- Several running copies, in a network namespace of their own ------------
