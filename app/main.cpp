@@ -5,12 +5,14 @@
 // handler. The Qt application is made from the command line; the documents
 // named on it open as if chosen in an Open panel; the first open command
 // also restores the preferences and opens the Flow chart. The singletons are
-// made by CreateAppSingletons (app/app_singletons.h).
+// made by CreateAppSingletons (app/app_singletons.h). The USB bus of the DMX
+// interfaces is installed before them.
 #include <poll.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <memory>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -19,12 +21,14 @@
 #include "app/application.h"
 #include "foundation/log.h"
 #include "engine/rec_registry.h"
+#include "engine/usb/dmx_usb_io.h"
 #include "foundation/rec_registry.h"
 #include "foundation/res/res_chain.h"
 #include "foundation/res/res_folder.h"
 #include "foundation/runtime/ext_cmd.h"
 #include "foundation/runtime/main_loop.h"
 #include "levels/module_registry.h"
+#include "platform/linux/usb_libusb.h"
 #include "platform/qt/app_bridge.h"
 #include "platform/qt/qt_event_loop.h"
 #include "remote/module_registry.h"
@@ -91,6 +95,10 @@ int main(int argc, char** argv) {
   // Without them there would be nothing to show, and the empty windows'
   // places would be saved over the user's.
   if (!AddAppResourceSources(DefaultResChain())) return 1;
+  // The USB DMX interfaces: listed, opened and watched through libusb. The
+  // bus outlives the singletons (their holders close on it).
+  const std::unique_ptr<platform::UsbBus> usb_bus = platform::libusb::NewLibusbBus();
+  InstallUsbDmx(usb_bus.get());
 
   SAppSingletons singletons;
   platform::EventLoop::WatchId stop_watch = 0;

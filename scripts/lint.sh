@@ -7,7 +7,9 @@
 # library never includes a header of a later one; the platform interfaces
 # (the concept folders of platform/: windows/, drawing/, text/...) sit below
 # all of them and include none; Qt headers appear only in platform/qt/ (and in
-# tests/, whose Qt programs drive the Qt backend); a platform backend (one of
+# tests/, whose Qt programs drive the Qt backend); the system device
+# libraries' headers (libusb) appear only in platform/linux/ (and tests/); a
+# platform backend (one of
 # the folders platform/headless/, platform/qt/ and platform/linux/) is
 # included only by app/, tests/, bench/ and by itself.
 #
@@ -35,12 +37,18 @@ if [[ ${#sources[@]} -gt 0 ]]; then
       my $own_rank = exists $rank{$top} ? $rank{$top} : ($top eq "platform" && !$is_backend_file ? 0 : undef);
       my $may_use_backends = ($top eq "app" || $top eq "tests" || $top eq "bench");
       my $may_use_qt = ($file =~ m{^platform/qt/} || $top eq "tests");
+      my $may_use_devices = ($file =~ m{^platform/linux/} || $top eq "tests");
       open(my $in, "<", $file) or die "$file: $!";
       while (my $line = <$in>) {
         next unless $line =~ m{^\s*#\s*include\s*([<"])([^>"]+)[>"]};
         my $path = $2;
         if ($1 eq "<" && $path =~ m{^Qt|^Q[A-Z][A-Za-z]*(?:$|/|\.h$)} && !$may_use_qt) {
           print STDERR "$file:$.: Qt header outside platform/qt/: $line";
+          $bad = 1;
+          next;
+        }
+        if ($1 eq "<" && $path =~ m{^libusb(?:-1\.0/|\.h$)} && !$may_use_devices) {
+          print STDERR "$file:$.: libusb header outside platform/linux/: $line";
           $bad = 1;
           next;
         }

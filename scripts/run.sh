@@ -8,6 +8,15 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLAT
   exit 1
 fi
 source "$(dirname "$0")/common.sh"
+# The udev rule that lets the user at the seat open USB DMX interfaces:
+# installed when this user may write the rules folder and it is not there
+# yet (otherwise the README says how).
+rule="$root/resources/udev/60-quorvane.rules"
+rules_dir=/etc/udev/rules.d
+if [ -f "$rule" ] && [ -d "$rules_dir" ] && [ -w "$rules_dir" ] && ! cmp -s "$rule" "$rules_dir/60-quorvane.rules"; then
+  cp "$rule" "$rules_dir/60-quorvane.rules" && echo "scripts/run.sh: installed $rules_dir/60-quorvane.rules" >&2
+  command -v udevadm >/dev/null && udevadm control --reload-rules 2>/dev/null || true
+fi
 build="$root/build/release"
 build_tree "$build" -DCMAKE_BUILD_TYPE=Release -DQUORVANE_BUILD_TESTS=OFF -- quorvane
 exec "$build/app/quorvane" "$@"

@@ -9,9 +9,9 @@
 // status 1. An I/O object that fails sends "CDmxIo_Close" to its holder,
 // which passes it on to its own parent (the module manager) as
 // "CDmxIoH_Close" with the holder as origin; the manager closes the holder.
-// The I/O objects that talk to USB devices come with the USB interface code,
-// which installs their maker; until then no holder can open (Open answers 1)
-// unless a test installs a maker of its own.
+// The I/O objects that talk to USB devices (engine/usb/dmx_usb_io.h) are
+// made by the maker InstallUsbDmx installs; without a maker no holder can
+// open (Open answers 1).
 // Timing requests: a set sends (break, mark after break, mark between slots)
 // to the device; a query reads them back into the request. Each finishes
 // through its completion function on the main thread (with no I/O object:

@@ -136,7 +136,7 @@ CModuleFlow::~CModuleFlow() = default;
 
 // ---- CModuleMgr
 
-CModuleMgr::CModuleMgr(LHandler* parent, LAsyncHost* host) : LHandler(parent), m_host(host), m_ifc_timer(this) {
+CModuleMgr::CModuleMgr(LHandler* parent, LAsyncHost* host) : LHandler(parent), m_host(host), m_ifc_timer(this), m_ifc_note(this, host) {
   m_default_names.Open(LResKey(LStr(kDefaultNamesList)), nullptr, kResTypeStrings);
 }
 
@@ -438,7 +438,12 @@ void CModuleMgr::UpdateInterfaces() {
       const bool second_open = !second_path.IsEmpty() && flow.holder2.Open(second_path.View()) == 0;
       opened = first_open || second_open;
     }
-    if (!opened) continue;
+    if (!opened) {
+      // Listed but refused (held by another program, a moment after a
+      // failure): tried again later, until it opens or is gone.
+      if (!first_path.IsEmpty() || !second_path.IsEmpty()) ScheduleInterfacePass(kIfcRetryMs);
+      continue;
+    }
     auto request = std::make_unique<CDmxTimingReq>();
     request->timing = m_timings.Get(flow.name.View());
     request->done = &DiscardTimingRequest;

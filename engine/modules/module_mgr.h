@@ -23,7 +23,8 @@
 // interfaces attached, the user's choice stays as long as its device is
 // there). The pass runs from a one-shot main-thread timer: at once after a
 // flow is added, its interface text changes or a device arrives or leaves;
-// 2000 ms after an interface failed. One device port belongs to at most one
+// 2000 ms after an interface failed, and again every 2000 ms while a listed
+// device of a flow does not open. One device port belongs to at most one
 // flow: giving a flow another flow's port takes it from the other.
 // Listeners hear every change as (kind, a, b), in registration order, on the
 // main thread (see CModuleNote); a listener may remove itself while called.
@@ -41,6 +42,7 @@
 #include "engine/dmx/ifc_timing.h"
 #include "engine/drivers/mod_driver.h"
 #include "engine/modules/module_win.h"
+#include "engine/usb/dmx_ifc_note.h"
 #include "foundation/containers/array.h"
 #include "foundation/res/str_list_res.h"
 #include "foundation/runtime/message.h"
@@ -235,4 +237,5 @@ class CModuleMgr : public LHandler {
   std::vector<std::unique_ptr<CModuleFlow>> m_flows;
   LListenerArray<CModuleListenerFn> m_listeners;
   LTimer m_ifc_timer;
+  CDmxIfcNote m_ifc_note;  // arrivals and departures of interfaces start the pass
 };

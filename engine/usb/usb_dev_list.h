@@ -5,10 +5,11 @@
 // Entries are kept sorted by product, then serial (text order), then
 // interface number; an entry equal to one already listed in those three is
 // not added again. A cursor starts before the first entry.
-// Where the entries come from is the device source: the USB interface code
-// installs the one that walks the system's devices; until then (and in tests
-// that install none) the list is empty. The device listener that tells the
-// module manager of arrivals and departures sends "CDmxIfcNote_rNote".
+// Where the entries come from is the device source: InstallUsbDmx
+// (engine/usb/dmx_usb_io.h) installs the one that walks the USB bus
+// (engine/usb/usb_dev_source.h); without one the list is empty. The device
+// listener that tells the module manager of arrivals and departures
+// (engine/usb/dmx_ifc_note.h) sends "CDmxIfcNote_rNote".
 // A list is built on demand, used and thrown away; main thread only.
 #pragma once
 

@@ -10,6 +10,12 @@
 //                                            by default)
 //   quorvane-tool serial list [SYSFS DEV]    the serial ports, "name path" a line
 //                                            (from /sys/class/tty and /dev, or the roots given)
+//   quorvane-tool usb list                   the USB DMX interfaces present, one a line:
+//                                            "product serial interface path" and "dual"
+//                                            for a port of a dual device; nothing when none
+//   quorvane-tool usb encode HEX... | --ramp N  the USB transfer of one DMX frame (start
+//                                            code first; --ramp: N bytes 0, 1, 2 ...) as
+//                                            hexadecimal bytes
 //   quorvane-tool chunks dump FILE           the tag tree of a tagged-chunk file with data
 //                                            lengths; truncated or garbage input prints what
 //                                            can be read
@@ -52,6 +58,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string_view>
@@ -62,6 +69,10 @@
 #include <vector>
 
 #include "engine/serial/serial_enum.h"
+#include "engine/usb/dmx_usb_io.h"
+#include "engine/usb/usb_dev_list.h"
+#include "engine/usb/usb_packets.h"
+#include "platform/linux/usb_libusb.h"
 #include "foundation/prefs/app_settings.h"
 #include "foundation/text/brace_text.h"
 #include "foundation/records/chunk_dump.h"
@@ -93,6 +104,7 @@ int Usage() {
       "       quorvane-tool record to-xml DOC\n"
       "       quorvane-tool record from-xml XML DOC\n"
       "       quorvane-tool serial list [SYSFS_TTY_ROOT DEVICE_ROOT]\n"
+      "       quorvane-tool usb list | encode HEX... | encode --ramp N\n"
       "       quorvane-tool chunks dump FILE\n"
       "       quorvane-tool png hotspot FILE | set-hotspot IN X Y OUT\n"
       "       quorvane-tool prefs init | set-named NAME VALUE | get-named NAME | dump | load\n"
@@ -232,6 +244,41 @@ int SerialCommand(int argc, char** argv) {
     std::printf("%.*s %.*s\n", static_cast<int>(ports.Name().size()), ports.Name().data(),
                 static_cast<int>(ports.Path().size()), ports.Path().data());
   }
+  return 0;
+}
+
+int UsbCommand(int argc, char** argv) {
+  if (argc == 1 && std::strcmp(argv[0], "list") == 0) {
+    const std::unique_ptr<platform::UsbBus> bus = platform::libusb::NewLibusbBus();
+    InstallUsbDmx(bus.get());
+    CUsbDevList list;
+    while (list.Next()) {
+      std::printf("%s %s %u %s%s\n", list.Product().CStr(), list.Serial().CStr(), list.InterfaceNumber(),
+                  list.Path().CStr(), list.IsDual() ? " dual" : "");
+    }
+    InstallUsbDmx(nullptr);
+    return 0;
+  }
+  if (argc < 2 || std::strcmp(argv[0], "encode") != 0) return Usage();
+  std::vector<uint8_t> frame;
+  if (argc == 3 && std::strcmp(argv[1], "--ramp") == 0) {
+    char* end = nullptr;
+    const unsigned long length = std::strtoul(argv[2], &end, 10);
+    if (*end != '\0' || length < 1 || length > kUsbMaxFrame) return Usage();
+    for (unsigned long i = 0; i < length; ++i) frame.push_back(static_cast<uint8_t>(i));
+  } else {
+    for (int i = 1; i < argc; ++i) {
+      char* end = nullptr;
+      const unsigned long value = std::strtoul(argv[i], &end, 16);
+      if (*end != '\0' || end == argv[i] || value > 0xff) return Usage();
+      frame.push_back(static_cast<uint8_t>(value));
+    }
+    if (frame.size() > kUsbMaxFrame) return Usage();
+  }
+  std::array<uint8_t, kUsbWriteBufferSize> transfer{};
+  const uint32_t length = EncodeUsbFrame(frame, transfer);
+  for (uint32_t i = 0; i < length; ++i) std::printf(i == 0 ? "%02x" : " %02x", transfer[i]);
+  std::printf("\n");
   return 0;
 }
 
@@ -698,6 +745,7 @@ int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "defs") == 0) return DefsCommand(argc - 2, argv + 2);
   if (argc >= 2 && std::strcmp(argv[1], "res") == 0) return ResCommand(argc - 2, argv + 2);
   if (argc >= 2 && std::strcmp(argv[1], "serial") == 0) return SerialCommand(argc - 2, argv + 2);
+  if (argc >= 2 && std::strcmp(argv[1], "usb") == 0) return UsbCommand(argc - 2, argv + 2);
   if (argc >= 2 && std::strcmp(argv[1], "chunks") == 0) return ChunksCommand(argc - 2, argv + 2);
   if (argc >= 2 && std::strcmp(argv[1], "record") == 0) return RecordCommand(argc - 2, argv + 2);
   if (argc >= 2 && std::strcmp(argv[1], "png") == 0) return PngCommand(argc - 2, argv + 2);
