@@ -18,6 +18,8 @@
 #include "foundation/runtime/mouse_state.h"
 #include "foundation/threads/run_loop_thread.h"
 #include "platform/system/beep.h"
+#include "remote/artnet/artnet_port.h"
+#include "remote/sacn/sacn_port.h"
 #include "platform/input/cursor.h"
 #include "ui/dialogs/about_dialog.h"
 #include "ui/dialogs/view_prefs.h"
@@ -148,6 +150,9 @@ CApplication::CApplication(platform::EventLoop& loop) {
   m_settings = std::make_unique<CAppSettings>();
   WithPrefFile(LPrefFile::Mode::kRead, [&](LPrefStore& store) { m_settings->Load(store); });
   CViewPrefs::Instance().SetStore(m_settings->Root()->GetNested(kSetViewPrefs));
+  m_artnet_port = std::make_unique<CArtNetPort>(this, m_worker.get());
+  m_artnet_rcv_mode = std::make_unique<CNetRcvMode>(m_artnet_port.get(), &g_artnet_rcv_mode);
+  m_sacn_port = std::make_unique<CSacnPortHolder>(this, m_worker.get(), m_settings.get(), loop);
   m_modules = std::make_unique<CModuleMgr>(this, m_worker.get());
   m_flow_chart = std::make_unique<CFlowChartWin>(this, *m_modules);
   m_modules->SetWindowParent(m_flow_chart.get());
@@ -165,6 +170,10 @@ CApplication::~CApplication() {
   m_menu_keys.reset();
   m_flow_chart.reset();
   m_modules.reset();
+  m_sacn_port.reset();
+  if (g_artnet_rcv_mode == m_artnet_rcv_mode.get()) g_artnet_rcv_mode = nullptr;
+  m_artnet_rcv_mode.reset();
+  m_artnet_port.reset();
   CViewPrefs::Instance().SetStore(nullptr);
   m_settings.reset();
   m_worker.reset();

@@ -2,8 +2,12 @@
 // running system. It derives from the user interface's root handler and
 // adds, in the order it builds them: the main loop, the worker thread that
 // carries the DMX engine (its deliveries reach the main thread through the
-// main loop), the settings record, the module manager and the Flow chart
-// window, which is the parent of every module window.
+// main loop), the settings record, the network ports (the Art-Net port with
+// its receive-mode controller, published in g_artnet_rcv_mode for the
+// network windows, and the sACN port holder, which applies the interface
+// setting "annetifname"), the module manager and the Flow chart window,
+// which is the parent of every module window. The ports bind nothing until a
+// module uses them, and go after the module manager.
 // Preferences ("prefs.bin" in the user's preferences folder):
 // - building the object reads only the node "prefs" into the settings;
 // - the first open command reads the rest: "common"/"plom", "flowchart",
@@ -64,10 +68,13 @@
 #include "ui/panes/ui_root_handler.h"
 
 class CAppSettings;
+class CArtNetPort;
 class CFlowChartWin;
 class CMainLoopBase;
 class CMenuKeyReg;
 class CModuleMgr;
+class CNetRcvMode;
+class CSacnPortHolder;
 class CViewPrefsDlg;
 class LMenuBar;
 class LPrefNode;
@@ -142,6 +149,9 @@ class CApplication : public CUIRootHandler {
   LRunLoopThread& Worker() noexcept { return *m_worker; }
   CAppSettings& Settings() noexcept { return *m_settings; }
   CModuleMgr& Modules() noexcept { return *m_modules; }
+  CArtNetPort& ArtNetPort() noexcept { return *m_artnet_port; }
+  CNetRcvMode& ArtNetRcvMode() noexcept { return *m_artnet_rcv_mode; }
+  CSacnPortHolder& SacnPort() noexcept { return *m_sacn_port; }
   CFlowChartWin* FlowChart() noexcept { return m_flow_chart.get(); }
   SLastUsedValues& LastUsed() noexcept { return m_last_used; }
   CMenuKeyReg& MenuKeys() noexcept { return *m_menu_keys; }
@@ -190,6 +200,9 @@ class CApplication : public CUIRootHandler {
   std::unique_ptr<CMainLoopBase> m_main_loop;
   std::unique_ptr<LRunLoopThread> m_worker;
   std::unique_ptr<CAppSettings> m_settings;
+  std::unique_ptr<CArtNetPort> m_artnet_port;
+  std::unique_ptr<CNetRcvMode> m_artnet_rcv_mode;
+  std::unique_ptr<CSacnPortHolder> m_sacn_port;
   std::unique_ptr<CModuleMgr> m_modules;
   std::unique_ptr<CFlowChartWin> m_flow_chart;
   std::unique_ptr<CMenuKeyReg> m_menu_keys;

@@ -45,6 +45,6 @@ std::optional<SArtDmxData> ParseArtDmx(std::span<const uint8_t> datagram) {
   if (kArtDmxHeaderBytes + length > size) return std::nullopt;
   SArtDmxData data;
   data.universe = static_cast<uint16_t>(datagram[14] | datagram[15] << 8);
-  data.slots = datagram.subspan(kArtDmxHeaderBytes, length);
+  data.slot_bytes = datagram.subspan(kArtDmxHeaderBytes, length);
   return data;
 }

@@ -27,13 +27,13 @@ using ArtDmxDatagram = std::array<uint8_t, kArtDmxDatagramBytes>;
 
 // Fills the whole datagram for `universe_word` and the slot bytes (at most
 // 512 are taken; more are cut).
-void BuildArtDmx(ArtDmxDatagram& packet, uint16_t universe_word, std::span<const uint8_t> slots);
+void BuildArtDmx(ArtDmxDatagram& packet, uint16_t universe_word, std::span<const uint8_t> slot_bytes);
 
 // What a valid ArtDmx carries: the 16-bit Port-Address and the data bytes
 // (a view into the datagram, Length bytes long).
 struct SArtDmxData {
   uint16_t universe = 0;
-  std::span<const uint8_t> slots;
+  std::span<const uint8_t> slot_bytes;
 };
 
 // The data of a valid ArtDmx; nothing for anything else. Reads no byte past

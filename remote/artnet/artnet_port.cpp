@@ -31,5 +31,5 @@ bool CArtNetPort::SendUniverse(CNetDmxUniverse& universe) {
 }
 
 void CArtNetPort::ParseDatagram(uint32_t source, std::span<const uint8_t> datagram) {
-  if (const auto data = ParseArtDmx(datagram)) Receive(source, data->universe, data->slots);
+  if (const auto data = ParseArtDmx(datagram)) Receive(source, data->universe, data->slot_bytes);
 }

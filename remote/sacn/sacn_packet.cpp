@@ -111,6 +111,6 @@ std::optional<SE131Dmx> ParseE131Dmx(std::span<const uint8_t> datagram) {
   const uint16_t count = Get16(datagram.data() + kCountOffset);
   SE131Dmx dmx;
   dmx.universe = Get16(datagram.data() + kUniverseOffset);
-  dmx.slots = datagram.subspan(kE131HeaderBytes + 1, count - 1u);
+  dmx.slot_bytes = datagram.subspan(kE131HeaderBytes + 1, count - 1u);
   return dmx;
 }

@@ -55,11 +55,11 @@ struct CE131Packet {
   void Init(std::span<uint8_t> buffer, uint32_t n);
 };
 
-// Builds a whole data packet with start code 0 for `slots` (at most 512 are
+// Builds a whole data packet with start code 0 for `slot_bytes` (at most 512 are
 // taken) into `buffer`; answers its length, 126 to 638.
 size_t BuildE131Data(std::span<uint8_t, kE131MaxDatagramBytes> buffer, const SacnCid& cid,
                      uint8_t priority, uint8_t sequence, uint16_t universe,
-                     std::span<const uint8_t> slots);
+                     std::span<const uint8_t> slot_bytes);
 
 // The layers of a packet that passed validation.
 struct SE131Layers {
@@ -76,7 +76,7 @@ bool ValidateE131(SE131Layers* layers, std::span<const uint8_t> packet);
 // (a view into the datagram, count - 1 bytes, possibly none).
 struct SE131Dmx {
   uint16_t universe = 0;
-  std::span<const uint8_t> slots;
+  std::span<const uint8_t> slot_bytes;
 };
 
 // The DMX data of a valid packet; nothing for an invalid one or one with

@@ -101,7 +101,7 @@ bool CSacnPort::SendUniverse(CNetDmxUniverse& universe) {
 }
 
 void CSacnPort::ParseDatagram(uint32_t source, std::span<const uint8_t> datagram) {
-  if (const auto dmx = ParseE131Dmx(datagram)) Receive(source, dmx->universe, dmx->slots);
+  if (const auto dmx = ParseE131Dmx(datagram)) Receive(source, dmx->universe, dmx->slot_bytes);
 }
 
 void CSacnPort::UniverseAdded(CNetDmxUniverse& universe) {

@@ -32,6 +32,10 @@
 #include <vector>
 
 #include "app/app_singletons.h"
+#include "engine/net/net_rcv_mode.h"
+#include "foundation/prefs/app_settings.h"
+#include "remote/artnet/artnet_port.h"
+#include "remote/sacn/sacn_port.h"
 #include "engine/drivers/pass_drivers.h"
 #include "engine/modules/flow_chart_win.h"
 #include "engine/modules/module_kinds.h"
@@ -926,6 +930,29 @@ TEST_F(ApplicationStart, CtrlWClosesEachModuleWindowFromTheFieldThatHoldsTheKeys
   // Still running: the Flow chart shows and a module can be added.
   EXPECT_TRUE(application.FlowChart()->Window()->IsVisible());
   EXPECT_GE(application.CreateModule(0, CTestWin::kKind, {}, 0, nullptr), 0);
+}
+
+TEST_F(ApplicationStart, TheNetworkPortsLiveWithTheApplicationAndBindNothingUnused) {
+  {
+    CApplication& application = Start();
+    EXPECT_EQ(CArtNetPort::Instance(), &application.ArtNetPort());
+    EXPECT_EQ(g_artnet_rcv_mode, &application.ArtNetRcvMode());
+    EXPECT_EQ(CSacnPortHolder::Instance(), &application.SacnPort());
+    EXPECT_EQ(application.ArtNetPort().GetMode(), CNetDmxMerge::Mode::kNone);
+    EXPECT_EQ(application.SacnPort().GetMode(), CNetDmxMerge::Mode::kNone);
+
+    // The interface setting reaches the sACN port once it receives.
+    application.Settings().SetString("annetifname", "lo");
+    application.SacnPort().RcvMode().Hold();
+    EXPECT_EQ(application.SacnPort().GetMode(), CNetDmxMerge::Mode::kProtocol);
+    EXPECT_EQ(application.SacnPort().Interface().address, 0x7F000001u);
+    application.SacnPort().RcvMode().Release();
+    EXPECT_EQ(application.SacnPort().GetMode(), CNetDmxMerge::Mode::kNone);
+    Stop();
+  }
+  EXPECT_EQ(CArtNetPort::Instance(), nullptr);
+  EXPECT_EQ(g_artnet_rcv_mode, nullptr);
+  EXPECT_EQ(CSacnPortHolder::Instance(), nullptr);
 }
 
 }  // namespace

@@ -19,14 +19,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::span<const uint8_t> datagram(data, size < kHubBufferBytes ? size : kHubBufferBytes);
   const auto parsed = ParseArtDmx(datagram);
   if (!parsed) return 0;
-  Check(parsed->slots.size() >= 2 && parsed->slots.size() <= kArtDmxMaxSlots);
-  Check(parsed->slots.data() == datagram.data() + kArtDmxHeaderBytes);
-  Check(kArtDmxHeaderBytes + parsed->slots.size() <= datagram.size());
+  Check(parsed->slot_bytes.size() >= 2 && parsed->slot_bytes.size() <= kArtDmxMaxSlots);
+  Check(parsed->slot_bytes.data() == datagram.data() + kArtDmxHeaderBytes);
+  Check(kArtDmxHeaderBytes + parsed->slot_bytes.size() <= datagram.size());
   // What was accepted builds again into a packet that parses to the same data.
   ArtDmxDatagram rebuilt;
-  BuildArtDmx(rebuilt, parsed->universe, parsed->slots);
+  BuildArtDmx(rebuilt, parsed->universe, parsed->slot_bytes);
   const auto again = ParseArtDmx(rebuilt);
   Check(again && again->universe == parsed->universe);
-  Check(again->slots.size() == ((parsed->slots.size() + 1) & ~size_t{1}));
+  Check(again->slot_bytes.size() == ((parsed->slot_bytes.size() + 1) & ~size_t{1}));
   return 0;
 }

@@ -30,13 +30,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(datagram[kE131HeaderBytes] != 0);
     return 0;
   }
-  Check(dmx->slots.size() <= 512);
-  Check(dmx->slots.data() == datagram.data() + kE131HeaderBytes + 1);
-  Check(kE131HeaderBytes + 1 + dmx->slots.size() <= datagram.size());
+  Check(dmx->slot_bytes.size() <= 512);
+  Check(dmx->slot_bytes.data() == datagram.data() + kE131HeaderBytes + 1);
+  Check(kE131HeaderBytes + 1 + dmx->slot_bytes.size() <= datagram.size());
   // What was accepted builds again into a packet that parses to the same data.
   std::array<uint8_t, kE131MaxDatagramBytes> rebuilt;
-  const size_t length = BuildE131Data(rebuilt, SacnCid{}, 100, 0, dmx->universe, dmx->slots);
+  const size_t length = BuildE131Data(rebuilt, SacnCid{}, 100, 0, dmx->universe, dmx->slot_bytes);
   const auto again = ParseE131Dmx(std::span<const uint8_t>(rebuilt.data(), length));
-  Check(again && again->universe == dmx->universe && again->slots.size() == dmx->slots.size());
+  Check(again && again->universe == dmx->universe && again->slot_bytes.size() == dmx->slot_bytes.size());
   return 0;
 }

@@ -92,7 +92,7 @@ TEST(ArtDmx, WhatWeBuildParsesBack) {
   const auto data = ParseArtDmx(packet);
   ASSERT_TRUE(data);
   EXPECT_EQ(data->universe, 0x1234);
-  EXPECT_EQ(std::vector<uint8_t>(data->slots.begin(), data->slots.end()), slots);
+  EXPECT_EQ(std::vector<uint8_t>(data->slot_bytes.begin(), data->slot_bytes.end()), slots);
 }
 
 TEST(ArtDmx, AcceptsWhatPeersSendOddLengthsAndAnyVersion) {
@@ -106,8 +106,8 @@ TEST(ArtDmx, AcceptsWhatPeersSendOddLengthsAndAnyVersion) {
   const auto data = ParseArtDmx(bytes);
   ASSERT_TRUE(data);
   EXPECT_EQ(data->universe, 0xFFFF);
-  EXPECT_EQ(data->slots.size(), 3u);
-  EXPECT_EQ(data->slots.data(), bytes.data() + 18);
+  EXPECT_EQ(data->slot_bytes.size(), 3u);
+  EXPECT_EQ(data->slot_bytes.data(), bytes.data() + 18);
   EXPECT_TRUE(ParseArtDmx(Datagram(512, 530)));
   EXPECT_TRUE(ParseArtDmx(Datagram(2, 20)));
 }
@@ -170,7 +170,7 @@ TEST(ArtDmx, CraftedPacketsAreTakenOrDroppedAsSpecified) {
     const std::vector<uint8_t> packet = Crafted(std::string("artnet_dmx/") + c.name);
     ASSERT_FALSE(packet.empty()) << c.name;
     const auto data = ParseArtDmx(packet);
-    EXPECT_EQ(data ? static_cast<int>(data->slots.size()) : -1, c.slots) << c.name;
+    EXPECT_EQ(data ? static_cast<int>(data->slot_bytes.size()) : -1, c.slots) << c.name;
   }
   const std::vector<uint8_t> high = Crafted("artnet_dmx/port_address_7fff");
   const auto data = ParseArtDmx(high);

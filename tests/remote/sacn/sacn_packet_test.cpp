@@ -153,8 +153,8 @@ TEST(E131Packet, WhatWeBuildValidatesAndParsesBack) {
   const auto dmx = ParseE131Dmx(packet);
   ASSERT_TRUE(dmx);
   EXPECT_EQ(dmx->universe, 0x1234);
-  ASSERT_EQ(dmx->slots.size(), 512u);
-  EXPECT_EQ(dmx->slots.data(), packet.data() + 126);
+  ASSERT_EQ(dmx->slot_bytes.size(), 512u);
+  EXPECT_EQ(dmx->slot_bytes.data(), packet.data() + 126);
 }
 
 std::vector<uint8_t> WithCount(uint16_t count, size_t size) {
@@ -207,7 +207,7 @@ TEST(E131Packet, CountMustFitTheUniverseAndTheDatagram) {
   // A short packet (olad sends only the slots set) is whole at 125 + count.
   const auto dmx = ParseE131Dmx(WithCount(4, 129));
   ASSERT_TRUE(dmx);
-  EXPECT_EQ(dmx->slots.size(), 3u);
+  EXPECT_EQ(dmx->slot_bytes.size(), 3u);
   EXPECT_FALSE(ValidateE131(nullptr, WithCount(1, 124)));
 }
 
@@ -244,13 +244,13 @@ TEST(E131Packet, CraftedPacketsAreTakenOrDroppedAsSpecified) {
     const std::vector<uint8_t> packet = Crafted(std::string("sacn_e131/") + c.name);
     ASSERT_FALSE(packet.empty()) << c.name;
     const auto dmx = ParseE131Dmx(packet);
-    EXPECT_EQ(dmx ? static_cast<int>(dmx->slots.size()) : -1, c.slots) << c.name;
+    EXPECT_EQ(dmx ? static_cast<int>(dmx->slot_bytes.size()) : -1, c.slots) << c.name;
   }
   const std::vector<uint8_t> three = Crafted("sacn_e131/short_three_slots");
   const auto dmx = ParseE131Dmx(three);
   ASSERT_TRUE(dmx);
   EXPECT_EQ(dmx->universe, 1);
-  EXPECT_EQ(std::vector<uint8_t>(dmx->slots.begin(), dmx->slots.end()), (std::vector<uint8_t>{10, 20, 30}));
+  EXPECT_EQ(std::vector<uint8_t>(dmx->slot_bytes.begin(), dmx->slot_bytes.end()), (std::vector<uint8_t>{10, 20, 30}));
 }
 
 }  // namespace
