@@ -235,35 +235,28 @@ void CStreamSock::OnReady(void* context, uint32_t kind) {
   if (self->m_callback) self->m_callback(self->m_context, kind);
 }
 
-int CStreamSock::Send(std::span<const uint8_t> bytes) {
-  if (!IsOpen()) return -1;
-  while (true) {
-    ++m_send_calls;
-    const ssize_t sent = send(m_fd, bytes.data(), bytes.size(), kSendFlags);
-    if (sent > 0) return static_cast<int>(sent);
-    if (sent < 0 && errno == EINTR) continue;
-    if (sent < 0 && IsWouldBlockError(errno)) {
-      Arm(CSockWatcher::kWritable);
-      return 0;
-    }
-    return -1;
-  }
-}
+int CStreamSock::Send(std::span<const uint8_t> bytes) { return SendMessage(bytes, -1); }
 
 int CStreamSock::SendWithDescriptor(std::span<const uint8_t> bytes, int descriptor) {
+  return SendMessage(bytes, descriptor);
+}
+
+int CStreamSock::SendMessage(std::span<const uint8_t> bytes, int descriptor) {
   if (!IsOpen()) return -1;
   iovec data{const_cast<uint8_t*>(bytes.data()), bytes.size()};
   alignas(cmsghdr) uint8_t control[CMSG_SPACE(sizeof(int))] = {};
   msghdr message{};
   message.msg_iov = &data;
   message.msg_iovlen = 1;
-  message.msg_control = control;
-  message.msg_controllen = sizeof control;
-  cmsghdr* header = CMSG_FIRSTHDR(&message);
-  header->cmsg_level = SOL_SOCKET;
-  header->cmsg_type = SCM_RIGHTS;
-  header->cmsg_len = CMSG_LEN(sizeof(int));
-  std::memcpy(CMSG_DATA(header), &descriptor, sizeof descriptor);
+  if (descriptor >= 0) {
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    cmsghdr* header = CMSG_FIRSTHDR(&message);
+    header->cmsg_level = SOL_SOCKET;
+    header->cmsg_type = SCM_RIGHTS;
+    header->cmsg_len = CMSG_LEN(sizeof(int));
+    std::memcpy(CMSG_DATA(header), &descriptor, sizeof descriptor);
+  }
   while (true) {
     ++m_send_calls;
     const ssize_t sent = sendmsg(m_fd, &message, kSendFlags);

@@ -125,6 +125,7 @@ class CStreamSock {
 
  private:
   static void OnReady(void* context, uint32_t kind);
+  int SendMessage(std::span<const uint8_t> bytes, int descriptor);
   void Watch(int fd);
   void Arm(uint32_t kind);
   void Unwatch();

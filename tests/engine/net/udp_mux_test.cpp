@@ -828,23 +828,13 @@ struct FakeServer {
   int TakeConnection() const { return accept4(listener, nullptr, nullptr, SOCK_CLOEXEC); }
 };
 
-// Sends the hello with `ring_fd` attached, as a server does.
+// Sends the hello with `ring_fd` attached (unless it is negative), as a
+// server does.
 void SendHello(int connection, int ring_fd, std::span<const uint8_t> hello) {
-  iovec data{const_cast<uint8_t*>(hello.data()), hello.size()};
-  alignas(cmsghdr) uint8_t control[CMSG_SPACE(sizeof(int))] = {};
-  msghdr message{};
-  message.msg_iov = &data;
-  message.msg_iovlen = 1;
-  if (ring_fd >= 0) {
-    message.msg_control = control;
-    message.msg_controllen = sizeof control;
-    cmsghdr* header = CMSG_FIRSTHDR(&message);
-    header->cmsg_level = SOL_SOCKET;
-    header->cmsg_type = SCM_RIGHTS;
-    header->cmsg_len = CMSG_LEN(sizeof(int));
-    std::memcpy(CMSG_DATA(header), &ring_fd, sizeof ring_fd);
-  }
-  ASSERT_EQ(sendmsg(connection, &message, 0), static_cast<ssize_t>(hello.size()));
+  CStreamSock sock(nullptr, nullptr);
+  sock.Adopt(dup(connection));
+  ASSERT_EQ(ring_fd >= 0 ? sock.SendWithDescriptor(hello, ring_fd) : sock.Send(hello),
+            static_cast<int>(hello.size()));
 }
 
 // A garbled hello, stream or ring closes the connection and logs one line;
