@@ -47,6 +47,12 @@
 //                                            node: "1 " for the integer 1, "10 20 30 40 " for
 //                                            a rectangle
 //   quorvane-tool prefs remove PATH          removes the value PATH of an existing node
+//   quorvane-tool time ms RATE TEXT          the timecode TEXT read at RATE (1, 24, 25, 29,
+//                                            30, 100), as signed milliseconds
+//   quorvane-tool time format RATE MS        the timecode text of MS milliseconds at RATE
+//   quorvane-tool mtc decode                 reads MIDI timecode quarter-frame data bytes
+//                                            from stdin and prints each complete time (plus
+//                                            its two frames), one a line
 // Inputs are opened through the project's file streams, as the product opens
 // them: a FIFO, socket or folder is refused at once and an input past
 // kMaxInputBytes (a link to /dev/zero, say) is refused too. Documents are
@@ -69,6 +75,8 @@
 #include <vector>
 
 #include "engine/serial/serial_enum.h"
+#include "engine/timecode/mtc_decoder.h"
+#include "engine/timecode/time_value.h"
 #include "engine/usb/dmx_usb_io.h"
 #include "engine/usb/usb_dev_list.h"
 #include "engine/usb/usb_packets.h"
@@ -89,6 +97,7 @@
 #include "foundation/res/res_folder.h"
 #include "foundation/files/stream.h"
 #include "foundation/files/xdg_folders.h"
+#include "foundation/text/text_stream.h"
 #include "foundation/text/xml_reader.h"
 #include "tests/support/rec_support.h"
 
@@ -108,7 +117,9 @@ int Usage() {
       "       quorvane-tool chunks dump FILE\n"
       "       quorvane-tool png hotspot FILE | set-hotspot IN X Y OUT\n"
       "       quorvane-tool prefs init | set-named NAME VALUE | get-named NAME | dump | load\n"
-      "       quorvane-tool prefs put NODE/KEY TEXT | remove NODE/KEY | make-cycle PATH\n",
+      "       quorvane-tool prefs put NODE/KEY TEXT | remove NODE/KEY | make-cycle PATH\n"
+      "       quorvane-tool time ms RATE TEXT | format RATE MS\n"
+      "       quorvane-tool mtc decode\n",
       stderr);
   return 2;
 }
@@ -738,6 +749,46 @@ int PrefsCommand(int argc, char** argv) {
   return 0;
 }
 
+void PrintTime(const CTimeValue& value) {
+  LInlineTextStream text;
+  value.Format(text);
+  std::printf("%.*s\n", static_cast<int>(text.View().size()), text.View().data());
+}
+
+// A whole number of the text, or false.
+bool WholeNumber(const char* text, unsigned long* value) {
+  const LNumScan<unsigned long> scan = ScanULong(text);
+  *value = scan.value;
+  return scan.length != 0 && scan.length == std::strlen(text) && !scan.out_of_range;
+}
+
+int TimeCommand(int argc, char** argv) {
+  unsigned long rate = 0;
+  if (argc != 3 || !WholeNumber(argv[1], &rate) || rate > 0xFFFFFFFFul) return Usage();
+  CTimeValue value(static_cast<uint32_t>(rate));
+  if (std::strcmp(argv[0], "ms") == 0) {
+    const int sign = value.Parse(argv[2]);
+    std::printf("%s\n", FormatLong(sign * static_cast<long>(value.ToUnits(1000))).CStr());
+    return 0;
+  }
+  unsigned long ms = 0;
+  if (std::strcmp(argv[0], "format") != 0 || !WholeNumber(argv[2], &ms) || ms > 0xFFFFFFFFul) {
+    return Usage();
+  }
+  value.FromUnits(static_cast<uint32_t>(ms), 1000);
+  PrintTime(value);
+  return 0;
+}
+
+int MtcCommand(int argc, char** argv) {
+  if (argc != 1 || std::strcmp(argv[0], "decode") != 0) return Usage();
+  CMtcDecoder decoder;
+  for (int byte = std::getchar(); byte != EOF; byte = std::getchar()) {
+    if (decoder.PutQuarterFrame(static_cast<uint8_t>(byte))) PrintTime(decoder.CurrentTime());
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -750,5 +801,7 @@ int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "record") == 0) return RecordCommand(argc - 2, argv + 2);
   if (argc >= 2 && std::strcmp(argv[1], "png") == 0) return PngCommand(argc - 2, argv + 2);
   if (argc >= 2 && std::strcmp(argv[1], "prefs") == 0) return PrefsCommand(argc - 2, argv + 2);
+  if (argc >= 2 && std::strcmp(argv[1], "time") == 0) return TimeCommand(argc - 2, argv + 2);
+  if (argc >= 2 && std::strcmp(argv[1], "mtc") == 0) return MtcCommand(argc - 2, argv + 2);
   return Usage();
 }
