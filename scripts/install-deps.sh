@@ -11,6 +11,7 @@ packages=(
   qt6-base-dev libusb-1.0-0-dev libasound2-dev libdbus-1-dev
   locales fonts-dejavu-core iproute2 util-linux
   socat curl
+  ola tshark
   unicode-data python3 bzip2
 )
 

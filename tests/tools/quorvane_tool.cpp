@@ -100,6 +100,7 @@
 #include "foundation/text/text_stream.h"
 #include "foundation/text/xml_reader.h"
 #include "tests/support/rec_support.h"
+#include "tests/tools/tool_net.h"
 
 namespace {
 
@@ -114,6 +115,7 @@ int Usage() {
       "       quorvane-tool record from-xml XML DOC\n"
       "       quorvane-tool serial list [SYSFS_TTY_ROOT DEVICE_ROOT]\n"
       "       quorvane-tool usb list | encode HEX... | encode --ramp N\n"
+      "       quorvane-tool net send artnet|sacn UNIVERSE [SLOT=LEVEL...] [OPTIONS] | listen ...\n"
       "       quorvane-tool chunks dump FILE\n"
       "       quorvane-tool png hotspot FILE | set-hotspot IN X Y OUT\n"
       "       quorvane-tool prefs init | set-named NAME VALUE | get-named NAME | dump | load\n"
@@ -797,6 +799,7 @@ int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "res") == 0) return ResCommand(argc - 2, argv + 2);
   if (argc >= 2 && std::strcmp(argv[1], "serial") == 0) return SerialCommand(argc - 2, argv + 2);
   if (argc >= 2 && std::strcmp(argv[1], "usb") == 0) return UsbCommand(argc - 2, argv + 2);
+  if (argc >= 2 && std::strcmp(argv[1], "net") == 0) return NetCommand(argc - 2, argv + 2);
   if (argc >= 2 && std::strcmp(argv[1], "chunks") == 0) return ChunksCommand(argc - 2, argv + 2);
   if (argc >= 2 && std::strcmp(argv[1], "record") == 0) return RecordCommand(argc - 2, argv + 2);
   if (argc >= 2 && std::strcmp(argv[1], "png") == 0) return PngCommand(argc - 2, argv + 2);
