@@ -18,10 +18,11 @@ capture=$!
 # A capture takes a moment to start: send once it says so.
 for _ in $(seq 100); do grep -q "Capturing on" "$work/tshark.err" && break; sleep 0.1; done
 grep -q "Capturing on" "$work/tshark.err" || { cat "$work/tshark.err" >&2; exit 1; }
-"$tool" net send sacn 1 1=255 --seconds 10 &
-"$tool" net send sacn 2 --slots 24 24=9 --seconds 10 &
-"$tool" net send artnet 1 1=255 --seconds 10 &
-"$tool" net send artnet 3 --slots 24 1=1 --seconds 10 &
+# The senders' own log lines (the multiplexer's, say) are not what is checked.
+"$tool" net send sacn 1 1=255 --seconds 10 2>>"$work/tools.err" &
+"$tool" net send sacn 2 --slots 24 24=9 --seconds 10 2>>"$work/tools.err" &
+"$tool" net send artnet 1 1=255 --seconds 10 2>>"$work/tools.err" &
+"$tool" net send artnet 3 --slots 24 1=1 --seconds 10 2>>"$work/tools.err" &
 wait $(jobs -p | grep -v "^$capture\$")
 wait "$capture" || true
 
