@@ -20,6 +20,9 @@
 #include "platform/system/beep.h"
 #include "remote/artnet/artnet_port.h"
 #include "remote/sacn/sacn_port.h"
+#include "remote/osc/osc_input.h"
+#include "remote/osc/osc_sender.h"
+#include "remote/osc/osc_server_dlg.h"
 #include "platform/input/cursor.h"
 #include "ui/dialogs/about_dialog.h"
 #include "ui/dialogs/view_prefs.h"
@@ -37,6 +40,9 @@ namespace {
 CApplication* g_instance = nullptr;
 
 QV_COMMAND(CAppCmd_MenuKey);
+QV_COMMAND(cUseOscIn);
+
+CApplication::OscDialogRunner g_osc_dialog_runner = nullptr;
 
 // The module kinds the add commands of the Add menu make; plug-ins (22) and
 // equipment (23) have commands of their own.
@@ -150,14 +156,19 @@ CApplication::CApplication(platform::EventLoop& loop) {
   m_settings = std::make_unique<CAppSettings>();
   WithPrefFile(LPrefFile::Mode::kRead, [&](LPrefStore& store) { m_settings->Load(store); });
   CViewPrefs::Instance().SetStore(m_settings->Root()->GetNested(kSetViewPrefs));
+  m_menu_keys = std::make_unique<CMenuKeyReg>(this);
+  UseMenuKeyDialogs(*m_menu_keys, this);
+  m_osc_hub = std::make_unique<COscInHub>(m_worker.get());
+  m_osc_receiver = std::make_unique<COscReceiver>(this, m_worker.get(), m_osc_hub.get());
+  // Its "sent" notes come on the worker: nobody above it listens to them.
+  m_osc_sender = std::make_unique<COSCSender_UDP>(nullptr, m_worker.get());
+  PublishOscObjects(m_osc_hub.get(), m_osc_receiver.get(), m_osc_sender.get());
   m_artnet_port = std::make_unique<CArtNetPort>(this, m_worker.get());
   m_artnet_rcv_mode = std::make_unique<CNetRcvMode>(m_artnet_port.get(), &g_artnet_rcv_mode);
   m_sacn_port = std::make_unique<CSacnPortHolder>(this, m_worker.get(), m_settings.get(), loop);
   m_modules = std::make_unique<CModuleMgr>(this, m_worker.get());
   m_flow_chart = std::make_unique<CFlowChartWin>(this, *m_modules);
   m_modules->SetWindowParent(m_flow_chart.get());
-  m_menu_keys = std::make_unique<CMenuKeyReg>(this);
-  UseMenuKeyDialogs(*m_menu_keys, this);
 }
 
 CApplication::~CApplication() {
@@ -167,13 +178,17 @@ CApplication::~CApplication() {
   m_view_prefs.reset();
   m_modules->RemoveAllFlows();
   m_modules->SetWindowParent(nullptr);
-  m_menu_keys.reset();
   m_flow_chart.reset();
   m_modules.reset();
   m_sacn_port.reset();
   if (g_artnet_rcv_mode == m_artnet_rcv_mode.get()) g_artnet_rcv_mode = nullptr;
   m_artnet_rcv_mode.reset();
   m_artnet_port.reset();
+  PublishOscObjects(nullptr, nullptr, nullptr);
+  m_osc_sender.reset();
+  m_osc_receiver.reset();
+  m_osc_hub.reset();
+  m_menu_keys.reset();
   CViewPrefs::Instance().SetStore(nullptr);
   m_settings.reset();
   m_worker.reset();
@@ -187,6 +202,14 @@ void CApplication::FirstOpen() {
   if (m_opened) return;
   m_opened = true;
   WithPrefFile(LPrefFile::Mode::kRead, [&](LPrefStore& store) { ReadPrefs(store); });
+  if (m_settings->Root()->GetU8(kSetOsus) != 0) {
+    const uint32_t port = m_settings->Root()->GetU32(kSetOspt);
+    if (port >= COscServerDlg::kMinPort && port <= COscServerDlg::kMaxPort &&
+        m_osc_receiver->Open(static_cast<uint16_t>(port)) != 0) {
+      LogLine("OSC input could not be started on port " + std::to_string(port));
+    }
+  }
+  m_osc_sender->Open();
   if (m_modules->FlowCount() == 0) m_modules->AddInterface(0);
   CModuleWin* default_module = nullptr;
   if (m_modules->FlowCount() == 1 && m_modules->Flow(0).chain.Count() == 0 &&
@@ -400,6 +423,34 @@ void CApplication::WriteModules(size_t flow, LPrefNode& modules) {
   }
 }
 
+bool CApplication::IsOscInRunning() const { return m_osc_receiver && m_osc_receiver->IsOpen(); }
+
+void CApplication::SetOscDialogRunnerForTesting(OscDialogRunner runner) noexcept { g_osc_dialog_runner = runner; }
+
+void CApplication::ToggleOscIn() {
+  COscServerDlg dialog(this, nullptr);
+  dialog.SetPort(m_settings->Root()->GetU32(kSetOspt));
+  m_osc_receiver->Close();
+  const uint32_t result = g_osc_dialog_runner ? g_osc_dialog_runner(dialog) : dialog.DoModal();
+  const uint32_t port = dialog.Port();
+  dialog.HideWindow();
+  ApplyOscIn(result == LModalDialog::kResultDefault, port);
+}
+
+void CApplication::ApplyOscIn(bool confirmed, uint32_t port) {
+  m_osc_receiver->Close();
+  if (!confirmed) {
+    LRecRef(m_settings->Root()).SetU8(nullptr, kSetOsus, 0);
+    return;
+  }
+  LRecRef(m_settings->Root()).SetU32(nullptr, kSetOspt, port);
+  LRecRef(m_settings->Root()).SetU8(nullptr, kSetOsus, 1);
+  if (port < COscServerDlg::kMinPort || port > COscServerDlg::kMaxPort ||
+      m_osc_receiver->Open(static_cast<uint16_t>(port)) != 0) {
+    platform::Beep();
+  }
+}
+
 bool CApplication::MayQuit() {
   for (LWindow* window = LWindow::NextInOrder(nullptr); window; window = LWindow::NextInOrder(window)) {
     const LFrame* const frame = window->GetFrame();
@@ -436,6 +487,8 @@ void CApplication::EnableCommands(LMenuBar& bar) {
   bar.EnableCommand(LStdCmd_Quit);
   bar.EnableCommand(LStdCmd_Help);
   bar.EnableCommand(CAppCmd_MenuKey);
+  bar.EnableCommand(cUseOscIn);
+  if (IsOscInRunning()) bar.CheckCommand(cUseOscIn);
   bar.EnableCommand(LStdCmd_About);
   bar.EnableCommand(CAppCmd_FlowWin);
   bar.EnableCommand(CAppCmd_Window);
@@ -477,6 +530,10 @@ bool CApplication::RunCommand(LMenuItem& item) {
     return true;
   }
   if (item.HasCommand(LStdCmd_Help)) return true;
+  if (item.HasCommand(cUseOscIn)) {
+    ToggleOscIn();
+    return true;
+  }
   if (item.HasCommand(LStdCmd_About)) {
     RunAboutDialog(this, LBundleInfo().Version());
     return true;

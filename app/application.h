@@ -2,12 +2,21 @@
 // running system. It derives from the user interface's root handler and
 // adds, in the order it builds them: the main loop, the worker thread that
 // carries the DMX engine (its deliveries reach the main thread through the
-// main loop), the settings record, the network ports (the Art-Net port with
-// its receive-mode controller, published in g_artnet_rcv_mode for the
+// main loop), the settings record, the menu-key registry, the OSC input hub,
+// the OSC receiver and the OSC sender (published as the application's three
+// OSC objects, remote/osc/osc_sender.h), the network ports (the Art-Net port
+// with its receive-mode controller, published in g_artnet_rcv_mode for the
 // network windows, and the sACN port holder, which applies the interface
 // setting "annetifname"), the module manager and the Flow chart window,
 // which is the parent of every module window. The ports bind nothing until a
 // module uses them, and go after the module manager.
+// OSC input: "cUseOscIn" ("OSC Input…", enabled with the application's
+// commands, checked while the receiver is open) stops input and asks for
+// the port (1024-65535, the stored one shown); OK stores the port and sets
+// the OSC-input flag, then opens the receiver there, beeping when that
+// fails (the flag stays set); Cancel clears the flag and input stays off.
+// The first open starts input on the stored port when the flag is set (a
+// stored port outside the range opens nothing) and opens the sender.
 // Preferences ("prefs.bin" in the user's preferences folder):
 // - building the object reads only the node "prefs" into the settings;
 // - the first open command reads the rest: "common"/"plom", "flowchart",
@@ -75,6 +84,10 @@ class CMenuKeyReg;
 class CModuleMgr;
 class CNetRcvMode;
 class CSacnPortHolder;
+class COSCSender_UDP;
+class COscInHub;
+class COscReceiver;
+class COscServerDlg;
 class CViewPrefsDlg;
 class LMenuBar;
 class LPrefNode;
@@ -155,6 +168,17 @@ class CApplication : public CUIRootHandler {
   CFlowChartWin* FlowChart() noexcept { return m_flow_chart.get(); }
   SLastUsedValues& LastUsed() noexcept { return m_last_used; }
   CMenuKeyReg& MenuKeys() noexcept { return *m_menu_keys; }
+  COscInHub& OscHub() noexcept { return *m_osc_hub; }
+  COscReceiver& OscIn() noexcept { return *m_osc_receiver; }
+  COSCSender_UDP& OscOut() noexcept { return *m_osc_sender; }
+  bool IsOscInRunning() const;
+  // "cUseOscIn": the dialog, then what its answer asks for.
+  void ToggleOscIn();
+  void ApplyOscIn(bool confirmed, uint32_t port);
+  // Tests: answers the OSC input dialog in place of the user (null: the
+  // dialog runs modally).
+  using OscDialogRunner = uint32_t (*)(COscServerDlg& dialog);
+  static void SetOscDialogRunnerForTesting(OscDialogRunner runner) noexcept;
   const LStr& ActiveWindowName() const noexcept { return m_active_window; }
   bool HasOpened() const noexcept { return m_opened; }
 
@@ -200,12 +224,15 @@ class CApplication : public CUIRootHandler {
   std::unique_ptr<CMainLoopBase> m_main_loop;
   std::unique_ptr<LRunLoopThread> m_worker;
   std::unique_ptr<CAppSettings> m_settings;
+  std::unique_ptr<CMenuKeyReg> m_menu_keys;
+  std::unique_ptr<COscInHub> m_osc_hub;
+  std::unique_ptr<COscReceiver> m_osc_receiver;
+  std::unique_ptr<COSCSender_UDP> m_osc_sender;
   std::unique_ptr<CArtNetPort> m_artnet_port;
   std::unique_ptr<CNetRcvMode> m_artnet_rcv_mode;
   std::unique_ptr<CSacnPortHolder> m_sacn_port;
   std::unique_ptr<CModuleMgr> m_modules;
   std::unique_ptr<CFlowChartWin> m_flow_chart;
-  std::unique_ptr<CMenuKeyReg> m_menu_keys;
   std::unique_ptr<CViewPrefsDlg> m_view_prefs;
   std::vector<SKeptEntry> m_kept;
   std::vector<std::string> m_untouched_flows;  // the stored flows past kMaxFlowsRead, left in the file as they are

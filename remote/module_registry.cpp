@@ -1,6 +1,9 @@
 #include "remote/module_registry.h"
 
+#include "engine/modules/module_kinds.h"
+#include "remote/osc/osc_win.h"
+
 void RegisterRemoteModules() {
-  // No remote module kind is built yet: the Art-Net and sACN ports run
-  // without windows of their own.
+  RegisterModuleKind(COscWin::kKind, &COscWin::Make);
+  RegisterModuleGroup("osc", &COscWin::SaveLastSettings, &COscWin::LoadLastSettings);
 }

@@ -2,7 +2,8 @@
 // (engine/modules/module_kinds.h): the network, controller and web modules
 // add their kinds, groups and schemas here. The application calls it once at
 // start-up, after the level modules' registration and before any module is
-// made.
+// made. The OSC module (kind 13) keeps its last place in the family group
+// "osc" under the preferences' "common".
 // Main thread.
 #pragma once
 

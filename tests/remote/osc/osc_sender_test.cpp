@@ -10,46 +10,12 @@
 
 #include "foundation/threads/run_loop_thread.h"
 #include "tests/support/manual_host.h"
+#include "tests/support/osc_support.h"
 #include "tests/support/socket_support.h"
 
 namespace {
 
-// A port that sends only when the test says it is ready; it keeps what it
-// was handed.
-class FakePort final : public CUDPPort {
- public:
-  explicit FakePort(LHandler* parent) : CUDPPort(parent) {}
-  bool IsOpen() const override { return open; }
-  uint16_t BoundPort() const override { return open ? 4000 : 0; }
-  uint32_t ReceivedLength() const override { return 0; }
-  bool CanSend() const override { return open && ready && !pending; }
-  bool CanReceive() const override { return open && !receiving; }
-  CNetAddr GetSource() const override { return {}; }
-  int SendError() const override { return 0; }
-  int Open(uint16_t, uint32_t) override {
-    open = true;
-    return 0;
-  }
-  void Close() override { open = false; }
-  void SendTo(const CNetAddr& destination, std::span<const uint8_t> datagram) override {
-    pending = true;
-    sent.emplace_back(datagram.begin(), datagram.end());
-    last_destination = destination;
-  }
-  void Receive(std::span<uint8_t>) override { receiving = true; }
-  // The datagram in flight left.
-  void Complete() {
-    pending = false;
-    LMessage(CUDPPort_Sent, this, Parent()).Send();
-  }
-
-  bool open = false;
-  bool ready = true;
-  bool pending = false;
-  bool receiving = false;
-  std::vector<std::vector<uint8_t>> sent;
-  CNetAddr last_destination;
-};
+using osc_test::FakePort;
 
 struct OscSender : ::testing::Test {
   engine_test::ManualHost host;
