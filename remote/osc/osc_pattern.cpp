@@ -223,6 +223,7 @@ class Builder {
 bool COscPattern::Compile(std::string_view text) {
   m_nodes.clear();
   m_state_node = 0;
+  m_text.assign(text.substr(0, text.find('\0')));
   Scanner scan(text);
   Builder builder(m_nodes);
   if (!builder.Top(scan)) {

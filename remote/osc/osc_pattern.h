@@ -45,6 +45,8 @@ class COscPattern {
   // and resets the state; false for an erroneous pattern.
   bool Compile(std::string_view text);
   bool IsEmpty() const noexcept { return m_nodes.empty(); }
+  // The text last compiled (up to its NUL).
+  const std::string& Text() const noexcept { return m_text; }
   size_t NodeCount() const noexcept { return m_nodes.size(); }
 
   // Matches `text` from the current state (see the header comment). An
@@ -75,6 +77,7 @@ class COscPattern {
   bool Consumes(uint32_t position, uint8_t c, uint16_t& next_node, bool& stays) const;
 
   std::vector<Node> m_nodes;
+  std::string m_text;
   uint16_t m_end = 0;  // the end node
   uint16_t m_state_node = 0;
   // Matcher positions: one per character of a literal, one per other node.

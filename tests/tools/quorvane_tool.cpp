@@ -53,6 +53,7 @@
 //   quorvane-tool mtc decode                 reads MIDI timecode quarter-frame data bytes
 //                                            from stdin and prints each complete time (plus
 //                                            its two frames), one a line
+//   quorvane-tool osc listen|send ...        OSC input and output (tool_osc.cpp)
 // Inputs are opened through the project's file streams, as the product opens
 // them: a FIFO, socket or folder is refused at once and an input past
 // kMaxInputBytes (a link to /dev/zero, say) is refused too. Documents are
@@ -121,7 +122,8 @@ int Usage() {
       "       quorvane-tool prefs init | set-named NAME VALUE | get-named NAME | dump | load\n"
       "       quorvane-tool prefs put NODE/KEY TEXT | remove NODE/KEY | make-cycle PATH\n"
       "       quorvane-tool time ms RATE TEXT | format RATE MS\n"
-      "       quorvane-tool mtc decode\n",
+      "       quorvane-tool mtc decode\n"
+      "       quorvane-tool osc listen PORT [--count N] | send HOST PORT ADDRESS [TAG VALUE]...\n",
       stderr);
   return 2;
 }
@@ -793,6 +795,9 @@ int MtcCommand(int argc, char** argv) {
 
 }  // namespace
 
+// tool_osc.cpp
+int OscCommand(int argc, char** argv);
+
 int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "path") == 0) return PathCommand(argc - 2, argv + 2);
   if (argc >= 2 && std::strcmp(argv[1], "defs") == 0) return DefsCommand(argc - 2, argv + 2);
@@ -806,5 +811,6 @@ int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "prefs") == 0) return PrefsCommand(argc - 2, argv + 2);
   if (argc >= 2 && std::strcmp(argv[1], "time") == 0) return TimeCommand(argc - 2, argv + 2);
   if (argc >= 2 && std::strcmp(argv[1], "mtc") == 0) return MtcCommand(argc - 2, argv + 2);
+  if (argc >= 2 && std::strcmp(argv[1], "osc") == 0) return OscCommand(argc - 2, argv + 2);
   return Usage();
 }
