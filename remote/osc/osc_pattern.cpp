@@ -1,6 +1,7 @@
 #include "remote/osc/osc_pattern.h"
 
 #include <algorithm>
+#include <cstddef>
 
 namespace {
 
@@ -76,11 +77,23 @@ class Scanner {
 using Node = COscPattern::Node;
 using Kind = COscPattern::Kind;
 
+}  // namespace
+
 // Builds the node list; each new node becomes the successor of the loose
 // ends left by the nodes before it.
-class Builder {
+class COscPatternBuilder {
  public:
-  explicit Builder(std::vector<Node>& nodes) : m_nodes(nodes) {}
+  explicit COscPatternBuilder(COscPattern& pattern)
+      : m_nodes(pattern.m_nodes),
+        m_count(pattern.m_count),
+        m_loose(pattern.m_loose),
+        m_joins(pattern.m_joins),
+        m_branches(pattern.m_branches) {
+    m_count = 0;
+    m_loose.clear();
+    m_joins.clear();
+    m_branches.clear();
+  }
 
   bool Top(Scanner& scan) {
     if (!Add(Kind::kEmpty)) return false;  // the start
@@ -105,28 +118,30 @@ class Builder {
   }
 
  private:
-  struct LooseEnd {
-    uint16_t node;
-    bool alt_only;
-  };
+  using LooseEnd = COscPattern::SLooseEnd;
+
+  Node& Back() { return m_nodes[m_count - 1]; }
 
   bool Add(Kind kind, bool branch = false) {
-    if (m_nodes.size() >= COscPattern::kMaxNodes) return false;
-    const auto index = static_cast<uint16_t>(m_nodes.size());
+    if (m_count >= COscPattern::kMaxNodes) return false;
+    const auto index = static_cast<uint16_t>(m_count);
     for (const LooseEnd& end : m_loose) {
       Node& from = m_nodes[end.node];
       if (!end.alt_only) from.next = index;
       // A branch's and a star's second successor is set on its own.
-      if (end.alt_only || (from.kind != Kind::kStar && !IsBranch(end.node))) from.alt = index;
+      if (end.alt_only || (from.kind != Kind::kStar && !m_branches[end.node])) from.alt = index;
     }
     m_loose.assign(1, LooseEnd{index, false});
-    m_nodes.emplace_back();
-    m_nodes.back().kind = kind;
-    if (kind == Kind::kStar) m_nodes.back().alt = index;
+    if (m_count == m_nodes.size()) m_nodes.emplace_back();
+    Node& node = m_nodes[m_count++];
+    node.kind = kind;
+    node.literal.clear();
+    node.ranges.clear();
+    node.next = 0;
+    node.alt = kind == Kind::kStar ? index : 0;
     m_branches.push_back(branch);
     return true;
   }
-  bool IsBranch(uint16_t node) const { return m_branches[node]; }
 
   // One element of a sequence (not "/"): false on an error.
   bool Element(Scanner& scan, Tok tok, size_t depth) {
@@ -140,7 +155,7 @@ class Builder {
       case Tok::kLiteral:
       case Tok::kDash: {
         if (!Add(Kind::kLiteral)) return false;
-        std::string& literal = m_nodes.back().literal;
+        std::string& literal = Back().literal;
         for (Tok next = tok; next == Tok::kLiteral || next == Tok::kDash; next = scan.Peek()) {
           literal.push_back(static_cast<char>(scan.Char()));
           scan.Skip();
@@ -164,7 +179,7 @@ class Builder {
       kind = Kind::kNegClass;
     }
     if (!Add(kind)) return false;
-    Node& node = m_nodes.back();
+    Node& node = Back();
     for (;;) {
       const Tok tok = scan.Peek();
       if (tok == Tok::kCloseClass) {
@@ -185,28 +200,31 @@ class Builder {
     }
   }
 
+  // The loose ends of each alternative wait on m_joins above `first` until
+  // the join node takes them.
   bool Braces(Scanner& scan, size_t depth) {
     if (depth > COscPattern::kMaxBraceDepth) return false;
     scan.Skip();
-    std::vector<LooseEnd> joins;
+    const size_t first = m_joins.size();
     for (;;) {
       if (!Add(Kind::kEmpty, true)) return false;
-      const uint16_t branch = static_cast<uint16_t>(m_nodes.size() - 1);
+      const auto branch = static_cast<uint16_t>(m_count - 1);
       for (Tok tok = scan.Peek(); tok != Tok::kComma && tok != Tok::kCloseBrace; tok = scan.Peek()) {
         if (!Element(scan, tok, depth)) return false;
       }
-      const bool empty = m_nodes.size() == static_cast<size_t>(branch) + 1;
-      joins.insert(joins.end(), m_loose.begin(), m_loose.end());
+      const bool empty = m_count == static_cast<size_t>(branch) + 1;
+      m_joins.insert(m_joins.end(), m_loose.begin(), m_loose.end());
       const bool last = scan.Peek() == Tok::kCloseBrace;
       scan.Skip();
       if (last) {
         // The last alternative's branch has one way only.
         if (empty) {
-          joins.push_back({branch, true});
+          m_joins.push_back({branch, true});
         } else {
           m_nodes[branch].alt = m_nodes[branch].next;
         }
-        m_loose = std::move(joins);
+        m_loose.assign(m_joins.begin() + static_cast<ptrdiff_t>(first), m_joins.end());
+        m_joins.resize(first);
         return Add(Kind::kEmpty);  // the join
       }
       m_loose.assign(1, LooseEnd{branch, true});  // the next alternative's branch
@@ -214,27 +232,25 @@ class Builder {
   }
 
   std::vector<Node>& m_nodes;
-  std::vector<LooseEnd> m_loose;
-  std::vector<bool> m_branches;  // per node
+  size_t& m_count;
+  std::vector<LooseEnd>& m_loose;
+  std::vector<LooseEnd>& m_joins;
+  std::vector<bool>& m_branches;  // per node
 };
 
-}  // namespace
-
 bool COscPattern::Compile(std::string_view text) {
-  m_nodes.clear();
   m_state_node = 0;
   m_text.assign(text.substr(0, text.find('\0')));
   Scanner scan(text);
-  Builder builder(m_nodes);
+  COscPatternBuilder builder(*this);
   if (!builder.Top(scan)) {
-    m_nodes.clear();
-    m_base.clear();
+    m_count = 0;
     return false;
   }
-  m_end = static_cast<uint16_t>(m_nodes.size() - 1);
-  m_base.resize(m_nodes.size());
+  m_end = static_cast<uint16_t>(m_count - 1);
+  m_base.resize(m_count);
   m_pos_node.clear();
-  for (size_t node = 0; node < m_nodes.size(); ++node) {
+  for (size_t node = 0; node < m_count; ++node) {
     m_base[node] = static_cast<uint32_t>(m_pos_node.size());
     const size_t count = m_nodes[node].kind == Kind::kLiteral ? m_nodes[node].literal.size() : 1;
     m_pos_node.insert(m_pos_node.end(), count, static_cast<uint16_t>(node));
@@ -243,7 +259,7 @@ bool COscPattern::Compile(std::string_view text) {
   m_step = 0;
   m_current.reserve(m_pos_node.size());
   m_following.reserve(m_pos_node.size());
-  m_work.reserve(m_nodes.size() * 2);
+  m_work.reserve(m_count * 2);
   return true;
 }
 
@@ -309,7 +325,7 @@ bool COscPattern::Consumes(uint32_t position, uint8_t c, uint16_t& next_node, bo
 }
 
 COscPattern::Result COscPattern::Match(std::string_view text) {
-  if (m_nodes.empty() || text.empty() || m_state_node >= m_nodes.size()) return kNoMatch;
+  if (m_count == 0 || text.empty() || m_state_node >= m_count) return kNoMatch;
   auto next_step = [&] {
     if (++m_step == 0) {
       std::fill(m_stamp.begin(), m_stamp.end(), 0);

@@ -17,6 +17,8 @@
 // pattern has a "/" still to match, Match answers kPartial and the next
 // Match continues from that "/", so that a listener can read the rest
 // ("/dmx/12" against "/dmx", then NextLiteral gives "12").
+// Compiling reuses the storage of earlier patterns: a steady stream of
+// messages compiles without allocating.
 // One thread at a time (the worker, under the engine lock).
 #pragma once
 
@@ -44,10 +46,10 @@ class COscPattern {
   // Replaces the compiled form with that of `text` (up to a NUL or its end)
   // and resets the state; false for an erroneous pattern.
   bool Compile(std::string_view text);
-  bool IsEmpty() const noexcept { return m_nodes.empty(); }
+  bool IsEmpty() const noexcept { return m_count == 0; }
   // The text last compiled (up to its NUL).
   const std::string& Text() const noexcept { return m_text; }
-  size_t NodeCount() const noexcept { return m_nodes.size(); }
+  size_t NodeCount() const noexcept { return m_count; }
 
   // Matches `text` from the current state (see the header comment). An
   // empty text, or a pattern without nodes, gives kNoMatch.
@@ -65,7 +67,7 @@ class COscPattern {
   // answers 2 and keeps the state; an empty segment (or no "/" state) 0.
   int NextLiteral(std::string& out);
   bool AtSlash() const noexcept {
-    return m_state_node < m_nodes.size() && m_nodes[m_state_node].kind == Kind::kSlash;
+    return m_state_node < m_count && m_nodes[m_state_node].kind == Kind::kSlash;
   }
   uint16_t StateNode() const noexcept { return m_state_node; }
   void SetStateNode(uint16_t node) noexcept { m_state_node = node; }
@@ -76,8 +78,21 @@ class COscPattern {
   void Reach(uint32_t position, std::vector<uint32_t>& into);
   bool Consumes(uint32_t position, uint8_t c, uint16_t& next_node, bool& stays) const;
 
+  // The compiled nodes are the first m_count; those past it are kept, with
+  // their storage, for the next Compile, so that compiling the addresses of
+  // a steady stream of messages allocates nothing.
   std::vector<Node> m_nodes;
+  size_t m_count = 0;
   std::string m_text;
+  // The compiler's scratch lists, kept for the same reason.
+  struct SLooseEnd {
+    uint16_t node;
+    bool alt_only;
+  };
+  std::vector<SLooseEnd> m_loose;
+  std::vector<SLooseEnd> m_joins;
+  std::vector<bool> m_branches;
+  friend class COscPatternBuilder;
   uint16_t m_end = 0;  // the end node
   uint16_t m_state_node = 0;
   // Matcher positions: one per character of a literal, one per other node.

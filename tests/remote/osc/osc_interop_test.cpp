@@ -22,6 +22,7 @@
 #include "foundation/threads/run_loop_thread.h"
 #include "remote/osc/osc_input.h"
 #include "remote/osc/osc_sender.h"
+#include "remote/osc/scene_send_dlg.h"
 #include "tests/support/module_support.h"
 #include "tests/support/socket_support.h"
 
@@ -268,6 +269,18 @@ TEST(OscToLiblo, OscdumpShowsOurBlobFramesAndPythonReadsEveryTypeBack) {
   // in oscdump above, its place among the arguments here.
   output.Send(py_port, "/round/trip", {COscArg::Int(-7), COscArg::Float(0.25f), COscArg::Text("Intro"), COscArg::Blob(blob)});
   EXPECT_EQ(python.Line(), "/round/trip ifsb -7 0.25 Intro");
+}
+
+TEST(OscToLiblo, ASceneSelectionShowsInOscdump) {
+  Output output;
+  const uint16_t port = FreePort();
+  Child dump("exec stdbuf -oL oscdump -L " + std::to_string(port));
+  std::string line;
+  for (int attempt = 0; attempt < 20 && line.empty(); ++attempt) {
+    SendSceneSelection(output.sender, port, "/scene", "Intro", false);
+    line = dump.Line(std::chrono::milliseconds(500));
+  }
+  EXPECT_NE(line.find("/scene s \"Intro\""), std::string::npos) << line;
 }
 
 TEST(OscToTshark, EveryDatagramWeSendDecodesWithoutAMalformedOne) {
