@@ -215,7 +215,14 @@ TEST(UdpMuxRing, RecordsCrossInOrderOverTheWrapAndAFullRingDropsUntilRead) {
   }
   EXPECT_TRUE(source.Equals(from));
   EXPECT_EQ(pair.reader.Take(&source, buffer), 0);
-  // What was read is free again, and a short buffer gets the datagram cut.
+  // What was read is free again, all of it, with no wake asked for.
+  int again = 0;
+  while (again < 100000 && pair.writer.Put(from, datagram)) ++again;
+  EXPECT_EQ(again, put);
+  pair.writer.Publish();
+  while (pair.reader.Take(&source, buffer) > 0) {
+  }
+  // A short buffer gets the datagram cut.
   ASSERT_TRUE(pair.writer.Put(from, datagram));
   pair.writer.Publish();
   EXPECT_EQ(pair.reader.Take(&source, {buffer, 10}), 10);
@@ -858,6 +865,13 @@ TEST(UdpMux, GarbledStreamOrRingClosesTheConnectionLogsOnceAndRetriesAfterAPause
        [](int connection, CUdpMuxRing&) {
          const std::vector<uint8_t> message = Record(4096, 0);
          ASSERT_EQ(write(connection, message.data(), message.size()), 8);
+       }},
+      {"a hello of another version",
+       [](int connection, CUdpMuxRing& ring) {
+         uint8_t hello[CUdpMuxRing::kHelloBytes];
+         std::memcpy(hello, CUdpMuxRing::Hello().data(), sizeof hello);
+         hello[3] = '2';
+         SendHello(connection, ring.Descriptor(), hello);
        }},
       {"a hello without its ring",
        [](int connection, CUdpMuxRing&) { SendHello(connection, -1, CUdpMuxRing::Hello()); }},
