@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "bench/udp_loopback.h"
+#include "bench/udp_rx_measure.h"
 #include "engine/net/udp_batch.h"
 #include "engine/net/udp_mux.h"
 #include "engine/net/udp_port.h"
@@ -46,207 +47,10 @@
 
 namespace {
 
-constexpr size_t kDatagramBytes = 638;  // a full sACN data packet
-constexpr int kFramesPerSecond = 44;
+using namespace bench_udp_rx;
+
 constexpr uint16_t kMuxPort = 16454;  // the multiplexer's UDP port inside the namespace
-constexpr int kSenderBatch = 64;
 
-int64_t NowNs() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return int64_t{now.tv_sec} * 1000000000 + now.tv_nsec;
-}
-
-double CpuSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-// The kernel's UDP RcvbufErrors counter of this namespace.
-uint64_t RcvbufErrors() {
-  std::ifstream snmp("/proc/net/snmp");
-  std::string names;
-  std::string values;
-  std::string line;
-  while (std::getline(snmp, line)) {
-    if (line.rfind("Udp: ", 0) != 0) continue;
-    if (names.empty()) {
-      names = line;
-    } else {
-      values = line;
-      break;
-    }
-  }
-  std::istringstream name_words(names);
-  std::istringstream value_words(values);
-  std::string name;
-  std::string value;
-  while (name_words >> name && value_words >> value) {
-    if (name == "RcvbufErrors") {
-      uint64_t number = 0;
-      for (char c : value) number = number * 10 + static_cast<uint64_t>(c - '0');
-      return number;
-    }
-  }
-  return 0;
-}
-
-// What every receive path records: how many arrived and their latencies.
-struct Tally {
-  std::vector<int64_t> latency_ns;
-  std::atomic<uint64_t> received{0};
-
-  explicit Tally(size_t expected) { latency_ns.reserve(expected + 1024); }
-  void Note(std::span<const uint8_t> datagram, int64_t now) {
-    if (datagram.size() >= 8) {
-      int64_t sent;
-      std::memcpy(&sent, datagram.data(), sizeof sent);
-      if (latency_ns.size() < latency_ns.capacity()) latency_ns.push_back(now - sent);
-    }
-    received.fetch_add(1, std::memory_order_relaxed);
-  }
-};
-
-// The sender process: `universes` datagrams a frame at 44 frames a second for
-// `seconds`, each stamped with its send time; bursty or spread in 16 slices.
-[[noreturn]] void RunSender(uint16_t port, int universes, bool even, double seconds) {
-  const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  bench_udp::LoopbackSendBatch batch(port, kSenderBatch, kDatagramBytes);
-  const int frames = static_cast<int>(seconds * kFramesPerSecond);
-  const int slices = even ? 16 : 1;
-  const int64_t frame_ns = 1000000000 / kFramesPerSecond;
-  const int64_t start = NowNs() + 20000000;
-  for (int frame = 0; frame < frames; ++frame) {
-    for (int slice = 0; slice < slices; ++slice) {
-      const int64_t due = start + frame * frame_ns + slice * frame_ns / slices;
-      timespec at{static_cast<time_t>(due / 1000000000), static_cast<long>(due % 1000000000)};
-      clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr);
-      int left = universes / slices + (slice < universes % slices ? 1 : 0);
-      while (left > 0) {
-        const int count = std::min(left, kSenderBatch);
-        const int64_t now = NowNs();
-        for (int k = 0; k < count; ++k) std::memcpy(batch.bytes.data() + k * kDatagramBytes, &now, 8);
-        int done = 0;
-        while (done < count) {
-          const int sent = sendmmsg(fd, batch.headers.data() + done, static_cast<unsigned>(count - done), 0);
-          if (sent <= 0) break;
-          done += sent;
-        }
-        left -= count;
-      }
-    }
-  }
-  _exit(0);
-}
-
-struct Result {
-  double cpu_per_datagram_us = 0;
-  uint64_t sent = 0;
-  uint64_t received = 0;
-  uint64_t kernel_drops = 0;
-  double p50_ms = 0;
-  double p99_ms = 0;
-  // Where a path has two sides: CPU per received datagram of each.
-  double client_cpu_us = -1;
-  double server_cpu_us = -1;
-};
-
-// Starts the sender as a new program image (this one, with --sender=...), not
-// a fork: after a fork every page this process writes first would be copied
-// while the sender lives, a cost that grows with the memory a path uses and
-// is no part of receiving.
-pid_t StartSender(uint16_t port, int universes, bool even, double seconds) {
-  std::string sender_option = "--sender=" + std::to_string(port) + ":" +
-                              std::to_string(universes) + ":" + (even ? "1" : "0") + ":" +
-                              std::to_string(std::lround(seconds * 1000));
-  char program[] = "/proc/self/exe";
-  char* arguments[] = {program, sender_option.data(), nullptr};
-  pid_t pid = -1;
-  if (posix_spawn(&pid, program, nullptr, nullptr, arguments, environ) != 0) return -1;
-  return pid;
-}
-
-// Runs the sender against `port` while `receive` runs (it returns when `stop`
-// is set), and gathers the figures.
-template <typename Receive>
-Result Measure(uint16_t port, int universes, bool even, double seconds, Tally& tally,
-               std::atomic<bool>& stop, Receive receive) {
-  const uint64_t drops_before = RcvbufErrors();
-  const double cpu_before = CpuSeconds();
-  const pid_t sender = StartSender(port, universes, even, seconds);
-  std::atomic<bool> sender_done{false};
-  std::thread waiter([&] {
-    int status;
-    waitpid(sender, &status, 0);
-    timespec grace{0, 200000000};  // the last datagrams still on their way
-    nanosleep(&grace, nullptr);
-    sender_done.store(true);
-    stop.store(true);
-  });
-  receive();
-  waiter.join();
-  Result result;
-  result.cpu_per_datagram_us = 0;
-  result.received = tally.received.load();
-  result.sent = static_cast<uint64_t>(static_cast<int>(seconds * kFramesPerSecond)) *
-                static_cast<uint64_t>(universes);
-  const double cpu = CpuSeconds() - cpu_before;
-  if (result.received > 0) result.cpu_per_datagram_us = cpu * 1e6 / static_cast<double>(result.received);
-  result.kernel_drops = RcvbufErrors() - drops_before;
-  std::vector<int64_t>& latency = tally.latency_ns;
-  if (!latency.empty()) {
-    std::sort(latency.begin(), latency.end());
-    result.p50_ms = static_cast<double>(latency[latency.size() / 2]) / 1e6;
-    result.p99_ms = static_cast<double>(latency[latency.size() * 99 / 100]) / 1e6;
-  }
-  return result;
-}
-
-int OpenReceiver(uint16_t* port) {
-  const int fd = bench_udp::OpenLoopbackUdp(SOCK_NONBLOCK, port);
-  SetDmxReceiveBuffer(fd);
-  return fd;
-}
-
-// The baseline: one thread, poll, recvmmsg(64) until it comes back short;
-// with a hold-off, a pause after a drain that found datagrams.
-Result BareLoop(int universes, bool even, double seconds, int hold_off_us) {
-  uint16_t port;
-  const int fd = OpenReceiver(&port);
-  Tally tally(static_cast<size_t>(seconds * kFramesPerSecond * universes));
-  std::atomic<bool> stop{false};
-  static uint8_t slots[64][2048];
-  mmsghdr headers[64];
-  iovec data[64];
-  for (int k = 0; k < 64; ++k) {
-    data[k] = {slots[k], sizeof slots[k]};
-    headers[k] = mmsghdr{};
-    headers[k].msg_hdr.msg_iov = &data[k];
-    headers[k].msg_hdr.msg_iovlen = 1;
-  }
-  Result result = Measure(port, universes, even, seconds, tally, stop, [&] {
-    while (!stop.load(std::memory_order_relaxed)) {
-      pollfd watched{fd, POLLIN, 0};
-      if (poll(&watched, 1, 50) <= 0) continue;
-      int found = 0;
-      while (true) {
-        const int got = recvmmsg(fd, headers, 64, MSG_DONTWAIT, nullptr);
-        if (got <= 0) break;
-        const int64_t now = NowNs();
-        for (int k = 0; k < got; ++k) tally.Note({slots[k], headers[k].msg_len}, now);
-        found += got;
-        if (got < 64) break;
-      }
-      if (found > 1 && hold_off_us > 0) usleep(static_cast<useconds_t>(hold_off_us));
-    }
-  });
-  close(fd);
-  return result;
-}
-
-// CUDPPort on the worker: a receive always pending, renewed from the handler.
 class PortReader : public LHandler {
  public:
   PortReader(LRunLoopThread& worker, Tally& tally) : m_port(this, &worker), m_tally(tally) {}
@@ -402,39 +206,14 @@ Result MuxPath(int universes, bool even, double seconds) {
   return result;
 }
 
-void Print(const char* path, const Result& result, double bare_cpu) {
-  const uint64_t lost = result.sent > result.received ? result.sent - result.received : 0;
-  std::printf("  %-26s %8.3f us %7.2fx  %9llu %9llu %7llu  %7.3f %7.3f ms\n", path,
-              result.cpu_per_datagram_us,
-              bare_cpu > 0 ? result.cpu_per_datagram_us / bare_cpu : 0.0,
-              static_cast<unsigned long long>(result.received),
-              static_cast<unsigned long long>(lost),
-              static_cast<unsigned long long>(result.kernel_drops), result.p50_ms, result.p99_ms);
-  if (result.client_cpu_us >= 0) {
-    std::printf("    %-24s %8.3f us %7.2fx\n", "client (worker thread)", result.client_cpu_us,
-                bare_cpu > 0 ? result.client_cpu_us / bare_cpu : 0.0);
-    std::printf("    %-24s %8.3f us %7.2fx\n", "server (rest of process)", result.server_cpu_us,
-                bare_cpu > 0 ? result.server_cpu_us / bare_cpu : 0.0);
-  }
-  std::fflush(stdout);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
+  HandleSenderOption(argc, argv);
   double seconds = 2.0;
   int only = 0;
   for (int k = 1; k < argc; ++k) {
     const std::string arg = argv[k];
-    unsigned port = 0;
-    int sender_universes = 0;
-    int sender_even = 0;
-    long sender_ms = 0;
-    if (std::sscanf(arg.c_str(), "--sender=%u:%d:%d:%ld", &port, &sender_universes, &sender_even,
-                    &sender_ms) == 4) {
-      RunSender(static_cast<uint16_t>(port), sender_universes, sender_even != 0,
-                static_cast<double>(sender_ms) / 1000);
-    }
     if (arg.rfind("--seconds=", 0) == 0) seconds = std::max(0.5, std::atof(arg.c_str() + 10));
     if (arg.rfind("--universes=", 0) == 0) only = std::atoi(arg.c_str() + 12);
   }
