@@ -105,14 +105,16 @@ class BenchHub final : public CNetDmxMerge {
     m_packet[1] = static_cast<uint8_t>(universe.Number());
     const auto slots = universe.SentData();
     std::memcpy(m_packet + 2, slots.data(), slots.size());
-    return Send(&universe, universe.Destination(), std::span<const uint8_t>(m_packet, 2 + slots.size()));
+    return Send(&universe, universe.Destination(),
+                std::span<const uint8_t>(m_packet, 2 + slots.size()));
   }
   void ParseDatagram(uint32_t source, std::span<const uint8_t> datagram) override {
     if (tally) {
       // bench_udp_rx's datagrams: the send time, then filler.
       tally->Note(datagram, NowNs());
       if (datagram.size() < 8 + 2) return;
-      Receive(source, round_robin++ % universes, datagram.subspan(8, std::min<size_t>(datagram.size() - 8, kSlots)));
+      Receive(source, round_robin++ % universes,
+              datagram.subspan(8, std::min<size_t>(datagram.size() - 8, kSlots)));
       return;
     }
     if (datagram.size() < 2) return;
@@ -170,8 +172,8 @@ void BM_HubTurn(benchmark::State& state) {
   for (int warm = 0; warm < 10; ++warm) show.Turn();
   const uint64_t sent_before = show.transport->sent;
   for (auto _ : state) show.Turn();
-  state.counters["sent/turn"] =
-      static_cast<double>(show.transport->sent - sent_before) / static_cast<double>(state.iterations());
+  state.counters["sent/turn"] = static_cast<double>(show.transport->sent - sent_before) /
+                                static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_HubTurn)->Arg(1)->Arg(64)->Arg(512);
 
@@ -205,14 +207,14 @@ Result HubPath(int universes, bool even, double seconds, bool mux) {
   hub.make = mux ? +[](BenchHub* self) -> std::unique_ptr<CNetDmxTransport> {
     return std::make_unique<CNetDmxMuxTransport>(self->Host(), self, config);
   }
-                 : +[](BenchHub* self) -> std::unique_ptr<CNetDmxTransport> {
-                     auto own = std::make_unique<CNetDmxSockTransport>(self->Host(), self);
-                     if (own->Socket().Open(0, CUdpRecvSock::Family::kIPv4, CUdpRecvSock::kNoScope,
-                                            CUdpRecvSock::PortSharing::kExclusive) != 0)
-                       return nullptr;
-                     SetDmxReceiveBuffer(own->Socket().Descriptor());
-                     return own;
-                   };
+  : +[](BenchHub* self) -> std::unique_ptr<CNetDmxTransport> {
+      auto own = std::make_unique<CNetDmxSockTransport>(self->Host(), self);
+      if (own->Socket().Open(0, CUdpRecvSock::Family::kIPv4, CUdpRecvSock::kNoScope,
+                             CUdpRecvSock::PortSharing::kExclusive) != 0)
+        return nullptr;
+      SetDmxReceiveBuffer(own->Socket().Descriptor());
+      return own;
+    };
   std::vector<CNetDmxClient*> clients;
   for (int u = 0; u < universes; ++u) {
     CNetDmxClient* client = hub.AddClient(nullptr, nullptr);
@@ -231,7 +233,8 @@ Result HubPath(int universes, bool even, double seconds, bool mux) {
       {
         LHostLock lock(worker);
         auto* transport = static_cast<CNetDmxMuxTransport*>(hub.Transport());
-        ready = transport && transport->Mux().IsConnected() && transport->Mux().Server().LinkCount() > 0;
+        ready = transport && transport->Mux().IsConnected() &&
+                transport->Mux().Server().LinkCount() > 0;
       }
       if (!ready) usleep(10000);
     }
@@ -249,10 +252,11 @@ Result HubPath(int universes, bool even, double seconds, bool mux) {
 }
 
 void RealSocketRows(double seconds, int only) {
-  std::printf("\nThe hub's receive paths, %zu-byte datagrams at %d frames a second, %.1f s a case\n",
-              kDatagramBytes, kFramesPerSecond, seconds);
-  std::printf("  %-26s %11s %8s  %9s %9s %7s  %7s %7s\n", "path", "CPU/dgram", "vs bare", "received",
-              "lost", "rcvbuf", "p50", "p99");
+  std::printf(
+      "\nThe hub's receive paths, %zu-byte datagrams at %d frames a second, %.1f s a case\n",
+      kDatagramBytes, kFramesPerSecond, seconds);
+  std::printf("  %-26s %11s %8s  %9s %9s %7s  %7s %7s\n", "path", "CPU/dgram", "vs bare",
+              "received", "lost", "rcvbuf", "p50", "p99");
   for (int universes : {128, 512, 1024}) {
     if (only != 0 && universes != only) continue;
     for (bool even : {false, true}) {
@@ -260,7 +264,8 @@ void RealSocketRows(double seconds, int only) {
       const Result bare = BareLoop(universes, even, seconds, 0);
       Print("bare poll+recvmmsg(64)", bare, bare.cpu_per_datagram_us);
       Print("hub, own socket", HubPath(universes, even, seconds, false), bare.cpu_per_datagram_us);
-      Print("hub, multiplexer client", HubPath(universes, even, seconds, true), bare.cpu_per_datagram_us);
+      Print("hub, multiplexer client", HubPath(universes, even, seconds, true),
+            bare.cpu_per_datagram_us);
     }
   }
 }
@@ -296,8 +301,9 @@ int main(int argc, char** argv) {
     const double copy = reporter.Time(std::string("BM_CopySameBytes/") + universes);
     if (hub <= 0 || copy <= 0) continue;
     const double per_universe_ns = hub / std::atof(universes);
-    std::printf("  %4s universes: %7.2fx copying the same bytes, %8.0f universes per core at 44 fps\n",
-                universes, hub / copy, 1e9 / (kFramesPerSecond * per_universe_ns));
+    std::printf(
+        "  %4s universes: %7.2fx copying the same bytes, %8.0f universes per core at 44 fps\n",
+        universes, hub / copy, 1e9 / (kFramesPerSecond * per_universe_ns));
   }
   std::fflush(stdout);
   if (sockets) RealSocketRows(seconds, only);

@@ -117,10 +117,12 @@ struct Tally {
       while (left > 0) {
         const int count = std::min(left, kSenderBatch);
         const int64_t now = NowNs();
-        for (int k = 0; k < count; ++k) std::memcpy(batch.bytes.data() + k * kDatagramBytes, &now, 8);
+        for (int k = 0; k < count; ++k)
+          std::memcpy(batch.bytes.data() + k * kDatagramBytes, &now, 8);
         int done = 0;
         while (done < count) {
-          const int sent = sendmmsg(fd, batch.headers.data() + done, static_cast<unsigned>(count - done), 0);
+          const int sent =
+              sendmmsg(fd, batch.headers.data() + done, static_cast<unsigned>(count - done), 0);
           if (sent <= 0) break;
           done += sent;
         }
@@ -148,8 +150,8 @@ struct Result {
 // while the sender lives, a cost that grows with the memory a path uses and
 // is no part of receiving.
 inline pid_t StartSender(uint16_t port, int universes, bool even, double seconds) {
-  std::string sender_option = "--sender=" + std::to_string(port) + ":" +
-                              std::to_string(universes) + ":" + (even ? "1" : "0") + ":" +
+  std::string sender_option = "--sender=" + std::to_string(port) + ":" + std::to_string(universes) +
+                              ":" + (even ? "1" : "0") + ":" +
                               std::to_string(std::lround(seconds * 1000));
   char program[] = "/proc/self/exe";
   char* arguments[] = {program, sender_option.data(), nullptr};
@@ -162,7 +164,7 @@ inline pid_t StartSender(uint16_t port, int universes, bool even, double seconds
 // is set), and gathers the figures.
 template <typename Receive>
 inline Result Measure(uint16_t port, int universes, bool even, double seconds, Tally& tally,
-               std::atomic<bool>& stop, Receive receive) {
+                      std::atomic<bool>& stop, Receive receive) {
   const uint64_t drops_before = RcvbufErrors();
   const double cpu_before = CpuSeconds();
   const pid_t sender = StartSender(port, universes, even, seconds);
@@ -183,7 +185,8 @@ inline Result Measure(uint16_t port, int universes, bool even, double seconds, T
   result.sent = static_cast<uint64_t>(static_cast<int>(seconds * kFramesPerSecond)) *
                 static_cast<uint64_t>(universes);
   const double cpu = CpuSeconds() - cpu_before;
-  if (result.received > 0) result.cpu_per_datagram_us = cpu * 1e6 / static_cast<double>(result.received);
+  if (result.received > 0)
+    result.cpu_per_datagram_us = cpu * 1e6 / static_cast<double>(result.received);
   result.kernel_drops = RcvbufErrors() - drops_before;
   std::vector<int64_t>& latency = tally.latency_ns;
   if (!latency.empty()) {
@@ -236,15 +239,13 @@ inline Result BareLoop(int universes, bool even, double seconds, int hold_off_us
   return result;
 }
 
-
 inline void Print(const char* path, const Result& result, double bare_cpu) {
   const uint64_t lost = result.sent > result.received ? result.sent - result.received : 0;
-  std::printf("  %-26s %8.3f us %7.2fx  %9llu %9llu %7llu  %7.3f %7.3f ms\n", path,
-              result.cpu_per_datagram_us,
-              bare_cpu > 0 ? result.cpu_per_datagram_us / bare_cpu : 0.0,
-              static_cast<unsigned long long>(result.received),
-              static_cast<unsigned long long>(lost),
-              static_cast<unsigned long long>(result.kernel_drops), result.p50_ms, result.p99_ms);
+  std::printf(
+      "  %-26s %8.3f us %7.2fx  %9llu %9llu %7llu  %7.3f %7.3f ms\n", path,
+      result.cpu_per_datagram_us, bare_cpu > 0 ? result.cpu_per_datagram_us / bare_cpu : 0.0,
+      static_cast<unsigned long long>(result.received), static_cast<unsigned long long>(lost),
+      static_cast<unsigned long long>(result.kernel_drops), result.p50_ms, result.p99_ms);
   if (result.client_cpu_us >= 0) {
     std::printf("    %-24s %8.3f us %7.2fx\n", "client (worker thread)", result.client_cpu_us,
                 bare_cpu > 0 ? result.client_cpu_us / bare_cpu : 0.0);
@@ -253,7 +254,6 @@ inline void Print(const char* path, const Result& result, double bare_cpu) {
   }
   std::fflush(stdout);
 }
-
 
 // When the arguments ask for the sender ("--sender=PORT:UNIVERSES:EVEN:MS"),
 // runs it and never returns.

@@ -333,8 +333,7 @@ void CNetDmxMerge::ReplaceTransport(Mode mode) {
     mode = Mode::kNone;
   }
   m_mode = mode;
-  m_transport = std::move(transport);
-  if (mode != Mode::kNone && !m_transport) m_transport_failed = true;
+  m_transport = std::move(transport);  // null here reads as failed
   m_error = false;
   ApplySettings(m_settings);
   PostPass();

@@ -113,8 +113,8 @@ class NetDmxMerge : public ::testing::Test {
 
 TEST_F(NetDmxMerge, HigherPriorityWinsAndEqualPrioritiesMergePerSlotWithTheLongerLength) {
   Open();
+  CNetDmxClient* high = Client(1);  // first, so the lower one comes after it
   CNetDmxClient* low = Client(1);
-  CNetDmxClient* high = Client(1);
   hub.SetClientPriority(high, 120);
   Data(low, {200, 200, 200});
   Data(high, {10, 20});
@@ -197,6 +197,10 @@ TEST_F(NetDmxMerge, UniverseWhoseOnlyClientWentStaleStopsSending) {
   // Fresh data starts it again, at once.
   Data(client, slots);
   host.Advance(1);
+  EXPECT_EQ(Sent().size(), 5u);
+  // Data exactly 1000 ms old is stale: the keep-alive due then is not sent.
+  Data(client, slots);
+  host.Advance(1500);
   EXPECT_EQ(Sent().size(), 5u);
 }
 
@@ -335,8 +339,7 @@ TEST_F(NetDmxMerge, SilentSenderIsDroppedAtTheNextPacketAfterItsTimeoutAndFreesI
     EXPECT_EQ(sources.size(), 3u) << c.timeout;
     EXPECT_EQ(heard.merged, (std::vector<uint8_t>{200})) << c.timeout;
     const int changes = heard.Count(CNetDmxEvent::kSendersChanged);
-    case_host.Advance(1);
-    deliver(kSenderB, {10});  // A reaches the timeout (C, 2 ms younger, not yet)
+    deliver(kSenderB, {10});  // A silent for exactly the timeout (C, 2 ms younger, not yet)
     EXPECT_EQ(heard.Count(CNetDmxEvent::kSendersChanged), changes + 1) << c.timeout;
     sources.clear();
     case_hub.GetSources(client, &sources, merged);

@@ -64,6 +64,7 @@ TEST(MtcDecoder, RepeatedOrSkippedPieceStartsTheCountAgain) {
   } cases[] = {
       {"repeated", {a[0], a[1], a[2], a[3], a[3], a[4], a[5], a[6], a[7], a[0]}},
       {"skipped", {a[0], a[1], a[2], a[4], a[5], a[6], a[7], a[0]}},
+      {"seven steps", {a[1], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[0]}},
   };
   for (const auto& c : cases) {
     CMtcDecoder decoder;

@@ -105,11 +105,14 @@ TEST(PlomTimer, StartAsksTheOwnerAndGoRunsTheClock) {
   EXPECT_TRUE(rig.timer.IsRunning());
   EXPECT_EQ(rig.owner.ticks, 4);  // at once (1 ms), then 34, 67 and 100 ms
   EXPECT_EQ(rig.timer.GetTime(), 100);
+  rig.Run(10);
+  rig.timer.Go();  // while running, between two ticks: nothing
+  rig.Run(40);
+  EXPECT_EQ(rig.timer.GetTime(), 150);
   rig.timer.Stop();
   EXPECT_EQ(rig.Heard(), (Heard{"CPlomTimer_Stop"}));
   rig.Run(100);
-  EXPECT_EQ(rig.timer.GetTime(), 100);
-  EXPECT_EQ(rig.owner.ticks, 4);
+  EXPECT_EQ(rig.timer.GetTime(), 150);
 }
 
 TEST(PlomTimer, WakeAtBringsATickEarlierButNeverLater) {
@@ -138,6 +141,12 @@ TEST(PlomTimer, TimeStopsShortOfTwentyFourHours) {
   EXPECT_EQ(rig.Heard(), (Heard{"CPlomTimer_Stop"}));
   EXPECT_LE(rig.timer.GetTime(), CPlomTimer::kTimeCapMs);
   EXPECT_GE(rig.timer.GetTime(), 86399900 + 66);
+  // A worker that stalls past the end still reads no later than the cap.
+  rig.timer.Locate(86399990);
+  rig.timer.Start();
+  rig.timer.Go();
+  rig.host.Stall(500);
+  EXPECT_EQ(rig.timer.GetTime(), CPlomTimer::kTimeCapMs);
 }
 
 TEST(PlomTimer, LoopReturnsToTheRangeStartAndRestartsOnlyWithFlagOne) {
@@ -152,11 +161,13 @@ TEST(PlomTimer, LoopReturnsToTheRangeStartAndRestartsOnlyWithFlagOne) {
     Rig rig;
     rig.timer.SetLoopRange(10000, 20000);
     rig.timer.SetLoop(c.flag);
-    rig.timer.Locate(19900);
+    rig.timer.Locate(19901);
     rig.timer.Start();
     rig.timer.Go();
     rig.Heard();
-    rig.Run(150);
+    rig.Run(98);  // ticks at 19934 and 19967
+    EXPECT_TRUE(rig.Heard().empty()) << c.flag;
+    rig.Run(1);  // the tick at 20000 reaches the range end
     EXPECT_EQ(rig.Heard(), c.heard) << c.flag;
     EXPECT_EQ(rig.timer.GetTime(), 10000);
   }
@@ -177,23 +188,25 @@ TEST(PlomTimer, FollowsASourceIgnoresOneJumpRelocatesAfterTwoAndStopsWhenItFalls
   EXPECT_EQ(rig.Heard(), (Heard{"CPlomTimer_Located", "CPlomTimer_Start"}));
   EXPECT_TRUE(rig.timer.IsRunning());
   EXPECT_EQ(rig.timer.GetTime(), 5030);
-  for (int i = 0; i < 10; ++i) {
+  // Times in step keep it running well past the watchdog.
+  for (int i = 0; i < 100; ++i) {
     rig.Run(30);
     emit(t += 30);
   }
-  EXPECT_EQ(rig.timer.GetTime(), 5330);
+  EXPECT_TRUE(rig.timer.IsRunning());
+  EXPECT_EQ(rig.timer.GetTime(), t);
   rig.Run(30);
-  emit(t + 5000);  // one jump: ignored
+  emit(static_cast<uint32_t>(rig.timer.GetTime()) + 2000);  // one jump (2 s counts): ignored
   EXPECT_TRUE(rig.Heard().empty());
   rig.Run(30);
   emit(t += 60);  // in step again
-  EXPECT_EQ(rig.timer.GetTime(), 5390);
+  EXPECT_EQ(rig.timer.GetTime(), t);
   rig.Run(30);
   emit(t + 5000);
   rig.Run(30);
   emit(t + 5030);  // a second jump in a row relocates
   EXPECT_EQ(rig.Heard(), (Heard{"CPlomTimer_Stop", "CPlomTimer_Located", "CPlomTimer_Start"}));
-  EXPECT_EQ(rig.timer.GetTime(), 10420);
+  EXPECT_EQ(rig.timer.GetTime(), t + 5030);
   rig.Run(1999);
   EXPECT_TRUE(rig.timer.IsRunning());
   rig.Run(1);
