@@ -5,13 +5,21 @@
 
 uint32_t EncodeUsbFrame(std::span<const uint8_t> frame, std::span<uint8_t, kUsbWriteBufferSize> out) noexcept {
   const auto length = static_cast<uint32_t>(std::min<size_t>(frame.size(), kUsbMaxFrame));
+  const uint8_t* source = frame.data();
   uint8_t* cursor = out.data();
-  for (uint32_t index = 0; index < length; index += 8) {
+  uint32_t index = 0;
+  // Whole groups: a fixed eight-byte copy each.
+  for (; index + 8 <= length; index += 8, source += 8) {
     if (index % kUsbPacketFrameBytes == 0) *cursor++ = 0;
     *cursor++ = index == 0 ? 1 : 0;
-    const uint32_t count = std::min<uint32_t>(8, length - index);
-    std::memcpy(cursor, frame.data() + index, count);
-    cursor += count;
+    std::memcpy(cursor, source, 8);
+    cursor += 8;
+  }
+  if (index < length) {
+    if (index % kUsbPacketFrameBytes == 0) *cursor++ = 0;
+    *cursor++ = index == 0 ? 1 : 0;
+    std::memcpy(cursor, source, length - index);
+    cursor += length - index;
   }
   return static_cast<uint32_t>(cursor - out.data());
 }
@@ -23,9 +31,34 @@ void CUsbFrameParser::Reset() noexcept {
 
 void CUsbFrameParser::Parse(std::span<const uint8_t> packet) noexcept {
   const size_t count = std::min<size_t>(packet.size(), kUsbPacketSize);
+  if (count == kUsbPacketSize && m_partial >= 1 && m_partial + kUsbPacketFrameBytes < kUsbMaxFrame) {
+    // A whole packet in the middle of a frame: no flag set, seven copies.
+    uint8_t flags = 0;
+    for (size_t flag_at = 1; flag_at < kUsbPacketSize; flag_at += kUsbGroupSize) flags |= packet[flag_at];
+    if (flags == 0) {
+      uint8_t* const target = &m_frames[m_producer & 1][m_partial];
+      for (size_t group = 0; group < 7; ++group) {
+        std::memcpy(target + group * 8, &packet[2 + group * kUsbGroupSize], 8);
+      }
+      m_partial += kUsbPacketFrameBytes;
+      return;
+    }
+  }
   for (size_t flag_at = 1; flag_at < count; flag_at += kUsbGroupSize) {
     const uint8_t flags = packet[flag_at];
     const size_t end = std::min(count, flag_at + kUsbGroupSize);
+    const size_t data_count = end - flag_at - 1;
+    if (flags == 0 && m_partial >= 1 && m_partial + data_count < kUsbMaxFrame) {
+      // The middle of a frame: the group's bytes in one copy.
+      uint8_t* const target = &m_frames[m_producer & 1][m_partial];
+      if (data_count == 8) {
+        std::memcpy(target, &packet[flag_at + 1], 8);
+      } else {
+        std::memcpy(target, &packet[flag_at + 1], data_count);
+      }
+      m_partial += static_cast<uint32_t>(data_count);
+      continue;
+    }
     for (size_t at = flag_at + 1; at < end; ++at) Take(((flags >> (at - flag_at - 1)) & 1) != 0, packet[at]);
   }
 }
