@@ -49,6 +49,7 @@ struct FakeUsb {
 inline std::vector<uint8_t> ReadHexFile(const std::string& relative) {
   const char* const root = std::getenv("QUORVANE_SOURCE_DIR");
   std::ifstream in(std::string(root ? root : ".") + "/" + relative);
+  if (!in) ADD_FAILURE() << "cannot read " << relative << " (QUORVANE_SOURCE_DIR names the source tree)";
   std::vector<uint8_t> bytes;
   std::string text;
   while (in >> text) bytes.push_back(static_cast<uint8_t>(std::stoul(text, nullptr, 16)));

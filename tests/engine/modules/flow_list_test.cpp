@@ -18,6 +18,7 @@
 #include "tests/support/engine_support.h"
 #include "tests/support/flow_support.h"
 #include "tests/support/module_support.h"
+#include "tests/support/usb_support.h"
 #include "tests/support/window_support.h"
 #include "ui/dnd/drop.h"
 #include "ui/menus/menu_bar.h"
@@ -136,6 +137,26 @@ TEST_F(FlowListTest, OffersDualPortsAsPairInputAndOutputAndOtherPortsAsThemselve
   }
   EXPECT_EQ(PopupItems(Cell(0).popup).size(), ports.size() + 1) << "a blank, then every offered port";
   EXPECT_EQ(Cell(0).popup.GetItemText(0).View(), " ");
+}
+
+// The pop-up lists the interfaces of the USB bus, and a port chosen there
+// opens on the bus.
+TEST_F(FlowListTest, ThePopUpOffersTheInterfacesOnTheUsbBusAndAChosenOneOpens) {
+  usb_test::FakeUsb fake;
+  usb_test::FakeUsbBus::Device dual = usb_test::FakeUsbBus::DmxDevice("1-2", kUsbDmxVendorId, 0x0005, "CD34", 2);
+  dual.desc.interfaces.push_back({1, 255, 2, 2});
+  dual.endpoints[1] = {{0x04, platform::UsbTransferType::kBulk}, {0x83, platform::UsbTransferType::kBulk}};
+  fake.bus.Plug(dual);
+  MakeChart();
+  EXPECT_EQ(PopupItems(Cell(1).popup),
+            (std::vector<std::string>{" ", "AB12", "CD34-1.2", "CD34-1 in", "CD34-1 out", "CD34-2 in", "CD34-2 out"}));
+  Choose(1, 5);
+  module_test::RunDueTimers();
+  EXPECT_EQ(manager.Flow(1).name.View(), "CD34.0005/1.i");
+  EXPECT_TRUE(manager.Flow(1).holder1.IsOpen());
+  EXPECT_EQ(fake.bus.OpenHandles(), 1u);
+  manager.RemoveAllFlows();  // before the bus goes
+  EXPECT_EQ(fake.bus.OpenHandles(), 0u);
 }
 
 TEST_F(FlowListTest, ChoosingAPortTheOtherFlowUsesBlanksTheOtherPopUp) {
