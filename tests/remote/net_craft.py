@@ -4,12 +4,14 @@ the program's own packet code: seeds for the fuzz targets, and packets that
 the interop checks send at `quorvane-tool net listen`.
 
   net_craft.py seeds DIR_ARTNET DIR_SACN   write the seed files
-  net_craft.py send KIND ADDR PORT         send one crafted datagram
-                                           (KIND: a seed name below)
+  net_craft.py send KIND ADDR PORT [N]     send a crafted datagram N times
+                                           (default 1), 100 ms apart
+                                           (KIND: artnet:NAME or sacn:NAME)
 """
 import socket
 import struct
 import sys
+import time
 
 CID = bytes(range(0x40, 0x50))
 
@@ -52,6 +54,7 @@ SACN = {
     "count_zero": e131(count=0),
     "universe_63999": e131(universe=63999),
     "priority_200": e131(priority=200, sequence=255),
+    "universe_2_priority_120": e131(universe=2, priority=120),
 }
 
 ARTNET = {
@@ -75,13 +78,18 @@ def main(argv):
                 with open(f"{folder}/{name}", "wb") as out:
                     out.write(data)
         return 0
-    if len(argv) == 5 and argv[1] == "send":
+    if len(argv) in (5, 6) and argv[1] == "send":
         kind, address, port = argv[2], argv[3], int(argv[4])
+        times = int(argv[5]) if len(argv) == 6 else 1
         protocol, _, name = kind.partition(":")
         data = (SACN if protocol == "sacn" else ARTNET)[name]
         sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
         sock.setsockopt(socket.SOL_SOCKET, socket.SO_BROADCAST, 1)
-        sock.sendto(data, (address, port))
+        sock.setsockopt(socket.IPPROTO_IP, socket.IP_MULTICAST_TTL, 1)
+        for i in range(times):
+            if i:
+                time.sleep(0.1)
+            sock.sendto(data, (address, port))
         return 0
     print(__doc__, file=sys.stderr)
     return 2
