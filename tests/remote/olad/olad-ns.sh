@@ -21,6 +21,8 @@ source "$here/../interop/in_namespace.sh"
 state="${TMPDIR:-/tmp}/quorvane-olad-$(readlink /proc/self/ns/net | tr -dc 0-9)"
 
 in_ns() { nsenter --net="/proc/$(cat "$state/ns.pid")/ns/net" "$@"; }
+# A process that has not ended (a zombie nobody reaps has).
+running() { [ -r "/proc/$1/stat" ] && ! grep -q '^[0-9]* (.*) Z ' "/proc/$1/stat"; }
 
 start() {
   mkdir -p "$state"
@@ -42,8 +44,19 @@ start() {
   rm -rf "$state/conf"
   cp -r "$here/conf" "$state/conf"
   chown -R olad "$state/conf"
-  in_ns setpriv --reuid=olad --regid=nogroup --clear-groups \
-    olad --config-dir "$state/conf" -l 2 >"$state/olad.log" 2>&1 &
+  # nsenter and setpriv exec, so $! is olad itself (through the in_ns
+  # function it would be a subshell, and killing that left olad running).
+  # olad keeps none of the caller's descriptors: a lock or pipe it inherited
+  # would stay held for as long as it lives.
+  (
+    for fd in /proc/$BASHPID/fd/*; do
+      fd="${fd##*/}"
+      [ "$fd" -gt 2 ] && eval "exec $fd>&-"
+    done
+    exec nsenter --net="/proc/$(cat "$state/ns.pid")/ns/net" \
+      setpriv --reuid=olad --regid=nogroup --clear-groups \
+      olad --config-dir "$state/conf" -l 2
+  ) >"$state/olad.log" 2>&1 </dev/null &
   echo $! > "$state/olad.pid"
   for _ in $(seq 100); do
     in_ns ola_dev_info 2>/dev/null | grep -q 'E1.31' && in_ns ola_dev_info | grep -q 'ArtNet' && break
@@ -61,11 +74,15 @@ start() {
 
 stop() {
   [ -f "$state/ns.pid" ] || return 0
-  [ -f "$state/olad.pid" ] && kill "$(cat "$state/olad.pid")" 2>/dev/null || true
-  pkill_olad_wait=0
-  while [ -f "$state/olad.pid" ] && kill -0 "$(cat "$state/olad.pid")" 2>/dev/null && [ $pkill_olad_wait -lt 50 ]; do
-    sleep 0.1; pkill_olad_wait=$((pkill_olad_wait + 1))
-  done
+  if [ -f "$state/olad.pid" ]; then
+    local pid waited=0
+    pid="$(cat "$state/olad.pid")"
+    kill "$pid" 2>/dev/null || true
+    while running "$pid" && [ $waited -lt 50 ]; do
+      sleep 0.1; waited=$((waited + 1))
+    done
+    kill -KILL "$pid" 2>/dev/null || true
+  fi
   # lan1 comes back before its namespace goes (it would take lan0 with it).
   in_ns ip link set lan1 netns $$ 2>/dev/null || true
   ip link set lan1 up 2>/dev/null || true
