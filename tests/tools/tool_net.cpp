@@ -149,6 +149,7 @@ int Send(const Options& options) {
 struct Printer {
   CNetAddr source;
   std::vector<uint8_t> last;
+  uint32_t last_senders = 0;
   bool printed = false;
 
   static void Heard(void* self, const CNetDmxEvent& event) {
@@ -159,9 +160,12 @@ struct Printer {
     }
     if (event.kind != CNetDmxEvent::kMergedData) return;
     std::vector<uint8_t> levels(event.data, event.data + event.count);
-    if (printer->printed && levels == printer->last) return;
+    // A sender that times out may leave the levels as they were (its last
+    // packets carried zeros), so a change in the count is printed too.
+    if (printer->printed && levels == printer->last && event.senders_merged == printer->last_senders) return;
     printer->printed = true;
     printer->last = levels;
+    printer->last_senders = event.senders_merged;
     std::string line = "from " + FormatIPv4(printer->source.IPv4Address()) + " senders " +
                        std::string(FormatULong(event.senders_merged).View()) + ":";
     for (size_t i = 0; i < levels.size(); ++i) {
