@@ -56,7 +56,8 @@ wait
 # and ours 5,200 give the higher level per slot; olad falls silent (its port
 # unpatched: its last packets carry the stream-terminated bit, which the hub
 # does not look at, and may carry zero levels) and it is dropped at our next
-# packet 2.5 s or more later.
+# packet 2.5 s or more later. On a loaded machine olad may also be dropped and
+# come back between two of its changes; what counts is the merge and the end.
 listen sacn 4 12 merge.txt
 "$tool" net send sacn 4 1=5 2=200 --slots 3 --seconds 11 2>>"$work/tools.err" &
 for _ in 1 2 3; do "$olad" run ola_set_dmx -u 4 -d 40,0,60; sleep 0.5; done
