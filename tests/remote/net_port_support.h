@@ -1,4 +1,4 @@
-// Plain UDP sockets for the port tests: a receiver that stands for a node or
+// Plain UDP sockets and a client recorder for the port tests: a receiver that stands for a node or
 // a visualiser, and a sender that stands for another desk, both on the
 // loopback addresses (127.0.0.1, 127.0.0.2, ...).
 // The test's thread only.
@@ -15,6 +15,7 @@
 #include <span>
 #include <vector>
 
+#include "engine/net/net_dmx_merge.h"
 #include "tests/support/socket_support.h"
 
 namespace remote_test {
@@ -77,6 +78,21 @@ class PlainUdp {
  private:
   int m_fd = -1;
   uint16_t m_port = 0;
+};
+
+// What a hub client heard: the last merged data and how many senders made
+// it (the callback runs in the host's turn, on the test's thread).
+struct Heard {
+  std::vector<uint8_t> merged;
+  uint32_t senders = 0;
+  int merged_events = 0;
+  static void Call(void* self, const CNetDmxEvent& event) {
+    auto* heard = static_cast<Heard*>(self);
+    if (event.kind != CNetDmxEvent::kMergedData) return;
+    heard->merged.assign(event.data, event.data + event.count);
+    heard->senders = event.senders_merged;
+    ++heard->merged_events;
+  }
 };
 
 // A free UDP port on the loopback address, for a port under test.

@@ -15,23 +15,11 @@
 namespace {
 
 using engine_test::ManualHost;
+using remote_test::Heard;
 using remote_test::PlainUdp;
 using Mode = CNetDmxMerge::Mode;
 
 constexpr uint32_t kLoopback2 = INADDR_LOOPBACK + 1;
-
-struct Heard {
-  std::vector<uint8_t> merged;
-  uint32_t senders = 0;
-  int merged_events = 0;
-  static void Call(void* self, const CNetDmxEvent& event) {
-    auto* heard = static_cast<Heard*>(self);
-    if (event.kind != CNetDmxEvent::kMergedData) return;
-    heard->merged.assign(event.data, event.data + event.count);
-    heard->senders = event.senders_merged;
-    ++heard->merged_events;
-  }
-};
 
 std::vector<uint8_t> Packet(uint16_t universe, const std::vector<uint8_t>& slots) {
   ArtDmxDatagram packet;
@@ -85,19 +73,20 @@ TEST_F(ArtNetPort, SendsA530ByteArtDmxFromTheArtNetPort) {
 
 TEST_F(ArtNetPort, TakesArtDmxOnlyAndAnswersNoPoll) {
   Connect();
+  constexpr uint16_t kNet1Universe2 = 0x0102;  // the Net byte counts too
   Heard heard;
   CNetDmxClient* client = port.AddClient(&heard, &Heard::Call);
-  port.BindClient(client, 2);
+  port.BindClient(client, kNet1Universe2);
   PlainUdp desk;
-  std::vector<uint8_t> poll = Packet(2, {99, 99});
+  std::vector<uint8_t> poll = Packet(kNet1Universe2, {99, 99});
   poll[8] = 0x00;
   poll[9] = 0x20;  // OpPoll
-  std::vector<uint8_t> short_length = Packet(2, {99});
+  std::vector<uint8_t> short_length = Packet(kNet1Universe2, {99});
   short_length[17] = 1;  // Length 1
   ASSERT_TRUE(desk.SendTo(INADDR_LOOPBACK, mux.udp_port, poll));
   ASSERT_TRUE(desk.SendTo(INADDR_LOOPBACK, mux.udp_port, short_length));
   // olad sends even lengths cut to the slots it has.
-  std::vector<uint8_t> olad = Packet(2, {10, 20, 30});
+  std::vector<uint8_t> olad = Packet(kNet1Universe2, {10, 20, 30});
   olad.resize(18 + 4);
   ASSERT_TRUE(desk.SendTo(INADDR_LOOPBACK, mux.udp_port, olad));
   ASSERT_TRUE(RunUntil([&] { return heard.merged_events > 0; }));

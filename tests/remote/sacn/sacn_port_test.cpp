@@ -21,24 +21,11 @@
 namespace {
 
 using engine_test::ManualHost;
+using remote_test::Heard;
 using remote_test::PlainUdp;
 using Mode = CNetDmxMerge::Mode;
 
 constexpr uint32_t kLoopback2 = INADDR_LOOPBACK + 1;  // 127.0.0.2
-
-// What a client heard: the last merged data and how many senders made it.
-struct Heard {
-  std::vector<uint8_t> merged;
-  uint32_t senders = 0;
-  int merged_events = 0;
-  static void Call(void* self, const CNetDmxEvent& event) {
-    auto* heard = static_cast<Heard*>(self);
-    if (event.kind != CNetDmxEvent::kMergedData) return;
-    heard->merged.assign(event.data, event.data + event.count);
-    heard->senders = event.senders_merged;
-    ++heard->merged_events;
-  }
-};
 
 std::vector<uint8_t> Packet(uint16_t universe, std::vector<uint8_t> slots, uint8_t priority = 100) {
   std::array<uint8_t, kE131MaxDatagramBytes> buffer{};
