@@ -27,6 +27,7 @@
 #include "foundation/res/res_folder.h"
 #include "foundation/runtime/ext_cmd.h"
 #include "foundation/runtime/main_loop.h"
+#include "console/module_registry.h"
 #include "levels/module_registry.h"
 #include "platform/linux/usb_libusb.h"
 #include "platform/qt/app_bridge.h"
@@ -87,6 +88,7 @@ int main(int argc, char** argv) {
   // Every record kind is known before any document or preference is read.
   RegisterFoundationSchemas();
   RegisterEngineSchemas();
+  RegisterConsoleModules();
   // Every module kind built so far offers its maker to the module factory.
   RegisterLevelsModules();
   RegisterRemoteModules();

@@ -1,0 +1,5 @@
+#include "console/module_registry.h"
+
+#include "console/scenes/scene_set.h"
+
+void RegisterConsoleModules() { RegisterSceneSchemas(); }

@@ -1,0 +1,7 @@
+// The console's registrations: its record schemas (scenes, per-channel
+// times, the scene set). The application calls it once at start-up, before
+// any document is read.
+// Main thread.
+#pragma once
+
+void RegisterConsoleModules();
