@@ -59,6 +59,14 @@ void CUsbFrameParser::Parse(std::span<const uint8_t> packet) noexcept {
       m_partial += static_cast<uint32_t>(data_count);
       continue;
     }
+    if (flags == 1 && data_count > 1) {
+      // A frame starts with the group's first byte; the rest follow it in one
+      // copy (a new frame holds at most eight bytes here, far from its end).
+      Take(true, packet[flag_at + 1]);
+      std::memcpy(&m_frames[m_producer & 1][m_partial], &packet[flag_at + 2], data_count - 1);
+      m_partial += static_cast<uint32_t>(data_count - 1);
+      continue;
+    }
     for (size_t at = flag_at + 1; at < end; ++at) Take(((flags >> (at - flag_at - 1)) & 1) != 0, packet[at]);
   }
 }
