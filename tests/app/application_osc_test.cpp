@@ -27,6 +27,10 @@
 #include "remote/osc/osc_input.h"
 #include "remote/osc/osc_sender.h"
 #include "remote/osc/osc_server_dlg.h"
+#include "remote/osc/osc_win.h"
+#include "engine/modules/module_mgr.h"
+#include "foundation/threads/run_loop_thread.h"
+#include "tests/support/socket_support.h"
 #include "ui/dialogs/dialog.h"
 #include "ui/menus/menu.h"
 #include "ui/menus/menu_bar.h"
@@ -169,6 +173,32 @@ TEST_F(ApplicationOsc, TheChoiceSurvivesARestartAndASecondOpenReadsNothing) {
   EXPECT_FALSE(application.IsOscInRunning());
   EXPECT_FALSE(Checked(application));
   EXPECT_EQ(Flag(application), 1);
+}
+
+TEST_F(ApplicationOsc, AnOscModuleReceivingTakesWhatArrivesOnTheInputPort) {
+  CApplication& application = Start();
+  const uint16_t port = FreePort();
+  Choose(application, true, port);
+  ASSERT_TRUE(application.IsOscInRunning());
+  ASSERT_TRUE(application.AddModuleFromMenu(COscWin::kKind, {}));
+  COscWin* osc = nullptr;
+  const CModuleChain& chain = application.Modules().Flow(0).chain;
+  for (size_t position = 0; position < chain.Count(); ++position) {
+    if (auto* found = dynamic_cast<COscWin*>(chain.At(position).window.get())) osc = found;
+  }
+  ASSERT_NE(osc, nullptr);
+  osc->ModePopup().Select(2);
+  LMessage(LPopupList_Changed, &osc->ModePopup(), osc).Send();
+  CUdpRecvSock sender(nullptr, nullptr);
+  ASSERT_EQ(sender.Open(0, CNetAddr::Family::kIPv4, CUdpRecvSock::kNoScope, CUdpRecvSock::PortSharing::kExclusive), 0);
+  std::vector<uint8_t> datagram;
+  const COscArg level = COscArg::Float(0.5f);
+  ComposeOscMessage("/dmx/12", std::span<const COscArg>(&level, 1), datagram);
+  ASSERT_EQ(sender.SendTo(CNetAddr::IPv4(0x7F000001, port), datagram), static_cast<int>(datagram.size()));
+  EXPECT_TRUE(testutil::WaitUntil([&] {
+    LHostLock lock(application.Worker());
+    return osc->ReceivedFrames()[0].bytes[12] == 127;
+  }));
 }
 
 }  // namespace
