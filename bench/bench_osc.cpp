@@ -94,7 +94,7 @@ BENCHMARK(BM_StrcmpChannels);
 BENCHMARK(BM_WalkLiteral);
 BENCHMARK(BM_WalkStar);
 BENCHMARK(BM_WalkRange);
-BENCHMARK(BM_WalkWorst)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WalkWorst);
 
 }  // namespace
 

@@ -1,13 +1,15 @@
 // OSC test helpers: a UDP port that sends only when the test says it is
-// ready and keeps every datagram it was handed.
+// ready and keeps every datagram it was handed, and an OSC sender over one.
 // The test's thread only.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
 #include "engine/net/udp_port.h"
+#include "remote/osc/osc_sender.h"
 
 namespace osc_test {
 
@@ -47,6 +49,18 @@ class FakePort final : public CUDPPort {
   bool receiving = false;
   std::vector<std::vector<uint8_t>> sent;
   CNetAddr last_destination;
+};
+
+// An OSC sender whose port is a FakePort.
+struct FakeSender {
+  explicit FakeSender(LAsyncHost& host) {
+    auto fake = std::make_unique<FakePort>(nullptr);
+    port = fake.get();
+    sender = std::make_unique<COSCSender_UDP>(nullptr, &host, std::move(fake));
+    port->SetParent(sender.get());
+  }
+  FakePort* port = nullptr;  // owned by the sender
+  std::unique_ptr<COSCSender_UDP> sender;
 };
 
 }  // namespace osc_test

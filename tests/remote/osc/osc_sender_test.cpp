@@ -19,14 +19,9 @@ using osc_test::FakePort;
 
 struct OscSender : ::testing::Test {
   engine_test::ManualHost host;
-  FakePort* port = nullptr;
-  std::unique_ptr<COSCSender_UDP> sender;
-  void SetUp() override {
-    auto fake = std::make_unique<FakePort>(nullptr);
-    port = fake.get();
-    sender = std::make_unique<COSCSender_UDP>(nullptr, &host, std::move(fake));
-    port->SetParent(sender.get());
-  }
+  osc_test::FakeSender fake{host};
+  osc_test::FakePort* const port = fake.port;
+  COSCSender_UDP* const sender = fake.sender.get();
   void SendInt(int32_t value) {
     const COscArg arg = COscArg::Int(value);
     sender->Send(CNetAddr::IPv4(0x7F000001, 9001), "/n", std::span<const COscArg>(&arg, 1), false);
@@ -66,7 +61,7 @@ TEST_F(OscSender, AFullQueueDropsTheOldestWaitingDatagram) {
   EXPECT_EQ(sender->QueuedForTesting(), COSCSender_UDP::kMaxQueued);
   EXPECT_TRUE(port->sent.empty());
   port->ready = true;
-  LMessage(CUDPPort_Sent, port, sender.get()).Send();  // the port's first readiness
+  LMessage(CUDPPort_Sent, port, sender).Send();  // the port's first readiness
   while (port->pending) port->Complete();
   ASSERT_EQ(port->sent.size(), COSCSender_UDP::kMaxQueued);
   for (size_t k = 0; k < port->sent.size(); ++k)

@@ -30,10 +30,6 @@ class OscWin : public window_support::WindowTest {
  protected:
   void SetUp() override {
     layout_support::UseAppResources();
-    auto fake = std::make_unique<osc_test::FakePort>(nullptr);
-    port = fake.get();
-    sender = std::make_unique<COSCSender_UDP>(nullptr, &host, std::move(fake));
-    port->SetParent(sender.get());
     window = Make(driver);
   }
   void TearDown() override {
@@ -41,7 +37,7 @@ class OscWin : public window_support::WindowTest {
     window_support::WindowTest::TearDown();
   }
   std::unique_ptr<COscWin> Make(CNetDriver& for_driver) {
-    return std::make_unique<COscWin>(&manager, nullptr, &host, &for_driver, &hub, sender.get());
+    return std::make_unique<COscWin>(&manager, nullptr, &host, &for_driver, &hub, sender);
   }
   void Choose(COscWin& win, LPopupList& popup, int32_t item) {
     popup.Select(item);
@@ -66,8 +62,9 @@ class OscWin : public window_support::WindowTest {
   window_support::WindowOwner manager;
   engine_test::ManualHost host;
   COscInHub hub{&host};
-  osc_test::FakePort* port = nullptr;
-  std::unique_ptr<COSCSender_UDP> sender;
+  osc_test::FakeSender fake{host};
+  osc_test::FakePort* const port = fake.port;
+  COSCSender_UDP* const sender = fake.sender.get();
   CNetDriver driver{nullptr, &host};
   engine_test::Chain chain{host, driver};
   std::unique_ptr<COscWin> window;

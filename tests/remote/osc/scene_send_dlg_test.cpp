@@ -24,16 +24,13 @@ class SceneSendDlg : public window_support::WindowTest {
  protected:
   void SetUp() override {
     layout_support::UseAppResources();
-    auto fake = std::make_unique<osc_test::FakePort>(nullptr);
-    port = fake.get();
-    sender = std::make_unique<COSCSender_UDP>(nullptr, &host, std::move(fake));
-    port->SetParent(sender.get());
     platform::headless::ResetBeepCount();
   }
   window_support::WindowOwner owner;
   engine_test::ManualHost host;
-  osc_test::FakePort* port = nullptr;
-  std::unique_ptr<COSCSender_UDP> sender;
+  osc_test::FakeSender fake{host};
+  osc_test::FakePort* const port = fake.port;
+  COSCSender_UDP* const sender = fake.sender.get();
   std::vector<uint8_t> prefs;
   LVectorStrm stream{prefs};
   LPrefStore store{stream};
@@ -47,7 +44,7 @@ TEST_F(SceneSendDlg, OkStoresTheFieldsAndOpensTheSenderCancelTurnsSendingOff) {
   EXPECT_EQ(dialog.AddressField().GetText(), "/scene");
   dialog.PortField().SetValue(9002);
   dialog.AddressField().SetText("/cue");
-  dialog.Store(keys, true, sender.get());
+  dialog.Store(keys, true, sender);
   EXPECT_EQ(keys.GetInt("oscport", 0), 9002);
   LStr address;
   keys.GetString("oscaddr", address);
@@ -60,14 +57,14 @@ TEST_F(SceneSendDlg, OkStoresTheFieldsAndOpensTheSenderCancelTurnsSendingOff) {
   again.Load(keys);
   EXPECT_EQ(again.PortField().GetValue(), 9002.0f);
   EXPECT_EQ(again.AddressField().GetText(), "/cue");
-  again.Store(keys, false, sender.get());
+  again.Store(keys, false, sender);
   EXPECT_EQ(keys.GetInt("send", -1), 0);
   EXPECT_EQ(keys.GetInt("oscport", 0), 9002);  // kept
 
   // A sender that cannot open beeps.
   sender->PortForTesting().Close();
   port->open_result = 2;
-  again.Store(keys, true, sender.get());
+  again.Store(keys, true, sender);
   EXPECT_EQ(platform::headless::BeepCount(), 1);
 }
 

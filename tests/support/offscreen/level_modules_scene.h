@@ -18,8 +18,8 @@
 #include "levels/delay/delay_win.h"
 #include "levels/regulator/regulator_win.h"
 #include "levels/test/test_win.h"
-#include "platform/qt/desktop_qt.h"
 #include "tests/support/manual_host.h"
+#include "tests/support/offscreen/window_grab.h"
 
 namespace level_modules_scene {
 
@@ -57,17 +57,9 @@ inline int Grab(std::string_view scene, const char* out) {
     driver = std::move(net_driver);
     window = std::move(delay);
   }
-  window->SelectWindow();
-  QApplication::processEvents();
-  auto* native = static_cast<platform::qt::QtWindow*>(window->Window()->Native());
-  const QImage picture = native->Widget()->grab().toImage();
+  const QImage picture = window_grab::Grab(*window);
   window.reset();  // before its driver
-  if (!picture.save(QString::fromLocal8Bit(out), "PNG")) {
-    std::fprintf(stderr, "quorvane-shot: cannot write %s\n", out);
-    return 1;
-  }
-  std::printf("%s %d x %d\n", out, picture.width(), picture.height());
-  return 0;
+  return window_grab::Save(picture, out);
 }
 
 }  // namespace level_modules_scene

@@ -15,11 +15,11 @@
 
 #include "foundation/res/res_chain.h"
 #include "foundation/res/res_folder.h"
-#include "platform/qt/desktop_qt.h"
 #include "remote/osc/osc_input.h"
 #include "remote/osc/osc_server_dlg.h"
 #include "remote/osc/osc_win.h"
 #include "tests/support/manual_host.h"
+#include "tests/support/offscreen/window_grab.h"
 
 namespace osc_scene {
 
@@ -42,17 +42,9 @@ inline int Grab(std::string_view scene, const char* out) {
     dialog->SetPort(9000);
     window = std::move(dialog);
   }
-  window->SelectWindow();
-  QApplication::processEvents();
-  auto* native = static_cast<platform::qt::QtWindow*>(window->Window()->Native());
-  const QImage picture = native->Widget()->grab().toImage();
+  const QImage picture = window_grab::Grab(*window);
   window.reset();  // before its driver
-  if (!picture.save(QString::fromLocal8Bit(out), "PNG")) {
-    std::fprintf(stderr, "quorvane-shot: cannot write %s\n", out);
-    return 1;
-  }
-  std::printf("%s %d x %d\n", out, picture.width(), picture.height());
-  return 0;
+  return window_grab::Save(picture, out);
 }
 
 }  // namespace osc_scene
