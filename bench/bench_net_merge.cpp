@@ -30,7 +30,7 @@
 #include "engine/net/udp_mux.h"
 #include "engine/net/udp_port.h"
 #include "foundation/threads/run_loop_thread.h"
-#include "platform/system/clock.h"
+#include "tests/support/manual_host.h"
 
 namespace {
 
@@ -39,23 +39,6 @@ using namespace bench_udp_rx;
 constexpr uint32_t kTurnMs = CNetDmxMerge::kChangeSpacingMs;
 constexpr uint16_t kMuxPort = 16455;  // this bench's multiplexer port inside the namespace
 constexpr uint32_t kSlots = 512;
-
-// A host whose clock moves only when told (one turn per millisecond).
-class BenchHost final : public LAsyncHost {
- public:
-  BenchHost() : m_clock(0xFFFFFFFFull - 300) {}
-  void Wake() override {}
-  void RequestMainDelivery() override {}
-  void Advance(uint32_t ms) {
-    for (uint32_t i = 0; i < ms; ++i) {
-      m_clock.Advance(1);
-      RunTurn();
-    }
-  }
-
- private:
-  platform::ManualClock m_clock;
-};
 
 // Hands out a turn's prepared datagrams; counts what is sent.
 class CountingTransport final : public CNetDmxTransport {
@@ -158,7 +141,7 @@ struct Show {
     host.Advance(kTurnMs);
   }
 
-  BenchHost host;
+  engine_test::ManualHost host;  // one turn per millisecond of a manual clock
   BenchHub hub;
   CountingTransport* transport = nullptr;
   std::vector<CNetDmxClient*> clients;
