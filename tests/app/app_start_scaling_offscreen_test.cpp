@@ -24,6 +24,7 @@
 #include "foundation/runtime/ext_cmd.h"
 #include "levels/module_registry.h"
 #include "platform/qt/qt_event_loop.h"
+#include "tests/support/file_support.h"
 
 namespace {
 
@@ -39,12 +40,7 @@ constexpr double kMostGrowth = 20.0;
 class AppStartScaling : public ::testing::Test {
  protected:
   void SetUp() override {
-    m_home = fs::temp_directory_path() / ("quorvane-scaling-" + std::to_string(::getpid()));
-    fs::remove_all(m_home);
-    fs::create_directories(m_home / "config");
-    setenv("HOME", m_home.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (m_home / "config").c_str(), 1);
-    setenv("XDG_DATA_HOME", (m_home / "data").c_str(), 1);
+    m_home = file_test::MakeFreshHome("quorvane-scaling-");
     RegisterLevelsModules();
     AddAppResourceSources(DefaultResChain());
   }

@@ -61,6 +61,7 @@
 #include "platform/qt/native_text_field_qt.h"
 #include "platform/qt/qt_event_loop.h"
 #include "platform/windows/window_style.h"
+#include "tests/support/file_support.h"
 #include "tests/support/pref_support.h"
 #include "ui/dialogs/about_dialog.h"
 #include "ui/dialogs/dialog.h"
@@ -82,12 +83,7 @@ namespace fs = std::filesystem;
 class ApplicationStart : public ::testing::Test {
  protected:
   void SetUp() override {
-    m_home = fs::temp_directory_path() / ("quorvane-app-" + std::to_string(::getpid()));
-    fs::remove_all(m_home);
-    fs::create_directories(m_home / "config");
-    setenv("HOME", m_home.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (m_home / "config").c_str(), 1);
-    setenv("XDG_DATA_HOME", (m_home / "data").c_str(), 1);
+    m_home = file_test::MakeFreshHome("quorvane-app-");
     static bool registered = false;
     if (!registered) {
       RegisterLevelsModules();

@@ -30,6 +30,7 @@
 #include "remote/osc/osc_win.h"
 #include "engine/modules/module_mgr.h"
 #include "foundation/threads/run_loop_thread.h"
+#include "tests/support/file_support.h"
 #include "tests/support/socket_support.h"
 #include "ui/dialogs/dialog.h"
 #include "ui/menus/menu.h"
@@ -60,12 +61,7 @@ uint16_t FreePort() {
 class ApplicationOsc : public ::testing::Test {
  protected:
   void SetUp() override {
-    m_home = fs::temp_directory_path() / ("quorvane-app-osc-" + std::to_string(::getpid()));
-    fs::remove_all(m_home);
-    fs::create_directories(m_home / "config");
-    setenv("HOME", m_home.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (m_home / "config").c_str(), 1);
-    setenv("XDG_DATA_HOME", (m_home / "data").c_str(), 1);
+    m_home = file_test::MakeFreshHome("quorvane-app-osc-");
     static bool registered = false;
     if (!registered) {
       RegisterLevelsModules();

@@ -87,6 +87,18 @@ inline std::set<std::string> Listing(const std::string& folder) {
   return names;
 }
 
+// A fresh home for an application run: <tmp>/<prefix><pid>, emptied, with
+// HOME, XDG_CONFIG_HOME (its folder made) and XDG_DATA_HOME pointing into it.
+inline std::filesystem::path MakeFreshHome(const std::string& prefix) {
+  const std::filesystem::path home = std::filesystem::temp_directory_path() / (prefix + std::to_string(::getpid()));
+  std::filesystem::remove_all(home);
+  std::filesystem::create_directories(home / "config");
+  setenv("HOME", home.c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+  setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+  return home;
+}
+
 // Sets environment variables for one test and puts the old values back.
 class ScopedEnv {
  public:

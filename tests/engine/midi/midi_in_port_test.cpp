@@ -46,7 +46,7 @@ struct Case {
   std::vector<std::string> events;
 };
 
-// Message lengths from the MIDI 1.0 specification's table of status bytes.
+// Message lengths by status byte, as MIDI 1.0 defines them.
 TEST(MidiInParse, SplitsPacketsIntoWholeMessages) {
   const Case kCases[] = {
       {"note-on then note-off", {{0x90, 0x3C, 0x40, 0x80, 0x3C, 0x00}}, {"90 3C 40", "80 3C 00"}},
