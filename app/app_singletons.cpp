@@ -1,6 +1,7 @@
 #include "app/app_singletons.h"
 
 #include "app/application.h"
+#include "engine/midi/midi_client.h"
 #include "foundation/res/res_chain.h"
 #include "foundation/runtime/mouse_state.h"
 #include "foundation/runtime/scrap.h"
@@ -13,8 +14,10 @@ SAppSingletons::SAppSingletons() = default;
 
 SAppSingletons::~SAppSingletons() { DeleteAppSingletons(*this); }
 
-CApplication& CreateAppSingletons(SAppSingletons& singletons, platform::EventLoop& loop) {
+CApplication& CreateAppSingletons(SAppSingletons& singletons, platform::EventLoop& loop,
+                                  platform::MidiSystem* midi_system) {
   singletons.scrap = std::make_unique<LScrap>();
+  singletons.midi_client = std::make_unique<CMidiClient>("Quorvane", midi_system);
   singletons.mouse_state = std::make_unique<LMouseState>();
   singletons.key_state = std::make_unique<LKeyState>();
   singletons.application = std::make_unique<CApplication>(loop);
@@ -29,5 +32,6 @@ void DeleteAppSingletons(SAppSingletons& singletons) {
   singletons.application.reset();
   singletons.key_state.reset();
   singletons.mouse_state.reset();
+  singletons.midi_client.reset();
   singletons.scrap.reset();
 }

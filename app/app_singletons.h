@@ -1,6 +1,8 @@
 // The application-wide singletons, made when launching is about to finish
 // and deleted, in the reverse order, when the application terminates: the
-// clipboard object, the mouse state (without it the main loop cannot hold a
+// clipboard object, the MIDI client named "Quorvane" (on the MIDI system the
+// caller hands over, or none where the machine has no MIDI: the ports then
+// stay closed), the mouse state (without it the main loop cannot hold a
 // mouse capture), the key state (without it no key press reaches a window's
 // panes), the application object (which builds the main loop, the
 // worker, the settings, the module manager and the Flow chart), and the
@@ -12,16 +14,19 @@
 #include <memory>
 
 class CApplication;
+class CMidiClient;
 class LKeyState;
 class LMenuBar;
 class LMouseState;
 class LScrap;
 namespace platform {
 class EventLoop;
+class MidiSystem;
 }
 
 struct SAppSingletons {
   std::unique_ptr<LScrap> scrap;
+  std::unique_ptr<CMidiClient> midi_client;
   std::unique_ptr<LMouseState> mouse_state;
   std::unique_ptr<LKeyState> key_state;
   std::unique_ptr<CApplication> application;
@@ -33,6 +38,8 @@ struct SAppSingletons {
   SAppSingletons& operator=(const SAppSingletons&) = delete;
 };
 
-// Makes them over the platform's loop; answers the application.
-CApplication& CreateAppSingletons(SAppSingletons& singletons, platform::EventLoop& loop);
+// Makes them over the platform's loop; answers the application. The MIDI
+// system (may be null) outlives the singletons.
+CApplication& CreateAppSingletons(SAppSingletons& singletons, platform::EventLoop& loop,
+                                  platform::MidiSystem* midi_system = nullptr);
 void DeleteAppSingletons(SAppSingletons& singletons);

@@ -29,6 +29,7 @@
 #include "foundation/runtime/main_loop.h"
 #include "console/module_registry.h"
 #include "levels/module_registry.h"
+#include "platform/linux/midi_alsa.h"
 #include "platform/linux/usb_libusb.h"
 #include "platform/qt/app_bridge.h"
 #include "platform/qt/qt_event_loop.h"
@@ -101,12 +102,17 @@ int main(int argc, char** argv) {
   // bus outlives the singletons (their holders close on it).
   const std::unique_ptr<platform::UsbBus> usb_bus = platform::libusb::NewLibusbBus();
   InstallUsbDmx(usb_bus.get());
+  // MIDI through the ALSA sequencer; without one (no sound support) the MIDI
+  // ports stay closed and one line says why. It outlives the singletons.
+  std::string midi_error;
+  const std::unique_ptr<platform::MidiSystem> midi_system = platform::alsa::OpenAlsaMidi(midi_error);
+  if (!midi_system) LogLine(midi_error);
 
   SAppSingletons singletons;
   platform::EventLoop::WatchId stop_watch = 0;
   platform::qt::AppHooks hooks;
   hooks.create_singletons = [&] {
-    CApplication& application = CreateAppSingletons(singletons, platform_loop);
+    CApplication& application = CreateAppSingletons(singletons, platform_loop, midi_system.get());
     stop_watch = platform_loop.WatchFd(stop_signals.Fd(), POLLIN, [&](short) {
       if (stop_signals.Drain() && singletons.application) singletons.application->MainLoop().RequestQuit();
     });

@@ -1,5 +1,8 @@
 #include "engine/midi/midi_in_port.h"
 
+#include "engine/midi/midi_client.h"
+#include "platform/devices/midi_system.h"
+
 namespace {
 
 constexpr int kEndsList = -1;   // the byte ends the packet list
@@ -66,4 +69,67 @@ void ParseMidiPackets(std::span<const std::span<const uint8_t>> packets, void* c
                       MidiInFn callback) {
   for (std::span<const uint8_t> packet : packets)
     if (!ParseMidiPacket(packet, context, callback)) return;
+}
+
+namespace {
+
+platform::MidiSystem* System() noexcept {
+  CMidiClient* client = CMidiClient::Get();
+  return client ? client->System() : nullptr;
+}
+
+}  // namespace
+
+CMidiInPort::CMidiInPort(std::string_view port_name) {
+  if (platform::MidiSystem* system = System()) m_port = system->CreateInputPort(port_name, this, Deliver);
+}
+
+CMidiInPort::~CMidiInPort() {
+  if (m_port < 0) return;
+  if (platform::MidiSystem* system = System()) system->DeletePort(m_port);
+}
+
+bool CMidiInPort::IsOpen() {
+  platform::MidiSystem* system = System();
+  return m_connected && m_port >= 0 && system && system->IsConnected(m_port);
+}
+
+int CMidiInPort::Open(std::string_view source, void* context, MidiInFn callback) {
+  platform::MidiSystem* system = System();
+  if (m_port < 0 || !system) return 1;
+  Close();
+  switch (system->Connect(m_port, source)) {
+    case platform::MidiConnectResult::kConnected:
+      break;
+    case platform::MidiConnectResult::kMissing:
+      return 2;
+    case platform::MidiConnectResult::kRefused:
+      return 1;
+  }
+  {
+    std::lock_guard lock(m_mutex);
+    m_context = context;
+    m_callback = callback;
+  }
+  m_connected = true;
+  return 0;
+}
+
+void CMidiInPort::Close() {
+  if (!m_connected) return;
+  m_connected = false;
+  if (platform::MidiSystem* system = System()) system->Disconnect(m_port);
+}
+
+void CMidiInPort::Deliver(void* self, std::span<const std::span<const uint8_t>> packets) {
+  auto* port = static_cast<CMidiInPort*>(self);
+  void* context = nullptr;
+  MidiInFn callback = nullptr;
+  {
+    std::lock_guard lock(port->m_mutex);
+    context = port->m_context;
+    callback = port->m_callback;
+  }
+  // Messages that arrive before a listener is stored find none.
+  if (callback) ParseMidiPackets(packets, context, callback);
 }

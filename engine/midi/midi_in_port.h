@@ -1,5 +1,6 @@
-// MIDI input: the message handed to an input listener, and the splitting of
-// the byte packets a MIDI source delivers into those messages.
+// MIDI input: the input port on the application's MIDI client, the message
+// it hands its listener, and the splitting of the byte packets a MIDI source
+// delivers into those messages.
 // A packet is scanned from its first byte: a channel status (0x80-0xEF)
 // takes two data bytes, or one for program change and channel pressure
 // (0xC0-0xDF); 0xF1 and 0xF3 take one, 0xF2 two, the other one-byte system
@@ -12,10 +13,18 @@
 // data byte belongs) is dropped; the scan goes on at that status byte.
 // Nothing is read past a packet.
 // Parsing runs on the caller's thread (the MIDI thread for a port).
+// The port: made and deleted on the main thread; Open, Close and IsOpen on
+// one thread at a time. The listener runs on the MIDI thread, one message
+// per call; context and listener are exchanged under the port's mutex (read
+// once per delivery), and Close does not wait for a delivery in progress
+// (deleting the port does).
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <span>
+#include <string>
+#include <string_view>
 
 // One complete MIDI message.
 struct MidiInEvent {
@@ -41,3 +50,35 @@ bool ParseMidiPacket(std::span<const uint8_t> packet, void* context, MidiInFn ca
 // list.
 void ParseMidiPackets(std::span<const std::span<const uint8_t>> packets, void* context,
                       MidiInFn callback);
+
+// An input port of the application's MIDI client, connected to one source
+// at a time, chosen by display name.
+class CMidiInPort {
+ public:
+  // Without a client (or when the system refuses the port) the port has no
+  // port and every Open answers 1.
+  explicit CMidiInPort(std::string_view port_name);
+  virtual ~CMidiInPort();
+  CMidiInPort(const CMidiInPort&) = delete;
+  CMidiInPort& operator=(const CMidiInPort&) = delete;
+
+  // A source is connected and still there.
+  virtual bool IsOpen();
+  // Closes, then connects the source of that display name and stores the
+  // listener: 0 connected, 1 no port or the connection was refused, 2 no
+  // such source.
+  virtual int Open(std::string_view source, void* context, MidiInFn callback);
+  // Drops the connection; the listener stays stored.
+  virtual void Close();
+
+  bool HasPort() const noexcept { return m_port >= 0; }
+
+ private:
+  static void Deliver(void* self, std::span<const std::span<const uint8_t>> packets);
+
+  std::recursive_mutex m_mutex;  // guards the listener
+  void* m_context = nullptr;
+  MidiInFn m_callback = nullptr;
+  int m_port = -1;
+  bool m_connected = false;
+};

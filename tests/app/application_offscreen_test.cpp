@@ -32,6 +32,9 @@
 #include <vector>
 
 #include "app/app_singletons.h"
+#include "engine/midi/midi_client.h"
+#include "engine/midi/midi_in_port.h"
+#include "engine/midi/midi_out_port.h"
 #include "engine/net/net_rcv_mode.h"
 #include "foundation/prefs/app_settings.h"
 #include "remote/artnet/artnet_port.h"
@@ -464,6 +467,24 @@ TEST_F(ApplicationStart, QuittingBeforeTheFirstOpenLeavesThePreferencesFileAsItW
   CreateAppSingletons(m_singletons, m_loop);
   Stop();
   EXPECT_EQ(bytes(), written);
+}
+
+// Without MIDI on the machine the application still starts, with its one
+// MIDI client and ports that stay closed; the client goes with the others.
+TEST_F(ApplicationStart, StartsWithoutAMidiSystem) {
+  EXPECT_EQ(Names(Start()), "[Monitor #1;]");
+  CMidiClient* client = CMidiClient::Get();
+  ASSERT_NE(client, nullptr);
+  EXPECT_EQ(client->System(), nullptr);
+  EXPECT_TRUE(client->Sources().empty());
+  {
+    CMidiInPort in("MIDI 1 IN");
+    CMidiOutPort out("MIDI 1 OUT");
+    EXPECT_EQ(in.Open("Keys", nullptr, nullptr), 1);
+    EXPECT_EQ(out.Open("Synth"), 1);
+  }
+  Stop();
+  EXPECT_EQ(CMidiClient::Get(), nullptr);
 }
 
 // A damaged file is reported when it is first read and when it is set aside,
