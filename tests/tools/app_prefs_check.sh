@@ -25,6 +25,7 @@ app="$1"
 tool="$2"
 case_name="$3"
 count="${4:-4}"
+. "$(dirname "$0")/app_log.sh"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/home" "$work/config" "$work/runtime" "$work/data"
@@ -104,12 +105,13 @@ stop() {
   [ "$status" -eq 0 ] || { cat "$1.err"; fail "$1: exit status $status"; }
 }
 
+
 # run NAME: starts, waits until up, stops; the log lines go to stdout.
 run() {
   start "$1"
   wait_up "$1"
   stop "$1"
-  sed 's/^/log: /' "$1.err"
+  log_lines "$1" | sed 's/^/log: /'
 }
 
 # load: the preference lines of setup.lines written into the file.
@@ -176,7 +178,7 @@ case "$case_name" in
     start full sh -c "trap '' XFSZ; exec prlimit --fsize=$((size - 100)) -- \"\$0\"" "$app"
     wait_up full
     stop full
-    sed 's/^/log: /' full.err
+    log_lines full | sed 's/^/log: /'
     cmp "$prefs" kept.bin && echo "prefs.bin kept byte for byte"
     ls "$work/config/quorvane"
     ;;
@@ -221,7 +223,7 @@ case "$case_name" in
     start first "$work/inst/bin/quorvane"
     wait_end "the application kept running without its resources"
     echo "exit $?"
-    sed 's/^/log: /' first.err
+    log_lines first | sed 's/^/log: /'
     [ -e "$prefs" ] && echo "a preferences file was written"
     ls -A "$work/config"
     ;;

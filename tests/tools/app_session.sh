@@ -2,11 +2,13 @@
 # starts it: offscreen, with a fresh HOME and configuration folder and a
 # private 0700 runtime folder. Defines run NAME, which starts it, waits until
 # it is up, stops it with SIGTERM and checks that it ends with status 0
-# having said nothing on stderr; and prefs NAME, which dumps the preferences
+# having said nothing on stderr but the one line a machine without MIDI
+# gives (see log_lines); and prefs NAME, which dumps the preferences
 # to NAME.prefs. Expects $app and $tool.
 # "Up" is read from /proc: SIGTERM is blocked (the application reads it
 # through a signalfd) and the main thread waits in poll, which it first does
 # in its event loop after the launch's open command.
+. "$(dirname "$0")/app_log.sh"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/home" "$work/config" "$work/runtime"
@@ -48,7 +50,8 @@ run() {
   done
   wait "$pid"
   status=$?
-  if [ "$status" -ne 0 ] || [ -s "$1.err" ]; then
+  log_lines "$1" > "$1.log"
+  if [ "$status" -ne 0 ] || [ -s "$1.log" ]; then
     echo "$1: exit status $status"
     cat "$1.err"
     exit 1
