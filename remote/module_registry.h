@@ -3,7 +3,9 @@
 // add their kinds, groups and schemas here. The application calls it once at
 // start-up, after the level modules' registration and before any module is
 // made. The OSC module (kind 13) keeps its last place in the family group
-// "osc" under the preferences' "common".
+// "osc" under the preferences' "common"; the MIDI module (kind 20) its last
+// place, last document and port choices in "midi", and registers the
+// schemas of its mappings.
 // Main thread.
 #pragma once
 

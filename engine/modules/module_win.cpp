@@ -6,6 +6,7 @@
 #include "foundation/prefs/pref_node.h"
 #include "foundation/records/chunk_format.h"
 #include "foundation/text/text_stream.h"
+#include "ui/dialogs/save_changes_dialog.h"
 #include "ui/menus/menu.h"
 #include "ui/menus/menu_bar.h"
 #include "ui/windows/window_placer.h"
@@ -21,6 +22,12 @@ bool CModule::TakeFile(const LStr&) { return false; }
 void CModule::RunOp(std::string_view) {}
 
 bool CModule::CanClose() { return true; }
+
+uint32_t CModuleWin::AskSaveChanges(std::string_view doc_name, uint32_t question) {
+  CSaveChangesDialog dialog(this, this);
+  dialog.SetDocumentName(doc_name);
+  return dialog.Ask(question);
+}
 
 CModuleWin::CModuleWin(LHandler* manager, LPane* window_parent, const LWindowSpec& look, CLRect* saved_place)
     : CModule(window_parent), LFrame(manager, window_parent, look), m_saved_place(saved_place) {}

@@ -96,6 +96,11 @@ class CModuleWin : public CModule, public LFrame {
   // walk the nested chunks themselves hand it what they do not know.
   void ReadBaseChunk(LChunkReader& chunk);
 
+  // Asks whether the changes of the module's document `doc_name` are to be
+  // saved before `question` happens (CSaveChangesDialog's questions: 1
+  // before closing). Answers 1 save, 0 cancel, 2 don't save.
+  virtual uint32_t AskSaveChanges(std::string_view doc_name, uint32_t question);
+
   LMessage Handle(const LMessage& in) override;
 
  protected:

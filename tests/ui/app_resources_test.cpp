@@ -51,6 +51,11 @@ const LayoutNames kLayoutNames[] = {
     {"QVDELAYWIN", 3, {}},
     {"QVOSCWIN", 3, {}},
     {"OSCSVRDLG", 3, {}},
+    {"QVMIDIWIN", 3, {}, true},
+    {"QVMIDILIST", 3, {}, true},
+    {"QVMIDICELL", 3, {}, true},
+    {"CMACMIDIINPUTDIALOG", 3, {}},
+    {"CMACMIDIOUTPUTDIALOG", 3, {}},
     {"SCNSELSENDDLG", 3, {}},
     {"CSAVECHANGESDIALOG", 3, {}},
     {"CNAMINGDIALOG", 3, {}},
@@ -87,6 +92,12 @@ const StringListNames kStringLists[] = {
     {"QVOSCWIN", 13},
     {"QVOSCSTAT", 4},
     {"OSCSVRDLG", 4},
+    {"QVMIDIWIN", 22, 1u << 13 | 1u << 16 | 1u << 17},  // no open result 0, and two results unused
+    {"QVMIDILIST", 6},
+    {"QVMIDIFFLT", 1},
+    {"QVMIDIFFMT", 1},
+    {"CMACMIDIINPUTDIALOG", 4},
+    {"CMACMIDIOUTPUTDIALOG", 4},
     {"SCNSELSENDDLG", 5},
     {"CSIMPLEPROGRESSDIALOG", 2},
     {"MONSTATF", 2},
@@ -111,9 +122,9 @@ const StringListNames kStringLists[] = {
 
 // The menu bars ('BNMT') the code builds, and the menus ('UNMT') it looks up
 // by name in the application's bar.
-const char* const kMenuBarNames[] = {"APP", "FLOW", "MONITOR"};
-const char* const kMenuNames[] = {"APPMENU", "FILE", "EDIT",   "WINDOW", "HELP",
-                                  "FLOW",    "MONITOR", "ADDMOD", "PLUGIN", "USEREQ"};
+const char* const kMenuBarNames[] = {"APP", "FLOW", "MONITOR", "QVMIDIWIN"};
+const char* const kMenuNames[] = {"APPMENU", "FILE",    "EDIT",   "WINDOW", "HELP",      "FLOW",
+                                  "MONITOR", "ADDMOD",  "PLUGIN", "USEREQ", "QVMIDIWIN", "QVMIDIMODEMENU"};
 // The menus the code fills at run time: they may hold no item of their own.
 const char* const kFilledMenuNames[] = {"PLUGIN", "USEREQ"};
 

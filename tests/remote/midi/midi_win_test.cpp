@@ -1,0 +1,393 @@
+// The MIDI module's window over the in-memory MIDI system: its ports by the
+// module's name, choosing and reconnecting endpoints, DMX to MIDI with
+// output pacing, MIDI to DMX, all notes off on the worker, detect, the
+// '.dmd' document (open over changes, failed reads, Save As), mappings
+// outside the channel range, and the keys, chunks and class-wide settings.
+#include "remote/midi/midi_win.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/midi/midi_client.h"
+#include "foundation/four_cc.h"
+#include "foundation/prefs/pref_node.h"
+#include "foundation/records/chunk_format.h"
+#include "foundation/records/undo_strm.h"
+#include "platform/headless/midi_headless.h"
+#include "tests/support/engine_support.h"
+#include "tests/support/file_support.h"
+#include "tests/support/layout_support.h"
+#include "tests/support/manual_host.h"
+#include "tests/support/pref_support.h"
+#include "tests/support/window_support.h"
+#include "ui/dialogs/save_changes_dialog.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using platform::headless::FakeMidiSystem;
+
+// The window with its questions and messages answered by the test.
+class TestMidiWin final : public CMidiWin {
+ public:
+  using CMidiWin::CMidiWin;
+
+  uint32_t AskSaveChanges(std::string_view, uint32_t) override {
+    ++asked;
+    return answer;
+  }
+
+  std::vector<std::string> messages;
+  int file_errors = 0;
+  int asked = 0;
+  uint32_t answer = CSaveChangesDialog::kAnswerCancel;
+
+ protected:
+  void ShowMessage(std::string_view text) override { messages.emplace_back(text); }
+  void ShowFileError() override { ++file_errors; }
+};
+
+class MidiWin : public window_support::WindowTest {
+ protected:
+  void SetUp() override {
+    layout_support::UseAppResources();
+    MidiMappingSchema();
+    MidiMapSetSchema();
+    CMidiWin::ForgetChoicesForTesting();
+    system.PlugDestination("Synth Port 1");
+    system.PlugSource("Keys Port 1");
+    window = Make(driver);
+  }
+  void TearDown() override {
+    window.reset();
+    CMidiWin::ForgetChoicesForTesting();
+    window_support::WindowTest::TearDown();
+  }
+  std::unique_ptr<TestMidiWin> Make(CMidiDriver& for_driver, uint32_t number = 0) {
+    auto made = std::make_unique<TestMidiWin>(&manager, nullptr, &host, &for_driver);
+    made->SetModuleName("MIDI #" + std::to_string(number + 1), "MIDI", "", number);
+    return made;
+  }
+  // Appends a mapping and sets its fields (no undo).
+  void AddMapping(CMidiWin& win, uint8_t mode, int32_t dmx_channel, uint8_t midi_channel = 0) {
+    win.NewMapping();
+    LRecRef mapping = win.Set()->Item(kMidiMapSetList, win.Set()->ItemCount(kMidiMapSetList) - 1);
+    mapping.SetU8(nullptr, kMidiMapMode, mode);
+    mapping.SetI32(nullptr, kMidiMapDmxChannel, dmx_channel);
+    mapping.SetU8(nullptr, kMidiMapMidiChannel, midi_channel);
+  }
+  void Frame(std::initializer_list<uint8_t> slots) {
+    LHostLock lock(host);
+    chain.source.Send(slots);
+  }
+  std::vector<Bytes> SentBytes() {
+    std::vector<Bytes> bytes;
+    for (const FakeMidiSystem::Sent& sent : system.SentPackets()) bytes.push_back(sent.bytes);
+    return bytes;
+  }
+
+  engine_test::ManualHost host;
+  FakeMidiSystem system;
+  CMidiClient client{"Quorvane", &system};
+  window_support::WindowOwner manager;
+  CMidiDriver driver{nullptr, &host};
+  engine_test::Chain chain{host, driver};
+  std::unique_ptr<TestMidiWin> window;
+};
+
+TEST_F(MidiWin, PortsCarryTheModulesNameAndChoicesConnectByDisplayName) {
+  EXPECT_EQ(system.ClientName(), "Quorvane");
+  EXPECT_EQ(system.InputPorts(), std::vector<std::string>{"MIDI #1"});
+  EXPECT_EQ(system.OutputPorts(), std::vector<std::string>{"MIDI #1"});
+
+  EXPECT_EQ(window->ChooseOutput("Synth Port 1"), 0);
+  EXPECT_EQ(window->ChooseInput("Keys Port 1"), 0);
+  EXPECT_TRUE(window->OutPort().IsOpen());
+  EXPECT_TRUE(window->InPort().IsOpen());
+  EXPECT_EQ(window->DocName().View(), "Out/In");
+  EXPECT_TRUE(window->messages.empty());
+
+  EXPECT_EQ(window->ChooseInput("Gone"), 2);
+  ASSERT_EQ(window->messages.size(), 1u);
+  EXPECT_NE(window->messages[0].find("not there"), std::string::npos) << window->messages[0];
+  EXPECT_EQ(window->DocName().View(), "Out");
+}
+
+TEST_F(MidiWin, AnUnpluggedSourceIsRetriedSilentlyAtTheNextRead) {
+  ASSERT_EQ(window->ChooseInput("Keys Port 1"), 0);
+  system.UnplugSource("Keys Port 1");
+  EXPECT_FALSE(window->InPort().IsOpen());
+  Bytes state = {'M', 'D', 'P', 'T', 0, 0, 0, 6, 0, 2, 0, 0, 0, 1};
+  Bytes bytes(8 + state.size());
+  const uint8_t header[] = {'M', 'D', 'U', 'I', 0, 0, 0, static_cast<uint8_t>(state.size())};
+  std::copy(std::begin(header), std::end(header), bytes.begin());
+  std::copy(state.begin(), state.end(), bytes.begin() + 8);
+  {
+    LVectorStrm stream(bytes, 0);
+    LChunkReader parent(stream);
+    window->ReadChunk(parent);
+  }
+  EXPECT_FALSE(window->InPort().IsOpen());
+  EXPECT_TRUE(window->UsesInput()) << "the choice is kept";
+  system.PlugSource("Keys Port 1");
+  LVectorStrm stream(bytes, 0);
+  LChunkReader parent(stream);
+  window->ReadChunk(parent);
+  EXPECT_TRUE(window->InPort().IsOpen());
+  EXPECT_TRUE(window->messages.empty());
+}
+
+TEST_F(MidiWin, WithoutMidiChoosingShowsTheTextOfResultOne) {
+  CMidiClient none("Quorvane", nullptr);  // replaces the global client for this window
+  CMidiDriver other{nullptr, &host};
+  auto lonely = Make(other, 4);
+  EXPECT_EQ(lonely->ChooseOutput(""), 1);
+  ASSERT_EQ(lonely->messages.size(), 1u);
+  EXPECT_NE(lonely->messages[0].find("cannot be opened"), std::string::npos);
+  // The mappings still edit.
+  lonely->NewMapping();
+  EXPECT_EQ(lonely->Set()->ItemCount(kMidiMapSetList), 1u);
+}
+
+TEST_F(MidiWin, LevelsBecomeControlChangesPacedByTheBatchSize) {
+  AddMapping(*window, 1, 1);
+  AddMapping(*window, 1, 2, 1);
+  ASSERT_EQ(window->ChooseOutput("Synth Port 1"), 0);
+  host.Advance(5);
+  system.ClearSent();
+  Frame({255, 128});
+  EXPECT_EQ(SentBytes(), (std::vector<Bytes>{{0xB0, 7, 127}, {0xB1, 7, 64}}));
+  // Two messages: the module waits 2 ms; changes meanwhile leave their last
+  // state.
+  system.ClearSent();
+  Frame({10, 128});
+  Frame({1, 128});
+  EXPECT_TRUE(SentBytes().empty());
+  host.Advance(2);
+  EXPECT_EQ(SentBytes(), (std::vector<Bytes>{{0xB0, 7, 0}}));
+}
+
+TEST_F(MidiWin, MidiInputDrivesTheChannelAndOutputModeTwoPassesWithoutASource) {
+  AddMapping(*window, 1, 1);
+  // Output mode 2 (the default) with no source: frames pass unchanged.
+  Frame({33, 44});
+  ASSERT_GT(chain.sink.Count(), 0u);
+  EXPECT_EQ(chain.sink.Last().slots, (Bytes{33, 44}));
+
+  ASSERT_EQ(window->ChooseInput("Keys Port 1"), 0);
+  EXPECT_EQ(system.Feed("Keys Port 1", {{0xB0, 0x07, 0x40}}), 1);
+  Frame({33, 44});
+  EXPECT_EQ(chain.sink.Last().slots, (Bytes{129, 44}));
+}
+
+TEST_F(MidiWin, AllNotesOffSendsEveryNoteOfEachChannel128MsApartOnTheWorker) {
+  AddMapping(*window, 2, 1);
+  ASSERT_EQ(window->ChooseInput("Keys Port 1"), 0);
+  system.Feed("Keys Port 1", {{0x90, 60, 100}});
+  EXPECT_EQ(window->Table().EntryAt(0).midi_in_level, 255);
+  ASSERT_EQ(window->ChooseOutput("Synth Port 1"), 0);
+  host.Advance(5);
+  system.ClearSent();
+
+  window->AllNotesOff();
+  EXPECT_EQ(window->Table().EntryAt(0).midi_in_level, 0);
+  EXPECT_TRUE(system.SentPackets().empty()) << "nothing is sent on the main thread";
+  host.Advance(16 * CMidiWin::kNotesOffPauseMs);
+  const std::vector<FakeMidiSystem::Sent> sent = system.SentPackets();
+  ASSERT_EQ(sent.size(), 16u * 128u);
+  for (uint32_t channel = 0; channel < 16; ++channel) {
+    for (uint32_t note = 0; note < 128; ++note) {
+      const FakeMidiSystem::Sent& packet = sent[channel * 128 + note];
+      EXPECT_EQ(packet.bytes, (Bytes{static_cast<uint8_t>(0x90 | channel), static_cast<uint8_t>(note), 0}));
+      EXPECT_EQ(packet.ms - sent[0].ms, channel * CMidiWin::kNotesOffPauseMs);
+    }
+  }
+}
+
+TEST_F(MidiWin, DetectFillsOnlyTheSelectedMappingsWhoseModeTakesTheMessage) {
+  AddMapping(*window, 1, 1);  // controller
+  AddMapping(*window, 5, 2);  // program
+  AddMapping(*window, 1, 3);  // controller, not selected
+  window->List().SelectMappings(0, 2);
+  window->Holder().SetModified(false);
+  ASSERT_EQ(window->ChooseInput("Keys Port 1"), 0);
+  window->SetDetect(true);
+  system.Feed("Keys Port 1", {{0xB3, 21, 90}});
+  host.Advance(1);  // the signal reaches the worker, which posts the event
+  window->ApplyDetections();
+  const LRec* set = window->Set();
+  EXPECT_EQ(set->Item(kMidiMapSetList, 0)->GetU8(kMidiMapMidiChannel), 3);
+  EXPECT_EQ(set->Item(kMidiMapSetList, 0)->GetU8(kMidiMapController), 21);
+  EXPECT_EQ(set->Item(kMidiMapSetList, 1)->GetU8(kMidiMapMidiChannel), 0);
+  EXPECT_EQ(set->Item(kMidiMapSetList, 2)->GetU8(kMidiMapController), 7);
+  EXPECT_TRUE(window->IsChanged());
+  // One undo step takes the detection back, and the engine follows.
+  EXPECT_TRUE(window->UndoQueue().Replay(false));
+  EXPECT_EQ(set->Item(kMidiMapSetList, 0)->GetU8(kMidiMapController), 7);
+  EXPECT_EQ(window->Table().EntryAt(0).controller, 7);
+}
+
+class MidiWinFiles : public MidiWin {
+ protected:
+  file_test::TempTree tree;
+};
+
+TEST_F(MidiWinFiles, SaveAsWritesWellFormedXmlThatReopensEqual) {
+  AddMapping(*window, 3, 17, 9);
+  AddMapping(*window, 6, 512);
+  const LStr location = tree.Location("show.dmd");
+  ASSERT_TRUE(window->SaveDocument(location));
+  EXPECT_FALSE(window->IsChanged());
+  const std::string text = file_test::ReadFile(tree.Path("show.dmd"));
+  EXPECT_EQ(text.rfind("<?xml", 0), 0u) << text;
+  EXPECT_NE(text.find("ZOZO_DMPS"), std::string::npos) << text;
+  const std::string check = "xmllint --noout '" + tree.Path("show.dmd") + "' 2>&1";
+  EXPECT_EQ(std::system(check.c_str()), 0) << check;
+
+  CMidiDriver other{nullptr, &host};
+  auto copy = Make(other, 1);
+  ASSERT_TRUE(copy->OpenDocument(location));
+  ASSERT_EQ(copy->Set()->ItemCount(kMidiMapSetList), 2u);
+  for (uint32_t i = 0; i < 2; ++i) {
+    const SMidiMapping a = SMidiMapping::FromRecord(window->Set()->Item(kMidiMapSetList, i));
+    const SMidiMapping b = SMidiMapping::FromRecord(copy->Set()->Item(kMidiMapSetList, i));
+    EXPECT_EQ(a.dmx_channel, b.dmx_channel);
+    EXPECT_EQ(a.midi_channel, b.midi_channel);
+    EXPECT_EQ(a.mode, b.mode);
+  }
+  EXPECT_EQ(copy->Table().Count(), 2u);
+  EXPECT_EQ(copy->DocPath(), location);
+  EXPECT_FALSE(copy->IsChanged());
+}
+
+TEST_F(MidiWinFiles, AFileThatFailsToReadLeavesEverythingAsItWas) {
+  AddMapping(*window, 1, 5);
+  const LStr good = tree.Location("good.dmd");
+  ASSERT_TRUE(window->SaveDocument(good));
+  AddMapping(*window, 2, 6);
+  ASSERT_TRUE(window->IsChanged());
+  const std::vector<std::pair<std::string, std::string>> bad = {
+      {"not-xml.dmd", "this is no XML at all"},
+      {"other.dmd", "<?xml version=\"1.0\"?>\n<YUND_PRMS/>\n"},
+      {"cut.dmd", "<?xml version=\"1.0\"?>\n<ZOZO_DMPS>\n<ZOZO_DMPS_spmd>\n<ZOZO_DMPT dmch=\"3\""},
+  };
+  for (const auto& [name, contents] : bad) {
+    tree.WriteFile(name, contents);
+    window->messages.clear();
+    EXPECT_FALSE(window->OpenDocument(tree.Location(name))) << name;
+    EXPECT_EQ(window->messages.size(), 1u) << name;
+    EXPECT_EQ(window->DocPath(), good) << name;
+    EXPECT_TRUE(window->IsChanged()) << name;
+    EXPECT_EQ(window->Set()->ItemCount(kMidiMapSetList), 2u) << name;
+    EXPECT_EQ(window->Table().Count(), 2u) << name;
+  }
+  EXPECT_FALSE(window->OpenDocument(tree.Location("missing.dmd")));
+  // The undo history is untouched: the insertion still undoes.
+  EXPECT_TRUE(window->UndoQueue().Replay(false));
+}
+
+TEST_F(MidiWinFiles, OpeningOverChangesAsksFirstAndCancelKeepsTheMappings) {
+  AddMapping(*window, 1, 5);
+  window->answer = CSaveChangesDialog::kAnswerCancel;
+  window->OpenCommand();
+  EXPECT_EQ(window->asked, 1);
+  EXPECT_EQ(window->Set()->ItemCount(kMidiMapSetList), 1u);
+  window->Holder().SetModified(false);
+  window->CanClose();
+  EXPECT_EQ(window->asked, 1) << "nothing changed: nothing to ask";
+  AddMapping(*window, 1, 6);
+  window->answer = CSaveChangesDialog::kAnswerDontSave;
+  EXPECT_TRUE(window->CanClose());
+  window->answer = CSaveChangesDialog::kAnswerCancel;
+  EXPECT_FALSE(window->CanClose());
+}
+
+TEST_F(MidiWinFiles, MappingsOutsideTheChannelsFromAFileOrPrefsNeverWriteTheStartCode) {
+  tree.WriteFile("edge.dmd",
+                 "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ZOZO_DMPS>\n<ZOZO_DMPS_spmd>\n"
+                 "<ZOZO_DMPT dmch=\"0\" mode=\"5\"/>\n<ZOZO_DMPT dmch=\"513\" mode=\"5\"/>\n"
+                 "<ZOZO_DMPT dmch=\"65537\" mode=\"5\"/>\n<ZOZO_DMPT dmch=\"2\" mode=\"5\"/>\n"
+                 "</ZOZO_DMPS_spmd>\n</ZOZO_DMPS>\n");
+  ASSERT_TRUE(window->OpenDocument(tree.Location("edge.dmd")));
+  ASSERT_EQ(window->Table().Count(), 4u);
+  ASSERT_EQ(window->ChooseInput("Keys Port 1"), 0);
+  system.Feed("Keys Port 1", {{0xC0, 99}});
+  Frame({7, 8, 9});
+  ASSERT_GT(chain.sink.Count(), 0u);
+  EXPECT_EQ(chain.sink.Last().start_code, 0);
+  EXPECT_EQ(chain.sink.Last().slots, (Bytes{7, 99, 9}));
+}
+
+TEST_F(MidiWin, KeysChunksAndPortChoicesComeBack) {
+  AddMapping(*window, 4, 12, 3);
+  window->OutputModePopup().Select(3);
+  LMessage(LPopupList_Changed, &window->OutputModePopup(), window.get()).Send();
+  ASSERT_EQ(window->ChooseOutput("Synth Port 1"), 0);
+
+  Bytes written;
+  {
+    LVectorStrm out(written);
+    LChunkWriter parent(out, FourCC("MDUI"));
+    window->WriteChunk(parent);
+  }
+  const Bytes state = {
+      'M', 'D', 'P', 'T', 0, 0, 0, 6,  //
+      0, 3,                            // DMX output: the higher of both
+      0, 1,                            // an output is chosen
+      0, 0,                            // no input
+  };
+  ASSERT_GE(written.size(), 8 + state.size());
+  EXPECT_EQ(Bytes(written.begin() + 8, written.begin() + 8 + static_cast<long>(state.size())), state);
+
+  Bytes prefs;
+  LVectorStrm stream(prefs);
+  LPrefStore store(stream);
+  {
+    LPrefNode common(store, "midi");
+    CMidiWin::SaveLastSettings(common);
+  }
+  LPrefNode node(store, "module");
+  window->WriteKeys(node);
+  EXPECT_EQ(node.GetInt("dmxout", -1), 3);
+  EXPECT_EQ(node.GetInt("usemidiout", -1), 1);
+  EXPECT_EQ(node.GetInt("usemidiin", -1), 0);
+  window.reset();
+
+  CMidiWin::ForgetChoicesForTesting();
+  {
+    LPrefNode common(store, "midi");
+    LPrefNode out(common, "out");
+    LPrefNode module(out, "0");
+    LStr endpoint;
+    ASSERT_TRUE(module.GetString("comboid", endpoint));
+    EXPECT_EQ(endpoint.View(), "Synth Port 1");
+    CMidiWin::LoadLastSettings(common);
+  }
+  auto again = Make(driver);
+  again->ReadKeys(node);
+  EXPECT_EQ(again->OutputModePopup().GetSelection(), 3);
+  EXPECT_TRUE(again->OutPort().IsOpen()) << "the port choice comes back by name";
+  ASSERT_EQ(again->Set()->ItemCount(kMidiMapSetList), 1u);
+  EXPECT_EQ(again->Set()->Item(kMidiMapSetList, 0)->GetI32(kMidiMapDmxChannel), 12);
+  EXPECT_FALSE(again->IsChanged());
+
+  CMidiDriver other{nullptr, &host};
+  auto from_chunks = Make(other, 1);
+  LVectorStrm in(written, 0);
+  LChunkReader parent(in);
+  from_chunks->ReadChunk(parent);
+  EXPECT_EQ(from_chunks->OutputModePopup().GetSelection(), 3);
+  ASSERT_EQ(from_chunks->Set()->ItemCount(kMidiMapSetList), 1u);
+  EXPECT_EQ(from_chunks->Set()->Item(kMidiMapSetList, 0)->GetU8(kMidiMapMode), 4);
+  EXPECT_EQ(from_chunks->Table().EntryAt(0).dmx_channel, 12);
+  again.reset();
+  from_chunks.reset();
+  window = Make(driver);
+}
+
+}  // namespace
