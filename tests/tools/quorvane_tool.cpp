@@ -123,7 +123,8 @@ int Usage() {
       "       quorvane-tool prefs put NODE/KEY TEXT | remove NODE/KEY | make-cycle PATH\n"
       "       quorvane-tool time ms RATE TEXT | format RATE MS\n"
       "       quorvane-tool mtc decode\n"
-      "       quorvane-tool osc listen PORT [--count N] | send HOST PORT ADDRESS [TAG VALUE]...\n",
+      "       quorvane-tool osc listen PORT [--count N] | send HOST PORT ADDRESS [TAG VALUE]...\n"
+      "       quorvane-tool peer key PASSWORD | listen PORT [...] | connect ADDRESS PORT [...]\n",
       stderr);
   return 2;
 }
@@ -797,6 +798,8 @@ int MtcCommand(int argc, char** argv) {
 
 // tool_osc.cpp
 int OscCommand(int argc, char** argv);
+// tool_peer.cpp
+int PeerCommand(int argc, char** argv);
 
 int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "path") == 0) return PathCommand(argc - 2, argv + 2);
@@ -812,5 +815,6 @@ int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "time") == 0) return TimeCommand(argc - 2, argv + 2);
   if (argc >= 2 && std::strcmp(argv[1], "mtc") == 0) return MtcCommand(argc - 2, argv + 2);
   if (argc >= 2 && std::strcmp(argv[1], "osc") == 0) return OscCommand(argc - 2, argv + 2);
+  if (argc >= 2 && std::strcmp(argv[1], "peer") == 0) return PeerCommand(argc - 2, argv + 2);
   return Usage();
 }

@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# peer_check.sh QUORVANE_TOOL
+# The peer network against an independent peer written in Python from the
+# wire format (tests/remote/peernet/peer_client.py) and against tshark on lo:
+# - keys: quorvane-tool peer key agrees with zlib started from the seed;
+# - a Python peer connects to quorvane-tool peer listen, sends a frame and
+#   receives one; a request cut before its password's terminator is refused;
+# - two quorvane-tool peers exchange unchanged frames for 3 s: the wire holds
+#   3-byte type-13 packets and a full type-12 frame at least once a second;
+# - a peer whose other end is away asks (type 4) every 3 s.
+set -euo pipefail
+source "$(dirname "$0")/in_namespace.sh"
+tool="$1"
+here="$(cd "$(dirname "$0")/../peernet" && pwd)"
+work="$(mktemp -d)"
+trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
+
+agree=yes
+for pw in "" pw secret "front of house" "été"; do
+  ours="$("$tool" peer key "$pw")"
+  theirs="$(/usr/bin/python3 -c 'import sys, zlib; print(hex(zlib.crc32(sys.argv[1].encode(), 0x54514D52 ^ 0xFFFFFFFF)))' "$pw")"
+  [ "$ours" = "$theirs" ] || { agree=no; echo "key of '$pw': $ours, zlib $theirs" >&2; }
+done
+echo "keys agree with zlib: $agree"
+
+# The listener is ready once its port is bound.
+wait_bound() {
+  for _ in $(seq 100); do ss -uln | grep -q ":$1 " && return 0; sleep 0.1; done
+  return 1
+}
+
+"$tool" peer listen 51200 --password pw --count 1 --send 00aabb --seconds 20 >"$work/listen.out" 2>"$work/tool.err" &
+listener=$!
+wait_bound 51200
+/usr/bin/python3 "$here/peer_client.py" 127.0.0.1 51200 pw --send 00ff10 --expect 1 | sed 's/^/python: /'
+wait "$listener" || echo "listener failed"
+sed 's/^/tool: /' "$work/listen.out"
+
+"$tool" peer listen 51200 --password pw --seconds 6 >/dev/null 2>>"$work/tool.err" &
+listener=$!
+wait_bound 51200
+/usr/bin/python3 "$here/peer_client.py" 127.0.0.1 51200 pw --cut 1 --seconds 5 | sed 's/^/cut request: /' || true
+kill "$listener" 2>/dev/null || true
+wait "$listener" 2>/dev/null || true
+
+tshark -i lo -a duration:14 -w "$work/capture.pcapng" -f 'udp port 51300 or udp port 51400' \
+  2>"$work/tshark.err" &
+capture=$!
+for _ in $(seq 100); do grep -q "Capturing on" "$work/tshark.err" && break; sleep 0.1; done
+grep -q "Capturing on" "$work/tshark.err" || { cat "$work/tshark.err" >&2; exit 1; }
+"$tool" peer listen 51300 --seconds 5 >/dev/null 2>>"$work/tool.err" &
+wait_bound 51300
+"$tool" peer connect 127.0.0.1 51300 --listen-port 51301 --send 00010203 --seconds 4 >/dev/null 2>>"$work/tool.err" || true
+# Nobody listens on 51400: requests go out every 3 s.
+"$tool" peer connect 127.0.0.1 51400 --listen-port 51401 --seconds 7 >/dev/null 2>>"$work/tool.err" || true
+wait $(jobs -p | grep -v "^$capture\$") 2>/dev/null || true
+wait "$capture" || true
+
+# time, destination port, first payload byte, length
+tshark -r "$work/capture.pcapng" -T fields -e frame.time_relative -e udp.dstport -e data.data -e udp.length \
+  2>/dev/null | awk '{ print $1, $2, substr($3, 1, 2), $4 - 8 }' >"$work/packets"
+awk '$2 == 51300 && $3 == "0d" { n++; if ($4 != 3) bad++ }
+     END { print "unchanged frames:", (n >= 10 ? "many" : n), "all 3 bytes:", (bad ? "no" : "yes") }' "$work/packets"
+awk '$2 == 51300 && $3 == "0c" { if (last != "" && $1 - last > 1.5) gap++; last = $1; n++ }
+     END { print "full frames:", (n >= 3 ? "several" : n), "gaps over a second:", (gap ? gap : 0) }' "$work/packets"
+awk '$2 == 51400 && $3 == "04" { t[n++] = $1 }
+     END { ok = n >= 2; for (i = 1; i < n; i++) if (t[i] - t[i-1] < 2.5 || t[i] - t[i-1] > 3.5) ok = 0;
+           print "requests to an absent peer:", (ok ? "every 3 s" : n) }' "$work/packets"
