@@ -5,7 +5,8 @@
 // made. The OSC module (kind 13) keeps its last place in the family group
 // "osc" under the preferences' "common"; the MIDI module (kind 20) its last
 // place, last document and port choices in "midi", and registers the
-// schemas of its mappings.
+// schemas of its mappings; the Network module (kind 14) its last place, the
+// own password and the recent connections in "net".
 // Main thread.
 #pragma once
 

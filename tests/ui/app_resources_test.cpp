@@ -56,6 +56,10 @@ const LayoutNames kLayoutNames[] = {
     {"QVMIDICELL", 3, {}, true},
     {"CMACMIDIINPUTDIALOG", 3, {}},
     {"CMACMIDIOUTPUTDIALOG", 3, {}},
+    {"QVNETWIN", 3, {}},
+    {"QVNETPORTDLG", 3, {}},
+    {"QVNETHOSTDLG", 3, {}},
+    {"QVNETCONDLG", 3, {}},
     {"SCNSELSENDDLG", 3, {}},
     {"CSAVECHANGESDIALOG", 3, {}},
     {"CNAMINGDIALOG", 3, {}},
@@ -98,6 +102,12 @@ const StringListNames kStringLists[] = {
     {"QVMIDIFFMT", 1},
     {"CMACMIDIINPUTDIALOG", 4},
     {"CMACMIDIOUTPUTDIALOG", 4},
+    {"QVNETWIN", 12},
+    {"QVNETSTAT", 9, (1u << 5) | (1u << 6)},  // states 5 and 6 do not occur
+    {"QVNETPORTDLG", 4},
+    {"QVNETHOSTDLG", 4},
+    {"QVNETCONDLG", 6},
+    {"QVNETCONRCT", 1},
     {"SCNSELSENDDLG", 5},
     {"CSIMPLEPROGRESSDIALOG", 2},
     {"MONSTATF", 2},
@@ -122,9 +132,10 @@ const StringListNames kStringLists[] = {
 
 // The menu bars ('BNMT') the code builds, and the menus ('UNMT') it looks up
 // by name in the application's bar.
-const char* const kMenuBarNames[] = {"APP", "FLOW", "MONITOR", "QVMIDIWIN"};
+const char* const kMenuBarNames[] = {"APP", "FLOW", "MONITOR", "QVMIDIWIN", "QVNETWIN"};
 const char* const kMenuNames[] = {"APPMENU", "FILE",    "EDIT",   "WINDOW", "HELP",      "FLOW",
-                                  "MONITOR", "ADDMOD",  "PLUGIN", "USEREQ", "QVMIDIWIN", "QVMIDIMODEMENU"};
+                                  "MONITOR", "ADDMOD",  "PLUGIN", "USEREQ", "QVMIDIWIN", "QVMIDIMODEMENU",
+                                  "QVNETCMD"};
 // The menus the code fills at run time: they may hold no item of their own.
 const char* const kFilledMenuNames[] = {"PLUGIN", "USEREQ"};
 
