@@ -12,7 +12,9 @@ work="$(mktemp -d)"
 trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
 sacn=(--enable-heuristic acn -o acn.dmx_enable:TRUE)
 
-tshark -i lan0 -a duration:12 -w "$work/capture.pcapng" -f 'udp port 5568 or udp port 6454' \
+# The capture ends when the senders have finished (a loaded machine may start
+# them late), with a time limit only as a safety net.
+tshark -i lan0 -a duration:120 -w "$work/capture.pcapng" -f 'udp port 5568 or udp port 6454' \
   2>"$work/tshark.err" &
 capture=$!
 # A capture takes a moment to start: send once it says so.
@@ -24,6 +26,8 @@ grep -q "Capturing on" "$work/tshark.err" || { cat "$work/tshark.err" >&2; exit 
 "$tool" net send artnet 1 1=255 --seconds 10 2>>"$work/tools.err" &
 "$tool" net send artnet 3 --slots 24 1=1 --seconds 10 2>>"$work/tools.err" &
 wait $(jobs -p | grep -v "^$capture\$")
+sleep 0.5
+kill -INT "$capture" 2>/dev/null || true
 wait "$capture" || true
 
 echo "malformed: $(tshark -r "$work/capture.pcapng" "${sacn[@]}" -V 2>/dev/null | grep -c 'Malformed' || true)"
