@@ -83,6 +83,8 @@ INSTANTIATE_TEST_SUITE_P(
                       NumberCase{"between 1 and 1", {"1", "1"}, 1, "", ""},
                       NumberCase{"fitting proposal kept", {"1", "3"}, 1, "2.25", "2.25"},
                       NumberCase{"proposal outside replaced", {"1", "3"}, 1, "7", "2"},
+                      NumberCase{"proposal equal to lower neighbour replaced", {"1", "3"}, 1, "1", "2"},
+                      NumberCase{"proposal equal to upper neighbour replaced", {"1", "3"}, 1, "3.0", "2"},
                       NumberCase{"unnumbered neighbours skipped", {"1", "", "3"}, 2, "", "2"},
                       NumberCase{"nothing numbered", {"", ""}, 1, "", "1"}),
     [](const auto& info) {
