@@ -1,6 +1,6 @@
 // The console's registrations: its record schemas (scenes, per-channel
-// times, the scene set). The application calls it once at start-up, before
-// any document is read.
+// times, the scene set, the console state and its fader set and groups).
+// The application calls it once at start-up, before any document is read.
 // Main thread.
 #pragma once
 
