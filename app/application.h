@@ -72,6 +72,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/modules/last_used.h"
 #include "foundation/text/lstr.h"
 #include "ui/menus/menu.h"
 #include "ui/panes/ui_root_handler.h"
@@ -125,20 +126,6 @@ struct SPrefCopy {
   // False when something was left out.
   bool Read(const LPrefNode& node);
   void Write(LPrefNode& node) const;
-};
-
-// The application-wide last-used values kept under "common"/"plom".
-struct SLastUsedValues {
-  double up_delay = 0;
-  double up_fade = 2.5;
-  double down_delay = 0;
-  double down_fade = 2.5;
-  double wait = 10.0;
-  double chase_rate = 2.0;
-  long chase_fade = 0;
-  double chase_fade_in = 0;
-  double chase_fade_out = 0;
-  long chase_direction = 0;
 };
 
 class CApplication : public CUIRootHandler {

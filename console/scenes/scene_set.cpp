@@ -4,8 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/modules/last_used.h"
 #include "foundation/files/stream.h"
 #include "foundation/four_cc.h"
+#include "foundation/prefs/app_settings.h"
 #include "foundation/records/chunk_format.h"
 #include "foundation/records/undo_strm.h"
 #include "foundation/text/numbers.h"
@@ -133,6 +135,28 @@ void CSceneHandle::SetLevels(LHandler* undo, const uint8_t* frame, uint32_t leng
   uint8_t turn[kSceneTurnSize] = {};
   if (frame) std::memcpy(turn, frame, std::min(length, kSceneTurnSize));
   LRecRef(m_record).SetArrayUndo(undo, kScnTurn, turn, kSceneTurnSize);
+}
+
+void CSceneHandle::ApplyDefaultTimes(LHandler* undo, const CAppSettings* settings, const SLastUsedValues& last) {
+  if (!m_record) return;
+  const struct {
+    std::string_view setting;
+    uint8_t field;
+    double last_used;
+  } times[] = {{"scninidu", kScnUpDelay, last.up_delay},
+               {"scninifu", kScnUpFade, last.up_fade},
+               {"scninidd", kScnDownDelay, last.down_delay},
+               {"scninifd", kScnDownFade, last.down_fade},
+               {"scniniwt", kScnWait, last.wait}};
+  CUndoStrmGroup group(undo, {});
+  for (const auto& time : times) {
+    double seconds = time.last_used;
+    if (settings) {
+      const LStr text = settings->GetString(time.setting);
+      if (const auto scan = ScanDouble(text.View()); scan.length > 0) seconds = scan.value;
+    }
+    LRecRef(m_record).SetFloat(undo, time.field, static_cast<float>(seconds));
+  }
 }
 
 void CSceneHandle::SetLevel(LHandler* undo, uint32_t n, uint8_t level) {

@@ -17,7 +17,9 @@
 
 #include "foundation/records/rec.h"
 
+class CAppSettings;
 class LHandler;
+struct SLastUsedValues;
 
 inline constexpr uint32_t kSceneClass = 0x5A4F5A4F;  // 'ZOZO'
 inline constexpr uint32_t kSceneChannels = 512;
@@ -95,6 +97,10 @@ class CSceneHandle {
   // Byte n of the levels when n is inside them.
   void SetLevel(LHandler* undo, uint32_t n, uint8_t level);
   void SetNumber(LHandler* undo, std::string_view text);
+  // The five times of a new scene: the scene default settings ("scninidu",
+  // "scninifu", "scninidd", "scninifd", "scniniwt"), each one that is
+  // missing, empty or no number taking the matching last-used time.
+  void ApplyDefaultTimes(LHandler* undo, const CAppSettings* settings, const SLastUsedValues& last);
 
   LRec* FindChanTiming(int32_t channel) const;
   LRec* GetOrAddChanTiming(LHandler* undo, int32_t channel);

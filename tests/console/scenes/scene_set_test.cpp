@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/modules/last_used.h"
+#include "foundation/prefs/app_settings.h"
 #include "foundation/records/chunk_format.h"
 #include "foundation/files/stream.h"
 #include "tests/support/rec_support.h"
@@ -251,6 +253,32 @@ TEST(SceneHandle, DragPayloadTakesOnlySceneRecords) {
   CSceneHandle second;
   EXPECT_FALSE(second.AssignFromList(list));
   EXPECT_EQ(second.Record(), nullptr);
+}
+
+// Under the suite's German locale "1.5" still reads as one and a half.
+TEST(SceneDefaults, NewSceneTimesComeFromTheSettingsElseFromTheLastTimes) {
+  CAppSettings settings;
+  settings.SetString("scninidu", "");
+  settings.SetString("scninifu", "1.5");
+  settings.SetString("scninifd", "soon");
+  settings.SetString("scniniwt", "12");
+  const SLastUsedValues last{.up_delay = 0.25, .up_fade = 2.5, .down_delay = 0.75, .down_fade = 3.5, .wait = 10.0};
+  CSceneHandle scene;
+  ASSERT_TRUE(scene.CreateNew());
+  scene.ApplyDefaultTimes(nullptr, &settings, last);
+  const LRec* r = scene.Record();
+  EXPECT_EQ(r->GetFloat(kScnUpDelay), 0.25f);  // empty
+  EXPECT_EQ(r->GetFloat(kScnUpFade), 1.5f);
+  EXPECT_EQ(r->GetFloat(kScnDownDelay), 0.75f);  // missing
+  EXPECT_EQ(r->GetFloat(kScnDownFade), 3.5f);    // no number
+  EXPECT_EQ(r->GetFloat(kScnWait), 12.0f);
+
+  CSceneHandle plain;
+  ASSERT_TRUE(plain.CreateNew());
+  plain.ApplyDefaultTimes(nullptr, nullptr, SLastUsedValues{});
+  EXPECT_EQ(plain.Record()->GetFloat(kScnUpFade), 2.5f);
+  EXPECT_EQ(plain.Record()->GetFloat(kScnDownFade), 2.5f);
+  EXPECT_EQ(plain.Record()->GetFloat(kScnWait), 10.0f);
 }
 
 }  // namespace
