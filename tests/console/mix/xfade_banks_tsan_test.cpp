@@ -61,10 +61,13 @@ TEST(ConsoleThreads, MainThreadEditsWhileTheWorkerRenders) {
       const uint32_t position = round % 257;
       console.output.SetXfadePositions(position, 256 - position, false);
       console.output.SetMaster(round % 257);
-      console.state.SetGroupLevel(nullptr, round % 2, round % 512, static_cast<uint8_t>(round));
-      console.state.SetChannelMode(nullptr, round % 512, static_cast<uint8_t>(round % 6));
+      // Bursts of fader and mode edits on channels every render reads.
+      for (uint32_t c = 0; c < 32; ++c) {
+        console.state.SetGroupLevel(nullptr, round % 2, c, static_cast<uint8_t>(round + c));
+        console.state.SetChannelMode(nullptr, c, static_cast<uint8_t>((round + c) % 6));
+      }
       LRecRef(console.state.Root()).SetU8(nullptr, kCslAllModes, static_cast<uint8_t>(round % 3 == 0 ? 255 : round % 5));
-      LRecRef(console.state.Root()).SetI32(nullptr, kCslChannelCount, static_cast<int32_t>(1 + round % 512));
+      LRecRef(console.state.Root()).SetI32(nullptr, kCslChannelCount, static_cast<int32_t>(32 + round % 481));
       console.scenes.SetLevel(nullptr, round % 8, 1 + round % 512, static_cast<uint8_t>(round));
       if (round % 16 == 0) {
         scene[1 + round % 512] = static_cast<uint8_t>(round);
