@@ -76,6 +76,19 @@ TEST(CrossFader, OneSecondFadesRiseLinearlyAndEndOnTheFirstTickAtOrAfterOneSecon
   EXPECT_EQ(f.fader.Factors()[511].down, 1.0f);
 }
 
+TEST(CrossFader, AFadeEndingExactlyOnATickEndsOnThatTick) {
+  Fixture f;
+  f.fader.SetUpFade(0.92f);  // 40 ticks
+  f.fader.SetDownFade(0.46f);
+  f.Start();
+  f.host.Advance(1000);
+  ASSERT_EQ(f.listener.changes.size(), 40u);
+  EXPECT_EQ(f.listener.changes.back().ms, 920u);
+  EXPECT_TRUE(f.listener.changes.back().idle);
+  EXPECT_EQ(f.listener.changes[19].ms, 460u);
+  EXPECT_NEAR(f.listener.changes[19].up, 0.5f, 1e-4f);
+}
+
 TEST(CrossFader, FactorsStayZeroWhileEveryRampWaitsOutItsDelay) {
   Fixture f;
   f.fader.SetUpDelay(0.5f);
