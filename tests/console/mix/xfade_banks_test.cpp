@@ -68,6 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ModeCase{"exc ignores the input", 1, 0, 200, 50, 256, 50},
                       ModeCase{"att at full gives the input", 2, 0, 255, 255, 256, 255},
                       ModeCase{"att at half rounds", 2, 0, 255, 128, 256, 128},
+                      ModeCase{"att just below a half rounds down", 2, 0, 127, 1, 256, 0},
                       ModeCase{"add saturates", 4, 0, 200, 100, 256, 255},
                       ModeCase{"thru passes the input at output 0", 3, 0, 77, 200, 0, 77},
                       ModeCase{"mix at output 0 gives 0", 0, 0, 77, 200, 0, 0},
@@ -202,6 +203,8 @@ TEST(XfadeBanks, FaderEditsReachTheBanksAtOnceOnlyForOneLevelOfTheFirstTwoGroups
   ASSERT_TRUE(LRecRef(b.state.FaderSet()).InsertItem(nullptr, kFdsGroups, 2, LRec::Create(&FaderGroupSchema())));
   b.state.SetGroupLevel(nullptr, 2, 3, 99);
   EXPECT_EQ(b.banks.BankLevels(0)[3], 30);
+  EXPECT_EQ(b.banks.BankLevels(1)[3], 0);
+  EXPECT_EQ(b.banks.Mode(3), 0);  // nothing else took the level either
   uint8_t levels[3] = {7, 8, 9};
   LRecRef(b.state.FaderGroup(0)).SetArrayUndo(nullptr, kFdgLevels, levels, 3);
   EXPECT_EQ(b.banks.BankLevels(0)[0], 0);
