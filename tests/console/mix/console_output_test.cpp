@@ -127,7 +127,7 @@ TEST(ConsoleOutput, TheAutomaticTriggerFiresOnceOnEachEdge) {
     uint16_t flags;
   } steps[] = {{110, 0}, {255, 0},  // from unknown: no edge
                {0, CCslOutput::kAutoWentLow}, {99, 0}, {100, 0}, {127, 0},
-               {128, CCslOutput::kAutoWentHigh}, {255, 0}, {110, 0},
+               {128, CCslOutput::kAutoWentHigh}, {255, 0}, {110, 0}, {100, 0},
                {99, CCslOutput::kAutoWentLow}, {0, 0}, {120, 0}, {200, CCslOutput::kAutoWentHigh}};
   for (const auto& step : steps) {
     c.Compute({0, step.input});
@@ -154,25 +154,27 @@ TEST(ConsoleOutput, ChannelsPastTheChannelCountPassTheInput) {
 TEST(ConsoleOutput, TheSceneMixPlaysEachSceneAtTheLevelOfItsInputSlot) {
   Console c;
   c.SetStateByte(kCslAllModes, 1);
-  for (uint8_t level : {200, 100, 255}) {
-    const int32_t n = c.scenes.AppendNew(nullptr);
-    c.scenes.SetLevel(nullptr, static_cast<uint32_t>(n), 1, level);
-    c.scenes.SetLevel(nullptr, static_cast<uint32_t>(n), 2, static_cast<uint8_t>(level / 2));
+  const uint8_t levels[3][2] = {{200, 100}, {255, 255}, {60, 90}};  // slots 1 and 2 of each scene
+  for (const auto& scene : levels) {
+    const auto n = static_cast<uint32_t>(c.scenes.AppendNew(nullptr));
+    c.scenes.SetLevel(nullptr, n, 1, scene[0]);
+    c.scenes.SetLevel(nullptr, n, 2, scene[1]);
   }
   c.output.SetSceneMix(true);
   c.output.SetInputSlots({.scene_mix = 10});
-  const std::initializer_list<uint8_t> input = {0, 0, 0, 0, 0, 0, 0, 0, 0, 128, 255, 0};
+  const std::initializer_list<uint8_t> input = {0, 0, 0, 0, 0, 0, 0, 0, 0, 128, 0, 255};
   EXPECT_EQ(c.Compute(input)[1], 0);  // only while the scenes are shown
 
   c.SetStateByte(kCslSceneDisplay, 1);
   CDmxFrame& out = c.Compute(input);
-  EXPECT_EQ(out[1], 101);  // max(200 x 129 / 256, 100 x 256 / 256)
-  EXPECT_EQ(out[2], 50);   // max(100 x 129 / 256, 50): the third scene is at 0
+  EXPECT_EQ(out[1], 101);  // max(200 x 129 / 256, 60): the second scene is at 0
+  EXPECT_EQ(out[2], 90);   // max(100 x 129 / 256, 90)
   EXPECT_EQ(out[10], 0);   // Exc: the scene-mix slots themselves are console levels
 
   // Slots the input does not have play their scenes at 0.
   c.output.SetInputSlots({.scene_mix = 11});
-  EXPECT_EQ(c.Compute(input)[1], 200);
+  EXPECT_EQ(c.Compute(input)[1], 255);
+  EXPECT_EQ(c.frame[2], 255);
 }
 
 TEST(ConsoleOutput, SingleViewShowsBankZeroWhileBankOneIsActive) {
@@ -221,6 +223,24 @@ TEST(ConsoleOutput, ATimedCrossfadeRampsTheOutputAndEndsOnTheTargetWithoutAJump)
   c.host.Advance(CPlomCrossFader::kTickMs);
   EXPECT_GE(c.Compute({0, 0})[1], reached);
   EXPECT_LE(c.frame[1], reached + 10);
+}
+
+TEST(ConsoleOutput, ThePositionsReachTheTargetOnlyWhenTheWaitHasRunOut) {
+  Console c;
+  c.output.SetXfadePositions(256, 256, false);
+  c.fader.SetWaitTime(1.0f);
+  c.fader.SetUpFade(0.5f);
+  c.fader.SetDownFade(0.5f);
+  c.output.StartCrossfade(1, nullptr);
+  c.host.Advance(23);
+  EXPECT_EQ(c.output.PositionA(), 244u);  // (1 - 23 / 500) x 256: bank 1 is the target
+  c.host.Advance(600);
+  EXPECT_EQ(c.fader.Progress(), 1.0f);
+  EXPECT_EQ(c.output.PositionA(), 1u);  // the wait runs on
+  c.host.Advance(500);
+  EXPECT_TRUE(c.fader.IsIdle());
+  EXPECT_EQ(c.output.PositionA(), 0u);
+  EXPECT_EQ(c.output.PositionB(), 0u);
 }
 
 TEST(ConsoleOutput, AWatchedInputNotifiesOncePerChange) {
