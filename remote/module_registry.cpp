@@ -1,14 +1,22 @@
 #include "remote/module_registry.h"
 
 #include "engine/modules/module_kinds.h"
+#include "remote/artnet/artnet_win.h"
 #include "remote/midi/midi_map.h"
 #include "remote/midi/midi_win.h"
+#include "remote/netmodule/merge_win.h"
 #include "remote/osc/osc_win.h"
 #include "remote/peernet/peer_net_win.h"
+#include "remote/sacn/sacn_win.h"
 
 void RegisterRemoteModules() {
+  RegisterNetModuleSchemas();
   RegisterModuleKind(COscWin::kKind, &COscWin::Make);
   RegisterModuleGroup("osc", &COscWin::SaveLastSettings, &COscWin::LoadLastSettings);
+  RegisterModuleKind(CArtNetWin::kKind, &CArtNetWin::Make);
+  RegisterModuleGroup("artnet", &CArtNetWin::SaveLastSettings, &CArtNetWin::LoadLastSettings);
+  RegisterModuleKind(CSacnWin::kKind, &CSacnWin::Make);
+  RegisterModuleGroup("sacn", &CSacnWin::SaveLastSettings, &CSacnWin::LoadLastSettings);
   MidiMappingSchema();
   MidiMapSetSchema();
   RegisterModuleKind(CMidiWin::kKind, &CMidiWin::Make);

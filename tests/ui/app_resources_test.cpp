@@ -60,6 +60,11 @@ const LayoutNames kLayoutNames[] = {
     {"QVNETPORTDLG", 3, {}},
     {"QVNETHOSTDLG", 3, {}},
     {"QVNETCONDLG", 3, {}},
+    {"QVARTNETWIN", 3, {}},
+    {"QVSACNWIN", 3, {}},
+    {"NETOUTREPDLG", 3, {}},
+    {"MRGWIN", 3, {}},
+    {"MRGCELL", 3, {}, true},
     {"SCNSELSENDDLG", 3, {}},
     {"CSAVECHANGESDIALOG", 3, {}},
     {"CNAMINGDIALOG", 3, {}},
@@ -108,6 +113,11 @@ const StringListNames kStringLists[] = {
     {"QVNETHOSTDLG", 4},
     {"QVNETCONDLG", 6},
     {"QVNETCONRCT", 1},
+    {"QVARTNETWIN", 17},
+    {"QVSACNWIN", 15},
+    {"QVNETBASESTAT", 5},
+    {"MRGWIN", 2},
+    {"NETOUTREPDLG", 6},
     {"SCNSELSENDDLG", 5},
     {"CSIMPLEPROGRESSDIALOG", 2},
     {"MONSTATF", 2},
@@ -132,10 +142,10 @@ const StringListNames kStringLists[] = {
 
 // The menu bars ('BNMT') the code builds, and the menus ('UNMT') it looks up
 // by name in the application's bar.
-const char* const kMenuBarNames[] = {"APP", "FLOW", "MONITOR", "QVMIDIWIN", "QVNETWIN"};
-const char* const kMenuNames[] = {"APPMENU", "FILE",    "EDIT",   "WINDOW", "HELP",      "FLOW",
-                                  "MONITOR", "ADDMOD",  "PLUGIN", "USEREQ", "QVMIDIWIN", "QVMIDIMODEMENU",
-                                  "QVNETCMD"};
+const char* const kMenuBarNames[] = {"APP", "FLOW", "MONITOR", "QVMIDIWIN", "QVNETWIN", "ARTNET", "SACN"};
+const char* const kMenuNames[] = {"APPMENU", "FILE",      "EDIT",           "WINDOW",   "HELP",  "FLOW",
+                                  "MONITOR", "ADDMOD",    "PLUGIN",         "USEREQ",   "QVMIDIWIN",
+                                  "QVMIDIMODEMENU", "QVNETCMD", "ARTNET",   "SACN",     "NETW",  "QVARTNETSRC"};
 // The menus the code fills at run time: they may hold no item of their own.
 const char* const kFilledMenuNames[] = {"PLUGIN", "USEREQ"};
 
