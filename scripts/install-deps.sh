@@ -12,8 +12,11 @@ packages=(
   locales fonts-dejavu-core iproute2 util-linux
   socat curl liblo-tools python3-liblo
   ola tshark
-  unicode-data python3 bzip2
+  unicode-data python3 bzip2 libxml2-utils
 )
+# The MIDI peers the alsa-labelled test drives, only where there is a
+# sequencer to drive them on.
+if [ -e /dev/snd/seq ]; then packages+=(alsa-utils); fi
 
 # --clang: clang 16 for the compile check; --fuzz: with its fuzzer runtime.
 case "${1:-}" in

@@ -17,6 +17,7 @@ constexpr uint8_t kProgramChange = 0xC0;
 constexpr uint8_t kSwitchLevel = 128;  // a level at or above it counts as "on"
 constexpr uint8_t kAbsent = 255;       // a data byte SendShort leaves out
 constexpr int32_t kLastChannel = 512;
+constexpr uint32_t kChannelKeys = 16;  // MIDI channels
 
 constexpr std::array<LRecField, 6> kMappingFields{
     RecI32Field(FourCC("dmch"), 1), RecU8Field(FourCC("mdch"), 0),  RecU8Field(FourCC("mdcc"), 7),
@@ -68,11 +69,14 @@ void CMidiMapTable::Insert(uint32_t index, const SMidiMapping& mapping) {
   entry.Take(mapping);
   const size_t at = std::min<size_t>(index, m_entries.size());
   m_entries.insert(m_entries.begin() + static_cast<std::ptrdiff_t>(at), entry);
+  Reindex();
 }
 
 void CMidiMapTable::Remove(uint32_t index) {
   std::lock_guard lock(m_mutex);
-  if (index < m_entries.size()) m_entries.erase(m_entries.begin() + index);
+  if (index >= m_entries.size()) return;
+  m_entries.erase(m_entries.begin() + index);
+  Reindex();
 }
 
 void CMidiMapTable::Move(uint32_t from, uint32_t to) {
@@ -84,11 +88,14 @@ void CMidiMapTable::Move(uint32_t from, uint32_t to) {
   } else {
     std::rotate(first + to, first + from, first + from + 1);
   }
+  Reindex();
 }
 
 void CMidiMapTable::Update(uint32_t index, const SMidiMapping& mapping) {
   std::lock_guard lock(m_mutex);
-  if (index < m_entries.size()) m_entries[index].Take(mapping);
+  if (index >= m_entries.size()) return;
+  m_entries[index].Take(mapping);
+  Reindex();
 }
 
 void CMidiMapTable::Rebuild(const LRec* set) {
@@ -100,6 +107,37 @@ void CMidiMapTable::Rebuild(const LRec* set) {
     entry.Take(SMidiMapping::FromRecord(set->Item(kMidiMapSetList, i)));
     m_entries.push_back(entry);
   }
+  Reindex();
+}
+
+void CMidiMapTable::SInputIndex::Build(const std::vector<MidiMapEntry>& all, uint32_t keys,
+                                       int32_t (*key_of)(const MidiMapEntry&)) {
+  starts.assign(keys + 1, 0);
+  entries.clear();
+  for (const MidiMapEntry& entry : all) {
+    const int32_t key = key_of(entry);
+    if (key >= 0) ++starts[static_cast<uint32_t>(key) + 1];
+  }
+  for (uint32_t key = 0; key < keys; ++key) starts[key + 1] += starts[key];
+  entries.resize(starts[keys]);
+  std::vector<uint32_t> next(starts.begin(), starts.end() - 1);
+  for (size_t i = 0; i < all.size(); ++i) {
+    const int32_t key = key_of(all[i]);
+    if (key >= 0) entries[next[static_cast<uint32_t>(key)]++] = static_cast<uint32_t>(i);
+  }
+}
+
+void CMidiMapTable::Reindex() {
+  m_by_controller.Build(m_entries, kChannelKeys * 128, [](const MidiMapEntry& entry) {
+    return entry.mode == 1 ? int32_t{entry.midi_channel} * 128 + entry.controller : -1;
+  });
+  m_by_note.Build(m_entries, kChannelKeys * 128, [](const MidiMapEntry& entry) {
+    const bool by_note = entry.mode == 2 || entry.mode == 3 || entry.mode == 6;
+    return by_note ? int32_t{entry.midi_channel} * 128 + entry.note : -1;
+  });
+  m_by_channel.Build(m_entries, kChannelKeys, [](const MidiMapEntry& entry) {
+    return entry.mode == 4 || entry.mode == 5 ? int32_t{entry.midi_channel} : -1;
+  });
 }
 
 void CMidiMapTable::Reserve(uint32_t count) {
@@ -233,45 +271,40 @@ uint32_t CMidiMapTable::SendPending(CMidiOutPort& port) {
 
 void CMidiMapTable::Input(const MidiInEvent& event) {
   if (!event.long_bytes.empty() || event.status < 0x80 || event.status >= 0xF0) return;
+  if (event.data1 > 0x7F || event.data2 > 0x7F) return;  // no MIDI data byte
   const uint8_t kind = event.status & 0xF0;
   const uint8_t channel = event.status & 0x0F;
   const bool note_on = kind == kNoteOn && event.data2 > 0;
   const bool note_off = kind == kNoteOff || (kind == kNoteOn && event.data2 == 0);
+  const uint32_t key = uint32_t{channel} * 128 + event.data1;
   std::lock_guard lock(m_mutex);
-  for (MidiMapEntry& entry : m_entries) {
-    if (entry.midi_channel != channel) continue;
-    switch (entry.mode) {
-      case 1:
-        if (kind == kControlChange && event.data1 == entry.controller) {
-          entry.midi_in_level = MidiValueToLevel(event.data2);
-        }
-        break;
-      case 2:
-        if (event.data1 != entry.note) break;
-        if (note_on) entry.midi_in_level = 255;
-        if (note_off) entry.midi_in_level = 0;
-        break;
-      case 3:
-        if (event.data1 != entry.note) break;
-        if (note_on) entry.midi_in_level = MidiValueToLevel(event.data2);
-        if (note_off) entry.midi_in_level = 0;
-        break;
-      case 4:
-        if (note_on) entry.midi_in_level = event.data1;
-        if (note_off) entry.midi_in_level = 0;
-        break;
-      case 5:
-        if (kind == kProgramChange) entry.midi_in_level = event.data1;
-        break;
-      case 6:
-        if (note_on && event.data1 == entry.note) {
-          entry.midi_in_level = entry.midi_in_level >= kSwitchLevel ? 0 : 255;
-        }
-        break;
-      default:
-        break;
-    }
+  if (kind == kControlChange) {
+    m_by_controller.ForEach(key, [&](uint32_t index) {
+      m_entries[index].midi_in_level = MidiValueToLevel(event.data2);
+    });
+    return;
   }
+  if (kind == kProgramChange) {
+    m_by_channel.ForEach(channel, [&](uint32_t index) {
+      MidiMapEntry& entry = m_entries[index];
+      if (entry.mode == 5) entry.midi_in_level = event.data1;
+    });
+    return;
+  }
+  if (!note_on && !note_off) return;
+  m_by_note.ForEach(key, [&](uint32_t index) {
+    MidiMapEntry& entry = m_entries[index];
+    if (entry.mode == 6) {
+      if (note_on) entry.midi_in_level = entry.midi_in_level >= kSwitchLevel ? 0 : 255;
+      return;
+    }
+    const uint8_t on_level = entry.mode == 2 ? 255 : MidiValueToLevel(event.data2);
+    entry.midi_in_level = note_on ? on_level : 0;
+  });
+  m_by_channel.ForEach(channel, [&](uint32_t index) {
+    MidiMapEntry& entry = m_entries[index];
+    if (entry.mode == 4) entry.midi_in_level = note_on ? event.data1 : 0;
+  });
 }
 
 void CMidiMapTable::ResetOutput() {

@@ -144,8 +144,27 @@ class CMidiMapTable {
   void ClearNoteLevels();
 
  private:
+  // Entries by what they listen to, so that one message touches only the
+  // entries it matches: a flat list of entry indices per key, `starts`
+  // holding where each key's run begins (and one past the last).
+  struct SInputIndex {
+    std::vector<uint32_t> starts;
+    std::vector<uint32_t> entries;
+    void Build(const std::vector<MidiMapEntry>& all, uint32_t keys, int32_t (*key_of)(const MidiMapEntry&));
+    template <class Visit>
+    void ForEach(uint32_t key, Visit&& visit) const {
+      if (key + 1 >= starts.size()) return;
+      for (uint32_t i = starts[key]; i < starts[key + 1]; ++i) visit(entries[i]);
+    }
+  };
+
   void NoteFrameLevel(MidiMapEntry& entry, uint8_t level) noexcept;
+  // After every change of the entries (under the mutex).
+  void Reindex();
 
   std::recursive_mutex m_mutex;
   std::vector<MidiMapEntry> m_entries;
+  SInputIndex m_by_controller;  // mode 1, by channel x 128 + controller
+  SInputIndex m_by_note;        // modes 2, 3 and 6, by channel x 128 + note
+  SInputIndex m_by_channel;     // modes 4 and 5, by channel
 };
