@@ -75,6 +75,7 @@ TEST(MidiMapConversion, ValuesAndLevelsScaleAsTheWireExpects) {
   EXPECT_EQ(MidiValueToLevel(64), 129);
   EXPECT_EQ(MidiValueToLevel(0), 0);
   EXPECT_EQ(LevelToMidiValue(255), 127);
+  EXPECT_EQ(LevelToMidiValue(254), 127);  // the first level whose rounding the +127 decides
   EXPECT_EQ(LevelToMidiValue(128), 64);
   EXPECT_EQ(LevelToMidiValue(1), 0);
   EXPECT_EQ(LevelToMidiValue(2), 1);
