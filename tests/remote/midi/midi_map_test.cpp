@@ -232,6 +232,18 @@ TEST(MidiMapTable, MappingsOutsideTheChannelRangeNeverTouchTheFrame) {
   EXPECT_EQ(table.SendPending(out), 0u);
 }
 
+TEST(MidiMapTable, AMappingPastTheFramesEndReadsNothingThere) {
+  CMidiMapTable table;
+  table.Insert(0, Mapping(1, 3));
+  CDmxFrame frame;
+  frame.SetLength(4);
+  frame[3] = 200;
+  frame.SetLength(3);  // slot 3 keeps its byte, out of sight
+  table.ProcessFrame(frame, MidiDmxOut::kPass);
+  RecordingOut out;
+  EXPECT_EQ(table.SendPending(out), 0u);
+}
+
 TEST(MidiMapTable, ANewOutputStopsSoundingNotesAndSendsEveryControllerAgain) {
   CMidiMapTable table;
   table.Insert(0, Mapping(1, 1));
