@@ -410,38 +410,34 @@ void CMidiWin::UpdateLabels() {
   if (auto* manager = dynamic_cast<CModuleMgr*>(Parent())) manager->SetModuleDocName(this, name);
 }
 
-int CMidiWin::ChooseOutput(const std::string& endpoint) {
-  {
-    LHostLock lock(*m_host);
-    m_out->Close();
-  }
-  Choices().out[m_number] = endpoint;
-  m_use_out = true;
-  m_table.ResetOutput();
-  int result = 1;
-  {
-    LHostLock lock(*m_host);
-    result = m_out->Open(endpoint);
-  }
-  UpdateLabels();
-  if (result != 0) ShowMessage(m_texts.GetString(kOutputErrorBase + static_cast<uint32_t>(result)).View());
-  return result;
-}
+int CMidiWin::ChooseOutput(const std::string& endpoint) { return Choose(true, endpoint); }
 
-int CMidiWin::ChooseInput(const std::string& endpoint) {
+int CMidiWin::ChooseInput(const std::string& endpoint) { return Choose(false, endpoint); }
+
+int CMidiWin::Choose(bool output, const std::string& endpoint) {
   {
     LHostLock lock(*m_host);
-    m_in->Close();
+    if (output) {
+      m_out->Close();
+    } else {
+      m_in->Close();
+    }
   }
-  Choices().in[m_number] = endpoint;
-  m_use_in = true;
+  (output ? Choices().out : Choices().in)[m_number] = endpoint;
+  (output ? m_use_out : m_use_in) = true;
+  // A new destination starts from nothing sent: sounding notes are switched
+  // off and every controller is sent again.
+  if (output) m_table.ResetOutput();
   int result = 1;
   {
     LHostLock lock(*m_host);
-    result = m_in->Open(endpoint, this, &OnMidiIn);
+    result = output ? m_out->Open(endpoint) : m_in->Open(endpoint, this, &OnMidiIn);
   }
   UpdateLabels();
-  if (result != 0) ShowMessage(m_texts.GetString(kInputErrorBase + static_cast<uint32_t>(result)).View());
+  if (result != 0) {
+    const uint32_t base = output ? kOutputErrorBase : kInputErrorBase;
+    ShowMessage(m_texts.GetString(base + static_cast<uint32_t>(result)).View());
+  }
   return result;
 }
 

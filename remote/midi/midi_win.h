@@ -150,6 +150,7 @@ class CMidiWin : public CModuleWin, public CModulePlace<CMidiWin> {
   void ReadyMenus(LMenuBar& bar);
   bool DoMenuItem(const LMenuItem& item);
   void ChooseWithDialog(bool output);
+  int Choose(bool output, const std::string& endpoint);
   // Replaces the mapping set with `set`'s mappings (announced, no undo).
   void ReplaceSet(LRec& from);
 

@@ -81,36 +81,29 @@ LStr MidiWhiteKeyName(int32_t key) {
   return LStr(name);
 }
 
-CMidiNoteEdit::CMidiNoteEdit(LHandler* owner, LPane* parent) : CNumVol(owner, parent, 0, 0) {
-  SetRange(0, kNoteMax, 1);
-  SetValue(kMidiNoteDefault);
+CMidiNameEdit::CMidiNameEdit(LHandler* owner, LPane* parent, bool white_keys)
+    : CNumVol(owner, parent, 0, 0), m_white_keys(white_keys) {
+  SetRange(0, static_cast<float>(white_keys ? kMidiWhiteKeyMax : kNoteMax), 1);
+  SetValue(static_cast<float>(white_keys ? kMidiWhiteKeyDefault : kMidiNoteDefault));
 }
 
-float CMidiNoteEdit::GetValue() { return static_cast<float>(ParseMidiNoteText(GetText())); }
-
-void CMidiNoteEdit::SetValueRaw(float value) {
-  SetNumText(MidiNoteName(std::clamp(ToInt(value), 0, kNoteMax), kNoteOctaveOffset).View());
+float CMidiNameEdit::GetValue() {
+  const std::string text = GetText();
+  return static_cast<float>(m_white_keys ? ParseMidiWhiteKeyText(text) : ParseMidiNoteText(text));
 }
 
-LMessage CMidiNoteEdit::Handle(const LMessage& in) {
+void CMidiNameEdit::SetValueRaw(float value) {
+  if (m_white_keys) {
+    SetNumText(MidiWhiteKeyName(ToInt(value)).View());
+  } else {
+    SetNumText(MidiNoteName(std::clamp(ToInt(value), 0, kNoteMax), kNoteOctaveOffset).View());
+  }
+}
+
+LMessage CMidiNameEdit::Handle(const LMessage& in) {
+  // The value is taken when editing ends, not at each keystroke.
   if (in.Origin() == this && in.Is(LEditText_Change)) return LMessage::Empty();
   return CNumVol::Handle(in);
 }
 
-bool CMidiNoteEdit::IsCharAllowed(uint8_t byte) { return IsNoteChar(byte); }
-
-CMidiWhiteKeyEdit::CMidiWhiteKeyEdit(LHandler* owner, LPane* parent) : CNumVol(owner, parent, 0, 0) {
-  SetRange(0, kMidiWhiteKeyMax, 1);
-  SetValue(kMidiWhiteKeyDefault);
-}
-
-float CMidiWhiteKeyEdit::GetValue() { return static_cast<float>(ParseMidiWhiteKeyText(GetText())); }
-
-void CMidiWhiteKeyEdit::SetValueRaw(float value) { SetNumText(MidiWhiteKeyName(ToInt(value)).View()); }
-
-LMessage CMidiWhiteKeyEdit::Handle(const LMessage& in) {
-  if (in.Origin() == this && in.Is(LEditText_Change)) return LMessage::Empty();
-  return CNumVol::Handle(in);
-}
-
-bool CMidiWhiteKeyEdit::IsCharAllowed(uint8_t byte) { return IsNoteChar(byte) && byte != '#'; }
+bool CMidiNameEdit::IsCharAllowed(uint8_t byte) { return IsNoteChar(byte) && !(m_white_keys && byte == '#'); }

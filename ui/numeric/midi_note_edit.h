@@ -31,28 +31,30 @@ int32_t ParseMidiWhiteKeyText(std::string_view text);
 // "C4" for 35: the letter, then the octave with no blank.
 LStr MidiWhiteKeyName(int32_t key);
 
-class CMidiNoteEdit : public CNumVol {
+// A numeric field that shows its value as a name and takes typed names
+// (the two kinds below).
+class CMidiNameEdit : public CNumVol {
  public:
-  CMidiNoteEdit(LHandler* owner, LPane* parent);
-
   float GetValue() override;
   void SetValueRaw(float value) override;
   LMessage Handle(const LMessage& in) override;
 
  protected:
+  // `white_keys`: natural notes only (no "#").
+  CMidiNameEdit(LHandler* owner, LPane* parent, bool white_keys);
   bool IsCharAllowed(uint8_t byte) override;
   platform::TextInputKind InputKind() const override { return platform::TextInputKind::kLatin; }
+
+ private:
+  const bool m_white_keys;
 };
 
-class CMidiWhiteKeyEdit : public CNumVol {
+class CMidiNoteEdit : public CMidiNameEdit {
  public:
-  CMidiWhiteKeyEdit(LHandler* owner, LPane* parent);
+  CMidiNoteEdit(LHandler* owner, LPane* parent) : CMidiNameEdit(owner, parent, false) {}
+};
 
-  float GetValue() override;
-  void SetValueRaw(float value) override;
-  LMessage Handle(const LMessage& in) override;
-
- protected:
-  bool IsCharAllowed(uint8_t byte) override;
-  platform::TextInputKind InputKind() const override { return platform::TextInputKind::kLatin; }
+class CMidiWhiteKeyEdit : public CMidiNameEdit {
+ public:
+  CMidiWhiteKeyEdit(LHandler* owner, LPane* parent) : CMidiNameEdit(owner, parent, true) {}
 };
