@@ -230,43 +230,46 @@ void CMidiMapTable::ProcessFrame(CDmxFrame& frame, MidiDmxOut output_mode) {
 }
 
 uint32_t CMidiMapTable::SendPending(CMidiOutPort& port) {
-  std::lock_guard lock(m_mutex);
-  uint32_t sent = 0;
-  for (MidiMapEntry& entry : m_entries) {
-    if (!entry.dirty) continue;
-    entry.dirty = false;
-    if (entry.sounding_note != kMidiNoNote) {
-      port.SendShort(kNoteOn | entry.sounding_channel, entry.sounding_note, 0);
-      ++sent;
-      entry.sounding_note = kMidiNoNote;
-    }
-    switch (entry.mode) {
-      case 1:
-        port.SendShort(kControlChange | entry.midi_channel, entry.controller, entry.midi_out_value);
-        ++sent;
-        break;
-      case 2:
-      case 3:
-      case 4:
-      case 6:
-        if (entry.pending_note != kMidiNoNote) {
-          port.SendShort(kNoteOn | entry.midi_channel, entry.pending_note, entry.midi_out_value);
-          ++sent;
-          entry.sounding_channel = entry.midi_channel;
-          entry.sounding_note = entry.pending_note;
-        }
-        break;
-      case 5:
-        if (entry.pending_note < kSwitchLevel) {
-          port.SendShort(kProgramChange | entry.midi_channel, entry.pending_note, kAbsent);
-          ++sent;
-        }
-        break;
-      default:
-        break;
+  std::lock_guard send_lock(m_send_mutex);
+  m_outbox.clear();
+  {
+    std::lock_guard lock(m_mutex);
+    if (m_outbox.capacity() < 2 * m_entries.size()) m_outbox.reserve(2 * m_entries.size());
+    for (MidiMapEntry& entry : m_entries) {
+      if (!entry.dirty) continue;
+      entry.dirty = false;
+      if (entry.sounding_note != kMidiNoNote) {
+        m_outbox.push_back({static_cast<uint8_t>(kNoteOn | entry.sounding_channel), entry.sounding_note, 0});
+        entry.sounding_note = kMidiNoNote;
+      }
+      switch (entry.mode) {
+        case 1:
+          m_outbox.push_back(
+              {static_cast<uint8_t>(kControlChange | entry.midi_channel), entry.controller, entry.midi_out_value});
+          break;
+        case 2:
+        case 3:
+        case 4:
+        case 6:
+          if (entry.pending_note != kMidiNoNote) {
+            m_outbox.push_back(
+                {static_cast<uint8_t>(kNoteOn | entry.midi_channel), entry.pending_note, entry.midi_out_value});
+            entry.sounding_channel = entry.midi_channel;
+            entry.sounding_note = entry.pending_note;
+          }
+          break;
+        case 5:
+          if (entry.pending_note < kSwitchLevel) {
+            m_outbox.push_back({static_cast<uint8_t>(kProgramChange | entry.midi_channel), entry.pending_note, kAbsent});
+          }
+          break;
+        default:
+          break;
+      }
     }
   }
-  return sent;
+  for (const SShortMessage& message : m_outbox) port.SendShort(message.status, message.data1, message.data2);
+  return static_cast<uint32_t>(m_outbox.size());
 }
 
 void CMidiMapTable::Input(const MidiInEvent& event) {

@@ -132,7 +132,10 @@ class CMidiMapTable {
   // `output_mode` is the effective one (kReplaceWhileIn already resolved).
   void ProcessFrame(CDmxFrame& frame, MidiDmxOut output_mode);
   // Sends what is pending, in table order; answers the number of messages
-  // sent.
+  // sent. The messages are taken under the table's mutex and sent after it
+  // is released: a port's system may hold its own lock while it delivers
+  // input to Input, so the table's lock is never held across a send. One
+  // sender at a time (the worker).
   uint32_t SendPending(CMidiOutPort& port);
   // MIDI to DMX: every matching mapping takes its new level. Long messages
   // are ignored.
@@ -162,8 +165,18 @@ class CMidiMapTable {
   // After every change of the entries (under the mutex).
   void Reindex();
 
+  struct SShortMessage {
+    uint8_t status;
+    uint8_t data1;
+    uint8_t data2;
+  };
+
   std::recursive_mutex m_mutex;
   std::vector<MidiMapEntry> m_entries;
+  // What one SendPending sends; grows only with the table (two messages an
+  // entry at the most), so steady sending allocates nothing.
+  std::recursive_mutex m_send_mutex;  // taken before m_mutex
+  std::vector<SShortMessage> m_outbox;
   SInputIndex m_by_controller;  // mode 1, by channel x 128 + controller
   SInputIndex m_by_note;        // modes 2, 3 and 6, by channel x 128 + note
   SInputIndex m_by_channel;     // modes 4 and 5, by channel

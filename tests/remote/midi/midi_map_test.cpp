@@ -286,6 +286,9 @@ TEST(MidiMapTable, FramesInputAndSendsAllocateNothing) {
   }
   CountingOut out;
   CDmxFrame frame;
+  frame.SetLength(513);
+  table.ProcessFrame(frame, MidiDmxOut::kHighest);
+  table.SendPending(out);  // the first send makes room for the table's messages
   g_allocations = 0;
   g_counting = true;
   for (uint32_t turn = 0; turn < 1000; ++turn) {
