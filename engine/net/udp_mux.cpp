@@ -23,7 +23,9 @@
 
 namespace {
 
-constexpr int kListenBacklog = 16;
+// Copies that start together queue here until the server takes them; one
+// that finds the queue full tries again shortly (CStreamSock::Connect).
+constexpr int kListenBacklog = 128;
 constexpr size_t kMaxAbstractName = sizeof(sockaddr_un::sun_path) - 1;  // after the leading NUL
 // Errors a receive may report one by one (each a queued error, no datagram)
 // before the pass moves on.
@@ -140,6 +142,10 @@ int CStreamSock::Connect(std::string_view name) {
   if (result != 0 && errno == EINPROGRESS) {
     Arm(CSockWatcher::kWritable);
     return 2;
+  }
+  if (result != 0 && errno == EAGAIN) {  // the listener's queue is full
+    Close();
+    return 3;
   }
   uint32_t peer_uid;
   if (result == 0 && PeerIsOurUser(fd, &peer_uid)) {
@@ -325,8 +331,11 @@ int CStreamSock::Recv(std::span<uint8_t> buffer) {
 
 // --- CUdpMuxLink ------------------------------------------------------------
 
-CUdpMuxLink::CUdpMuxLink(std::unique_ptr<CStreamSock> sock)
-    : m_sock(std::move(sock)), m_input(kInputBytes), m_ring(kRingBytes) {}
+CUdpMuxLink::CUdpMuxLink(std::unique_ptr<CStreamSock> sock, uint32_t output_bytes)
+    : m_sock(std::move(sock)),
+      m_input(kInputBytes),
+      m_ring(output_bytes),
+      m_ring_bytes(output_bytes) {}
 
 CUdpMuxLink::CUdpMuxLink(void* context, CStreamSock::Callback callback)
     : CUdpMuxLink(std::make_unique<CStreamSock>(context, callback)) {}
@@ -340,11 +349,11 @@ void CUdpMuxLink::Reset() {
 
 int CUdpMuxLink::Flush() {
   while (m_ring_used > 0) {
-    const uint32_t span = std::min(m_ring_used, kRingBytes - m_ring_read);
+    const uint32_t span = std::min(m_ring_used, m_ring_bytes - m_ring_read);
     const int sent = m_sock->Send({m_ring.data() + m_ring_read, span});
     if (sent < 0) return sent;
     if (sent == 0) break;
-    m_ring_read = (m_ring_read + static_cast<uint32_t>(sent)) % kRingBytes;
+    m_ring_read = (m_ring_read + static_cast<uint32_t>(sent)) % m_ring_bytes;
     m_ring_used -= static_cast<uint32_t>(sent);
   }
   if (m_ring_used == 0) m_ring_read = 0;
@@ -353,7 +362,7 @@ int CUdpMuxLink::Flush() {
 
 bool CUdpMuxLink::Append(const CNetAddr& address, std::span<const uint8_t> payload) {
   const size_t length = payload.size();
-  if (length > 0xFFFF || kHeaderBytes + length > kRingBytes - m_ring_used) return false;
+  if (length > 0xFFFF || kHeaderBytes + length > m_ring_bytes - m_ring_used) return false;
   uint8_t header[kHeaderBytes];
   const uint32_t ip = address.IPv4Address();
   header[0] = static_cast<uint8_t>(ip >> 24);
@@ -362,14 +371,14 @@ bool CUdpMuxLink::Append(const CNetAddr& address, std::span<const uint8_t> paylo
   header[3] = static_cast<uint8_t>(ip);
   PutU16(header + 4, address.port);
   PutU16(header + 6, static_cast<uint32_t>(length));
-  uint32_t write_at = (m_ring_read + m_ring_used) % kRingBytes;
+  uint32_t write_at = (m_ring_read + m_ring_used) % m_ring_bytes;
   for (std::span<const uint8_t> part : {std::span<const uint8_t>(header), payload}) {
     size_t done = 0;
     while (done < part.size()) {
-      const size_t chunk = std::min(part.size() - done, size_t{kRingBytes - write_at});
+      const size_t chunk = std::min(part.size() - done, size_t{m_ring_bytes - write_at});
       std::memcpy(m_ring.data() + write_at, part.data() + done, chunk);
       done += chunk;
-      write_at = static_cast<uint32_t>((write_at + chunk) % kRingBytes);
+      write_at = static_cast<uint32_t>((write_at + chunk) % m_ring_bytes);
     }
   }
   m_ring_used += static_cast<uint32_t>(kHeaderBytes + length);
@@ -389,7 +398,7 @@ int CUdpMuxLink::WriteFramed(const CNetAddr& address, std::span<const uint8_t> p
 int CUdpMuxLink::QueueFramed(const CNetAddr& address, std::span<const uint8_t> payload) {
   if (!m_sock->IsOpen()) return -1;  // a stream that is gone fails at once, as a write would
   if (payload.empty()) return 0;
-  if (m_ring_used >= kFlushAtBytes || kHeaderBytes + payload.size() > kRingBytes - m_ring_used) {
+  if (m_ring_used >= kFlushAtBytes || kHeaderBytes + payload.size() > m_ring_bytes - m_ring_used) {
     const int flushed = Flush();
     if (flushed < 0) return flushed;
   }
@@ -723,9 +732,11 @@ std::string CUdpMuxConfig::DefaultRendezvous() {
 
 // A connection's server end: its socket's callback finds the server here.
 struct CUdpMuxServer::Link final : CUdpMuxLink {
+  // Writes only the hello and wake bytes, straight to the socket: no output
+  // ring.
   explicit Link(CUdpMuxServer* server)
-      : CUdpMuxLink(std::make_unique<CStreamSock>(&server->m_loop, this,
-                                                  &CUdpMuxServer::OnLinkReady)),
+      : CUdpMuxLink(
+            std::make_unique<CStreamSock>(&server->m_loop, this, &CUdpMuxServer::OnLinkReady), 0),
         owner(server) {}
   CUdpMuxServer* const owner;
   CUdpMuxRing ring;
@@ -867,13 +878,18 @@ void CUdpMuxServer::AcceptAll() {
     m_accept_starved = false;
     if (result != 0) break;
     // The connection's ring goes over with the hello; without one the
-    // connection is closed, and the client connects again.
+    // connection is closed, and the client connects again. A client that
+    // left before it was taken (it stopped, or gave up and connects anew)
+    // is no failure: its connection just goes.
     Link& link = *m_spare_link;
-    if (!link.ring.Create() ||
-        link.Sock().SendWithDescriptor(CUdpMuxRing::Hello(), link.ring.Descriptor()) !=
-            static_cast<int>(CUdpMuxRing::kHelloBytes)) {
-      if (!m_ring_logged) LogLine("UDP multiplexer: could not hand a local client its ring");
-      m_ring_logged = true;
+    const bool created = link.ring.Create();
+    const int sent =
+        created ? link.Sock().SendWithDescriptor(CUdpMuxRing::Hello(), link.ring.Descriptor()) : -1;
+    if (sent != static_cast<int>(CUdpMuxRing::kHelloBytes)) {
+      const bool client_left = created && sent < 0 && (errno == EPIPE || errno == ECONNRESET);
+      if (!client_left && !m_ring_logged)
+        LogLine("UDP multiplexer: could not hand a local client its ring");
+      if (!client_left) m_ring_logged = true;
       link.Reset();
       link.ring.Unmap();
       continue;
@@ -1016,6 +1032,12 @@ void CUdpMux::TryStart() {
     }
     case 2:
       break;  // the watcher reports the outcome through OnClientEvent
+    case 3:
+      // The server has more copies to take than its queue holds: this one
+      // waits its turn.
+      m_client.Reset();
+      m_retry_later.Start(kBusyRetryMs);
+      break;
     default: {
       State expected = State::kIdle;
       m_state.compare_exchange_strong(expected, State::kStopped, std::memory_order_acq_rel);

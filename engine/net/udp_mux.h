@@ -76,7 +76,7 @@ class CStreamSock {
   uint32_t State() const noexcept { return m_state.load(std::memory_order_acquire); }
   int Descriptor() const noexcept { return m_fd; }
 
-  // Listens on the abstract `name` with a backlog of 16. 0 on success (or
+  // Listens on the abstract `name` with a backlog of 128. 0 on success (or
   // when already open), 1 on failure (also when another socket holds the
   // name).
   int Listen(std::string_view name);
@@ -89,7 +89,8 @@ class CStreamSock {
   // Accept again after a pause.
   int Accept(CStreamSock* out);
   // Connects to the abstract `name`: 0 connected, 2 in progress (writability
-  // follows), 1 failed, also when the listening process is another user's.
+  // follows), 1 failed, also when the listening process is another user's,
+  // 3 when the listener's queue is full (closed; try again later).
   int Connect(std::string_view name);
   // Takes over a connected descriptor (tests; Accept uses it).
   void Adopt(int fd);
@@ -152,7 +153,9 @@ inline constexpr uint32_t kUdpMuxDatagramBytes = 2048;
 // One framed connection: the socket, the bytes read and not yet handed out,
 // and an output ring that absorbs bursts while the peer is slow. Both buffers
 // are allocated and touched when the link is made, so the first burst does
-// not wait for the system to supply their pages.
+// not wait for the system to supply their pages. A link that never writes
+// messages (the server's end of a client connection, whose datagrams cross
+// in the shared-memory ring) is made without an output ring.
 class CUdpMuxLink {
  public:
   static constexpr uint32_t kHeaderBytes = 8;
@@ -171,7 +174,9 @@ class CUdpMuxLink {
   // DMX-sized datagrams stays below it and crosses in one write.
   static constexpr uint32_t kFlushAtBytes = 1u << 17;
 
-  explicit CUdpMuxLink(std::unique_ptr<CStreamSock> sock);
+  // `output_bytes`: the size of the output ring (0: every message written is
+  // dropped).
+  explicit CUdpMuxLink(std::unique_ptr<CStreamSock> sock, uint32_t output_bytes = kRingBytes);
   CUdpMuxLink(void* context, CStreamSock::Callback callback);
   CUdpMuxLink(const CUdpMuxLink&) = delete;
   CUdpMuxLink& operator=(const CUdpMuxLink&) = delete;
@@ -212,6 +217,7 @@ class CUdpMuxLink {
   uint32_t m_have = 0;    // bytes read into m_input
   uint32_t m_handed = 0;  // length of the message handed out, released by Consume
   std::vector<uint8_t> m_ring;
+  const uint32_t m_ring_bytes;
   uint32_t m_ring_read = 0;
   uint32_t m_ring_used = 0;
 };
@@ -409,7 +415,8 @@ class CUdpMuxServer final : public LHandler {
 // taken) and the client connection to whichever copy serves.
 // Callback codes to the user: 0 data may be waiting (call Receive), 1
 // connected or writable again, 2 could not connect (no retry until the next
-// Start).
+// Start). A server too busy to queue the connection is no failure: the
+// client tries again after kBusyRetryMs.
 // The connection state is one atomic value, so that a send failure on the
 // user's thread and a connection completing on the watcher's thread never
 // lose each other's change.
@@ -420,6 +427,9 @@ class CUdpMux : public LHandler {
   // The pause before connecting again after a garbled stream, so that a
   // faulty server is not reconnected in a tight loop.
   static constexpr uint32_t kGarbledRetryMs = 1000;
+  // The pause before connecting again when the server's queue of waiting
+  // connections is full (many copies starting at once).
+  static constexpr uint32_t kBusyRetryMs = 20;
 
   // `host` is the user's thread (the worker): retries run there, under its
   // work lock.

@@ -9,11 +9,13 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -820,7 +822,7 @@ TEST(UdpMux, ClientDropsAServerOfAnotherUser) {
 // test tells it to, in place of a server.
 struct FakeServer {
   int listener = -1;
-  explicit FakeServer(const std::string& name) {
+  explicit FakeServer(const std::string& name, int backlog = 4) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path + 1, name.data(), name.size());
@@ -828,7 +830,7 @@ struct FakeServer {
     EXPECT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address),
                    static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size())),
               0);
-    EXPECT_EQ(listen(listener, 4), 0);
+    EXPECT_EQ(listen(listener, backlog), 0);
   }
   ~FakeServer() { close(listener); }
   // A pending connection, or -1 when none waits.
@@ -842,6 +844,38 @@ void SendHello(int connection, int ring_fd, std::span<const uint8_t> hello) {
   sock.Adopt(dup(connection));
   ASSERT_EQ(ring_fd >= 0 ? sock.SendWithDescriptor(hello, ring_fd) : sock.Send(hello),
             static_cast<int>(hello.size()));
+}
+
+// A server whose queue of waiting connections is full does not stop a copy
+// for good: it connects once there is room.
+TEST(UdpMux, FullRendezvousQueueIsNoFailureAndTheCopyConnectsWhenThereIsRoom) {
+  const std::string name = TestRendezvous("queue");
+  FakeServer fake(name, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path + 1, name.data(), name.size());
+  const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+  std::vector<int> queued;
+  int error = 0;
+  while (error == 0 && queued.size() < 64) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), length) == 0) {
+      queued.push_back(fd);
+    } else {
+      error = errno;
+      close(fd);
+    }
+  }
+  ASSERT_EQ(error, EAGAIN);
+
+  MuxUser user({0, name});
+  user.Start();
+  EXPECT_FALSE(user.IsConnected());
+  EXPECT_FALSE(user.mux.IsStopped());
+  for (int fd; (fd = fake.TakeConnection()) >= 0;) close(fd);
+  for (int fd : queued) close(fd);
+  EXPECT_TRUE(testutil::WaitUntil([&] { return user.IsConnected(); }));
+  EXPECT_EQ(user.codes[CUdpMux::kCodeFailed].load(), 0);
 }
 
 // A garbled hello, stream or ring closes the connection and logs one line;
@@ -1023,6 +1057,66 @@ TEST(UdpMuxProcesses, CopiesShareThePortAndTakeOverWhenTheServerQuits) {
   const int code = testutil::WaitChild(scenario);
   if (code == testutil::kCannotIsolate) GTEST_SKIP() << "may not make a network namespace here";
   EXPECT_EQ(code, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Many copies start at once while datagrams pour into the port: more
+// connections than the rendezvous queues, some given up before the server
+// took them. Every copy that stays connects, gets its ring and receives; the
+// ones that left cost nothing and nothing is logged.
+TEST(UdpMux, ManyCopiesConnectingDuringABurstAllGetTheirRing) {
+  const CUdpMuxConfig config{0, TestRendezvous("crowd")};
+  testutil::LogCapture log;
+  MuxUser server_copy(config);
+  server_copy.Start();
+  ASSERT_TRUE(server_copy.IsConnected());
+  const uint16_t port = server_copy.mux.Server().BoundPort();
+  CUdpMuxConfig client_config = config;
+  client_config.udp_port = port;
+
+  std::atomic<bool> pouring{true};
+  std::thread sender([&] {
+    Probe probe;
+    const std::vector<uint8_t> datagram(638, 0x5A);
+    while (pouring.load()) {
+      for (int k = 0; k < 64; ++k) probe.sock.SendTo(CNetAddr::IPv4(kLoopback, port), datagram);
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+  });
+  constexpr int kCopies = 16;
+  std::vector<std::unique_ptr<MuxUser>> copies;
+  std::vector<std::unique_ptr<MuxUser>> quitters;
+  for (int k = 0; k < kCopies; ++k) {
+    copies.push_back(std::make_unique<MuxUser>(client_config));
+    quitters.push_back(std::make_unique<MuxUser>(client_config));
+  }
+  std::vector<std::thread> starters;
+  for (int t = 0; t < 8; ++t) {
+    starters.emplace_back([&, t] {
+      for (int k = t; k < kCopies; k += 8) {
+        copies[static_cast<size_t>(k)]->Start();
+        quitters[static_cast<size_t>(k)]->Start();
+        LHostLock lock(quitters[static_cast<size_t>(k)]->worker);
+        quitters[static_cast<size_t>(k)]->mux.Stop();
+      }
+    });
+  }
+  for (std::thread& starter : starters) starter.join();
+  const bool all_linked = testutil::WaitUntil([&] {
+    return std::all_of(copies.begin(), copies.end(),
+                       [](const auto& c) { return c->IsConnected(); }) &&
+           server_copy.mux.Server().LinkCount() == kCopies + 1;
+  });
+  pouring.store(false);
+  sender.join();
+  int failed = 0;
+  for (const auto& c : copies) failed += c->codes[CUdpMux::kCodeFailed].load();
+  EXPECT_EQ(failed, 0);
+  EXPECT_TRUE(all_linked) << server_copy.mux.Server().LinkCount();
+  for (const std::string& line : log.Lines()) ADD_FAILURE() << line;
 }
 
 }  // namespace
