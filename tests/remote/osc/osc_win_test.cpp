@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/modules/module_kinds.h"
+#include "engine/modules/module_mgr.h"
 #include "foundation/four_cc.h"
 #include "foundation/prefs/pref_node.h"
 #include "foundation/records/chunk_format.h"
@@ -212,6 +214,56 @@ TEST_F(OscWin, KeysAndChunkRoundTripAndAShortChunkKeepsTheTexts) {
   EXPECT_EQ(third->PortField().GetText(), "9100");
   EXPECT_EQ(third->DestPort(), 9100);
   EXPECT_EQ(third->GetRunning(), COscWin::Running::kReceiving);
+}
+
+// The module list document carries the window's settings: an OSC module
+// written by one manager comes back in another with its mode, output, port
+// and address, running as it was, and writes the same bytes again.
+TEST_F(OscWin, ModuleListDocumentCarriesTheSettingsThroughTheManager) {
+  RegisterModuleKind(COscWin::kKind, &COscWin::Make);
+  PublishOscObjects(&hub, nullptr, sender);
+  struct Cleanup {
+    ~Cleanup() {
+      PublishOscObjects(nullptr, nullptr, nullptr);
+      ClearModuleKindsForTesting();
+    }
+  } cleanup;
+  const auto write = [](CModuleMgr& from) {
+    Bytes bytes;
+    LVectorStrm stream(bytes);
+    from.WriteDoc(stream);
+    return bytes;
+  };
+  CModuleMgr first{nullptr, &host};
+  first.AddInterface(0);
+  CModuleWin* made = nullptr;
+  ASSERT_GE(first.AddModule(0, COscWin::kKind, "Tablet", 0, &made, false), 0);
+  auto* osc = dynamic_cast<COscWin*>(made);
+  ASSERT_NE(osc, nullptr);
+  Choose(*osc, osc->ModePopup(), 2);
+  Choose(*osc, osc->OutputPopup(), 3);
+  Type(*osc, osc->PortField(), "9100");
+  Type(*osc, osc->AddressField(), "/levels");
+  const Bytes written = write(first);
+  first.RemoveAllFlows();
+
+  CModuleMgr second{nullptr, &host};
+  Bytes copy = written;
+  LVectorStrm stream(copy, 0);
+  second.ReadDoc(stream);
+  ASSERT_EQ(second.FlowCount(), 1u);
+  ASSERT_EQ(second.Flow(0).chain.Count(), 1u);
+  const CModuleEntry& entry = second.Flow(0).chain.At(0);
+  EXPECT_EQ(entry.display_name.View(), "Tablet #1");
+  auto* back = dynamic_cast<COscWin*>(entry.window.get());
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->ModePopup().GetSelection(), 2);
+  EXPECT_EQ(back->OutputPopup().GetSelection(), 3);
+  EXPECT_EQ(back->PortField().GetText(), "9100");
+  EXPECT_EQ(back->AddressField().GetText(), "/levels");
+  EXPECT_EQ(back->GetRunning(), COscWin::Running::kReceiving);
+  EXPECT_EQ(write(second), written);
+  second.RemoveAllFlows();
 }
 
 }  // namespace
