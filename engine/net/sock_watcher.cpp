@@ -33,7 +33,15 @@ struct Entry {
 
 class Watcher {
  public:
-  Watcher() : m_wake_fd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+  static constexpr size_t kPollSetRoom = 64;
+
+  Watcher() : m_wake_fd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
+    // Made here, on the registering thread: the watcher thread builds its
+    // poll set without touching the heap while no more descriptors than
+    // this wait, so a running show costs it no allocation.
+    m_polled.reserve(kPollSetRoom);
+    m_polled_serials.reserve(kPollSetRoom);
+  }
   ~Watcher() {
     Stop();
     m_thread.Join();
