@@ -10,7 +10,10 @@
 // the bare loop of the same case. The multiplexer's CPU is also split: its
 // client (the worker thread that reads its ring) and its server (the rest
 // of the process, where the server's loop thread reads the port and fills
-// the client's ring; the bench's own threads only sleep).
+// the client's ring; the bench's own threads only sleep). The OSC input
+// row reads "/dmx" messages whose blob is a whole frame (532-byte
+// datagrams) through the OSC receiver and applies each to a frame, as the
+// OSC module does; its sender sends those instead.
 // Runs inside tools/isolated (scripts/bench.sh does not); arguments:
 // --seconds=S per case (default 2), --universes=N to run one count only.
 #include <arpa/inet.h>
@@ -44,6 +47,7 @@
 #include "engine/net/udp_port.h"
 #include "foundation/threads/cond_event.h"
 #include "foundation/threads/run_loop_thread.h"
+#include "remote/osc/osc_input.h"
 
 namespace {
 
@@ -206,6 +210,42 @@ Result MuxPath(int universes, bool even, double seconds) {
   return result;
 }
 
+// Each message applied to a frame as the OSC module's receive mode does; the
+// send time sits in slots 1 to 8.
+struct OscFrameReader {
+  Tally* tally = nullptr;
+  SOscDmxFrames frames{};
+  static void Listen(void* context, COscPattern& pattern, const COscArgList& args) {
+    auto* self = static_cast<OscFrameReader*>(context);
+    if (OscToDmx(self->frames, pattern, args, "/dmx") != 1) return;
+    self->tally->Note({self->frames[0].bytes.data() + 1, 8}, NowNs());
+  }
+};
+
+Result OscPath(int universes, bool even, double seconds) {
+  Tally tally(static_cast<size_t>(seconds * kFramesPerSecond * universes));
+  std::atomic<bool> stop{false};
+  LRunLoopThread worker;
+  COscInHub hub(&worker);
+  OscFrameReader reader;
+  reader.tally = &tally;
+  hub.AddListener(&reader, &OscFrameReader::Listen);
+  COscReceiver receiver(nullptr, &worker, &hub);
+  if (receiver.Open(0) != 0) {
+    std::printf("  (the OSC receiver did not open)\n");
+    return {};
+  }
+  Result result = Measure(
+      receiver.BoundPort(), universes, even, seconds, tally, stop,
+      [&] {
+        while (!stop.load()) usleep(20000);
+      },
+      Payload::kOscBlob);
+  receiver.Close();
+  hub.RemoveListener(&reader, &OscFrameReader::Listen);
+  return result;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -233,6 +273,7 @@ int main(int argc, char** argv) {
       Print("CUDPPort", PortPath(universes, even, seconds), bare.cpu_per_datagram_us);
       Print("CUdpRecvSock", RecvSockPath(universes, even, seconds), bare.cpu_per_datagram_us);
       Print("multiplexer client", MuxPath(universes, even, seconds), bare.cpu_per_datagram_us);
+      Print("OSC input, /dmx blobs", OscPath(universes, even, seconds), bare.cpu_per_datagram_us);
     }
   }
   return 0;

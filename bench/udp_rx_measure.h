@@ -41,6 +41,28 @@ inline constexpr int kFramesPerSecond = 44;
 
 inline constexpr int kSenderBatch = 64;
 
+// What the sender puts in each datagram: 638 bytes with the send time first
+// (a stand-in for an sACN data packet), or an OSC "/dmx" message whose blob
+// is a whole frame (start code 0 and 512 slots) with the send time in slots
+// 1 to 8, where a reader finds it after applying the frame.
+enum class Payload : int { kPlain = 0, kOscBlob = 1 };
+inline constexpr size_t kOscStampOffset = 17;  // after "/dmx", ",b", the length and the start code
+
+inline std::vector<uint8_t> SenderDatagram(Payload payload) {
+  if (payload == Payload::kPlain) return std::vector<uint8_t>(kDatagramBytes, 0x5A);
+  std::vector<uint8_t> bytes = {'/', 'd', 'm',  'x', 0, 0, 0, 0,  // address
+                                ',', 'b', 0,    0,                // one blob
+                                0,   0,   0x02, 0x01};            // 513 bytes
+  bytes.push_back(0);                                             // start code
+  bytes.resize(bytes.size() + 512, 0x5A);                         // slots
+  bytes.resize(bytes.size() + 3, 0);                              // blob padding to 4
+  return bytes;
+}
+
+inline size_t StampOffset(Payload payload) {
+  return payload == Payload::kPlain ? 0 : kOscStampOffset;
+}
+
 inline int64_t NowNs() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
@@ -101,9 +123,15 @@ struct Tally {
 
 // The sender process: `universes` datagrams a frame at 44 frames a second for
 // `seconds`, each stamped with its send time; bursty or spread in 16 slices.
-[[noreturn]] inline void RunSender(uint16_t port, int universes, bool even, double seconds) {
+[[noreturn]] inline void RunSender(uint16_t port, int universes, bool even, double seconds,
+                                   Payload payload) {
   const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  bench_udp::LoopbackSendBatch batch(port, kSenderBatch, kDatagramBytes);
+  const std::vector<uint8_t> datagram = SenderDatagram(payload);
+  const size_t stamp_at = StampOffset(payload);
+  bench_udp::LoopbackSendBatch batch(port, kSenderBatch, datagram.size());
+  for (int k = 0; k < kSenderBatch; ++k)
+    std::memcpy(batch.bytes.data() + static_cast<size_t>(k) * datagram.size(), datagram.data(),
+                datagram.size());
   const int frames = static_cast<int>(seconds * kFramesPerSecond);
   const int slices = even ? 16 : 1;
   const int64_t frame_ns = 1000000000 / kFramesPerSecond;
@@ -118,7 +146,8 @@ struct Tally {
         const int count = std::min(left, kSenderBatch);
         const int64_t now = NowNs();
         for (int k = 0; k < count; ++k)
-          std::memcpy(batch.bytes.data() + k * kDatagramBytes, &now, 8);
+          std::memcpy(batch.bytes.data() + static_cast<size_t>(k) * datagram.size() + stamp_at,
+                      &now, 8);
         int done = 0;
         while (done < count) {
           const int sent =
@@ -149,10 +178,11 @@ struct Result {
 // a fork: after a fork every page this process writes first would be copied
 // while the sender lives, a cost that grows with the memory a path uses and
 // is no part of receiving.
-inline pid_t StartSender(uint16_t port, int universes, bool even, double seconds) {
+inline pid_t StartSender(uint16_t port, int universes, bool even, double seconds, Payload payload) {
   std::string sender_option = "--sender=" + std::to_string(port) + ":" + std::to_string(universes) +
                               ":" + (even ? "1" : "0") + ":" +
-                              std::to_string(std::lround(seconds * 1000));
+                              std::to_string(std::lround(seconds * 1000)) + ":" +
+                              std::to_string(static_cast<int>(payload));
   char program[] = "/proc/self/exe";
   char* arguments[] = {program, sender_option.data(), nullptr};
   pid_t pid = -1;
@@ -164,10 +194,10 @@ inline pid_t StartSender(uint16_t port, int universes, bool even, double seconds
 // is set), and gathers the figures.
 template <typename Receive>
 inline Result Measure(uint16_t port, int universes, bool even, double seconds, Tally& tally,
-                      std::atomic<bool>& stop, Receive receive) {
+                      std::atomic<bool>& stop, Receive receive, Payload payload = Payload::kPlain) {
   const uint64_t drops_before = RcvbufErrors();
   const double cpu_before = CpuSeconds();
-  const pid_t sender = StartSender(port, universes, even, seconds);
+  const pid_t sender = StartSender(port, universes, even, seconds, payload);
   std::atomic<bool> sender_done{false};
   std::thread waiter([&] {
     int status;
@@ -255,16 +285,19 @@ inline void Print(const char* path, const Result& result, double bare_cpu) {
   std::fflush(stdout);
 }
 
-// When the arguments ask for the sender ("--sender=PORT:UNIVERSES:EVEN:MS"),
-// runs it and never returns.
+// When the arguments ask for the sender
+// ("--sender=PORT:UNIVERSES:EVEN:MS:PAYLOAD"), runs it and never returns.
 inline void HandleSenderOption(int argc, char** argv) {
   for (int k = 1; k < argc; ++k) {
     unsigned port = 0;
     int universes = 0;
     int even = 0;
     long ms = 0;
-    if (std::sscanf(argv[k], "--sender=%u:%d:%d:%ld", &port, &universes, &even, &ms) == 4) {
-      RunSender(static_cast<uint16_t>(port), universes, even != 0, static_cast<double>(ms) / 1000);
+    int payload = 0;
+    if (std::sscanf(argv[k], "--sender=%u:%d:%d:%ld:%d", &port, &universes, &even, &ms, &payload) ==
+        5) {
+      RunSender(static_cast<uint16_t>(port), universes, even != 0, static_cast<double>(ms) / 1000,
+                payload == 1 ? Payload::kOscBlob : Payload::kPlain);
     }
   }
 }
