@@ -14,6 +14,8 @@
 #   start  makes the namespace, starts olad and patches the ports
 #   stop   stops olad and brings lan1 back
 #   run    runs COMMAND inside olad's namespace (curl, ola_set_dmx, ...)
+#   pid    prints olad's process id
+# QUORVANE_OLAD_CONF names another configuration folder (the benchmark's).
 # Only inside tools/isolated.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -42,12 +44,14 @@ start() {
     ip route add default dev lan1
     ip route add 224.0.0.0/4 dev lan1'
   rm -rf "$state/conf"
-  cp -r "$here/conf" "$state/conf"
+  cp -r "${QUORVANE_OLAD_CONF:-$here/conf}" "$state/conf"
   chown -R olad "$state/conf"
   # nsenter and setpriv exec, so $! is olad itself (through the in_ns
   # function it would be a subshell, and killing that left olad running).
   # olad keeps none of the caller's descriptors: a lock or pipe it inherited
-  # would stay held for as long as it lives.
+  # would stay held for as long as it lives. It registers nothing with DNS-SD:
+  # with no Avahi daemon in the namespace it would retry in a busy loop, a
+  # whole core and a log line each time.
   (
     for fd in /proc/$BASHPID/fd/*; do
       fd="${fd##*/}"
@@ -55,7 +59,7 @@ start() {
     done
     exec nsenter --net="/proc/$(cat "$state/ns.pid")/ns/net" \
       setpriv --reuid=olad --regid=nogroup --clear-groups \
-      olad --config-dir "$state/conf" -l 2
+      olad --config-dir "$state/conf" -l 2 --no-register-with-dns-sd
   ) >"$state/olad.log" 2>&1 </dev/null &
   echo $! > "$state/olad.pid"
   for _ in $(seq 100); do
@@ -94,5 +98,6 @@ case "${1:-}" in
   start) start ;;
   stop) stop ;;
   run) shift; in_ns "$@" ;;
-  *) echo "usage: olad-ns.sh start | stop | run COMMAND..." >&2; exit 2 ;;
+  pid) cat "$state/olad.pid" ;;
+  *) echo "usage: olad-ns.sh start | stop | run COMMAND... | pid" >&2; exit 2 ;;
 esac
