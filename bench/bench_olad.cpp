@@ -1,0 +1,216 @@
+// sACN receive beside olad's, one half of scripts/bench-olad.sh, which runs
+// this program in two network namespaces joined by a veth pair and olad as
+// its own user; by itself it measures nothing. Its modes:
+//   --send=UNIVERSES:EVEN:MS   full sACN data packets (638 bytes) for universes
+//       1..U to their multicast groups at 44 frames a second for MS
+//       milliseconds, bursty or evenly paced in 16 slices; prints "sent N".
+//   --receive=PATH:UNIVERSES:MS   receives what comes in MS milliseconds on
+//       UDP 5568 of the default interface, PATH "ours" (the sACN port:
+//       validation and the merge hub, a client bound to each universe) or
+//       "bare" (one thread, poll + recvmmsg(64) on a socket that joined the
+//       same groups); prints "ready", then
+//       "received N cpu_us_per_packet X rcvbuf_errors D".
+// CPU is this process's (getrusage, every thread), drops the kernel's UDP
+// RcvbufErrors of the namespace.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "bench/udp_rx_measure.h"
+#include "engine/net/udp_batch.h"
+#include "foundation/threads/run_loop_thread.h"
+#include "remote/sacn/sacn_packet.h"
+#include "remote/sacn/sacn_port.h"
+
+namespace {
+
+using bench_udp_rx::CpuSeconds;
+using bench_udp_rx::NowNs;
+using bench_udp_rx::RcvbufErrors;
+
+constexpr int kFramesPerSecond = 44;
+constexpr int kBatch = 64;
+
+int Send(int universes, bool even, long ms) {
+  const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  const unsigned char ttl = 1;
+  const unsigned char loop = 0;  // nothing for a receiver of our own namespace
+  setsockopt(fd, IPPROTO_IP, IP_MULTICAST_TTL, &ttl, sizeof ttl);
+  setsockopt(fd, IPPROTO_IP, IP_MULTICAST_LOOP, &loop, sizeof loop);
+  std::vector<std::array<uint8_t, kE131MaxDatagramBytes>> packets(static_cast<size_t>(universes));
+  std::vector<sockaddr_in> groups(static_cast<size_t>(universes));
+  const std::vector<uint8_t> slots(512, 0x5A);
+  const SacnCid cid = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+  for (int u = 0; u < universes; ++u) {
+    const auto universe = static_cast<uint16_t>(u + 1);
+    BuildE131Data(packets[static_cast<size_t>(u)], cid, 100, 0, universe, slots);
+    sockaddr_in& to = groups[static_cast<size_t>(u)];
+    to.sin_family = AF_INET;
+    to.sin_port = htons(kSacnUdpPort);
+    to.sin_addr.s_addr = htonl(SacnGroupAddress(universe));
+  }
+  std::vector<mmsghdr> headers(static_cast<size_t>(universes));
+  std::vector<iovec> data(static_cast<size_t>(universes));
+  for (size_t k = 0; k < headers.size(); ++k) {
+    data[k] = {packets[k].data(), packets[k].size()};
+    headers[k] = mmsghdr{};
+    headers[k].msg_hdr.msg_name = &groups[k];
+    headers[k].msg_hdr.msg_namelen = sizeof groups[k];
+    headers[k].msg_hdr.msg_iov = &data[k];
+    headers[k].msg_hdr.msg_iovlen = 1;
+  }
+  const int frames = static_cast<int>(ms * kFramesPerSecond / 1000);
+  const int slices = even ? 16 : 1;
+  const int64_t frame_ns = 1000000000 / kFramesPerSecond;
+  const int64_t start = NowNs() + 20000000;
+  uint64_t sent = 0;
+  uint8_t sequence = 0;
+  for (int frame = 0; frame < frames; ++frame) {
+    ++sequence;
+    for (auto& packet : packets) packet[kE131FramingOffset + 73] = sequence;
+    int next = 0;
+    for (int slice = 0; slice < slices; ++slice) {
+      const int64_t due = start + frame * frame_ns + slice * frame_ns / slices;
+      timespec at{static_cast<time_t>(due / 1000000000), static_cast<long>(due % 1000000000)};
+      clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr);
+      const int end = universes * (slice + 1) / slices;
+      while (next < end) {
+        const int count = std::min(end - next, kBatch);
+        const int done = sendmmsg(fd, headers.data() + next, static_cast<unsigned>(count), 0);
+        if (done <= 0) break;
+        next += done;
+        sent += static_cast<uint64_t>(done);
+      }
+      next = end;
+    }
+  }
+  std::printf("sent %llu\n", static_cast<unsigned long long>(sent));
+  return 0;
+}
+
+// The sACN port with a count of the datagrams it was handed.
+class CountingSacnPort final : public CSacnPort {
+ public:
+  using CSacnPort::CSacnPort;
+  std::atomic<uint64_t> datagrams{0};
+
+ protected:
+  void ParseDatagram(uint32_t source, std::span<const uint8_t> datagram) override {
+    datagrams.fetch_add(1, std::memory_order_relaxed);
+    CSacnPort::ParseDatagram(source, datagram);
+  }
+};
+
+void Report(uint64_t received, double cpu, uint64_t drops) {
+  std::printf("received %llu cpu_us_per_packet %.3f rcvbuf_errors %llu\n",
+              static_cast<unsigned long long>(received),
+              received > 0 ? cpu * 1e6 / static_cast<double>(received) : 0.0,
+              static_cast<unsigned long long>(drops));
+}
+
+void Ready() {
+  std::printf("ready\n");
+  std::fflush(stdout);
+}
+
+int ReceiveOurs(int universes, long ms) {
+  LRunLoopThread worker;
+  CountingSacnPort port(nullptr, &worker);
+  std::vector<CNetDmxClient*> clients;
+  for (int u = 1; u <= universes; ++u) {
+    CNetDmxClient* client = port.AddClient(nullptr, nullptr);
+    port.BindClient(client, static_cast<uint32_t>(u));
+    clients.push_back(client);
+  }
+  port.SetTransport(CNetDmxMerge::Mode::kProtocol);
+  if (port.Transport() == nullptr) {
+    std::fprintf(stderr, "the sACN port did not open\n");
+    return 1;
+  }
+  const uint64_t drops_before = RcvbufErrors();
+  const double cpu_before = CpuSeconds();
+  Ready();
+  usleep(static_cast<useconds_t>(ms * 1000));
+  const double cpu = CpuSeconds() - cpu_before;
+  Report(port.datagrams.load(), cpu, RcvbufErrors() - drops_before);
+  for (CNetDmxClient* client : clients) port.RemoveClient(client);
+  port.SetTransport(CNetDmxMerge::Mode::kNone);
+  return 0;
+}
+
+int ReceiveBare(int universes, long ms) {
+  const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  const int on = 1;
+  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  sockaddr_in any{};
+  any.sin_family = AF_INET;
+  any.sin_port = htons(kSacnUdpPort);
+  if (bind(fd, reinterpret_cast<sockaddr*>(&any), sizeof any) != 0) {
+    std::perror("bind 5568");
+    return 1;
+  }
+  SetDmxReceiveBuffer(fd);
+  for (int u = 1; u <= universes; ++u) {
+    ip_mreqn join{};
+    join.imr_multiaddr.s_addr = htonl(SacnGroupAddress(static_cast<uint16_t>(u)));
+    if (setsockopt(fd, IPPROTO_IP, IP_ADD_MEMBERSHIP, &join, sizeof join) != 0) {
+      std::perror("join");
+      return 1;
+    }
+  }
+  static uint8_t slots[kBatch][2048];
+  mmsghdr headers[kBatch];
+  iovec data[kBatch];
+  for (int k = 0; k < kBatch; ++k) {
+    data[k] = {slots[k], sizeof slots[k]};
+    headers[k] = mmsghdr{};
+    headers[k].msg_hdr.msg_iov = &data[k];
+    headers[k].msg_hdr.msg_iovlen = 1;
+  }
+  const uint64_t drops_before = RcvbufErrors();
+  const double cpu_before = CpuSeconds();
+  Ready();
+  const int64_t end = NowNs() + int64_t{ms} * 1000000;
+  uint64_t received = 0;
+  while (NowNs() < end) {
+    pollfd watched{fd, POLLIN, 0};
+    if (poll(&watched, 1, 50) <= 0) continue;
+    while (true) {
+      const int got = recvmmsg(fd, headers, kBatch, MSG_DONTWAIT, nullptr);
+      if (got <= 0) break;
+      received += static_cast<uint64_t>(got);
+      if (got < kBatch) break;
+    }
+  }
+  Report(received, CpuSeconds() - cpu_before, RcvbufErrors() - drops_before);
+  close(fd);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  for (int k = 1; k < argc; ++k) {
+    int universes = 0;
+    int even = 0;
+    long ms = 0;
+    char path[8] = {};
+    if (std::sscanf(argv[k], "--send=%d:%d:%ld", &universes, &even, &ms) == 3)
+      return Send(universes, even != 0, ms);
+    if (std::sscanf(argv[k], "--receive=%7[a-z]:%d:%ld", path, &universes, &ms) == 3) {
+      if (std::strcmp(path, "ours") == 0) return ReceiveOurs(universes, ms);
+      if (std::strcmp(path, "bare") == 0) return ReceiveBare(universes, ms);
+    }
+  }
+  std::fprintf(stderr, "usage: bench_olad --send=U:EVEN:MS | --receive=ours|bare:U:MS\n");
+  return 2;
+}
