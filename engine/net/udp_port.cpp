@@ -274,6 +274,8 @@ void CUdpRecvSock::Close() {
   m_out.Clear();
   close(m_fd);
   m_fd = -1;
+  for (int fd : m_membership_fds) close(fd);
+  m_membership_fds.clear();
   m_bound_port = 0;
   m_bound_interface = 0;
 }
@@ -403,20 +405,35 @@ bool CUdpRecvSock::BindToInterface(uint32_t interface_index) {
   return true;
 }
 
-bool CUdpRecvSock::ChangeMembership(int option, uint32_t group, uint32_t interface_address) {
+bool CUdpRecvSock::ChangeMembership(int fd, int option, uint32_t group,
+                                    uint32_t interface_address) {
   if (!IsOpen() || m_ipv6) return false;
   ip_mreq request{};
   request.imr_multiaddr.s_addr = htonl(group);
   request.imr_interface.s_addr = htonl(interface_address);
-  return setsockopt(m_fd, IPPROTO_IP, option, &request, sizeof request) == 0;
+  return setsockopt(fd, IPPROTO_IP, option, &request, sizeof request) == 0;
 }
 
 bool CUdpRecvSock::JoinGroup(uint32_t group, uint32_t interface_address) {
-  return ChangeMembership(IP_ADD_MEMBERSHIP, group, interface_address);
+  if (ChangeMembership(m_fd, IP_ADD_MEMBERSHIP, group, interface_address)) return true;
+  // ENOBUFS: this socket holds as many groups as the system allows one.
+  if (!IsOpen() || m_ipv6 || errno != ENOBUFS) return false;
+  for (int fd : m_membership_fds) {
+    if (ChangeMembership(fd, IP_ADD_MEMBERSHIP, group, interface_address)) return true;
+    if (errno != ENOBUFS) return false;
+  }
+  const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  m_membership_fds.push_back(fd);
+  return ChangeMembership(fd, IP_ADD_MEMBERSHIP, group, interface_address);
 }
 
 bool CUdpRecvSock::LeaveGroup(uint32_t group, uint32_t interface_address) {
-  return ChangeMembership(IP_DROP_MEMBERSHIP, group, interface_address);
+  if (ChangeMembership(m_fd, IP_DROP_MEMBERSHIP, group, interface_address)) return true;
+  for (int fd : m_membership_fds) {
+    if (ChangeMembership(fd, IP_DROP_MEMBERSHIP, group, interface_address)) return true;
+  }
+  return false;
 }
 
 bool CUdpRecvSock::EnablePacketInfo(bool on) {

@@ -37,6 +37,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <vector>
 
 #include "engine/net/net_address.h"
 #include "engine/net/udp_batch.h"
@@ -200,7 +201,13 @@ class CUdpRecvSock {
   // a new socket instead). For IPv6 an index of 0 means the default interface,
   // and the index becomes the scope of later sends.
   bool BindToInterface(uint32_t interface_index);
-  // IPv4 multicast membership; both addresses in host order.
+  // IPv4 multicast membership; both addresses in host order. The system
+  // lets one socket join only so many groups (net.ipv4.igmp_max_memberships,
+  // 20 by default); past that a membership goes to a further socket of this
+  // one's own that only holds memberships (bound to nothing, it reads
+  // nothing): a socket bound to its port on every address receives the
+  // datagrams of every group its host joined. Leaving finds the socket that
+  // holds the group. False when no socket could join or leave.
   bool JoinGroup(uint32_t group, uint32_t interface_address);
   bool LeaveGroup(uint32_t group, uint32_t interface_address);
   bool EnablePacketInfo(bool on);
@@ -223,7 +230,7 @@ class CUdpRecvSock {
   void ArmReadable();
   void ArmWritable();
   int Receive(CNetAddr* source, std::span<uint8_t> buffer, PacketInfo* info);
-  bool ChangeMembership(int option, uint32_t group, uint32_t interface_address);
+  bool ChangeMembership(int fd, int option, uint32_t group, uint32_t interface_address);
 
   void* const m_context;
   const Callback m_callback;
@@ -237,4 +244,5 @@ class CUdpRecvSock {
   uint16_t m_bound_port = 0;
   uint32_t m_scope = 0;
   uint32_t m_bound_interface = 0;  // 0 while not bound to one
+  std::vector<int> m_membership_fds;  // the further sockets holding memberships
 };

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -184,6 +185,54 @@ TEST(UdpRecvSock, JoinedMulticastGroupReceivesWhatAnInterfaceBoundSenderSends) {
 
   ASSERT_TRUE(receiver.LeaveGroup(kSacnGroup, kLan));
   EXPECT_FALSE(receiver.LeaveGroup(kSacnGroup, kLan));  // not a member any more
+}
+
+// The groups `ip maddr` lists on lan0 among 239.255.0.0/16.
+int GroupsOnLan() {
+  FILE* pipe = popen("ip maddr show dev lan0", "r");
+  if (!pipe) return -1;
+  int count = 0;
+  char line[256];
+  while (fgets(line, sizeof line, pipe)) count += std::strstr(line, " 239.255.") != nullptr;
+  pclose(pipe);
+  return count;
+}
+
+// More groups than the system lets one socket join (20 by default, as the
+// sACN port meets with its 21st universe): every one is joined on the
+// interface and received, and every one is left again.
+TEST(UdpRecvSock, JoinsMoreGroupsThanOneSocketMayHoldAndReceivesEach) {
+  if (!testutil::InTestNamespace()) GTEST_SKIP() << "needs the private network namespace";
+  FILE* limit_file = std::fopen("/proc/sys/net/ipv4/igmp_max_memberships", "r");
+  ASSERT_NE(limit_file, nullptr);
+  int limit = 0;
+  ASSERT_EQ(std::fscanf(limit_file, "%d", &limit), 1);
+  std::fclose(limit_file);
+  if (limit > 200) GTEST_SKIP() << "the system allows " << limit << " groups per socket";
+  const int groups = 2 * limit + 3;  // past two sockets' worth
+  Readiness ready;
+  CUdpRecvSock receiver(&ready, &Readiness::Callback);
+  ASSERT_EQ(receiver.Open(0, Family::kIPv4, kNoScope, PortSharing::kShared), 0);
+  const auto group = [](int universe) { return kSacnGroup - 1 + static_cast<uint32_t>(universe); };
+  const int before = GroupsOnLan();
+  for (int g = 1; g <= groups; ++g) ASSERT_TRUE(receiver.JoinGroup(group(g), kLan)) << g;
+  EXPECT_EQ(GroupsOnLan() - before, groups);
+
+  CUdpRecvSock sender(nullptr, nullptr);
+  ASSERT_EQ(sender.Open(0, Family::kIPv4, kNoScope, PortSharing::kShared), 0);
+  ASSERT_TRUE(sender.BindToInterface(if_nametoindex("lan0")));
+  const uint32_t last = group(groups);
+  ASSERT_EQ(sender.SendTo(CNetAddr::IPv4(last, receiver.BoundPort()), Bytes("end")), 3);
+  uint8_t buffer[16];
+  CNetAddr source;
+  CUdpRecvSock::PacketInfo info;
+  ASSERT_TRUE(receiver.EnablePacketInfo(true));
+  ASSERT_EQ(ReceiveOne(receiver, ready, &source, buffer, &info), 3);
+  EXPECT_EQ(info.destination, last);
+
+  for (int g = groups; g >= 1; --g) ASSERT_TRUE(receiver.LeaveGroup(group(g), kLan)) << g;
+  EXPECT_EQ(GroupsOnLan(), before);
+  EXPECT_FALSE(receiver.LeaveGroup(kSacnGroup, kLan));
 }
 
 // --- CBsdUDPPort, on a real worker thread ---------------------------------
