@@ -4,9 +4,12 @@
 #include "remote/rdm/rdm_view_win.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -133,6 +136,26 @@ TEST_F(RdmViewWin, FailedExportReportsAndLeavesNoFile) {
   Bytes bytes;
   LVectorStrm full(bytes, LStrm::kReadWrite, 100);
   EXPECT_FALSE(RdmWriteCsv(window->Log(), full));
+
+  // A file that may not grow past 64 bytes, as on a full disk: the old file
+  // stays as it was and no temporary file is left.
+  { std::ofstream(dir + "/old.csv") << "kept"; }
+  rlimit saved{};
+  getrlimit(RLIMIT_FSIZE, &saved);
+  const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = 64;
+  setrlimit(RLIMIT_FSIZE, &small);
+  const bool exported = window->ExportTo(Location("old.csv"));
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, old_handler);
+  EXPECT_FALSE(exported);
+  EXPECT_EQ(g_errors, 2);
+  std::ifstream old(dir + "/old.csv");
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(old)), std::istreambuf_iterator<char>()), "kept");
+  size_t files = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir)) ++files;
+  EXPECT_EQ(files, 1u);
 }
 
 }  // namespace
