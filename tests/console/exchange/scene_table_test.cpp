@@ -119,7 +119,7 @@ TEST(ConsoleCsv, ReadsQuotedFieldsFullWordsAndOddChannelRows) {
   constexpr char kSheet[] =
       "\"9\",\r\n\"4\",\r\n\"9\",\r\n\r\n\r\n\r\n\r\n"
       "Scene,,\"1,5\",2\r\n"
-      "Time,,-3,\"1.5\",4\r\n"
+      "Time,,-3,\"1.5\",4,7\r\n"     // a column with only a time stays
       "1,,fade,ff\r\n"          // any word starting with F is full
       "0,,\"20\",150\r\n"       // 0: its position (channel 2); above 100 is 100
       "1025,,FF,FF\r\n"         // skipped, still a row
@@ -128,7 +128,8 @@ TEST(ConsoleCsv, ReadsQuotedFieldsFullWordsAndOddChannelRows) {
   CSceneSet set;
   LCharSrc src{std::string_view(kSheet)};
   ASSERT_TRUE(ReadConsoleCsv(src, nullptr, set));
-  ASSERT_EQ(set.Count(), 3u);
+  ASSERT_EQ(set.Count(), 4u);
+  EXPECT_EQ(set.Scene(3)->GetFloat(kScnUpFade), 7.0f);
   EXPECT_EQ(set.Scene(0)->GetString(kScnNumb).ToString(), "1,5");
   EXPECT_EQ(set.Scene(0)->GetFloat(kScnUpFade), 0.0f);
   EXPECT_EQ(set.Scene(1)->GetFloat(kScnDownFade), 1.5f);
