@@ -26,7 +26,7 @@ std::string SourcePath(const std::string& relative) {
 //            FDRS 513 bytes with slot 1 = 255, slot 2 = 128, slot 512 = 1;
 //   scene 2: no NUMB or NAME, MISC 0, PARM 0 0 0 0 10.0 link -1,
 //            FDRS 513 bytes with slot 512 = 7.
-// tests/console/scenes/chunk_dump.py prints its tag tree.
+// tests/support/chunk_dump.py prints its tag tree.
 constexpr const char* kGolden = "tests/console/scenes/two_scenes.dms";
 
 std::vector<uint8_t> ReadFile(const std::string& path) {
@@ -97,7 +97,7 @@ TEST(SceneChunks, GoldenDocumentReadsAndWritesBackByteForByte) {
 }
 
 TEST(SceneChunks, IndependentDumperAndOurOutlineShowTheSameTagTree) {
-  const std::string command = "/usr/bin/python3 " + SourcePath("tests/console/scenes/chunk_dump.py") + " " +
+  const std::string command = "/usr/bin/python3 " + SourcePath("tests/support/chunk_dump.py") + " " +
                               SourcePath(kGolden);
   FILE* pipe = popen(command.c_str(), "r");
   ASSERT_NE(pipe, nullptr);
