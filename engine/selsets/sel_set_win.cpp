@@ -138,7 +138,7 @@ LMessage CSelSetListPane::Handle(const LMessage& in) {
 CSelSetWin::CSelSetWin(LHandler* owner, CSelSetList& sets)
     : LFrame(owner, nullptr, LWindowSpec(LWindowSpec::kAuxiliary, LPanelStyle(kPanelKind, 0))),
       m_scroller(this, this, LScrollFrame::kVerticalBar, true),
-      m_list(owner, &m_scroller, sets) {
+      m_list(&m_scroller, &m_scroller, sets) {
   m_scroller.SetBackground(LColorSpec::FromIndex(kScrollBackground));
   m_scroller.SetContent(&m_list);
 }
@@ -152,7 +152,7 @@ CLPoint CSelSetWin::SizeForRows(int32_t rows) {
 }
 
 void CSelSetWin::DefaultFrame() {
-  if (!WindowContentRect().IsEmpty()) return;
+  if (!Frame().IsEmpty()) return;
   const CLPoint size = SizeForRows(kDefaultRows);
   SetBounds({kDefaultTopLeft.x, kDefaultTopLeft.y, kDefaultTopLeft.x + size.x, kDefaultTopLeft.y + size.y});
 }

@@ -39,7 +39,8 @@ inline const LScrapFlavor kSelSetFlavor{LStr(), kSelSetType};
 class CSelSetListPane : public CTextListPane {
  public:
   // Lists the sets of `sets` (which must outlive the pane); `owner` gets
-  // the list's messages.
+  // the list's messages (the scroll frame, which passes them on to the
+  // window and so to the window's owner).
   CSelSetListPane(LHandler* owner, LPane* parent, CSelSetList& sets);
   ~CSelSetListPane() override;
 
