@@ -70,18 +70,6 @@ void WriteSetChunk(LChunkWriter* parent, LStrm* stream, const CSelSetRec& set) {
   }
 }
 
-// The callback's next named (coloured) channel from `from` on, moving `from`
-// there; false past channel 511 or when the owner answers an index behind
-// the one asked for.
-bool NextInfo(const SSelChanInfo& info, uint32_t& from, LStr& name, uint8_t* color) {
-  if (from > kSelMaxChannel) return false;
-  uint32_t index = from;
-  if (!info.fn(info.context, kSelInfoGet, index, name, color)) return false;
-  if (index < from || index > kSelMaxChannel) return false;
-  from = index;
-  return true;
-}
-
 }  // namespace
 
 const LRecSchema& SelSetSchema() {
@@ -111,6 +99,15 @@ void SSelChanInfo::SetColor(uint32_t index, uint8_t color) const {
   if (!fn || index > kSelMaxChannel || color == 0) return;
   LStr unused;
   fn(context, kSelInfoSet, index, unused, &color);
+}
+
+bool SSelChanInfo::Next(uint32_t& from, LStr& name, uint8_t* color) const {
+  if (!fn || from > kSelMaxChannel) return false;
+  uint32_t index = from;
+  if (!fn(context, kSelInfoGet, index, name, color)) return false;
+  if (index < from || index > kSelMaxChannel) return false;
+  from = index;
+  return true;
 }
 
 void SSelChanInfo::ClearAll() const {
@@ -258,7 +255,7 @@ void CSelSetList::WriteChunks(LChunkWriter& parent, const SSelChanInfo& info) co
   {
     LChunkWriter names(parent, kTagNames);
     LStr name;
-    for (uint32_t from = 0; NextInfo(info, from, name, nullptr); ++from) {
+    for (uint32_t from = 0; info.Next(from, name, nullptr); ++from) {
       names.PutU16(static_cast<uint16_t>(from));
       names.PutText(name.View());
     }
@@ -266,7 +263,7 @@ void CSelSetList::WriteChunks(LChunkWriter& parent, const SSelChanInfo& info) co
   LChunkWriter colors(parent, kTagColors);
   LStr unused;
   uint8_t color = 0;
-  for (uint32_t from = 0; NextInfo(info, from, unused, &color); ++from) {
+  for (uint32_t from = 0; info.Next(from, unused, &color); ++from) {
     colors.PutU16(static_cast<uint16_t>(from));
     colors.PutU8(color);
   }

@@ -68,6 +68,10 @@ struct SSelChanInfo {
   CSelChanInfoFn fn = nullptr;
 
   explicit operator bool() const noexcept { return fn != nullptr; }
+  // The next named channel (color null) or coloured channel from `from` on:
+  // moves `from` there and answers true; false past channel 511, when there
+  // is none, or when the owner answers an index behind the one asked for.
+  bool Next(uint32_t& from, LStr& name, uint8_t* color) const;
   // Sets one name or colour unless the index lies past channel 511.
   void SetName(uint32_t index, const LStr& name) const;
   void SetColor(uint32_t index, uint8_t color) const;

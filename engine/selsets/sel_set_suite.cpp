@@ -300,23 +300,17 @@ void CPlomSelSetSuit::WriteKeys(LPrefNode& node) {
   std::vector<uint8_t> colors;
   LStr name;
   uint8_t color = 0;
-  for (uint32_t from = 0; from <= kSelMaxChannel; ++from) {
-    uint32_t index = from;
-    if (!m_info.fn(m_info.context, kSelInfoGet, index, name, nullptr) || index < from || index > kSelMaxChannel) break;
-    names.push_back(static_cast<uint8_t>(index >> 8));
-    names.push_back(static_cast<uint8_t>(index));
+  for (uint32_t from = 0; m_info.Next(from, name, nullptr); ++from) {
+    names.push_back(static_cast<uint8_t>(from >> 8));
+    names.push_back(static_cast<uint8_t>(from));
     const std::string_view text = name.View().substr(0, name.View().find('\0'));
     names.insert(names.end(), text.begin(), text.end());
     names.push_back(0);
-    from = index;
   }
-  for (uint32_t from = 0; from <= kSelMaxChannel; ++from) {
-    uint32_t index = from;
-    if (!m_info.fn(m_info.context, kSelInfoGet, index, name, &color) || index < from || index > kSelMaxChannel) break;
-    colors.push_back(static_cast<uint8_t>(index >> 8));
-    colors.push_back(static_cast<uint8_t>(index));
+  for (uint32_t from = 0; m_info.Next(from, name, &color); ++from) {
+    colors.push_back(static_cast<uint8_t>(from >> 8));
+    colors.push_back(static_cast<uint8_t>(from));
     colors.push_back(color);
-    from = index;
   }
   node.PutBlob(kNamesKey, names);
   node.PutBlob(kColorsKey, colors);

@@ -12,6 +12,7 @@
 #include "foundation/files/stream.h"
 #include "foundation/records/chunk_dump.h"
 #include "foundation/records/chunk_format.h"
+#include "tests/support/chunk_support.h"
 
 namespace {
 
@@ -97,33 +98,12 @@ TEST(SceneChunks, GoldenDocumentReadsAndWritesBackByteForByte) {
 }
 
 TEST(SceneChunks, IndependentDumperAndOurOutlineShowTheSameTagTree) {
-  const std::string command = "/usr/bin/python3 " + SourcePath("tests/support/chunk_dump.py") + " " +
-                              SourcePath(kGolden);
-  FILE* pipe = popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  std::string theirs;
-  char line[256];
-  while (fgets(line, sizeof line, pipe)) theirs += line;
-  ASSERT_EQ(pclose(pipe), 0);
-
+  const std::string theirs = chunk_test::ScriptOutline(SourcePath(kGolden));
+  ASSERT_FALSE(theirs.empty());
   std::string ours;
   DumpChunks(ReadFile(SourcePath(kGolden)), ours);
-  // Compare indentation and tag per line.
-  auto tags = [](const std::string& text) {
-    std::vector<std::string> out;
-    size_t at = 0;
-    while (at < text.size()) {
-      size_t end = text.find('\n', at);
-      if (end == std::string::npos) end = text.size();
-      const std::string l = text.substr(at, end - at);
-      const size_t indent = l.find_first_not_of(' ');
-      if (indent != std::string::npos) out.push_back(l.substr(0, indent + 4));
-      at = end + 1;
-    }
-    return out;
-  };
-  EXPECT_EQ(tags(ours), tags(theirs));
-  EXPECT_EQ(tags(theirs).size(), 12u);
+  EXPECT_EQ(chunk_test::OutlineTags(ours), chunk_test::OutlineTags(theirs));
+  EXPECT_EQ(chunk_test::OutlineTags(theirs).size(), 12u);
 }
 
 TEST(SceneChunks, LegacyOneFloatParmAndOnlyTheFirstList) {

@@ -13,6 +13,7 @@
 #include "foundation/files/stream.h"
 #include "foundation/records/chunk_dump.h"
 #include "foundation/records/chunk_format.h"
+#include "tests/support/chunk_support.h"
 #include "tests/support/rec_support.h"
 #include "tests/support/sel_owner_support.h"
 
@@ -229,32 +230,12 @@ TEST_F(SelSetListTest, SingleSetChunkRoundTripsAndRefusesOtherChunks) {
 TEST_F(SelSetListTest, IndependentDumperAndOurOutlineShowTheSameTagTree) {
   for (const char* golden : {kThreeSets, kOutOfRange}) {
     SCOPED_TRACE(golden);
-    const std::string command =
-        "/usr/bin/python3 " + SourcePath("tests/support/chunk_dump.py") + " " + SourcePath(golden);
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string theirs;
-    char line[256];
-    while (fgets(line, sizeof line, pipe)) theirs += line;
-    ASSERT_EQ(pclose(pipe), 0);
+    const std::string theirs = chunk_test::ScriptOutline(SourcePath(golden));
+    ASSERT_FALSE(theirs.empty());
     std::string ours;
     DumpChunks(ReadFile(golden), ours);
-    // Both start every line with the indented tag; compare those.
-    auto tags = [](const std::string& text) {
-      std::vector<std::string> out;
-      size_t at = 0;
-      while (at < text.size()) {
-        size_t end = text.find('\n', at);
-        if (end == std::string::npos) end = text.size();
-        const std::string l = text.substr(at, end - at);
-        const size_t indent = l.find_first_not_of(' ');
-        if (indent != std::string::npos) out.push_back(l.substr(0, indent + 4));
-        at = end + 1;
-      }
-      return out;
-    };
-    EXPECT_EQ(tags(ours), tags(theirs));
-    EXPECT_EQ(theirs.substr(0, theirs.find('\n')).substr(0, 5), "ZOZO ");
+    EXPECT_EQ(chunk_test::OutlineTags(ours), chunk_test::OutlineTags(theirs));
+    EXPECT_EQ(theirs.substr(0, 5), "ZOZO ");
     EXPECT_NE(theirs.find("[SELS]\n  LIST"), std::string::npos);
   }
 }

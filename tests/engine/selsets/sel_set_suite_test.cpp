@@ -176,6 +176,35 @@ TEST_F(SelSetSuiteTest, DeleteIsOfferedOnlyWhileTheListHasTheFocusAndRemovesTheS
   EXPECT_EQ(Suite().List().Rows(), 0);
 }
 
+TEST_F(SelSetSuiteTest, ADropInsertsAtItsGapAndAMoveTakesTheSourceOut) {
+  for (const char* name : {"A", "B", "C", "D"}) AddSet(name, Channels({1}));
+  CSelSetListPane& list = Suite().List();
+  const auto names = [this] {
+    std::string all;
+    for (int32_t i = 0; i < Suite().Sets().Count(); ++i) all += Suite().Sets().GetName(i).View();
+    return all;
+  };
+  const CSelSetRec dropped{"X", {0x82}};
+  EXPECT_TRUE(list.DropSet(dropped.WriteBytes(), 1, -1));
+  EXPECT_EQ(names(), "AXBCD");
+  EXPECT_EQ(list.Selection(), Rows({1}));
+  // Row 0 dragged to the gap before row 3, and row 4 to the top.
+  CSelSetRec first;
+  ASSERT_TRUE(Suite().Sets().GetSet(0, first));
+  EXPECT_TRUE(list.DropSet(first.WriteBytes(), 3, 0));
+  EXPECT_EQ(names(), "XBACD");
+  EXPECT_EQ(list.Selection(), Rows({2}));
+  CSelSetRec last;
+  ASSERT_TRUE(Suite().Sets().GetSet(4, last));
+  EXPECT_TRUE(list.DropSet(last.WriteBytes(), 0, 4));
+  EXPECT_EQ(names(), "DXBAC");
+  EXPECT_EQ(list.Rows(), 5);
+  // Bytes that are no set change nothing.
+  const uint8_t junk[] = {'Z', 'O', 'Z', 'O', 0, 0, 0, 4, 'S', 'E', 'L', 'S'};
+  EXPECT_FALSE(list.DropSet(junk, 0, -1));
+  EXPECT_EQ(names(), "DXBAC");
+}
+
 // Shows `value` in the field and commits it, as a typed entry would.
 void Commit(CSelRepeatDlg& dialog, SSelRepeat::Field field, int32_t value) {
   CNumVol& pane = dialog.FieldPane(field);
