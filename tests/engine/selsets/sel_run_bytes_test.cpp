@@ -41,6 +41,11 @@ TEST(SelRunBytes, DecodingKeepsToTheFrame) {
   // 6 after them start past the frame.
   const std::vector<uint8_t> past = {0x7F, 0x7F, 0x7F, 0x7D, 0x83, 0x85};
   EXPECT_EQ(SelChannelList(DecodeSelRunBytes(past)), (std::vector<int32_t>{510, 511}));
+  // A run that starts past the frame adds nothing, after a gap or not.
+  const std::vector<uint8_t> beyond = {0x7F, 0x7F, 0x7F, 0x7F, 0x80, 0x00, 0x80};
+  EXPECT_TRUE(DecodeSelRunBytes(beyond).IsNull());
+  const std::vector<uint8_t> all_then_more = {0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x80};
+  EXPECT_TRUE(DecodeSelRunBytes(all_then_more) == SelChannelRange(0, 512));
   // Thousands of bytes after the frame ends are not even looked at.
   std::vector<uint8_t> flood(100000, 0xFF);
   EXPECT_TRUE(DecodeSelRunBytes(flood) == SelChannelRange(0, 512));

@@ -455,6 +455,18 @@ TEST_F(SelSetSuiteTest, DocumentPartReadsAndWritesBackByteForByte) {
   }
   const std::vector<uint8_t> written(buffer.Data() + 8, buffer.Data() + length);
   EXPECT_EQ(written, golden);
+
+  // A 'DMUI' of three values leaves the window where it is.
+  const std::vector<uint8_t> short_ui = chunk_test::InParentChunk(std::vector<uint8_t>{
+      'D', 'M', 'U', 'I', 0, 0, 0, 6,  //
+      0xFF, 0x9C,                      // left -100
+      0xFF, 0x9C,                      // top -100
+      0x00, 0x32,                      // right 50; no bottom
+  });
+  LMemStrm in(short_ui);
+  LChunkReader parent(in);
+  Suite().ReadChunk(parent);
+  EXPECT_EQ(Suite().Window().WindowContentRect(), (CLRect{100, 120, 240, 300}));
 }
 
 }  // namespace
