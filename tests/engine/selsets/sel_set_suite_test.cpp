@@ -286,6 +286,17 @@ TEST_F(SelSetSuiteTest, SaveAndLoadGoThroughThePanelsAndAFileThatIsNoSetFileChan
   ASSERT_EQ(other.suite.Sets().Count(), 1);
   EXPECT_EQ(other.channels.names[0].View(), "Key");
   EXPECT_EQ(other.suite.File().Location().View(), tree.Location("one.sel").View());
+
+  // A file that cannot be read says so and is not remembered.
+  std::vector<std::string> messages;
+  other.on_modal = [&messages](LModalDialog& dialog, int) {
+    if (auto* box = dynamic_cast<CSimpleMessageDialog*>(&dialog)) messages.push_back(box->Message());
+    LMessage(LDialog_Default, &dialog, &dialog).Send();
+  };
+  EXPECT_FALSE(other.suite.ReadSetFile(tree.Location("gone.sel"), true));
+  EXPECT_EQ(messages.size(), 1u);
+  EXPECT_EQ(other.suite.Sets().Count(), 1);
+  EXPECT_EQ(other.suite.File().Location().View(), tree.Location("one.sel").View());
 }
 
 TEST_F(SelSetSuiteTest, AFailedSaveKeepsTheOldFileAndSaysSo) {
