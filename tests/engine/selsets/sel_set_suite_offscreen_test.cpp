@@ -22,6 +22,7 @@
 #include "platform/qt/desktop_qt.h"
 #include "platform/qt/drag_drop_qt.h"
 #include "tests/support/layout_support.h"
+#include "tests/support/offscreen/drag_events.h"
 #include "tests/support/offscreen/selsets_scene.h"
 #include "tests/support/sel_owner_support.h"
 
@@ -45,16 +46,6 @@ std::vector<uint8_t> MimeBytes(const LHandle<LScrapData>& scrap, QString& format
   return {data.begin(), data.end()};
 }
 
-void DropOnto(QWidget* widget, QPoint at, const QMimeData& mime) {
-  const QPoint point = at + platform::qt::ContentOffsetOf(widget);
-  const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
-  QDragEnterEvent enter(point, actions, &mime, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(widget, &enter);
-  QDragMoveEvent move(point, actions, &mime, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(widget, &move);
-  QDropEvent drop(QPointF(point), actions, &mime, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(widget, &drop);
-}
 
 class SelSetWindowQt : public testing::Test {
  protected:
@@ -110,7 +101,7 @@ TEST_F(SelSetWindowQt, ASetDraggedToAnotherOwnersListIsCopiedThere) {
   mime.setData(format, QByteArray(reinterpret_cast<const char*>(data.data()), static_cast<int>(data.size())));
   CSelSetListPane& list = target.suite.List();
   const CLPoint corner = list.OriginIn(nullptr);
-  DropOnto(WidgetOf(target.suite.Window()), QPoint(corner.x + 10, corner.y + list.CellHeight() * 2), mime);
+  drag_events::DragOnto(WidgetOf(target.suite.Window()), QPoint(corner.x + 10, corner.y + list.CellHeight() * 2), mime);
   QApplication::processEvents();
   ASSERT_EQ(target.suite.Sets().Count(), 2);
   EXPECT_EQ(target.suite.Sets().GetName(1).View(), "Front wash");
@@ -120,7 +111,7 @@ TEST_F(SelSetWindowQt, ASetDraggedToAnotherOwnersListIsCopiedThere) {
   // Bytes that are no set change nothing.
   QMimeData junk;
   junk.setData(format, QByteArray("\0\0\0\1\0\0\0\4ZOZO", 12));
-  DropOnto(WidgetOf(target.suite.Window()), QPoint(20, 5), junk);
+  drag_events::DragOnto(WidgetOf(target.suite.Window()), QPoint(20, 5), junk);
   EXPECT_EQ(target.suite.Sets().Count(), 2);
 }
 
