@@ -65,7 +65,32 @@ bool CSerialEnum::Next() noexcept {
   return true;
 }
 
-std::unique_ptr<CSerialEnum> NewSerialPortEnum() { return std::make_unique<CSerialEnum>(); }
+namespace {
+
+struct SRoots {
+  std::string sysfs = CSerialEnum::kSysfsTtyRoot;
+  std::string device = CSerialEnum::kDeviceRoot;
+};
+
+SRoots& Roots() {
+  static SRoots roots;
+  return roots;
+}
+
+}  // namespace
+
+void SetSerialRootsForTesting(std::string_view sysfs_root, std::string_view device_root) {
+  Roots().sysfs = sysfs_root.empty() ? CSerialEnum::kSysfsTtyRoot : std::string(sysfs_root);
+  Roots().device = device_root.empty() ? CSerialEnum::kDeviceRoot : std::string(device_root);
+}
+
+std::unique_ptr<CSerialEnum> NewSerialPortEnum() {
+  return std::make_unique<CSerialEnum>(Roots().sysfs, Roots().device);
+}
+
+bool FindSerialDevice(std::string_view name, std::string* path) {
+  return FindSerialDevice(name, path, Roots().sysfs, Roots().device);
+}
 
 bool FindSerialDevice(std::string_view name, std::string* path, std::string_view sysfs_root,
                       std::string_view device_root) {

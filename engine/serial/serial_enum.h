@@ -37,11 +37,19 @@ class CSerialEnum {
   size_t m_cursor = static_cast<size_t>(-1);
 };
 
-// A new enumerator over the system's serial ports; the caller owns it.
+// A new enumerator over the system's serial ports (or the test roots); the
+// caller owns it.
 std::unique_ptr<CSerialEnum> NewSerialPortEnum();
 
-// The device path of the port with that tty name, looked up in the list (or
-// in the given roots); false when the port is not there.
-bool FindSerialDevice(std::string_view name, std::string* path,
-                      std::string_view sysfs_root = CSerialEnum::kSysfsTtyRoot,
-                      std::string_view device_root = CSerialEnum::kDeviceRoot);
+// The device path of the port with that tty name, looked up in the system's
+// list (or the test roots); false when the port is not there.
+bool FindSerialDevice(std::string_view name, std::string* path);
+// The same in the given roots.
+bool FindSerialDevice(std::string_view name, std::string* path, std::string_view sysfs_root,
+                      std::string_view device_root);
+
+// Tests: the roots that NewSerialPortEnum and the one-root FindSerialDevice
+// (so CSerialPort's lookup by name) use from now on, so that a fake sysfs
+// tree lists pseudo-terminals as ports; empty roots go back to the system's.
+// Main thread, before any port is opened.
+void SetSerialRootsForTesting(std::string_view sysfs_root, std::string_view device_root);

@@ -68,6 +68,19 @@ TEST(SerialEnum, ListsPortsWithADeviceAndSkipsPlaceholders) {
   EXPECT_FALSE(FindSerialDevice("ttyS1", &path, sysfs.Tty().string(), "/dev"));
 }
 
+TEST(SerialEnum, TestRootsReachTheListAndTheLookupByName) {
+  FakeSysfs sysfs;
+  sysfs.AddPort("qvA", "usb-serial");
+  SetSerialRootsForTesting(sysfs.Tty().string(), "/tmp/ptys");
+  std::unique_ptr<CSerialEnum> ports = NewSerialPortEnum();
+  EXPECT_EQ(List(*ports), (std::vector<std::string>{"qvA /tmp/ptys/qvA"}));
+  std::string path;
+  EXPECT_TRUE(FindSerialDevice("qvA", &path));
+  EXPECT_EQ(path, "/tmp/ptys/qvA");
+  SetSerialRootsForTesting("", "");
+  EXPECT_FALSE(FindSerialDevice("qvA", &path));
+}
+
 TEST(SerialEnum, MachineWithoutPortsGivesAnEmptyList) {
   CSerialEnum none("/nonexistent/sys/class/tty");
   EXPECT_FALSE(none.Next());
