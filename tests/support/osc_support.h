@@ -1,5 +1,6 @@
 // OSC test helpers: a UDP port that sends only when the test says it is
-// ready and keeps every datagram it was handed, and an OSC sender over one.
+// ready and keeps every datagram it was handed, an OSC sender over one, and
+// a free port for a peer.
 // The test's thread only.
 #pragma once
 
@@ -50,6 +51,15 @@ class FakePort final : public CUDPPort {
   std::vector<std::vector<uint8_t>> sent;
   CNetAddr last_destination;
 };
+
+// A UDP port number that is free on this machine now (for a peer to listen on).
+inline uint16_t FreePort() {
+  CUdpRecvSock probe(nullptr, nullptr);
+  if (probe.Open(0, CNetAddr::Family::kIPv4, CUdpRecvSock::kNoScope, CUdpRecvSock::PortSharing::kExclusive) != 0) {
+    return 0;
+  }
+  return probe.BoundPort();
+}
 
 // An OSC sender whose port is a FakePort.
 struct FakeSender {

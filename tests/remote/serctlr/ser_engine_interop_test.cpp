@@ -1,0 +1,124 @@
+// test-labels: slow;interop
+// The serial controller engine against real peers, in real time: a reader
+// on the far side of socat's pty pair sees a scene's exact bytes and the
+// pause after each line (a lower bound only: these machines lose the CPU for
+// tens of milliseconds), and oscdump shows the OSC lines as messages.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "foundation/threads/run_loop_thread.h"
+#include "remote/osc/osc_sender.h"
+#include "remote/serctlr/ser_engine.h"
+#include "remote/serctlr/ser_port_reg.h"
+#include "remote/serctlr/ser_scene_doc.h"
+#include "tests/support/child_support.h"
+#include "tests/support/module_support.h"
+#include "tests/support/osc_support.h"
+#include "tests/support/serctlr_support.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Arrival {
+  char byte;
+  Clock::time_point at;
+};
+
+std::string Shown(const std::vector<Arrival>& got) {
+  std::string text;
+  for (const Arrival& a : got) {
+    if (!text.empty()) text += ' ';
+    text += a.byte == '\r' ? "\\r" : a.byte == '\n' ? "\\n" : std::string(1, a.byte);
+  }
+  return text;
+}
+
+// Runs the main thread's share (events from the worker, due timers) while
+// `done` is false, for at most `seconds`.
+template <class Done>
+void Pump(LRunLoopThread& worker, Done done, int seconds = 10) {
+  const auto deadline = Clock::now() + std::chrono::seconds(seconds);
+  while (!done() && Clock::now() < deadline) {
+    worker.DeliverEvents();
+    module_test::RunDueTimers();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+CSerScene SceneOf(const char* command, float hold) {
+  CSerScene scene;
+  scene.command = LStr(command);
+  scene.hold = hold;
+  return scene;
+}
+
+TEST(SerEngineInterop, AReaderOnThePtyPairGetsTheBytesAndThePause) {
+  if (!serctlr_test::HaveSocat()) GTEST_SKIP() << "socat is not installed";
+  serctlr_test::SocatLine line;
+  ASSERT_TRUE(line.Start());
+  CSerPortReg::Shared() = CSerPortReg();
+  *CSerPortReg::Shared().At(static_cast<uint32_t>(CSerPortReg::Shared().Add())) =
+      CSerPortEntry{LStr("Beamer"), LStr("qvA"), 9600};
+  LRunLoopThread worker;
+  LHandler window;
+  CSerScnDoc doc;
+  CSerEngine engine(&window, &worker, doc, nullptr);
+  doc.SetEol(kSerEolCrLf);
+  doc.SetScene(static_cast<uint32_t>(doc.InsertNew(0)), SceneOf("AB\r\nC", 0.5f));
+  doc.SetPort("Beamer");
+  ASSERT_EQ(engine.GetStatus(), 1u);
+  const int far = open(line.Far().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(far, 0);
+
+  std::vector<Arrival> got;
+  engine.Enqueue(0);
+  Pump(worker, [&] {
+    char buffer[64];
+    const ssize_t n = read(far, buffer, sizeof buffer);
+    for (ssize_t i = 0; i < n; ++i) got.push_back({buffer[i], Clock::now()});
+    return got.size() >= 7 && engine.IsIdle();
+  });
+  close(far);
+  ASSERT_EQ(got.size(), 7u) << Shown(got);
+  const auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(got[4].at - got[3].at).count();
+  std::printf("reader on qvB got: %s\ngap after the first CR LF: %lld ms (at least 505)\n", Shown(got).c_str(),
+              static_cast<long long>(gap));
+  EXPECT_EQ(Shown(got), "A B \\r \\n C \\r \\n");
+  EXPECT_GE(gap, 505);
+  doc.SetPort("");
+  CSerPortReg::Shared() = CSerPortReg();
+}
+
+TEST(SerEngineInterop, OscdumpShowsTheOscLines) {
+  const uint16_t dump_port = osc_test::FreePort();
+  ASSERT_NE(dump_port, 0);
+  child_test::Child dump("exec stdbuf -oL oscdump -L " + std::to_string(dump_port));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // oscdump binds its port
+  LRunLoopThread worker;
+  COSCSender_UDP sender(nullptr, &worker);
+  ASSERT_EQ(sender.Open(), 0);
+  LHandler window;
+  CSerScnDoc doc;
+  CSerEngine engine(&window, &worker, doc, &sender);
+  engine.SetOscPort(dump_port);
+  doc.SetScene(static_cast<uint32_t>(doc.InsertNew(0)),
+               SceneOf("/light/1,if,3,0.5\n/say,,\"big, hall\",2", 0.05f));
+  doc.SetPort("OSC");
+  engine.Enqueue(0);
+  Pump(worker, [&] { return engine.IsIdle(); });
+  const std::string first = dump.Line();
+  const std::string second = dump.Line();
+  std::printf("oscdump: %s\noscdump: %s\n", first.c_str(), second.c_str());
+  EXPECT_NE(first.find("/light/1 if 3 0.500000"), std::string::npos) << first;
+  EXPECT_NE(second.find("/say si \"big, hall\" 2"), std::string::npos) << second;
+}
+
+}  // namespace
