@@ -9,6 +9,7 @@
 #include "remote/peernet/peer_net_win.h"
 #include "remote/rdm/rdm_view_win.h"
 #include "remote/sacn/sacn_win.h"
+#include "remote/serctlr/ser_ctlr_win.h"
 
 void RegisterRemoteModules() {
   RegisterNetModuleSchemas();
@@ -18,6 +19,8 @@ void RegisterRemoteModules() {
   RegisterModuleGroup("artnet", &CArtNetWin::SaveLastSettings, &CArtNetWin::LoadLastSettings);
   RegisterModuleKind(CSacnWin::kKind, &CSacnWin::Make);
   RegisterModuleGroup("sacn", &CSacnWin::SaveLastSettings, &CSacnWin::LoadLastSettings);
+  RegisterModuleKind(CSerCtlrWin::kKind, &CSerCtlrWin::Make);
+  RegisterModuleGroup("serctlr", &CSerCtlrWin::SaveLastSettings, &CSerCtlrWin::LoadLastSettings);
   MidiMappingSchema();
   MidiMapSetSchema();
   RegisterModuleKind(CMidiWin::kKind, &CMidiWin::Make);

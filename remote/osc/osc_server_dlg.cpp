@@ -13,14 +13,14 @@ constexpr uint32_t kPortLabel = 3;
 
 }  // namespace
 
-COscServerDlg::COscServerDlg(LHandler* owner, LPane* parent)
+COscServerDlg::COscServerDlg(LHandler* owner, LPane* parent, const char* resource)
     : LModalDialog(owner, parent, LWindowSpec(LWindowSpec::kDialog, LWindowStyle(kDialogStyle))),
       m_ok(this),
       m_cancel(this),
       m_label(this, this),
       m_port(this, this, 0, 0) {
-  m_texts.Open(LResKey(kOscServerDlgName), nullptr, kResTypeStrings);
-  m_layout.Open(LResKey(kOscServerDlgName), nullptr, kResTypeLayout);
+  m_texts.Open(LResKey(resource), nullptr, kResTypeStrings);
+  m_layout.Open(LResKey(resource), nullptr, kResTypeLayout);
   SetTitle(m_texts.GetString(0).View());
   m_ok.SetTitle(m_texts.GetString(kOkTitle).View());
   m_cancel.SetTitle(m_texts.GetString(kCancelTitle).View());

@@ -24,7 +24,9 @@ class COscServerDlg : public LModalDialog {
   static constexpr uint32_t kMinPort = 1024;
   static constexpr uint32_t kMaxPort = 65535;
 
-  COscServerDlg(LHandler* owner, LPane* parent);
+  // `resource` names its texts and layout: the OSC input's by default, the
+  // serial controller's OSC port dialog ("OSCPORTDLG") the same way.
+  COscServerDlg(LHandler* owner, LPane* parent, const char* resource = kOscServerDlgName);
   ~COscServerDlg() override;
 
   void SetPort(uint32_t port);

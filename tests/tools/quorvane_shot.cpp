@@ -68,9 +68,13 @@
 //   peernet, rdmview
 //               a Network module window connected to another, or the RDM
 //               view after a capture (tests/support/offscreen/peer_scene.h;
+//               --kind and --size are ignored)
 //   selsets     a channel owner's selection-set window with three sets, the
 //               second selected (tests/support/offscreen/selsets_scene.h;
 //               --kind and --size are ignored)
+//   serctlr     a Serial controller window with three scenes on the OSC
+//               output, the second running (tests/support/offscreen/
+//               serctlr_scene.h; --kind and --size are ignored)
 // The dialog scenes (message to about, sigparam) take their texts from the
 // application's resources, their layouts size them, and --kind and --size
 // are ignored.
@@ -124,6 +128,7 @@
 #include "tests/support/offscreen/osc_scene.h"
 #include "tests/support/offscreen/peer_scene.h"
 #include "tests/support/offscreen/selsets_scene.h"
+#include "tests/support/offscreen/serctlr_scene.h"
 #include "tests/support/offscreen/simple_panes_scene.h"
 #include "ui/controls/popup_list.h"
 #include "ui/controls/progress_bar.h"
@@ -527,8 +532,8 @@ int main(int argc, char** argv) {
       scene != "monitor" && scene != "siginfo" && scene != "viewprefs" && scene != "flowchart" &&
       scene != "monitordetail" && !IsDialogScene(scene) && !level_modules_scene::IsScene(scene) &&
       !osc_scene::IsScene(scene) && !midi_scene::IsScene(scene) &&
-      !peer_scene::IsScene(scene) &&
-      !selsets_scene::IsScene(scene)) {
+      !peer_scene::IsScene(scene) && !selsets_scene::IsScene(scene) &&
+      !serctlr_scene::IsScene(scene)) {
     return Usage();
   }
 
@@ -550,6 +555,7 @@ int main(int argc, char** argv) {
     auto owner = selsets_scene::Build(nullptr);
     return window_grab::Save(window_grab::Grab(owner->suite.Window()), out);
   }
+  if (serctlr_scene::IsScene(scene)) return serctlr_scene::Grab(out);
   if (scene == "siginfo") return SigInfoScene(out);
   if (scene == "flowchart") return FlowChartScene(out);
   SceneOwner owner;

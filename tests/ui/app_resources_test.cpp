@@ -51,6 +51,11 @@ const LayoutNames kLayoutNames[] = {
     {"QVDELAYWIN", 3, {}},
     {"QVOSCWIN", 3, {}},
     {"OSCSVRDLG", 3, {}},
+    {"OSCPORTDLG", 3, {}},
+    {"SERCTLRWIN", 3, {}, true},
+    {"SERCTLRCELL", 3, {"grip", "namer"}, true},
+    {"SERPORTDLG", 3, {}, true},
+    {"SERPORTCELL", 3, {}, true},
     {"QVMIDIWIN", 3, {}, true},
     {"QVMIDILIST", 3, {}, true},
     {"QVMIDICELL", 3, {}, true},
@@ -103,6 +108,13 @@ const StringListNames kStringLists[] = {
     {"QVOSCWIN", 13},
     {"QVOSCSTAT", 4},
     {"OSCSVRDLG", 4},
+    {"OSCPORTDLG", 4},
+    {"SERCTLRWIN", 14},
+    {"SERCTLRSTAT", 7},
+    {"SERCTLRFFLT", 1},
+    {"SERCTLRFFMT", 1},
+    {"SERPORTDLG", 8},
+    {"SERPORTCELL", 1},
     {"QVMIDIWIN", 22, 1u << 13 | 1u << 16 | 1u << 17},  // no open result 0, and two results unused
     {"QVMIDILIST", 6},
     {"QVMIDIFFLT", 1},
@@ -156,13 +168,13 @@ const StringListNames kStringLists[] = {
 
 // The menu bars ('BNMT') the code builds, and the menus ('UNMT') it looks up
 // by name in the application's bar.
-const char* const kMenuBarNames[] = {"APP", "FLOW", "MONITOR", "QVMIDIWIN", "QVNETWIN", "ARTNET", "SACN"};
+const char* const kMenuBarNames[] = {"APP", "FLOW", "MONITOR", "QVMIDIWIN", "QVNETWIN", "ARTNET", "SACN", "SERCTLR"};
 const char* const kMenuNames[] = {"APPMENU", "FILE",      "EDIT",           "WINDOW",   "HELP",  "FLOW",
                                   "MONITOR", "ADDMOD",    "PLUGIN",         "USEREQ",   "QVMIDIWIN",
                                   "QVMIDIMODEMENU", "QVNETCMD", "ARTNET",   "SACN",     "NETW",  "QVARTNETSRC",
-                                  "SELSETS"};
+                                  "SELSETS", "SERCTLR", "SERPORT", "SERNL"};
 // The menus the code fills at run time: they may hold no item of their own.
-const char* const kFilledMenuNames[] = {"PLUGIN", "USEREQ"};
+const char* const kFilledMenuNames[] = {"PLUGIN", "USEREQ", "SERPORT"};
 
 // Each 'TPNG' picture the code loads by name.
 std::vector<std::string> PictureNames() {

@@ -1,0 +1,271 @@
+#include "remote/serctlr/ser_scene_list.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "engine/cuesheet/cue_sheet_op.h"
+#include "foundation/files/stream.h"
+#include "foundation/graphics/color_cache.h"
+#include "foundation/records/chunk_payload.h"
+#include "foundation/res/str_list_res.h"
+#include "foundation/runtime/mouse_state.h"
+#include "foundation/runtime/scrap.h"
+#include "remote/serctlr/ser_scene_doc.h"
+#include "ui/draw/draw_context.h"
+#include "ui/draw/font.h"
+#include "ui/layout/layout_script.h"
+#include "ui/menus/menu.h"
+#include "ui/menus/menu_bar.h"
+
+namespace {
+
+constexpr char kCellLayout[] = "SERCTLRCELL";
+constexpr char kSceneTypeText[] = "SCSN";
+constexpr uint32_t kEditMultiLine = 1;
+constexpr uint32_t kHoldPrecision = 1;  // tenths of a second
+constexpr float kMaxHold = 3.0f;
+constexpr float kHoldStep = 0.1f;
+
+std::vector<uint8_t> SceneBytes(const CSerScene& scene) {
+  LGrowBuffer<uint8_t> buffer;
+  LMemStrm stream(buffer);
+  CSerScnDoc::WriteScene(stream, scene);
+  return {buffer.Data(), buffer.Data() + stream.Length()};
+}
+
+}  // namespace
+
+CSerCtlrCell::CSerCtlrCell(CCellListPane* list)
+    : CCellFrame(list),
+      m_name(this, this),
+      m_command(this, this, kEditMultiLine),
+      m_hold(this, this, kHoldPrecision, 0),
+      m_link(this),
+      m_separator(this) {
+  m_command.SetTextStyle(LFont(platform::FontKind::kUser));
+  m_hold.SetRange(0.0f, kMaxHold, kHoldStep);
+  LStrListResRef layout;
+  layout.Open(kCellLayout, nullptr, kResTypeLayout);
+  SetLayout(layout, LLayoutMode::kLive);
+}
+
+CSerCtlrCell::~CSerCtlrCell() = default;
+
+void CSerCtlrCell::SetEngineVars(LLayoutScript& engine) {
+  CCellFrame::SetEngineVars(engine);
+  engine.SetVar("grip", CPlomSerCtlrScnList::kGripWidth);
+  engine.SetVar("namer", m_name_right);
+}
+
+CPlomSerCtlrScnList::CPlomSerCtlrScnList(LHandler* owner, LPane* parent, CSerScnDoc& doc)
+    : CCellListPane(owner, parent, LListSelTracker::kModeRange, true, false), m_doc(doc) {
+  SetBackColor(LColorSpec::FromIndex(1));
+  InsertColumns(0, 1);
+  if (m_doc.Count() > 0) InsertRows(0, static_cast<int32_t>(m_doc.Count()));
+  PrototypeCell();
+  m_doc.AddListener(this, &OnDocChange);
+}
+
+CPlomSerCtlrScnList::~CPlomSerCtlrScnList() { m_doc.RemoveListener(this, &OnDocChange); }
+
+void CPlomSerCtlrScnList::OnDocChange(void* context, uint32_t kind, uint32_t index) {
+  auto& self = *static_cast<CPlomSerCtlrScnList*>(context);
+  const auto row = static_cast<int32_t>(index);
+  switch (kind) {
+    case CSerScnDoc::kInserted:
+      self.ReleaseCells();
+      self.InsertRows(row, 1);
+      break;
+    case CSerScnDoc::kRemoved:
+      self.ReleaseCells();
+      if (row < self.Rows()) self.RemoveRows(row, 1);
+      break;
+    case CSerScnDoc::kChanged:
+      self.UpdateCell({0, row});
+      break;
+    default:
+      break;
+  }
+}
+
+void CPlomSerCtlrScnList::SetTarget(std::string_view target, uint32_t kind) {
+  m_target = target;
+  m_kind = kind;
+}
+
+void CPlomSerCtlrScnList::SetRunning(int32_t row) {
+  if (row == m_running) return;
+  const int32_t old = m_running;
+  m_running = row;
+  for (int32_t changed : {old, row}) {
+    if (changed >= 0 && changed < Rows()) InvalRegion(CLRegion::Create(CellRect({0, changed})));
+  }
+}
+
+void CPlomSerCtlrScnList::SetNameRight(int32_t right) {
+  m_name_right = std::max(right, 0);
+  ReleaseCells();
+  if (auto* prototype = static_cast<CSerCtlrCell*>(PrototypeCell())) prototype->SetNameRight(m_name_right);
+  UpdateAllCells();
+}
+
+int32_t CPlomSerCtlrScnList::SelectedRow() const {
+  const CLRegion& selection = Selection();
+  if (selection.IsNull()) return -1;
+  for (int32_t row = 0; row < Rows(); ++row) {
+    if (selection.Contains({0, row})) return row;
+  }
+  return -1;
+}
+
+void CPlomSerCtlrScnList::Copy() {
+  LHandle<LScrapData> scrap(new LScrapData(kSceneTypeText));
+  bool any = false;
+  for (int32_t row = 0; row < Rows(); ++row) {
+    if (!Selection().Contains({0, row})) continue;
+    const CSerScene* scene = m_doc.Scene(static_cast<uint32_t>(row));
+    if (!scene) continue;
+    AddScrapItem(*scrap, kSceneTypeText, kSerSceneType, SceneBytes(*scene), 0);
+    PutCueSheetOp(*scrap, "Serial", m_target, static_cast<int32_t>(m_kind), scene->name.View());
+    any = true;
+  }
+  if (any && LScrap::Current()) LScrap::Current()->Put(LHandle<LScrapProvider>(scrap.Get()));
+}
+
+uint32_t CPlomSerCtlrScnList::Paste() {
+  LScrap* scrap = LScrap::Current();
+  if (!scrap) return 0;
+  int32_t at = SelectedRow();
+  if (at < 0) at = Rows();
+  ClearSelection();
+  uint32_t pasted = 0;
+  for (size_t item = 0;; ++item) {
+    const std::optional<std::vector<uint8_t>> bytes = scrap->Read(kSceneTypeText, item);
+    if (!bytes) break;
+    CSerScene scene;
+    LMemStrm stream{std::span<const uint8_t>(*bytes)};
+    if (!CSerScnDoc::ReadScene(stream, scene)) break;
+    const int32_t row = m_doc.InsertNew(static_cast<uint32_t>(at));
+    if (row < 0) break;
+    m_doc.SetScene(static_cast<uint32_t>(row), scene);
+    AddToSelection({0, row});
+    at = row + 1;
+    ++pasted;
+  }
+  return pasted;
+}
+
+void CPlomSerCtlrScnList::DeleteSelected() {
+  for (int32_t row = Rows() - 1; row >= 0; --row) {
+    if (Selection().Contains({0, row})) m_doc.Remove(static_cast<uint32_t>(row));
+  }
+  ClearSelection();
+}
+
+void CPlomSerCtlrScnList::ReadyMenus(LMenuBar& bar) {
+  if (SelectedRow() >= 0) {
+    bar.EnableCommand(LStdCmd_Cut);
+    bar.EnableCommand(LStdCmd_Copy);
+    bar.EnableCommand(LStdCmd_Delete);
+  }
+  if (LScrap::Current() && LScrap::Current()->HasType(kSceneTypeText)) bar.EnableCommand(LStdCmd_Paste);
+}
+
+bool CPlomSerCtlrScnList::OnCellEdit(const LMessage& in) {
+  CLPoint position{-1, -1};
+  CCellFrame* frame = FindCellOf(in.Origin(), &position);
+  if (!frame || position.y < 0 || static_cast<uint32_t>(position.y) >= m_doc.Count()) return false;
+  auto& cell = static_cast<CSerCtlrCell&>(*frame);
+  const auto row = static_cast<uint32_t>(position.y);
+  if (in.Is(LEditText_Change) && in.Origin() == &cell.Name()) {
+    m_doc.SetName(row, cell.Name().GetText());
+  } else if (in.Is(LEditText_Change) && in.Origin() == &cell.Command()) {
+    m_doc.SetCommand(row, cell.Command().GetText());
+  } else if (in.Is(CNumVol_Fix) && in.Origin() == &cell.Hold()) {
+    const float hold = std::round(cell.Hold().GetValue() * 10.0f) / 10.0f;
+    CSerScnDoc::LastHold() = hold;
+    m_doc.SetHold(row, hold);
+  } else if (in.Is(LStdCheck_Change) && in.Origin() == &cell.Link()) {
+    m_doc.SetLink(row, cell.Link().IsChecked());
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool CPlomSerCtlrScnList::ClickGrip() {
+  const LMouseState* mouse = LMouseState::Instance();
+  if (!mouse) return false;
+  const LMousePoint where = mouse->Location();
+  const CLPoint point = GlobalToLocal({where.x, where.y});
+  const CLPoint cell = CellAt(point);
+  if (cell.x != 0 || cell.y < 0 || cell.y >= Rows() || !m_doc.Scene(static_cast<uint32_t>(cell.y))) return false;
+  if (point.x - CellRect(cell).left >= kGripWidth) return false;
+  SelectCell(cell);
+  LMessage(CPlomSerCtlrScnList_Select, this, Parent()).Send();
+  return true;
+}
+
+LMessage CPlomSerCtlrScnList::Handle(const LMessage& in) {
+  if (in.Is(LMouse_Click) && LMouseState::Instance() && in.Origin() == LMouseState::Instance() && ClickGrip()) {
+    return LMessage::Empty();
+  }
+  if ((in.Is(LEditText_Change) || in.Is(CNumVol_Fix) || in.Is(LStdCheck_Change)) && OnCellEdit(in)) {
+    return LMessage::Empty();
+  }
+  if (in.Is(LMenuBar_Ready)) {
+    if (auto* bar = dynamic_cast<LMenuBar*>(in.Origin())) ReadyMenus(*bar);
+    return CCellListPane::Handle(in);
+  }
+  if (in.Is(LMenuItem_Selected)) {
+    if (const auto* item = dynamic_cast<const LMenuItem*>(in.Origin())) {
+      if (item->HasCommand(LStdCmd_Copy) && SelectedRow() >= 0) return Copy(), LMessage::Empty();
+      if (item->HasCommand(LStdCmd_Cut) && SelectedRow() >= 0) {
+        Copy();
+        DeleteSelected();
+        return LMessage::Empty();
+      }
+      if (item->HasCommand(LStdCmd_Delete) && SelectedRow() >= 0) return DeleteSelected(), LMessage::Empty();
+      if (item->HasCommand(LStdCmd_Paste)) return Paste(), LMessage::Empty();
+    }
+  }
+  return CCellListPane::Handle(in);
+}
+
+void CPlomSerCtlrScnList::Draw(LDrawContext& context) {
+  CCellListPane::Draw(context);
+  if (m_running < 0 || m_running >= Rows()) return;
+  const CLRect cell = CellRect({0, m_running});
+  const LHandle<LColor> green = LColor::FromRGB(LRGB{0, 255, 0});
+  context.FillRect(CLRect{cell.left, cell.bottom - kRunningBarHeight, cell.right, cell.bottom}, green.Get(), 0);
+}
+
+std::unique_ptr<CCellFrame> CPlomSerCtlrScnList::CreateCell() {
+  auto cell = std::make_unique<CSerCtlrCell>(this);
+  cell->SetNameRight(m_name_right);
+  return cell;
+}
+
+bool CPlomSerCtlrScnList::LoadCell(CCellFrame& frame, CLPoint position) {
+  const CSerScene* scene = position.y >= 0 ? m_doc.Scene(static_cast<uint32_t>(position.y)) : nullptr;
+  if (!scene) return false;
+  auto& cell = static_cast<CSerCtlrCell&>(frame);
+  cell.Name().SetText(scene->name.View());
+  cell.Command().SetText(scene->command.View());
+  cell.Hold().SetValue(scene->hold);
+  cell.Link().SetChecked(scene->link);
+  return true;
+}
+
+int32_t CPlomSerCtlrScnList::CellSizePolicy(int32_t&, int32_t&) { return 1; }  // as wide as the list
+
+void CPlomSerCtlrScnList::FrameChanged(const CLRect& old_frame) {
+  CCellListPane::FrameChanged(old_frame);
+  FitWidth();
+}
+
+void CPlomSerCtlrScnList::FitWidth() {
+  const int32_t width = Frame().right - Frame().left;
+  if (width > 0 && width != CellWidth()) SetCellSize(width, CellHeight());
+}

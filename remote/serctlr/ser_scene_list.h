@@ -1,0 +1,102 @@
+// The serial controller's scene list: one row per scene of the document,
+// each a cell "SERCTLRCELL" with the scene's name, its command text (several
+// lines; Return and Tab are typed into it), its hold (0.0 to 3.0 s in steps
+// of 0.1) and its link box, and a grip at the left edge. Edits go straight
+// to the document; a hold typed in also becomes the application's last hold.
+// A plain click on the grip selects the row and runs the scene (the list
+// sends "CPlomSerCtlrScnList_Select" to its owner). The running row carries a
+// green bar, 2 pixels high, along its bottom edge.
+// Clipboard: each selected row as one 'SCSN' item (the scene chunk) and one
+// 'CSOP' item (a cue-sheet operation of the module with the scene's name);
+// Paste reads 'SCSN' items 0, 1, 2, ... until one is missing or is no
+// scene, and inserts them at the top selected row (at the end without a
+// selection). Cut and Delete remove the selected rows.
+// The list follows the document's notifications: 0 inserts a row, 1 removes
+// one, 2 loads that row again.
+// Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "foundation/text/lstr.h"
+#include "ui/controls/std_check.h"
+#include "ui/lists/cell_list.h"
+#include "ui/numeric/num_vol.h"
+#include "ui/panes/separator_pane.h"
+#include "ui/text/edit_text.h"
+
+class CSerScnDoc;
+class LMenuBar;
+
+QV_EVENT(CPlomSerCtlrScnList_Select);
+
+class CSerCtlrCell final : public CCellFrame {
+ public:
+  explicit CSerCtlrCell(CCellListPane* list);
+  ~CSerCtlrCell() override;
+
+  LEditText& Name() noexcept { return m_name; }
+  LEditText& Command() noexcept { return m_command; }
+  CNumVol& Hold() noexcept { return m_hold; }
+  LStdCheck& Link() noexcept { return m_link; }
+  // The right edge of the name column; 0 keeps the layout's own.
+  void SetNameRight(int32_t right) noexcept { m_name_right = right; }
+
+ protected:
+  void SetEngineVars(LLayoutScript& engine) override;
+
+ private:
+  LEditText m_name;
+  LEditText m_command;
+  CNumVol m_hold;
+  LStdCheck m_link;
+  CSeparatorPane m_separator;
+  int32_t m_name_right = 0;
+};
+
+class CPlomSerCtlrScnList final : public CCellListPane {
+ public:
+  static constexpr int32_t kGripWidth = 14;  // the strip at a row's left edge that runs the scene
+  static constexpr int32_t kRunningBarHeight = 2;
+
+  CPlomSerCtlrScnList(LHandler* owner, LPane* parent, CSerScnDoc& doc);
+  ~CPlomSerCtlrScnList() override;
+
+  // The cue-sheet target (the module's name) and kind for 'CSOP' items.
+  void SetTarget(std::string_view target, uint32_t kind);
+  void SetRunning(int32_t row);
+  int32_t Running() const noexcept { return m_running; }
+  void SetNameRight(int32_t right);
+  int32_t NameRight() const noexcept { return m_name_right; }
+  // The top selected row, -1 none.
+  int32_t SelectedRow() const;
+
+  // Clipboard commands (also reached through the menus).
+  void Copy();
+  // The number of scenes pasted.
+  uint32_t Paste();
+  void DeleteSelected();
+  void ReadyMenus(LMenuBar& bar);
+
+  LMessage Handle(const LMessage& in) override;
+  void Draw(LDrawContext& context) override;
+  std::unique_ptr<CCellFrame> CreateCell() override;
+  bool LoadCell(CCellFrame& frame, CLPoint position) override;
+  int32_t CellSizePolicy(int32_t& width, int32_t& height) override;
+  void FrameChanged(const CLRect& old_frame) override;
+
+ private:
+  static void OnDocChange(void* context, uint32_t kind, uint32_t index);
+  void FitWidth();
+  // A click on a row's grip selects it and runs it; true when it was one.
+  bool ClickGrip();
+  bool OnCellEdit(const LMessage& in);
+
+  CSerScnDoc& m_doc;
+  std::string m_target;
+  uint32_t m_kind = 0;
+  int32_t m_running = -1;
+  int32_t m_name_right = 0;
+};
