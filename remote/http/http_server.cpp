@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "foundation/res/res_chain.h"
+#include "foundation/res/str_list_res.h"
 #include "remote/http/build_info.h"
 
 CHttpServer::CHttpServer(LHandler* parent, LAsyncHost* host, CHttpSite& site)
@@ -103,6 +105,12 @@ void CHttpServer::Pump(Connection& connection) {
   const uint32_t now = m_host->Now();
   connection.engine.Run(now);
   if (connection.engine.TakeShutdown()) connection.port->ShutdownSend();
+  if (connection.refused && connection.engine.Lingering()) {
+    // A refused client is not read at all: it goes once its answer is out,
+    // so a crowd of refused ones never holds descriptors.
+    Kill(connection);
+    return;
+  }
   if (!connection.sending) {
     const std::span<const uint8_t> output = connection.engine.Output();
     if (!output.empty() && connection.port->CanSend()) {
@@ -195,7 +203,31 @@ LMessage CHttpServer::Handle(const LMessage& in) {
 
 // ---- CFormServer ------------------------------------------------------------
 
-CFormServer::CFormServer(LHandler* parent, LAsyncHost* host) : m_host(host), m_server(parent, host, *this) {}
+namespace {
+
+std::string MakeBuiltInPage() {
+  LStrListResRef texts;
+  texts.Open(LResKey("FORMSVR"), nullptr, kResTypeStrings);
+  auto text = [&texts](uint32_t index, std::string_view fallback) {
+    const LStr found = texts.GetString(index);
+    return found.IsEmpty() ? std::string(fallback) : found.ToString();
+  };
+  const std::string product = text(3, "Quorvane");
+  return "<!DOCTYPE html>\n<html>\n<head>\n"
+         "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">\n"
+         "<meta http-equiv=\"Cache-Control\" content=\"no-cache, no-store, must-revalidate\">\n"
+         "<meta http-equiv=\"Pragma\" content=\"no-cache\">\n"
+         "<title>" + product + "</title>\n</head>\n<body>\n"
+         "<p>" + text(0, "Not Found.") + "</p>\n<h1>" + product + "</h1>\n"
+         "<table border=\"1\">\n<tr><td>" + text(1, "Version") + "</td><td>" + HttpVersionText() +
+         "</td></tr>\n<tr><td>" + text(2, "Build Date") + "</td><td>" + kHttpBuildDateText +
+         "</td></tr>\n</table>\n</body>\n</html>\n";
+}
+
+}  // namespace
+
+CFormServer::CFormServer(LHandler* parent, LAsyncHost* host)
+    : m_host(host), m_server(parent, host, *this), m_built_in_page(MakeBuiltInPage()) {}
 
 CFormServer::~CFormServer() = default;
 
@@ -238,22 +270,6 @@ bool CFormServer::Authorised(const SHttpClient& client, std::string* headers) {
   return false;
 }
 
-std::string CFormServer::BuiltInPage() {
-  std::string page =
-      "<!DOCTYPE html>\n<html>\n<head>\n"
-      "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">\n"
-      "<meta http-equiv=\"Cache-Control\" content=\"no-cache, no-store, must-revalidate\">\n"
-      "<meta http-equiv=\"Pragma\" content=\"no-cache\">\n"
-      "<title>Quorvane</title>\n</head>\n<body>\n"
-      "<p>Not Found.</p>\n<h1>Quorvane</h1>\n"
-      "<table border=\"1\">\n<tr><td>Version</td><td>";
-  page.append(HttpVersionText());
-  page.append("</td></tr>\n<tr><td>Build Date</td><td>");
-  page.append(kHttpBuildDateText);
-  page.append("</td></tr>\n</table>\n</body>\n</html>\n");
-  return page;
-}
-
 uint8_t CFormServer::GetPage(const SHttpClient& client, const SHttpTarget& target,
                              std::unique_ptr<CHttpBody>* body, std::string* headers) {
   if (!Authorised(client, headers)) return kHttpUnauthorized;
@@ -272,7 +288,7 @@ uint8_t CFormServer::GetPage(const SHttpClient& client, const SHttpTarget& targe
     headers->assign(provided_headers);
     return kHttpOk;
   }
-  *body = std::make_unique<CHttpMemBody>(BuiltInPage());
+  *body = std::make_unique<CHttpMemBody>(m_built_in_page);
   headers->clear();
   return kHttpOk;
 }

@@ -115,8 +115,10 @@ class CFormServer final : public CHttpSite {
   void RemovePostHandler(uint32_t id);
 
   // The page for paths nobody serves: "Not Found.", the product name, its
-  // version and build date.
-  static std::string BuiltInPage();
+  // version and build date. Texts: 'CST#' "FORMSVR": 0 "Not Found.", 1 the
+  // version row's label, 2 the build date row's label, 3 the product name
+  // (read when the server is made; missing ones keep their English text).
+  const std::string& BuiltInPage() const noexcept { return m_built_in_page; }
 
   uint8_t GetPage(const SHttpClient& client, const SHttpTarget& target, std::unique_ptr<CHttpBody>* body,
                   std::string* headers) override;
@@ -140,4 +142,5 @@ class CFormServer final : public CHttpSite {
     FieldHandler handler;
   };
   std::vector<PostHandler> m_post_handlers;
+  std::string m_built_in_page;
 };

@@ -65,6 +65,10 @@
 //   midiwin     the MIDI module's window with four mappings
 //               (tests/support/offscreen/midi_scene.h; --kind and --size are
 //               ignored)
+//   http, httpserver
+//               the HTTP module's window listening, or the HTTP server dialog
+//               (tests/support/offscreen/http_scene.h; --kind and --size are
+//               ignored)
 // The dialog scenes (message to about, sigparam) take their texts from the
 // application's resources, their layouts size them, and --kind and --size
 // are ignored.
@@ -114,6 +118,7 @@
 #include "tests/support/offscreen/buttons_scene.h"
 #include "tests/support/offscreen/headers_scene.h"
 #include "tests/support/offscreen/level_modules_scene.h"
+#include "tests/support/offscreen/http_scene.h"
 #include "tests/support/offscreen/midi_scene.h"
 #include "tests/support/offscreen/osc_scene.h"
 #include "tests/support/offscreen/simple_panes_scene.h"
@@ -146,7 +151,8 @@ int Usage() {
              "scenes: empty, threepanes, celllist, scrolllist, simplepanes, controls, buttons,\n"
              "        message, savechanges, naming, progress, about, headers, monitor, menukey,\n"
              "        siginfo, sigparam, viewprefs, flowchart,\n"
-             "        monitordetail, testwin, regulator, delay, osc, oscinput, midiwin\n",
+             "        monitordetail, testwin, regulator, delay, osc, oscinput, midiwin,\n"
+             "        http, httpserver\n",
              stderr);
   return 2;
 }
@@ -517,7 +523,7 @@ int main(int argc, char** argv) {
       scene != "simplepanes" && scene != "controls" && scene != "buttons" && scene != "headers" &&
       scene != "monitor" && scene != "siginfo" && scene != "viewprefs" && scene != "flowchart" &&
       scene != "monitordetail" && !IsDialogScene(scene) && !level_modules_scene::IsScene(scene) &&
-      !osc_scene::IsScene(scene) && !midi_scene::IsScene(scene)) {
+      !osc_scene::IsScene(scene) && !midi_scene::IsScene(scene) && !http_scene::IsScene(scene)) {
     return Usage();
   }
 
@@ -533,6 +539,7 @@ int main(int argc, char** argv) {
   if (level_modules_scene::IsScene(scene)) return level_modules_scene::Grab(scene, out);
   if (osc_scene::IsScene(scene)) return osc_scene::Grab(scene, out);
   if (midi_scene::IsScene(scene)) return midi_scene::Grab(out);
+  if (http_scene::IsScene(scene)) return http_scene::Grab(scene, out);
   if (scene == "siginfo") return SigInfoScene(out);
   if (scene == "flowchart") return FlowChartScene(out);
   SceneOwner owner;

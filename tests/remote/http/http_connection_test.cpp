@@ -7,9 +7,12 @@
 #include <vector>
 
 #include "remote/http/http_server.h"
+#include "tests/support/http_support.h"
 #include "tests/support/manual_host.h"
 
 namespace {
+
+using http_test::Exchange;
 
 constexpr uint32_t kLocal = 0x7F000001;  // 127.0.0.1
 constexpr uint32_t kPeer = 0x7F000002;
@@ -62,35 +65,6 @@ struct Site {
   }
 };
 
-// Feeds `input` (in pieces of at most `piece` bytes) and collects every
-// byte the connection sends, as if each send completed at once.
-std::string Exchange(CHttpConnection& connection, std::string_view input, uint32_t now = 1000,
-                     size_t piece = 1 << 20) {
-  std::string out;
-  auto drain = [&] {
-    connection.Run(now);
-    while (!connection.Output().empty()) {
-      out.append(reinterpret_cast<const char*>(connection.Output().data()), connection.Output().size());
-      connection.OutputSent(now);
-    }
-  };
-  while (!input.empty()) {
-    std::span<uint8_t> room = connection.InputRoom();
-    if (room.empty()) {
-      drain();
-      room = connection.InputRoom();
-      if (room.empty()) break;  // the connection takes nothing more
-    }
-    const size_t take = std::min({room.size(), input.size(), piece});
-    std::copy_n(input.data(), take, room.data());
-    connection.Received(take, now);
-    input.remove_prefix(take);
-    drain();
-  }
-  drain();
-  return out;
-}
-
 struct HttpConnectionTest : ::testing::Test {
   Site site;
   CHttpConnection connection{site.form, kLocal, kPeer};
@@ -103,7 +77,7 @@ TEST_F(HttpConnectionTest, AnswersRequestsAsTheirTableSays) {
     std::string answer;
     bool lingers;  // the connection ends after the answer
   };
-  const std::string page = CFormServer::BuiltInPage();
+  const std::string page = site.form.BuiltInPage();
   const std::string page_length = std::to_string(page.size());
   const Case cases[] = {
       {"lower-case method", "get /1/.mon HTTP/1.1\r\nHost: a\r\n\r\n",
