@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The web remote against real clients over 127.0.0.1:51005 (inside
-# tools/isolated): curl (the redirect, -u, --http1.0, -d, -F, Expect:
-# 100-continue, --raw chunk framing, -I, keep-alive over two URLs), Python's
+# The web remote against real clients over 127.0.0.1 (inside tools/isolated;
+# on a free port, shown as PORT, since other checks may hold 51005): curl
+# (the redirect, -u, --http1.0, -d, -F, Expect: 100-continue, --raw chunk
+# framing, -I, keep-alive over two URLs), Python's
 # http.client for raw bytes and malformed requests, coreutils base64 as the
 # reference decoder of curl's credentials, and headless Chromium reading the
 # remote page. Prints one line per check and compares them with
@@ -14,18 +15,19 @@ scratch="$(mktemp -d)"
 pids=()
 trap 'kill "${pids[@]}" 2>/dev/null || true; wait 2>/dev/null || true; rm -rf "$scratch"' EXIT
 
-url=http://127.0.0.1:51005
 exec 3>&1 >"$scratch/out.txt"
-"$tool" http serve --port 51005 --levels 1=255,2=16 --seconds 120 --password "pa:ss" >"$scratch/tool.txt" 2>&1 &
+"$tool" http serve --port 0 --levels 1=255,2=16 --seconds 120 --password "pa:ss" >"$scratch/tool.txt" 2>&1 &
 pids+=("$!")
 for _ in $(seq 100); do
   grep -q '^listening' "$scratch/tool.txt" && break
   sleep 0.1
 done
-grep -q '^listening on 51005$' "$scratch/tool.txt" || { cat "$scratch/tool.txt" >&3; exit 1; }
+port="$(sed -n 's/^listening on \([0-9]*\)$/\1/p' "$scratch/tool.txt")"
+[ -n "$port" ] || { cat "$scratch/tool.txt" >&3; exit 1; }
+url="http://127.0.0.1:$port"
 
 echo "redirect: $(curl -si "$url/" | head -1 | tr -d '\r')"
-curl -si "$url/" | grep -i '^Location:' | tr -d '\r' | sed 's/^/redirect /'
+curl -si "$url/" | grep -i '^Location:' | tr -d '\r' | sed "s/^/redirect /; s/:$port\//:PORT\//"
 echo "no credentials: $(curl -s -o /dev/null -w '%{http_code}' "$url/1/.mon")"
 curl -si "$url/1/.mon" | grep -i '^WWW-Authenticate' | tr -d '\r'
 # curl's header decodes with coreutils base64 to the credentials given.
@@ -42,11 +44,12 @@ echo "expect: $(curl -s -m 5 -H 'Expect: 100-continue' --data-binary @"$scratch/
 echo "keep-alive: $(curl -sv "$url/1/.mon" "$url/1/.mon" 2>&1 >/dev/null | grep -c 'Re-using existing connection')"
 echo "head: $(curl -sI "$url/1/.mon" | grep -i '^Content-Length' | tr -d '\r')"
 # Chunked framing as it is on the wire: a size line first, "0" and an empty line last.
-if curl -s --raw "$url/1/" | head -1 | grep -Eq $'^[0-9a-f]+\r$'; then echo "raw: size line first"; fi
-echo "raw end: $(curl -s --raw "$url/1/" | tail -c 7 | od -An -c | tr -s ' ')"
+curl -s --raw "$url/1/" >"$scratch/raw.bin"
+if head -1 "$scratch/raw.bin" | grep -Eq $'^[0-9a-f]+\r$'; then echo "raw: size line first"; fi
+echo "raw end: $(tail -c 7 "$scratch/raw.bin" | od -An -c | tr -s ' ')"
 echo "built-in: $(curl -s -o /dev/null -w '%{http_code}' "$url/index.html") $(curl -s "$url/index.html" | grep -c 'Not Found.')"
 
-/usr/bin/python3 "$here/http_raw_check.py" 127.0.0.1 51005
+/usr/bin/python3 "$here/http_raw_check.py" 127.0.0.1 "$port"
 
 if command -v chromium >/dev/null; then
   dom="$(timeout 60 chromium --headless --no-sandbox --disable-gpu --user-data-dir="$scratch/chrome" \
