@@ -83,12 +83,13 @@ while time.monotonic() < end:
     for client in slow:
         client.step()
     probes += 1
+    asked = time.monotonic()
     try:
         connection = http.client.HTTPConnection(target.hostname, target.port or 80, timeout=2)
         connection.request("GET", target.path)
         answer = connection.getresponse()
         answer.read()
-        if answer.status == 200 and time.monotonic() - started < 2.5:
+        if answer.status == 200 and time.monotonic() - asked < 2:
             answered += 1
         connection.close()
     except (OSError, http.client.HTTPException):
