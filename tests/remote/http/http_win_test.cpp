@@ -20,6 +20,7 @@
 #include "tests/support/manual_host.h"
 #include "tests/support/pref_support.h"
 #include "tests/support/window_support.h"
+#include "ui/menus/menu_bar.h"
 
 namespace {
 
@@ -224,6 +225,29 @@ TEST_F(HttpWin, PortInUseShowsItsStatus) {
   CHttpWin::SetDialogRunnerForTesting([](CHttpServerDlg&) -> uint32_t { return 1; });
   window->RunServerDialog();
   EXPECT_EQ(window->GetStatus(), CHttpWin::kStatusPortFailed);
+}
+
+TEST_F(HttpWin, ServerCommandIsEnabledAndCheckedWhileListeningAndOpensTheDialog) {
+  LHandler app_root;
+  LMenuBar bar(&app_root);
+  auto menu = std::make_unique<LMenu>(&bar, "App");
+  LMenuItem* item = menu->AddItem(std::make_unique<LMenuItem>(menu.get(), "HTTP Server…", cHtpServer));
+  bar.AddMenu(std::move(menu));
+  window->Handle(LMessage(LMenuBar_Ready, &bar, window.get()));
+  EXPECT_TRUE(item->IsEnabled());
+  EXPECT_TRUE(item->IsChecked());
+
+  CHttpWin::SetDialogRunnerForTesting([](CHttpServerDlg&) -> uint32_t { return 2; });
+  window->Handle(LMessage(LMenuItem_Selected, item, window.get()));  // Cancel: the server stops
+  EXPECT_FALSE(CHttpWin::Server()->Server().IsListening());
+  LMenuBar again(&app_root);
+  auto menu_again = std::make_unique<LMenu>(&again, "App");
+  LMenuItem* unchecked =
+      menu_again->AddItem(std::make_unique<LMenuItem>(menu_again.get(), "HTTP Server…", cHtpServer));
+  again.AddMenu(std::move(menu_again));
+  window->Handle(LMessage(LMenuBar_Ready, &again, window.get()));
+  EXPECT_TRUE(unchecked->IsEnabled());
+  EXPECT_FALSE(unchecked->IsChecked());
 }
 
 TEST_F(HttpWin, ChunkIsAnEmptyHtpwBeforeTheBase) {
