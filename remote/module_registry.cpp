@@ -8,6 +8,7 @@
 #include "remote/netmodule/merge_win.h"
 #include "remote/osc/osc_win.h"
 #include "remote/peernet/peer_net_win.h"
+#include "remote/rdm/rdm_view_win.h"
 #include "remote/sacn/sacn_win.h"
 
 void RegisterRemoteModules() {
@@ -25,4 +26,5 @@ void RegisterRemoteModules() {
   RegisterModuleGroup("midi", &CMidiWin::SaveLastSettings, &CMidiWin::LoadLastSettings);
   RegisterModuleKind(CPeerNetWin::kKind, &CPeerNetWin::Make);
   RegisterModuleGroup("net", &CPeerNetWin::SaveLastSettings, &CPeerNetWin::LoadLastSettings);
+  RegisterModuleKind(CRdmViewWin::kKind, &CRdmViewWin::Make);
 }

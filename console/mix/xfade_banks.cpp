@@ -6,6 +6,35 @@
 #include "console/state/console_state.h"
 #include "foundation/records/rec.h"
 
+namespace {
+
+constexpr uint32_t kChannels = CCslXfadeBanks::kChannels;
+
+// Every channel's output slot from its console level, the scene mix, its
+// input and its mode (see the header's mode table). The loop runs
+// over all 512 channels on fixed-size arrays with no branch, so that the
+// compiler handles many channels at once; x / 255 for x < 65536 is
+// (x + 1 + (x >> 8)) >> 8.
+void MixChannels(uint8_t* __restrict out, const uint8_t* __restrict current, const uint8_t* __restrict input,
+                 const uint8_t* __restrict modes, const uint8_t* __restrict mix, uint16_t level_master,
+                 uint16_t output_master) noexcept {
+  for (uint32_t c = 0; c < kChannels; ++c) {
+    const uint16_t scaled = static_cast<uint16_t>(static_cast<uint16_t>(current[c] * level_master + 128) >> 8);
+    const uint16_t v = std::max<uint16_t>(scaled, mix[c]);
+    const uint16_t in = input[c];
+    const uint16_t product = static_cast<uint16_t>(in * v + 127);
+    const uint16_t attenuated = static_cast<uint16_t>((product + 1 + (product >> 8)) >> 8);
+    const uint16_t added = std::min<uint16_t>(static_cast<uint16_t>(in + v), 255);
+    const uint16_t mixed = std::max(in, v);
+    const uint8_t mode = modes[c];
+    const uint16_t r = mode == 1 ? v : mode == 2 ? attenuated : mode == 4 ? added : mixed;
+    const uint16_t result = static_cast<uint16_t>(static_cast<uint16_t>(r * output_master + 128) >> 8);
+    out[c] = static_cast<uint8_t>(mode == 3 ? in : result);
+  }
+}
+
+}  // namespace
+
 CCslXfadeBanks::CCslXfadeBanks(LAsyncHost* host, CCslState* owner) : m_host(host), m_owner(owner) {
   LoadModes();
   if (m_owner) m_owner->AddListener(this, &CCslXfadeBanks::OnStateChange);
@@ -106,38 +135,13 @@ void CCslXfadeBanks::OnStateChange(void* context, LRecChange& change) {
   }
 }
 
-void CCslXfadeBanks::ApplyChannel(CDmxFrame& frame, uint32_t i, uint32_t level,
-                                  uint32_t output_master) const noexcept {
-  const uint32_t s = i + 1;
-  if (s >= CDmxFrame::kMaxLength) return;
-  const uint32_t input = s < frame.Length() ? frame[s] : 0;
-  uint32_t value;
-  switch (static_cast<ChannelMode>(m_modes[i])) {
-    case ChannelMode::kExc:
-      value = level;
-      break;
-    case ChannelMode::kAtt:
-      value = (input * level + 127) / 255;
-      break;
-    case ChannelMode::kThru:
-      return;
-    case ChannelMode::kAdd:
-      value = std::min<uint32_t>(input + level, 255);
-      break;
-    default:  // Mix, and any stored value past the known modes
-      value = std::max(input, level);
-      break;
-  }
-  frame[s] = static_cast<uint8_t>((value * output_master + 128) >> 8);
-}
-
 void CCslXfadeBanks::Finish(CDmxFrame& frame, uint32_t count, uint32_t level_master, uint32_t output_master,
                             const uint8_t* mix) {
-  for (uint32_t i = 0; i < count; ++i) {
-    uint32_t v = (m_current[i] * level_master + 128) >> 8;
-    if (mix) v = std::max<uint32_t>(v, mix[i]);
-    ApplyChannel(frame, i, v, output_master);
-  }
+  static constexpr std::array<uint8_t, kChannels> kNoMix{};
+  alignas(64) uint8_t out[kChannels];
+  MixChannels(out, m_current.data(), frame.Data().data() + 1, m_modes.data(), mix ? mix : kNoMix.data(),
+              static_cast<uint16_t>(level_master), static_cast<uint16_t>(output_master));
+  std::memcpy(frame.Data().data() + 1, out, count);  // channels past the count keep their input
 }
 
 void CCslXfadeBanks::MixTimed(CDmxFrame& frame, uint32_t count, uint32_t level_master, uint32_t output_master,
@@ -146,13 +150,15 @@ void CCslXfadeBanks::MixTimed(CDmxFrame& frame, uint32_t count, uint32_t level_m
   count = std::min(count, kChannels);
   const Bank& from = m_banks[1 - m_active];
   const Bank& to = m_banks[m_active];
-  for (uint32_t i = 0; i < count; ++i) {
+  alignas(64) uint8_t levels[kChannels];
+  for (uint32_t i = 0; i < kChannels; ++i) {
     const int32_t old_level = from[i];
     const int32_t new_level = to[i];
     const float f = new_level <= old_level ? factors[i].down : factors[i].up;
-    const auto x = static_cast<int32_t>(static_cast<float>(new_level - old_level) * f + static_cast<float>(old_level));
-    m_current[i] = static_cast<uint8_t>(x);
+    levels[i] = static_cast<uint8_t>(
+        static_cast<int32_t>(static_cast<float>(new_level - old_level) * f + static_cast<float>(old_level)));
   }
+  std::memcpy(m_current.data(), levels, count);
   Finish(frame, count, level_master, output_master, mix);
 }
 
@@ -164,11 +170,13 @@ void CCslXfadeBanks::MixManual(CDmxFrame& frame, uint32_t count, uint32_t level_
   const Bank& bank1 = m_banks[1];
   const auto pos_a = static_cast<int32_t>(a);
   const auto pos_b = static_cast<int32_t>(b);
-  for (uint32_t i = 0; i < count; ++i) {
+  alignas(64) uint8_t levels[kChannels];
+  for (uint32_t i = 0; i < kChannels; ++i) {
     const int32_t b0 = bank0[i];
     const int32_t b1 = bank1[i];
     const int32_t p = b0 >= b1 ? pos_a : pos_b;
-    m_current[i] = static_cast<uint8_t>((b1 * 256 + (b0 - b1) * p + 128) >> 8);
+    levels[i] = static_cast<uint8_t>((b1 * 256 + (b0 - b1) * p + 128) >> 8);
   }
+  std::memcpy(m_current.data(), levels, count);
   Finish(frame, count, level_master, output_master, mix);
 }

@@ -56,8 +56,6 @@ class CCslXfadeBanks {
                 std::span<const SFadeFactors, kChannels> factors, const uint8_t* mix);
   void MixManual(CDmxFrame& frame, uint32_t count, uint32_t level_master, uint32_t output_master,
                  uint32_t a, uint32_t b, const uint8_t* mix);
-  // Channel i with console level `level` into slot i + 1.
-  void ApplyChannel(CDmxFrame& frame, uint32_t i, uint32_t level, uint32_t output_master) const noexcept;
 
   // Under the lock (tests and the console's display).
   uint32_t ActiveBank() const noexcept { return m_active; }
@@ -71,7 +69,8 @@ class CCslXfadeBanks {
   // missing.
   bool LoadBankFromGroup(uint32_t n, Bank& bank) const;
   void ReadModes(std::array<uint8_t, kChannels>& modes) const;
-  // The shared tail of both mixes: master, scene mix and mode per channel.
+  // The shared tail of both mixes: master, scene mix and mode per channel,
+  // into slots 1..count.
   void Finish(CDmxFrame& frame, uint32_t count, uint32_t level_master, uint32_t output_master,
               const uint8_t* mix);
 

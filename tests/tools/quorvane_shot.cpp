@@ -69,6 +69,10 @@
 //   midiwin     the MIDI module's window with four mappings
 //               (tests/support/offscreen/midi_scene.h; --kind and --size are
 //               ignored)
+//   peernet, rdmview
+//               a Network module window connected to another, or the RDM
+//               view after a capture (tests/support/offscreen/peer_scene.h;
+//               --kind and --size are ignored)
 // The dialog scenes (message to about, sigparam) take their texts from the
 // application's resources, their layouts size them, and --kind and --size
 // are ignored.
@@ -121,6 +125,7 @@
 #include "tests/support/offscreen/level_modules_scene.h"
 #include "tests/support/offscreen/midi_scene.h"
 #include "tests/support/offscreen/osc_scene.h"
+#include "tests/support/offscreen/peer_scene.h"
 #include "tests/support/offscreen/simple_panes_scene.h"
 #include "ui/controls/popup_list.h"
 #include "ui/controls/progress_bar.h"
@@ -152,7 +157,8 @@ int Usage() {
              "        message, savechanges, naming, progress, about, headers, monitor, menukey, http,\n"
              "        httpserver,\n"
              "        siginfo, sigparam, viewprefs, flowchart,\n"
-             "        monitordetail, testwin, regulator, delay, osc, oscinput, midiwin\n",
+             "        monitordetail, testwin, regulator, delay, osc, oscinput, midiwin, peernet,\n"
+             "        rdmview\n",
              stderr);
   return 2;
 }
@@ -523,7 +529,8 @@ int main(int argc, char** argv) {
       scene != "simplepanes" && scene != "controls" && scene != "buttons" && scene != "headers" &&
       scene != "monitor" && scene != "siginfo" && scene != "viewprefs" && scene != "flowchart" &&
       scene != "monitordetail" && !IsDialogScene(scene) && !level_modules_scene::IsScene(scene) &&
-      !osc_scene::IsScene(scene) && !midi_scene::IsScene(scene)) {
+      !osc_scene::IsScene(scene) && !midi_scene::IsScene(scene) &&
+      !peer_scene::IsScene(scene)) {
     return Usage();
   }
 
@@ -540,6 +547,7 @@ int main(int argc, char** argv) {
   if (http_scene::IsScene(scene)) return http_scene::Grab(scene, out);
   if (osc_scene::IsScene(scene)) return osc_scene::Grab(scene, out);
   if (midi_scene::IsScene(scene)) return midi_scene::Grab(out);
+  if (peer_scene::IsScene(scene)) return peer_scene::Grab(scene, out);
   if (scene == "siginfo") return SigInfoScene(out);
   if (scene == "flowchart") return FlowChartScene(out);
   SceneOwner owner;

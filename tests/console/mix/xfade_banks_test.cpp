@@ -69,6 +69,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ModeCase{"att at full gives the input", 2, 0, 255, 255, 256, 255},
                       ModeCase{"att at half rounds", 2, 0, 255, 128, 256, 128},
                       ModeCase{"att just below a half rounds down", 2, 0, 127, 1, 256, 0},
+                      ModeCase{"att at a half rounds up", 2, 0, 128, 1, 256, 1},
+                      ModeCase{"att in the middle of the range", 2, 0, 200, 100, 256, 78},
                       ModeCase{"add saturates", 4, 0, 200, 100, 256, 255},
                       ModeCase{"thru passes the input at output 0", 3, 0, 77, 200, 0, 77},
                       ModeCase{"mix at output 0 gives 0", 0, 0, 77, 200, 0, 0},

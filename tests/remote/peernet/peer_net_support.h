@@ -4,7 +4,7 @@
 // address space: the port with that port number, the source 127.0.0.1). A
 // send completes, and datagrams arrive, when the test pumps the network.
 // The manual host keeps the time; the test window answers every request.
-// The test's thread only.
+// The test's thread (or quorvane-shot's main thread) only.
 #pragma once
 
 #include <algorithm>
@@ -18,7 +18,7 @@
 #include "remote/peernet/peer_codec.h"
 #include "remote/peernet/peer_net.h"
 #include "tests/support/manual_host.h"
-#include "tests/support/module_support.h"
+#include "foundation/runtime/timer.h"
 
 namespace peer_test {
 
@@ -198,6 +198,15 @@ struct Node {
   CNetAddr address_;
 };
 
+// Fires every main-thread timer that is due now.
+inline void RunMainTimers() {
+  const LTimerRun run = LTimerRun::Begin();
+  for (LMessage due = LTimer::NextDue(run, nullptr, nullptr, true); !due.IsEmpty();
+       due = LTimer::NextDue(run, nullptr, nullptr, true)) {
+    due.Send();
+  }
+}
+
 // Runs the network, the worker and the main thread for `ms` milliseconds.
 inline void Run(engine_test::ManualHost& host, FakeNet& net, uint32_t ms = 1) {
   for (uint32_t i = 0; i < ms; ++i) {
@@ -206,7 +215,7 @@ inline void Run(engine_test::ManualHost& host, FakeNet& net, uint32_t ms = 1) {
     net.Pump();
     for (int round = 0; round < 2; ++round) {
       host.DeliverEvents();
-      module_test::RunDueTimers();
+      RunMainTimers();
       net.Pump();
     }
   }

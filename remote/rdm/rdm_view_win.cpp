@@ -1,0 +1,329 @@
+#include "remote/rdm/rdm_view_win.h"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "engine/modules/module_mgr.h"
+#include "foundation/files/file_save.h"
+#include "foundation/files/stream.h"
+#include "foundation/records/chunk_format.h"
+#include "foundation/prefs/app_settings.h"
+#include "foundation/res/res_chain.h"
+#include "foundation/text/numbers.h"
+#include "platform/text/text_metrics.h"
+#include "platform/windows/window_style.h"
+#include "remote/rdm/rdm_decode.h"
+#include "ui/dialogs/message_dialog.h"
+#include "ui/draw/draw_context.h"
+#include "ui/files/file_dialog.h"
+#include "ui/files/file_type_list.h"
+#include "ui/menus/menu.h"
+#include "ui/menus/menu_bar.h"
+
+namespace {
+
+constexpr char kWindowName[] = "RDMVWWIN";
+constexpr char kCellName[] = "RDMVWCELL";
+constexpr char kUnknownName[] = "RDMVWUNKF";
+constexpr char kDmxName[] = "RDMVWDMRF";
+constexpr char kRdmName[] = "RDMVWRDMF";
+constexpr char kFormatsName[] = "RDMVWFFMT";
+constexpr char kExportSetting[] = "RdmViewExportSpec";
+constexpr char kDefaultExportName[] = "untitled.csv";
+constexpr int32_t kWindowStyle = 7;  // titled, closable, miniaturizable, resizable
+constexpr uint32_t kCaptureTitle = 1;
+constexpr uint32_t kExportTitle = 2;
+constexpr CLRect kDefaultPlace{60, 120, 60 + 1180, 120 + 360};
+
+constexpr int32_t kLineHeight = 16;
+constexpr int32_t kCellHeight = 2 * kLineHeight + 4;
+constexpr int32_t kCharWidth = 7;        // a label's character
+constexpr int32_t kValueCharWidth = 9;   // a value's, in bold
+constexpr platform::Color kErrorColor = platform::Color::Rgb(255, 0, 0);
+constexpr platform::Color kLabelColor = platform::Color::Rgb(96, 96, 96);
+
+CRdmViewWin::ErrorReporter g_error_reporter = nullptr;
+
+LStrListResRef OpenStrings(const char* name) {
+  LStrListResRef list;
+  list.Open(LResKey(name), nullptr, kResTypeStrings);
+  return list;
+}
+
+// One field of a row: its label, its value, whether a check failed, and its
+// width in characters.
+struct Field {
+  std::string label;
+  std::string value;
+  bool failed = false;
+  int32_t chars = 8;
+};
+
+// The labels, read once.
+struct Labels {
+  Labels() {
+    const LStrListResRef cell = OpenStrings(kCellName);
+    time = cell.GetString(0).View();
+    start_code = cell.GetString(1).View();
+    bytes = OpenStrings(kUnknownName).GetString(0).View();
+    frames = OpenStrings(kDmxName).GetString(0).View();
+    const LStrListResRef rdm = OpenStrings(kRdmName);
+    for (uint32_t i = 0; i < rdm_fields.size(); ++i) rdm_fields[i] = rdm.GetString(i).View();
+  }
+  std::string time, start_code, bytes, frames;
+  std::array<std::string, 14> rdm_fields;
+};
+const Labels& RowLabels() {
+  static const Labels labels;
+  return labels;
+}
+
+class RowPane final : public LPane {
+ public:
+  explicit RowPane(LPane& cell) : LPane(&cell, &cell) {}
+  std::array<std::vector<Field>, 2> lines;
+
+  void Draw(LDrawContext& context) override {
+    const CLRect frame = Frame();
+    for (size_t line = 0; line < lines.size(); ++line) {
+      int32_t x = frame.left + 4;
+      const int32_t top = frame.top + 2 + static_cast<int32_t>(line) * kLineHeight;
+      for (const Field& field : lines[line]) {
+        platform::TextRun label;
+        label.text = field.label;
+        label.color = kLabelColor;
+        label.rect = {x, top, x + static_cast<int32_t>(field.label.size() + 1) * kCharWidth, top + kLineHeight};
+        context.DrawText(label);
+        const int32_t value_left = label.rect.right;
+        platform::TextRun value;
+        value.text = field.value;
+        value.font.bold = true;
+        if (field.failed) value.color = kErrorColor;
+        value.rect = {value_left, top, value_left + field.chars * kValueCharWidth, top + kLineHeight};
+        context.DrawText(value);
+        x = value.rect.right + kCharWidth;
+      }
+    }
+  }
+};
+
+class CRdmViewCell final : public CCellFrame {
+ public:
+  explicit CRdmViewCell(LPane* list) : CCellFrame(list), row(*this) { row.SetFrame({0, 0, 2000, kCellHeight}); }
+  ~CRdmViewCell() override = default;
+  int32_t PrefWidth(int32_t) override { return 600; }
+  int32_t PrefHeight(int32_t) override { return kCellHeight; }
+  RowPane row;
+};
+
+}  // namespace
+
+bool RdmWriteCsv(const CRdmPacketLog& log, LStrm& out) {
+  auto put = [&out](std::string_view text) {
+    out.Write({reinterpret_cast<const uint8_t*>(text.data()), text.size()});
+  };
+  put(kRdmCsvHeader);
+  const size_t count = log.Count();
+  const uint32_t base = count > 0 ? log.Get(0).time : 0;
+  std::string line;
+  for (size_t i = 0; i < count && out.Error() == 0; ++i) {
+    const CRdmPacketLog::Entry entry = log.Get(i);
+    RdmCsvLine(RdmSecondsText(entry.time - base), entry.bytes, entry.size + 1, &line);
+    put(line);
+  }
+  return out.Error() == 0;
+}
+
+// ---- The list
+
+CRdmViewList::CRdmViewList(LScrollFrame* scroll, const CRdmPacketLog& log)
+    : CCellListPane(scroll, scroll, LListSelTracker::kModeNone, false, false), m_log(log) {
+  InsertColumns(0, 1);
+  PrototypeCell();
+}
+
+std::unique_ptr<CCellFrame> CRdmViewList::CreateCell() { return std::make_unique<CRdmViewCell>(this); }
+
+void CRdmViewList::FitWidth() {
+  const int32_t width = Frame().right - Frame().left;
+  if (width > 0 && width != CellWidth()) SetCellSize(width, CellHeight());
+}
+
+void CRdmViewList::FrameChanged(const CLRect& old_frame) {
+  CCellListPane::FrameChanged(old_frame);
+  FitWidth();
+}
+
+void CRdmViewList::Refresh() {
+  const int32_t count = static_cast<int32_t>(m_log.Count());
+  m_base_time = count > 0 ? m_log.Get(0).time : 0;
+  const int32_t rows = Rows();
+  if (rows > count) RemoveRows(count, rows - count);
+  if (rows < count) InsertRows(rows, count - rows);
+  UpdateAllCells();
+}
+
+bool CRdmViewList::LoadCell(CCellFrame& frame, CLPoint position) {
+  if (position.y < 0 || static_cast<size_t>(position.y) >= m_log.Count()) return false;
+  const CRdmPacketLog::Entry entry = m_log.Get(static_cast<size_t>(position.y));
+  const Labels& labels = RowLabels();
+  auto& row = static_cast<CRdmViewCell&>(frame).row;
+  row.lines[0].clear();
+  row.lines[1].clear();
+  std::vector<Field>& first = row.lines[0];
+  first.push_back({labels.time, RdmSecondsText(entry.time - m_base_time), false, 9});
+  switch (RdmClassify(entry.bytes)) {
+    case RdmEntryKind::kDmxLevels:
+      first.push_back({labels.start_code, std::string(kRdmDmxStartCodeText), false, 16});
+      first.push_back({labels.frames, std::string(FormatULong(entry.size + 1).View()), false, 8});
+      break;
+    case RdmEntryKind::kUnknownStartCode:
+      first.push_back({labels.start_code, RdmHex(entry.bytes[0], 2), false, 16});
+      first.push_back({labels.bytes, std::string(FormatULong(entry.bytes.size()).View()), false, 8});
+      break;
+    case RdmEntryKind::kRdm: {
+      RdmFields f;
+      RdmDecode(entry.bytes, &f);
+      const auto& l = labels.rdm_fields;
+      first.push_back({labels.start_code, std::string(kRdmStartCodeText), false, 16});
+      first.push_back({l[0], f.byte_count, false, 4});
+      if (!f.full) break;
+      first.push_back({l[1], f.message_length, !f.length_ok, 4});
+      first.push_back({l[2], f.destination, false, 13});
+      first.push_back({l[3], f.source, false, 13});
+      first.push_back({l[4], f.transaction, false, 4});
+      first.push_back({l[5], f.port_or_response, false, 16});
+      first.push_back({l[6], f.message_count, false, 4});
+      first.push_back({l[7], f.sub_device, false, 6});
+      std::vector<Field>& second = row.lines[1];
+      second.push_back({l[8], f.command_class, false, 18});
+      second.push_back({l[9], f.parameter_id, false, 30});
+      second.push_back({l[10], f.data_length, !f.data_length_ok, 4});
+      second.push_back({l[13], f.extra, false, 12});
+      second.push_back({l[12], f.checksum, !f.checksum_ok, 6});
+      second.push_back({l[11], f.data, false, static_cast<int32_t>(f.data.size())});
+      break;
+    }
+  }
+  return true;
+}
+
+// ---- The window
+
+CRdmViewWin::CRdmViewWin(LHandler* manager, LPane* window_parent, LAsyncHost* host, CMonDriver* driver)
+    : CModuleWin(manager, window_parent, LWindowSpec(LWindowSpec::kModule, LWindowStyle(kWindowStyle)), nullptr),
+      m_host(host),
+      m_driver(driver),
+      m_refresh(this, host),
+      m_capture_box(this),
+      m_scroll(this, this, LScrollFrame::kVerticalBar, false),
+      m_list(&m_scroll, m_log) {
+  m_texts.Open(LResKey(kWindowName), nullptr, kResTypeStrings);
+  m_layout.Open(LResKey(kWindowName), nullptr, kResTypeLayout);
+  SetTitle(m_texts.GetString(0).View());
+  m_capture_box.SetTitle(m_texts.GetString(kCaptureTitle).View());
+  m_scroll.SetContent(&m_list);
+  PlaceWindow(kDefaultPlace);
+  SetLayout(m_layout, LLayoutMode::kPasses);
+  Reflow();
+  if (m_driver) {
+    m_driver->AddListener({this, &OnFrame});
+    m_driver->SetAllStartCodes(true);
+  }
+}
+
+CRdmViewWin::~CRdmViewWin() {
+  if (m_driver) {
+    m_driver->RemoveListener({this, &OnFrame});
+    m_driver->SetAllStartCodes(false);
+  }
+  m_refresh.Cancel();
+}
+
+bool CRdmViewWin::Make(const SModuleMakeArgs& args, SModuleParts& parts) {
+  auto driver = std::make_unique<CMonDriver>(&args.manager, args.host);
+  parts.window = std::make_unique<CRdmViewWin>(&args.manager, args.window_parent, args.host, driver.get());
+  parts.driver = std::move(driver);
+  return true;
+}
+
+void CRdmViewWin::SetErrorReporterForTesting(ErrorReporter reporter) noexcept { g_error_reporter = reporter; }
+
+void CRdmViewWin::OnFrame(void* context, CDmxFrame& frame) {
+  auto& self = *static_cast<CRdmViewWin*>(context);
+  if (!self.m_capturing.load(std::memory_order_acquire)) return;
+  self.m_log.Add(self.m_host->Now(), frame.Data().first(frame.Length()));
+  self.m_refresh.Post();
+}
+
+void CRdmViewWin::SetCapture(bool on) {
+  {
+    LHostLock lock(*m_host);
+    if (on) m_log.Clear();
+    m_capturing.store(on, std::memory_order_release);
+  }
+  m_list.Refresh();
+}
+
+bool CRdmViewWin::ExportTo(const LStr& location) {
+  LFileSave save(location);
+  const bool written = RdmWriteCsv(m_log, save.Stream());
+  const uint32_t committed = written ? save.Commit() : 1;
+  if (committed != 0) {
+    if (g_error_reporter) {
+      g_error_reporter(this);
+    } else {
+      ShowFileErrorDialog(this, nullptr);
+    }
+    return false;
+  }
+  if (CAppSettings* settings = CAppSettings::Instance()) settings->SetString(kExportSetting, location.View());
+  return true;
+}
+
+void CRdmViewWin::RunExport() {
+  const CFileTypeList types(OpenStrings(kFormatsName));
+  LSaveDialog dialog;
+  dialog.SetTypesAndSelectFirst(&types);
+  LStr last;
+  if (CAppSettings* settings = CAppSettings::Instance()) last = settings->GetString(kExportSetting);
+  if (!last.IsEmpty()) dialog.SetDefaultPath(last);
+  dialog.SetProposedName(LStr(last.IsEmpty() ? kDefaultExportName : dialog.ProposedName().View()));
+  dialog.Run();
+  if (dialog.WasAccepted()) ExportTo(dialog.GetPath());
+}
+
+void CRdmViewWin::ReadChunk(LChunkReader& parent) {
+  for (;;) {
+    LChunkReader chunk(parent);
+    if (chunk.Tag() == 0) break;
+    ReadBaseChunk(chunk);
+  }
+}
+
+LMessage CRdmViewWin::Handle(const LMessage& in) {
+  if (in.Is(LAsyncEvent_Note) && in.Origin() == &m_refresh) {
+    m_list.Refresh();
+    return {};
+  }
+  if (in.Is(LStdCheck_Change) && in.Origin() == &m_capture_box) {
+    SetCapture(m_capture_box.IsChecked());
+    return {};
+  }
+  if (in.Is(LMenuBar_Ready)) {
+    if (auto* bar = dynamic_cast<LMenuBar*>(in.Origin()); bar && m_log.Count() > 0) {
+      bar->EnableCommand(LStdCmd_SaveAs, m_texts.GetString(kExportTitle).View());
+    }
+    return CModuleWin::Handle(in);
+  }
+  if (in.Is(LMenuItem_Selected)) {
+    if (const auto* item = dynamic_cast<const LMenuItem*>(in.Origin()); item && item->HasCommand(LStdCmd_SaveAs)) {
+      if (m_log.Count() > 0) RunExport();
+      return {};
+    }
+  }
+  return CModuleWin::Handle(in);
+}

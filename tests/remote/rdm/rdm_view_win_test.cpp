@@ -1,0 +1,161 @@
+// The RDM view: capture on and off, rows per log entry, and the CSV export
+// (its exact first line, fields Python's csv module reads, a failure that
+// reports and leaves no file, the remembered path).
+#include "remote/rdm/rdm_view_win.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/files/location.h"
+#include "foundation/prefs/app_settings.h"
+#include "tests/support/engine_support.h"
+#include "tests/support/layout_support.h"
+#include "tests/support/manual_host.h"
+#include "tests/support/module_support.h"
+#include "tests/support/pref_support.h"
+#include "tests/support/window_support.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// GET DEVICE_INFO, slots after the start code 0xCC.
+const Bytes kGetSlots = {0x01, 0x18, 0x4A, 0x50, 0x00, 0x00, 0x12, 0xAB, 0x7A, 0x70, 0x00, 0x00, 0x00,
+                         0x01, 0x01, 0x01, 0x00, 0x00, 0x00, 0x20, 0x00, 0x60, 0x00, 0x03, 0xA9};
+
+int g_errors = 0;
+
+class RdmViewWin : public window_support::WindowTest {
+ protected:
+  void SetUp() override {
+    layout_support::UseAppResources();
+    g_errors = 0;
+    CRdmViewWin::SetErrorReporterForTesting([](LHandler*) { ++g_errors; });
+    window = std::make_unique<CRdmViewWin>(&manager, nullptr, &host, &driver);
+    char folder[] = "/tmp/rdmviewXXXXXX";
+    dir = mkdtemp(folder);
+  }
+  void TearDown() override {
+    window.reset();
+    CRdmViewWin::SetErrorReporterForTesting(nullptr);
+    std::system(("rm -rf " + dir).c_str());
+    window_support::WindowTest::TearDown();
+  }
+  void Capture(bool on) {
+    window->CaptureBox().SetChecked(on);
+    LMessage(LStdCheck_Change, &window->CaptureBox(), window.get()).Send();
+  }
+  void Frame(const Bytes& slots, uint8_t start_code) {
+    {
+      LHostLock lock(host);
+      chain.source.Send(slots, start_code);
+    }
+    host.Advance(1);
+    host.DeliverEvents();
+    module_test::RunDueTimers();
+  }
+  LStr Location(const std::string& name) { return LocationFromPath(dir + "/" + name); }
+
+  window_support::WindowOwner manager;
+  engine_test::ManualHost host;
+  CMonDriver driver{nullptr, &host};
+  engine_test::Chain chain{host, driver};
+  CAppSettings settings;
+  std::unique_ptr<CRdmViewWin> window;
+  std::string dir;
+};
+
+TEST_F(RdmViewWin, CapturesEveryStartCodeIntoRowsAndPassesFramesOn) {
+  Frame(kGetSlots, 0xCC);
+  EXPECT_EQ(window->Log().Count(), 0u);  // capture is off at creation
+  Capture(true);
+  Frame(kGetSlots, 0xCC);
+  for (int i = 0; i < 3; ++i) Frame({1, 2, 3}, 0x00);
+  Frame(kGetSlots, 0xCC);
+  Frame({7, 7}, 0x17);
+  EXPECT_EQ(window->Log().Count(), 4u);
+  EXPECT_EQ(window->List().Rows(), 4);
+  EXPECT_EQ(window->Log().Get(1).size + 1, 3u);
+  // Every frame went on unchanged.
+  ASSERT_GE(chain.sink.Arrivals().size(), 6u);
+  EXPECT_EQ(chain.sink.Arrivals().back().start_code, 0x17);
+
+  // Off keeps the log; on again empties it.
+  Capture(false);
+  Frame({1}, 0x00);
+  EXPECT_EQ(window->List().Rows(), 4);
+  Capture(true);
+  EXPECT_EQ(window->Log().Count(), 0u);
+  EXPECT_EQ(window->List().Rows(), 0);
+}
+
+TEST_F(RdmViewWin, ExportWritesCsvThatPythonReads) {
+  Capture(true);
+  Frame(kGetSlots, 0xCC);
+  Frame({1, 2}, 0x00);
+  ASSERT_TRUE(window->ExportTo(Location("log.csv")));
+  std::ifstream in(dir + "/log.csv", std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text.substr(0, text.find('\n') + 1),
+            "Time,SC,Slots,Msg Len,Dst UID,Src UID,TN,Port/Resp,Msg Cnt,Sub Dev,CC,PID,PDL,PD,Check,Extra\n");
+  const std::string command =
+      "/usr/bin/python3 -c \"import csv,sys; rows=list(csv.reader(open(sys.argv[1], newline='')));"
+      " print(len(rows[1]), repr(rows[1][-1]), rows[1][1], rows[1][10], rows[2][1], rows[2][2])\" " + dir +
+      "/log.csv";
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  char line[256] = {};
+  ASSERT_NE(std::fgets(line, sizeof line, pipe), nullptr);
+  pclose(pipe);
+  EXPECT_EQ(std::string(line), "17 '' 0xCC (1) 0x20 GET 0x00 1\n");
+  EXPECT_EQ(settings.GetString("RdmViewExportSpec").View(), Location("log.csv").View());
+}
+
+TEST_F(RdmViewWin, FailedExportReportsAndLeavesNoFile) {
+  Capture(true);
+  Frame(kGetSlots, 0xCC);
+  // A folder that does not exist: nothing can be written.
+  EXPECT_FALSE(window->ExportTo(Location("missing/log.csv")));
+  EXPECT_EQ(g_errors, 1);
+  struct stat info {};
+  EXPECT_NE(stat((dir + "/missing/log.csv").c_str(), &info), 0);
+  EXPECT_TRUE(settings.GetString("RdmViewExportSpec").IsEmpty());
+
+  // A full disk: the stream fails part way and the writer says so.
+  Bytes bytes;
+  LVectorStrm full(bytes, LStrm::kReadWrite, 100);
+  EXPECT_FALSE(RdmWriteCsv(window->Log(), full));
+
+  // A file that may not grow past 64 bytes, as on a full disk: the old file
+  // stays as it was and no temporary file is left.
+  { std::ofstream(dir + "/old.csv") << "kept"; }
+  rlimit saved{};
+  getrlimit(RLIMIT_FSIZE, &saved);
+  const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = 64;
+  setrlimit(RLIMIT_FSIZE, &small);
+  const bool exported = window->ExportTo(Location("old.csv"));
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, old_handler);
+  EXPECT_FALSE(exported);
+  EXPECT_EQ(g_errors, 2);
+  std::ifstream old(dir + "/old.csv");
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(old)), std::istreambuf_iterator<char>()), "kept");
+  size_t files = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir)) ++files;
+  EXPECT_EQ(files, 1u);
+}
+
+}  // namespace
