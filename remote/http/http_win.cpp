@@ -52,7 +52,8 @@ LRec* HttpParams() {
 
 uint16_t StoredPort() {
   const long port = LParamList::GetIntOr(HttpParams(), kPortKey, CHttpServer::kDefaultPort);
-  return port >= 1 && port <= 65535 ? static_cast<uint16_t>(port) : CHttpServer::kDefaultPort;
+  // 0 takes any free port (the dialog offers 1 to 65535; tests and tools ask for 0).
+  return port >= 0 && port <= 65535 ? static_cast<uint16_t>(port) : CHttpServer::kDefaultPort;
 }
 
 std::string StoredPassword() {

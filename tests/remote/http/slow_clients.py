@@ -101,6 +101,7 @@ while time.monotonic() < end:
 for client in slow:
     client.close()
 print("probes answered %d/%d" % (answered, probes))
+print("every probe answered" if answered == probes else "some probes unanswered")
 if args.pid:
     print("descriptors ok" if most_fds <= base_fds + 64 + 2 else "descriptors %d above %d" % (most_fds, base_fds))
     grown = most_memory - base_memory
