@@ -21,6 +21,7 @@
 #include "app/application.h"
 #include "foundation/log.h"
 #include "engine/rec_registry.h"
+#include "engine/selsets/sel_set_suite.h"
 #include "engine/usb/dmx_usb_io.h"
 #include "foundation/rec_registry.h"
 #include "foundation/res/res_chain.h"
@@ -90,6 +91,8 @@ int main(int argc, char** argv) {
   RegisterFoundationSchemas();
   RegisterEngineSchemas();
   RegisterConsoleModules();
+  // The application-wide folder of selection-set files, kept in "selsuit".
+  RegisterSelSetSuite();
   // Every module kind built so far offers its maker to the module factory.
   RegisterLevelsModules();
   RegisterRemoteModules();

@@ -1,5 +1,9 @@
 #include "engine/rec_registry.h"
 
 #include "engine/cuesheet/cue_sheet_op.h"
+#include "engine/selsets/sel_set_list.h"
 
-void RegisterEngineSchemas() { CueOperationSchema(); }
+void RegisterEngineSchemas() {
+  CueOperationSchema();
+  RegisterSelSetSchemas();
+}

@@ -72,6 +72,8 @@
 //   peernet, rdmview
 //               a Network module window connected to another, or the RDM
 //               view after a capture (tests/support/offscreen/peer_scene.h;
+//   selsets     a channel owner's selection-set window with three sets, the
+//               second selected (tests/support/offscreen/selsets_scene.h;
 //               --kind and --size are ignored)
 // The dialog scenes (message to about, sigparam) take their texts from the
 // application's resources, their layouts size them, and --kind and --size
@@ -126,6 +128,7 @@
 #include "tests/support/offscreen/midi_scene.h"
 #include "tests/support/offscreen/osc_scene.h"
 #include "tests/support/offscreen/peer_scene.h"
+#include "tests/support/offscreen/selsets_scene.h"
 #include "tests/support/offscreen/simple_panes_scene.h"
 #include "ui/controls/popup_list.h"
 #include "ui/controls/progress_bar.h"
@@ -158,7 +161,7 @@ int Usage() {
              "        httpserver,\n"
              "        siginfo, sigparam, viewprefs, flowchart,\n"
              "        monitordetail, testwin, regulator, delay, osc, oscinput, midiwin, peernet,\n"
-             "        rdmview\n",
+             "        rdmview, selsets\n",
              stderr);
   return 2;
 }
@@ -530,7 +533,8 @@ int main(int argc, char** argv) {
       scene != "monitor" && scene != "siginfo" && scene != "viewprefs" && scene != "flowchart" &&
       scene != "monitordetail" && !IsDialogScene(scene) && !level_modules_scene::IsScene(scene) &&
       !osc_scene::IsScene(scene) && !midi_scene::IsScene(scene) &&
-      !peer_scene::IsScene(scene)) {
+      !peer_scene::IsScene(scene) &&
+      !selsets_scene::IsScene(scene)) {
     return Usage();
   }
 
@@ -548,6 +552,11 @@ int main(int argc, char** argv) {
   if (osc_scene::IsScene(scene)) return osc_scene::Grab(scene, out);
   if (midi_scene::IsScene(scene)) return midi_scene::Grab(out);
   if (peer_scene::IsScene(scene)) return peer_scene::Grab(scene, out);
+  if (selsets_scene::IsScene(scene)) {
+    AddAppResourceSources(DefaultResChain());
+    auto owner = selsets_scene::Build(nullptr);
+    return window_grab::Save(window_grab::Grab(owner->suite.Window()), out);
+  }
   if (scene == "siginfo") return SigInfoScene(out);
   if (scene == "flowchart") return FlowChartScene(out);
   SceneOwner owner;

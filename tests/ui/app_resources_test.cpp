@@ -75,6 +75,7 @@ const LayoutNames kLayoutNames[] = {
     {"CMENUKEYDLG", 3, {}},
     {"ABOUT", 3, {}},
     {"SIGPARAMDLG", 3, {}},
+    {"SELREPDLG", 3, {}},
     {"CVIEWPREFSDLG", 3, {}},
     {"CVPFONTCELL", 3, {}},
     {"FLWCWIN", 3, {"cols"}},
@@ -149,6 +150,10 @@ const StringListNames kStringLists[] = {
     {"ABOUT", 7, 1u << 4},  // no web address of its own yet
     {"SIGINFODLG", 11},
     {"SIGPARAMDLG", 7},
+    {"SELREPDLG", 8},
+    {"SELSUIT", 4},
+    {"SELFFLT", 2},
+    {"SELFFMT", 1},
     {"CVIEWPREFSDLG", 1},
     {"CVPFONTLIST", 4},
     {"FLWCWIN", 3},
@@ -161,7 +166,8 @@ const StringListNames kStringLists[] = {
 const char* const kMenuBarNames[] = {"APP", "FLOW", "MONITOR", "QVMIDIWIN", "QVNETWIN", "ARTNET", "SACN"};
 const char* const kMenuNames[] = {"APPMENU", "FILE",      "EDIT",           "WINDOW",   "HELP",  "FLOW",
                                   "MONITOR", "ADDMOD",    "PLUGIN",         "USEREQ",   "QVMIDIWIN",
-                                  "QVMIDIMODEMENU", "QVNETCMD", "ARTNET",   "SACN",     "NETW",  "QVARTNETSRC"};
+                                  "QVMIDIMODEMENU", "QVNETCMD", "ARTNET",   "SACN",     "NETW",  "QVARTNETSRC",
+                                  "SELSETS"};
 // The menus the code fills at run time: they may hold no item of their own.
 const char* const kFilledMenuNames[] = {"PLUGIN", "USEREQ"};
 

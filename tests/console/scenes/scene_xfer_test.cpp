@@ -12,6 +12,7 @@
 #include "foundation/files/stream.h"
 #include "foundation/records/chunk_dump.h"
 #include "foundation/records/chunk_format.h"
+#include "tests/support/chunk_support.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ std::string SourcePath(const std::string& relative) {
 //            FDRS 513 bytes with slot 1 = 255, slot 2 = 128, slot 512 = 1;
 //   scene 2: no NUMB or NAME, MISC 0, PARM 0 0 0 0 10.0 link -1,
 //            FDRS 513 bytes with slot 512 = 7.
-// tests/console/scenes/chunk_dump.py prints its tag tree.
+// tests/support/chunk_dump.py prints its tag tree.
 constexpr const char* kGolden = "tests/console/scenes/two_scenes.dms";
 
 std::vector<uint8_t> ReadFile(const std::string& path) {
@@ -97,33 +98,12 @@ TEST(SceneChunks, GoldenDocumentReadsAndWritesBackByteForByte) {
 }
 
 TEST(SceneChunks, IndependentDumperAndOurOutlineShowTheSameTagTree) {
-  const std::string command = "/usr/bin/python3 " + SourcePath("tests/console/scenes/chunk_dump.py") + " " +
-                              SourcePath(kGolden);
-  FILE* pipe = popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  std::string theirs;
-  char line[256];
-  while (fgets(line, sizeof line, pipe)) theirs += line;
-  ASSERT_EQ(pclose(pipe), 0);
-
+  const std::string theirs = chunk_test::ScriptOutline(SourcePath(kGolden));
+  ASSERT_FALSE(theirs.empty());
   std::string ours;
   DumpChunks(ReadFile(SourcePath(kGolden)), ours);
-  // Compare indentation and tag per line.
-  auto tags = [](const std::string& text) {
-    std::vector<std::string> out;
-    size_t at = 0;
-    while (at < text.size()) {
-      size_t end = text.find('\n', at);
-      if (end == std::string::npos) end = text.size();
-      const std::string l = text.substr(at, end - at);
-      const size_t indent = l.find_first_not_of(' ');
-      if (indent != std::string::npos) out.push_back(l.substr(0, indent + 4));
-      at = end + 1;
-    }
-    return out;
-  };
-  EXPECT_EQ(tags(ours), tags(theirs));
-  EXPECT_EQ(tags(theirs).size(), 12u);
+  EXPECT_EQ(chunk_test::OutlineTags(ours), chunk_test::OutlineTags(theirs));
+  EXPECT_EQ(chunk_test::OutlineTags(theirs).size(), 12u);
 }
 
 TEST(SceneChunks, LegacyOneFloatParmAndOnlyTheFirstList) {

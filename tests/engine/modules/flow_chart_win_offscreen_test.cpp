@@ -9,6 +9,7 @@
 // Before Qt, whose "slots" keyword the engine test support uses as a name.
 #include "tests/support/engine_support.h"
 #include "tests/support/module_support.h"
+#include "tests/support/offscreen/drag_events.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -38,17 +39,6 @@ class Owner : public LHandler {
   }
 };
 
-// Enter, move and drop at a point of the window's content.
-void DragOnto(QWidget* widget, QPoint at, const QMimeData& mime) {
-  const QPoint point = at + platform::qt::ContentOffsetOf(widget);
-  const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
-  QDragEnterEvent enter(point, actions, &mime, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(widget, &enter);
-  QDragMoveEvent move(point, actions, &mime, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(widget, &move);
-  QDropEvent drop(QPointF(point), actions, &mime, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(widget, &drop);
-}
 
 class QtFlowChart : public ::testing::Test {
  protected:
@@ -107,12 +97,12 @@ TEST_F(QtFlowChart, AModuleDroppedOnTheOtherChainMovesThereAndAForeignOneIsIgnor
 
   QMimeData from_elsewhere;
   from_elsewhere.setData("application/x-quorvane-DMCF", DragEntry(foreign.Encode()));
-  DragOnto(Widget(), RowTop(1, 2), from_elsewhere);
+  drag_events::DragOnto(Widget(), RowTop(1, 2), from_elsewhere);
   EXPECT_EQ(Names(0), (std::vector<std::string>{"Monitor #1", "Monitor #2"}));
 
   QMimeData mime;
   mime.setData("application/x-quorvane-DMCF", DragEntry(own));
-  DragOnto(Widget(), RowTop(1, 2), mime);
+  drag_events::DragOnto(Widget(), RowTop(1, 2), mime);
   EXPECT_EQ(Names(0), (std::vector<std::string>{"Monitor #2"}));
   EXPECT_EQ(Names(1), (std::vector<std::string>{"Monitor #3", "Monitor #1", "Monitor #4"}));
   EXPECT_EQ(chart->List().CellOf(1)->chain.RowText(2), "Monitor #1");

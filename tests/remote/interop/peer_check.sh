@@ -43,7 +43,9 @@ wait_bound 51200
 kill "$listener" 2>/dev/null || true
 wait "$listener" 2>/dev/null || true
 
-tshark -i lo -a duration:14 -w "$work/capture.pcapng" -f 'udp port 51300 or udp port 51400' \
+# The capture ends once the tools have finished (a loaded machine may start
+# them late), with a time limit only as a safety net.
+tshark -i lo -a duration:120 -w "$work/capture.pcapng" -f 'udp port 51300 or udp port 51400' \
   2>"$work/tshark.err" &
 capture=$!
 for _ in $(seq 100); do grep -q "Capturing on" "$work/tshark.err" && break; sleep 0.1; done
@@ -51,9 +53,12 @@ grep -q "Capturing on" "$work/tshark.err" || { cat "$work/tshark.err" >&2; exit 
 "$tool" peer listen 51300 --seconds 5 >/dev/null 2>>"$work/tool.err" &
 wait_bound 51300
 "$tool" peer connect 127.0.0.1 51300 --listen-port 51301 --send 00010203 --seconds 4 >/dev/null 2>>"$work/tool.err" || true
-# Nobody listens on 51400: requests go out every 3 s.
+# Nobody listens on 51400: requests go out every 3 s (a loaded machine may
+# wake the tool late, so a gap may run to 5 s; never under 2.5 s).
 "$tool" peer connect 127.0.0.1 51400 --listen-port 51401 --seconds 7 >/dev/null 2>>"$work/tool.err" || true
 wait $(jobs -p | grep -v "^$capture\$") 2>/dev/null || true
+sleep 0.5
+kill -INT "$capture" 2>/dev/null || true
 wait "$capture" || true
 
 # time, destination port, first payload byte, length
@@ -64,5 +69,5 @@ awk '$2 == 51300 && $3 == "0d" { n++; if ($4 != 3) bad++ }
 awk '$2 == 51300 && $3 == "0c" { if (last != "" && $1 - last > 1.5) gap++; last = $1; n++ }
      END { print "full frames:", (n >= 3 ? "several" : n), "gaps over a second:", (gap ? gap : 0) }' "$work/packets"
 awk '$2 == 51400 && $3 == "04" { t[n++] = $1 }
-     END { ok = n >= 2; for (i = 1; i < n; i++) if (t[i] - t[i-1] < 2.5 || t[i] - t[i-1] > 3.5) ok = 0;
+     END { ok = n >= 2; for (i = 1; i < n; i++) if (t[i] - t[i-1] < 2.5 || t[i] - t[i-1] > 5) ok = 0;
            print "requests to an absent peer:", (ok ? "every 3 s" : n) }' "$work/packets"

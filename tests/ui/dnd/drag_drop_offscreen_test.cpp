@@ -18,6 +18,7 @@
 #include "platform/qt/desktop_qt.h"
 #include "platform/qt/drag_drop_qt.h"
 #include "tests/support/rec_support.h"
+#include "tests/support/offscreen/drag_events.h"
 #include "ui/dnd/list_drag_drop.h"
 #include "ui/dnd/rec_list_edit.h"
 #include "ui/frames/frame.h"
@@ -52,16 +53,6 @@ QWidget* WidgetOf(const LFrame& frame) {
   return static_cast<platform::qt::QtWindow*>(frame.Window()->Native())->Widget();
 }
 
-// Enter, move and drop at a point of the window's content.
-void DragOnto(QWidget* widget, QPoint at, const QMimeData& mime, Qt::DropActions actions) {
-  const QPoint point = at + platform::qt::ContentOffsetOf(widget);
-  QDragEnterEvent enter(point, actions, &mime, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(widget, &enter);
-  QDragMoveEvent move(point, actions, &mime, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(widget, &move);
-  QDropEvent drop(QPointF(point), actions, &mime, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(widget, &drop);
-}
 
 TEST(DragDropQt, SyntheticDragEventsDeliverTheDropMessagesInOrder) {
   Owner owner;
@@ -73,7 +64,7 @@ TEST(DragDropQt, SyntheticDragEventsDeliverTheDropMessagesInOrder) {
     pane.SetFrame({0, 0, 200, 150});
     QMimeData mime;
     mime.setData("application/x-quorvane-CSOP", QByteArray("\0\0\0\0", 4));
-    DragOnto(WidgetOf(window), {20, 20}, mime, Qt::CopyAction | Qt::MoveAction);
+    drag_events::DragOnto(WidgetOf(window), {20, 20}, mime, Qt::CopyAction | Qt::MoveAction);
 
     std::vector<std::string> protocol;
     for (const std::string& id : owner.ids) {
@@ -170,7 +161,7 @@ TEST(DragDropQt, DropFromAnotherListArrivesAtTheGapUnderThePointer) {
     const auto mime = platform::qt::MakeDragMimeData(content);
 
     // Between rows 2 and 3 of the target (y 28 is nearest the gap at 30).
-    DragOnto(WidgetOf(target_window), {50, 28}, *mime, Qt::CopyAction | Qt::MoveAction | Qt::LinkAction);
+    drag_events::DragOnto(WidgetOf(target_window), {50, 28}, *mime, Qt::CopyAction | Qt::MoveAction | Qt::LinkAction);
     ASSERT_EQ(target.drops.size(), 1u) << "drop code 6 reached the owner";
     EXPECT_EQ(target.drops[0].count, 2);
     EXPECT_EQ(target.drops[0].index, 3u);

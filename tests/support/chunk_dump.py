@@ -1,8 +1,8 @@
 #!/usr/bin/python3
-"""Prints the tag tree of a scene document, written from the chunk rules alone.
+"""Prints the tag tree of a chunk document, written from the chunk rules alone.
 
 A chunk is a four-character tag, a big-endian u32 data length, the data and a
-zero pad byte after odd lengths. In a scene document 'ZOZO' (a record: a u32
+zero pad byte after odd lengths. In our documents 'ZOZO' (a record: a u32
 type, then chunks) and 'LIST' (a u32 kind, then chunks) hold chunks; every
 other chunk holds plain data. One line per chunk: two spaces per level, the
 tag, the data length and, for the two holders, their code in brackets.
