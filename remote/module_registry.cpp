@@ -4,6 +4,7 @@
 #include "remote/artnet/artnet_win.h"
 #include "remote/midi/midi_map.h"
 #include "remote/midi/midi_win.h"
+#include "remote/http/http_win.h"
 #include "remote/netmodule/merge_win.h"
 #include "remote/osc/osc_win.h"
 #include "remote/peernet/peer_net_win.h"
@@ -14,6 +15,7 @@
 void RegisterRemoteModules() {
   RegisterNetModuleSchemas();
   RegisterModuleKind(COscWin::kKind, &COscWin::Make);
+  RegisterModuleKind(CHttpWin::kKind, &CHttpWin::Make);
   RegisterModuleGroup("osc", &COscWin::SaveLastSettings, &COscWin::LoadLastSettings);
   RegisterModuleKind(CArtNetWin::kKind, &CArtNetWin::Make);
   RegisterModuleGroup("artnet", &CArtNetWin::SaveLastSettings, &CArtNetWin::LoadLastSettings);

@@ -11,7 +11,7 @@ packages=(
   qt6-base-dev libusb-1.0-0-dev libasound2-dev libdbus-1-dev
   locales fonts-dejavu-core iproute2 util-linux
   socat curl liblo-tools python3-liblo
-  ola tshark
+  ola tshark chromium
   unicode-data python3 bzip2 libxml2-utils
 )
 # The MIDI peers the alsa-labelled test drives, only where there is a

@@ -235,6 +235,11 @@ void CBsdTCPPort::Disconnect() {
   m_state_notice.Post();
 }
 
+void CBsdTCPPort::ShutdownSend() {
+  LHostLock lock(*m_host);
+  if (m_fd >= 0 && m_state == kConnected) shutdown(m_fd, SHUT_WR);
+}
+
 void CBsdTCPPort::Send(std::span<const uint8_t> bytes) {
   LHostLock lock(*m_host);
   if (m_fd < 0 || m_state != kConnected || m_send.pending) return;

@@ -70,6 +70,9 @@ class CTCPPort : public LHandler {
   virtual void Connect(const CNetAddr& address) = 0;
   // Closes, and the parent gets "CTCPPort_Close".
   virtual void Disconnect() = 0;
+  // Ends the sending direction of a connection (the peer reads the end of
+  // the stream) and keeps receiving.
+  virtual void ShutdownSend() = 0;
   // The bytes must stay put until "CTCPPort_Sent".
   virtual void Send(std::span<const uint8_t> bytes) = 0;
   // One receive now: the bytes read, or 0 (nothing waits; "CTCPPort_RcvA"
@@ -107,6 +110,7 @@ class CBsdTCPPort final : public CTCPPort {
   void Close() override;
   void Connect(const CNetAddr& address) override;
   void Disconnect() override;
+  void ShutdownSend() override;
   void Send(std::span<const uint8_t> bytes) override;
   int RecvSome(std::span<uint8_t> buffer) override;
   void Receive(std::span<uint8_t> buffer) override;

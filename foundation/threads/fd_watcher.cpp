@@ -112,15 +112,25 @@ void LFdWatcher::Arm(int fd, LFdDirection direction) {
 }
 
 void LFdWatcher::RemoveFd(int fd) {
+  bool polled = false;
   {
     LMutexLock lock(m_mutex);
     auto found = m_registered.find(fd);
     if (found == m_registered.end()) return;
-    for (Entry& entry : found->second->entries) Unlist(entry);
+    for (Entry& entry : found->second->entries) {
+      polled = polled || entry.state == Entry::State::kArmed;
+      Unlist(entry);
+    }
     m_registered.erase(found);
   }
   // The watcher may still poll the descriptor until its next round; whatever
-  // it reports then has no entry and is dropped.
+  // it reports then has no entry and is dropped. Its poll holds the open file
+  // until then, so a socket closed next would keep its connection (no FIN
+  // for the peer) and its port: it is woken to let go at once.
+  if (polled && m_wake_fd >= 0) {
+    const uint64_t one = 1;
+    [[maybe_unused]] ssize_t n = ::write(m_wake_fd, &one, sizeof one);
+  }
   SetNonBlocking(fd, false);
 }
 

@@ -57,7 +57,9 @@ class LFdWatcher final : public LHandler {
   // is already armed or ready, or `fd` is not registered.
   void Arm(int fd, LFdDirection direction);
   // Ends both entries in whatever state they are and makes `fd` blocking
-  // again.
+  // again. A watcher polling `fd` is woken, so that it lets go of the open
+  // file and closing `fd` next really closes it (a socket's peer sees the
+  // end, a listening port is free again).
   void RemoveFd(int fd);
   // How many entries are ready and wait for their callbacks.
   size_t PendingCallbacks();

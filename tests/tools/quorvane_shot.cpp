@@ -58,6 +58,10 @@
 //               a Test, Regulator or Delay window
 //               (tests/support/offscreen/level_modules_scene.h; --kind and
 //               --size are ignored)
+//   http, httpserver
+//               the HTTP module's window listening, or the HTTP server dialog
+//               (tests/support/offscreen/http_scene.h; --kind and --size are
+//               ignored)
 //   osc, oscinput
 //               the OSC module's window receiving, or the OSC input dialog
 //               (tests/support/offscreen/osc_scene.h; --kind and --size are
@@ -123,6 +127,7 @@
 #include "tests/support/manual_host.h"
 #include "tests/support/offscreen/buttons_scene.h"
 #include "tests/support/offscreen/headers_scene.h"
+#include "tests/support/offscreen/http_scene.h"
 #include "tests/support/offscreen/level_modules_scene.h"
 #include "tests/support/offscreen/midi_scene.h"
 #include "tests/support/offscreen/osc_scene.h"
@@ -157,7 +162,8 @@ constexpr int32_t kMaxSide = 8192;  // a larger picture is a mistake on the comm
 int Usage() {
   std::fputs("usage: quorvane-shot [--kind 1|2|3] [--size WxH] scene NAME OUT.png\n"
              "scenes: empty, threepanes, celllist, scrolllist, simplepanes, controls, buttons,\n"
-             "        message, savechanges, naming, progress, about, headers, monitor, menukey,\n"
+             "        message, savechanges, naming, progress, about, headers, monitor, menukey, http,\n"
+             "        httpserver,\n"
              "        siginfo, sigparam, viewprefs, flowchart,\n"
              "        monitordetail, testwin, regulator, delay, osc, oscinput, midiwin, peernet,\n"
              "        rdmview, selsets\n",
@@ -527,7 +533,7 @@ int main(int argc, char** argv) {
   if (argc - arg != 3 || std::string_view(argv[arg]) != "scene") return Usage();
   const std::string_view scene = argv[arg + 1];
   const char* out = argv[arg + 2];
-  if (scene != "empty" && scene != "threepanes" && scene != "celllist" && scene != "scrolllist" &&
+  if (!http_scene::IsScene(scene) && scene != "empty" && scene != "threepanes" && scene != "celllist" && scene != "scrolllist" &&
       scene != "simplepanes" && scene != "controls" && scene != "buttons" && scene != "headers" &&
       scene != "monitor" && scene != "siginfo" && scene != "viewprefs" && scene != "flowchart" &&
       scene != "monitordetail" && !IsDialogScene(scene) && !level_modules_scene::IsScene(scene) &&
@@ -547,6 +553,7 @@ int main(int argc, char** argv) {
 
   if (scene == "monitor" || scene == "monitordetail") return MonitorScene(out, scene == "monitordetail");
   if (level_modules_scene::IsScene(scene)) return level_modules_scene::Grab(scene, out);
+  if (http_scene::IsScene(scene)) return http_scene::Grab(scene, out);
   if (osc_scene::IsScene(scene)) return osc_scene::Grab(scene, out);
   if (midi_scene::IsScene(scene)) return midi_scene::Grab(out);
   if (peer_scene::IsScene(scene)) return peer_scene::Grab(scene, out);

@@ -54,6 +54,7 @@
 //                                            from stdin and prints each complete time (plus
 //                                            its two frames), one a line
 //   quorvane-tool osc listen|send ...        OSC input and output (tool_osc.cpp)
+//   quorvane-tool http serve ...             one HTTP module on a headless flow (tool_http.cpp)
 // Inputs are opened through the project's file streams, as the product opens
 // them: a FIFO, socket or folder is refused at once and an input past
 // kMaxInputBytes (a link to /dev/zero, say) is refused too. Documents are
@@ -124,6 +125,7 @@ int Usage() {
       "       quorvane-tool time ms RATE TEXT | format RATE MS\n"
       "       quorvane-tool mtc decode\n"
       "       quorvane-tool osc listen PORT [--count N] | send HOST PORT ADDRESS [TAG VALUE]...\n"
+      "       quorvane-tool http serve [--port P] [--levels C=V,...] [--seconds S] [--password PW]\n"
       "       quorvane-tool peer key PASSWORD | listen PORT [...] | connect ADDRESS PORT [...]\n",
       stderr);
   return 2;
@@ -800,6 +802,8 @@ int MtcCommand(int argc, char** argv) {
 int OscCommand(int argc, char** argv);
 // tool_peer.cpp
 int PeerCommand(int argc, char** argv);
+// tool_http.cpp
+int HttpCommand(int argc, char** argv);
 
 int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "path") == 0) return PathCommand(argc - 2, argv + 2);
@@ -816,5 +820,6 @@ int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "mtc") == 0) return MtcCommand(argc - 2, argv + 2);
   if (argc >= 2 && std::strcmp(argv[1], "osc") == 0) return OscCommand(argc - 2, argv + 2);
   if (argc >= 2 && std::strcmp(argv[1], "peer") == 0) return PeerCommand(argc - 2, argv + 2);
+  if (argc >= 2 && std::strcmp(argv[1], "http") == 0) return HttpCommand(argc - 2, argv + 2);
   return Usage();
 }
