@@ -79,6 +79,11 @@
 //   serctlr     a Serial controller window with three scenes on the OSC
 //               output, the second running (tests/support/offscreen/
 //               serctlr_scene.h; --kind and --size are ignored)
+//   artnet, sacn, mergemap
+//               the Art-Net window receiving, the sACN window sending, or
+//               the merge map window
+//               (tests/support/offscreen/net_module_scene.h; --kind and
+//               --size are ignored)
 // The dialog scenes (message to about, sigparam) take their texts from the
 // application's resources, their layouts size them, and --kind and --size
 // are ignored.
@@ -130,6 +135,7 @@
 #include "tests/support/offscreen/http_scene.h"
 #include "tests/support/offscreen/level_modules_scene.h"
 #include "tests/support/offscreen/midi_scene.h"
+#include "tests/support/offscreen/net_module_scene.h"
 #include "tests/support/offscreen/osc_scene.h"
 #include "tests/support/offscreen/peer_scene.h"
 #include "tests/support/offscreen/selsets_scene.h"
@@ -166,7 +172,7 @@ int Usage() {
              "        httpserver,\n"
              "        siginfo, sigparam, viewprefs, flowchart,\n"
              "        monitordetail, testwin, regulator, delay, osc, oscinput, midiwin, peernet,\n"
-             "        rdmview, selsets\n",
+             "        rdmview, selsets, serctlr, artnet, sacn, mergemap\n",
              stderr);
   return 2;
 }
@@ -539,7 +545,8 @@ int main(int argc, char** argv) {
       scene != "monitordetail" && !IsDialogScene(scene) && !level_modules_scene::IsScene(scene) &&
       !osc_scene::IsScene(scene) && !midi_scene::IsScene(scene) &&
       !peer_scene::IsScene(scene) && !selsets_scene::IsScene(scene) &&
-      !serctlr_scene::IsScene(scene)) {
+      !serctlr_scene::IsScene(scene) &&
+      !net_module_scene::IsScene(scene)) {
     return Usage();
   }
 
@@ -563,6 +570,7 @@ int main(int argc, char** argv) {
     return window_grab::Save(window_grab::Grab(owner->suite.Window()), out);
   }
   if (serctlr_scene::IsScene(scene)) return serctlr_scene::Grab(out);
+  if (net_module_scene::IsScene(scene)) return net_module_scene::Grab(scene, out);
   if (scene == "siginfo") return SigInfoScene(out);
   if (scene == "flowchart") return FlowChartScene(out);
   SceneOwner owner;
