@@ -94,7 +94,8 @@ idle_rate() {
 # olad receives while this namespace sends: packets, CPU per packet, drops.
 # SENDER_OUT (optional) keeps the sender's output.
 receive_olad() {
-  local universes="$1" even="$2" sender_out="${3:-/dev/null}" ticks drops sent start end
+  local universes="$1" even="$2" sender_out="${3:-}" ticks drops sent start end kept=1
+  [ -n "$sender_out" ] || { sender_out="$(mktemp)"; kept=0; }
   start="$(date +%s.%N)"
   ticks="$(olad_ticks)"
   drops="$("$olad_ns" run cat /proc/net/snmp | awk '/^Udp: / { if (!n) { n = 1; for (i = 2; i <= NF; i++) c[$i] = i; next } print $c["RcvbufErrors"]; exit }')"
@@ -104,6 +105,7 @@ receive_olad() {
     "$bench" --send="$universes:$even:$send_ms" >"$sender_out"
   fi
   sent="$(sed -n 's/^sent \([0-9]*\).*/\1/p' "$sender_out")"
+  [ "$kept" = 1 ] || rm -f "$sender_out"
   sleep 1.5
   local ticks_after drops_after
   ticks_after="$(olad_ticks)"
