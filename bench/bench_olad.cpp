@@ -10,24 +10,42 @@
 //       "bare" (one thread, poll + recvmmsg(64) on a socket that joined the
 //       same groups); prints "ready", then
 //       "received N cpu_us_per_packet X rcvbuf_errors D".
+//   --receive=forward:UNIVERSES:MS   as "ours", and each received universe u
+//       goes out again through the Art-Net port (the multiplexer) as
+//       Port-Address u (as olad's output port u - 1 sends it), broadcast to 2.255.255.255:6454.
+//   --sendcapture=UNIVERSES:MS[:FPS]   as --send (bursty; 44 frames a
+//       second unless FPS says otherwise), slots 1 and 2 of every
+//       universe carrying the frame's number (big-endian, from 1), while a
+//       packet socket captures the ArtDmx that arrive in this namespace;
+//       prints "sent N forwarded F p50_us X p99_us Y": the frames of
+//       Port-Addresses 1..U seen, and the time from a frame's send to
+//       the first ArtDmx carrying it.
 // CPU is this process's (getrusage, every thread), drops the kernel's UDP
 // RcvbufErrors of the namespace.
 #include <arpa/inet.h>
+#include <linux/if_packet.h>
+#include <net/ethernet.h>
+#include <netinet/ip.h>
+#include <netinet/udp.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/udp_rx_measure.h"
 #include "engine/net/udp_batch.h"
 #include "foundation/threads/run_loop_thread.h"
+#include "remote/artnet/art_dmx.h"
+#include "remote/artnet/artnet_port.h"
 #include "remote/sacn/sacn_packet.h"
 #include "remote/sacn/sacn_port.h"
 
@@ -40,7 +58,9 @@ using bench_udp_rx::RcvbufErrors;
 constexpr int kFramesPerSecond = 44;
 constexpr int kBatch = 64;
 
-int Send(int universes, bool even, long ms) {
+// Sends; with `stamps`, every frame numbers itself in slots 1 and 2 and
+// its send time goes to (*stamps)[frame].
+uint64_t SendFrames(int universes, bool even, long ms, int fps, std::vector<int64_t>* stamps) {
   const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   const unsigned char ttl = 1;
   const unsigned char loop = 0;  // nothing for a receiver of our own namespace
@@ -68,21 +88,29 @@ int Send(int universes, bool even, long ms) {
     headers[k].msg_hdr.msg_iov = &data[k];
     headers[k].msg_hdr.msg_iovlen = 1;
   }
-  const int frames = static_cast<int>(ms * kFramesPerSecond / 1000);
+  const int frames = static_cast<int>(ms * fps / 1000);
+  if (stamps != nullptr) stamps->assign(static_cast<size_t>(frames), 0);
   const int slices = even ? 16 : 1;
-  const int64_t frame_ns = 1000000000 / kFramesPerSecond;
+  const int64_t frame_ns = 1000000000 / fps;
   const int64_t start = NowNs() + 20000000;
   uint64_t sent = 0;
   uint8_t sequence = 0;
   for (int frame = 0; frame < frames; ++frame) {
     ++sequence;
-    for (auto& packet : packets) packet[kE131FramingOffset + 73] = sequence;
+    for (auto& packet : packets) {
+      packet[kE131FramingOffset + 73] = sequence;
+      if (stamps != nullptr) {
+        packet[kE131HeaderBytes + 1] = static_cast<uint8_t>((frame + 1) >> 8);
+        packet[kE131HeaderBytes + 2] = static_cast<uint8_t>(frame + 1);
+      }
+    }
     int next = 0;
     for (int slice = 0; slice < slices; ++slice) {
       const int64_t due = start + frame * frame_ns + slice * frame_ns / slices;
       timespec at{static_cast<time_t>(due / 1000000000), static_cast<long>(due % 1000000000)};
       clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr);
       const int end = universes * (slice + 1) / slices;
+      if (stamps != nullptr && slice == 0) (*stamps)[static_cast<size_t>(frame)] = NowNs();
       while (next < end) {
         const int count = std::min(end - next, kBatch);
         const int done = sendmmsg(fd, headers.data() + next, static_cast<unsigned>(count), 0);
@@ -93,7 +121,75 @@ int Send(int universes, bool even, long ms) {
       next = end;
     }
   }
-  std::printf("sent %llu\n", static_cast<unsigned long long>(sent));
+  close(fd);
+  return sent;
+}
+
+int Send(int universes, bool even, long ms) {
+  std::printf("sent %llu\n", static_cast<unsigned long long>(SendFrames(universes, even, ms, kFramesPerSecond, nullptr)));
+  return 0;
+}
+
+// The ArtDmx arriving in this namespace, through a packet socket (ours and
+// olad both hold UDP 6454 in their namespaces): the first arrival of each
+// frame number per Port-Address 1..`universes`.
+int SendCapture(int universes, long ms, int fps) {
+  const int fd = socket(AF_PACKET, SOCK_DGRAM | SOCK_CLOEXEC, htons(ETH_P_IP));
+  if (fd < 0) {
+    std::perror("packet socket");
+    return 1;
+  }
+  struct Arrival {
+    uint16_t universe;
+    uint16_t frame;
+    int64_t at;
+  };
+  std::vector<Arrival> arrivals;
+  arrivals.reserve(100000);
+  std::atomic<bool> stop{false};
+  std::thread capture([&] {
+    uint8_t buffer[2048];
+    while (!stop.load(std::memory_order_relaxed)) {
+      pollfd watched{fd, POLLIN, 0};
+      if (poll(&watched, 1, 20) <= 0) continue;
+      sockaddr_ll from{};
+      socklen_t from_size = sizeof from;
+      const ssize_t got = recvfrom(fd, buffer, sizeof buffer, MSG_DONTWAIT,
+                                   reinterpret_cast<sockaddr*>(&from), &from_size);
+      const int64_t at = NowNs();
+      if (got < static_cast<ssize_t>(sizeof(iphdr)) || from.sll_pkttype == PACKET_OUTGOING) continue;
+      const auto* ip = reinterpret_cast<const iphdr*>(buffer);
+      const size_t ip_bytes = ip->ihl * 4u;
+      if (ip->protocol != IPPROTO_UDP || static_cast<size_t>(got) < ip_bytes + sizeof(udphdr)) continue;
+      const auto* udp = reinterpret_cast<const udphdr*>(buffer + ip_bytes);
+      if (ntohs(udp->dest) != kArtNetUdpPort) continue;
+      const auto payload = std::span<const uint8_t>(buffer, static_cast<size_t>(got)).subspan(ip_bytes + sizeof(udphdr));
+      const auto dmx = ParseArtDmx(payload);
+      if (!dmx || dmx->universe < 1 || dmx->universe > universes || dmx->slot_bytes.size() < 2) continue;
+      arrivals.push_back({dmx->universe, static_cast<uint16_t>(dmx->slot_bytes[0] << 8 | dmx->slot_bytes[1]), at});
+    }
+  });
+  std::vector<int64_t> stamps;
+  const uint64_t sent = SendFrames(universes, false, ms, fps, &stamps);
+  usleep(500000);
+  stop = true;
+  capture.join();
+  close(fd);
+  std::vector<bool> seen(static_cast<size_t>(universes) * stamps.size(), false);
+  std::vector<double> latencies;
+  for (const Arrival& arrival : arrivals) {
+    if (arrival.frame == 0 || arrival.frame > stamps.size()) continue;
+    const size_t key = (arrival.universe - 1u) * stamps.size() + (arrival.frame - 1u);
+    if (seen[key]) continue;
+    seen[key] = true;
+    latencies.push_back(static_cast<double>(arrival.at - stamps[arrival.frame - 1u]) / 1000.0);
+  }
+  std::sort(latencies.begin(), latencies.end());
+  const auto at = [&](double share) {
+    return latencies.empty() ? 0.0 : latencies[std::min(latencies.size() - 1, static_cast<size_t>(share * static_cast<double>(latencies.size())))];
+  };
+  std::printf("sent %llu forwarded %zu p50_us %.1f p99_us %.1f\n", static_cast<unsigned long long>(sent),
+              latencies.size(), at(0.50), at(0.99));
   return 0;
 }
 
@@ -122,28 +218,68 @@ void Ready() {
   std::fflush(stdout);
 }
 
-int ReceiveOurs(int universes, long ms) {
+// Where a received universe goes out again: the Art-Net port's client.
+struct SForward {
+  CArtNetPort* artnet = nullptr;
+  CNetDmxClient* client = nullptr;
+};
+
+void Forward(void* context, const CNetDmxEvent& event) {
+  if (event.kind != CNetDmxEvent::kMergedData) return;
+  const auto* forward = static_cast<const SForward*>(context);
+  forward->artnet->SetClientData(forward->client, CNetAddr::IPv4(0x02FFFFFF, kArtNetUdpPort),
+                                 {event.data, event.count});
+}
+
+int ReceiveOurs(int universes, long ms, bool forward) {
   LRunLoopThread worker;
+  LRunLoopThread artnet_worker;  // its own lock: the sACN worker's callback takes it
+  CArtNetPort artnet(nullptr, &artnet_worker);
   CountingSacnPort port(nullptr, &worker);
   std::vector<CNetDmxClient*> clients;
+  std::vector<CNetDmxClient*> artnet_clients;
+  std::vector<SForward> forwards(static_cast<size_t>(universes));
   for (int u = 1; u <= universes; ++u) {
-    CNetDmxClient* client = port.AddClient(nullptr, nullptr);
+    SForward* to = nullptr;
+    if (forward) {
+      to = &forwards[static_cast<size_t>(u - 1)];
+      to->artnet = &artnet;
+      to->client = artnet.AddClient(nullptr, nullptr);
+      artnet.BindClient(to->client, static_cast<uint32_t>(u));
+      artnet_clients.push_back(to->client);
+    }
+    CNetDmxClient* client = port.AddClient(to, forward ? Forward : nullptr);
     port.BindClient(client, static_cast<uint32_t>(u));
     clients.push_back(client);
+  }
+  if (forward) {
+    artnet.SetTransport(CNetDmxMerge::Mode::kProtocol);
+    if (artnet.Transport() == nullptr) {
+      std::fprintf(stderr, "the Art-Net port did not open\n");
+      return 1;
+    }
   }
   port.SetTransport(CNetDmxMerge::Mode::kProtocol);
   if (port.Transport() == nullptr) {
     std::fprintf(stderr, "the sACN port did not open\n");
     return 1;
   }
+  // What the process spends while nothing comes (timers, the multiplexer)
+  // is subtracted, as olad's is.
+  usleep(500000);  // the transports' start is not idle
+  const double idle_before = CpuSeconds();
+  usleep(1000000);
+  const double idle_per_second = CpuSeconds() - idle_before;
   const uint64_t drops_before = RcvbufErrors();
   const double cpu_before = CpuSeconds();
   Ready();
   usleep(static_cast<useconds_t>(ms * 1000));
-  const double cpu = CpuSeconds() - cpu_before;
+  const double cpu = std::max(0.0, CpuSeconds() - cpu_before - idle_per_second * static_cast<double>(ms) / 1000.0);
   Report(port.datagrams.load(), cpu, RcvbufErrors() - drops_before);
   for (CNetDmxClient* client : clients) port.RemoveClient(client);
   port.SetTransport(CNetDmxMerge::Mode::kNone);
+  for (CNetDmxClient* client : artnet_clients) artnet.RemoveClient(client);
+  artnet.SetTransport(CNetDmxMerge::Mode::kNone);
   return 0;
 }
 
@@ -206,11 +342,15 @@ int main(int argc, char** argv) {
     char path[8] = {};
     if (std::sscanf(argv[k], "--send=%d:%d:%ld", &universes, &even, &ms) == 3)
       return Send(universes, even != 0, ms);
+    int fps = kFramesPerSecond;
+    if (std::sscanf(argv[k], "--sendcapture=%d:%ld:%d", &universes, &ms, &fps) >= 2 && fps > 0)
+      return SendCapture(universes, ms, fps);
     if (std::sscanf(argv[k], "--receive=%7[a-z]:%d:%ld", path, &universes, &ms) == 3) {
-      if (std::strcmp(path, "ours") == 0) return ReceiveOurs(universes, ms);
+      if (std::strcmp(path, "ours") == 0) return ReceiveOurs(universes, ms, false);
+      if (std::strcmp(path, "forward") == 0) return ReceiveOurs(universes, ms, true);
       if (std::strcmp(path, "bare") == 0) return ReceiveBare(universes, ms);
     }
   }
-  std::fprintf(stderr, "usage: bench_olad --send=U:EVEN:MS | --receive=ours|bare:U:MS\n");
+  std::fprintf(stderr, "usage: bench_olad --send=U:EVEN:MS | --sendcapture=U:MS[:FPS] | --receive=ours|bare|forward:U:MS\n");
   return 2;
 }

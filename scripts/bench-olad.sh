@@ -9,10 +9,21 @@
 # veth pair between them: into ours and the bare loop from olad's namespace,
 # into olad from ours. Prints, per case, each receiver's CPU per received
 # packet (ours by getrusage, olad's from /proc/<pid>/stat, which sums its
-# threads), its ratio to the bare loop, ours against olad, and the kernel's
+# threads; each less its CPU while nothing comes), its ratio to the bare loop, ours against olad, and the kernel's
 # UDP RcvbufErrors in the receiving namespace. olad's received count is the
 # sent count less those drops (olad reports none of its own).
-# QUORVANE_BENCH_SECONDS sets the seconds a case (default 3).
+# Then receive-merge-send at U = 1 and 4 (olad's Art-Net plugin has 4 output
+# ports): the sender numbers every frame in slots 1 and 2 and captures, in
+# its own namespace, the ArtDmx that come back (a packet socket), giving
+# p50/p99 from a frame's send to its first ArtDmx; ours forwards through
+# the Art-Net port (Port-Address u), olad has Art-Net output ports 0..3
+# (Port-Addresses 1..4) patched to universes 1..4, and its E1.31 output and Art-Net input patches
+# from olad-ns.sh are removed first.
+# QUORVANE_BENCH_SECONDS sets the seconds a receive case (default 3),
+# QUORVANE_BENCH_SEND_SECONDS a send case (default 10: olad's CPU comes in
+# 10 ms ticks). Each send case runs at 44 frames a second and again at 40,
+# below our hub's 23 ms spacing between changes, which at 44 sets most of
+# our latency.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 if [ "${QUORVANE_ISOLATED:-}" != 1 ]; then
@@ -38,8 +49,10 @@ QUORVANE_OLAD_CONF="$conf" "$olad_ns" start
 "$olad_ns" run sysctl -qw net.ipv4.igmp_max_memberships=$((max_universes * 2))
 e131="$("$olad_ns" run ola_dev_info | sed -n 's/^Device \([0-9]*\): E1.31.*/\1/p' | head -1)"
 echo "patching $olad_ports E1.31 input ports of olad..." >&2
-# olad-ns.sh patched input port 0 to universe 2: it goes to universe 1 here.
+# olad-ns.sh patched input port 0 to universe 2: it goes to universe 1 here;
+# and its E1.31 output port 0 to universe 4, which keeps input port 3 off it.
 "$olad_ns" run ola_patch -d "$e131" -p 0 -i -r -u 2
+"$olad_ns" run ola_patch -d "$e131" -p 0 -r -u 4
 "$olad_ns" run sh -c "for p in \$(seq 0 $((olad_ports - 1))); do ola_patch -d $e131 -p \$p -i -u \$((p + 1)) || exit 1; done"
 olad_pid="$("$olad_ns" pid)"
 ticks_per_second="$(getconf CLK_TCK)"
@@ -51,13 +64,19 @@ rcvbuf_errors() {
                  print $col["RcvbufErrors"]; exit }' /proc/net/snmp
 }
 # A receiver here (PATH ours or bare) while olad's namespace sends.
+# EVEN "capture": the sender numbers frames and captures the ArtDmx that come
+# back, its output kept in SENDER_OUT.
 receive_here() {
-  local path="$1" universes="$2" even="$3" out
+  local path="$1" universes="$2" even="$3" sender_out="${4:-/dev/null}" out
   out="$(mktemp)"
   "$bench" --receive="$path:$universes:$receive_ms" >"$out" &
   local receiver=$!
   until grep -q ready "$out"; do sleep 0.05; done
-  "$olad_ns" run "$bench" --send="$universes:$even:$send_ms" >/dev/null
+  if [ "$even" = capture ]; then
+    "$olad_ns" run "$bench" --sendcapture="$universes:$send_ms:$rate" >"$sender_out"
+  else
+    "$olad_ns" run "$bench" --send="$universes:$even:$send_ms" >"$sender_out"
+  fi
   wait "$receiver"
   sed -n 's/^received \([0-9]*\) cpu_us_per_packet \([0-9.]*\) rcvbuf_errors \([0-9]*\)$/\1 \2 \3/p' "$out"
   rm -f "$out"
@@ -73,12 +92,20 @@ idle_rate() {
   awk -v t="$((after - before))" 'BEGIN { print t / 3 }'
 }
 # olad receives while this namespace sends: packets, CPU per packet, drops.
+# SENDER_OUT (optional) keeps the sender's output.
 receive_olad() {
-  local universes="$1" even="$2" ticks drops sent start end
+  local universes="$1" even="$2" sender_out="${3:-}" ticks drops sent start end kept=1
+  [ -n "$sender_out" ] || { sender_out="$(mktemp)"; kept=0; }
   start="$(date +%s.%N)"
   ticks="$(olad_ticks)"
   drops="$("$olad_ns" run cat /proc/net/snmp | awk '/^Udp: / { if (!n) { n = 1; for (i = 2; i <= NF; i++) c[$i] = i; next } print $c["RcvbufErrors"]; exit }')"
-  sent="$("$bench" --send="$universes:$even:$send_ms" | sed -n 's/^sent //p')"
+  if [ "$even" = capture ]; then
+    "$bench" --sendcapture="$universes:$send_ms:$rate" >"$sender_out"
+  else
+    "$bench" --send="$universes:$even:$send_ms" >"$sender_out"
+  fi
+  sent="$(sed -n 's/^sent \([0-9]*\).*/\1/p' "$sender_out")"
+  [ "$kept" = 1 ] || rm -f "$sender_out"
   sleep 1.5
   local ticks_after drops_after
   ticks_after="$(olad_ticks)"
@@ -114,3 +141,28 @@ for universes in 128 512 1024; do
         else printf "  %-28s %9s\n", "olad (E1.31 in)", "n/a: olad has 512 E1.31 input ports" }'
   done
 done
+
+artnet="$("$olad_ns" run ola_dev_info | sed -n 's/^Device \([0-9]*\): ArtNet.*/\1/p' | head -1)"
+"$olad_ns" run ola_patch -d "$artnet" -p 1 -i -r -u 1
+for p in 0 1 2 3; do "$olad_ns" run ola_patch -d "$artnet" -p $p -u $((p + 1)); done
+olad_idle="$(idle_rate)"
+send_ms=$((${QUORVANE_BENCH_SEND_SECONDS:-10} * 1000))
+receive_ms=$((send_ms + 3000))
+echo "receive-merge-send (sACN in, Art-Net out), bursty, $((send_ms / 1000)) s; olad alone: $olad_idle ticks a second"
+printf '%-30s %9s %12s %7s %9s %10s %10s\n' "receiver" "packets" "CPU/packet" "rcvbuf" "frames out" "p50" "p99"
+captured="$(mktemp)"
+for rate in 44 40; do
+for universes in 1 4; do
+  echo "$universes universes, $rate frames a second"
+  read -r ours_n ours_cpu ours_drops < <(receive_here forward "$universes" capture "$captured")
+  read -r _ sent _ ours_out _ ours_p50 _ ours_p99 < "$captured"
+  read -r olad_n olad_cpu olad_drops < <(receive_olad "$universes" capture "$captured")
+  read -r _ _ _ olad_out _ olad_p50 _ olad_p99 < "$captured"
+  awk -v on="$ours_n" -v oc="$ours_cpu" -v od="$ours_drops" -v oo="$ours_out" -v o5="$ours_p50" -v o9="$ours_p99" \
+    -v ln="$olad_n" -v lc="$olad_cpu" -v ld="$olad_drops" -v lo="$olad_out" -v l5="$olad_p50" -v l9="$olad_p99" -v sent="$sent" 'BEGIN {
+      printf "  %-28s %9d %9.3f us %7d %4d/%-5d %7.0f us %7.0f us\n", "ours (sACN, hub, Art-Net)", on, oc, od, oo, sent, o5, o9
+      printf "  %-28s %9d %9.3f us %7d %4d/%-5d %7.0f us %7.0f us\n", "olad (E1.31 in, Art-Net out)", ln, lc, ld, lo, sent, l5, l9
+      if (lc > 0) printf "  ours / olad CPU per packet: %.2fx\n", oc / lc }'
+done
+done
+rm -f "$captured"
