@@ -39,7 +39,6 @@ constexpr char kSaveTypes[] = "SERCTLRFFMT";
 constexpr char kOscPortDlgName[] = "OSCPORTDLG";
 constexpr char kPortMenuName[] = "SERPORT";
 constexpr char kDefaultDocName[] = "untitled.dsc";
-constexpr char kTypeKey[] = "Serial";
 
 constexpr uint32_t kFirstLabel = 1;
 constexpr uint32_t kNoPortTitle = 5;

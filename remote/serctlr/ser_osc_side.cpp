@@ -109,7 +109,7 @@ bool ReadSerOscLine(LCharSrc& src, SSerOscLine& line, bool* more) {
 }
 
 CPlomSerOsc::CPlomSerOsc(LHandler* parent, LAsyncHost* host, COSCSender_UDP* sender)
-    : LHandler(parent), m_host(host), m_sender(sender), m_timer(this, host), m_event(this, host) {}
+    : LHandler(parent), m_sender(sender), m_timer(this, host), m_event(this, host) {}
 
 CPlomSerOsc::~CPlomSerOsc() {
   m_timer.Stop();

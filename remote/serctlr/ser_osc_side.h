@@ -60,7 +60,6 @@ class CPlomSerOsc : public LHandler {
  private:
   void SendNext();
 
-  LAsyncHost* const m_host;
   COSCSender_UDP* const m_sender;
   LAsyncTimer m_timer;
   LAsyncEvent m_event;

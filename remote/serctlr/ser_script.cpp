@@ -59,7 +59,6 @@ std::vector<std::string> SplitSerScriptWords(std::string_view text) {
 
 CPlomSerScript::CPlomSerScript(LHandler* parent, LAsyncHost* host, std::string shared_folder)
     : LHandler(parent),
-      m_host(host),
       m_shared_folder(std::move(shared_folder)),
       m_timer(this, host),
       m_event(this, host),

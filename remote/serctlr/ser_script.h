@@ -59,7 +59,6 @@ class CPlomSerScript : public LHandler {
   void Note(Problem problem, std::string_view name);
   bool ConsumeLineEnd();
 
-  LAsyncHost* const m_host;
   const std::string m_shared_folder;
   std::string m_user_folder;
   LAsyncTimer m_timer;
