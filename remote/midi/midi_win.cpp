@@ -55,7 +55,7 @@ constexpr std::string_view kOutputModeKey = "dmxout";
 constexpr std::string_view kUseOutKey = "usemidiout";
 constexpr std::string_view kUseInKey = "usemidiin";
 constexpr std::string_view kSetGroup = "dmset";
-constexpr std::string_view kLastSpecKey = "lastspec";
+constexpr std::string_view kLastFileKey = "lastspec";
 constexpr std::string_view kOutList = "out";
 constexpr std::string_view kInList = "in";
 constexpr std::string_view kOutValue = "comboid";
@@ -73,7 +73,7 @@ constexpr CLRect kDefaultPlace{480, 100, 480 + 520, 100 + 260};
 struct SMidiChoices {
   std::map<uint32_t, std::string> out;
   std::map<uint32_t, std::string> in;
-  LStr last_spec;
+  LStr last_file;
 };
 
 SMidiChoices& Choices() {
@@ -216,7 +216,7 @@ bool CMidiWin::Make(const SModuleMakeArgs& args, SModuleParts& parts) {
 void CMidiWin::SaveLastSettings(LPrefNode& group) {
   CModulePlace<CMidiWin>::SaveLastSettings(group);
   const SMidiChoices& choices = Choices();
-  group.PutString(kLastSpecKey, choices.last_spec.View());
+  group.PutString(kLastFileKey, choices.last_file.View());
   WriteChoices(group, kOutList, kOutValue, choices.out);
   WriteChoices(group, kInList, kInValue, choices.in);
 }
@@ -224,8 +224,8 @@ void CMidiWin::SaveLastSettings(LPrefNode& group) {
 void CMidiWin::LoadLastSettings(LPrefNode& group) {
   CModulePlace<CMidiWin>::LoadLastSettings(group);
   SMidiChoices& choices = Choices();
-  LStr spec;
-  if (group.GetString(kLastSpecKey, spec)) choices.last_spec = spec;
+  LStr file;
+  if (group.GetString(kLastFileKey, file)) choices.last_file = file;
   ReadChoices(group, kOutList, kOutValue, choices.out);
   ReadChoices(group, kInList, kInValue, choices.in);
 }
@@ -507,7 +507,7 @@ bool CMidiWin::OpenDocument(const LStr& location) {
   }
   ReplaceSet(*scratch.Root());
   m_doc_path = location;
-  Choices().last_spec = location;
+  Choices().last_file = location;
   return true;
 }
 
@@ -519,7 +519,7 @@ bool CMidiWin::SaveDocument(const LStr& location) {
     return false;
   }
   m_doc_path = location;
-  Choices().last_spec = location;
+  Choices().last_file = location;
   m_holder.SetModified(false);
   return true;
 }
@@ -535,7 +535,7 @@ void CMidiWin::OpenCommand() {
   const CFileTypeList types(strings);
   LOpenDialog dialog;
   dialog.SetTypesAndSelectFirst(&types);
-  const LStr& start = m_doc_path.IsEmpty() ? Choices().last_spec : m_doc_path;
+  const LStr& start = m_doc_path.IsEmpty() ? Choices().last_file : m_doc_path;
   if (!start.IsEmpty()) dialog.SetDefaultPath(start);
   dialog.Run(0);
   if (dialog.WasAccepted() && !dialog.GetPath().IsEmpty()) OpenDocument(dialog.GetPath());
@@ -547,7 +547,7 @@ bool CMidiWin::SaveAsCommand() {
   const CFileTypeList types(strings);
   LSaveDialog dialog;
   dialog.SetTypesAndSelectFirst(&types);
-  const LStr& start = m_doc_path.IsEmpty() ? Choices().last_spec : m_doc_path;
+  const LStr& start = m_doc_path.IsEmpty() ? Choices().last_file : m_doc_path;
   if (!start.IsEmpty()) dialog.SetDefaultPath(start);
   if (m_doc_path.IsEmpty()) dialog.SetProposedName(LStr(kUntitled));
   dialog.Run();

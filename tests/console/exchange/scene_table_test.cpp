@@ -12,7 +12,7 @@
 
 namespace {
 
-struct SceneSpec {
+struct SceneFields {
   std::string number;
   std::string name;
   float up_fade = 0.0f;
@@ -20,16 +20,16 @@ struct SceneSpec {
   std::vector<std::pair<uint32_t, uint8_t>> levels;  // channel, level 0-255
 };
 
-void Fill(CSceneSet& set, const std::vector<SceneSpec>& scenes) {
-  for (const SceneSpec& spec : scenes) {
+void Fill(CSceneSet& set, const std::vector<SceneFields>& scenes) {
+  for (const SceneFields& scene : scenes) {
     const int32_t added = set.AppendNew(nullptr);
     ASSERT_GE(added, 0);
     const auto n = static_cast<uint32_t>(added);
-    set.SetNumber(nullptr, n, spec.number);
-    set.SetName(nullptr, n, spec.name);
-    set.SetUpFade(nullptr, n, spec.up_fade);
-    set.SetDownFade(nullptr, n, spec.down_fade);
-    for (const auto& [channel, level] : spec.levels) set.SetLevel(nullptr, n, channel, level);
+    set.SetNumber(nullptr, n, scene.number);
+    set.SetName(nullptr, n, scene.name);
+    set.SetUpFade(nullptr, n, scene.up_fade);
+    set.SetDownFade(nullptr, n, scene.down_fade);
+    for (const auto& [channel, level] : scene.levels) set.SetLevel(nullptr, n, channel, level);
   }
 }
 
