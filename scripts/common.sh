@@ -7,7 +7,10 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/install-deps.sh" ${QUORVANE_DEPS_FLAGS:-}
 export CCACHE_BASEDIR="$root"
 export CCACHE_NOHASHDIR=true
-export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros}"
+# The test programs use precompiled headers (tests/CMakeLists.txt), which
+# ccache caches only with these sloppinesses; a header is included through
+# the compiler's -include, as ccache requires of GCC's precompiled headers.
+export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
 
 # Jobs at once: QUORVANE_JOBS, or one per core while the available memory
 # leaves about 400 MB to each (a sanitizer compile of a Qt source takes about

@@ -11,9 +11,11 @@ build="${QUORVANE_BUILD_DIR:-$root/build/test}"
 # Line tables only: sanitizer reports keep file and line, and the build tree
 # and its links stay a fraction of the size that full debug information takes.
 # The project's libraries are shared: each test program links against them
-# instead of copying them in.
+# instead of copying them in. The benchmarks, which this build never runs,
+# are left out (scripts/bench.sh and scripts/compile-check.sh build them).
 build_tree "$build" -DCMAKE_BUILD_TYPE=Debug -DQUORVANE_SANITIZE=address,undefined \
-  -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 -DQUORVANE_SHARED_LIBS=ON
+  -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 -DQUORVANE_SHARED_LIBS=ON \
+  -DQUORVANE_BUILD_BENCH=OFF
 
 export LC_ALL=de_DE.UTF-8
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
