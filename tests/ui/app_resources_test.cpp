@@ -48,6 +48,9 @@ const LayoutNames kLayoutNames[] = {
     {"CSIMPLEPROGRESSDIALOG", 3, {"msgchars"}},
     {"TESTWIN", 3, {}},
     {"RGLTRWIN", 3, {}},
+    {"CSLWIN", 3, {"visMaster", "visCmdIn", "scene", "cols"}, true},
+    {"CSLCTLFRM", 3, {}},
+    {"CSLMASTER", 3, {}},
     {"QVDELAYWIN", 3, {}},
     {"QVHTTPWIN", 3, {}},
     {"QVHTTPSVRDLG", 3, {}},
@@ -106,6 +109,7 @@ const StringListNames kStringLists[] = {
     {"MODTNAME", 24},
     {"CLENGTHYTASK", 2},
     {"TESTWIN", 6},
+    {"CSLWIN", 22},
     {"RGLTRWIN", 3},
     {"QVDELAYWIN", 2},
     {"QVHTTPWIN", 2},
@@ -175,11 +179,13 @@ const StringListNames kStringLists[] = {
 
 // The menu bars ('BNMT') the code builds, and the menus ('UNMT') it looks up
 // by name in the application's bar.
-const char* const kMenuBarNames[] = {"APP", "FLOW", "MONITOR", "QVMIDIWIN", "QVNETWIN", "ARTNET", "SACN", "SERCTLR"};
+const char* const kMenuBarNames[] = {"APP",    "FLOW", "MONITOR", "QVMIDIWIN", "QVNETWIN",
+                                     "ARTNET", "SACN", "SERCTLR", "CONSOLE"};
 const char* const kMenuNames[] = {"APPMENU", "FILE",      "EDIT",           "WINDOW",   "HELP",  "FLOW",
                                   "MONITOR", "ADDMOD",    "PLUGIN",         "USEREQ",   "QVMIDIWIN",
                                   "QVMIDIMODEMENU", "QVNETCMD", "ARTNET",   "SACN",     "NETW",  "QVARTNETSRC",
-                                  "SELSETS", "SERCTLR", "SERPORT", "SERNL"};
+                                  "SELSETS", "SERCTLR", "SERPORT", "SERNL", "CONSOLE", "CSLVIEW", "CSLCHMODE",
+                                  "CSLMSTMENU", "CSLCOLOR"};
 // The menus the code fills at run time: they may hold no item of their own.
 const char* const kFilledMenuNames[] = {"PLUGIN", "USEREQ", "SERPORT"};
 

@@ -1,0 +1,224 @@
+// The Console module's window (kind 2, key name "Console"): one object that
+// is both the module and its window. It owns the console's engine side (the
+// state record, the scene set, the two level banks, the crossfader engine,
+// the scene level cache and the output computation, shared with its parts
+// through a CConsoleContext) and the panes that show it.
+// Panes, in the order the layout "CSLWIN" numbers them: 1 the control frame
+// ("CSLCTLFRM": bypass check, input button, the "+"/"=" relative-edit
+// button, the both-groups check), 2 the master frame ("CSLMASTER": master
+// slider 0..256 and its label), 3 the command input (shown while
+// "visCmdIn"), 4 the channel area (a scroll frame that shows the channel
+// list under its header). The layout's variables: "visMaster" (the master
+// frame is shown: master type 1 or 2), "visCmdIn", "scene" (the scene
+// display, state field snmd) and "cols" (the channel columns line 1 sizes
+// the window for; a new window opens for kStartColumns).
+// Texts ('CST#' "CSLWIN"): 0 the title, 1-4 the control frame's and the
+// master's titles, 5-9 the scene menu items' titles, 10 the message for a
+// scene file that cannot be read, 11-21 undo step names (12 take input,
+// 13 channel edit, 15 all levels to zero, 16 numbering, 17 sort by number,
+// 19 record scene, 20 store levels into a scene).
+// Engine: the driver hands the output computation every turn's frame; the
+// output computation posts the engine notifier, whose note consumes the
+// change flags: the crossfader positions and the master follow, an
+// automatic trigger runs go, and a finished fade ends the scene fade.
+// A fresh console: sliders and values shown, no percent, fader height 0,
+// every channel with its own mode (255), master 256, crossfader positions
+// 256, the command input and the master frame hidden, absolute edits ("="),
+// fade times 0 s delays, 2.5 s fades and a 10 s wait.
+// Threads: main thread only; every change the worker reads (banks,
+// positions, master, the cache) takes the engine host's lock, inside the
+// model classes or here.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "console/mix/console_output.h"
+#include "console/mix/cross_fader.h"
+#include "console/mix/scene_level_cache.h"
+#include "console/mix/xfade_banks.h"
+#include "console/scenes/scene_set.h"
+#include "console/state/console_state.h"
+#include "console/window/console_context.h"
+#include "engine/drivers/paced_drivers.h"
+#include "engine/modules/module_kinds.h"
+#include "engine/modules/module_win.h"
+#include "foundation/res/str_list_res.h"
+#include "foundation/threads/async_event.h"
+#include "ui/controls/slider.h"
+#include "ui/controls/state_button.h"
+#include "ui/controls/std_check.h"
+#include "ui/frames/layout_frame.h"
+#include "ui/frames/scroll_frame.h"
+#include "ui/panes/text_pane.h"
+#include "ui/text/edit_text.h"
+#include "ui/undo/undo_queue.h"
+
+class LMenuBar;
+class LMenuItem;
+
+// The five fade times the crossfader engine is given, in seconds.
+struct SConsoleFadeTimes {
+  float up_delay = 0.0f;
+  float up_fade = 2.5f;
+  float down_delay = 0.0f;
+  float down_fade = 2.5f;
+  float wait = 10.0f;
+};
+
+// The scene frame's flags that the window's operations read.
+struct SConsoleSceneFlags {
+  bool number_mode = false;  // scenes are recalled by number text
+  bool simple = false;       // one fade time for both directions, no delays
+  bool link = false;         // a finished scene goes on to its linked one
+};
+
+class CConsoleWin : public CModuleWin, public CModulePlace<CConsoleWin> {
+ public:
+  static constexpr uint32_t kKind = 2;
+  static constexpr int32_t kStartColumns = 12;
+  static constexpr uint32_t kUndoBytes = 1048576;
+  // Where a new Console opens while the kind has no saved place: below the
+  // Flow chart's first row, left, so that the Monitor beside it stays seen.
+  static constexpr CLRect kDefaultPlace{20, 260, 20 + 640, 260 + 420};
+
+  CConsoleWin(LHandler* manager, LPane* window_parent, LAsyncHost* host, CCslDriver* driver);
+  ~CConsoleWin() override;
+
+  // The factory's maker of kind 2: a console driver, then its window.
+  static bool Make(const SModuleMakeArgs& args, SModuleParts& parts);
+  // SavedPlace and the family group pair ("csl": "lastplace") come from
+  // CModulePlace.
+
+  // Recall by name: in scene display, the scene whose number text equals
+  // `text` (number mode), else the first whose name equals it, is selected
+  // and gone to; nothing when none matches.
+  void RunOp(std::string_view text) override;
+
+  // Loads `frame` (none: fader group `bank`) into bank 0 or 1 and starts a
+  // fade towards it: with the back time both fades take `back_time_s` and
+  // no delay or channel time applies, else the fade times (ApplyFadeTimes).
+  // In single view the fade starts from positions 0. Scene field 16 becomes
+  // 1.
+  void LoadSceneIntoBank(uint32_t bank, bool back_time, const CDmxFrame* frame);
+  // The fade times into the crossfader engine: simple mode uses the up
+  // fade both ways and no delays; the wait counts only with link and wait
+  // times on; per-channel times come from the selected scene while
+  // separate fades are on.
+  void ApplyFadeTimes();
+  // Stores the visible fader group's levels into scene `scene` as one undo
+  // step (string 20); nothing past the last scene.
+  void StoreLevelsToScene(uint32_t scene);
+  // The both-groups check is shown only with scene display and single view
+  // both on; hidden, it is off; state field 13 follows it.
+  void SyncExtraCheck();
+  // Go: pauses a running fade, resumes a paused one, or starts one towards
+  // the bank the crossfader stands away from (bank 1 above 127).
+  void Go();
+  // Makes scene `index` the selected one and takes it into the crossfader:
+  // its levels go into the target bank with a fade and into the target
+  // fader group; it becomes the crossfader's scene.
+  void SelectScene(int32_t index);
+  // The window rectangle line 1 of the layout gives for `columns` channel
+  // columns.
+  CLRect SizeForColumns(int32_t columns);
+  // Places the crossfader frame's time edits under the scene list's time
+  // columns (a frame not built yet: nothing).
+  void PlaceCrossFrame();
+
+  // Settings the commands change (each lays the window out again where
+  // the panes change).
+  void SetMasterType(MasterType type);
+  MasterType GetMasterType() const noexcept { return m_master_type; }
+  void SetCommandInputShown(bool shown);
+  bool IsCommandInputShown() const noexcept { return m_command_input_shown; }
+  void SetRelativeEdit(bool relative);
+  bool IsRelativeEdit() const noexcept { return m_relative_edit; }
+  void SetFadeTimes(const SConsoleFadeTimes& times);
+  const SConsoleFadeTimes& FadeTimes() const noexcept { return m_times; }
+  SConsoleSceneFlags& SceneFlags() noexcept { return m_scene_flags; }
+  // The manual fade time of a back-time load, seconds.
+  float BackTime() const noexcept { return m_back_time; }
+  void SetBackTime(float seconds) noexcept { m_back_time = seconds; }
+  // The crossfader's stand 0..256 (256: bank 0 in full), which picks the
+  // target of go and the visible fader group.
+  int32_t CrossfaderValue() const;
+  // The fader group the channel list shows and Create records: 1 when
+  // single view is off and the crossfader stands below 128, else 0.
+  uint32_t VisibleGroup() const;
+  int32_t CrossfaderScene() const noexcept { return m_xfade_scene; }
+
+  CConsoleContext& Context() noexcept { return m_context; }
+  CCslState& State() noexcept { return m_state; }
+  CSceneSet& Scenes() noexcept { return m_scenes; }
+  CCslXfadeBanks& Banks() noexcept { return m_banks; }
+  CPlomCrossFader& Fader() noexcept { return m_fader; }
+  CCslOutput& Output() noexcept { return m_output; }
+  CCslDriver* Driver() const noexcept { return m_driver; }
+  CUNDOQ& UndoQueue() noexcept { return m_undo; }
+  CLayoutFrame& ControlFrame() noexcept { return m_control_frame; }
+  LStdCheck& BypassCheck() noexcept { return m_bypass; }
+  CStateButton& InputButton() noexcept { return m_input_button; }
+  CStateButton& RelativeButton() noexcept { return m_relative_button; }
+  LStdCheck& BothGroupsCheck() noexcept { return m_both_groups; }
+  CLayoutFrame& MasterFrame() noexcept { return m_master_frame; }
+  CSlider& MasterSlider() noexcept { return m_master_slider; }
+  CAsciiEditText& CommandInput() noexcept { return m_command_input; }
+  LScrollFrame& ChannelArea() noexcept { return m_channel_area; }
+
+  LMessage Handle(const LMessage& in) override;
+
+ protected:
+  void SetEngineVars(LLayoutScript& engine) override;
+
+ private:
+  static void OnStateRecordChange(void* context, LRecChange& change);
+  static void OnSceneSetChange(void* context, LRecChange& change);
+  // The change flags of the output computation.
+  void EngineNote();
+  // Shows or hides a pane; true when that changed anything.
+  static bool ShowPane(LPane& pane, bool shown);
+  // Commands (console_win_cmds.cpp).
+  void ReadyMenus(LMenuBar& bar);
+  bool DoCommand(const LMenuItem& item);
+  void ToggleStateByte(uint8_t field);
+  void SetAllModes(uint8_t mode);
+  void ToggleSceneDisplay();
+  // Positions A and B and the master slider from the output computation.
+  void ShowPositions();
+  void SetPositions(uint32_t a, uint32_t b);
+
+  LAsyncHost* const m_host;
+  LAsyncEvent m_notifier;
+  LStrListResRef m_texts;
+  CUNDOQ m_undo;
+  CCslState m_state;
+  CCslDriver* const m_driver;  // owned by the module manager's entry
+  CCslXfadeBanks m_banks;
+  CSceneSet m_scenes;
+  CCslSceneLevelCache m_cache;
+  CCslOutput m_output;
+  CPlomCrossFader m_fader;  // its parent is the output computation: it goes first
+  CConsoleContext m_context;
+  // Controller state the panes do not hold.
+  MasterType m_master_type = MasterType::kNone;
+  SConsoleFadeTimes m_times;
+  SConsoleSceneFlags m_scene_flags;
+  float m_back_time = 3.0f;
+  int32_t m_xfade_scene = -1;
+  bool m_command_input_shown = false;
+  bool m_relative_edit = false;
+  bool m_input_watch = false;
+  // Panes, in layout order.
+  CLayoutFrame m_control_frame;
+  LStdCheck m_bypass;
+  CStateButton m_input_button;
+  CStateButton m_relative_button;
+  LStdCheck m_both_groups;
+  CLayoutFrame m_master_frame;
+  CSlider m_master_slider;
+  LTextPane m_master_label;
+  CAsciiEditText m_command_input;
+  LScrollFrame m_channel_area;
+  int32_t m_layout_columns = 1;  // "cols" outside SizeForColumns
+};

@@ -1,0 +1,345 @@
+// The Console window on the headless platform with its driver on a manual
+// host: a fresh console's defaults, levels reaching the output on the next
+// turn, go (start, pause, resume), loading a scene into a bank, recall by
+// name or number, storing levels into a scene, the both-groups check, the
+// layout by columns and the menu commands with their undo.
+#include "console/window/console_win.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/modules/module_kinds.h"
+#include "tests/support/engine_support.h"
+#include "tests/support/layout_support.h"
+#include "tests/support/manual_host.h"
+#include "tests/support/module_support.h"
+#include "tests/support/window_support.h"
+#include "ui/menus/menu.h"
+#include "ui/menus/menu_bar.h"
+#include "ui/menus/window_menu_bar.h"
+
+namespace {
+
+constexpr uint32_t kTurn = 23;  // the driver's own turns without input
+
+class ConsoleWin : public window_support::WindowTest {
+ protected:
+  void SetUp() override {
+    layout_support::UseAppResources();
+    RegisterSceneSchemas();
+    RegisterConsoleStateSchemas();
+    CConsoleWin::SavedPlace() = {};
+    window = std::make_unique<CConsoleWin>(&manager, nullptr, &host, &driver);
+  }
+  void TearDown() override {
+    window.reset();
+    window_support::WindowTest::TearDown();
+  }
+
+  // Runs the worker for `ms` and brings its notes to the main thread.
+  void Run(uint32_t ms) {
+    host.Advance(ms);
+    host.DeliverEvents();
+    module_test::RunDueTimers();
+  }
+  uint8_t Slot1() {
+    LHostLock lock(host);
+    return chain.sink.Count() == 0 ? 0 : chain.sink.Last().slots.at(0);
+  }
+  LRecRef State() { return LRecRef(window->State().Root()); }
+  // Chooses the item carrying `command` in the window's own menus.
+  bool Choose(std::string_view command) {
+    for (LMenu* menu : window->Window()->MenuBar()->OwnMenus()) {
+      if (LMenuItem* item = Find(*menu, command)) {
+        LMessage(LMenuItem_Selected, item, window.get()).Send();
+        return true;
+      }
+    }
+    return false;
+  }
+  static LMenuItem* Find(LMenu& menu, std::string_view command) {
+    for (uint32_t k = 0; k < menu.Items().Count(); ++k) {
+      LMenuItem* item = menu.ItemAt(k);
+      if (item->HasCommand(command)) return item;
+      if (item->Submenu()) {
+        if (LMenuItem* found = Find(*item->Submenu(), command)) return found;
+      }
+    }
+    return nullptr;
+  }
+  int32_t AddScene(std::string_view name, std::string_view number, uint8_t level) {
+    CSceneSet& scenes = window->Scenes();
+    const int32_t n = scenes.AppendNew(nullptr);
+    scenes.SetName(nullptr, static_cast<uint32_t>(n), name);
+    scenes.SetNumber(nullptr, static_cast<uint32_t>(n), number);
+    uint8_t frame[kSceneTurnSize] = {};
+    frame[1] = level;
+    scenes.SetLevels(nullptr, static_cast<uint32_t>(n), frame, kSceneTurnSize);
+    return n;
+  }
+
+  window_support::WindowOwner manager;
+  engine_test::ManualHost host;
+  CCslDriver driver{nullptr, &host};
+  engine_test::Chain chain{host, driver};
+  std::unique_ptr<CConsoleWin> window;
+};
+
+TEST_F(ConsoleWin, AFreshConsoleShowsSlidersAndValuesAtFullMasterAndCrossfader) {
+  const LRec* state = window->State().Root();
+  EXPECT_EQ(state->GetU8(kCslShowSliders), 1);
+  EXPECT_EQ(state->GetU8(kCslShowValues), 1);
+  EXPECT_EQ(state->GetU8(kCslShowPercent), 0);
+  EXPECT_EQ(state->GetI32(kCslSliderHeight), 0);
+  EXPECT_EQ(state->GetU8(kCslAllModes), 255);
+  EXPECT_EQ(state->GetU8(kCslSceneDisplay), 0);
+  EXPECT_EQ(state->GetI32(kCslSelectedScene), -1);
+  EXPECT_EQ(state->GetI32(kCslXfadeScene), -1);
+  EXPECT_EQ(window->MasterSlider().GetIntValue(), 256);
+  EXPECT_EQ(window->Output().Master(), 256u);
+  EXPECT_EQ(window->Output().PositionA(), 256u);
+  EXPECT_EQ(window->Output().PositionB(), 256u);
+  EXPECT_EQ(window->GetMasterType(), MasterType::kNone);
+  EXPECT_FALSE(window->MasterFrame().IsVisible());
+  EXPECT_FALSE(window->CommandInput().IsVisible());
+  EXPECT_FALSE(window->BothGroupsCheck().IsVisible());
+  EXPECT_FALSE(window->IsRelativeEdit());
+  EXPECT_EQ(window->RelativeButton().GetTitle().View(), "=");
+  EXPECT_EQ(window->Window()->Native()->Title(), "Console");
+  const SConsoleFadeTimes& times = window->FadeTimes();
+  EXPECT_EQ(times.up_delay, 0.0f);
+  EXPECT_EQ(times.up_fade, 2.5f);
+  EXPECT_EQ(times.down_delay, 0.0f);
+  EXPECT_EQ(times.down_fade, 2.5f);
+  EXPECT_EQ(times.wait, 10.0f);
+  // The context hands the parts the window's own model objects.
+  EXPECT_EQ(window->Context().state, &window->State());
+  EXPECT_EQ(window->Context().fader, &window->Fader());
+  EXPECT_EQ(window->Context().host, &host);
+}
+
+TEST_F(ConsoleWin, AFaderLevelReachesTheOutputOnTheNextTurn) {
+  Run(kTurn);
+  window->State().SetGroupLevel(window.get(), 0, 0, 255);
+  Run(kTurn);
+  EXPECT_EQ(Slot1(), 255);
+  ASSERT_TRUE(window->UndoQueue().Replay(false));
+  Run(kTurn);
+  EXPECT_EQ(Slot1(), 0);
+}
+
+TEST_F(ConsoleWin, GoFadesTowardsTheOtherBankPausesAndResumes) {
+  window->State().SetGroupLevel(nullptr, 1, 0, 200);
+  window->Go();  // the crossfader stands at bank 0: the fade goes to bank 1
+  EXPECT_TRUE(window->Fader().IsRunning());
+  EXPECT_EQ(window->State().Root()->GetU8(kCslSceneFading), 1);
+  Run(1250);
+  const uint8_t half = Slot1();
+  EXPECT_GT(half, 60);
+  EXPECT_LT(half, 140);
+  window->Go();
+  EXPECT_TRUE(window->Fader().IsPaused());
+  Run(kTurn);
+  const uint8_t paused = Slot1();
+  EXPECT_LE(paused - half, 10);
+  Run(1000);
+  EXPECT_EQ(Slot1(), paused);
+  window->Go();
+  EXPECT_TRUE(window->Fader().IsRunning());
+  Run(1500);
+  EXPECT_EQ(Slot1(), 200);
+  EXPECT_TRUE(window->Fader().IsIdle());
+  EXPECT_EQ(window->Output().PositionA(), 0u);
+  EXPECT_EQ(window->State().Root()->GetU8(kCslSceneFading), 0) << "the end of the fade is noted";
+}
+
+TEST_F(ConsoleWin, SimpleTimesFadeBothWaysWithTheUpFadeAndNoDelay) {
+  window->SetFadeTimes({1.0f, 0.5f, 3.0f, 4.0f, 10.0f});
+  window->SceneFlags().simple = true;
+  window->State().SetGroupLevel(nullptr, 0, 0, 255);
+  Run(kTurn);
+  ASSERT_EQ(Slot1(), 255);
+  window->Go();  // towards bank 1, whose channel 1 is 0: a falling slot
+  Run(600);
+  EXPECT_EQ(Slot1(), 0) << "the down fade took the up fade's half second, without the delay";
+}
+
+TEST_F(ConsoleWin, RecallByNameOrNumberSelectsTheSceneAndFadesToIt) {
+  AddScene("Warm", "1", 100);
+  AddScene("Cold", "2.5", 50);
+  AddScene("Warm", "3", 10);
+  window->RunOp("Cold");
+  EXPECT_EQ(window->State().Root()->GetI32(kCslSelectedScene), -1) << "no recall without scene display";
+  EXPECT_TRUE(window->Fader().IsIdle());
+
+  State().SetU8(nullptr, kCslSceneDisplay, 1);
+  window->RunOp("Warm");
+  EXPECT_EQ(window->State().Root()->GetI32(kCslSelectedScene), 0) << "the first scene of that name";
+  EXPECT_EQ(window->CrossfaderScene(), 0);
+  EXPECT_EQ(window->State().GetGroupLevel(1, 0), 100);
+  Run(2600);
+  EXPECT_EQ(Slot1(), 100);
+
+  window->SceneFlags().number_mode = true;
+  window->RunOp("2.5");
+  EXPECT_EQ(window->State().Root()->GetI32(kCslSelectedScene), 1);
+  window->RunOp("Nowhere");
+  EXPECT_EQ(window->State().Root()->GetI32(kCslSelectedScene), 1);
+  Run(2600);
+  EXPECT_EQ(Slot1(), 50);
+}
+
+TEST_F(ConsoleWin, StoringLevelsTakesTheVisibleGroupAsOneUndoStep) {
+  AddScene("One", "1", 7);
+  window->State().SetGroupLevel(nullptr, 0, 0, 11);
+  window->State().SetGroupLevel(nullptr, 0, 511, 22);
+  window->State().SetGroupLevel(nullptr, 1, 0, 99);
+  window->StoreLevelsToScene(1);  // past the last scene: nothing
+  window->StoreLevelsToScene(0);  // crossfader at bank 0: group 0 is visible
+  uint8_t levels[kSceneTurnSize] = {};
+  CSceneHandle scene;
+  scene.Reference(window->Scenes().Scene(0));
+  scene.GetLevels(levels, kSceneTurnSize);
+  EXPECT_EQ(levels[1], 11);
+  EXPECT_EQ(levels[512], 22);
+  ASSERT_TRUE(window->UndoQueue().Replay(false));
+  scene.GetLevels(levels, kSceneTurnSize);
+  EXPECT_EQ(levels[1], 7);
+  EXPECT_EQ(levels[512], 0);
+  EXPECT_FALSE(window->UndoQueue().Replay(false)) << "one step";
+
+  window->Output().SetXfadePositions(0, 0, false);  // bank 1 in full: group 1 is visible
+  window->StoreLevelsToScene(0);
+  scene.GetLevels(levels, kSceneTurnSize);
+  EXPECT_EQ(levels[1], 99);
+}
+
+TEST_F(ConsoleWin, TheBothGroupsCheckShowsOnlyInSceneDisplayWithSingleView) {
+  struct Case {
+    uint8_t scenes;
+    uint8_t single;
+    bool shown;
+  };
+  for (const Case& c : {Case{0, 0, false}, Case{1, 0, false}, Case{0, 1, false}, Case{1, 1, true}}) {
+    State().SetU8(nullptr, kCslSceneDisplay, c.scenes);
+    State().SetU8(nullptr, kCslSingleView, c.single);
+    EXPECT_EQ(window->BothGroupsCheck().IsVisible(), c.shown) << int(c.scenes) << int(c.single);
+    if (c.shown) {
+      window->BothGroupsCheck().SetChecked(true);
+      window->SyncExtraCheck();
+      EXPECT_EQ(window->State().Root()->GetU8(kCslBothGroups), 1);
+    }
+  }
+  State().SetU8(nullptr, kCslSingleView, 0);
+  EXPECT_FALSE(window->BothGroupsCheck().IsChecked()) << "hidden, it is off";
+  EXPECT_EQ(window->State().Root()->GetU8(kCslBothGroups), 0);
+}
+
+TEST_F(ConsoleWin, MoreColumnsMakeAWiderWindowAndTheMasterFrameTakesRoom) {
+  const CLRect narrow = window->SizeForColumns(4);
+  const CLRect wide = window->SizeForColumns(24);
+  EXPECT_GT(wide.Width(), narrow.Width());
+  EXPECT_EQ(wide.Height(), narrow.Height());
+  const CLRect start = window->SizeForColumns(CConsoleWin::kStartColumns);
+  EXPECT_GE(window->Frame().Width(), start.Width());
+  EXPECT_GE(window->Frame().Height(), start.Height());
+
+  const CLRect area_before = window->ChannelArea().Frame();
+  ASSERT_TRUE(Choose("CCslCmd_MasterPre"));
+  EXPECT_TRUE(window->MasterFrame().IsVisible());
+  EXPECT_EQ(window->GetMasterType(), MasterType::kLevels);
+  EXPECT_GE(window->MasterFrame().Frame().left, window->ControlFrame().Frame().right);
+  ASSERT_TRUE(Choose("CCslCmd_VwCmdIn"));
+  EXPECT_TRUE(window->CommandInput().IsVisible());
+  EXPECT_GT(window->ChannelArea().Frame().top, area_before.top);
+  EXPECT_GE(window->ChannelArea().Frame().top, window->CommandInput().Frame().bottom);
+  ASSERT_TRUE(Choose("CCslCmd_MasterNone"));
+  EXPECT_FALSE(window->MasterFrame().IsVisible());
+}
+
+TEST_F(ConsoleWin, ViewAndModeCommandsChangeTheStateAndUndo) {
+  struct Case {
+    const char* command;
+    uint8_t field;
+    uint8_t value;
+  };
+  const Case cases[] = {
+      {"CCslCmd_VwSingle", kCslSingleView, 1}, {"CCslCmd_VwSldr", kCslShowSliders, 0},
+      {"CCslCmd_VwVal", kCslShowValues, 0},    {"CCslCmd_VwPct", kCslShowPercent, 1},
+      {"CCslCmd_VwMeter", kCslShowMeters, 1},  {"CCslCmd_VwName", kCslShowNames, 1},
+      {"CCslCmd_AllMix", kCslAllModes, 0},     {"CCslCmd_AllExc", kCslAllModes, 1},
+      {"CCslCmd_AllAtt", kCslAllModes, 2},     {"CCslCmd_AllAdd", kCslAllModes, 4},
+      {"CCslCmd_ChModeInd", kCslAllModes, 255}, {"CCslCmd_ScnMode", kCslSceneDisplay, 1},
+  };
+  for (const Case& c : cases) {
+    const uint8_t before = window->State().Root()->GetU8(c.field);
+    ASSERT_TRUE(Choose(c.command)) << c.command;
+    EXPECT_EQ(window->State().Root()->GetU8(c.field), c.value) << c.command;
+    ASSERT_TRUE(window->UndoQueue().Replay(false)) << c.command;
+    EXPECT_EQ(window->State().Root()->GetU8(c.field), before) << c.command;
+    ASSERT_TRUE(window->UndoQueue().Replay(true)) << c.command;
+  }
+}
+
+TEST_F(ConsoleWin, TheMenuPassChecksTheModeOfAllChannelsAndTheViews) {
+  CWindowMenuBar* bar = window->Window()->MenuBar();
+  auto ready = [&] {
+    bar->ResetStates();
+    LMessage(LMenuBar_Ready, bar, window.get()).Send();
+  };
+  ready();
+  auto checked = [&](std::string_view command) {
+    for (LMenu* menu : bar->OwnMenus()) {
+      if (LMenuItem* item = Find(*menu, command)) return item->IsEnabled() && item->IsChecked();
+    }
+    return false;
+  };
+  EXPECT_TRUE(checked("CCslCmd_ChModeInd"));
+  EXPECT_FALSE(checked("CCslCmd_AllMix"));
+  EXPECT_TRUE(checked("CCslCmd_VwSldr"));
+  EXPECT_FALSE(checked("CCslCmd_VwPct"));
+  EXPECT_TRUE(checked("CCslCmd_MasterNone"));
+  State().SetU8(nullptr, kCslAllModes, 3);  // every channel through: no menu item of its own
+  ready();
+  EXPECT_TRUE(checked("CCslCmd_ChModeInd"));
+}
+
+TEST_F(ConsoleWin, ControlsSetBypassMasterAndRelativeEdit) {
+  window->State().SetGroupLevel(nullptr, 0, 0, 200);
+  window->BypassCheck().SetChecked(true);
+  LMessage(LStdCheck_Change, &window->BypassCheck(), &window->ControlFrame()).Send();
+  {
+    LHostLock lock(host);
+    chain.source.Send({17});
+  }
+  Run(kTurn);
+  EXPECT_EQ(Slot1(), 17) << "a bypassed console passes its input";
+  window->BypassCheck().SetChecked(false);
+  LMessage(LStdCheck_Change, &window->BypassCheck(), &window->ControlFrame()).Send();
+
+  window->SetMasterType(MasterType::kLevels);
+  window->MasterSlider().SetValue(128);
+  LMessage(CSlider_Change, &window->MasterSlider(), &window->MasterFrame()).Send();
+  EXPECT_EQ(window->Output().Master(), 128u);
+
+  LMessage(LStdCtl_Selected, &window->RelativeButton(), &window->ControlFrame()).Send();
+  EXPECT_TRUE(window->IsRelativeEdit());
+  EXPECT_EQ(window->RelativeButton().GetTitle().View(), "+");
+}
+
+TEST_F(ConsoleWin, TheFactoryMakesTheDriverBeforeTheWindowAndWiresTheOutput) {
+  module_test::FakeDevices devices;
+  CModuleMgr modules(nullptr, &host);
+  SModuleParts parts;
+  ASSERT_TRUE(CConsoleWin::Make({modules, &host, nullptr, {}}, parts));
+  ASSERT_NE(parts.driver, nullptr);
+  auto* made = dynamic_cast<CConsoleWin*>(parts.window.get());
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->Driver(), parts.driver.get());
+  parts.window.reset();
+}
+
+}  // namespace
