@@ -247,6 +247,22 @@ CLRect CConsoleWin::SizeForColumns(int32_t columns) {
 
 void CConsoleWin::PlaceCrossFrame() {}
 
+void CConsoleWin::OnXfadeSlider(int32_t a, int32_t b) {
+  const auto position = [](int32_t value) {
+    return static_cast<uint32_t>(std::clamp<int32_t>(value, 0, static_cast<int32_t>(CCslOutput::kUnity)));
+  };
+  LHostLock lock(*m_host);
+  // A hand on the slider holds a running fade where it stands (the press
+  // does this before the first move); the move's note then ends it.
+  if (m_fader.IsRunning()) m_fader.Pause();
+  m_output.SetXfadePositions(position(a), position(m_dual_xfade ? b : a), true);
+}
+
+void CConsoleWin::SetDualCrossfader(bool dual) {
+  m_dual_xfade = dual;
+  m_output.SetDualXfade(dual);
+}
+
 void CConsoleWin::SetMasterType(MasterType type) {
   m_master_type = type;
   m_output.SetMasterType(type);

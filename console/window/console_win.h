@@ -126,6 +126,13 @@ class CConsoleWin : public CModuleWin, public CModulePlace<CConsoleWin> {
   // columns (a frame not built yet: nothing).
   void PlaceCrossFrame();
 
+  // The crossfader sliders moved by hand (0..256 each; B follows A unless
+  // the dual crossfader is on): a running fade is held, and the positions
+  // change under the engine lock as a manual move, whose note ends the fade.
+  void OnXfadeSlider(int32_t a, int32_t b);
+  void SetDualCrossfader(bool dual);
+  bool IsDualCrossfader() const noexcept { return m_dual_xfade; }
+
   // Settings the commands change (each lays the window out again where
   // the panes change).
   void SetMasterType(MasterType type);
@@ -209,6 +216,7 @@ class CConsoleWin : public CModuleWin, public CModulePlace<CConsoleWin> {
   bool m_command_input_shown = false;
   bool m_relative_edit = false;
   bool m_input_watch = false;
+  bool m_dual_xfade = false;
   // Panes, in layout order.
   CLayoutFrame m_control_frame;
   LStdCheck m_bypass;

@@ -156,6 +156,24 @@ TEST_F(ConsoleWin, GoFadesTowardsTheOtherBankPausesAndResumes) {
   EXPECT_EQ(window->State().Root()->GetU8(kCslSceneFading), 0) << "the end of the fade is noted";
 }
 
+TEST_F(ConsoleWin, MovingTheCrossfaderByHandDuringAFadeTakesManualControl) {
+  window->State().SetGroupLevel(nullptr, 1, 0, 200);
+  window->Go();
+  Run(500);
+  ASSERT_TRUE(window->Fader().IsRunning());
+  window->OnXfadeSlider(128, 0);  // B follows A without the dual crossfader
+  Run(kTurn);
+  EXPECT_TRUE(window->Fader().IsIdle()) << "the note of a hand move stops the fade";
+  EXPECT_EQ(window->Output().PositionA(), 128u);
+  EXPECT_EQ(window->Output().PositionB(), 128u);
+  Run(1000);
+  EXPECT_EQ(Slot1(), 100) << "half of bank 1's 200";
+  window->SetDualCrossfader(true);
+  window->OnXfadeSlider(-5, 300);
+  EXPECT_EQ(window->Output().PositionA(), 0u);
+  EXPECT_EQ(window->Output().PositionB(), 256u);
+}
+
 TEST_F(ConsoleWin, SimpleTimesFadeBothWaysWithTheUpFadeAndNoDelay) {
   window->SetFadeTimes({1.0f, 0.5f, 3.0f, 4.0f, 10.0f});
   window->SceneFlags().simple = true;
