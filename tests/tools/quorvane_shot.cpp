@@ -79,6 +79,9 @@
 //   serctlr     a Serial controller window with three scenes on the OSC
 //               output, the second running (tests/support/offscreen/
 //               serctlr_scene.h; --kind and --size are ignored)
+//   console     a Console of 24 channels with levels and three scenes, the
+//               second recalled (tests/support/offscreen/console_scene.h;
+//               --kind and --size are ignored)
 //   artnet, sacn, mergemap
 //               the Art-Net window receiving, the sACN window sending, or
 //               the merge map window
@@ -131,6 +134,7 @@
 #include "ui/dialogs/view_prefs_dlg.h"
 #include "tests/support/manual_host.h"
 #include "tests/support/offscreen/buttons_scene.h"
+#include "tests/support/offscreen/console_scene.h"
 #include "tests/support/offscreen/headers_scene.h"
 #include "tests/support/offscreen/http_scene.h"
 #include "tests/support/offscreen/level_modules_scene.h"
@@ -172,7 +176,7 @@ int Usage() {
              "        httpserver,\n"
              "        siginfo, sigparam, viewprefs, flowchart,\n"
              "        monitordetail, testwin, regulator, delay, osc, oscinput, midiwin, peernet,\n"
-             "        rdmview, selsets, serctlr, artnet, sacn, mergemap\n",
+             "        rdmview, selsets, serctlr, console, artnet, sacn, mergemap\n",
              stderr);
   return 2;
 }
@@ -545,7 +549,7 @@ int main(int argc, char** argv) {
       scene != "monitordetail" && !IsDialogScene(scene) && !level_modules_scene::IsScene(scene) &&
       !osc_scene::IsScene(scene) && !midi_scene::IsScene(scene) &&
       !peer_scene::IsScene(scene) && !selsets_scene::IsScene(scene) &&
-      !serctlr_scene::IsScene(scene) &&
+      !serctlr_scene::IsScene(scene) && !console_scene::IsScene(scene) &&
       !net_module_scene::IsScene(scene)) {
     return Usage();
   }
@@ -570,6 +574,7 @@ int main(int argc, char** argv) {
     return window_grab::Save(window_grab::Grab(owner->suite.Window()), out);
   }
   if (serctlr_scene::IsScene(scene)) return serctlr_scene::Grab(out);
+  if (console_scene::IsScene(scene)) return console_scene::Grab(out);
   if (net_module_scene::IsScene(scene)) return net_module_scene::Grab(scene, out);
   if (scene == "siginfo") return SigInfoScene(out);
   if (scene == "flowchart") return FlowChartScene(out);
