@@ -52,8 +52,8 @@ constexpr std::array<SMasterCommand, 3> kMasterCommands{{
 
 constexpr char kSceneModeCommand[] = "CCslCmd_ScnMode";
 // Submenu titles: enabled so that their menus open, with no action.
-constexpr std::array<std::string_view, 4> kSubmenuCommands{"CCslCmd_View", "CCslCmd_ChMode", "CCslCmd_Slider",
-                                                           "CCslCmd_ColorM"};
+constexpr std::array<std::string_view, 5> kSubmenuCommands{"CCslCmd_View", "CCslCmd_ChMode", "CCslCmd_Slider",
+                                                           "CCslCmd_ColorM", "CCslCmd_SelSet"};
 
 }  // namespace
 

@@ -85,6 +85,7 @@ CConsoleWin::CConsoleWin(LHandler* manager, LPane* window_parent, LAsyncHost* ho
       m_cache(host, &m_scenes),
       m_output(this, host, m_state, m_banks, m_fader, m_cache, &m_notifier),
       m_fader(&m_output, host),
+      m_suite(this, {this, &ChannelInfo}, SelectionSetRecord()),
       m_control_frame(this, OpenList(kControlLayout, kResTypeLayout), true),
       m_bypass(&m_control_frame),
       m_input_button(&m_control_frame),
@@ -140,6 +141,55 @@ bool CConsoleWin::Make(const SModuleMakeArgs& args, SModuleParts& parts) {
   parts.window = std::make_unique<CConsoleWin>(&args.manager, args.window_parent, args.host, driver.get());
   parts.driver = std::move(driver);
   return true;
+}
+
+LRec* CConsoleWin::SelectionSetRecord() {
+  LRec* root = m_scenes.Root();
+  if (!root) return nullptr;
+  if (!root->GetNested(kCsnSels)) LRecRef(root).SetNested(nullptr, kCsnSels, LRec::Create(&SelSetListSchema()));
+  return root->GetNested(kCsnSels);
+}
+
+bool CConsoleWin::ChannelInfo(void* context, int32_t mode, uint32_t& index, LStr& name, uint8_t* color) {
+  CSceneSet& scenes = static_cast<CConsoleWin*>(context)->m_scenes;
+  if (mode == kSelInfoGet) {
+    for (uint32_t k = index; k < kSceneChannels; ++k) {
+      if (color ? scenes.GetChanColor(k) != 0 : !scenes.GetChanName(k).IsEmpty()) {
+        index = k;
+        if (color) {
+          *color = scenes.GetChanColor(k);
+        } else {
+          name = scenes.GetChanName(k);
+        }
+        return true;
+      }
+    }
+    return false;
+  }
+  if (color) {
+    if (*color == 0) {
+      scenes.ClearChanColors();
+    } else {
+      scenes.SetChanColor(nullptr, index, *color);
+    }
+  } else if (name.IsEmpty()) {
+    scenes.ClearChanNames();
+  } else {
+    scenes.SetChanName(nullptr, index, name.View());
+  }
+  return true;
+}
+
+void CConsoleWin::SetModuleName(std::string_view display_name, std::string_view key_name, std::string_view name,
+                                uint32_t suffix) {
+  CModuleWin::SetModuleName(display_name, key_name, name, suffix);
+  m_suite.SetTitlePrefix(ComposedTitle().View());
+}
+
+void CConsoleWin::StateChanged(LPaneState state) {
+  CModuleWin::StateChanged(state);
+  if (state == LPaneState::kActivate) m_suite.ShowIfVisible();
+  if (state == LPaneState::kDeactivate) m_suite.HideUnlessOwnerFront();
 }
 
 void CConsoleWin::RunOp(std::string_view text) {
@@ -372,7 +422,11 @@ LMessage CConsoleWin::Handle(const LMessage& in) {
   // computation has already noted them, and the engine notifier brings
   // them here on the main thread.
   if (in.Is(CPlomCrossFader_ChangeA)) return {};
+  // The suite's own last word comes while it is being destroyed.
+  if (in.Is(LHandler_Destructing)) return CModuleWin::Handle(in);
   if (m_undo.Handle(in)) return {};
+  if (in.Is(CPlomSelSetSuit_Select) && in.Origin() == &m_suite) return {};
+  if (const LMessage answer = m_suite.Handle(in); answer.Is(CPlomSelSetSuit_Handled)) return {};
   if (in.Is(LAsyncEvent_Note) && in.Origin() == &m_notifier) {
     EngineNote();
     return {};

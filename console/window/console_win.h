@@ -43,6 +43,7 @@
 #include "engine/drivers/paced_drivers.h"
 #include "engine/modules/module_kinds.h"
 #include "engine/modules/module_win.h"
+#include "engine/selsets/sel_set_suite.h"
 #include "foundation/res/str_list_res.h"
 #include "foundation/threads/async_event.h"
 #include "ui/controls/slider.h"
@@ -94,6 +95,9 @@ class CConsoleWin : public CModuleWin, public CModulePlace<CConsoleWin> {
   // `text` (number mode), else the first whose name equals it, is selected
   // and gone to; nothing when none matches.
   void RunOp(std::string_view text) override;
+  // The base's, and the selection-set window's title follows the module's.
+  void SetModuleName(std::string_view display_name, std::string_view key_name, std::string_view name,
+                     uint32_t suffix) override;
 
   // Loads `frame` (none: fader group `bank`) into bank 0 or 1 and starts a
   // fade towards it: with the back time both fades take `back_time_s` and
@@ -162,6 +166,7 @@ class CConsoleWin : public CModuleWin, public CModulePlace<CConsoleWin> {
   CPlomCrossFader& Fader() noexcept { return m_fader; }
   CCslOutput& Output() noexcept { return m_output; }
   CCslDriver* Driver() const noexcept { return m_driver; }
+  CPlomSelSetSuit& SelectionSets() noexcept { return m_suite; }
   CUNDOQ& UndoQueue() noexcept { return m_undo; }
   CLayoutFrame& ControlFrame() noexcept { return m_control_frame; }
   LStdCheck& BypassCheck() noexcept { return m_bypass; }
@@ -174,6 +179,9 @@ class CConsoleWin : public CModuleWin, public CModulePlace<CConsoleWin> {
   LScrollFrame& ChannelArea() noexcept { return m_channel_area; }
 
   LMessage Handle(const LMessage& in) override;
+  // Activation shows the selection-set window again when the user wants
+  // it; deactivation hides it unless its owner stays in front.
+  void StateChanged(LPaneState state) override;
 
  protected:
   void SetEngineVars(LLayoutScript& engine) override;
@@ -181,6 +189,10 @@ class CConsoleWin : public CModuleWin, public CModulePlace<CConsoleWin> {
  private:
   static void OnStateRecordChange(void* context, LRecChange& change);
   static void OnSceneSetChange(void* context, LRecChange& change);
+  // The channel names and colours of the scene set, for the selection sets.
+  static bool ChannelInfo(void* context, int32_t mode, uint32_t& index, LStr& name, uint8_t* color);
+  // The scene set's record of selection sets, made when it has none.
+  LRec* SelectionSetRecord();
   // The change flags of the output computation.
   void EngineNote();
   // Shows or hides a pane; true when that changed anything.
@@ -206,6 +218,7 @@ class CConsoleWin : public CModuleWin, public CModulePlace<CConsoleWin> {
   CCslSceneLevelCache m_cache;
   CCslOutput m_output;
   CPlomCrossFader m_fader;  // its parent is the output computation: it goes first
+  CPlomSelSetSuit m_suite;
   CConsoleContext m_context;
   // Controller state the panes do not hold.
   MasterType m_master_type = MasterType::kNone;

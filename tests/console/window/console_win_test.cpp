@@ -348,6 +348,25 @@ TEST_F(ConsoleWin, ControlsSetBypassMasterAndRelativeEdit) {
   EXPECT_EQ(window->RelativeButton().GetTitle().View(), "+");
 }
 
+TEST_F(ConsoleWin, SelectionSetsLiveInTheSceneSetAndTheirWindowFollowsTheConsole) {
+  EXPECT_EQ(window->SelectionSets().Sets().Record(), window->Scenes().Root()->GetNested(kCsnSels));
+  ASSERT_TRUE(Choose(CSelCmd_Show));
+  EXPECT_TRUE(window->SelectionSets().IsWanted());
+  const LWindow* sets_window = window->SelectionSets().Window().Window();
+  EXPECT_TRUE(sets_window->IsVisible());
+  // The headless desktop delivers no activation: the window is told as its
+  // native window would tell it, after another module came to the front.
+  module_test::TestModuleWin other(&manager, nullptr);
+  other.SelectWindow();
+  window->ChangeState(LPaneState::kActivate);
+  window->ChangeState(LPaneState::kDeactivate);
+  EXPECT_FALSE(sets_window->IsVisible());
+  window->SelectWindow();
+  window->ChangeState(LPaneState::kDeactivate);
+  window->ChangeState(LPaneState::kActivate);
+  EXPECT_TRUE(sets_window->IsVisible());
+}
+
 TEST_F(ConsoleWin, TheFactoryMakesTheDriverBeforeTheWindowAndWiresTheOutput) {
   module_test::FakeDevices devices;
   CModuleMgr modules(nullptr, &host);
