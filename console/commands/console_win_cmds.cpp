@@ -7,6 +7,9 @@
 #include <string_view>
 
 #include "console/window/console_win.h"
+#include "engine/modules/last_used.h"
+#include "foundation/prefs/app_settings.h"
+#include "foundation/records/undo_strm.h"
 #include "ui/menus/menu.h"
 #include "ui/menus/menu_bar.h"
 
@@ -51,6 +54,9 @@ constexpr std::array<SMasterCommand, 3> kMasterCommands{{
 }};
 
 constexpr char kSceneModeCommand[] = "CCslCmd_ScnMode";
+constexpr char kRecordCommand[] = "CAppCmd_Create";
+constexpr uint32_t kRecordTitle = 5;
+constexpr uint32_t kRecordStep = 19;
 // Submenu titles: enabled so that their menus open, with no action.
 constexpr std::array<std::string_view, 5> kSubmenuCommands{"CCslCmd_View", "CCslCmd_ChMode", "CCslCmd_Slider",
                                                            "CCslCmd_ColorM", "CCslCmd_SelSet"};
@@ -79,7 +85,10 @@ void CConsoleWin::ReadyMenus(LMenuBar& bar) {
     if (master.type == m_master_type) bar.CheckCommand(master.command);
   }
   bar.EnableCommand(kSceneModeCommand);
-  if (root->GetU8(kCslSceneDisplay) != 0) bar.CheckCommand(kSceneModeCommand);
+  if (root->GetU8(kCslSceneDisplay) == 0) return;
+  bar.CheckCommand(kSceneModeCommand);
+  // The scene commands, while the scenes are shown.
+  bar.EnableCommand(kRecordCommand, m_texts.GetString(kRecordTitle).View());
 }
 
 bool CConsoleWin::DoCommand(const LMenuItem& item) {
@@ -94,6 +103,7 @@ bool CConsoleWin::DoCommand(const LMenuItem& item) {
     if (item.HasCommand(master.command)) return SetMasterType(master.type), true;
   }
   if (item.HasCommand(kSceneModeCommand)) return ToggleSceneDisplay(), true;
+  if (item.HasCommand(kRecordCommand) && m_state.Root()->GetU8(kCslSceneDisplay) != 0) return RecordScene(), true;
   return false;
 }
 
@@ -117,4 +127,27 @@ void CConsoleWin::ToggleSceneDisplay() {
   }
   ShowPositions();
   LRecRef(m_state.Root()).SetU8(this, kCslSceneDisplay, on ? 1 : 0);
+}
+
+void CConsoleWin::RecordScene() {
+  const int32_t selected = m_state.Root()->GetI32(kCslSelectedScene);
+  const uint32_t count = m_scenes.Count();
+  const uint32_t place = selected >= 0 && static_cast<uint32_t>(selected) < count ? selected + 1 : count;
+  CSceneHandle scene;
+  if (!scene.CreateNew()) return;
+  // A new scene takes the scene defaults, else the times the crossfader
+  // was last given.
+  SLastUsedValues last;
+  last.up_delay = m_times.up_delay;
+  last.up_fade = m_times.up_fade;
+  last.down_delay = m_times.down_delay;
+  last.down_fade = m_times.down_fade;
+  last.wait = m_times.wait;
+  scene.ApplyDefaultTimes(nullptr, CAppSettings::Instance(), last);
+  uint8_t levels[kSceneTurnSize] = {};
+  for (uint32_t k = 0; k < kConsoleChannels; ++k) levels[k + 1] = m_state.GetGroupLevel(VisibleGroup(), k);
+  scene.SetLevels(nullptr, levels, kSceneTurnSize);
+  CUndoStrmGroup step(this, m_texts.GetString(kRecordStep).View());
+  const int32_t made = m_scenes.InsertScene(this, place, scene.Record());
+  if (made >= 0) LRecRef(m_state.Root()).SetI32(nullptr, kCslSelectedScene, made);
 }

@@ -203,6 +203,9 @@ class CConsoleWin : public CModuleWin, public CModulePlace<CConsoleWin> {
   void ToggleStateByte(uint8_t field);
   void SetAllModes(uint8_t mode);
   void ToggleSceneDisplay();
+  // Records the visible fader group as a new scene after the selected one
+  // (at the end without one), one undo step; it becomes the selected scene.
+  void RecordScene();
   // Positions A and B and the master slider from the output computation.
   void ShowPositions();
   void SetPositions(uint32_t a, uint32_t b);

@@ -235,6 +235,31 @@ TEST_F(ConsoleWin, StoringLevelsTakesTheVisibleGroupAsOneUndoStep) {
   EXPECT_EQ(levels[1], 99);
 }
 
+TEST_F(ConsoleWin, RecordingMakesASceneOfTheVisibleGroupAfterTheSelectedOne) {
+  EXPECT_FALSE(Choose("CAppCmd_Create") && window->Scenes().Count() > 0) << "only with the scenes shown";
+  State().SetU8(nullptr, kCslSceneDisplay, 1);
+  AddScene("First", "1", 1);
+  AddScene("Last", "2", 2);
+  State().SetI32(nullptr, kCslSelectedScene, 0);
+  window->State().SetGroupLevel(nullptr, 0, 0, 77);
+  window->State().SetGroupLevel(nullptr, 1, 0, 99);
+  window->SetFadeTimes({0.5f, 4.0f, 0.0f, 2.0f, 10.0f});
+  ASSERT_TRUE(Choose("CAppCmd_Create"));
+  ASSERT_EQ(window->Scenes().Count(), 3u);
+  EXPECT_EQ(window->State().Root()->GetI32(kCslSelectedScene), 1);
+  const LRec* made = window->Scenes().Scene(1);
+  uint8_t levels[kSceneTurnSize] = {};
+  CSceneHandle scene;
+  scene.Reference(window->Scenes().Scene(1));
+  scene.GetLevels(levels, kSceneTurnSize);
+  EXPECT_EQ(levels[1], 77) << "the crossfader stands at bank 0: group 0 is visible";
+  EXPECT_EQ(made->GetFloat(kScnUpFade), 4.0f);
+  EXPECT_EQ(made->GetFloat(kScnUpDelay), 0.5f);
+  EXPECT_EQ(window->Scenes().Scene(2)->GetString(kScnName).View(), "Last");
+  ASSERT_TRUE(window->UndoQueue().Replay(false));
+  EXPECT_EQ(window->Scenes().Count(), 2u);
+}
+
 TEST_F(ConsoleWin, TheBothGroupsCheckShowsOnlyInSceneDisplayWithSingleView) {
   struct Case {
     uint8_t scenes;
