@@ -131,6 +131,19 @@ TEST_F(ConsoleWin, AFaderLevelReachesTheOutputOnTheNextTurn) {
   EXPECT_EQ(Slot1(), 0);
 }
 
+TEST_F(ConsoleWin, ADriverThatOutlivesItsWindowPassesItsInput) {
+  window->State().SetGroupLevel(nullptr, 0, 0, 200);
+  Run(kTurn);
+  ASSERT_EQ(Slot1(), 200);
+  window.reset();  // the manager removes the window before the driver
+  {
+    LHostLock lock(host);
+    chain.source.Send({33});
+  }
+  Run(kTurn);
+  EXPECT_EQ(Slot1(), 33);
+}
+
 TEST_F(ConsoleWin, GoFadesTowardsTheOtherBankPausesAndResumes) {
   window->State().SetGroupLevel(nullptr, 1, 0, 200);
   window->Go();  // the crossfader stands at bank 0: the fade goes to bank 1
@@ -161,11 +174,12 @@ TEST_F(ConsoleWin, MovingTheCrossfaderByHandDuringAFadeTakesManualControl) {
   window->Go();
   Run(500);
   ASSERT_TRUE(window->Fader().IsRunning());
-  window->OnXfadeSlider(128, 0);  // B follows A without the dual crossfader
+  window->OnXfadeSlider(128, 0);
+  EXPECT_EQ(window->Output().PositionA(), 128u);
+  EXPECT_EQ(window->Output().PositionB(), 128u) << "B follows A without the dual crossfader";
+  EXPECT_TRUE(window->Fader().IsPaused()) << "a hand on the slider holds the fade";
   Run(kTurn);
   EXPECT_TRUE(window->Fader().IsIdle()) << "the note of a hand move stops the fade";
-  EXPECT_EQ(window->Output().PositionA(), 128u);
-  EXPECT_EQ(window->Output().PositionB(), 128u);
   Run(1000);
   EXPECT_EQ(Slot1(), 100) << "half of bank 1's 200";
   window->SetDualCrossfader(true);
