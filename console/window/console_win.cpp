@@ -439,6 +439,8 @@ LMessage CConsoleWin::Handle(const LMessage& in) {
     if (const auto* item = dynamic_cast<const LMenuItem*>(in.Origin()); item && DoCommand(*item)) return {};
     return CModuleWin::Handle(in);
   }
+  // A press on a slider nobody below took: the slider keeps it.
+  if (in.Is(CSlider_Click)) return LMessage::Retarget(in, in.Origin());
   if (in.Is(CSlider_Change) && in.Origin() == &m_master_slider) {
     m_output.SetMaster(static_cast<uint32_t>(std::max(m_master_slider.GetIntValue(), 0)));
     return {};

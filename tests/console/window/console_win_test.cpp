@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/modules/module_kinds.h"
+#include "tests/support/control_support.h"
 #include "tests/support/engine_support.h"
 #include "tests/support/layout_support.h"
 #include "tests/support/manual_host.h"
@@ -378,8 +379,11 @@ TEST_F(ConsoleWin, ControlsSetBypassMasterAndRelativeEdit) {
   LMessage(LStdCheck_Change, &window->BypassCheck(), &window->ControlFrame()).Send();
 
   window->SetMasterType(MasterType::kLevels);
-  window->MasterSlider().SetValue(128);
-  LMessage(CSlider_Change, &window->MasterSlider(), &window->MasterFrame()).Send();
+  window->SelectWindow();
+  auto& master = control_support::Headless(window->MasterSlider());
+  ASSERT_TRUE(master.Press()) << "the window leaves the press to the slider";
+  master.Drag(128);
+  master.Release();
   EXPECT_EQ(window->Output().Master(), 128u);
 
   LMessage(LStdCtl_Selected, &window->RelativeButton(), &window->ControlFrame()).Send();
