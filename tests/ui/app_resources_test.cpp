@@ -91,6 +91,10 @@ const LayoutNames kLayoutNames[] = {
     {"MONDTLF", 3, {}, true},
     {"MONDTLCELL", 3, {}, true},
     {"MONGRPCELL", 3, {"cols"}, true},
+    {"CSLCELL", 3, {"sepfade"}, true},
+    {"CSLSEPF", 3, {}},
+    {"CSLFDRF", 3, {"sldh"}, true},
+    {"CSLHCELL", 3, {}, true},
 };
 
 // Each 'CST#' the code opens, how many strings it reads from it, and which
@@ -171,6 +175,9 @@ const StringListNames kStringLists[] = {
     {"FLWCWIN", 3},
     {"FLWLIST", 3},
     {"FLWCLIST", 4},
+    {"CSLHDR", 12},
+    {"CSLMODES", 5},
+    {"CSLLUNDO", 6},
 };
 
 // The menu bars ('BNMT') the code builds, and the menus ('UNMT') it looks up
@@ -179,7 +186,7 @@ const char* const kMenuBarNames[] = {"APP", "FLOW", "MONITOR", "QVMIDIWIN", "QVN
 const char* const kMenuNames[] = {"APPMENU", "FILE",      "EDIT",           "WINDOW",   "HELP",  "FLOW",
                                   "MONITOR", "ADDMOD",    "PLUGIN",         "USEREQ",   "QVMIDIWIN",
                                   "QVMIDIMODEMENU", "QVNETCMD", "ARTNET",   "SACN",     "NETW",  "QVARTNETSRC",
-                                  "SELSETS", "SERCTLR", "SERPORT", "SERNL"};
+                                  "SELSETS", "SERCTLR", "SERPORT", "SERNL", "CSLCHMODEPOP"};
 // The menus the code fills at run time: they may hold no item of their own.
 const char* const kFilledMenuNames[] = {"PLUGIN", "USEREQ", "SERPORT"};
 
