@@ -9,6 +9,8 @@
 #include "console/window/console_context.h"
 #include "console/window/dmx_line_state.h"
 #include "engine/modules/last_used.h"
+#include "engine/selsets/sel_run_bytes.h"
+#include "engine/selsets/sel_set_list.h"
 #include "foundation/containers/grow_buffer.h"
 #include "foundation/files/stream.h"
 #include "foundation/four_cc.h"
@@ -29,6 +31,11 @@ constexpr char kModeMenu[] = "CSLCHMODEPOP";
 constexpr const char* kModeCommands[] = {"CCslCmd_ChModeMix", "CCslCmd_ChModeExc", "CCslCmd_ChModeAtt",
                                          "CCslCmd_ChModeThru", "CCslCmd_ChModeAdd"};
 constexpr uint8_t kModeCount = 5;
+
+const LScrapFlavor& SelectionSetFlavor() {
+  static const LScrapFlavor flavor{LStr(), kSelSetType};
+  return flavor;
+}
 constexpr float kTimeMax = 999.9f;
 
 // Undo step names (CSLLUNDO) and the kinds of edit that merge.
@@ -270,6 +277,7 @@ void CPlomConsoleList::Reflow() {
 }
 
 void CPlomConsoleList::OnLayoutChange() {
+  m_last = {};
   {
     BatchScope batch(*this);
     PrepareAllCells();
@@ -332,6 +340,51 @@ bool CPlomConsoleList::IsChannelSelected(uint32_t channel) const {
 
 void CPlomConsoleList::AddChannelToSelection(uint32_t channel) {
   if (channel < ChannelCount()) AddToSelection(PositionOf(channel));
+}
+
+CLRegion CPlomConsoleList::SelectedChannelRegion() const {
+  CLRegion channels;
+  for (const uint32_t channel : SelectedChannels()) {
+    channels.Union(SelChannelRange(static_cast<int32_t>(channel), static_cast<int32_t>(channel) + 1));
+  }
+  return channels;
+}
+
+void CPlomConsoleList::SelectChannels(const CLRegion& channels) {
+  CLRegion cells;
+  for (const int32_t channel : SelChannelList(channels)) {
+    if (static_cast<uint32_t>(channel) >= ChannelCount()) break;
+    const CLPoint at = PositionOf(static_cast<uint32_t>(channel));
+    cells.Union(CLRect{at.x, at.y, at.x + 1, at.y + 1});
+  }
+  SetSelection(cells);
+}
+
+void CPlomConsoleList::SelectConstantChannels() {
+  if (!m_context->scenes || !m_context->state || m_context->scenes->Count() == 0) return;
+  const CSceneSet& scenes = *m_context->scenes;
+  std::vector<std::array<uint8_t, kSceneTurnSize>> frames(scenes.Count());
+  for (uint32_t n = 0; n < scenes.Count(); ++n) {
+    frames[n].fill(0);
+    CSceneHandle(scenes.Scene(n)).GetLevels(frames[n].data(), kSceneTurnSize);
+  }
+  ClearSelection();
+  const CCslState& state = *m_context->state;
+  std::vector<SChannelWrite> writes;
+  CLRegion cells;
+  const uint32_t count = ChannelCount();
+  for (uint32_t channel = 0; channel < count; ++channel) {
+    const uint8_t level = frames[0][channel + 1];
+    if (std::any_of(frames.begin(), frames.end(), [&](const auto& f) { return f[channel + 1] != level; })) continue;
+    const CLPoint at = PositionOf(channel);
+    cells.Union(CLRect{at.x, at.y, at.x + 1, at.y + 1});
+    for (uint8_t group = 0; group < 2; ++group) {
+      writes.push_back(
+          {kWriteLevel, group, static_cast<uint16_t>(channel), state.GetGroupLevel(group, channel), level});
+    }
+  }
+  SetSelection(cells);
+  RecordWrites(kUndoLevel, kChannels, 0, writes);
 }
 
 // ---- Edits
@@ -729,6 +782,13 @@ bool CPlomConsoleList::DropScene(uint32_t group, std::span<const uint8_t> bytes)
   return true;
 }
 
+bool CPlomConsoleList::DropSelectionSet(std::span<const uint8_t> bytes) {
+  CSelSetRec set;
+  if (!set.ReadBytes(bytes)) return false;
+  SelectChannels(DecodeSelRunBytes(set.bytes));
+  return true;
+}
+
 bool CPlomConsoleList::DropLineState(uint32_t group, std::span<const uint8_t> bytes) {
   if (group > 1 || !m_context->state) return false;
   const std::optional<std::vector<uint8_t>> frame = ReadDmxLineState(bytes);
@@ -744,12 +804,19 @@ LMessage CPlomConsoleList::HandleDrop(const LMessage& in) {
       return in;
     case kDropStateEnter: {
       LDropReader reader(m_drop.Drag());
-      if (reader.HasFlavor(SceneDragFlavor()) || reader.HasFlavor(DmxLineStateFlavor())) m_drop.Accept();
+      m_drop_selection = reader.HasFlavor(SelectionSetFlavor());
+      if (m_drop_selection || reader.HasFlavor(SceneDragFlavor()) || reader.HasFlavor(DmxLineStateFlavor())) {
+        m_drop.Accept();
+      }
       m_drop_group = -1;
       [[fallthrough]];
     }
     case kDropStateDrag: {
       if (!m_drop.IsAccepting() || !m_drop.Drag()) return LMessage::Empty();
+      if (m_drop_selection) {
+        m_drop.SetHighlight(CLRegion::Create(Frame()));
+        return LMessage::Empty();
+      }
       const CLPoint global = m_drop.Drag()->GlobalPoint();
       const CLPoint point = GlobalToLocal(global);
       int32_t group = -1;
@@ -776,8 +843,12 @@ LMessage CPlomConsoleList::HandleDrop(const LMessage& in) {
     case kDropStateDrop: {
       const int32_t group = m_drop_group;
       m_drop_group = -1;
-      if (group < 0) return LMessage::Empty();
       LDropReader reader(m_drop.Drag());
+      if (m_drop_selection) {
+        if (const auto set = reader.GetFlavorData(SelectionSetFlavor(), 0)) DropSelectionSet(*set);
+        return LMessage::Empty();
+      }
+      if (group < 0) return LMessage::Empty();
       if (const auto scene = reader.GetFlavorData(SceneDragFlavor(), 0)) {
         DropScene(static_cast<uint32_t>(group), *scene);
       } else if (const auto lines = reader.GetFlavorData(DmxLineStateFlavor(), 0)) {
@@ -787,6 +858,7 @@ LMessage CPlomConsoleList::HandleDrop(const LMessage& in) {
     }
     case kDropStateLeave:
       m_drop_group = -1;
+      m_drop_selection = false;
       return LMessage::Empty();
     default:
       return LMessage::Empty();

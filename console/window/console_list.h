@@ -15,7 +15,8 @@
 // out as a new scene ('FDST', default times). A fader section other than
 // the drag's own group takes a dropped 'FDST' scene's levels or the pointed
 // row of a ".dmxlinestate" item into its group, as one undo step; data that
-// does not read as either changes nothing.
+// does not read as either changes nothing. A selection set ('SELE') dropped
+// on the list selects its channels.
 // Level changes reach the level banks through the state's change notices
 // (the banks take the engine lock), so a change is in the next output frame.
 // Meters: UpdateMeters redraws only the cells whose meter level changed.
@@ -92,6 +93,14 @@ class CPlomConsoleList final : public CCellListPane {
   // ---- Selection
   std::vector<uint32_t> SelectedChannels() const;
   void AddChannelToSelection(uint32_t channel);
+  // The selection as a set of channels (x the channel, y 0..1), and a set
+  // of channels made the selection (channels from the channel count on are
+  // left out).
+  CLRegion SelectedChannelRegion() const;
+  void SelectChannels(const CLRegion& channels);
+  // Selects the channels whose level is the same in every scene and sets
+  // both groups of each to it, in one undo step; nothing without scenes.
+  void SelectConstantChannels();
 
   // ---- Edits (each one undo step; see the header comment)
   void SetLevel(uint32_t group, uint32_t channel, int32_t value);
@@ -132,6 +141,7 @@ class CPlomConsoleList final : public CCellListPane {
   // Writes a dropped item into `group`: true when it was read and applied.
   bool DropScene(uint32_t group, std::span<const uint8_t> bytes);
   bool DropLineState(uint32_t group, std::span<const uint8_t> bytes);
+  bool DropSelectionSet(std::span<const uint8_t> bytes);
 
   // Overrides of the cell list.
   LMessage Handle(const LMessage& in) override;
@@ -185,6 +195,7 @@ class CPlomConsoleList final : public CCellListPane {
   std::unique_ptr<CDragger> m_dragger;
   int32_t m_drag_group = -1;
   int32_t m_drop_group = -1;
+  bool m_drop_selection = false;  // the drag over the list is a selection set
   const SLastUsedValues* m_last_used = nullptr;
   LastEdit m_last;
   bool m_relative = false;

@@ -7,12 +7,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "console/scenes/scene_set.h"
 #include "console/window/console_context.h"
 #include "console/window/dmx_line_state.h"
+#include "engine/selsets/sel_run_bytes.h"
+#include "engine/selsets/sel_set_list.h"
 #include "foundation/files/stream.h"
 #include "foundation/four_cc.h"
 #include "foundation/runtime/mouse_state.h"
@@ -28,6 +32,16 @@
 namespace {
 
 using window_support::Headless;
+
+// The window's owner: answers the undo buffer and keeps what reaches it.
+class Owner final : public rec_test::UndoHost {
+ public:
+  LMessage Handle(const LMessage& in) override {
+    messages.emplace_back(in.Id());
+    return rec_test::UndoHost::Handle(in);
+  }
+  std::vector<std::string> messages;
+};
 
 class ConsoleList : public window_support::WindowTest {
  protected:
@@ -73,7 +87,8 @@ class ConsoleList : public window_support::WindowTest {
   engine_test::ManualHost host;
   console_test::ConsoleEngine engine{&host};
   CConsoleContext context = engine.Context(&host);
-  rec_test::UndoHost undo;
+  Owner undo;
+  std::vector<std::string>& owner_messages = undo.messages;
   LMouseState mouse;
   std::unique_ptr<LFrame> window;
   std::unique_ptr<CPlomConsoleList> list;
@@ -352,6 +367,135 @@ TEST_F(ConsoleList, ADropOnAnotherGroupsFaderTakesTheLevelsButNotOnTheDraggedGro
   EXPECT_EQ(Level(0, 0), 0) << "the dragged group takes no drop";
   drop_on(1);
   EXPECT_EQ(Level(1, 0), 200);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ConsoleList, AModeGoesToEverySelectedChannelAndRepeatsOfOneChannelAreOneStep) {
+  list->AddChannelToSelection(1);
+  list->AddChannelToSelection(2);
+  list->SetMode(1, static_cast<uint8_t>(ChannelMode::kAtt));
+  list->SetMode(1, static_cast<uint8_t>(ChannelMode::kAdd));
+  list->SetMode(5, 9);  // not a mode: Mix, which channel 5 has already
+  EXPECT_EQ(engine.state.GetChannelMode(1), 4);
+  EXPECT_EQ(engine.state.GetChannelMode(2), 4);
+  EXPECT_EQ(engine.state.GetChannelMode(0), 0);
+  EXPECT_EQ(engine.banks.Mode(2), 4) << "each channel's own mode reaches the banks";
+  EXPECT_EQ(UndoSteps(), 1u);
+  ASSERT_TRUE(Undo());
+  EXPECT_EQ(engine.state.GetChannelMode(1), 0);
+  EXPECT_EQ(engine.state.GetChannelMode(2), 0);
+}
+
+TEST_F(ConsoleList, TypingANameIsOneStepPerChannel) {
+  SetStateByte(kCslShowNames, 1);
+  for (const char* typed : {"F", "Fr", "Front"}) list->SetName(0, typed);
+  list->SetName(1, "Back");
+  EXPECT_EQ(engine.scenes.GetChanName(0).ToString(), "Front");
+  EXPECT_EQ(UndoSteps(), 2u);
+  ASSERT_TRUE(Undo());
+  ASSERT_TRUE(Undo());
+  EXPECT_EQ(engine.scenes.GetChanName(0).ToString(), "");
+  EXPECT_EQ(engine.scenes.GetChanName(1).ToString(), "");
+  ASSERT_TRUE(undo.buffer.Replay(true));
+  EXPECT_EQ(engine.scenes.GetChanName(0).ToString(), "Front");
+
+  list->AddChannelToSelection(0);
+  list->AddChannelToSelection(3);
+  list->SetSelectedColor(2);
+  EXPECT_EQ(engine.scenes.GetChanColor(0), 2);
+  EXPECT_EQ(engine.scenes.GetChanColor(3), 2);
+  EXPECT_EQ(engine.scenes.GetChanColor(1), 0);
+}
+
+TEST_F(ConsoleList, ATimeEditWritesTheSelectedScenesOwnTimesOfTheSelectedChannels) {
+  engine.AddScenes(1);
+  CSceneHandle scene(engine.scenes.Scene(0));
+  for (int32_t channel : {0, 1}) {
+    LRecRef(scene.GetOrAddChanTiming(nullptr, channel)).SetFloat(nullptr, kSctUpFade, 1.0f + channel);
+  }
+  SetStateByte(kCslSceneDisplay, 1);
+  SetStateByte(kCslSeparateFade, 1);
+  list->AddChannelToSelection(0);
+  list->AddChannelToSelection(1);
+  list->AddChannelToSelection(2);
+  list->SetRelative(true);
+  list->SetSepTime(0, 2, 3.0f);  // no scene selected yet
+  EXPECT_EQ(UndoSteps(), 0u);
+  SetStateInt(kCslSelectedScene, 0);
+  list->SetSepTime(0, 2, 3.0f);
+  EXPECT_EQ(scene.FindChanTiming(0)->GetFloat(kSctUpFade), 3.0f);
+  EXPECT_EQ(scene.FindChanTiming(1)->GetFloat(kSctUpFade), 4.0f) << "moved by the same 2 s";
+  EXPECT_EQ(scene.FindChanTiming(2), nullptr) << "a channel without own times gets none";
+  EXPECT_EQ(scene.FindChanTiming(0)->GetFloat(kSctDownFade), 0.0f);
+  EXPECT_EQ(UndoSteps(), 1u);
+  list->SetSepTime(2, 0, 1.0f);  // no own times: nothing
+  EXPECT_EQ(UndoSteps(), 1u);
+
+  // With one delay and one fade, the up fade is the down fade too.
+  SetStateByte(kCslSeparateFade, 2);
+  list->SetRelative(false);
+  list->SetSepTime(1, 2, 5.5f);
+  EXPECT_EQ(scene.FindChanTiming(0)->GetFloat(kSctDownFade), 5.5f);
+  EXPECT_EQ(scene.FindChanTiming(1)->GetFloat(kSctDownFade), 5.5f);
+  // The cell shows the times, the down edits hidden.
+  CConsoleCell& cell = LiveCell(1);
+  EXPECT_TRUE(cell.Times().IsVisible());
+  EXPECT_EQ(cell.Time(2).GetValue(), 5.5f);
+  EXPECT_FALSE(cell.Time(3).IsVisible());
+  EXPECT_FALSE(LiveCell(2).Times().IsVisible());
+}
+
+TEST_F(ConsoleList, ADroppedSelectionSetSelectsItsChannelsUpToTheChannelCount) {
+  SetStateInt(kCslChannelCount, 20);
+  // Five runs of 128 channels: far past the frame.
+  CSelSetRec set{LStr("all"), {0xFF, 0xFF, 0xFF, 0xFF, 0xFF}};
+  ASSERT_TRUE(list->DropSelectionSet(set.WriteBytes()));
+  EXPECT_EQ(list->SelectedChannels().size(), 20u);
+  EXPECT_EQ(list->SelectedChannelRegion().Bounds().right, 20);
+  CSelSetRec few{LStr("few"), EncodeSelRunBytes(SelChannelRange(3, 5))};
+  ASSERT_TRUE(list->DropSelectionSet(few.WriteBytes()));
+  EXPECT_EQ(list->SelectedChannels(), (std::vector<uint32_t>{3, 4}));
+  EXPECT_FALSE(list->DropSelectionSet(std::vector<uint8_t>{1, 2, 3}));
+  EXPECT_EQ(list->SelectedChannels(), (std::vector<uint32_t>{3, 4}));
+}
+
+TEST_F(ConsoleList, ChannelsAlikeInEverySceneAreSelectedWithThatLevel) {
+  list->SelectConstantChannels();  // no scenes
+  EXPECT_EQ(UndoSteps(), 0u);
+  SetStateInt(kCslChannelCount, 4);
+  const uint8_t first[] = {0, 50, 60, 7, 0};
+  const uint8_t second[] = {0, 50, 61, 7, 0};
+  engine.scenes.SetLevels(nullptr, static_cast<uint32_t>(engine.scenes.AppendNew(nullptr)), first, 5);
+  engine.scenes.SetLevels(nullptr, static_cast<uint32_t>(engine.scenes.AppendNew(nullptr)), second, 5);
+  engine.state.SetGroupLevel(nullptr, 1, 3, 9);
+  list->SelectConstantChannels();
+  EXPECT_EQ(list->SelectedChannels(), (std::vector<uint32_t>{0, 2, 3}));
+  EXPECT_EQ(Level(0, 0), 50);
+  EXPECT_EQ(Level(1, 0), 50);
+  EXPECT_EQ(Level(0, 1), 0);
+  EXPECT_EQ(Level(1, 2), 7);
+  EXPECT_EQ(Level(1, 3), 0);
+  EXPECT_EQ(UndoSteps(), 1u);
+}
+
+TEST_F(ConsoleList, TheGridFollowsTheChannelCountAndTellsItsOwnerOfNewRows) {
+  EXPECT_EQ(list->Columns(), 512);
+  SetStateInt(kCslChannelCount, 30);
+  EXPECT_EQ(list->Columns(), 30);
+  EXPECT_EQ(list->Rows(), 1);
+  list->AddChannelToSelection(29);
+  owner_messages.clear();
+  SetStateByte(kCslSingleView, 1);
+  EXPECT_GT(list->Rows(), 1);
+  EXPECT_EQ(list->SelectedChannels(), (std::vector<uint32_t>{29})) << "the selection stays with its channel";
+  EXPECT_EQ(std::count(owner_messages.begin(), owner_messages.end(), "CPlomConsoleList_Rows"), 1);
+  EXPECT_EQ(std::count(owner_messages.begin(), owner_messages.end(), "CPlomConsoleList_Layout"), 1);
+  SetStateInt(kCslChannelCount, 600);
+  EXPECT_EQ(list->ChannelAt(list->PositionOf(511)), 511u);
+  EXPECT_EQ(list->ChannelAt(list->PositionOf(512)), CPlomConsoleList::kChannels);
 }
 
 }  // namespace
