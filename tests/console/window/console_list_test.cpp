@@ -21,6 +21,8 @@
 #include "foundation/four_cc.h"
 #include "foundation/runtime/mouse_state.h"
 #include "platform/headless/drag_drop_headless.h"
+#include "platform/headless/native_menu_headless.h"
+#include "ui/dnd/dragger.h"
 #include "tests/support/console_support.h"
 #include "tests/support/control_support.h"
 #include "tests/support/layout_support.h"
@@ -496,6 +498,73 @@ TEST_F(ConsoleList, TheGridFollowsTheChannelCountAndTellsItsOwnerOfNewRows) {
   SetStateInt(kCslChannelCount, 600);
   EXPECT_EQ(list->ChannelAt(list->PositionOf(511)), 511u);
   EXPECT_EQ(list->ChannelAt(list->PositionOf(512)), CPlomConsoleList::kChannels);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ConsoleList, AClickOnTheModeOffersTheFiveModes) {
+  auto& menus = platform::headless::SystemHeadlessNativeMenus();
+  CTextSlot& mode = LiveCell(6).ModeText();
+  ASSERT_TRUE(mode.IsVisible()) << "each channel has its own mode in a fresh console";
+  EXPECT_EQ(mode.Text(), "Mix");
+  menus.SetNextPopupChoice(std::nullopt);
+  LMessage(CTextSlot_Click, &mode, mode.Parent()).Send();
+  ASSERT_NE(menus.LastPopup(), nullptr);
+  EXPECT_EQ(UndoSteps(), 0u) << "dismissed";
+  menus.SetNextPopupChoice(platform::ChosenMenuItem{menus.LastPopup(), 3});
+  LMessage(CTextSlot_Click, &mode, mode.Parent()).Send();
+  EXPECT_EQ(engine.state.GetChannelMode(6), static_cast<uint8_t>(ChannelMode::kThru));
+  EXPECT_EQ(LiveCell(6).ModeText().Text(), "Thru");
+  menus.Reset();
+}
+
+TEST_F(ConsoleList, APressOnAFaderOutsideItsControlsDragsItsGroup) {
+  SetStateByte(kCslSceneDisplay, 1);
+  engine.state.SetGroupLevel(nullptr, 1, 0, 33);
+  CConsoleCell& cell = LiveCell(0);
+  CConsoleFaderFrame& fader = cell.Fader(1);
+  // Below the level field, inside the fader's margin.
+  const CLRect place = list->CellRect(list->PositionOf(0));
+  const CLRect content = window->WindowContentRect();
+  const LMousePoint where{content.left + place.left + fader.Frame().left + 1,
+                          content.top + place.top + fader.Frame().bottom - 1};
+  mouse.Update(nullptr, where, 0);
+  LMessage(LMouse_Click, &mouse, &fader).Send();
+  ASSERT_NE(list->Dragger(), nullptr);
+  EXPECT_EQ(list->DragSourceGroup(), 1);
+  const auto& item = *static_cast<const LScrapItem*>(list->Dragger()->Payload()->Items().First());
+  CSceneHandle scene;
+  ASSERT_TRUE(scene.AssignRecord(LRec::ReadFromBytes(item.Bytes())));
+  uint8_t frame[2] = {};
+  scene.GetLevels(frame, 2);
+  EXPECT_EQ(frame[1], 33);
+  LMessage(CDragger_End, list->Dragger(), list.get()).Send();
+  EXPECT_EQ(list->Dragger(), nullptr);
+  EXPECT_EQ(list->DragSourceGroup(), -1);
+}
+
+TEST_F(ConsoleList, WhileAFadeRunsTheTimeFieldsShowWhatRemains) {
+  engine.AddScenes(1);
+  CSceneHandle scene(engine.scenes.Scene(0));
+  LRecRef(scene.GetOrAddChanTiming(nullptr, 0)).SetFloat(nullptr, kSctUpFade, 4.0f);
+  SetStateByte(kCslSceneDisplay, 1);
+  SetStateByte(kCslSeparateFade, 1);
+  SetStateInt(kCslSelectedScene, 0);
+  engine.state.SetRunValueCeil(0, kCslUpFadeLeft, 2.2f);
+  SetStateByte(kCslSceneFading, 1);
+  CMonitorNumVol& up_fade = LiveCell(0).Time(2);
+  EXPECT_TRUE(up_fade.IsMonitoring());
+  EXPECT_EQ(up_fade.NumText().ToString(), "3");
+  EXPECT_EQ(LiveCell(0).Time(0).NumText().ToString(), "") << "nothing remains: empty";
+  // Leaving the monitoring shows the scene's time again.
+  LMessage(CMonitorNumVol_ExitMonitor, &up_fade, &LiveCell(0)).Send();
+  list->UpdateCell(list->PositionOf(0));
+  EXPECT_FALSE(LiveCell(0).Time(2).IsMonitoring());
+  EXPECT_EQ(LiveCell(0).Time(2).GetValue(), 4.0f);
+  SetStateByte(kCslSceneFading, 0);
+  EXPECT_FALSE(LiveCell(0).Time(0).IsMonitoring());
 }
 
 }  // namespace
