@@ -14,6 +14,7 @@
 #include "foundation/containers/grow_buffer.h"
 #include "foundation/files/stream.h"
 #include "foundation/four_cc.h"
+#include "foundation/prefs/app_settings.h"
 #include "foundation/records/undo_strm.h"
 #include "foundation/runtime/mouse_state.h"
 #include "foundation/text/numbers.h"
@@ -173,9 +174,11 @@ CPlomConsoleList::CPlomConsoleList(LPane* parent, CConsoleContext* context)
   PrototypeCell();
   if (m_context->state) m_context->state->AddListener(this, &OnStateChange);
   if (m_context->scenes) m_context->scenes->AddListener(this, &OnScenesChange);
+  if (m_context->settings) m_context->settings->AddListener(this, &OnSettingsChange);
 }
 
 CPlomConsoleList::~CPlomConsoleList() {
+  if (m_context->settings) m_context->settings->RemoveListener(this, &OnSettingsChange);
   if (m_context->scenes) m_context->scenes->RemoveListener(this, &OnScenesChange);
   if (m_context->state) m_context->state->RemoveListener(this, &OnStateChange);
 }
@@ -1023,4 +1026,10 @@ void CPlomConsoleList::OnScenesChange(void* context, LRecChange& change) {
   } else if (&record->Schema() == &SceneSchema() && change.field == kScnChanTimes) {
     self.UpdateAllCells();
   }
+}
+
+void CPlomConsoleList::OnSettingsChange(void* context, LRecChange& change) {
+  auto& self = *static_cast<CPlomConsoleList*>(context);
+  const CAppSettings* settings = self.m_context->settings;
+  if (settings && change.record == settings->Root() && change.field == kSetCcst) self.UpdateAllCells();
 }

@@ -187,6 +187,7 @@ class CPlomConsoleList final : public CCellListPane {
   LMessage HandleDrop(const LMessage& in);
   static void OnStateChange(void* context, LRecChange& change);
   static void OnScenesChange(void* context, LRecChange& change);
+  static void OnSettingsChange(void* context, LRecChange& change);
 
   CConsoleContext* const m_context;
   LStrListResRef m_modes;

@@ -179,6 +179,11 @@ TEST_F(ConsoleList, APercentEditSetsTheLevelUnlessItIsThePercentShown) {
   EXPECT_EQ(UndoSteps(), 1u);
   list->SetPercent(0, 0, 100);
   EXPECT_EQ(Level(0, 0), 255);
+  // 131 shows 51 %, which typed again would give 130.
+  engine.state.SetGroupLevel(nullptr, 0, 0, 131);
+  list->SetPercent(0, 0, 51);
+  EXPECT_EQ(Level(0, 0), 131);
+  EXPECT_EQ(UndoSteps(), 2u);
   // The field in the cell shows the level as a percent and goes the same way.
   CConsoleFaderFrame& fader = LiveCell(1).Fader(0);
   fader.Percent().SetValue(20.0f);
