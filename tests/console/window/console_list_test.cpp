@@ -174,16 +174,18 @@ TEST_F(ConsoleList, TheCommandLineOperationWorksOnLevelsOrOnWholePercents) {
 TEST_F(ConsoleList, APercentEditSetsTheLevelUnlessItIsThePercentShown) {
   list->SetPercent(0, 0, 50);
   EXPECT_EQ(Level(0, 0), 128);
-  EXPECT_EQ(UndoSteps(), 1u);
+  list->SetLevel(0, 5, 9);  // another channel: the next edit of channel 1 is a step of its own
+  ASSERT_EQ(UndoSteps(), 2u);
   list->SetPercent(0, 0, 50);  // 128 shows 50
-  EXPECT_EQ(UndoSteps(), 1u);
-  list->SetPercent(0, 0, 100);
-  EXPECT_EQ(Level(0, 0), 255);
+  EXPECT_EQ(UndoSteps(), 2u);
   // 131 shows 51 %, which typed again would give 130.
   engine.state.SetGroupLevel(nullptr, 0, 0, 131);
   list->SetPercent(0, 0, 51);
   EXPECT_EQ(Level(0, 0), 131);
   EXPECT_EQ(UndoSteps(), 2u);
+  list->SetPercent(0, 0, 100);
+  EXPECT_EQ(Level(0, 0), 255);
+  EXPECT_EQ(UndoSteps(), 3u);
   // The field in the cell shows the level as a percent and goes the same way.
   CConsoleFaderFrame& fader = LiveCell(1).Fader(0);
   fader.Percent().SetValue(20.0f);
