@@ -575,3 +575,22 @@ TEST_F(ConsoleList, WhileAFadeRunsTheTimeFieldsShowWhatRemains) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ConsoleList, AConsoleReadInAnewIsShownAnew) {
+  // The state as a document holds it: 16 channels, channel 3 at 99.
+  CCslState stored;
+  LRecRef(stored.Root()).SetI32(nullptr, kCslChannelCount, 16);
+  stored.SetGroupLevel(nullptr, 0, 2, 99);
+  LGrowBuffer<uint8_t> buffer;
+  LMemStrm out(buffer);
+  LRec::WriteChunkTop(out, stored.Root());
+  LMemStrm in(std::span<const uint8_t>(buffer.Data(), static_cast<size_t>(out.Length())));
+  (void)LiveCell(2);
+  ASSERT_TRUE(LRec::ReadNextChunkFromStream(in, engine.state));
+  EXPECT_EQ(list->Columns(), 16);
+  EXPECT_EQ(LiveCell(2).Fader(0).Value().GetValue(), 99.0f);
+}
+
+}  // namespace
