@@ -594,3 +594,29 @@ TEST_F(ConsoleList, AConsoleReadInAnewIsShownAnew) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ConsoleList, AFaderHeightSizesTheSlidersSoThatTheCellsTakeIt) {
+  const int32_t before = list->CellHeight();
+  list->SetFaderHeight(before + 60);
+  EXPECT_EQ(engine.state.Root()->GetI32(kCslSliderHeight), 160) << "a fresh console's sliders are 100 high";
+  EXPECT_EQ(list->CellHeight(), before + 60);
+  SetStateByte(kCslSceneDisplay, 1);  // two sliders share what is added
+  const int32_t two = list->CellHeight();
+  list->SetFaderHeight(two + 40);
+  EXPECT_EQ(engine.state.Root()->GetI32(kCslSliderHeight), 180);
+  list->SetFaderHeight(0);
+  EXPECT_EQ(engine.state.Root()->GetI32(kCslSliderHeight), CConsoleFaderFrame::kMinSliderHeight);
+}
+
+TEST_F(ConsoleList, TheFocusedFieldsKindIsKnown) {
+  SetStateByte(kCslShowPercent, 1);
+  EXPECT_EQ(list->FocusedValueKind(), 0);
+  LiveCell(3).Fader(0).Value().RequestFocus();
+  EXPECT_EQ(list->FocusedValueKind(), 1);
+  LiveCell(3).Fader(0).Percent().RequestFocus();
+  EXPECT_EQ(list->FocusedValueKind(), 2);
+}
+
+}  // namespace
