@@ -94,6 +94,10 @@ const LayoutNames kLayoutNames[] = {
     {"MONDTLF", 3, {}, true},
     {"MONDTLCELL", 3, {}, true},
     {"MONGRPCELL", 3, {"cols"}, true},
+    {"CSLCELL", 3, {"sepfade"}, true},
+    {"CSLSEPF", 3, {}},
+    {"CSLFDRF", 3, {"sldh"}, true},
+    {"CSLHCELL", 3, {}, true},
 };
 
 // Each 'CST#' the code opens, how many strings it reads from it, and which
@@ -175,6 +179,9 @@ const StringListNames kStringLists[] = {
     {"FLWCWIN", 3},
     {"FLWLIST", 3},
     {"FLWCLIST", 4},
+    {"CSLHDR", 12},
+    {"CSLMODES", 5},
+    {"CSLLUNDO", 6},
 };
 
 // The menu bars ('BNMT') the code builds, and the menus ('UNMT') it looks up
@@ -185,7 +192,7 @@ const char* const kMenuNames[] = {"APPMENU", "FILE",      "EDIT",           "WIN
                                   "MONITOR", "ADDMOD",    "PLUGIN",         "USEREQ",   "QVMIDIWIN",
                                   "QVMIDIMODEMENU", "QVNETCMD", "ARTNET",   "SACN",     "NETW",  "QVARTNETSRC",
                                   "SELSETS", "SERCTLR", "SERPORT", "SERNL", "CONSOLE", "CSLVIEW", "CSLCHMODE",
-                                  "CSLMSTMENU", "CSLCOLOR"};
+                                  "CSLMSTMENU", "CSLCOLOR", "CSLCHMODEPOP"};
 // The menus the code fills at run time: they may hold no item of their own.
 const char* const kFilledMenuNames[] = {"PLUGIN", "USEREQ", "SERPORT"};
 
