@@ -91,6 +91,7 @@ const LayoutNames kLayoutNames[] = {
     {"MONDTLF", 3, {}, true},
     {"MONDTLCELL", 3, {}, true},
     {"MONGRPCELL", 3, {"cols"}, true},
+    {"CROSSFRM", 3, {"visSubx", "udl", "ddl", "ufl", "dfl", "wtl", "edl", "edpn", "uftmed", "ddtmed"}},
 };
 
 // Each 'CST#' the code opens, how many strings it reads from it, and which
@@ -153,6 +154,7 @@ const StringListNames kStringLists[] = {
     {"TURNSTAT", 2},
     {"MONWIN", 1},
     {"MONDTLF", 3},
+    {"CROSSFRM", 6},
     {"CSIMPLEMESSAGEDIALOG", 3},
     {"CFILEERRDIALOG", 2},
     {"CSAVECHANGESDIALOG", 6},
