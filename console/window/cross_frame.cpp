@@ -56,7 +56,11 @@ LStrListResRef OpenRes(uint32_t type) {
 
 std::string RemainingSecondsText(float seconds) {
   if (!(seconds > 0.0f)) return {};
-  return std::string(FormatLong(static_cast<long>(std::ceil(std::min(seconds, 1.0e9f)))).View());
+  // The engine counts whole milliseconds: rounding up starts from those, so
+  // that 12 s read back as 12.000001 still shows 12.
+  const long long ms = std::llround(static_cast<double>(std::min(seconds, 1.0e9f)) * 1000.0);
+  if (ms <= 0) return {};
+  return std::string(FormatLong(static_cast<long>((ms + 999) / 1000)).View());
 }
 
 void ShowRemainingSeconds(CMonitorNumVol& edit, float seconds) {
@@ -224,8 +228,12 @@ void CrossFrame::SetTime(TimeEdit edit, float seconds) {
 void CrossFrame::SetDualCrossfader(bool on) {
   m_dual = on;
   ShowPane(m_slider_b, on);
-  if (m_context && m_context->output) m_context->output->SetDualXfade(on);
-  SliderMoved();
+  if (m_context && m_context->output) {
+    m_context->output->SetDualXfade(on);
+    // A hidden slider B no longer holds the falling side; a timed
+    // crossfade keeps driving the positions itself.
+    if (!m_context->fader || m_context->fader->IsIdle()) SendPositions();
+  }
   Relayout();
 }
 
@@ -267,6 +275,10 @@ void CrossFrame::SliderMoved() {
   if (!m_context || !m_context->output) return;
   // A hand on the slider ends a timed crossfade that the press paused.
   if (m_context->fader && m_context->fader->IsPaused()) m_context->fader->Stop();
+  SendPositions();
+}
+
+void CrossFrame::SendPositions() {
   const auto a = static_cast<uint32_t>(std::clamp(m_slider_a.GetIntValue(), 0, m_range));
   const auto b = m_dual ? static_cast<uint32_t>(std::clamp(m_slider_b.GetIntValue(), 0, m_range)) : a;
   m_context->output->SetXfadePositions(a, b, false);
@@ -287,6 +299,13 @@ LMessage CrossFrame::Handle(const LMessage& in) {
     if (const uint32_t edit = EditIndex(origin); edit < kTimeEdits) {
       TimeFixed(static_cast<TimeEdit>(edit));
       return LMessage::Empty();
+    }
+  }
+  if (in.Is(CMonitorNumVol_ExitMonitor)) {
+    // Focused for typing: the edit shows its own value in the usual colour.
+    if (const uint32_t edit = EditIndex(origin); edit < kTimeEdits) {
+      m_edits[edit].SetTextColor({});
+      m_edits[edit].SetValue(m_times[edit]);
     }
   }
   if (in.Is(LStdCheck_Change) && origin == &m_auto_load) SyncChecks();

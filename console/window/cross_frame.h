@@ -134,6 +134,8 @@ class CrossFrame final : public LFrame {
   uint32_t EditIndex(const LHandler* origin) const noexcept;
   void TimeFixed(TimeEdit edit);
   void SliderMoved();
+  // The sliders' positions to the output computation.
+  void SendPositions();
   void Blink();
 
   CConsoleContext* const m_context;

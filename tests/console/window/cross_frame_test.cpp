@@ -74,7 +74,9 @@ TEST(RemainingSeconds, AreRoundedUpAndEmptyOnceNothingIsLeft) {
     float seconds;
     const char* text;
   } kCases[] = {
-      {-1.0f, ""}, {0.0f, ""}, {0.001f, "1"}, {1.0f, "1"}, {1.1f, "2"}, {2.5f, "3"}, {9.99f, "10"}, {999.9f, "1000"},
+      {-1.0f, ""}, {0.0f, ""}, {0.001f, "1"}, {1.0f, "1"}, {1.1f, "2"}, {2.5f, "3"}, {9.99f, "10"},
+      {12000 * 0.001f, "12"},  // 12.000001: whole milliseconds count
+      {999.9f, "1000"},
   };
   for (const auto& c : kCases) EXPECT_EQ(RemainingSecondsText(c.seconds), c.text) << c.seconds;
 }
@@ -134,12 +136,20 @@ TEST_F(CrossFrameTest, ARunningCrossfadeCountsDownAndTheEditsShowTheirOwnValuesA
   EXPECT_EQ(Shown(CrossFrame::kWait), "10.0");
 }
 
-TEST_F(CrossFrameTest, ATimeSetDuringTheCountdownShowsWhenItEnds) {
+TEST_F(CrossFrameTest, ATimeSetDuringTheCountdownShowsWhenItEndsOrTheEditIsFocused) {
   engine.fader.SetUpFade(2.5f);
   engine.output.StartCrossfade(0, nullptr);
   cross->RefreshDisplay();
   cross->SetTime(CrossFrame::kUpFade, 4.0f);
+  cross->SetTime(CrossFrame::kDownFade, 1.5f);
   EXPECT_EQ(Shown(CrossFrame::kUpFade), "3");
+  CMonitorNumVol& down_fade = cross->Edit(CrossFrame::kDownFade);
+  down_fade.ChangeState(LPaneState::kFocus);
+  EXPECT_FALSE(down_fade.IsMonitoring());
+  EXPECT_EQ(Shown(CrossFrame::kDownFade), "1.5");
+  EXPECT_FALSE(down_fade.TextColor());
+  cross->RefreshDisplay();
+  EXPECT_EQ(Shown(CrossFrame::kDownFade), "1.5");
   engine.fader.Stop();
   cross->RefreshDisplay();
   EXPECT_EQ(Shown(CrossFrame::kUpFade), "4.0");
@@ -198,6 +208,9 @@ TEST_F(CrossFrameTest, AHandOnTheSliderPausesTheFadeAndThenDrivesTheMixByHand) {
   sub.Release();
   EXPECT_EQ(engine.output.PositionA(), 256u);
   EXPECT_EQ(engine.output.PositionB(), 32u);
+  cross->SetDualCrossfader(false);
+  EXPECT_FALSE(cross->SliderB().IsVisible());
+  EXPECT_EQ(engine.output.PositionB(), 256u);
 }
 
 TEST_F(CrossFrameTest, AFixedTimeBecomesTheLastTimeAndTheCrossfadersTime) {
