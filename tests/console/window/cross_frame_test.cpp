@@ -9,6 +9,7 @@
 #include <array>
 #include <string>
 
+#include "console/state/console_state.h"
 #include "console/window/console_context.h"
 #include "engine/modules/last_used.h"
 #include "foundation/threads/async.h"
@@ -102,11 +103,36 @@ TEST_F(CrossFrameTest, AutoLoadEnablesTheSceneTimeAndAutoFadeChecksWhichKeepThei
   for (LStdCheck* check : dependents) EXPECT_FALSE(check->HasFlags(LPane::kEnabled));
   ASSERT_TRUE(Headless(cross->AutoLoadCheck()).Click());
   EXPECT_TRUE(cross->AutoLoadCheck().IsChecked());
+  EXPECT_EQ(window.dialog.seen.back(), "LStdCheck_Change");  // the window hears of it too
   for (LStdCheck* check : dependents) EXPECT_TRUE(check->HasFlags(LPane::kEnabled));
   ASSERT_TRUE(Headless(cross->AutoLoadCheck()).Click());
   for (LStdCheck* check : dependents) EXPECT_FALSE(check->HasFlags(LPane::kEnabled));
   EXPECT_TRUE(cross->SceneTimeCheck().IsChecked());
   EXPECT_FALSE(cross->AutoFadeCheck().IsChecked());
+}
+
+TEST_F(CrossFrameTest, TheTrianglesShowWhichBankTheCrossfadeMovesTowards) {
+  const struct {
+    uint32_t target;
+    uint8_t single_view;
+    const char* up;
+    const char* down;
+  } kCases[] = {
+      {0, 0, "\u25B2", "\u25BD"},
+      {1, 0, "\u25B3", "\u25BC"},
+      {1, 1, "\u25B3", "\u25BD"},
+      {0, 1, "\u25B2", "\u25BD"},
+  };
+  for (const auto& c : kCases) {
+    LRecRef(engine.state.Root()).SetU8(nullptr, kCslSingleView, c.single_view);
+    engine.banks.SetActiveBank(c.target);
+    cross->RefreshDisplay();
+    EXPECT_EQ(cross->UpIndicator().Text(), c.up) << c.target << " " << int{c.single_view};
+    EXPECT_EQ(cross->DownIndicator().Text(), c.down) << c.target << " " << int{c.single_view};
+  }
+  const LRGB green{0, 192, 0};
+  EXPECT_EQ(cross->UpIndicator().Color()->Rgb(), green);
+  EXPECT_NE(cross->DownIndicator().Color()->Rgb(), green);
 }
 
 TEST_F(CrossFrameTest, ARunningCrossfadeCountsDownAndTheEditsShowTheirOwnValuesAfterIt) {
