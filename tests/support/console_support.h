@@ -12,6 +12,7 @@
 #include "console/mix/xfade_banks.h"
 #include "console/scenes/scene_set.h"
 #include "console/state/console_state.h"
+#include "console/window/console_context.h"
 #include "foundation/records/rec.h"
 
 namespace console_test {
@@ -23,6 +24,19 @@ struct ConsoleEngine {
       : banks(host, &state), cache(host, &scenes), output(nullptr, host, state, banks, fader, cache, nullptr),
         fader(&output, host) {
     fader.SetWaitTime(0.0f);
+  }
+
+  // What a console window hands its parts, over these objects.
+  CConsoleContext Context(LAsyncHost* host) {
+    CConsoleContext context;
+    context.state = &state;
+    context.scenes = &scenes;
+    context.banks = &banks;
+    context.fader = &fader;
+    context.cache = &cache;
+    context.output = &output;
+    context.host = host;
+    return context;
   }
 
   // `count` scenes whose levels differ from scene to scene and slot to slot.

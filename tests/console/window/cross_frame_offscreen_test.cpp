@@ -41,12 +41,7 @@ TEST(CrossFrameQt, TheSliderLiesAcrossAndAFadeLightsItsTriangleAndCountsDown) {
   engine_test::ManualHost host;
   console_test::ConsoleEngine engine(&host);
   SLastUsedValues last;
-  CConsoleContext context;
-  context.state = &engine.state;
-  context.banks = &engine.banks;
-  context.fader = &engine.fader;
-  context.output = &engine.output;
-  context.host = &host;
+  CConsoleContext context = engine.Context(&host);
   context.last_used = &last;
   Root root;
   LFrame window(&root, nullptr, LWindowSpec(LWindowSpec::kModule, LWindowStyle(6)));

@@ -28,13 +28,6 @@ class CrossFrameTest : public ::testing::Test {
  protected:
   CrossFrameTest() {
     layout_support::UseAppResources();
-    context.state = &engine.state;
-    context.scenes = &engine.scenes;
-    context.banks = &engine.banks;
-    context.fader = &engine.fader;
-    context.cache = &engine.cache;
-    context.output = &engine.output;
-    context.host = &host;
     context.last_used = &last;
     cross = std::make_unique<CrossFrame>(&window.frame, &context, 256);
   }
@@ -65,7 +58,7 @@ class CrossFrameTest : public ::testing::Test {
   engine_test::ManualHost host;
   console_test::ConsoleEngine engine{&host};
   SLastUsedValues last;
-  CConsoleContext context;
+  CConsoleContext context = engine.Context(&host);
   control_support::ControlFrame window;
   std::unique_ptr<CrossFrame> cross;
 };
