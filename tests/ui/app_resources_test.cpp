@@ -98,6 +98,7 @@ const LayoutNames kLayoutNames[] = {
     {"CSLSEPF", 3, {}},
     {"CSLFDRF", 3, {"sldh"}, true},
     {"CSLHCELL", 3, {}, true},
+    {"CROSSFRM", 3, {"visSubx", "udl", "ddl", "ufl", "dfl", "wtl", "edl", "edpn", "uftmed", "ddtmed"}},
 };
 
 // Each 'CST#' the code opens, how many strings it reads from it, and which
@@ -161,6 +162,7 @@ const StringListNames kStringLists[] = {
     {"TURNSTAT", 2},
     {"MONWIN", 1},
     {"MONDTLF", 3},
+    {"CROSSFRM", 6},
     {"CSIMPLEMESSAGEDIALOG", 3},
     {"CFILEERRDIALOG", 2},
     {"CSAVECHANGESDIALOG", 6},
