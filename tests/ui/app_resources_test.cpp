@@ -57,6 +57,8 @@ const LayoutNames kLayoutNames[] = {
     {"OSCPORTDLG", 3, {}},
     {"SERCTLRWIN", 3, {}, true},
     {"SERCTLRCELL", 3, {"grip", "namer"}, true},
+    {"SCENECELL", 3, {}, true},
+    {"SCENEFRM", 3, {}, true},
     {"SERPORTDLG", 3, {}, true},
     {"SERPORTCELL", 3, {}, true},
     {"QVMIDIWIN", 3, {}, true},
@@ -171,6 +173,8 @@ const StringListNames kStringLists[] = {
     {"FLWCWIN", 3},
     {"FLWLIST", 3},
     {"FLWCLIST", 4},
+    {"SCNLIST", 8},
+    {"SCENEFRM", 12},
 };
 
 // The menu bars ('BNMT') the code builds, and the menus ('UNMT') it looks up
