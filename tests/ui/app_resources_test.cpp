@@ -60,6 +60,8 @@ const LayoutNames kLayoutNames[] = {
     {"OSCPORTDLG", 3, {}},
     {"SERCTLRWIN", 3, {}, true},
     {"SERCTLRCELL", 3, {"grip", "namer"}, true},
+    {"SCENECELL", 3, {}, true},
+    {"SCENEFRM", 3, {}, true},
     {"SERPORTDLG", 3, {}, true},
     {"SERPORTCELL", 3, {}, true},
     {"QVMIDIWIN", 3, {}, true},
@@ -184,6 +186,8 @@ const StringListNames kStringLists[] = {
     {"CSLHDR", 12},
     {"CSLMODES", 5},
     {"CSLLUNDO", 6},
+    {"SCNLIST", 8},
+    {"SCENEFRM", 12},
 };
 
 // The menu bars ('BNMT') the code builds, and the menus ('UNMT') it looks up
