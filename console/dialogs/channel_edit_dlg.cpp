@@ -120,6 +120,7 @@ void CChannelEditDlg::SetChannels(uint32_t first, uint32_t last) {
   m_first.SetText(Numbered(m_texts.GetString(kFirstText), first + 1));
   m_last.SetText(Numbered(m_texts.GetString(kLastText), last + 1));
   ShowTargetEnd();
+  Reflow();  // the texts' widths changed
 }
 
 void CChannelEditDlg::SetEdit(const SChannelEdit& edit) {

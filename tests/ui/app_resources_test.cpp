@@ -93,6 +93,12 @@ const LayoutNames kLayoutNames[] = {
     {"MONGRPCELL", 3, {"cols"}, true},
     {"SMAUTOAPP", 3, {}},
     {"CSLEDITDLG", 3, {}},
+    {"CSLCHANDLG", 3, {}},
+    {"CSLBAKTMDLG", 3, {}},
+    {"SCENENUMDLG", 3, {}},
+    {"SCNINISETDLG", 3, {}},
+    {"ASKSCNEXTRADLG", 3, {}},
+    {"CSLHLTRUNSCNDLG", 3, {}},
 };
 
 // Each 'CST#' the code opens, how many strings it reads from it, and which
@@ -175,6 +181,12 @@ const StringListNames kStringLists[] = {
     {"FLWCLIST", 4},
     {"SMAUTOAPP", 14},
     {"CSLEDITDLG", 10},
+    {"CSLCHANDLG", 9},
+    {"CSLBAKTMDLG", 4},
+    {"SCENENUMDLG", 4},
+    {"SCNINISETDLG", 7},
+    {"ASKSCNEXTRADLG", 5},
+    {"CSLHLTRUNSCNDLG", 4},
 };
 
 // The menu bars ('BNMT') the code builds, and the menus ('UNMT') it looks up
