@@ -84,8 +84,7 @@ CChannelEditDlg::CChannelEditDlg(LHandler* owner, LPane* parent)
       m_cancel(this),
       m_first(this, this),
       m_last(this, this),
-      m_modes{{LStdRadio(this, Plain()), LStdRadio(this, Plain()), LStdRadio(this, Plain()),
-               LStdRadio(this, Plain())}},
+      m_modes{{LStdRadio(this, Plain()), LStdRadio(this, Plain()), LStdRadio(this, Plain()), LStdRadio(this, Plain())}},
       m_level(this, this, 0, 0),
       m_percent(this, this, 0, 0),
       m_percent_label(this, this),
@@ -164,8 +163,8 @@ void CChannelEditDlg::ShowMode() {
   const uint32_t mode = Mode();
   const LPaneState level_state = mode == SChannelEdit::kSetLevel ? LPaneState::kShow : LPaneState::kHide;
   const LPaneState target_state = mode == SChannelEdit::kCopy ? LPaneState::kShow : LPaneState::kHide;
-  for (LPane* pane : {static_cast<LPane*>(&m_level), static_cast<LPane*>(&m_percent),
-                      static_cast<LPane*>(&m_percent_label)}) {
+  for (LPane* pane :
+       {static_cast<LPane*>(&m_level), static_cast<LPane*>(&m_percent), static_cast<LPane*>(&m_percent_label)}) {
     pane->ChangeState(level_state);
   }
   m_target.ChangeState(target_state);
@@ -186,8 +185,8 @@ void CChannelEditDlg::LevelFromPercent() {
 
 void CChannelEditDlg::ShowTargetEnd() {
   const auto target = static_cast<uint32_t>(std::clamp(m_target.GetValue(), 1.0f, static_cast<float>(kChannels)));
-  const uint32_t span = m_last_channel >= m_first_channel ? m_last_channel - m_first_channel
-                                                          : m_first_channel - m_last_channel;
+  const uint32_t span =
+      m_last_channel >= m_first_channel ? m_last_channel - m_first_channel : m_first_channel - m_last_channel;
   m_target_end.SetText(" - " + std::string(FormatULong(std::min(span + target, kChannels)).View()));
 }
 

@@ -42,7 +42,7 @@ class CSceneExtraDlg : public LModalDialog {
 };
 
 struct SSceneExtraAnswer {
-  bool merge = true;           // false: the merge is cancelled
+  bool merge = true;                 // false: the merge is cancelled
   bool keep_console_extras = false;  // keep the console's scenes the file lacks
   bool add_file_extras = false;      // add the file's scenes the console lacks
   friend bool operator==(const SSceneExtraAnswer&, const SSceneExtraAnswer&) = default;

@@ -30,8 +30,8 @@ class CSceneTimesDlg : public LModalDialog {
  public:
   static constexpr uint32_t kFieldCount = 5;
   // The settings the fields show, in field order.
-  static constexpr std::array<const char*, kFieldCount> kSettingNames = {"scninidu", "scninidd", "scninifu",
-                                                                         "scninifd", "scniniwt"};
+  static constexpr std::array<const char*, kFieldCount> kSettingNames = {"scninidu", "scninidd", "scninifu", "scninifd",
+                                                                         "scniniwt"};
 
   CSceneTimesDlg(LHandler* owner, LPane* parent);
   ~CSceneTimesDlg() override;

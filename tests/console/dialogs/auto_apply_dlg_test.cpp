@@ -1,5 +1,7 @@
 // The automatic-apply dialog: its level and channel texts, the range ring,
 // and what a run answers and remembers.
+// tests/console/dialogs/auto_apply_dlg.png is a picture of the dialog for review, made
+// with: quorvane-shot scene autoapply tests/console/dialogs/auto_apply_dlg.png
 #include "console/dialogs/auto_apply_dlg.h"
 
 #include <gtest/gtest.h>
@@ -27,8 +29,12 @@ TEST_F(AutoApplyDialog, LevelsShowTheirPercent) {
     const char* text;
   };
   const Case cases[] = {
-      {255, false, "255 (100%)"}, {128, false, "128 (50%)"},       {1, false, "1 (0%)"},
-      {2, false, "2 (1%)"},       {65535, true, "65535 (100.00%)"}, {0, true, "0 (0.00%)"},
+      {255, false, "255 (100%)"},
+      {128, false, "128 (50%)"},
+      {1, false, "1 (0%)"},
+      {2, false, "2 (1%)"},
+      {65535, true, "65535 (100.00%)"},
+      {0, true, "0 (0.00%)"},
       {32768, true, "32768 (50.00%)"},
   };
   CAutoApplyDlg dialog(&root, nullptr);

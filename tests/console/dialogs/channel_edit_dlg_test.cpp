@@ -1,6 +1,8 @@
 // The channel edit dialog: what each mode does to the selected channels'
 // levels, the coupled level and percent, the refusal of typed values out of
 // range, and one undo step for all applications of a run.
+// tests/console/dialogs/channel_edit_dlg.png is a picture of the dialog for review, made
+// with: quorvane-shot scene csledit tests/console/dialogs/channel_edit_dlg.png
 #include "console/dialogs/channel_edit_dlg.h"
 
 #include <gtest/gtest.h>
@@ -27,7 +29,8 @@ std::vector<uint8_t> Levels(const CCslState& state, uint32_t n, uint32_t from = 
 }
 
 void SetLevels(CCslState& state, uint32_t from, const std::vector<uint8_t>& levels) {
-  for (size_t i = 0; i < levels.size(); ++i) state.SetGroupLevel(nullptr, 0, from + static_cast<uint32_t>(i), levels[i]);
+  for (size_t i = 0; i < levels.size(); ++i)
+    state.SetGroupLevel(nullptr, 0, from + static_cast<uint32_t>(i), levels[i]);
 }
 
 TEST(ChannelEdit, EachModeChangesTheSelectedChannels) {
@@ -44,7 +47,11 @@ TEST(ChannelEdit, EachModeChangesTheSelectedChannels) {
       {"rotate towards the first", {SChannelEdit::kRotateToFirst, 0, 1}, {0, 1, 2}, 0, {1, 2, 3}, {2, 3, 1}},
       {"rotate towards the last", {SChannelEdit::kRotateToLast, 0, 1}, {0, 1, 2}, 0, {1, 2, 3}, {3, 1, 2}},
       {"copy onto an overlapping block", {SChannelEdit::kCopy, 0, 2}, {0, 1, 2}, 0, {1, 2, 3, 0}, {1, 1, 2, 3}},
-      {"copy past the last channel", {SChannelEdit::kCopy, 0, 510}, {9, 10, 11, 12, 13}, 508, {0, 0, 0, 0},
+      {"copy past the last channel",
+       {SChannelEdit::kCopy, 0, 510},
+       {9, 10, 11, 12, 13},
+       508,
+       {0, 0, 0, 0},
        {0, 10, 11, 12}},
   };
   for (const Case& c : cases) {

@@ -26,9 +26,7 @@ class HighlightColorDialog : public window_support::WindowTest {
   }
   ~HighlightColorDialog() override { HeadlessColorPanel().Reset(); }
 
-  static void Click(CHighlightColorDlg& dialog) {
-    LMessage(CColorBtn_rSelected, &dialog.Swatch(), &dialog).Send();
-  }
+  static void Click(CHighlightColorDlg& dialog) { LMessage(CColorBtn_rSelected, &dialog.Swatch(), &dialog).Send(); }
 
   Root root;
   CAppSettings settings;
@@ -67,7 +65,8 @@ TEST_F(HighlightColorDialog, TheSwatchLosingTheFocusClosesOnlyItsOwnPanel) {
   Click(dialog);
   int other_owner = 0;
   platform::PanelColor color;
-  platform::SystemColorPanel().Open(false, color, &other_owner, [](void*, const platform::PanelColor&, int) {}, false);
+  platform::SystemColorPanel().Open(
+      false, color, &other_owner, [](void*, const platform::PanelColor&, int) {}, false);
   LMessage(LPane_Unfocus, &dialog.Swatch(), &dialog).Send();
   EXPECT_TRUE(HeadlessColorPanel().IsVisible()) << "the panel works for someone else now";
   HeadlessColorPanel().Pick({0.0f, 0.0f, 1.0f, 1.0f});
