@@ -87,6 +87,11 @@
 //               the merge map window
 //               (tests/support/offscreen/net_module_scene.h; --kind and
 //               --size are ignored)
+//   csledit, autoapply, cslinputs, backtime, scenenum, scenetimes,
+//   sceneextra, highlight
+//               the console's dialogs
+//               (tests/support/offscreen/console_dialogs_scene.h; --kind and
+//               --size are ignored)
 // The dialog scenes (message to about, sigparam) take their texts from the
 // application's resources, their layouts size them, and --kind and --size
 // are ignored.
@@ -135,6 +140,7 @@
 #include "tests/support/manual_host.h"
 #include "tests/support/offscreen/buttons_scene.h"
 #include "tests/support/offscreen/console_scene.h"
+#include "tests/support/offscreen/console_dialogs_scene.h"
 #include "tests/support/offscreen/headers_scene.h"
 #include "tests/support/offscreen/http_scene.h"
 #include "tests/support/offscreen/level_modules_scene.h"
@@ -176,7 +182,8 @@ int Usage() {
              "        httpserver,\n"
              "        siginfo, sigparam, viewprefs, flowchart,\n"
              "        monitordetail, testwin, regulator, delay, osc, oscinput, midiwin, peernet,\n"
-             "        rdmview, selsets, serctlr, console, artnet, sacn, mergemap\n",
+             "        rdmview, selsets, serctlr, console, artnet, sacn, mergemap,\n"
+             "        csledit, autoapply, cslinputs, backtime, scenenum, scenetimes, sceneextra, highlight\n",
              stderr);
   return 2;
 }
@@ -550,7 +557,7 @@ int main(int argc, char** argv) {
       !osc_scene::IsScene(scene) && !midi_scene::IsScene(scene) &&
       !peer_scene::IsScene(scene) && !selsets_scene::IsScene(scene) &&
       !serctlr_scene::IsScene(scene) && !console_scene::IsScene(scene) &&
-      !net_module_scene::IsScene(scene)) {
+      !net_module_scene::IsScene(scene) && !console_dialogs_scene::IsScene(scene)) {
     return Usage();
   }
 
@@ -576,6 +583,7 @@ int main(int argc, char** argv) {
   if (serctlr_scene::IsScene(scene)) return serctlr_scene::Grab(out);
   if (console_scene::IsScene(scene)) return console_scene::Grab(out);
   if (net_module_scene::IsScene(scene)) return net_module_scene::Grab(scene, out);
+  if (console_dialogs_scene::IsScene(scene)) return console_dialogs_scene::Grab(scene, out);
   if (scene == "siginfo") return SigInfoScene(out);
   if (scene == "flowchart") return FlowChartScene(out);
   SceneOwner owner;

@@ -101,6 +101,14 @@ const LayoutNames kLayoutNames[] = {
     {"CSLFDRF", 3, {"sldh"}, true},
     {"CSLHCELL", 3, {}, true},
     {"CROSSFRM", 3, {"visSubx", "udl", "ddl", "ufl", "dfl", "wtl", "edl", "edpn", "uftmed", "ddtmed"}},
+    {"SMAUTOAPP", 3, {}},
+    {"CSLEDITDLG", 3, {}},
+    {"CSLCHANDLG", 3, {}},
+    {"CSLBAKTMDLG", 3, {}},
+    {"SCENENUMDLG", 3, {}},
+    {"SCNINISETDLG", 3, {}},
+    {"ASKSCNEXTRADLG", 3, {}},
+    {"CSLHLTRUNSCNDLG", 3, {}},
 };
 
 // Each 'CST#' the code opens, how many strings it reads from it, and which
@@ -188,6 +196,14 @@ const StringListNames kStringLists[] = {
     {"CSLLUNDO", 6},
     {"SCNLIST", 8},
     {"SCENEFRM", 12},
+    {"SMAUTOAPP", 14},
+    {"CSLEDITDLG", 10},
+    {"CSLCHANDLG", 9},
+    {"CSLBAKTMDLG", 4},
+    {"SCENENUMDLG", 4},
+    {"SCNINISETDLG", 7},
+    {"ASKSCNEXTRADLG", 5},
+    {"CSLHLTRUNSCNDLG", 4},
 };
 
 // The menu bars ('BNMT') the code builds, and the menus ('UNMT') it looks up
