@@ -1,0 +1,158 @@
+#include "console/persist/scene_file.h"
+
+#include <set>
+#include <string>
+#include <utility>
+
+#include "console/scenes/scene_set.h"
+#include "console/scenes/scene_xfer.h"
+#include "foundation/files/file_save.h"
+#include "foundation/files/stream.h"
+#include "foundation/records/rec.h"
+
+namespace {
+
+// The readers, tried in this order on every load: the native document, then
+// the exchange texts (added after it, in the order they are to be tried).
+// This is the one chain every scene file is read through.
+constexpr SceneFileReader kReaders[] = {
+    &ReadNativeSceneFile,
+};
+
+std::set<std::string> NumberTexts(const CSceneSet& set) {
+  std::set<std::string> numbers;
+  for (uint32_t i = 0; i < set.Count(); ++i) {
+    const LStr number = set.Scene(i)->GetString(kScnNumb);
+    if (!number.IsEmpty()) numbers.insert(std::string(number.View()));
+  }
+  return numbers;
+}
+
+// Whether `set` has a numbered scene whose number `other` lacks.
+bool HasNumberMissingIn(const std::set<std::string>& set, const std::set<std::string>& other) {
+  for (const std::string& number : set) {
+    if (!other.count(number)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int ReadNativeSceneFile(LStrm& stream, std::unique_ptr<CSceneSet>& fresh, const SSceneFileContext&) {
+  return CSceneXfer::ReadStream(stream, fresh) == 1 ? kSceneFileNative : kSceneFileUnread;
+}
+
+int LoadSceneFile(const LStr& location, CSceneSet& set, const SSceneFileContext& context) {
+  LBufForkStrm stream(location, 0);
+  if (stream.Error() != 0) return kSceneFileUnread;
+  for (const SceneFileReader reader : kReaders) {
+    stream.SetPos(0);
+    auto fresh = std::make_unique<CSceneSet>();
+    const int result = reader(stream, fresh, context);
+    if (stream.Error() != 0) return kSceneFileUnread;  // the file could not be read: no reader can tell
+    if (result == kSceneFileUnread) continue;
+    fresh->TidyAfterRead();
+    CSceneXfer::TakeScenes(*fresh, set);
+    return result;
+  }
+  return kSceneFileUnread;
+}
+
+void CSceneChanAccess::SetName(uint32_t channel, std::string_view name) {
+  if (name.empty()) {
+    m_set.ClearChanNames();
+  } else if (channel < kSceneChannels) {
+    m_set.SetChanName(nullptr, channel, name);
+  }
+}
+
+void CSceneChanAccess::SetColor(uint32_t channel, uint8_t color) {
+  if (color == 0) {
+    m_set.ClearChanColors();
+  } else if (channel < kSceneChannels) {
+    m_set.SetChanColor(nullptr, channel, color);
+  }
+}
+
+bool CSceneChanAccess::GetNext(uint32_t& channel, LStr& name, uint8_t& color) const {
+  for (uint32_t n = channel; n < kSceneChannels; ++n) {
+    LStr text = m_set.GetChanName(n);
+    const uint8_t mark = m_set.GetChanColor(n);
+    if (text.IsEmpty() && mark == 0) continue;
+    channel = n;
+    name = std::move(text);
+    color = mark;
+    return true;
+  }
+  return false;
+}
+
+int OpenSceneFile(const LStr& location, CSceneSet& scenes, const SSceneFileContext& context,
+                  const std::function<void()>& clear_undo) {
+  const int result = LoadSceneFile(location, scenes, context);
+  if (result != kSceneFileUnread && clear_undo) clear_undo();
+  return result;
+}
+
+SceneMerge MergeSceneFile(const LStr& location, CSceneSet& scenes, LHandler* undo, const SSceneFileContext& context,
+                          const SceneMergeQuestion& ask) {
+  CSceneSet file;
+  if (LoadSceneFile(location, file, context) == kSceneFileUnread) return SceneMerge::kUnreadable;
+  const std::set<std::string> ours = NumberTexts(scenes);
+  const std::set<std::string> theirs = NumberTexts(file);
+  const bool console_extra = HasNumberMissingIn(ours, theirs);
+  const bool file_extra = HasNumberMissingIn(theirs, ours);
+  SSceneMergeChoice choice;
+  if (console_extra || file_extra) {
+    choice = {true, true};
+    if (!ask || !ask(console_extra, file_extra, choice)) return SceneMerge::kCancelled;
+  }
+  uint8_t levels[kSceneTurnSize];
+  for (uint32_t i = scenes.Count(); i-- > 0;) {
+    const LStr number = scenes.Scene(i)->GetString(kScnNumb);
+    if (number.IsEmpty()) continue;
+    const int32_t match = file.FindByNumber(number.View());
+    if (match >= 0) {
+      const uint32_t length = CSceneHandle(file.Scene(static_cast<uint32_t>(match))).GetLevels(levels, kSceneTurnSize);
+      scenes.SetLevels(undo, i, levels, length);
+    } else if (!choice.keep_missing) {
+      scenes.Remove(undo, i);
+    }
+  }
+  if (choice.add_missing) {
+    for (uint32_t j = 0; j < file.Count(); ++j) {
+      const LStr number = file.Scene(j)->GetString(kScnNumb);
+      if (!number.IsEmpty() && !ours.count(std::string(number.View()))) {
+        scenes.InsertScene(undo, scenes.Count(), file.Scene(j));
+      }
+    }
+  }
+  return SceneMerge::kMerged;
+}
+
+void WriteSceneDocument(LStrm& stream, const CSceneSet& scenes, uint8_t separate_fade) {
+  if (separate_fade == 0) {
+    CSceneXfer::WriteStream(stream, scenes);
+  } else {
+    LRec::WriteChunkTop(stream, scenes.Root());
+  }
+}
+
+uint32_t SaveSceneFile(const LStr& location, const CSceneSet& scenes, uint8_t separate_fade,
+                       SceneDocumentWriter writer) {
+  LFileSave save(location);
+  writer(save.Stream(), scenes, separate_fade);
+  return save.Commit();
+}
+
+bool CanCloseSceneDocument(bool changed, const std::function<uint32_t()>& ask, const std::function<bool()>& save_as) {
+  if (!changed) return true;
+  switch (ask()) {
+    case 2:  // don't save
+      return true;
+    case 1:  // save: only a written file lets the console go
+      return save_as();
+    default:
+      return false;
+  }
+}
