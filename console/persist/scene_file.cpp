@@ -74,17 +74,32 @@ void CSceneChanAccess::SetColor(uint32_t channel, uint8_t color) {
   }
 }
 
-bool CSceneChanAccess::GetNext(uint32_t& channel, LStr& name, uint8_t& color) const {
+bool CSceneChanAccess::Next(uint32_t& channel, LStr& name, uint8_t* color) const {
   for (uint32_t n = channel; n < kSceneChannels; ++n) {
-    LStr text = m_set.GetChanName(n);
-    const uint8_t mark = m_set.GetChanColor(n);
-    if (text.IsEmpty() && mark == 0) continue;
+    if (color) {
+      const uint8_t mark = m_set.GetChanColor(n);
+      if (mark == 0) continue;
+      *color = mark;
+    } else {
+      LStr text = m_set.GetChanName(n);
+      if (text.IsEmpty()) continue;
+      name = std::move(text);
+    }
     channel = n;
-    name = std::move(text);
-    color = mark;
     return true;
   }
   return false;
+}
+
+bool CSceneChanAccess::Callback(void* context, int32_t mode, uint32_t& index, LStr& name, uint8_t* color) {
+  auto& self = *static_cast<CSceneChanAccess*>(context);
+  if (mode == kSelInfoGet) return self.Next(index, name, color);
+  if (color) {
+    self.SetColor(index, *color);
+  } else {
+    self.SetName(index, name.View());
+  }
+  return true;
 }
 
 int OpenSceneFile(const LStr& location, CSceneSet& scenes, const SSceneFileContext& context,

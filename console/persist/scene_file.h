@@ -17,6 +17,7 @@
 #include <memory>
 #include <string_view>
 
+#include "engine/selsets/sel_set_list.h"
 #include "foundation/text/lstr.h"
 
 class CSceneSet;
@@ -47,19 +48,25 @@ int ReadNativeSceneFile(LStrm& stream, std::unique_ptr<CSceneSet>& fresh, const 
 // 2 converted, 0 nothing read (`set` untouched, as for a missing file).
 int LoadSceneFile(const LStr& location, CSceneSet& set, const SSceneFileContext& context);
 
-// Channel names and colour marks of a scene set as readers set and walk
-// them. Channels are 0-based; indexes past 511 (from a file) are ignored.
+// Channel names and colour marks of a scene set as readers and the
+// selection sets set and walk them (the SSelChanInfo contract). Channels
+// are 0-based; indexes past 511 (from a file) are ignored.
 class CSceneChanAccess {
  public:
   explicit CSceneChanAccess(CSceneSet& set) noexcept : m_set(set) {}
   // An empty name clears every name; colour 0 clears every colour.
   void SetName(uint32_t channel, std::string_view name);
   void SetColor(uint32_t channel, uint8_t color);
-  // The first channel at or after `channel` (below 512) with a name or a
-  // colour: `channel`, `name` and `color` take it. False when none is left.
-  bool GetNext(uint32_t& channel, LStr& name, uint8_t& color) const;
+  // The first channel at or after `channel` (below 512) with a name (color
+  // null) or a colour: `channel` and `name` or `*color` take it. False when
+  // none is left.
+  bool Next(uint32_t& channel, LStr& name, uint8_t* color) const;
+  // The callback form for the selection sets.
+  SSelChanInfo Info() noexcept { return {this, &Callback}; }
 
  private:
+  static bool Callback(void* context, int32_t mode, uint32_t& index, LStr& name, uint8_t* color);
+
   CSceneSet& m_set;
 };
 

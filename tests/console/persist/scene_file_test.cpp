@@ -220,20 +220,22 @@ TEST_F(SceneFile, ChannelAccessStaysInsideTheChannels) {
   uint32_t channel = 0;
   LStr name;
   uint8_t color = 0;
-  ASSERT_TRUE(access.GetNext(channel, name, color));
+  const SSelChanInfo info = access.Info();
+  ASSERT_TRUE(info.Next(channel, name, nullptr));
   EXPECT_EQ(channel, 4u);
   EXPECT_EQ(name.View(), "Side");
   channel = 5;
-  ASSERT_TRUE(access.GetNext(channel, name, color));
+  EXPECT_FALSE(info.Next(channel, name, nullptr));
+  channel = 0;
+  ASSERT_TRUE(info.Next(channel, name, &color));
   EXPECT_EQ(channel, 9u);
   EXPECT_EQ(color, 2);
-  channel = 10;
-  EXPECT_FALSE(access.GetNext(channel, name, color));
+  info.SetName(3, LStr("Back"));
+  EXPECT_EQ(set.GetChanName(3).View(), "Back");
   access.SetName(0, "");  // an empty name clears them all
   channel = 0;
-  ASSERT_TRUE(access.GetNext(channel, name, color));
-  EXPECT_EQ(channel, 9u);
-  EXPECT_TRUE(name.IsEmpty());
+  EXPECT_FALSE(info.Next(channel, name, nullptr));
+  EXPECT_EQ(set.GetChanColor(9), 2);
 }
 
 TEST_F(SceneFile, CloseAsksOnlyWithChanges) {
