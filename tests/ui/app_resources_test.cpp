@@ -171,6 +171,9 @@ const StringListNames kStringLists[] = {
     {"FLWCWIN", 3},
     {"FLWLIST", 3},
     {"FLWCLIST", 4},
+    {"CONSOLEEXTRA", 1},
+    {"SCENEFFLT", 2},
+    {"SCENEFFMT", 1},
 };
 
 // The menu bars ('BNMT') the code builds, and the menus ('UNMT') it looks up
