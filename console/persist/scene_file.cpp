@@ -8,9 +8,13 @@
 #include "console/scenes/scene_xfer.h"
 #include "foundation/files/file_save.h"
 #include "foundation/files/stream.h"
+#include "foundation/four_cc.h"
+#include "foundation/records/chunk_format.h"
 #include "foundation/records/rec.h"
 
 namespace {
+
+constexpr uint32_t kTagSelSets = FourCC("SELS");
 
 // The readers, tried in this order on every load: the native document, then
 // the exchange texts (added after it, in the order they are to be tried).
@@ -36,10 +40,44 @@ bool HasNumberMissingIn(const std::set<std::string>& set, const std::set<std::st
   return false;
 }
 
+void CopySets(const CSelSetList& from, CSelSetList& into) {
+  into.RemoveAll();
+  CSelSetRec set;
+  for (int32_t i = 0; i < from.Count(); ++i) {
+    if (!from.GetSet(i, set)) continue;
+    const int32_t at = into.InsertNew(-1);
+    if (at < 0) break;
+    into.SetSet(at, set);
+  }
+}
+
 }  // namespace
 
-int ReadNativeSceneFile(LStrm& stream, std::unique_ptr<CSceneSet>& fresh, const SSceneFileContext&) {
-  return CSceneXfer::ReadStream(stream, fresh) == 1 ? kSceneFileNative : kSceneFileUnread;
+int ReadNativeSceneFile(LStrm& stream, SSceneFileData& data, const SSceneFileContext&) {
+  if (CSceneXfer::ReadStream(stream, data.scenes) != 1) return kSceneFileUnread;
+  // The body form keeps the channel names and colours, and the selection
+  // sets, in its 'SELS' chunk.
+  stream.SetPos(0);
+  LChunkReader top(stream);
+  uint32_t type = 0;
+  if (!top.GetU32(type) || type != kSceneDocType) return kSceneFileNative;
+  for (;;) {
+    LChunkReader chunk(top);
+    if (chunk.Tag() == 0) break;
+    if (chunk.Tag() != kTagSelSets) continue;
+    for (;;) {
+      LChunkReader list(chunk);
+      if (list.Tag() == 0) break;
+      uint32_t kind = 0;
+      if (list.Tag() != kSelClass || !list.GetU32(kind) || kind != kSelListType) continue;
+      data.sets = std::make_unique<CSelSetList>(nullptr);
+      CSceneChanAccess channels(*data.scenes);
+      data.sets->ReadChunks(list, channels.Info());
+      break;
+    }
+    break;
+  }
+  return kSceneFileNative;
 }
 
 int LoadSceneFile(const LStr& location, CSceneSet& set, const SSceneFileContext& context) {
@@ -47,12 +85,14 @@ int LoadSceneFile(const LStr& location, CSceneSet& set, const SSceneFileContext&
   if (stream.Error() != 0) return kSceneFileUnread;
   for (const SceneFileReader reader : kReaders) {
     stream.SetPos(0);
-    auto fresh = std::make_unique<CSceneSet>();
-    const int result = reader(stream, fresh, context);
+    SSceneFileData data;
+    data.scenes = std::make_unique<CSceneSet>();
+    const int result = reader(stream, data, context);
     if (stream.Error() != 0) return kSceneFileUnread;  // the file could not be read: no reader can tell
-    if (result == kSceneFileUnread) continue;
-    fresh->TidyAfterRead();
-    CSceneXfer::TakeScenes(*fresh, set);
+    if (result == kSceneFileUnread || !data.scenes) continue;
+    data.scenes->TidyAfterRead();
+    CSceneXfer::TakeScenes(*data.scenes, set);
+    if (data.sets && context.sets) CopySets(*data.sets, *context.sets);
     return result;
   }
   return kSceneFileUnread;
@@ -145,18 +185,27 @@ SceneMerge MergeSceneFile(const LStr& location, CSceneSet& scenes, LHandler* und
   return SceneMerge::kMerged;
 }
 
-void WriteSceneDocument(LStrm& stream, const CSceneSet& scenes, uint8_t separate_fade) {
-  if (separate_fade == 0) {
-    CSceneXfer::WriteStream(stream, scenes);
-  } else {
+void WriteSceneDocument(LStrm& stream, const CSceneSet& scenes, uint8_t separate_fade, const CSelSetList* sets) {
+  if (separate_fade != 0) {
     LRec::WriteChunkTop(stream, scenes.Root());
+    return;
   }
+  LChunkWriter top(stream, kSceneClass);
+  top.PutU32(kSceneDocType);
+  CSceneXfer::WriteChunk(top, scenes);
+  LChunkWriter extra(top, kTagSelSets);
+  LChunkWriter list(extra, kSelClass);
+  list.PutU32(kSelListType);
+  // The channel access only reads here.
+  CSceneChanAccess channels(const_cast<CSceneSet&>(scenes));
+  const CSelSetList none(nullptr);
+  (sets ? *sets : none).WriteChunks(list, channels.Info());
 }
 
-uint32_t SaveSceneFile(const LStr& location, const CSceneSet& scenes, uint8_t separate_fade,
+uint32_t SaveSceneFile(const LStr& location, const CSceneSet& scenes, uint8_t separate_fade, const CSelSetList* sets,
                        SceneDocumentWriter writer) {
   LFileSave save(location);
-  writer(save.Stream(), scenes, separate_fade);
+  writer(save.Stream(), scenes, separate_fade, sets);
   return save.Commit();
 }
 

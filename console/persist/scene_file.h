@@ -21,6 +21,7 @@
 #include "foundation/text/lstr.h"
 
 class CSceneSet;
+class CSelSetList;
 class LHandler;
 class LStrm;
 struct SLastUsedValues;
@@ -34,15 +35,25 @@ inline constexpr int kSceneFileConverted = 2;  // scenes converted from an excha
 struct SSceneFileContext {
   LHandler* handler = nullptr;             // the console window: owner of dialogs, target of requests
   const SLastUsedValues* last = nullptr;   // times for scenes a text gives none (null: the defaults)
+  // The console's selection sets: those of a native document replace them
+  // when it is read (null: a document's sets are passed over).
+  CSelSetList* sets = nullptr;
+};
+
+// What a reader reads into: a new empty scene set it may fill or replace,
+// and the selection sets the file holds (left null when it holds none).
+struct SSceneFileData {
+  std::unique_ptr<CSceneSet> scenes;
+  std::unique_ptr<CSelSetList> sets;
 };
 
 // One reader of the chain: reads the stream (positioned at the file's start)
-// into `fresh`, a new empty set it may fill or replace. Answers one of the
-// results above; on 0 whatever it left in `fresh` is dropped.
-using SceneFileReader = int (*)(LStrm& stream, std::unique_ptr<CSceneSet>& fresh, const SSceneFileContext& context);
+// into `data`. Answers one of the results above; on 0 whatever it left there
+// is dropped.
+using SceneFileReader = int (*)(LStrm& stream, SSceneFileData& data, const SSceneFileContext& context);
 
 // The native document's reader, the chain's first.
-int ReadNativeSceneFile(LStrm& stream, std::unique_ptr<CSceneSet>& fresh, const SSceneFileContext& context);
+int ReadNativeSceneFile(LStrm& stream, SSceneFileData& data, const SSceneFileContext& context);
 
 // Reads the file into `set` with the first reader that succeeds: 1 native,
 // 2 converted, 0 nothing read (`set` untouched, as for a missing file).
@@ -99,15 +110,18 @@ using SceneMergeQuestion = std::function<bool(bool console_extra, bool file_extr
 SceneMerge MergeSceneFile(const LStr& location, CSceneSet& scenes, LHandler* undo, const SSceneFileContext& context,
                           const SceneMergeQuestion& ask);
 
-// Writes the document: 'ZOZO'/'DMXS' with `separate_fade` 0, else the
-// scene set's record.
-void WriteSceneDocument(LStrm& stream, const CSceneSet& scenes, uint8_t separate_fade);
-using SceneDocumentWriter = void (*)(LStrm& stream, const CSceneSet& scenes, uint8_t separate_fade);
+// Writes the document: with `separate_fade` 0 'ZOZO'/'DMXS' whose body ends
+// with 'SELS' { 'ZOZO' { u32 'SELS', the selection sets with the channel
+// names and colours } } (no sets given: none, the names and colours still),
+// else the scene set's record (which holds the names and colours).
+void WriteSceneDocument(LStrm& stream, const CSceneSet& scenes, uint8_t separate_fade, const CSelSetList* sets);
+using SceneDocumentWriter = void (*)(LStrm& stream, const CSceneSet& scenes, uint8_t separate_fade,
+                                     const CSelSetList* sets);
 // Saves the document to `location` through LFileSave: 0 on success, else
 // the stream's error with the old file unchanged. `writer` is the document
 // writer (tests hand in one that fails).
 uint32_t SaveSceneFile(const LStr& location, const CSceneSet& scenes, uint8_t separate_fade,
-                       SceneDocumentWriter writer = &WriteSceneDocument);
+                       const CSelSetList* sets = nullptr, SceneDocumentWriter writer = &WriteSceneDocument);
 
 // Whether the console may close with its scene document: an unchanged one
 // may; otherwise `ask` (CModuleWin::AskSaveChanges with the document's

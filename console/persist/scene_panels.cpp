@@ -27,8 +27,8 @@ bool RunSceneOpenPanel(const LStr& default_location, bool& merge, LStr& chosen, 
   return true;
 }
 
-SceneSaveAs SaveScenesAs(const LStr& default_location, const CSceneSet& scenes, uint8_t separate_fade, LStr& written,
-                         platform::FilePanel* panel) {
+SceneSaveAs SaveScenesAs(const LStr& default_location, const CSceneSet& scenes, uint8_t separate_fade,
+                         const CSelSetList* sets, LStr& written, platform::FilePanel* panel) {
   LStrListResRef list;
   list.Open(LResKey(kSceneSaveTypes), nullptr, kResTypeStrings);
   const CFileTypeList types(list);
@@ -40,7 +40,7 @@ SceneSaveAs SaveScenesAs(const LStr& default_location, const CSceneSet& scenes, 
   dialog.Run();
   if (!dialog.WasAccepted() || dialog.GetPath().IsEmpty()) return SceneSaveAs::kCancelled;
   // The save type picks the form: the native document, or an exchange text.
-  if (SaveSceneFile(dialog.GetPath(), scenes, separate_fade) != 0) return SceneSaveAs::kFailed;
+  if (SaveSceneFile(dialog.GetPath(), scenes, separate_fade, sets) != 0) return SceneSaveAs::kFailed;
   written = dialog.GetPath();
   return SceneSaveAs::kWritten;
 }

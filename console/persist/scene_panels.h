@@ -12,6 +12,7 @@
 #include "foundation/text/lstr.h"
 
 class CSceneSet;
+class CSelSetList;
 class LOpenDialog;
 namespace platform {
 class FilePanel;
@@ -34,12 +35,13 @@ class CConsoleExtra {
 bool RunSceneOpenPanel(const LStr& default_location, bool& merge, LStr& chosen,
                        platform::FilePanel* panel = nullptr);
 
-// Save As with the save panel: the scenes written in the chosen form to the
-// chosen file, the native document through SaveSceneFile.
+// Save As with the save panel: the scenes (and selection sets, may be null)
+// written in the chosen form to the chosen file, the native document
+// through SaveSceneFile.
 enum class SceneSaveAs : uint8_t {
   kCancelled,  // the panel was cancelled: nothing written
   kWritten,    // `written` names the file
   kFailed,     // the write failed: the old file is as it was (the window shows the file-error dialog)
 };
-SceneSaveAs SaveScenesAs(const LStr& default_location, const CSceneSet& scenes, uint8_t separate_fade, LStr& written,
-                         platform::FilePanel* panel = nullptr);
+SceneSaveAs SaveScenesAs(const LStr& default_location, const CSceneSet& scenes, uint8_t separate_fade,
+                         const CSelSetList* sets, LStr& written, platform::FilePanel* panel = nullptr);

@@ -46,8 +46,9 @@ class SceneFile : public testing::Test {
   SceneFile() { RegisterSceneSchemas(); }
 
   // Saves `set` as `name` and returns the bytes written.
-  std::string Save(const std::string& name, const CSceneSet& set, uint8_t separate_fade) {
-    EXPECT_EQ(SaveSceneFile(tree.Location(name), set, separate_fade), 0u);
+  std::string Save(const std::string& name, const CSceneSet& set, uint8_t separate_fade,
+                   const CSelSetList* sets = nullptr) {
+    EXPECT_EQ(SaveSceneFile(tree.Location(name), set, separate_fade, sets), 0u);
     return ReadFile(tree.Path(name));
   }
 
@@ -60,22 +61,32 @@ TEST_F(SceneFile, SavesAndReopensByteForByte) {
     SCOPED_TRACE(separate_fade);
     CSceneSet scenes;
     FillScenes(scenes);
+    scenes.SetChanColor(nullptr, 7, 3);
+    CSelSetList sets(nullptr);
+    sets.SetName(sets.InsertNew(-1), "Backs");
+    sets.SetChannels(0, CLRegion::Create({4, 0, 8, 1}));
     if (separate_fade != 0) {
       CSceneHandle(scenes.Scene(1)).GetOrAddChanTiming(nullptr, 4);
     }
-    const std::string first = Save("show.dms", scenes, separate_fade);
+    const std::string first = Save("show.dms", scenes, separate_fade, &sets);
     ASSERT_FALSE(first.empty());
 
     CSceneSet reopened;
+    CSelSetList reopened_sets(nullptr);
+    reopened_sets.InsertNew(-1);
+    context.sets = &reopened_sets;
     int clears = 0;
     EXPECT_EQ(OpenSceneFile(tree.Location("show.dms"), reopened, context, [&] { ++clears; }), kSceneFileNative);
     EXPECT_EQ(clears, 1);
     EXPECT_EQ(Names(reopened), (std::vector<std::string>{"Open", "Half", "Spare"}));
-    // Channel names travel in the record form.
-    if (separate_fade != 0) {
-      EXPECT_EQ(reopened.GetChanName(0).View(), "Front");
+    EXPECT_EQ(reopened.GetChanName(0).View(), "Front");
+    EXPECT_EQ(reopened.GetChanColor(7), 3);
+    if (separate_fade == 0) {  // the record form leaves the sets to the record's owner
+      ASSERT_EQ(reopened_sets.Count(), 1);
+      EXPECT_EQ(reopened_sets.GetName(0).View(), "Backs");
+      EXPECT_EQ(reopened_sets.GetChannels(0), sets.GetChannels(0));
     }
-    EXPECT_EQ(Save("again.dms", reopened, separate_fade), first);
+    EXPECT_EQ(Save("again.dms", reopened, separate_fade, &reopened_sets), first);
   }
 }
 
@@ -113,12 +124,12 @@ TEST_F(SceneFile, AFailedOpenLeavesScenesAndUndo) {
 }
 
 // Writes the real document but fails once 100 bytes are out, as a full disk would.
-void WriteThenFail(LStrm& stream, const CSceneSet& scenes, uint8_t separate_fade) {
+void WriteThenFail(LStrm& stream, const CSceneSet& scenes, uint8_t separate_fade, const CSelSetList* sets) {
   LGrowBuffer<uint8_t> buffer;
   uint64_t length = 0;
   {
     LMemStrm whole(buffer);
-    WriteSceneDocument(whole, scenes, separate_fade);
+    WriteSceneDocument(whole, scenes, separate_fade, sets);
     length = whole.Length();
   }
   stream.Write({buffer.Data(), static_cast<size_t>(std::min<uint64_t>(length, 100))});
@@ -130,7 +141,7 @@ TEST_F(SceneFile, AFailedSaveKeepsTheOldFile) {
   FillScenes(scenes);
   const std::string old_bytes = Save("show.dms", scenes, 0);
   scenes.SetName(nullptr, 0, "Changed");
-  EXPECT_EQ(SaveSceneFile(tree.Location("show.dms"), scenes, 0, &WriteThenFail), LStrm::kWriteFailed);
+  EXPECT_EQ(SaveSceneFile(tree.Location("show.dms"), scenes, 0, nullptr, &WriteThenFail), LStrm::kWriteFailed);
   EXPECT_EQ(ReadFile(tree.Path("show.dms")), old_bytes);
   EXPECT_EQ(file_test::Listing(tree.Root()), (std::set<std::string>{"show.dms"}));  // no temporary left
   // A folder that does not exist gives an error too.

@@ -70,7 +70,7 @@ TEST_F(ScenePanels, SaveAsWritesTheDocumentWhereTheUserSays) {
     return FilePanelAnswer{true, tree.Path("show.dms"), 0};
   });
   LStr written;
-  EXPECT_EQ(SaveScenesAs(tree.Location("untitled.dms"), scenes, 0, written, &panel), SceneSaveAs::kWritten);
+  EXPECT_EQ(SaveScenesAs(tree.Location("untitled.dms"), scenes, 0, nullptr, written, &panel), SceneSaveAs::kWritten);
   EXPECT_EQ(written, tree.Location("show.dms"));
   CSceneSet reopened;
   EXPECT_EQ(LoadSceneFile(written, reopened, {}), kSceneFileNative);
@@ -78,11 +78,11 @@ TEST_F(ScenePanels, SaveAsWritesTheDocumentWhereTheUserSays) {
 
   panel.SetUser([&](const FilePanelRequest&) { return FilePanelAnswer{false, "", 0}; });
   LStr none;
-  EXPECT_EQ(SaveScenesAs(tree.Location("untitled.dms"), scenes, 0, none, &panel), SceneSaveAs::kCancelled);
+  EXPECT_EQ(SaveScenesAs(tree.Location("untitled.dms"), scenes, 0, nullptr, none, &panel), SceneSaveAs::kCancelled);
   EXPECT_TRUE(none.IsEmpty());
 
   panel.SetUser([&](const FilePanelRequest&) { return FilePanelAnswer{true, tree.Path("gone/show.dms"), 0}; });
-  EXPECT_EQ(SaveScenesAs(tree.Location("untitled.dms"), scenes, 0, none, &panel), SceneSaveAs::kFailed);
+  EXPECT_EQ(SaveScenesAs(tree.Location("untitled.dms"), scenes, 0, nullptr, none, &panel), SceneSaveAs::kFailed);
   EXPECT_TRUE(none.IsEmpty());
 }
 
