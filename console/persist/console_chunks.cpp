@@ -24,9 +24,6 @@ constexpr uint32_t kTagSubLevels = FourCC("FDRS");
 constexpr uint32_t kTagSettings = FourCC("CNSL");
 constexpr uint32_t kTagSelSets = FourCC("SELS");
 constexpr uint32_t kTypeSceneSet = FourCC("CSNS");
-constexpr uint32_t kMaxSlot = 512;       // input slots are 1..512; 0 is none
-constexpr uint32_t kMaxSlider = 256;     // the sliders' range 0..256
-constexpr uint32_t kMaxMasterType = 2;
 constexpr uint8_t kMaxSeparateFade = 2;
 
 uint16_t StateItem(const CCslState& state, uint8_t field) { return state.Root()->GetU8(field); }
@@ -45,7 +42,7 @@ class SettingsReader {
   bool Slider(uint32_t& value) {
     uint32_t read = 0;
     if (!m_chunk.GetU16(read)) return false;
-    value = std::min(read, kMaxSlider);
+    value = std::min(read, kCslSliderMax);
     return true;
   }
   // A value past `max` takes `fallback`.
@@ -62,7 +59,7 @@ class SettingsReader {
     return true;
   }
   bool Time(float& seconds) { return m_chunk.GetF32(seconds); }
-  bool Slot(uint32_t& slot) { return Bounded(slot, kMaxSlot, 0); }
+  bool Slot(uint32_t& slot) { return Bounded(slot, kCslSlotMax, 0); }
   // A state field of one byte.
   bool StateByte(uint8_t field, uint32_t max = 255) {
     uint32_t read = 0;
@@ -163,7 +160,7 @@ void ReadSettings(LChunkReader& chunk, CCslState& state, SCslControls& c, const 
       in.StateByte(kCslShowValues) && in.StateByte(kCslShowPercent) && in.Number(reserved) &&
       in.StateByte(kCslShowNames) && in.StateByte(kCslSingleView) && in.Flag(c.number_mode) &&
       in.Flag(c.relative_edit) && in.StateByte(kCslShowSliders) && in.Flag(c.auto_step) &&
-      in.Bounded(c.master_type, kMaxMasterType, 0) && in.Flag(c.dual_crossfader) && in.Slider(c.sub_xfade_slider) &&
+      in.Bounded(c.master_type, kCslMasterTypeMax, 0) && in.Flag(c.dual_crossfader) && in.Slider(c.sub_xfade_slider) &&
       in.Slot(c.master_slot) && in.Slot(c.main_xfade_slot) && in.Slot(c.sub_xfade_slot) &&
       in.Slot(c.scene_mix_slot) && in.Flag(c.command_input_shown) && in.Text(scene_file);
   if (!to_text) return;

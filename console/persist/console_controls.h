@@ -10,6 +10,10 @@
 
 #include "foundation/text/lstr.h"
 
+inline constexpr uint32_t kCslSliderMax = 256;    // the sliders' range 0..256
+inline constexpr uint32_t kCslSlotMax = 512;      // input slots 1..512; 0 is none
+inline constexpr uint32_t kCslMasterTypeMax = 2;
+
 struct SCslControls {
   uint32_t master_slider = 256;  // 0..256
   bool bypass = false;
