@@ -3,7 +3,10 @@
 #include <memory>
 #include <vector>
 
+#include "console/persist/console_controls.h"
 #include "console/scenes/scene_set.h"
+#include "console/state/console_state.h"
+#include "console/window/console_context.h"
 #include "foundation/files/file_temp.h"
 #include "foundation/files/stream.h"
 #include "foundation/runtime/open_url.h"
@@ -78,6 +81,21 @@ std::vector<std::unique_ptr<LTempFile>>& PrintFiles() {
 }
 
 }  // namespace
+
+SConsolePrintView ConsolePrintView(const CConsoleContext& context, const SCslControls& controls,
+                                   std::string_view title, uint32_t value_kind) {
+  const LRec& state = *context.state->Root();
+  SConsolePrintView view;
+  view.title = title;
+  view.names_shown = state.GetU8(kCslShowNames) != 0;
+  view.number_mode = controls.number_mode;
+  view.simple_times = controls.simple;
+  view.separate_fade = state.GetU8(kCslSeparateFade);
+  view.link = controls.link;
+  view.use_wait = state.GetU8(kCslUseWait) == 1;
+  view.value_kind = value_kind;
+  return view;
+}
 
 void WriteHtml(LTextWriter& out, const CSceneSet& scenes, const SConsolePrintView& view) {
   out.WriteText("<html>\n<head>\n<meta http-equiv=\"Content-type\" content=\"text/html; charset=UTF-8\">\n");

@@ -19,6 +19,8 @@
 
 class CSceneSet;
 class LTextWriter;
+struct CConsoleContext;
+struct SCslControls;
 
 // What the page shows, from the console's settings.
 struct SConsolePrintView {
@@ -32,6 +34,11 @@ struct SConsolePrintView {
   // The channel list's value kind: 0 no levels, 1 levels 0..255, 2 percent.
   uint32_t value_kind = 1;
 };
+
+// The view of a console: its state record and controls, the document's file
+// name and the channel list's value kind.
+SConsolePrintView ConsolePrintView(const CConsoleContext& context, const SCslControls& controls,
+                                   std::string_view title, uint32_t value_kind);
 
 void WriteHtml(LTextWriter& out, const CSceneSet& scenes, const SConsolePrintView& view);
 

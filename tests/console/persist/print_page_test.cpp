@@ -9,7 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "console/persist/console_controls.h"
 #include "console/scenes/scene_set.h"
+#include "console/state/console_state.h"
+#include "console/window/console_context.h"
 #include "foundation/files/file_temp.h"
 #include "foundation/files/location.h"
 #include "foundation/text/text_stream.h"
@@ -111,6 +114,26 @@ TEST_F(PrintPage, ColumnsFollowTheConsoleSettings) {
       EXPECT_NE(page.find("<tr><td>&lt;b&gt;x<td>0.0<td><br><td>"), std::string::npos);
     }
   }
+}
+
+TEST_F(PrintPage, TheViewFollowsTheConsole) {
+  RegisterConsoleStateSchemas();
+  CCslState state;
+  LRecRef(state.Root()).SetU8(nullptr, kCslShowNames, 1);
+  LRecRef(state.Root()).SetU8(nullptr, kCslSeparateFade, 2);
+  LRecRef(state.Root()).SetU8(nullptr, kCslUseWait, 1);
+  CConsoleContext context;
+  context.state = &state;
+  context.scenes = &scenes;
+  SCslControls controls;
+  controls.number_mode = true;
+  controls.link = true;
+  const SConsolePrintView view = ConsolePrintView(context, controls, "show.dms", 2);
+  EXPECT_EQ(view.title, "show.dms");
+  EXPECT_TRUE(view.names_shown && view.number_mode && view.link && view.use_wait);
+  EXPECT_FALSE(view.simple_times);
+  EXPECT_EQ(view.separate_fade, 2);
+  EXPECT_EQ(view.value_kind, 2u);
 }
 
 std::string Shell(const std::string& command) {
