@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <string_view>
+#include <type_traits>
+#include <variant>
 
 #include "console/persist/console_controls.h"
 #include "console/state/console_state.h"
@@ -47,6 +49,38 @@ void BoundState(CCslState& state) {
               std::clamp(state.Root()->GetI32(kCslChannelCount), 1, static_cast<int32_t>(kConsoleChannels)));
   root.SetU8(nullptr, kCslSeparateFade, std::min<uint8_t>(StateByte(state, kCslSeparateFade), 2));
 }
+
+// The last settings' keys in their stored order.
+struct LastKey {
+  std::string_view name;
+  std::variant<LStr SCslLastSettings::*, bool SCslLastSettings::*, long SCslLastSettings::*,
+               double SCslLastSettings::*>
+      member;
+};
+const LastKey kLastKeys[] = {
+    {"fspec", &SCslLastSettings::folder},
+    {"lastscnnum", &SCslLastSettings::scene_number},
+    {"lastsimple", &SCslLastSettings::simple},
+    {"lastlink", &SCslLastSettings::link},
+    {"lastusewait", &SCslLastSettings::use_wait},
+    {"lastdigmode", &SCslLastSettings::digit_mode},
+    {"lastautoapprange", &SCslLastSettings::auto_apply_range},
+    {"lastvwprffdrh", &SCslLastSettings::fader_height},
+    {"lastvwsingle", &SCslLastSettings::single_view},
+    {"lastvwcmdin", &SCslLastSettings::command_input},
+    {"lastvwsldr", &SCslLastSettings::sliders},
+    {"lastvwval", &SCslLastSettings::values},
+    {"lastvwpct", &SCslLastSettings::percent},
+    {"lastvwname", &SCslLastSettings::names},
+    {"lastjasciidec", &SCslLastSettings::ascii_percent},
+    {"otherchmdf", &SCslLastSettings::relative_edit},
+    {"backtime", &SCslLastSettings::back_time},
+    {"usebacktime", &SCslLastSettings::use_back_time},
+    {"ignorearrowkey", &SCslLastSettings::ignore_arrow_keys},
+    {"lastmastertype", &SCslLastSettings::master_type},
+    {"lastdualcross", &SCslLastSettings::dual_crossfader},
+    {"lastchmode", &SCslLastSettings::channel_mode},
+};
 
 }  // namespace
 
@@ -159,51 +193,40 @@ SCslLastSettings& ConsoleLastSettings() {
 }
 
 void SaveConsoleLastSettings(LPrefNode& group, const SCslLastSettings& last) {
-  group.PutFileSpec("fspec", last.folder);
-  PutFlag(group, "lastscnnum", last.scene_number);
-  PutFlag(group, "lastsimple", last.simple);
-  PutFlag(group, "lastlink", last.link);
-  PutFlag(group, "lastusewait", last.use_wait);
-  PutFlag(group, "lastdigmode", last.digit_mode);
-  group.PutInt("lastautoapprange", last.auto_apply_range);
-  group.PutInt("lastvwprffdrh", last.fader_height);
-  PutFlag(group, "lastvwsingle", last.single_view);
-  PutFlag(group, "lastvwcmdin", last.command_input);
-  PutFlag(group, "lastvwsldr", last.sliders);
-  PutFlag(group, "lastvwval", last.values);
-  PutFlag(group, "lastvwpct", last.percent);
-  PutFlag(group, "lastvwname", last.names);
-  PutFlag(group, "lastjasciidec", last.ascii_percent);
-  PutFlag(group, "otherchmdf", last.relative_edit);
-  group.PutNum("backtime", last.back_time);
-  PutFlag(group, "usebacktime", last.use_back_time);
-  PutFlag(group, "ignorearrowkey", last.ignore_arrow_keys);
-  group.PutInt("lastmastertype", last.master_type);
-  PutFlag(group, "lastdualcross", last.dual_crossfader);
-  group.PutInt("lastchmode", last.channel_mode);
+  for (const LastKey& key : kLastKeys) {
+    std::visit(
+        [&](auto member) {
+          using Value = std::remove_cvref_t<decltype(last.*member)>;
+          if constexpr (std::is_same_v<Value, bool>) {
+            PutFlag(group, key.name, last.*member);
+          } else if constexpr (std::is_same_v<Value, long>) {
+            group.PutInt(key.name, last.*member);
+          } else if constexpr (std::is_same_v<Value, double>) {
+            group.PutNum(key.name, last.*member);
+          } else {
+            group.PutFileSpec(key.name, last.*member);
+          }
+        },
+        key.member);
+  }
 }
 
 void LoadConsoleLastSettings(LPrefNode& group, SCslLastSettings& last) {
-  group.GetFileSpec("fspec", last.folder);
-  GetFlag(group, "lastscnnum", last.scene_number);
-  GetFlag(group, "lastsimple", last.simple);
-  GetFlag(group, "lastlink", last.link);
-  GetFlag(group, "lastusewait", last.use_wait);
-  GetFlag(group, "lastdigmode", last.digit_mode);
-  last.auto_apply_range = group.GetInt("lastautoapprange", last.auto_apply_range);
-  last.fader_height = group.GetInt("lastvwprffdrh", last.fader_height);
-  GetFlag(group, "lastvwsingle", last.single_view);
-  GetFlag(group, "lastvwcmdin", last.command_input);
-  GetFlag(group, "lastvwsldr", last.sliders);
-  GetFlag(group, "lastvwval", last.values);
-  GetFlag(group, "lastvwpct", last.percent);
-  GetFlag(group, "lastvwname", last.names);
-  GetFlag(group, "lastjasciidec", last.ascii_percent);
-  GetFlag(group, "otherchmdf", last.relative_edit);
-  last.back_time = group.GetNum("backtime", last.back_time);
-  GetFlag(group, "usebacktime", last.use_back_time);
-  GetFlag(group, "ignorearrowkey", last.ignore_arrow_keys);
-  last.master_type = group.GetInt("lastmastertype", last.master_type);
-  GetFlag(group, "lastdualcross", last.dual_crossfader);
-  last.channel_mode = group.GetInt("lastchmode", last.channel_mode);
+  for (const LastKey& key : kLastKeys) {
+    std::visit(
+        [&](auto member) {
+          auto& value = last.*member;
+          using Value = std::remove_cvref_t<decltype(value)>;
+          if constexpr (std::is_same_v<Value, bool>) {
+            GetFlag(group, key.name, value);
+          } else if constexpr (std::is_same_v<Value, long>) {
+            value = group.GetInt(key.name, value);
+          } else if constexpr (std::is_same_v<Value, double>) {
+            value = group.GetNum(key.name, value);
+          } else {
+            group.GetFileSpec(key.name, value);
+          }
+        },
+        key.member);
+  }
 }

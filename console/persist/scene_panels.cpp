@@ -6,6 +6,16 @@
 #include "ui/files/file_dialog.h"
 #include "ui/files/file_type_list.h"
 
+namespace {
+
+CFileTypeList TypesFrom(const char* list_name) {
+  LStrListResRef list;
+  list.Open(LResKey(list_name), nullptr, kResTypeStrings);
+  return CFileTypeList(list);
+}
+
+}  // namespace
+
 void CConsoleExtra::Create(bool* merge, LOpenDialog& dialog) {
   LStrListResRef texts;
   texts.Open(LResKey(kConsoleExtraName), nullptr, kResTypeStrings);
@@ -13,9 +23,7 @@ void CConsoleExtra::Create(bool* merge, LOpenDialog& dialog) {
 }
 
 bool RunSceneOpenPanel(const LStr& default_location, bool& merge, LStr& chosen, platform::FilePanel* panel) {
-  LStrListResRef list;
-  list.Open(LResKey(kSceneOpenTypes), nullptr, kResTypeStrings);
-  const CFileTypeList types(list);
+  const CFileTypeList types = TypesFrom(kSceneOpenTypes);
   LOpenDialog dialog;
   if (panel) dialog.SetPanel(panel);
   dialog.SetTypesAndSelectFirst(&types);
@@ -29,9 +37,7 @@ bool RunSceneOpenPanel(const LStr& default_location, bool& merge, LStr& chosen, 
 
 SceneSaveAs SaveScenesAs(const LStr& default_location, const CSceneSet& scenes, uint8_t separate_fade,
                          const CSelSetList* sets, LStr& written, platform::FilePanel* panel) {
-  LStrListResRef list;
-  list.Open(LResKey(kSceneSaveTypes), nullptr, kResTypeStrings);
-  const CFileTypeList types(list);
+  const CFileTypeList types = TypesFrom(kSceneSaveTypes);
   LSaveDialog dialog;
   if (panel) dialog.SetPanel(panel);
   dialog.SetTypes(&types);

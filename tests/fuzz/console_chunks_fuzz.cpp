@@ -17,6 +17,7 @@
 #include "foundation/files/stream.h"
 #include "foundation/four_cc.h"
 #include "foundation/records/chunk_format.h"
+#include "tests/support/console_support.h"
 
 namespace {
 
@@ -24,14 +25,7 @@ void Check(bool sound) {
   if (!sound) std::abort();
 }
 
-struct Console {
-  Console() {
-    context.state = &state;
-    context.scenes = &scenes;
-  }
-  CCslState state;
-  CSceneSet scenes;
-  CConsoleContext context;
+struct Console : console_test::ConsoleRecords {
   SCslControls controls;
 };
 
@@ -64,8 +58,6 @@ std::vector<uint8_t> Written(Console& console) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  RegisterSceneSchemas();
-  RegisterConsoleStateSchemas();
   Console console;
   Read(console, std::span<const uint8_t>(data, size));
   const SCslControls& c = console.controls;

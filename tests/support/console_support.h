@@ -12,6 +12,7 @@
 #include "console/mix/xfade_banks.h"
 #include "console/scenes/scene_set.h"
 #include "console/state/console_state.h"
+#include "console/window/console_context.h"
 #include "foundation/records/rec.h"
 
 namespace console_test {
@@ -61,6 +62,21 @@ struct ConsoleEngine {
   CCslSceneLevelCache cache;
   CCslOutput output;
   CPlomCrossFader fader;
+};
+
+// The console's records alone with a context over them, for what reads and
+// writes them without the engine side (files, preferences).
+struct ConsoleRecords {
+  ConsoleRecords() {
+    RegisterSceneSchemas();
+    RegisterConsoleStateSchemas();
+    context.state = &state;
+    context.scenes = &scenes;
+  }
+
+  CCslState state;
+  CSceneSet scenes;
+  CConsoleContext context;
 };
 
 }  // namespace console_test

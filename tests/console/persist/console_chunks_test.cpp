@@ -17,6 +17,7 @@
 #include "foundation/records/chunk_dump.h"
 #include "foundation/records/chunk_format.h"
 #include "tests/support/chunk_support.h"
+#include "tests/support/console_support.h"
 #include "tests/support/file_support.h"
 
 namespace {
@@ -68,13 +69,7 @@ SCslControls Controls() {
   return c;
 }
 
-struct Console {
-  Console() {
-    RegisterSceneSchemas();
-    RegisterConsoleStateSchemas();
-    context.state = &state;
-    context.scenes = &scenes;
-  }
+struct Console : console_test::ConsoleRecords {
 
   // The golden file's model.
   void Fill() {
@@ -116,9 +111,6 @@ struct Console {
     return Bytes(buffer.Data() + 8, buffer.Data() + length);
   }
 
-  CCslState state;
-  CSceneSet scenes;
-  CConsoleContext context;
   SCslControls controls;
 };
 

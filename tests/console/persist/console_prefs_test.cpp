@@ -11,21 +11,13 @@
 #include "console/window/console_context.h"
 #include "foundation/files/location.h"
 #include "foundation/prefs/pref_node.h"
+#include "tests/support/console_support.h"
 #include "tests/support/file_support.h"
 #include "tests/support/pref_support.h"
 
 namespace {
 
-struct Console {
-  Console() {
-    RegisterSceneSchemas();
-    RegisterConsoleStateSchemas();
-    context.state = &state;
-    context.scenes = &scenes;
-  }
-  CCslState state;
-  CSceneSet scenes;
-  CConsoleContext context;
+struct Console : console_test::ConsoleRecords {
   SCslControls controls;
 };
 
