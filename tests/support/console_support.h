@@ -70,4 +70,19 @@ struct ConsoleEngine {
   CPlomCrossFader fader;
 };
 
+// The console's records alone with a context over them, for what reads and
+// writes them without the engine side (files, preferences).
+struct ConsoleRecords {
+  ConsoleRecords() {
+    RegisterSceneSchemas();
+    RegisterConsoleStateSchemas();
+    context.state = &state;
+    context.scenes = &scenes;
+  }
+
+  CCslState state;
+  CSceneSet scenes;
+  CConsoleContext context;
+};
+
 }  // namespace console_test

@@ -204,6 +204,9 @@ const StringListNames kStringLists[] = {
     {"SCNINISETDLG", 7},
     {"ASKSCNEXTRADLG", 5},
     {"CSLHLTRUNSCNDLG", 4},
+    {"CONSOLEEXTRA", 1},
+    {"SCENEFFLT", 2},
+    {"SCENEFFMT", 1},
 };
 
 // The menu bars ('BNMT') the code builds, and the menus ('UNMT') it looks up
