@@ -91,6 +91,8 @@ const LayoutNames kLayoutNames[] = {
     {"MONDTLF", 3, {}, true},
     {"MONDTLCELL", 3, {}, true},
     {"MONGRPCELL", 3, {"cols"}, true},
+    {"CJASCIIOPTDLG", 3, {}},
+    {"UASCIILOADOPTDLG", 3, {}},
 };
 
 // Each 'CST#' the code opens, how many strings it reads from it, and which
@@ -171,6 +173,10 @@ const StringListNames kStringLists[] = {
     {"FLWCWIN", 3},
     {"FLWLIST", 3},
     {"FLWCLIST", 4},
+    {"CJASCIIOPTDLG", 22},
+    {"UASCIILOADOPTDLG", 11},
+    {"SCENEFFMT", 4},
+    {"SCENEFFLT", 5},
 };
 
 // The menu bars ('BNMT') the code builds, and the menus ('UNMT') it looks up
