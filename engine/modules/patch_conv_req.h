@@ -5,7 +5,9 @@
 // follows and `create` is set; mode 1 fills `pairs` from the Patch bay's
 // patch. A pair sends input slot `input` (1-512) to output slot `output`
 // (0 for none).
-// A Patch bay window offers its patch through CPatchPairTarget.
+// The message's origin is a CPatchConvSender, through which the handler
+// reaches the request. A Patch bay window offers its patch through
+// CPatchPairTarget.
 // Main thread only.
 #pragma once
 
@@ -14,10 +16,11 @@
 #include <vector>
 
 #include "engine/dmx/patch_pairs.h"
+#include "foundation/runtime/message.h"
 
 class CModule;
 
-inline constexpr std::string_view kPatchConvReqMessage = "CPatchConv_Req";
+QV_EVENT(CPatchConv_Req);
 
 struct CPatchConvReq {
   static constexpr uint32_t kPut = 0;
@@ -28,6 +31,22 @@ struct CPatchConvReq {
   bool create = false;  // put: the file reset the patch, a missing Patch bay is made
   std::vector<SPatchPair> pairs;
 };
+
+class CPatchConvSender : public LHandler {
+ public:
+  explicit CPatchConvSender(CPatchConvReq& request) noexcept : LHandler(nullptr), m_request(request) {}
+  CPatchConvReq& Request() const noexcept { return m_request; }
+
+ private:
+  CPatchConvReq& m_request;
+};
+
+// Sends "CPatchConv_Req" with `request` to `receiver` (nothing without one).
+inline void SendPatchConvReq(CPatchConvReq& request, LHandler* receiver) {
+  if (!receiver) return;
+  CPatchConvSender sender(request);
+  LMessage(CPatchConv_Req, &sender, receiver).Send();
+}
 
 class CPatchPairTarget {
  public:
