@@ -37,7 +37,8 @@ class CUAsciiLoadOptDlg : public LModalDialog {
   // The chosen kind, page and locate flag (the patch request is the
   // caller's).
   CUAsciiLoadOptions Options();
-  bool ReadPatch() const { return m_patch.IsChecked(); }
+  // Checked and enabled.
+  bool ReadPatch() const { return m_patch.IsEnabled() && m_patch.IsChecked(); }
 
   // Runs the dialog; true for OK.
   bool Run();
