@@ -123,6 +123,31 @@ bool LinkTarget(const CSceneSet& set, uint32_t s, uint32_t& target) {
   return true;
 }
 
+// A scene's levels as CHAN lines: first the channels with a level and no
+// part, then each part (PART k, what `part_times` writes, and a CHAN line
+// of all its channels, level 0 included).
+template <typename PartTimes>
+void WriteSceneChannels(CCueLineWriter& writer, const LRec* scene, const std::vector<CCuePart>& parts,
+                        PartTimes&& part_times) {
+  uint8_t frame[kSceneTurnSize] = {};
+  uint32_t size = 0;
+  const bool levels = SceneLevels(scene, frame, size);
+  writer.BeginList("CHAN");
+  for (uint32_t c = 1; levels && c < size; ++c) {
+    if (frame[c] != 0 && !IsChannelInParts(c, parts)) writer.ChanItem(c, frame[c]);
+  }
+  writer.EndList();
+  for (size_t k = 0; k < parts.size(); ++k) {
+    writer.Line("PART", Number(k + 1));
+    part_times(parts[k]);
+    writer.BeginList("CHAN");
+    for (const uint32_t c : parts[k].channels) {
+      if (frame[0] == 0) writer.ChanItem(c, c < size ? frame[c] : 0);
+    }
+    writer.EndList();
+  }
+}
+
 }  // namespace
 
 void WriteJAscii(LTextWriter& out, const CSceneSet& set, const CAsciiExportOptions& options) {
@@ -153,32 +178,16 @@ void WriteJAscii(LTextWriter& out, const CSceneSet& set, const CAsciiExportOptio
         writer.Line("FADE", Pair(scene->GetFloat(kScnUpFade), scene->GetFloat(kScnDownFade)));
       }
     }
-    uint8_t frame[kSceneTurnSize] = {};
-    uint32_t size = 0;
-    const bool levels = SceneLevels(scene, frame, size);
-    writer.BeginList("CHAN");
-    for (uint32_t c = 1; levels && c < size; ++c) {
-      if (frame[c] != 0 && !IsChannelInParts(c, parts)) writer.ChanItem(c, frame[c]);
-    }
-    writer.EndList();
-    for (size_t k = 0; k < parts.size(); ++k) {
-      const CCuePart& part = parts[k];
-      writer.Line("PART", Number(k + 1));
-      if (!options.manual_fade) {
-        if (options.single_time) {
-          writer.Line("DELAY", TimeText(part.up_delay));
-          writer.Line("FADE", TimeText(part.up_fade));
-        } else {
-          writer.Line("DELAY", Pair(part.up_delay, part.down_delay));
-          writer.Line("FADE", Pair(part.up_fade, part.down_fade));
-        }
+    WriteSceneChannels(writer, scene, parts, [&](const CCuePart& part) {
+      if (options.manual_fade) return;
+      if (options.single_time) {
+        writer.Line("DELAY", TimeText(part.up_delay));
+        writer.Line("FADE", TimeText(part.up_fade));
+      } else {
+        writer.Line("DELAY", Pair(part.up_delay, part.down_delay));
+        writer.Line("FADE", Pair(part.up_fade, part.down_fade));
       }
-      writer.BeginList("CHAN");
-      for (const uint32_t c : part.channels) {
-        if (frame[0] == 0) writer.ChanItem(c, c < size ? frame[c] : 0);
-      }
-      writer.EndList();
-    }
+    });
     writer.EmptyLine();
   }
   writer.Line("ENDDATA", "");
@@ -232,9 +241,6 @@ void WriteUAscii(LTextWriter& out, const CSceneSet& set, const CAsciiExportOptio
   for (uint32_t s = 0; s < set.Count(); ++s) {
     const LRec* scene = set.Scene(s);
     const std::string name = TextLine(scene->GetString(kScnName).ToString());
-    uint8_t frame[kSceneTurnSize] = {};
-    uint32_t size = 0;
-    const bool levels = SceneLevels(scene, frame, size);
     std::vector<CCuePart> parts;
     if (kind == kCueKind) {
       writer.Line("CUE", CueText(cues[s]) + page);
@@ -252,24 +258,11 @@ void WriteUAscii(LTextWriter& out, const CSceneSet& set, const CAsciiExportOptio
       if (!name.empty()) writer.Line("TEXT", name);
       if (kind == kSubKind) scene_times(scene);
     }
-    writer.BeginList("CHAN");
-    for (uint32_t c = 1; levels && c < size; ++c) {
-      if (frame[c] != 0 && !IsChannelInParts(c, parts)) writer.ChanItem(c, frame[c]);
-    }
-    writer.EndList();
-    for (size_t k = 0; k < parts.size(); ++k) {
-      const CCuePart& part = parts[k];
-      writer.Line("PART", Number(k + 1));
-      if (!options.manual_fade) {
-        time_line("DOWN", part.down_fade, part.down_delay);
-        time_line("UP", part.up_fade, part.up_delay);
-      }
-      writer.BeginList("CHAN");
-      for (const uint32_t c : part.channels) {
-        if (frame[0] == 0) writer.ChanItem(c, c < size ? frame[c] : 0);
-      }
-      writer.EndList();
-    }
+    WriteSceneChannels(writer, scene, parts, [&](const CCuePart& part) {
+      if (options.manual_fade) return;
+      time_line("DOWN", part.down_fade, part.down_delay);
+      time_line("UP", part.up_fade, part.up_delay);
+    });
     writer.EmptyLine();
   }
   writer.Line("ENDDATA", "");
