@@ -57,21 +57,22 @@ TEST(CueNumbers, TenthsOutsideTheRangeNameNoCue) {
 TEST(CueLinks, ScenesAreSortedThenLinkedByNumberOrToTheNextHigher) {
   RegisterSceneSchemas();
   CSceneSet set;
-  for (const char* number : {"3", "1", "2", "2", "7"}) {
+  for (const char* number : {"3", "1", "1", "2", "7"}) {
     const int32_t n = set.AppendNew(nullptr);
     set.SetNumber(nullptr, static_cast<uint32_t>(n), number);
   }
+  LRec* three = set.Scene(0);
+  LRec* first_one = set.Scene(1);
   LRec* seven = set.Scene(4);
-  LRec* first_two = set.Scene(2);
   CueLinks links;
-  links[seven] = 1.0f;       // back to the first
-  links[first_two] = 4.0f;   // no such cue: left alone
+  links[seven] = 1.0f;  // back to the first cue 1
+  links[three] = 4.0f;  // no such cue: left alone
   ResolveLinks(nullptr, set, links);
   std::string order;
   for (uint32_t i = 0; i < set.Count(); ++i) order += set.Scene(i)->GetString(kScnNumb).ToString();
-  EXPECT_EQ(order, "12237");
-  EXPECT_EQ(set.Scene(1), first_two);  // equal numbers keep their order
-  const int32_t expected[] = {1, 0, 1, 1, -4};
+  EXPECT_EQ(order, "11237");
+  EXPECT_EQ(set.Scene(0), first_one);  // equal numbers keep their order
+  const int32_t expected[] = {2, 1, 1, 0, -4};  // past an equal number to the next higher
   for (uint32_t i = 0; i < set.Count(); ++i) EXPECT_EQ(set.Scene(i)->GetI32(kScnLink), expected[i]) << i;
 }
 

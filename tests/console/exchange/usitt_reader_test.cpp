@@ -42,6 +42,8 @@ TEST(UAsciiReader, ReadsTheHandWrittenShowOnPageOne) {
   EXPECT_EQ(Level(set, 0, 2), 128);
   EXPECT_EQ(Level(set, 0, 10), 0x12);  // 16-bit: high byte, then low byte
   EXPECT_EQ(Level(set, 0, 11), 0x34);
+  EXPECT_EQ(Level(set, 0, 12), 255);  // three hex digits: one level, above full
+  EXPECT_EQ(Level(set, 0, 13), 0);
   EXPECT_EQ(Level(set, 0, 3), 0);  // after a maker's own record
   const LRec* two = set.Scene(1);
   EXPECT_FLOAT_EQ(two->GetFloat(kScnDownFade), 5);
