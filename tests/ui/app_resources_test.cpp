@@ -109,6 +109,8 @@ const LayoutNames kLayoutNames[] = {
     {"SCNINISETDLG", 3, {}},
     {"ASKSCNEXTRADLG", 3, {}},
     {"CSLHLTRUNSCNDLG", 3, {}},
+    {"CJASCIIOPTDLG", 3, {}},
+    {"UASCIILOADOPTDLG", 3, {}},
 };
 
 // Each 'CST#' the code opens, how many strings it reads from it, and which
@@ -205,8 +207,10 @@ const StringListNames kStringLists[] = {
     {"ASKSCNEXTRADLG", 5},
     {"CSLHLTRUNSCNDLG", 4},
     {"CONSOLEEXTRA", 1},
-    {"SCENEFFLT", 2},
-    {"SCENEFFMT", 1},
+    {"CJASCIIOPTDLG", 22},
+    {"UASCIILOADOPTDLG", 11},
+    {"SCENEFFMT", 4},
+    {"SCENEFFLT", 5},
 };
 
 // The menu bars ('BNMT') the code builds, and the menus ('UNMT') it looks up

@@ -1,0 +1,145 @@
+// A module's patch request reaches the Patch bay right after it in its flow:
+// a put hands over the pairs (making a Patch bay there when none follows
+// and the request may create one), a get fills the pairs from it, and a
+// request finds nothing for a module in no flow or without a Patch bay.
+// The Patch bay here is a stand-in of kind 4 that records what it is given.
+#include "app/application.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "app/app_singletons.h"
+#include "engine/modules/module_mgr.h"
+#include "engine/modules/patch_conv_req.h"
+#include "foundation/res/res_chain.h"
+#include "foundation/res/res_folder.h"
+#include "foundation/runtime/ext_cmd.h"
+#include "foundation/runtime/main_loop.h"
+#include "platform/headless/headless_loop.h"
+#include "tests/support/file_support.h"
+#include "tests/support/module_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uint32_t kRequesterKind = 5;
+
+class FakePatchBayWin final : public CModuleWin, public CPatchPairTarget {
+ public:
+  FakePatchBayWin(LHandler* manager, LPane* window_parent)
+      : CModuleWin(manager, window_parent,
+                   LWindowSpec(LWindowSpec::kModule, LWindowStyle(platform::kWindowTitled, 0)), nullptr) {
+    PlaceWindow(module_test::TestModuleWin::kPlace);
+  }
+  void PutPairs(const std::vector<SPatchPair>& pairs) override { put.push_back(pairs); }
+  std::vector<SPatchPair> GetPairs() const override { return patch; }
+
+  std::vector<std::vector<SPatchPair>> put;
+  std::vector<SPatchPair> patch;
+};
+
+bool MakeFakePatchBay(const SModuleMakeArgs& args, SModuleParts& parts) {
+  parts.driver = std::make_unique<CMonDriver>(&args.manager, args.host);
+  parts.window = std::make_unique<FakePatchBayWin>(&args.manager, args.window_parent);
+  return true;
+}
+
+class ApplicationPatch : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_home = file_test::MakeFreshHome("quorvane-app-patch-");
+    AddAppResourceSources(DefaultResChain());
+    RegisterModuleKind(kModuleKindPatch, &MakeFakePatchBay);
+    RegisterModuleKind(kRequesterKind, &module_test::MakeTestMonitor);
+    CApplication& application = CreateAppSingletons(m_singletons, m_loop);
+    SendLaunchOpenCommands(&application.MainLoop(), {});
+    for (int turn = 0; turn < 5; ++turn) m_loop.RunOnce(0);
+    app = &application;
+    modules = &application.Modules();
+    if (modules->FlowCount() == 0) {
+      ASSERT_TRUE(modules->AddInterface(0));
+    }
+  }
+  void TearDown() override {
+    DeleteAppSingletons(m_singletons);
+    fs::remove_all(m_home);
+  }
+
+  CModuleWin* Add(uint32_t kind) {
+    CModuleWin* window = nullptr;
+    EXPECT_GE(modules->AddModule(0, kind, {}, 0, &window, false), 0);
+    return window;
+  }
+  // The key names of flow 0's modules, in order.
+  std::vector<std::string> Kinds() const {
+    std::vector<std::string> kinds;
+    const CModuleChain& chain = modules->Flow(0).chain;
+    for (size_t i = 0; i < chain.Count(); ++i) kinds.emplace_back(chain.At(i).key_name.View());
+    return kinds;
+  }
+  FakePatchBayWin* At(size_t position) const {
+    return dynamic_cast<FakePatchBayWin*>(modules->Flow(0).chain.At(position).window.get());
+  }
+  void Send(CPatchConvReq& request, CModuleWin* from) { SendPatchConvReq(request, from->Parent()); }
+
+  fs::path m_home;
+  platform::headless::HeadlessLoop m_loop;
+  SAppSingletons m_singletons;
+  CApplication* app = nullptr;
+  CModuleMgr* modules = nullptr;
+};
+
+TEST_F(ApplicationPatch, APutThatMayCreateMakesThePatchBayRightAfterTheRequester) {
+  CModuleWin* console = Add(kRequesterKind);
+  CModuleWin* other = Add(kRequesterKind);
+  ASSERT_TRUE(console && other);
+  const std::string requester(ModuleTypeName(kRequesterKind));
+  ASSERT_EQ(Kinds(), (std::vector<std::string>{requester, requester}));
+
+  CPatchConvReq keep;
+  keep.requester = console;
+  keep.pairs = {{1, 2}};
+  Send(keep, console);  // may not create: nothing happens
+  EXPECT_EQ(Kinds().size(), 2u);
+
+  CPatchConvReq reset = keep;
+  reset.create = true;
+  Send(reset, console);
+  ASSERT_EQ(Kinds(), (std::vector<std::string>{requester, "Patch", requester}));
+  FakePatchBayWin* bay = At(1);
+  ASSERT_NE(bay, nullptr);
+  EXPECT_EQ(bay->put, (std::vector<std::vector<SPatchPair>>{{{1, 2}}}));
+
+  Send(keep, console);  // now one follows: no create needed
+  EXPECT_EQ(bay->put.size(), 2u);
+  EXPECT_EQ(Kinds().size(), 3u);
+
+  CPatchConvReq get;
+  get.requester = console;
+  get.mode = CPatchConvReq::kGet;
+  bay->patch = {{3, 4}, {5, 0}};
+  Send(get, console);
+  EXPECT_EQ(get.pairs, bay->patch);
+
+  CPatchConvReq from_other;  // the module after `other` is none
+  from_other.requester = other;
+  from_other.mode = CPatchConvReq::kGet;
+  Send(from_other, other);
+  EXPECT_TRUE(from_other.pairs.empty());
+}
+
+TEST_F(ApplicationPatch, AModuleInNoFlowFindsNothing) {
+  module_test::TestModuleWin loose(modules, nullptr);
+  CPatchConvReq request;
+  request.requester = &loose;
+  request.create = true;
+  request.pairs = {{1, 1}};
+  SendPatchConvReq(request, app);
+  EXPECT_TRUE(Kinds().empty());
+}
+
+}  // namespace
