@@ -281,6 +281,12 @@ TEST_F(ArtNetWin, AChosenSourceBypassesTheMergeAndOthersAreIgnored) {
   rig->Arrive(kSenderB, ArtDmx(0, {90, 90, 90, 90}));
   rig->host.Advance(30);
   EXPECT_EQ(LastOut(), (Bytes{1, 2, 3, 4}));
+  // The hub goes on merging both senders; none of it reaches the driver.
+  const uint8_t both[] = {90, 90, 90, 90};
+  rig->ArriveMerged(kSenderA, 0, both);
+  rig->ArriveMerged(kSenderB, 0, both);
+  rig->host.Advance(600);
+  EXPECT_EQ(LastOut(), (Bytes{1, 2, 3, 4}));
   // A chosen sender that falls silent leaves the window silent.
   rig->host.Advance(10100);
   EXPECT_FALSE(window->HoldsData());

@@ -9,8 +9,8 @@
 // universe 1 with slot 5 = 0xc8, resent unchanged every 333 ms; olad's
 // levels reach the second Monitor, merged per slot with a second sender
 // (quorvane-tool at priority 120: priority is not examined); the source menu
-// lists olad's address 2.0.0.2 ticked as merged, and choosing it sets the
-// window's source; back to all sources, olad's levels drop out once olad
+// lists olad's address 2.0.0.2 ticked as merged, and choosing it shows
+// olad's levels alone in the Monitor; back to all sources, olad's levels drop out once olad
 // has been silent for 2.5 s.
 // olad takes lan1 into a namespace of its own, which no other check may
 // see, so the test runs itself again inside a fresh tools/isolated
@@ -31,7 +31,6 @@
 #include <memory>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/app_singletons.h"
@@ -78,16 +77,6 @@ std::string Output(const std::string& command) {
   return out;
 }
 
-// Runs the main loop's share until `done` or about 10 s.
-bool PumpUntil(const std::function<bool()>& done) {
-  for (int i = 0; i < 400; ++i) {
-    QApplication::processEvents();
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(25));
-  }
-  return done();
-}
-
 class NetModulesE2E : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -117,6 +106,18 @@ class NetModulesE2E : public ::testing::Test {
     const std::string line = "(" + command + ") >/dev/null 2>>'" + (m_work / "background.err").string() +
                              "' </dev/null & echo $! > '" + (m_work / pid_file).string() + "'";
     ASSERT_EQ(std::system(line.c_str()), 0);
+  }
+  // Runs the application's event loop until `done` or `seconds`, a turn at
+  // a time as the application itself runs it: a main-thread timer fires at
+  // most once per turn, so pumping Qt's events alone would leave the
+  // Monitor's redraw timer waiting after its first expiry.
+  bool PumpUntil(const std::function<bool()>& done, int seconds = 10) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+      m_loop.RunOnce(25);
+      if (done()) return true;
+    }
+    return done();
   }
   CModuleWin* Add(CApplication& application, size_t flow, uint32_t kind) {
     CModuleWin* window = nullptr;
@@ -193,8 +194,10 @@ TEST_F(NetModulesE2E, ArtNetReachesOladAndTsharkAndOladsSacnReachesTheMonitor) {
   EXPECT_EQ(sacn->GetStatus(), CNetBaseWin::kStatusActive);
 
   // olad sends on change only: its levels are set again twice a second.
-  Background("while :; do " + Olad() + " run ola_set_dmx -u " + std::to_string(kOladUniverse) +
-                 " -d 10,20,30; sleep 0.5; done",
+  const std::string stop = (m_work / "stop").string();
+  const std::string stopped = (m_work / "stopped").string();
+  Background("while [ ! -e '" + stop + "' ]; do " + Olad() + " run ola_set_dmx -u " + std::to_string(kOladUniverse) +
+                 " -d 10,20,30; sleep 0.5; done; touch '" + stopped + "'",
              "loop.pid");
   const std::string tool = (SelfDir() / "tools" / "quorvane-tool").string();
   Background(tool + " net send sacn " + std::to_string(kOladUniverse) +
@@ -208,7 +211,7 @@ TEST_F(NetModulesE2E, ArtNetReachesOladAndTsharkAndOladsSacnReachesTheMonitor) {
   EXPECT_TRUE(PumpUntil([&] { return levels() == "10 200 30"; })) << levels();
 
   // The source menu lists olad's address; choosing it leaves the other
-  // sender out.
+  // sender out and passes olad's levels past the merge.
   LMenuBar bar(nullptr);
   bar.AddMenu(&sacn->SourceMenu());
   LMessage(LMenuBar_Ready, &bar, sacn).Send();
@@ -222,6 +225,7 @@ TEST_F(NetModulesE2E, ArtNetReachesOladAndTsharkAndOladsSacnReachesTheMonitor) {
   LMessage(LMenuItem_Selected, olad, sacn).Send();
   bar.RemoveMenu(&sacn->SourceMenu());
   EXPECT_EQ(sacn->SourceFilter(), 0x02000002u);
+  EXPECT_TRUE(PumpUntil([&] { return levels() == "10 20 30"; })) << levels();
   if (const char* out = std::getenv("QUORVANE_GRAB_DIR")) {
     monitor->SelectWindow();
     QApplication::processEvents();
@@ -244,8 +248,8 @@ TEST_F(NetModulesE2E, ArtNetReachesOladAndTsharkAndOladsSacnReachesTheMonitor) {
   EXPECT_TRUE(PumpUntil([&] { return olad_slot5(1) == "200"; })) << olad_slot5(1);
   EXPECT_TRUE(PumpUntil([&] { return olad_slot5(2) == "200"; })) << olad_slot5(2);
 
-  // All sources again, then olad falls silent (its loop stopped, its port
-  // unpatched): its levels go 2.5 s after its last packet.
+  // All sources again, then olad falls silent: its levels go 2.5 s after
+  // its last packet.
   LMenuBar again(nullptr);
   again.AddMenu(&sacn->SourceMenu());
   LMessage(LMenuBar_Ready, &again, sacn).Send();
@@ -254,12 +258,13 @@ TEST_F(NetModulesE2E, ArtNetReachesOladAndTsharkAndOladsSacnReachesTheMonitor) {
   LMessage(LMenuItem_Selected, any, sacn).Send();
   again.RemoveMenu(&sacn->SourceMenu());
   EXPECT_TRUE(PumpUntil([&] { return levels() == "10 200 30"; })) << levels();
-  std::system(("kill $(cat '" + (m_work / "loop.pid").string() + "') 2>/dev/null").c_str());
-  const std::string device =
-      Output(Olad() + " run ola_dev_info | sed -n 's/^Device \\([0-9]*\\): E1.31.*/\\1/p' | head -1");
-  std::system((Olad() + " run ola_patch -r -d " + device.substr(0, device.find('\n')) + " -p 0 -u " +
-               std::to_string(kOladUniverse))
-                  .c_str());
+  // The loop ends after its round, then one last change (olad sends changes
+  // at once and nothing while its levels stay). Its port stays patched:
+  // unpatching sends stream-terminated packets that may carry zero levels,
+  // which would take olad's levels away at once.
+  std::ofstream(stop).put('\n');
+  EXPECT_TRUE(PumpUntil([&] { return fs::exists(stopped); }, 20));
+  std::system((Olad() + " run ola_set_dmx -u " + std::to_string(kOladUniverse) + " -d 11,20,30").c_str());
   const auto silent_since = std::chrono::steady_clock::now();
   EXPECT_TRUE(PumpUntil([&] { return levels() == "5 200 0"; })) << levels();
   EXPECT_GE(std::chrono::steady_clock::now() - silent_since, std::chrono::milliseconds(2000));
@@ -269,7 +274,7 @@ TEST_F(NetModulesE2E, ArtNetReachesOladAndTsharkAndOladsSacnReachesTheMonitor) {
   EXPECT_TRUE(PumpUntil([&] {
     return Output("kill -0 $(cat '" + (m_work / "tshark.pid").string() + "') 2>/dev/null || echo ended") ==
            "ended\n";
-  }));
+  }, 30));
   const std::string fields = Output("tshark -r '" + capture +
                                     "' -Y artnet -T fields -e artnet.output.universe -e udp.payload 2>/dev/null");
   bool found = false;
