@@ -148,6 +148,28 @@ std::string Shell(const std::string& command) {
   return output;
 }
 
+// Print files stay while the program runs (the viewer reads them late) and
+// go when it ends.
+TEST_F(PrintPage, PrintFilesGoWhenTheProgramEnds) {
+  file_test::TempTree tree;
+  const std::string note = tree.Path("printed.txt");
+  EXPECT_EXIT(
+      {
+        const LStr location = PrintConsolePage(scenes, SConsolePrintView());
+        const std::string path = LocationToPath(location).value_or("");
+        struct stat info {};
+        if (path.empty() || stat(path.c_str(), &info) != 0) std::_Exit(2);
+        tree.WriteFile("printed.txt", path);
+        std::exit(0);
+      },
+      testing::ExitedWithCode(0), "");
+  const std::string printed = file_test::ReadFile(note);
+  ASSERT_FALSE(printed.empty());
+  struct stat info {};
+  EXPECT_NE(stat(printed.c_str(), &info), 0) << printed << " is still there";
+  platform::headless::HeadlessUrlOpener().Reset();
+}
+
 // The page as a browser and an HTML checker see it: the private temporary
 // file handed to the desktop, valid for xmllint, drawn by headless Chromium
 // with a script-like scene name shown as text.
