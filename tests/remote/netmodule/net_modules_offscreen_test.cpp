@@ -3,14 +3,16 @@
 // application, started in-process offscreen with a fresh home and the
 // resend rate "netsendrep" at 3.0, gets two flows from its module factory:
 // Test (channel 5 at 200, ten frames a second) -> Art-Net (sending Net 0,
-// Sub-Net 0, Universe 1) -> sACN (sending universe 2) -> Monitor, and sACN
-// (receiving universe 4, where olad's E1.31 output port sends) -> Monitor.
+// Sub-Net 0, Universe 1) -> sACN (sending universe 2) -> Monitor, sACN
+// (receiving universe 4, where olad's E1.31 output port sends) -> Monitor,
+// and Art-Net (receiving universe 3, where olad's Art-Net output port
+// sends) -> Monitor.
 // olad's universes 1 and 2 show our levels; tshark on lan0 sees ArtDmx of
 // universe 1 with slot 5 = 0xc8, resent unchanged every 333 ms; olad's
-// levels reach the second Monitor, merged per slot with a second sender
-// (quorvane-tool at priority 120: priority is not examined); the source menu
-// lists olad's address 2.0.0.2 ticked as merged, and choosing it shows
-// olad's levels alone in the Monitor; back to all sources, olad's levels drop out once olad
+// levels reach the second and third Monitors, each merged per slot with a
+// second sender (quorvane-tool; for sACN at priority 120: priority is not
+// examined); each source menu lists olad's address 2.0.0.2 ticked as merged,
+// and choosing it shows olad's levels alone in the Monitor; back to all sources, olad's levels drop out once olad
 // has been silent for 2.5 s.
 // olad takes lan1 into a namespace of its own, which no other check may
 // see, so the test runs itself again inside a fresh tools/isolated
@@ -58,6 +60,7 @@ namespace fs = std::filesystem;
 
 constexpr char kSandboxVariable[] = "QUORVANE_NETMOD_SANDBOX";
 constexpr uint32_t kOladUniverse = 4;  // olad's E1.31 output port sends sACN universe 4
+constexpr uint32_t kOladArtNetUniverse = 3;  // olad's universe 3 leaves as Art-Net universe 3
 
 std::string SourceDir() {
   const char* root = std::getenv("QUORVANE_SOURCE_DIR");
@@ -90,7 +93,7 @@ class NetModulesE2E : public ::testing::Test {
     if (!Sandboxed()) return;
     if (m_started) DeleteAppSingletons(m_singletons);
     QApplication::processEvents();
-    for (const char* pid_file : {"loop.pid", "sender.pid", "tshark.pid"}) {
+    for (const char* pid_file : {"loop.pid", "sender.pid", "artnet_sender.pid", "tshark.pid"}) {
       std::system(("kill $(cat '" + (m_work / pid_file).string() + "' 2>/dev/null) 2>/dev/null").c_str());
     }
     std::system((Olad() + " stop").c_str());
@@ -193,39 +196,60 @@ TEST_F(NetModulesE2E, ArtNetReachesOladAndTsharkAndOladsSacnReachesTheMonitor) {
   LMessage(LPopupList_Changed, &sacn->ModePopup(), sacn).Send();
   EXPECT_EQ(sacn->GetStatus(), CNetBaseWin::kStatusActive);
 
+  // Flow 3: Art-Net (receiving olad's Art-Net universe) -> Monitor.
+  ASSERT_TRUE(modules.AddInterface(2));
+  auto* artnet_in = dynamic_cast<CArtNetWin*>(Add(application, 2, CArtNetWin::kKind));
+  ASSERT_NE(artnet_in, nullptr);
+  CMonitorWin* artnet_monitor = dynamic_cast<CMonitorWin*>(Add(application, 2, kModuleKindMonitor));
+  ASSERT_NE(artnet_monitor, nullptr);
+  artnet_in->SetUniverse(kOladArtNetUniverse);
+  artnet_in->OutputPopup().Select(1);
+  LMessage(LPopupList_Changed, &artnet_in->OutputPopup(), artnet_in).Send();
+  artnet_in->ModePopup().Select(CNetBaseWin::kModeReceive);
+  LMessage(LPopupList_Changed, &artnet_in->ModePopup(), artnet_in).Send();
+
   // olad sends on change only: its levels are set again twice a second.
   const std::string stop = (m_work / "stop").string();
   const std::string stopped = (m_work / "stopped").string();
   Background("while [ ! -e '" + stop + "' ]; do " + Olad() + " run ola_set_dmx -u " + std::to_string(kOladUniverse) +
+                 " -d 10,20,30; " + Olad() + " run ola_set_dmx -u " + std::to_string(kOladArtNetUniverse) +
                  " -d 10,20,30; sleep 0.5; done; touch '" + stopped + "'",
              "loop.pid");
   const std::string tool = (SelfDir() / "tools" / "quorvane-tool").string();
   Background(tool + " net send sacn " + std::to_string(kOladUniverse) +
                  " 1=5 2=200 --slots 3 --priority 120 --seconds 40",
              "sender.pid");
-  auto levels = [&] {
-    return std::to_string(monitor->Bars().Level(0)) + " " + std::to_string(monitor->Bars().Level(1)) + " " +
-           std::to_string(monitor->Bars().Level(2));
+  Background(tool + " net send artnet " + std::to_string(kOladArtNetUniverse) + " 1=5 2=200 --slots 3 --seconds 40",
+             "artnet_sender.pid");
+  auto levels_of = [](CMonitorWin* shown) {
+    return std::to_string(shown->Bars().Level(0)) + " " + std::to_string(shown->Bars().Level(1)) + " " +
+           std::to_string(shown->Bars().Level(2));
   };
+  auto levels = [&] { return levels_of(monitor); };
   // Both senders merged, the higher level per slot.
   EXPECT_TRUE(PumpUntil([&] { return levels() == "10 200 30"; })) << levels();
+  EXPECT_TRUE(PumpUntil([&] { return levels_of(artnet_monitor) == "10 200 30"; })) << levels_of(artnet_monitor);
 
-  // The source menu lists olad's address; choosing it leaves the other
-  // sender out and passes olad's levels past the merge.
-  LMenuBar bar(nullptr);
-  bar.AddMenu(&sacn->SourceMenu());
-  LMessage(LMenuBar_Ready, &bar, sacn).Send();
-  LMenuItem* olad = nullptr;
-  for (uint32_t i = 0; i < sacn->SourceMenu().Count(); ++i) {
-    LMenuItem* item = sacn->SourceMenu().ItemAt(i);
-    if (item->HasCommand("cAnSrcAddr") && item->Title().View() == "2.0.0.2") olad = item;
-  }
-  ASSERT_NE(olad, nullptr);
-  EXPECT_TRUE(olad->IsChecked());  // merged
-  LMessage(LMenuItem_Selected, olad, sacn).Send();
-  bar.RemoveMenu(&sacn->SourceMenu());
-  EXPECT_EQ(sacn->SourceFilter(), 0x02000002u);
+  // The source menu lists olad's address, ticked as merged; choosing it
+  // leaves the other sender out and passes olad's levels past the merge.
+  auto choose_olad = [&](CNetBaseWin* window) {
+    LMenuBar bar(nullptr);
+    bar.AddMenu(&window->SourceMenu());
+    LMessage(LMenuBar_Ready, &bar, window).Send();
+    LMenuItem* olad = nullptr;
+    for (uint32_t i = 0; i < window->SourceMenu().Count(); ++i) {
+      LMenuItem* item = window->SourceMenu().ItemAt(i);
+      if (item->HasCommand("cAnSrcAddr") && item->Title().View() == "2.0.0.2") olad = item;
+    }
+    EXPECT_TRUE(olad && olad->IsChecked());
+    if (olad) LMessage(LMenuItem_Selected, olad, window).Send();
+    bar.RemoveMenu(&window->SourceMenu());
+    EXPECT_EQ(window->SourceFilter(), 0x02000002u);
+  };
+  choose_olad(sacn);
+  choose_olad(artnet_in);
   EXPECT_TRUE(PumpUntil([&] { return levels() == "10 20 30"; })) << levels();
+  EXPECT_TRUE(PumpUntil([&] { return levels_of(artnet_monitor) == "10 20 30"; })) << levels_of(artnet_monitor);
   if (const char* out = std::getenv("QUORVANE_GRAB_DIR")) {
     monitor->SelectWindow();
     QApplication::processEvents();
