@@ -7,6 +7,7 @@
 #include "console/scenes/scene_set.h"
 #include "console/state/console_state.h"
 #include "console/window/console_context.h"
+#include "console/window/dmx_line_state.h"
 #include "engine/cuesheet/cue_sheet_op.h"
 #include "engine/modules/last_used.h"
 #include "foundation/files/stream.h"
@@ -456,7 +457,8 @@ LHandle<LScrapData> CPlomSceneList::CopyPayload() const {
     const LRec* scene = m_scenes.Scene(row);
     if (!scene) continue;
     const std::vector<uint8_t> bytes = SceneItemBytes(scene);
-    if (bytes.empty() || !AddScrapItem(scrap->Items(), "", kSceneFlavor.code, bytes, 0)) return {};
+    if (bytes.empty() || !AddScrapItem(scrap->Items(), "", SceneDragFlavor().code, bytes, 0))
+      return {};
     const LStr number = scene->GetString(kScnNumb);
     const LStr command = m_flags.numbers && !number.IsEmpty() ? number : scene->GetString(kScnName);
     PutCueSheetOp(*scrap, kConsoleTypeKey, m_cue_module, m_cue_number, command.View());
@@ -613,14 +615,53 @@ bool CPlomSceneList::DropScene(std::span<const uint8_t> bytes) {
   return row >= 0;
 }
 
+// `frame` comes from the row image reader: at most a frame, start code 0.
+bool CPlomSceneList::DropFrame(std::span<const uint8_t> frame) {
+  const int32_t mark = m_drag.MarkPosition().y;
+  if (mark < 0 || mark > Rows()) return false;
+  const auto at = static_cast<uint32_t>(mark);
+  const auto length = static_cast<uint32_t>(frame.size());
+  if (m_drag.ChosenEffect() == kDropAdd) {
+    if (mark >= Rows()) return false;
+    {
+      CUndoStrmGroup group(Undo(), Action(kActDrop).View());
+      m_scenes.SetLevels(Undo(), at, frame.data(), length);
+    }
+    SelectRow(mark);
+    return true;
+  }
+  CSceneHandle scene;
+  if (!scene.CreateNew()) return false;
+  const SLastUsedValues defaults;
+  scene.ApplyDefaultTimes(nullptr, m_context->settings,
+                          m_context->last_used ? *m_context->last_used : defaults);
+  scene.SetLevels(nullptr, frame.data(), length);
+  int32_t row = -1;
+  {
+    CUndoStrmGroup group(Undo(), Action(kActDrop).View());
+    row = m_scenes.InsertScene(Undo(), at, scene.Record());
+  }
+  SelectRow(row);
+  return row >= 0;
+}
+
 void CPlomSceneList::TrackDrop(int32_t action) {
   LDropReader reader(m_drag.Drag());
   if (action == CListDragDropHelper::kEntered) {
-    if (reader.HasFlavor(kSceneFlavor)) m_drag.SetEffect(kDropAsOffered);
+    if (reader.HasFlavor(SceneDragFlavor()) || reader.HasFlavor(DmxLineStateFlavor())) {
+      m_drag.SetEffect(kDropAsOffered);
+    }
     return;
   }
-  const std::optional<std::span<const uint8_t>> bytes = reader.GetFlavorData(kSceneFlavor, 0);
-  const bool done = bytes && DropScene(*bytes);
+  bool done = false;
+  if (reader.HasFlavor(SceneDragFlavor())) {
+    const std::optional<std::span<const uint8_t>> bytes =
+        reader.GetFlavorData(SceneDragFlavor(), 0);
+    done = bytes && DropScene(*bytes);
+  } else if (const auto image = reader.GetFlavorData(DmxLineStateFlavor(), 0)) {
+    const std::optional<std::vector<uint8_t>> frame = ReadDmxLineState(*image);
+    done = frame && DropFrame(*frame);
+  }
   const int32_t effect = m_drag.ChosenEffect();
   m_drag.CListDropHelper::SetEffect(done ? effect : kDropNone);
 }

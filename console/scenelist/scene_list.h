@@ -26,10 +26,14 @@
 // numbers are shown and "number by order" is on); anything else is inserted
 // at the gap as a new scene (in single-fade mode with the down fade of its
 // up fade and no delays; no link; a number fitting the gap when numbers are
-// shown). What a paste or drop carries may come from another program: a
-// scene's short level array reads as zeros past its end, and a scene whose
-// start code is not 0 is refused; a refused drop changes nothing and records
-// no undo step.
+// shown). A row image of the channel list (".dmxlinestate", the row it
+// points at) dropped without 'FDST' gives its levels the same way: with
+// Shift the levels of the row under the pointer, else a new scene with the
+// default times at the gap. What a paste or drop carries may come from
+// another program: a scene's short level array reads as zeros past its end,
+// and a scene or image whose start code is not 0 is refused, as is an image
+// the reader refuses; a refused drop changes nothing and records no undo
+// step.
 // A click that does not become a drag sends "CPlomSceneList_Select" (origin
 // the list) up to the window.
 // The list follows the scene set (inserted, removed and moved scenes, edited
@@ -63,9 +67,6 @@ struct CConsoleContext;
 struct LRecChange;
 
 QV_EVENT(CPlomSceneList_Select);
-
-// The scene scrap type: one scene record chunk per item.
-inline const LScrapFlavor kSceneFlavor{LStr(), FourCC("FDST")};
 
 // The bytes of one 'FDST' item for a scene record.
 std::vector<uint8_t> SceneItemBytes(const LRec* scene);
@@ -172,6 +173,7 @@ class CPlomSceneList final : public CCellListPane {
   bool OnCellMessage(const LMessage& in);
   void TrackDrop(int32_t action);
   bool DropScene(std::span<const uint8_t> bytes);
+  bool DropFrame(std::span<const uint8_t> frame);
   void SelectRow(int32_t row);
 
   CConsoleContext* const m_context;

@@ -123,14 +123,13 @@ class SceneFrameTest : public window_support::WindowTest {
   // The gap above row `row`, global.
   LMousePoint AtGap(int32_t row) { return AtList(20, row * List().CellHeight() + 1); }
 
-  // A drag from another program (copy only) carrying `items` under 'FDST'
-  // dropped at `where`; true when the window took it.
-  bool DropItems(std::span<const std::vector<uint8_t>> items, LMousePoint where,
-                 uint32_t modifiers = 0) {
+  // A drag from another program (copy only) carrying `items` under the
+  // MIME type, dropped at `where`; true when the window took it.
+  bool DropEntry(const std::string& mime_type, std::span<const std::vector<uint8_t>> items,
+                 LMousePoint where, uint32_t modifiers = 0) {
     std::vector<std::span<const uint8_t>> views(items.begin(), items.end());
     platform::ClipboardContent content;
-    content.entries.emplace_back("application/x-quorvane-FDST",
-                                 platform::FrameClipboardItems(views));
+    content.entries.emplace_back(mime_type, platform::FrameClipboardItems(views));
     const platform::MemoryDropData data(content);
     platform::DropListener* listener =
         platform::headless::SystemHeadlessDragDrop().Listener(*window->Window()->Native());
@@ -140,8 +139,10 @@ class SceneFrameTest : public window_support::WindowTest {
     listener->OnDragMove(event);
     return listener->OnDrop(event);
   }
+  // The same with one 'FDST' item.
   bool DropItem(const std::vector<uint8_t>& item, LMousePoint where, uint32_t modifiers = 0) {
-    return DropItems(std::span<const std::vector<uint8_t>>(&item, 1), where, modifiers);
+    return DropEntry("application/x-quorvane-FDST", std::span<const std::vector<uint8_t>>(&item, 1),
+                     where, modifiers);
   }
 
   void Mouse(LEventId id, LMousePoint where) {

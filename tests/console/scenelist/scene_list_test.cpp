@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "console/window/dmx_line_state.h"
 #include "engine/cuesheet/cue_sheet_op.h"
 #include "foundation/records/chunk_payload.h"
 #include "tests/support/scene_list_support.h"
@@ -176,6 +177,41 @@ TEST_F(SceneFrameTest, PastesAndDropsReadTheirPayloadsAsUntrusted) {
       EXPECT_EQ(Level(added, 10), 0);
       EXPECT_EQ(Level(added, 512), 0);
     }
+  }
+}
+
+// A row image of the channel list: the pointed row's levels, into the row
+// under the pointer with Shift, else as a new scene with the default times.
+TEST_F(SceneFrameTest, ARowImageDroppedGivesItsLevels) {
+  AddScene("A", "", 10);
+  AddScene("B", "", 10);
+  last.up_fade = 4.0;
+  const auto image = [](int32_t pointed, uint8_t start, uint8_t level) {
+    const SDmxLineRow rows[] = {{0, Frame(start, 1)}, {3, Frame(start, level)}};
+    return WriteDmxLineState(pointed, rows);
+  };
+  const std::string mime = DmxLineStateFlavor().MimeType();
+  const auto drop = [&](const Bytes& item, LMousePoint where, uint32_t modifiers) {
+    return DropEntry(mime, std::span<const Bytes>(&item, 1), where, modifiers);
+  };
+  ASSERT_TRUE(drop(image(3, 0, 90), AtRow(1), platform::kEventShift));
+  EXPECT_EQ(Names(), (std::vector<std::string>{"A", "B"}));
+  EXPECT_EQ(Level(1, 512), 90);
+  EXPECT_EQ(Level(0, 512), 10);
+
+  ASSERT_TRUE(drop(image(3, 0, 60), AtGap(1), 0));
+  ASSERT_EQ(scenes.Count(), 3u);
+  EXPECT_EQ(Level(1, 1), 60);
+  EXPECT_EQ(Scene(1)->GetFloat(kScnUpFade), 4.0f);
+  EXPECT_EQ(owner.undo.UndoCount(), 2u);
+
+  // A pointed row that is not there, or a foreign start code: nothing.
+  for (const Bytes& bad : {image(2, 0, 30), image(3, 0x55, 30)}) {
+    drop(bad, AtGap(0), 0);
+    drop(bad, AtRow(0), platform::kEventShift);
+    EXPECT_EQ(scenes.Count(), 3u);
+    EXPECT_EQ(Level(0, 1), 10);
+    EXPECT_EQ(owner.undo.UndoCount(), 2u);
   }
 }
 
