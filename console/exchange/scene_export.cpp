@@ -10,7 +10,6 @@
 #include "foundation/files/file_save.h"
 #include "foundation/files/location.h"
 #include "foundation/prefs/app_settings.h"
-#include "foundation/text/str_compare.h"
 #include "ui/dialogs/message_dialog.h"
 
 namespace {
