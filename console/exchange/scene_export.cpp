@@ -10,7 +10,6 @@
 #include "foundation/files/file_save.h"
 #include "foundation/files/location.h"
 #include "foundation/prefs/app_settings.h"
-#include "ui/dialogs/message_dialog.h"
 
 namespace {
 
@@ -68,12 +67,12 @@ uint32_t SaveExchangeText(const LStr& location, std::string_view text) {
   return save.Commit();
 }
 
-bool SaveSceneExchangeFile(const LStr& location, std::string_view type, const CSceneSet& set,
-                           const SSceneExportContext& context) {
+SceneExport SaveSceneExchangeFile(const LStr& location, std::string_view type, const CSceneSet& set,
+                                  const SSceneExportContext& context) {
   LSizedTextStream<256> text;
   switch (SceneFileFormOf(type)) {
     case SceneFileForm::kNative:
-      return false;
+      return SceneExport::kCancelled;
     case SceneFileForm::kCms:
       WriteSceneSetCsv(text, set, GetPathFileName(location));
       break;
@@ -83,7 +82,7 @@ bool SaveSceneExchangeFile(const LStr& location, std::string_view type, const CS
     case SceneFileForm::kAscii: {
       SAsciiSettings settings;
       bool percent = false;
-      if (!AskAsciiOptions(context, settings, percent)) return false;
+      if (!AskAsciiOptions(context, settings, percent)) return SceneExport::kCancelled;
       CAsciiExportOptions options = MakeAsciiExportOptions(settings, context.modes, percent);
       if (!settings.usitt) {
         WriteJAscii(text, set, options);
@@ -99,7 +98,5 @@ bool SaveSceneExchangeFile(const LStr& location, std::string_view type, const CS
     }
   }
   const uint32_t error = text.Error() != 0 ? LStrm::kWriteFailed : SaveExchangeText(location, text.View());
-  if (error == 0) return true;
-  ShowFileErrorDialog(context.handler, context.parent);
-  return false;
+  return error == 0 ? SceneExport::kWritten : SceneExport::kFailed;
 }
