@@ -5,6 +5,7 @@
 #include "console/dialogs/jascii_opt_dlg.h"
 #include "console/exchange/cms_text.h"
 #include "console/exchange/scene_table.h"
+#include "console/persist/console_prefs.h"
 #include "engine/modules/module_win.h"
 #include "engine/modules/patch_conv_req.h"
 #include "foundation/files/file_save.h"
@@ -25,14 +26,14 @@ bool TypeIs(std::string_view type, std::string_view name) {
 // Runs the options dialog and stores what it holds on OK.
 bool AskAsciiOptions(const SSceneExportContext& context, SAsciiSettings& settings, bool& percent) {
   if (context.settings) settings = SAsciiSettings::Load(*context.settings);
-  percent = AsciiLevelsInPercent();
+  percent = ConsoleLastSettings().ascii_percent;
   CJAsciiOptDlg dialog(context.handler, context.parent);
   dialog.Load(settings, percent, context.modes.separate_fade != 0);
   if (!dialog.Run()) return false;
   settings = dialog.Settings();
   percent = dialog.Percent();
   if (context.settings) settings.Store(*context.settings);
-  SetAsciiLevelsInPercent(percent);
+  ConsoleLastSettings().ascii_percent = percent;
   return true;
 }
 

@@ -16,6 +16,7 @@
 #include "console/dialogs/jascii_opt_dlg.h"
 #include "console/exchange/cms_text.h"
 #include "console/exchange/scene_table.h"
+#include "console/persist/console_prefs.h"
 #include "console/scenes/scene_set.h"
 #include "engine/modules/patch_conv_req.h"
 #include "foundation/prefs/app_settings.h"
@@ -64,7 +65,7 @@ class ExchangeSave : public window_support::WindowTest {
     context.modes.link = true;
     context.modes.use_wait = true;
     context.modes.separate_fade = 1;
-    SetAsciiLevelsInPercent(false);
+    ConsoleLastSettings().ascii_percent = false;
   }
   std::string Saved(const std::string& name) { return file_test::ReadFile(tree.Path(name)); }
 
@@ -100,7 +101,7 @@ TEST_F(ExchangeSave, EachFormIsWrittenWhole) {
 
   usitt.usitt = false;
   usitt.Store(settings);
-  SetAsciiLevelsInPercent(true);
+  ConsoleLastSettings().ascii_percent = true;
   ASSERT_EQ(SceneExport::kWritten, SaveSceneExchangeFile(tree.Location("Show.jas"), "jas", set, context));
   EXPECT_EQ(Saved("Show.jas").rfind("JASCII 1:0\r\n", 0), 0u);
   EXPECT_NE(Saved("Show.jas").find("CHAN 1@100 5@4\r\n"), std::string::npos);
