@@ -1,6 +1,7 @@
 #include "console/exchange/ascii_settings.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "foundation/prefs/app_settings.h"
 
@@ -15,8 +16,6 @@ constexpr std::string_view kPageKey = "uasciiwrpg";
 
 constexpr long kLastSeparator = 3;
 constexpr long kLastCueKind = 2;
-
-bool g_percent = false;
 
 uint32_t Held(const CAppSettings& settings, std::string_view key, long last) {
   return static_cast<uint32_t>(std::clamp(settings.GetInt(key), 0l, last));
@@ -43,6 +42,3 @@ void SAsciiSettings::Store(CAppSettings& settings) const {
   settings.SetInt(kCueKindKey, cue_kind);
   settings.SetInt(kPageKey, page);
 }
-
-bool AsciiLevelsInPercent() noexcept { return g_percent; }
-void SetAsciiLevelsInPercent(bool percent) noexcept { g_percent = percent; }

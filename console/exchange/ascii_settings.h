@@ -1,19 +1,17 @@
 // How the console writes ASCII cue files, as the user last chose it in the
 // export options: named integer values of the application settings
 // ("asciistd" 1 for USITT, "manufade", "asciiparts", "uasciidelimiter",
-// "uasciiscntyp", "uasciiwrpg"), and the level form (percent or
-// hexadecimal), which lives for the run of the program and is kept with
-// the console's last settings as "lastjasciidec".
+// "uasciiscntyp", "uasciiwrpg"). The level form (percent or hexadecimal)
+// is one of the console's last settings ("lastjasciidec"): it lives for the
+// run of the program and is saved with them.
 // Values read from the settings are held to their ranges.
 // Main thread only.
 #pragma once
 
 #include <cstdint>
-#include <string_view>
 
 class CAppSettings;
 
-inline constexpr std::string_view kAsciiPercentKey = "lastjasciidec";
 inline constexpr uint32_t kMaxAsciiParts = 99;
 inline constexpr uint32_t kMaxAsciiPage = 99;
 
@@ -28,7 +26,3 @@ struct SAsciiSettings {
   static SAsciiSettings Load(const CAppSettings& settings);
   void Store(CAppSettings& settings) const;
 };
-
-// Off until set; the console's last settings save and restore it.
-bool AsciiLevelsInPercent() noexcept;
-void SetAsciiLevelsInPercent(bool percent) noexcept;

@@ -5,13 +5,12 @@
 #include "console/dialogs/jascii_opt_dlg.h"
 #include "console/exchange/cms_text.h"
 #include "console/exchange/scene_table.h"
+#include "console/persist/console_prefs.h"
 #include "engine/modules/module_win.h"
 #include "engine/modules/patch_conv_req.h"
 #include "foundation/files/file_save.h"
 #include "foundation/files/location.h"
 #include "foundation/prefs/app_settings.h"
-#include "foundation/text/str_compare.h"
-#include "ui/dialogs/message_dialog.h"
 
 namespace {
 
@@ -27,14 +26,14 @@ bool TypeIs(std::string_view type, std::string_view name) {
 // Runs the options dialog and stores what it holds on OK.
 bool AskAsciiOptions(const SSceneExportContext& context, SAsciiSettings& settings, bool& percent) {
   if (context.settings) settings = SAsciiSettings::Load(*context.settings);
-  percent = AsciiLevelsInPercent();
+  percent = ConsoleLastSettings().ascii_percent;
   CJAsciiOptDlg dialog(context.handler, context.parent);
   dialog.Load(settings, percent, context.modes.separate_fade != 0);
   if (!dialog.Run()) return false;
   settings = dialog.Settings();
   percent = dialog.Percent();
   if (context.settings) settings.Store(*context.settings);
-  SetAsciiLevelsInPercent(percent);
+  ConsoleLastSettings().ascii_percent = percent;
   return true;
 }
 
@@ -69,12 +68,12 @@ uint32_t SaveExchangeText(const LStr& location, std::string_view text) {
   return save.Commit();
 }
 
-bool SaveSceneExchangeFile(const LStr& location, std::string_view type, const CSceneSet& set,
-                           const SSceneExportContext& context) {
+SceneExport SaveSceneExchangeFile(const LStr& location, std::string_view type, const CSceneSet& set,
+                                  const SSceneExportContext& context) {
   LSizedTextStream<256> text;
   switch (SceneFileFormOf(type)) {
     case SceneFileForm::kNative:
-      return false;
+      return SceneExport::kCancelled;
     case SceneFileForm::kCms:
       WriteSceneSetCsv(text, set, GetPathFileName(location));
       break;
@@ -84,7 +83,7 @@ bool SaveSceneExchangeFile(const LStr& location, std::string_view type, const CS
     case SceneFileForm::kAscii: {
       SAsciiSettings settings;
       bool percent = false;
-      if (!AskAsciiOptions(context, settings, percent)) return false;
+      if (!AskAsciiOptions(context, settings, percent)) return SceneExport::kCancelled;
       CAsciiExportOptions options = MakeAsciiExportOptions(settings, context.modes, percent);
       if (!settings.usitt) {
         WriteJAscii(text, set, options);
@@ -100,7 +99,5 @@ bool SaveSceneExchangeFile(const LStr& location, std::string_view type, const CS
     }
   }
   const uint32_t error = text.Error() != 0 ? LStrm::kWriteFailed : SaveExchangeText(location, text.View());
-  if (error == 0) return true;
-  ShowFileErrorDialog(context.handler, context.parent);
-  return false;
+  return error == 0 ? SceneExport::kWritten : SceneExport::kFailed;
 }

@@ -7,7 +7,8 @@
 // console for its patch ("CPatchConv_Req", mode get, sent to the console's
 // parent handler) and writes it as a PATCH section when there is one.
 // Every text is made in memory and saved through LFileSave: a write that
-// fails leaves the old file as it was and shows the file-error dialog.
+// fails leaves the old file as it was, and the caller shows the file-error
+// dialog, as for the console's own document.
 // Main thread only.
 #pragma once
 
@@ -49,8 +50,12 @@ struct SSceneExportContext {
 // old file unchanged.
 uint32_t SaveExchangeText(const LStr& location, std::string_view text);
 
-// Save As for the exchange forms: true when the file was written; false for
-// a cancelled options dialog, and after the file-error dialog for a failed
-// write. The "dms" type answers false: the window saves its document itself.
-bool SaveSceneExchangeFile(const LStr& location, std::string_view type, const CSceneSet& set,
-                           const SSceneExportContext& context);
+enum class SceneExport : uint8_t {
+  kCancelled,  // the options dialog was cancelled: nothing written
+  kWritten,
+  kFailed,     // the write failed: the old file is as it was
+};
+// Save As for the exchange forms. The "dms" type is no exchange form (the
+// window saves its document itself): kCancelled, nothing written.
+SceneExport SaveSceneExchangeFile(const LStr& location, std::string_view type, const CSceneSet& set,
+                                  const SSceneExportContext& context);

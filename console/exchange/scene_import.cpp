@@ -5,6 +5,7 @@
 #include "console/exchange/jascii_reader.h"
 #include "console/exchange/scene_table.h"
 #include "console/exchange/usitt_reader.h"
+#include "console/persist/scene_file.h"
 #include "console/scenes/scene_set.h"
 #include "engine/modules/last_used.h"
 #include "engine/modules/module_kinds.h"
@@ -14,8 +15,17 @@
 
 namespace {
 
-constexpr int kTaken = 2;
-constexpr int kNotTaken = 0;
+constexpr int kTaken = kSceneFileConverted;
+constexpr int kNotTaken = kSceneFileUnread;
+
+// Runs `read` on the file's text; a file that cannot be read, or is too
+// long, is no exchange text.
+template <typename Read>
+int ReadFileText(LStrm& stream, SSceneFileData& data, Read&& read) {
+  std::string text;
+  if (!data.scenes || !ReadExchangeText(stream, text)) return kNotTaken;
+  return read(text, *data.scenes);
+}
 
 }  // namespace
 
@@ -68,4 +78,28 @@ int ReadCmsSceneText(const std::string& text, CSceneSet& fresh, const SLastUsedV
 int ReadCsvSceneText(const std::string& text, CSceneSet& fresh) {
   LCharSrc src(text.data(), text.size());
   return ReadConsoleCsv(src, nullptr, fresh) ? kTaken : kNotTaken;
+}
+
+int ReadJAsciiSceneFile(LStrm& stream, SSceneFileData& data, const SSceneFileContext&) {
+  return ReadFileText(stream, data, [](const std::string& text, CSceneSet& fresh) {
+    return ReadJAsciiSceneText(text, fresh);
+  });
+}
+
+int ReadUAsciiSceneFile(LStrm& stream, SSceneFileData& data, const SSceneFileContext& context) {
+  return ReadFileText(stream, data, [&context](const std::string& text, CSceneSet& fresh) {
+    return ReadUAsciiSceneText(text, fresh, context.handler);
+  });
+}
+
+int ReadCmsSceneFile(LStrm& stream, SSceneFileData& data, const SSceneFileContext& context) {
+  return ReadFileText(stream, data, [&context](const std::string& text, CSceneSet& fresh) {
+    return ReadCmsSceneText(text, fresh, context.last);
+  });
+}
+
+int ReadCsvSceneFile(LStrm& stream, SSceneFileData& data, const SSceneFileContext&) {
+  return ReadFileText(stream, data, [](const std::string& text, CSceneSet& fresh) {
+    return ReadCsvSceneText(text, fresh);
+  });
 }

@@ -1,8 +1,9 @@
-// The exchange texts' steps of the scene-file open chain, tried in this
-// order after the native document, each on the whole file and into a fresh
-// scene set: a JASCII cue file, a USITT ASCII cue file, the fixed-width
-// scene text ("cms", at most one field of the wrong width) and the CSV
-// table. Each answers 2 when it took the text, else 0.
+// The exchange texts' steps of the scene-file open chain
+// (console/persist/scene_file.h), tried in this order after the native
+// document, each on the whole file and into a fresh scene set: a JASCII cue
+// file, a USITT ASCII cue file, the fixed-width scene text ("cms", at most
+// one field of the wrong width) and the CSV table. Each answers 2 when it
+// took the text, else 0.
 // A USITT file that leaves a choice (several kinds of lists, a page past 1,
 // or a patch) runs the load options dialog first; its Cancel answers -1,
 // which ends the chain with nothing read. A patch read on the user's wish
@@ -20,6 +21,8 @@ class CSceneSet;
 class LHandler;
 class LStrm;
 struct SLastUsedValues;
+struct SSceneFileContext;
+struct SSceneFileData;
 
 inline constexpr int kExchangeCancelled = -1;
 inline constexpr uint64_t kMaxExchangeText = uint64_t{64} << 20;
@@ -34,3 +37,9 @@ int ReadUAsciiSceneText(const std::string& text, CSceneSet& fresh, LHandler* han
 // New scenes take their times from `last` (the defaults without).
 int ReadCmsSceneText(const std::string& text, CSceneSet& fresh, const SLastUsedValues* last);
 int ReadCsvSceneText(const std::string& text, CSceneSet& fresh);
+
+// The same as readers of the chain.
+int ReadJAsciiSceneFile(LStrm& stream, SSceneFileData& data, const SSceneFileContext& context);
+int ReadUAsciiSceneFile(LStrm& stream, SSceneFileData& data, const SSceneFileContext& context);
+int ReadCmsSceneFile(LStrm& stream, SSceneFileData& data, const SSceneFileContext& context);
+int ReadCsvSceneFile(LStrm& stream, SSceneFileData& data, const SSceneFileContext& context);

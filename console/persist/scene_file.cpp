@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "console/exchange/scene_import.h"
 #include "console/scenes/scene_set.h"
 #include "console/scenes/scene_xfer.h"
 #include "foundation/files/file_save.h"
@@ -20,7 +21,7 @@ constexpr uint32_t kTagSelSets = FourCC("SELS");
 // the exchange texts (added after it, in the order they are to be tried).
 // This is the one chain every scene file is read through.
 constexpr SceneFileReader kReaders[] = {
-    &ReadNativeSceneFile,
+    &ReadNativeSceneFile, &ReadJAsciiSceneFile, &ReadUAsciiSceneFile, &ReadCmsSceneFile, &ReadCsvSceneFile,
 };
 
 std::set<std::string> NumberTexts(const CSceneSet& set) {
@@ -89,6 +90,7 @@ int LoadSceneFile(const LStr& location, CSceneSet& set, const SSceneFileContext&
     data.scenes = std::make_unique<CSceneSet>();
     const int result = reader(stream, data, context);
     if (stream.Error() != 0) return kSceneFileUnread;  // the file could not be read: no reader can tell
+    if (result == kExchangeCancelled) return kSceneFileUnread;  // the user ended the open
     if (result == kSceneFileUnread || !data.scenes) continue;
     data.scenes->TidyAfterRead();
     CSceneXfer::TakeScenes(*data.scenes, set);

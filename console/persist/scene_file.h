@@ -49,7 +49,8 @@ struct SSceneFileData {
 
 // One reader of the chain: reads the stream (positioned at the file's start)
 // into `data`. Answers one of the results above; on 0 whatever it left there
-// is dropped.
+// is dropped. An exchange step whose question the user cancelled answers
+// kExchangeCancelled (console/exchange/scene_import.h): the open ends with 0.
 using SceneFileReader = int (*)(LStrm& stream, SSceneFileData& data, const SSceneFileContext& context);
 
 // The native document's reader, the chain's first.

@@ -1,5 +1,7 @@
 #include "console/persist/scene_panels.h"
 
+#include <string_view>
+
 #include "console/persist/scene_file.h"
 #include "foundation/res/res_chain.h"
 #include "foundation/res/str_list_res.h"
@@ -36,7 +38,8 @@ bool RunSceneOpenPanel(const LStr& default_location, bool& merge, LStr& chosen, 
 }
 
 SceneSaveAs SaveScenesAs(const LStr& default_location, const CSceneSet& scenes, uint8_t separate_fade,
-                         const CSelSetList* sets, LStr& written, platform::FilePanel* panel) {
+                         const CSelSetList* sets, LStr& written, platform::FilePanel* panel,
+                         const SSceneExportContext& exchange) {
   const CFileTypeList types = TypesFrom(kSceneSaveTypes);
   LSaveDialog dialog;
   if (panel) dialog.SetPanel(panel);
@@ -46,6 +49,17 @@ SceneSaveAs SaveScenesAs(const LStr& default_location, const CSceneSet& scenes, 
   dialog.Run();
   if (!dialog.WasAccepted() || dialog.GetPath().IsEmpty()) return SceneSaveAs::kCancelled;
   // The save type picks the form: the native document, or an exchange text.
+  const std::string_view type = dialog.GetSaveType().extension.View();
+  if (!type.empty() && SceneFileFormOf(type) != SceneFileForm::kNative) {
+    switch (SaveSceneExchangeFile(dialog.GetPath(), type, scenes, exchange)) {
+      case SceneExport::kCancelled:
+        return SceneSaveAs::kCancelled;
+      case SceneExport::kFailed:
+        return SceneSaveAs::kFailed;
+      case SceneExport::kWritten:
+        return SceneSaveAs::kExported;
+    }
+  }
   if (SaveSceneFile(dialog.GetPath(), scenes, separate_fade, sets) != 0) return SceneSaveAs::kFailed;
   written = dialog.GetPath();
   return SceneSaveAs::kWritten;

@@ -9,6 +9,7 @@
 
 #include <string_view>
 
+#include "console/exchange/scene_export.h"
 #include "foundation/text/lstr.h"
 
 class CSceneSet;
@@ -37,11 +38,16 @@ bool RunSceneOpenPanel(const LStr& default_location, bool& merge, LStr& chosen,
 
 // Save As with the save panel: the scenes (and selection sets, may be null)
 // written in the chosen form to the chosen file, the native document
-// through SaveSceneFile.
+// through SaveSceneFile, the exchange texts (cms, csv and the cue files)
+// through SaveSceneExchangeFile with `exchange` (console/exchange/
+// scene_export.h: the window as owner of the options dialog and sender of
+// the patch request, the settings and the console's modes).
 enum class SceneSaveAs : uint8_t {
-  kCancelled,  // the panel was cancelled: nothing written
+  kCancelled,  // the panel or the cue-file options were cancelled: nothing written
   kWritten,    // `written` names the file
   kFailed,     // the write failed: the old file is as it was (the window shows the file-error dialog)
+  kExported,   // an exchange text was written: the document keeps its own file
 };
 SceneSaveAs SaveScenesAs(const LStr& default_location, const CSceneSet& scenes, uint8_t separate_fade,
-                         const CSelSetList* sets, LStr& written, platform::FilePanel* panel = nullptr);
+                         const CSelSetList* sets, LStr& written, platform::FilePanel* panel = nullptr,
+                         const SSceneExportContext& exchange = {});

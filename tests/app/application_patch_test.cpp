@@ -2,7 +2,8 @@
 // a put hands over the pairs (making a Patch bay there when none follows
 // and the request may create one), a get fills the pairs from it, and a
 // request finds nothing for a module in no flow or without a Patch bay.
-// The Patch bay here is a stand-in of kind 4 that records what it is given.
+// The Patch bay here is a stand-in of kind 4 that records what it is given;
+// a USITT file with a patch, imported by a console stand-in, lands in it.
 #include "app/application.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,9 @@
 #include <vector>
 
 #include "app/app_singletons.h"
+#include "console/dialogs/uascii_load_opt_dlg.h"
+#include "console/exchange/scene_import.h"
+#include "console/scenes/scene_set.h"
 #include "engine/modules/module_mgr.h"
 #include "engine/modules/patch_conv_req.h"
 #include "foundation/res/res_chain.h"
@@ -19,6 +23,7 @@
 #include "foundation/runtime/ext_cmd.h"
 #include "foundation/runtime/main_loop.h"
 #include "platform/headless/headless_loop.h"
+#include "tests/support/exchange_support.h"
 #include "tests/support/file_support.h"
 #include "tests/support/module_support.h"
 
@@ -42,6 +47,33 @@ class FakePatchBayWin final : public CModuleWin, public CPatchPairTarget {
   std::vector<SPatchPair> patch;
 };
 
+// A console as far as an import goes: it answers the load dialog with the
+// patch box checked.
+class ConsoleStandIn final : public CModuleWin {
+ public:
+  ConsoleStandIn(LHandler* manager, LPane* window_parent)
+      : CModuleWin(manager, window_parent,
+                   LWindowSpec(LWindowSpec::kModule, LWindowStyle(platform::kWindowTitled, 0)), nullptr) {
+    PlaceWindow(module_test::TestModuleWin::kPlace);
+  }
+  LMessage Handle(const LMessage& in) override {
+    if (auto* dialog = dynamic_cast<CUAsciiLoadOptDlg*>(in.Origin()); dialog && in.Is(LHandler_Mode)) {
+      patch_offered = dialog->PatchBox().IsEnabled();
+      dialog->PatchBox().SetChecked(true);
+      LMessage(LDialog_Default, dialog, dialog).Send();
+      return LMessage::Empty();
+    }
+    return CModuleWin::Handle(in);
+  }
+  bool patch_offered = false;
+};
+
+bool MakeConsoleStandIn(const SModuleMakeArgs& args, SModuleParts& parts) {
+  parts.driver = std::make_unique<CMonDriver>(&args.manager, args.host);
+  parts.window = std::make_unique<ConsoleStandIn>(&args.manager, args.window_parent);
+  return true;
+}
+
 bool MakeFakePatchBay(const SModuleMakeArgs& args, SModuleParts& parts) {
   parts.driver = std::make_unique<CMonDriver>(&args.manager, args.host);
   parts.window = std::make_unique<FakePatchBayWin>(&args.manager, args.window_parent);
@@ -54,7 +86,7 @@ class ApplicationPatch : public ::testing::Test {
     m_home = file_test::MakeFreshHome("quorvane-app-patch-");
     AddAppResourceSources(DefaultResChain());
     RegisterModuleKind(kModuleKindPatch, &MakeFakePatchBay);
-    RegisterModuleKind(kRequesterKind, &module_test::MakeTestMonitor);
+    RegisterModuleKind(kRequesterKind, &MakeConsoleStandIn);
     CApplication& application = CreateAppSingletons(m_singletons, m_loop);
     SendLaunchOpenCommands(&application.MainLoop(), {});
     for (int turn = 0; turn < 5; ++turn) m_loop.RunOnce(0);
@@ -130,6 +162,26 @@ TEST_F(ApplicationPatch, APutThatMayCreateMakesThePatchBayRightAfterTheRequester
   from_other.mode = CPatchConvReq::kGet;
   Send(from_other, other);
   EXPECT_TRUE(from_other.pairs.empty());
+}
+
+// fixtures/patch.asc: written by hand; CLEAR ALL resets the patch, then
+// PATCH lines give channel<dimmer@level triples.
+TEST_F(ApplicationPatch, AUsittPatchImportedInAConsoleLandsInANewPatchBayAfterIt) {
+  auto* console = dynamic_cast<ConsoleStandIn*>(Add(kRequesterKind));
+  ASSERT_NE(console, nullptr);
+  RegisterSceneSchemas();
+  CSceneSet scenes;
+  ASSERT_EQ(ReadUAsciiSceneText(exchange_test::Fixture("patch.asc"), scenes, console), 2);
+  EXPECT_TRUE(console->patch_offered);
+  ASSERT_EQ(Kinds().size(), 2u);
+  FakePatchBayWin* bay = At(1);
+  ASSERT_NE(bay, nullptr);
+  ASSERT_EQ(bay->put.size(), 1u);
+  const std::vector<SPatchPair>& pairs = bay->put[0];
+  ASSERT_EQ(pairs.size(), kSceneChannels + 5);
+  EXPECT_EQ(pairs[0], (SPatchPair{1, 0}));  // the reset first
+  const std::vector<SPatchPair> read(pairs.begin() + kSceneChannels, pairs.end());
+  EXPECT_EQ(read, (std::vector<SPatchPair>{{1, 1}, {2, 5}, {3, 0}, {4, 0}, {9, 9}}));
 }
 
 TEST_F(ApplicationPatch, AModuleInNoFlowFindsNothing) {

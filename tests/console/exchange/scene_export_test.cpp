@@ -1,7 +1,7 @@
 // Saving the scenes as exchange texts: each form lands in the file whole, a
 // cue file asks for its options (Cancel writes nothing) and a USITT one for
-// the Patch bay's patch, and a write that fails shows the file-error dialog,
-// answers false and leaves the old file as it was.
+// the Patch bay's patch, and a write that fails is reported with the old
+// file left as it was.
 #include "console/exchange/scene_export.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +16,7 @@
 #include "console/dialogs/jascii_opt_dlg.h"
 #include "console/exchange/cms_text.h"
 #include "console/exchange/scene_table.h"
+#include "console/persist/console_prefs.h"
 #include "console/scenes/scene_set.h"
 #include "engine/modules/patch_conv_req.h"
 #include "foundation/prefs/app_settings.h"
@@ -23,21 +24,15 @@
 #include "tests/support/file_support.h"
 #include "tests/support/layout_support.h"
 #include "tests/support/window_support.h"
-#include "ui/dialogs/message_dialog.h"
 
 namespace {
 
-// The top of the chain: answers the options dialog as the test says, keeps
-// every message box's text and presses OK, and gives a patch when asked.
+// The top of the chain: answers the options dialog as the test says and
+// gives a patch when asked.
 class Root : public LHandler {
  public:
   LMessage Handle(const LMessage& in) override {
     if (in.Is(LHandler_Mode)) {
-      if (auto* box = dynamic_cast<CSimpleMessageDialog*>(in.Origin())) {
-        messages.push_back(box->Message());
-        LMessage(LDialog_Default, box, box).Send();
-        return LMessage::Empty();
-      }
       if (auto* options = dynamic_cast<CJAsciiOptDlg*>(in.Origin())) {
         ++option_runs;
         LMessage(accept ? LDialog_Default : LDialog_Escape, options, options).Send();
@@ -55,12 +50,11 @@ class Root : public LHandler {
 
   bool accept = true;
   int option_runs = 0;
-  std::vector<std::string> messages;
   std::vector<uint32_t> requests;
   std::vector<SPatchPair> pairs;
 };
 
-class SceneExport : public window_support::WindowTest {
+class ExchangeSave : public window_support::WindowTest {
  protected:
   void SetUp() override {
     layout_support::UseAppResources();
@@ -71,7 +65,7 @@ class SceneExport : public window_support::WindowTest {
     context.modes.link = true;
     context.modes.use_wait = true;
     context.modes.separate_fade = 1;
-    SetAsciiLevelsInPercent(false);
+    ConsoleLastSettings().ascii_percent = false;
   }
   std::string Saved(const std::string& name) { return file_test::ReadFile(tree.Path(name)); }
 
@@ -83,15 +77,15 @@ class SceneExport : public window_support::WindowTest {
   file_test::TempTree tree;
 };
 
-TEST_F(SceneExport, EachFormIsWrittenWhole) {
+TEST_F(ExchangeSave, EachFormIsWrittenWhole) {
   LSizedTextStream<256> cms;
   WriteSceneSetCsv(cms, set, "Show.cms");
-  ASSERT_TRUE(SaveSceneExchangeFile(tree.Location("Show.cms"), "CMS", set, context));
+  ASSERT_EQ(SceneExport::kWritten, SaveSceneExchangeFile(tree.Location("Show.cms"), "CMS", set, context));
   EXPECT_EQ(Saved("Show.cms"), cms.View());  // the file's name is the title
 
   LSizedTextStream<256> csv;
   WriteConsoleCsv(csv, set);
-  ASSERT_TRUE(SaveSceneExchangeFile(tree.Location("Show.csv"), "csv", set, context));
+  ASSERT_EQ(SceneExport::kWritten, SaveSceneExchangeFile(tree.Location("Show.csv"), "csv", set, context));
   EXPECT_EQ(Saved("Show.csv"), csv.View());
   EXPECT_EQ(root.option_runs, 0);
 
@@ -100,38 +94,38 @@ TEST_F(SceneExport, EachFormIsWrittenWhole) {
   usitt.parts = 4;
   usitt.Store(settings);
   root.pairs = exchange_test::GoldenPatch().pairs;
-  ASSERT_TRUE(SaveSceneExchangeFile(tree.Location("Show.asc"), "asc", set, context));
+  ASSERT_EQ(SceneExport::kWritten, SaveSceneExchangeFile(tree.Location("Show.asc"), "asc", set, context));
   EXPECT_EQ(root.option_runs, 1);
   EXPECT_EQ(root.requests, std::vector<uint32_t>{CPatchConvReq::kGet});
   EXPECT_EQ(Saved("Show.asc"), exchange_test::Fixture("usitt_style0.asc"));
 
   usitt.usitt = false;
   usitt.Store(settings);
-  SetAsciiLevelsInPercent(true);
-  ASSERT_TRUE(SaveSceneExchangeFile(tree.Location("Show.jas"), "jas", set, context));
+  ConsoleLastSettings().ascii_percent = true;
+  ASSERT_EQ(SceneExport::kWritten, SaveSceneExchangeFile(tree.Location("Show.jas"), "jas", set, context));
   EXPECT_EQ(Saved("Show.jas").rfind("JASCII 1:0\r\n", 0), 0u);
   EXPECT_NE(Saved("Show.jas").find("CHAN 1@100 5@4\r\n"), std::string::npos);
   EXPECT_EQ(root.requests.size(), 1u);  // JASCII asks for no patch
-  EXPECT_TRUE(root.messages.empty());
 }
 
-TEST_F(SceneExport, CancelledOptionsWriteNothing) {
+TEST_F(ExchangeSave, CancelledOptionsWriteNothing) {
   root.accept = false;
   tree.WriteFile("Show.asc", "old");
-  EXPECT_FALSE(SaveSceneExchangeFile(tree.Location("Show.asc"), "ASC", set, context));
+  EXPECT_EQ(SaveSceneExchangeFile(tree.Location("Show.asc"), "ASC", set, context), SceneExport::kCancelled);
   EXPECT_EQ(Saved("Show.asc"), "old");
   EXPECT_TRUE(root.requests.empty());
-  EXPECT_FALSE(SaveSceneExchangeFile(tree.Location("Show.dms"), "dms", set, context));  // the window's own
+  EXPECT_EQ(SaveSceneExchangeFile(tree.Location("Show.dms"), "dms", set, context),
+            SceneExport::kCancelled);  // the window's own
+  EXPECT_FALSE(std::filesystem::exists(tree.Path("Show.dms")));
 }
 
-TEST_F(SceneExport, AWriteThatFailsAfterAHundredBytesKeepsTheOldFile) {
+TEST_F(ExchangeSave, AWriteThatFailsAfterAHundredBytesKeepsTheOldFile) {
   const std::string old(4000, 'o');
   set.SetLevel(nullptr, 1, 400, 255);  // every form well past 100 bytes
   for (const char* type : {"cms", "csv", "asc"}) {
     SCOPED_TRACE(type);
     const std::string name = std::string("Show.") + type;
     tree.WriteFile(name, old);
-    root.messages.clear();
     // Files may grow to 100 bytes, no further: the next write fails (EFBIG).
     struct rlimit saved {};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
@@ -139,14 +133,11 @@ TEST_F(SceneExport, AWriteThatFailsAfterAHundredBytesKeepsTheOldFile) {
     struct rlimit limited = saved;
     limited.rlim_cur = 100;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-    const bool written = SaveSceneExchangeFile(tree.Location(name), type, set, context);
+    const SceneExport result = SaveSceneExchangeFile(tree.Location(name), type, set, context);
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previous);
-    EXPECT_FALSE(written);
+    EXPECT_EQ(result, SceneExport::kFailed);
     EXPECT_EQ(Saved(name), old);
-    LStrListResRef texts;
-    texts.Open(LResKey(kFileErrorDialogName), nullptr, kResTypeStrings);
-    EXPECT_EQ(root.messages, std::vector<std::string>{texts.GetString(1).ToString()});
   }
   std::vector<std::string> left;
   for (const auto& entry : std::filesystem::directory_iterator(tree.Root())) left.push_back(entry.path().filename());

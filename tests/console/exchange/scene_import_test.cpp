@@ -10,11 +10,13 @@
 
 #include "console/dialogs/uascii_load_opt_dlg.h"
 #include "console/exchange/cms_text.h"
+#include "console/persist/scene_file.h"
 #include "console/scenes/scene_set.h"
 #include "engine/modules/module_kinds.h"
 #include "engine/modules/patch_conv_req.h"
 #include "foundation/files/stream.h"
 #include "tests/support/exchange_support.h"
+#include "tests/support/file_support.h"
 #include "tests/support/layout_support.h"
 #include "tests/support/pref_support.h"
 #include "tests/support/window_support.h"
@@ -158,6 +160,40 @@ TEST_F(SceneImport, ARequestedPatchGoesToThePatchBayAsPairs) {
   EXPECT_EQ(request.pairs.back(), (SPatchPair{9, 9}));
   ASSERT_EQ(set.Count(), 1u);
   EXPECT_EQ(exchange_test::Level(set, 0, 1), 255);
+}
+
+// The open chain reads each exchange text into a set of its own: a cms
+// text with two odd fields (the count and the scene number) has a scene
+// read before the cms step gives up, the CSV table finds no column in it,
+// and the console keeps its scenes and its undo history.
+TEST_F(SceneImport, AnOpenThatFailsPartWayLeavesTheScenesAndTheUndoHistory) {
+  file_test::TempTree tree;
+  const std::string odd = "1,\r\nT,\r\n10,\r\n50,\r\n";
+  CSceneSet half;
+  ASSERT_EQ(ReadCmsSceneText(odd, half, nullptr), 0);
+  ASSERT_EQ(half.Count(), 1u);  // what an unsound chain would have swapped in
+  tree.WriteFile("odd.cms", odd);
+  CSceneSet scenes;
+  scenes.SetName(nullptr, static_cast<uint32_t>(scenes.AppendNew(nullptr)), "Keep me");
+  SSceneFileContext context;
+  context.handler = &console;
+  int clears = 0;
+  EXPECT_EQ(OpenSceneFile(tree.Location("odd.cms"), scenes, context, [&] { ++clears; }), kSceneFileUnread);
+  EXPECT_EQ(clears, 0);
+  ASSERT_EQ(scenes.Count(), 1u);
+  EXPECT_EQ(scenes.Scene(0)->GetString(kScnName).ToString(), "Keep me");
+
+  tree.WriteFile("show.asc", Fixture("show.asc"));
+  root.accept = false;  // Cancel in the load dialog ends the open: no later step reads it
+  EXPECT_EQ(OpenSceneFile(tree.Location("show.asc"), scenes, context, [&] { ++clears; }), kSceneFileUnread);
+  EXPECT_EQ(clears, 0);
+  EXPECT_EQ(scenes.Count(), 1u);
+
+  root.accept = true;
+  tree.WriteFile("one.cms", CmsText(1));
+  EXPECT_EQ(OpenSceneFile(tree.Location("one.cms"), scenes, context, [&] { ++clears; }), kSceneFileConverted);
+  EXPECT_EQ(clears, 1);
+  EXPECT_EQ(scenes.Count(), 2u);
 }
 
 TEST_F(SceneImport, TheWholeStreamIsReadUpToTheLimit) {

@@ -86,4 +86,22 @@ TEST_F(ScenePanels, SaveAsWritesTheDocumentWhereTheUserSays) {
   EXPECT_TRUE(none.IsEmpty());
 }
 
+TEST_F(ScenePanels, SaveAsAnExchangeTypeExportsAndKeepsTheDocumentsFile) {
+  const struct {
+    int filter;  // in SCENEFFMT: 0 dms, 1 cms, 2 csv
+    const char* name;
+    const char* start;
+  } cases[] = {{1, "show.cms", "0512,\r\n"}, {2, "show.csv", "2,\n3,\n2,\n"}};
+  for (const auto& c : cases) {
+    panel.SetUser([&](const FilePanelRequest&) { return FilePanelAnswer{true, tree.Path(c.name), c.filter}; });
+    LStr written;
+    EXPECT_EQ(SaveScenesAs(tree.Location("untitled.dms"), scenes, 0, nullptr, written, &panel), SceneSaveAs::kExported);
+    EXPECT_TRUE(written.IsEmpty()) << c.name;
+    EXPECT_EQ(file_test::ReadFile(tree.Path(c.name)).rfind(c.start, 0), 0u) << c.name;
+  }
+  panel.SetUser([&](const FilePanelRequest&) { return FilePanelAnswer{true, tree.Path("gone/show.csv"), 2}; });
+  LStr none;
+  EXPECT_EQ(SaveScenesAs(tree.Location("untitled.dms"), scenes, 0, nullptr, none, &panel), SceneSaveAs::kFailed);
+}
+
 }  // namespace
