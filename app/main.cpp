@@ -30,6 +30,7 @@
 #include "foundation/runtime/main_loop.h"
 #include "console/module_registry.h"
 #include "levels/module_registry.h"
+#include "levels/monitor/monitor_win.h"
 #include "platform/linux/midi_alsa.h"
 #include "platform/linux/usb_libusb.h"
 #include "platform/qt/app_bridge.h"
@@ -119,7 +120,8 @@ int main(int argc, char** argv) {
     stop_watch = platform_loop.WatchFd(stop_signals.Fd(), POLLIN, [&](short) {
       if (stop_signals.Drain() && singletons.application) singletons.application->MainLoop().RequestQuit();
     });
-    (void)application;
+    // Scenes dragged out of a Monitor take the last-used times.
+    CMonitorWin::SetLastUsedTimes(&application.LastUsed());
   };
   hooks.finish_launching = [&](const std::vector<std::string>& paths) {
     SendLaunchOpenCommands(&singletons.application->MainLoop(), paths);
@@ -127,6 +129,7 @@ int main(int argc, char** argv) {
   hooks.set_active = [&](bool active) { singletons.application->MainLoop().SetActive(active); };
   hooks.request_quit = [&] { singletons.application->MainLoop().RequestQuit(); };
   hooks.delete_singletons = [&] {
+    CMonitorWin::SetLastUsedTimes(nullptr);
     platform_loop.UnwatchFd(stop_watch);
     DeleteAppSingletons(singletons);
   };

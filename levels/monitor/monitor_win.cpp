@@ -256,13 +256,21 @@ LMessage CMonitorWin::HandleMouse(const LMessage& in, bool& handled) {
   return {};
 }
 
+namespace {
+
+const SLastUsedValues* g_last_used = nullptr;  // the application's, set at start-up
+
+}  // namespace
+
+void CMonitorWin::SetLastUsedTimes(const SLastUsedValues* last) noexcept { g_last_used = last; }
+
 LHandle<LScrapData> CMonitorWin::SceneDragPayload() const {
   LHandle<LScrapData> payload(new LScrapData);
   CSceneHandle scene;
   if (!scene.CreateNew()) return payload;
   const SLastUsedValues first_run;
   scene.ApplyDefaultTimes(nullptr, m_settings ? m_settings : CAppSettings::Instance(),
-                          m_last_used ? *m_last_used : first_run);
+                          g_last_used ? *g_last_used : first_run);
   scene.SetLevels(nullptr, m_drawn.Data().data(), m_drawn.Length());
   LGrowBuffer<uint8_t> buffer;
   uint64_t length = 0;

@@ -92,9 +92,10 @@ class CMonitorWin : public CModuleWin, public CModulePlace<CMonitorWin> {
   int32_t DetailChannel() const noexcept { return m_detail_channel; }
   // Opens the strip (when closed) and centres it on the channel (0..511).
   void ShowDetailChannel(int32_t channel);
-  // The application's last-used times for the scenes dragged out (null:
-  // the first-run times); not owned.
-  void SetLastUsed(const SLastUsedValues* last) noexcept { m_last_used = last; }
+  // The application's last-used times, which scenes dragged out of every
+  // Monitor take where no scene default is set (null: the first-run
+  // times); not owned.
+  static void SetLastUsedTimes(const SLastUsedValues* last) noexcept;
   // The scene drag a click outside the bars began, until it ends.
   CDragger* Dragger() const noexcept { return m_dragger.get(); }
 
@@ -141,7 +142,6 @@ class CMonitorWin : public CModuleWin, public CModulePlace<CMonitorWin> {
   LHandle<LResCursor> m_cursor;
   int32_t m_detail_channel = 0;
   bool m_picking = false;  // a click on a bar holds the mouse
-  const SLastUsedValues* m_last_used = nullptr;
   std::unique_ptr<CDragger> m_dragger;
   // The layout's panes, in its order.
   CMonGroupList m_groups;

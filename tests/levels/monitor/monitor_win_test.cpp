@@ -251,7 +251,7 @@ TEST_F(MonitorWin, AClickOutsideTheBarsDragsTheDrawnLevelsAsANewScene) {
   SLastUsedValues last;
   last.up_delay = 0.5;
   last.wait = 7.0;
-  made->SetLastUsed(&last);
+  CMonitorWin::SetLastUsedTimes(&last);
   Send(Levels(255, 128));
   platform::headless::SystemHeadlessDragDrop().Reset();
 
@@ -279,6 +279,7 @@ TEST_F(MonitorWin, AClickOutsideTheBarsDragsTheDrawnLevelsAsANewScene) {
   EXPECT_EQ(scene.Record()->GetFloat(kScnUpFade), 1.5f);
   EXPECT_EQ(scene.Record()->GetFloat(kScnUpDelay), 0.5f);
   EXPECT_EQ(scene.Record()->GetFloat(kScnWait), 7.0f);
+  CMonitorWin::SetLastUsedTimes(nullptr);
 
   // Moving the held mouse runs the drag with that item.
   const CLRect content = made->WindowContentRect();
