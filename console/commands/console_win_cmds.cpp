@@ -7,9 +7,6 @@
 #include <string_view>
 
 #include "console/window/console_win.h"
-#include "engine/modules/last_used.h"
-#include "foundation/prefs/app_settings.h"
-#include "foundation/records/undo_strm.h"
 #include "ui/menus/menu.h"
 #include "ui/menus/menu_bar.h"
 
@@ -56,7 +53,6 @@ constexpr std::array<SMasterCommand, 3> kMasterCommands{{
 constexpr char kSceneModeCommand[] = "CCslCmd_ScnMode";
 constexpr char kRecordCommand[] = "CAppCmd_Create";
 constexpr uint32_t kRecordTitle = 5;
-constexpr uint32_t kRecordStep = 19;
 // Submenu titles: enabled so that their menus open, with no action.
 constexpr std::array<std::string_view, 5> kSubmenuCommands{"CCslCmd_View", "CCslCmd_ChMode", "CCslCmd_Slider",
                                                            "CCslCmd_ColorM", "CCslCmd_SelSet"};
@@ -130,24 +126,6 @@ void CConsoleWin::ToggleSceneDisplay() {
 }
 
 void CConsoleWin::RecordScene() {
-  const int32_t selected = m_state.Root()->GetI32(kCslSelectedScene);
-  const uint32_t count = m_scenes.Count();
-  const uint32_t place = selected >= 0 && static_cast<uint32_t>(selected) < count ? selected + 1 : count;
-  CSceneHandle scene;
-  if (!scene.CreateNew()) return;
-  // A new scene takes the scene defaults, else the times the crossfader
-  // was last given.
-  SLastUsedValues last;
-  last.up_delay = m_times.up_delay;
-  last.up_fade = m_times.up_fade;
-  last.down_delay = m_times.down_delay;
-  last.down_fade = m_times.down_fade;
-  last.wait = m_times.wait;
-  scene.ApplyDefaultTimes(nullptr, CAppSettings::Instance(), last);
-  uint8_t levels[kSceneTurnSize] = {};
-  for (uint32_t k = 0; k < kConsoleChannels; ++k) levels[k + 1] = m_state.GetGroupLevel(VisibleGroup(), k);
-  scene.SetLevels(nullptr, levels, kSceneTurnSize);
-  CUndoStrmGroup step(this, m_texts.GetString(kRecordStep).View());
-  const int32_t made = m_scenes.InsertScene(this, place, scene.Record());
+  const int32_t made = m_scene_frame.CreateScene(VisibleGroup());
   if (made >= 0) LRecRef(m_state.Root()).SetI32(nullptr, kCslSelectedScene, made);
 }

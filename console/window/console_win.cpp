@@ -1,6 +1,7 @@
 #include "console/window/console_win.h"
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <utility>
 
@@ -55,7 +56,7 @@ void GroupFrame(const CCslState& state, uint32_t group, CDmxFrame& frame) {
 }
 
 // A scene's levels as a frame of 513 (zeros past what it holds).
-void SceneFrame(const CSceneSet& scenes, uint32_t index, CDmxFrame& frame) {
+void SceneLevels(const CSceneSet& scenes, uint32_t index, CDmxFrame& frame) {
   frame.SetLength(kSceneTurnSize);
   std::fill(frame.Data().begin(), frame.Data().begin() + kSceneTurnSize, uint8_t{0});
   CSceneHandle scene;
@@ -86,6 +87,8 @@ CConsoleWin::CConsoleWin(LHandler* manager, LPane* window_parent, LAsyncHost* ho
       m_output(this, host, m_state, m_banks, m_fader, m_cache, &m_notifier),
       m_fader(&m_output, host),
       m_suite(this, {this, &ChannelInfo}, SelectionSetRecord()),
+      m_context{&m_state, &m_scenes, &m_banks, &m_fader, &m_cache, &m_output, host, CAppSettings::Instance(),
+                &LastUsed()},
       m_control_frame(this, OpenList(kControlLayout, kResTypeLayout), true),
       m_bypass(&m_control_frame),
       m_input_button(&m_control_frame),
@@ -94,9 +97,13 @@ CConsoleWin::CConsoleWin(LHandler* manager, LPane* window_parent, LAsyncHost* ho
       m_master_frame(this, OpenList(kMasterLayout, kResTypeLayout), true),
       m_master_slider(&m_master_frame),
       m_master_label(&m_master_frame, &m_master_frame),
+      m_cross_frame(this, &m_context, static_cast<int32_t>(CCslOutput::kUnity)),
+      m_scene_frame(this, &m_context),
       m_command_input(this, this),
-      m_channel_area(this, this, LScrollFrame::kHorizontalBar, true) {
-  m_context = {&m_state, &m_scenes, &m_banks, &m_fader, &m_cache, &m_output, host, CAppSettings::Instance()};
+      m_channel_area(this, this, LScrollFrame::kHorizontalBar, true),
+      m_header(&m_channel_area, &m_context),
+      m_list(&m_channel_area, &m_context),
+      m_divider(&m_channel_area, m_list) {
   m_texts.Open(LResKey(kTextsName), nullptr, kResTypeStrings);
   SetTitle(m_texts.GetString(0).View());
   m_bypass.SetTitle(m_texts.GetString(kBypassTitle).View());
@@ -104,13 +111,19 @@ CConsoleWin::CConsoleWin(LHandler* manager, LPane* window_parent, LAsyncHost* ho
   m_master_label.SetFont(LFont(platform::FontKind::kSmallSystem));
   m_master_label.SetText(m_texts.GetString(kMasterTitle).View());
   m_both_groups.SetTitle(m_texts.GetString(kBothGroupsTitle).View());
-  m_relative_button.SetTitle(m_relative_edit ? kRelativeTitle : kAbsoluteTitle);
+  m_relative_button.SetTitle(m_list.Relative() ? kRelativeTitle : kAbsoluteTitle);
   m_master_slider.SetRange(0, static_cast<int32_t>(CCslOutput::kUnity));
   m_master_slider.SetValue(static_cast<int32_t>(CCslOutput::kUnity));
   m_master_frame.ChangeState(LPaneState::kHide);
   m_command_input.ChangeState(LPaneState::kHide);
+  m_channel_area.SetSideHeader(&m_header);
+  m_channel_area.SetContent(&m_list);
+  m_divider.SetOrientation(CListDivider::kRows);
+  m_list.SetLastUsed(&LastUsed());
+  m_list.OnLayoutChange();
+  ShowSceneFrames();
   SyncExtraCheck();
-  SetFadeTimes(m_times);
+  ApplyFadeTimes();
   m_state.AddListener(this, &OnStateRecordChange);
   m_scenes.AddListener(this, &OnSceneSetChange);
 
@@ -134,6 +147,11 @@ CConsoleWin::~CConsoleWin() {
   m_scenes.RemoveListener(this, &OnSceneSetChange);
   m_state.RemoveListener(this, &OnStateRecordChange);
   m_notifier.Cancel();
+}
+
+SLastUsedValues& CConsoleWin::LastUsed() noexcept {
+  static SLastUsedValues last;
+  return last;
 }
 
 bool CConsoleWin::Make(const SModuleMakeArgs& args, SModuleParts& parts) {
@@ -184,6 +202,7 @@ void CConsoleWin::SetModuleName(std::string_view display_name, std::string_view 
                                 uint32_t suffix) {
   CModuleWin::SetModuleName(display_name, key_name, name, suffix);
   m_suite.SetTitlePrefix(ComposedTitle().View());
+  m_scene_frame.List().SetCueTarget(key_name, static_cast<int32_t>(suffix));
 }
 
 void CConsoleWin::StateChanged(LPaneState state) {
@@ -195,7 +214,7 @@ void CConsoleWin::StateChanged(LPaneState state) {
 void CConsoleWin::RunOp(std::string_view text) {
   const LRec* root = m_state.Root();
   if (!root || root->GetU8(kCslSceneDisplay) != 1) return;
-  int32_t found = m_scene_flags.number_mode ? m_scenes.FindByNumber(text) : -1;
+  int32_t found = m_scene_frame.Flags().numbers ? m_scenes.FindByNumber(text) : -1;
   for (uint32_t n = 0; found < 0 && n < m_scenes.Count(); ++n) {
     if (m_scenes.Scene(n)->GetString(kScnName).View() == text) found = static_cast<int32_t>(n);
   }
@@ -219,24 +238,27 @@ void CConsoleWin::LoadSceneIntoBank(uint32_t bank, bool back_time, const CDmxFra
     m_output.StartCrossfade(bank, frame);
   }
   ShowPositions();
+  m_cross_frame.RefreshDisplay();
   LRecRef(m_state.Root()).SetU8(nullptr, kCslSceneFading, 1);
 }
 
 void CConsoleWin::ApplyFadeTimes() {
   const LRec* root = m_state.Root();
-  if (m_scene_flags.simple) {
+  const SConsoleFadeTimes times = FadeTimes();
+  const SSceneViewFlags& flags = m_scene_frame.Flags();
+  if (flags.single_fade) {
     m_fader.SetUpDelay(0.0f);
     m_fader.SetDownDelay(0.0f);
-    m_fader.SetUpFade(m_times.up_fade);
-    m_fader.SetDownFade(m_times.up_fade);
+    m_fader.SetUpFade(times.up_fade);
+    m_fader.SetDownFade(times.up_fade);
   } else {
-    m_fader.SetUpDelay(m_times.up_delay);
-    m_fader.SetUpFade(m_times.up_fade);
-    m_fader.SetDownDelay(m_times.down_delay);
-    m_fader.SetDownFade(m_times.down_fade);
+    m_fader.SetUpDelay(times.up_delay);
+    m_fader.SetUpFade(times.up_fade);
+    m_fader.SetDownDelay(times.down_delay);
+    m_fader.SetDownFade(times.down_fade);
   }
   const bool use_wait = root && root->GetU8(kCslUseWait) == 1;
-  m_fader.SetWaitTime(m_scene_flags.link && use_wait ? m_times.wait : 0.0f);
+  m_fader.SetWaitTime(flags.wait_and_link && use_wait ? times.wait : 0.0f);
   const uint8_t separate = root ? root->GetU8(kCslSeparateFade) : 0;
   const int32_t selected = root ? root->GetI32(kCslSelectedScene) : -1;
   const LRec* scene = separate != 0 && selected >= 0 ? m_scenes.Scene(static_cast<uint32_t>(selected)) : nullptr;
@@ -267,6 +289,7 @@ void CConsoleWin::Go() {
   } else {
     LoadSceneIntoBank(CrossfaderValue() > 127 ? 1 : 0, false, nullptr);
   }
+  m_cross_frame.RefreshDisplay();
 }
 
 void CConsoleWin::SelectScene(int32_t index) {
@@ -276,11 +299,28 @@ void CConsoleWin::SelectScene(int32_t index) {
   const bool single = m_state.Root()->GetU8(kCslSingleView) != 0;
   const uint32_t bank = single ? 0 : (CrossfaderValue() > 127 ? 1 : 0);
   CDmxFrame frame;
-  SceneFrame(m_scenes, static_cast<uint32_t>(index), frame);
+  SceneLevels(m_scenes, static_cast<uint32_t>(index), frame);
   LoadSceneIntoBank(bank, false, &frame);
   for (uint32_t k = 0; k < kConsoleChannels; ++k) m_state.SetGroupLevel(nullptr, bank, k, frame[k + 1]);
   m_xfade_scene = index;
   state.SetI32(nullptr, kCslXfadeScene, index);
+  if (m_scene_frame.List().SelectedRow() != index) m_scene_frame.List().SelectSceneRow(index);
+  if (single) m_list.SetShownGroup(0);
+}
+
+void CConsoleWin::SceneClicked() {
+  const int32_t row = m_scene_frame.List().SelectedRow();
+  LRecRef(m_state.Root()).SetI32(nullptr, kCslSelectedScene, row);
+  if (!m_cross_frame.AutoLoadCheck().IsChecked() || row < 0) return;
+  if (m_cross_frame.SceneTimeCheck().IsChecked()) {
+    const LRec* scene = m_scenes.Scene(static_cast<uint32_t>(row));
+    m_cross_frame.SetTime(CrossFrame::kUpDelay, scene->GetFloat(kScnUpDelay));
+    m_cross_frame.SetTime(CrossFrame::kUpFade, scene->GetFloat(kScnUpFade));
+    m_cross_frame.SetTime(CrossFrame::kDownDelay, scene->GetFloat(kScnDownDelay));
+    m_cross_frame.SetTime(CrossFrame::kDownFade, scene->GetFloat(kScnDownFade));
+    m_cross_frame.SetTime(CrossFrame::kWait, scene->GetFloat(kScnWait));
+  }
+  SelectScene(row);
 }
 
 CLRect CConsoleWin::SizeForColumns(int32_t columns) {
@@ -295,22 +335,15 @@ CLRect CConsoleWin::SizeForColumns(int32_t columns) {
   return rect;
 }
 
-void CConsoleWin::PlaceCrossFrame() {}
-
-void CConsoleWin::OnXfadeSlider(int32_t a, int32_t b) {
-  const auto position = [](int32_t value) {
-    return static_cast<uint32_t>(std::clamp<int32_t>(value, 0, static_cast<int32_t>(CCslOutput::kUnity)));
-  };
-  LHostLock lock(*m_host);
-  // A hand on the slider holds a running fade where it stands (the press
-  // does this before the first move); the move's note then ends it.
-  if (m_fader.IsRunning()) m_fader.Pause();
-  m_output.SetXfadePositions(position(a), position(m_dual_xfade ? b : a), true);
-}
-
-void CConsoleWin::SetDualCrossfader(bool dual) {
-  m_dual_xfade = dual;
-  m_output.SetDualXfade(dual);
+void CConsoleWin::PlaceCrossFrame() {
+  const SSceneColumns columns = m_scene_frame.Columns();
+  // The scene frame's coordinates become the crossfader frame's.
+  const int32_t shift = m_scene_frame.Frame().left - m_cross_frame.Frame().left;
+  std::array<int32_t, CrossFrame::kTimeEdits> positions{};
+  for (uint32_t k = 0; k < CrossFrame::kTimeEdits; ++k) positions[k] = columns.times[k].left + shift;
+  const SSceneViewFlags& flags = m_scene_frame.Flags();
+  const bool use_wait = m_state.Root() && m_state.Root()->GetU8(kCslUseWait) == 1;
+  m_cross_frame.Place(positions, flags.single_fade, use_wait && flags.wait_and_link);
 }
 
 void CConsoleWin::SetMasterType(MasterType type) {
@@ -326,16 +359,28 @@ void CConsoleWin::SetCommandInputShown(bool shown) {
 }
 
 void CConsoleWin::SetRelativeEdit(bool relative) {
-  m_relative_edit = relative;
+  m_list.SetRelative(relative);
   m_relative_button.SetTitle(relative ? kRelativeTitle : kAbsoluteTitle);
 }
 
 void CConsoleWin::SetFadeTimes(const SConsoleFadeTimes& times) {
-  m_times = times;
+  m_cross_frame.SetTime(CrossFrame::kUpDelay, times.up_delay);
+  m_cross_frame.SetTime(CrossFrame::kUpFade, times.up_fade);
+  m_cross_frame.SetTime(CrossFrame::kDownDelay, times.down_delay);
+  m_cross_frame.SetTime(CrossFrame::kDownFade, times.down_fade);
+  m_cross_frame.SetTime(CrossFrame::kWait, times.wait);
   ApplyFadeTimes();
 }
 
-int32_t CConsoleWin::CrossfaderValue() const { return static_cast<int32_t>(m_output.PositionA()); }
+SConsoleFadeTimes CConsoleWin::FadeTimes() const noexcept {
+  const CrossFrame& frame = m_cross_frame;
+  return {frame.Time(CrossFrame::kUpDelay), frame.Time(CrossFrame::kUpFade), frame.Time(CrossFrame::kDownDelay),
+          frame.Time(CrossFrame::kDownFade), frame.Time(CrossFrame::kWait)};
+}
+
+int32_t CConsoleWin::CrossfaderValue() const {
+  return const_cast<CrossFrame&>(m_cross_frame).SliderA().GetIntValue();
+}
 
 uint32_t CConsoleWin::VisibleGroup() const {
   const LRec* root = m_state.Root();
@@ -350,6 +395,18 @@ void CConsoleWin::SetEngineVars(LLayoutScript& engine) {
   engine.SetVar("visCmdIn", m_command_input.IsVisible() ? 1 : 0);
   engine.SetVar("scene", root ? root->GetU8(kCslSceneDisplay) : 0);
   engine.SetVar("cols", m_layout_columns);
+  engine.SetVar("cellw", m_list.CellWidth());
+  engine.SetVar("hdrw", m_header.PrefWidth(0));
+  LScrollBar* bar = m_channel_area.HorizontalBar();
+  const int32_t bar_height = bar ? bar->PrefHeight(0) : 0;
+  engine.SetVar("areah", m_list.CellHeight() + bar_height + 2 * LScrollFrame::kBorderBand);
+}
+
+void CConsoleWin::AfterEngine(LLayoutScript& engine) {
+  CModuleWin::AfterEngine(engine);
+  m_header.SetPositions(m_list.ColumnEdges());
+  m_divider.SetFrame(m_list.Frame());
+  if (m_scene_frame.IsVisible()) PlaceCrossFrame();
 }
 
 bool CConsoleWin::ShowPane(LPane& pane, bool shown) {
@@ -361,8 +418,13 @@ bool CConsoleWin::ShowPane(LPane& pane, bool shown) {
 void CConsoleWin::SetPositions(uint32_t a, uint32_t b) { m_output.SetXfadePositions(a, b, false); }
 
 void CConsoleWin::ShowPositions() {
-  // The crossfader frame's sliders follow positions A and B once it is
-  // part of the window; the visible fader group depends on them.
+  m_cross_frame.SetSliders(static_cast<int32_t>(m_output.PositionA()), static_cast<int32_t>(m_output.PositionB()));
+}
+
+void CConsoleWin::ShowSceneFrames() {
+  const bool shown = m_state.Root() && m_state.Root()->GetU8(kCslSceneDisplay) != 0;
+  const bool changed = ShowPane(m_scene_frame, shown);
+  if (ShowPane(m_cross_frame, shown) || changed) Relayout();
 }
 
 void CConsoleWin::EngineNote() {
@@ -383,14 +445,18 @@ void CConsoleWin::EngineNote() {
              m_state.Root()) {
     LRecRef(m_state.Root()).SetU8(nullptr, kCslSceneFading, 0);
   }
+  m_cross_frame.RefreshDisplay();
 }
 
 void CConsoleWin::OnStateRecordChange(void* context, LRecChange& change) {
   auto* window = static_cast<CConsoleWin*>(context);
   if (change.record != window->m_state.Root() || change.kind != LRecChangeKind::kValue) return;
   if (change.field == kCslSceneDisplay || change.field == kCslSingleView) {
+    window->ShowSceneFrames();
     window->SyncExtraCheck();
     window->Relayout();
+  } else if (change.field == kCslUseWait) {
+    window->PlaceCrossFrame();
   }
 }
 
@@ -454,7 +520,28 @@ LMessage CConsoleWin::Handle(const LMessage& in) {
     return {};
   }
   if (in.Is(LStdCtl_Selected) && in.Origin() == &m_relative_button) {
-    SetRelativeEdit(!m_relative_edit);
+    SetRelativeEdit(!m_list.Relative());
+    return {};
+  }
+  if (in.Is(LStdCtl_Selected) && in.Origin() == &m_cross_frame.GoButton()) {
+    Go();
+    return {};
+  }
+  if (in.Is(CPlomSceneList_Select) && in.Origin() == &m_scene_frame.List()) {
+    SceneClicked();
+    return {};
+  }
+  if (in.Is(CPlomConsoleList_Layout) && in.Origin() == &m_list) {
+    LMessage(LPane_Defer, this, this).Send();
+    return {};
+  }
+  if (in.Is(CPlomConsoleList_Rows) && in.Origin() == &m_list) {
+    m_header.SetRowCount(m_list.Rows());
+    return {};
+  }
+  if (in.Is(CListDivider_Change) && in.Origin() == &m_divider) {
+    m_list.SetFaderHeight(m_divider.CellHeight());
+    m_header.SetPositions(m_list.ColumnEdges());
     return {};
   }
   if (in.Is(LStdCtl_Selected) && in.Origin() == &m_input_button) {

@@ -6,12 +6,16 @@
 // Panes, in the order the layout "CSLWIN" numbers them: 1 the control frame
 // ("CSLCTLFRM": bypass check, input button, the "+"/"=" relative-edit
 // button, the both-groups check), 2 the master frame ("CSLMASTER": master
-// slider 0..256 and its label), 3 the command input (shown while
-// "visCmdIn"), 4 the channel area (a scroll frame that shows the channel
-// list under its header). The layout's variables: "visMaster" (the master
-// frame is shown: master type 1 or 2), "visCmdIn", "scene" (the scene
-// display, state field snmd) and "cols" (the channel columns line 1 sizes
-// the window for; a new window opens for kStartColumns).
+// slider 0..256 and its label), 3 the crossfader frame and 4 the scene
+// frame (both shown with the scene display), 5 the command input (shown
+// while "visCmdIn"), 6 the channel area: a scroll frame with the channel
+// list, its side header and the divider that sets the fader height. The
+// layout's variables: "visMaster" (the master frame is shown: master type 1
+// or 2), "visCmdIn", "scene" (the scene display, state field snmd), "cols"
+// (the channel columns line 1 sizes the window for; a new window opens for
+// kStartColumns), and from the channel list "cellw" (a cell's width),
+// "hdrw" (the side header's) and "areah" (the channel area's height for
+// one row of cells).
 // Texts ('CST#' "CSLWIN"): 0 the title, 1-4 the control frame's and the
 // master's titles, 5-9 the scene menu items' titles, 10 the message for a
 // scene file that cannot be read, 11-21 undo step names (12 take input,
@@ -38,9 +42,14 @@
 #include "console/mix/scene_level_cache.h"
 #include "console/mix/xfade_banks.h"
 #include "console/scenes/scene_set.h"
+#include "console/scenelist/scene_frame.h"
 #include "console/state/console_state.h"
 #include "console/window/console_context.h"
+#include "console/window/console_header_list.h"
+#include "console/window/console_list.h"
+#include "console/window/cross_frame.h"
 #include "engine/drivers/paced_drivers.h"
+#include "engine/modules/last_used.h"
 #include "engine/modules/module_kinds.h"
 #include "engine/modules/module_win.h"
 #include "engine/selsets/sel_set_suite.h"
@@ -49,6 +58,7 @@
 #include "ui/controls/slider.h"
 #include "ui/controls/state_button.h"
 #include "ui/controls/std_check.h"
+#include "ui/dividers/list_divider.h"
 #include "ui/frames/layout_frame.h"
 #include "ui/frames/scroll_frame.h"
 #include "ui/panes/text_pane.h"
@@ -67,13 +77,6 @@ struct SConsoleFadeTimes {
   float wait = 10.0f;
 };
 
-// The scene frame's flags that the window's operations read.
-struct SConsoleSceneFlags {
-  bool number_mode = false;  // scenes are recalled by number text
-  bool simple = false;       // one fade time for both directions, no delays
-  bool link = false;         // a finished scene goes on to its linked one
-};
-
 class CConsoleWin : public CModuleWin, public CModulePlace<CConsoleWin> {
  public:
   static constexpr uint32_t kKind = 2;
@@ -88,6 +91,9 @@ class CConsoleWin : public CModuleWin, public CModulePlace<CConsoleWin> {
 
   // The factory's maker of kind 2: a console driver, then its window.
   static bool Make(const SModuleMakeArgs& args, SModuleParts& parts);
+  // The last fade and wait times typed into any console's crossfader frame,
+  // which new scenes take (unless the scene defaults name others).
+  static SLastUsedValues& LastUsed() noexcept;
   // SavedPlace and the family group pair ("csl": "lastplace") come from
   // CModulePlace.
 
@@ -130,13 +136,6 @@ class CConsoleWin : public CModuleWin, public CModulePlace<CConsoleWin> {
   // columns (a frame not built yet: nothing).
   void PlaceCrossFrame();
 
-  // The crossfader sliders moved by hand (0..256 each; B follows A unless
-  // the dual crossfader is on): a running fade is held, and the positions
-  // change under the engine lock as a manual move, whose note ends the fade.
-  void OnXfadeSlider(int32_t a, int32_t b);
-  void SetDualCrossfader(bool dual);
-  bool IsDualCrossfader() const noexcept { return m_dual_xfade; }
-
   // Settings the commands change (each lays the window out again where
   // the panes change).
   void SetMasterType(MasterType type);
@@ -144,15 +143,15 @@ class CConsoleWin : public CModuleWin, public CModulePlace<CConsoleWin> {
   void SetCommandInputShown(bool shown);
   bool IsCommandInputShown() const noexcept { return m_command_input_shown; }
   void SetRelativeEdit(bool relative);
-  bool IsRelativeEdit() const noexcept { return m_relative_edit; }
+  bool IsRelativeEdit() const noexcept { return m_list.Relative(); }
+  // The crossfader frame's time edits, as if typed (the engine takes them).
   void SetFadeTimes(const SConsoleFadeTimes& times);
-  const SConsoleFadeTimes& FadeTimes() const noexcept { return m_times; }
-  SConsoleSceneFlags& SceneFlags() noexcept { return m_scene_flags; }
+  SConsoleFadeTimes FadeTimes() const noexcept;
   // The manual fade time of a back-time load, seconds.
   float BackTime() const noexcept { return m_back_time; }
   void SetBackTime(float seconds) noexcept { m_back_time = seconds; }
-  // The crossfader's stand 0..256 (256: bank 0 in full), which picks the
-  // target of go and the visible fader group.
+  // The crossfader slider's stand 0..256 (256: bank 0 in full), which picks
+  // the target of go and the visible fader group.
   int32_t CrossfaderValue() const;
   // The fader group the channel list shows and Create records: 1 when
   // single view is off and the crossfader stands below 128, else 0.
@@ -177,6 +176,11 @@ class CConsoleWin : public CModuleWin, public CModulePlace<CConsoleWin> {
   CSlider& MasterSlider() noexcept { return m_master_slider; }
   CAsciiEditText& CommandInput() noexcept { return m_command_input; }
   LScrollFrame& ChannelArea() noexcept { return m_channel_area; }
+  CPlomConsoleList& ChannelList() noexcept { return m_list; }
+  CConsoleHeaderList& ListHeader() noexcept { return m_header; }
+  CListDivider& Divider() noexcept { return m_divider; }
+  CrossFrame& CrossfaderFrame() noexcept { return m_cross_frame; }
+  CSceneFrame& SceneFrame() noexcept { return m_scene_frame; }
 
   LMessage Handle(const LMessage& in) override;
   // Activation shows the selection-set window again when the user wants
@@ -185,6 +189,9 @@ class CConsoleWin : public CModuleWin, public CModulePlace<CConsoleWin> {
 
  protected:
   void SetEngineVars(LLayoutScript& engine) override;
+  // Places the side header's titles at the list's parts and lays the
+  // divider over the list.
+  void AfterEngine(LLayoutScript& engine) override;
 
  private:
   static void OnStateRecordChange(void* context, LRecChange& change);
@@ -206,9 +213,14 @@ class CConsoleWin : public CModuleWin, public CModulePlace<CConsoleWin> {
   // Records the visible fader group as a new scene after the selected one
   // (at the end without one), one undo step; it becomes the selected scene.
   void RecordScene();
-  // Positions A and B and the master slider from the output computation.
+  // The crossfader sliders follow positions A and B.
   void ShowPositions();
   void SetPositions(uint32_t a, uint32_t b);
+  // The scene frame and the crossfader frame follow the scene display.
+  void ShowSceneFrames();
+  // A click on a scene row takes it into the crossfader when auto-load is
+  // on (the scene-time check also takes its times into the edits).
+  void SceneClicked();
 
   LAsyncHost* const m_host;
   LAsyncEvent m_notifier;
@@ -225,14 +237,10 @@ class CConsoleWin : public CModuleWin, public CModulePlace<CConsoleWin> {
   CConsoleContext m_context;
   // Controller state the panes do not hold.
   MasterType m_master_type = MasterType::kNone;
-  SConsoleFadeTimes m_times;
-  SConsoleSceneFlags m_scene_flags;
   float m_back_time = 3.0f;
   int32_t m_xfade_scene = -1;
   bool m_command_input_shown = false;
-  bool m_relative_edit = false;
   bool m_input_watch = false;
-  bool m_dual_xfade = false;
   // Panes, in layout order.
   CLayoutFrame m_control_frame;
   LStdCheck m_bypass;
@@ -242,7 +250,12 @@ class CConsoleWin : public CModuleWin, public CModulePlace<CConsoleWin> {
   CLayoutFrame m_master_frame;
   CSlider m_master_slider;
   LTextPane m_master_label;
+  CrossFrame m_cross_frame;
+  CSceneFrame m_scene_frame;
   CAsciiEditText m_command_input;
   LScrollFrame m_channel_area;
+  CConsoleHeaderList m_header;  // in the channel area, like the list and the divider
+  CPlomConsoleList m_list;
+  CListDivider m_divider;
   int32_t m_layout_columns = 1;  // "cols" outside SizeForColumns
 };

@@ -33,6 +33,7 @@ class ConsoleWin : public window_support::WindowTest {
     RegisterSceneSchemas();
     RegisterConsoleStateSchemas();
     CConsoleWin::SavedPlace() = {};
+    CConsoleWin::LastUsed() = {};
     window = std::make_unique<CConsoleWin>(&manager, nullptr, &host, &driver);
   }
   void TearDown() override {
@@ -171,27 +172,29 @@ TEST_F(ConsoleWin, GoFadesTowardsTheOtherBankPausesAndResumes) {
 }
 
 TEST_F(ConsoleWin, MovingTheCrossfaderByHandDuringAFadeTakesManualControl) {
+  State().SetU8(nullptr, kCslSceneDisplay, 1);  // the crossfader shows with the scenes
+  window->SelectWindow();
   window->State().SetGroupLevel(nullptr, 1, 0, 200);
   window->Go();
   Run(500);
   ASSERT_TRUE(window->Fader().IsRunning());
-  window->OnXfadeSlider(128, 0);
+  auto& slider = control_support::Headless(window->CrossfaderFrame().SliderA());
+  ASSERT_TRUE(slider.Press());
+  EXPECT_TRUE(window->Fader().IsPaused()) << "a hand on the slider holds the fade";
+  slider.Drag(128);
+  slider.Release();
+  EXPECT_TRUE(window->Fader().IsIdle()) << "moving the slider ends the fade";
   EXPECT_EQ(window->Output().PositionA(), 128u);
   EXPECT_EQ(window->Output().PositionB(), 128u) << "B follows A without the dual crossfader";
-  EXPECT_TRUE(window->Fader().IsPaused()) << "a hand on the slider holds the fade";
   Run(kTurn);
-  EXPECT_TRUE(window->Fader().IsIdle()) << "the note of a hand move stops the fade";
+  EXPECT_EQ(window->CrossfaderValue(), 128);
   Run(1000);
   EXPECT_EQ(Slot1(), 100) << "half of bank 1's 200";
-  window->SetDualCrossfader(true);
-  window->OnXfadeSlider(-5, 300);
-  EXPECT_EQ(window->Output().PositionA(), 0u);
-  EXPECT_EQ(window->Output().PositionB(), 256u);
 }
 
 TEST_F(ConsoleWin, SimpleTimesFadeBothWaysWithTheUpFadeAndNoDelay) {
   window->SetFadeTimes({1.0f, 0.5f, 3.0f, 4.0f, 10.0f});
-  window->SceneFlags().simple = true;
+  window->SceneFrame().SetSingleFade(true);
   window->State().SetGroupLevel(nullptr, 0, 0, 255);
   Run(kTurn);
   ASSERT_EQ(Slot1(), 255);
@@ -216,7 +219,7 @@ TEST_F(ConsoleWin, RecallByNameOrNumberSelectsTheSceneAndFadesToIt) {
   Run(2600);
   EXPECT_EQ(Slot1(), 100);
 
-  window->SceneFlags().number_mode = true;
+  window->SceneFrame().SetNumbersShown(true);
   window->RunOp("2.5");
   EXPECT_EQ(window->State().Root()->GetI32(kCslSelectedScene), 1);
   window->RunOp("Nowhere");
@@ -245,6 +248,7 @@ TEST_F(ConsoleWin, StoringLevelsTakesTheVisibleGroupAsOneUndoStep) {
   EXPECT_FALSE(window->UndoQueue().Replay(false)) << "one step";
 
   window->Output().SetXfadePositions(0, 0, false);  // bank 1 in full: group 1 is visible
+  Run(kTurn);                                        // the crossfader slider follows
   window->StoreLevelsToScene(0);
   scene.GetLevels(levels, kSceneTurnSize);
   EXPECT_EQ(levels[1], 99);
@@ -255,10 +259,11 @@ TEST_F(ConsoleWin, RecordingMakesASceneOfTheVisibleGroupAfterTheSelectedOne) {
   State().SetU8(nullptr, kCslSceneDisplay, 1);
   AddScene("First", "1", 1);
   AddScene("Last", "2", 2);
-  State().SetI32(nullptr, kCslSelectedScene, 0);
+  window->SceneFrame().List().SelectSceneRow(0);
   window->State().SetGroupLevel(nullptr, 0, 0, 77);
   window->State().SetGroupLevel(nullptr, 1, 0, 99);
-  window->SetFadeTimes({0.5f, 4.0f, 0.0f, 2.0f, 10.0f});
+  CConsoleWin::LastUsed().up_delay = 0.5;  // as the crossfader frame's edits leave them
+  CConsoleWin::LastUsed().up_fade = 4.0;
   ASSERT_TRUE(Choose("CAppCmd_Create"));
   ASSERT_EQ(window->Scenes().Count(), 3u);
   EXPECT_EQ(window->State().Root()->GetI32(kCslSelectedScene), 1);

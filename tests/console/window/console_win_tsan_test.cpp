@@ -12,6 +12,7 @@
 
 #include "console/window/console_win.h"
 #include "foundation/threads/run_loop_thread.h"
+#include "tests/support/control_support.h"
 #include "tests/support/engine_support.h"
 #include "tests/support/layout_support.h"
 #include "tests/support/module_support.h"
@@ -38,15 +39,26 @@ TEST_F(ConsoleWinThreads, DraggingTheCrossfaderWhileTheWorkerTurns) {
       ASSERT_TRUE(driver.GetOutPort()->Connect(&sink.port));
     }
     auto window = std::make_unique<CConsoleWin>(&manager, nullptr, &worker, &driver);
-    window->SetDualCrossfader(true);
+    LRecRef(window->State().Root()).SetU8(nullptr, kCslSceneDisplay, 1);  // the crossfader shows
+    window->SelectWindow();
+    window->CrossfaderFrame().SetDualCrossfader(true);
     window->SetFadeTimes({0.0f, 0.2f, 0.0f, 0.1f, 0.0f});
+    auto& slider = control_support::Headless(window->CrossfaderFrame().SliderA());
+    auto& sub = control_support::Headless(window->CrossfaderFrame().SliderB());
     for (uint32_t round = 0;; ++round) {
       {
         LHostLock lock(worker);
         if (sink.frames >= kTurns) break;
       }
       const int32_t position = static_cast<int32_t>(round % 257);
-      window->OnXfadeSlider(position, 256 - position);
+      if (round % 50 < 30 && slider.Press()) {
+        slider.Drag(position);
+        slider.Release();
+      }
+      if (round % 7 == 0 && sub.Press()) {
+        sub.Drag(256 - position);
+        sub.Release();
+      }
       window->State().SetGroupLevel(nullptr, round % 2, round % 512, static_cast<uint8_t>(round));
       if (round % 50 == 0) window->Go();
       if (round % 50 == 20) window->Go();
