@@ -112,7 +112,7 @@ TEST_F(ApplicationConsole, AddModuleOffersTheConsoleAndItsLevelsReachTheMonitorO
     // Under the worker's lock no turn runs: the first frame after it is
     // the first the change can reach.
     LHostLock lock(worker);
-    console->State().SetGroupLevel(console, 0, 0, 255);
+    console->ChannelList().SetLevel(0, 0, 255);  // channel 1's fader, as a move of it sets it
     before = log.levels.size();
     EXPECT_EQ(log.levels.back(), 0);
   }

@@ -146,6 +146,25 @@ TEST_F(ConsoleWin, ADriverThatOutlivesItsWindowPassesItsInput) {
   EXPECT_EQ(Slot1(), 33);
 }
 
+TEST_F(ConsoleWin, AFaderDragFollowsOnTheWireTurnByTurnAndUndoesInOneStep) {
+  window->SelectWindow();
+  const CCellListPane::CellRef cell(window->ChannelList(), window->ChannelList().PositionOf(0), false);
+  CToggleSlider& fader = static_cast<CConsoleCell*>(cell.Frame())->Fader(0).Slider();
+  auto& slider = control_support::Headless(fader);
+  ASSERT_TRUE(slider.Press());
+  for (int32_t move = 1; move <= 20; ++move) {
+    const int32_t value = move * 255 / 20;
+    slider.Drag(value);
+    Run(kTurn);
+    EXPECT_EQ(Slot1(), value) << "move " << move;
+  }
+  slider.Release();
+  ASSERT_TRUE(window->UndoQueue().Replay(false));
+  Run(kTurn);
+  EXPECT_EQ(Slot1(), 0);
+  EXPECT_FALSE(window->UndoQueue().Replay(false)) << "the drag was one step";
+}
+
 TEST_F(ConsoleWin, GoFadesTowardsTheOtherBankPausesAndResumes) {
   window->State().SetGroupLevel(nullptr, 1, 0, 200);
   window->Go();  // the crossfader stands at bank 0: the fade goes to bank 1
