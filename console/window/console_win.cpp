@@ -103,7 +103,8 @@ CConsoleWin::CConsoleWin(LHandler* manager, LPane* window_parent, LAsyncHost* ho
       m_channel_area(this, this, LScrollFrame::kHorizontalBar, true),
       m_header(&m_channel_area, &m_context),
       m_list(&m_channel_area, &m_context),
-      m_divider(&m_channel_area, m_list) {
+      m_divider(&m_channel_area, m_list),
+      m_meter_timer(this) {
   m_texts.Open(LResKey(kTextsName), nullptr, kResTypeStrings);
   SetTitle(m_texts.GetString(0).View());
   m_bypass.SetTitle(m_texts.GetString(kBypassTitle).View());
@@ -132,7 +133,8 @@ CConsoleWin::CConsoleWin(LHandler* manager, LPane* window_parent, LAsyncHost* ho
   PlaceWindow({kDefaultPlace.left, kDefaultPlace.top, kDefaultPlace.left + static_cast<int32_t>(size.Width()),
                kDefaultPlace.top + static_cast<int32_t>(size.Height())});
   Relayout();
-  if (m_driver) m_driver->SetCallback(&m_output, &CCslOutput::Compute);
+  if (m_driver) m_driver->SetCallback(this, &Compute);
+  FollowMeterView();
   if (CWindowMenuBar* bar = Window() ? Window()->MenuBar() : nullptr) {
     for (LMenu* menu : bar->OwnMenus()) {
       if (LMenu* colors = FindMenuNamed(menu, kColorMenuName)) SetMarkColorMenuIcons(*colors);
@@ -143,6 +145,7 @@ CConsoleWin::CConsoleWin(LHandler* manager, LPane* window_parent, LAsyncHost* ho
 CConsoleWin::~CConsoleWin() {
   // The engine must not call into the window once it starts going.
   if (m_driver) m_driver->SetCallback(nullptr, nullptr);
+  m_meter_timer.Stop();
   m_fader.Stop();
   m_scenes.RemoveListener(this, &OnSceneSetChange);
   m_state.RemoveListener(this, &OnStateRecordChange);
@@ -159,6 +162,32 @@ bool CConsoleWin::Make(const SModuleMakeArgs& args, SModuleParts& parts) {
   parts.window = std::make_unique<CConsoleWin>(&args.manager, args.window_parent, args.host, driver.get());
   parts.driver = std::move(driver);
   return true;
+}
+
+void CConsoleWin::Compute(void* context, CDmxFrame& frame) {
+  auto* window = static_cast<CConsoleWin*>(context);
+  window->m_output.ComputeOutput(frame);
+  const uint32_t sent = frame.Length() > 1 ? std::min(frame.Length() - 1, kConsoleChannels) : 0;
+  for (uint32_t k = 0; k < sent; ++k) window->m_sent_levels[k] = frame[k + 1];
+}
+
+void CConsoleWin::MeterTick() {
+  std::array<uint8_t, kConsoleChannels> levels;
+  {
+    LHostLock lock(*m_host);
+    levels = m_sent_levels;
+  }
+  m_list.UpdateMeters(levels);
+  m_meter_timer.Start(kMeterPeriodMs);
+}
+
+void CConsoleWin::FollowMeterView() {
+  const bool shown = m_state.Root() && m_state.Root()->GetU8(kCslShowMeters) != 0;
+  if (!shown) {
+    m_meter_timer.Stop();
+  } else if (m_meter_timer.IsStopped()) {
+    m_meter_timer.Start(kMeterPeriodMs);
+  }
 }
 
 LRec* CConsoleWin::SelectionSetRecord() {
@@ -457,6 +486,8 @@ void CConsoleWin::OnStateRecordChange(void* context, LRecChange& change) {
     window->Relayout();
   } else if (change.field == kCslUseWait) {
     window->PlaceCrossFrame();
+  } else if (change.field == kCslShowMeters) {
+    window->FollowMeterView();
   }
 }
 
@@ -493,6 +524,10 @@ LMessage CConsoleWin::Handle(const LMessage& in) {
   if (m_undo.Handle(in)) return {};
   if (in.Is(CPlomSelSetSuit_Select) && in.Origin() == &m_suite) return {};
   if (const LMessage answer = m_suite.Handle(in); answer.Is(CPlomSelSetSuit_Handled)) return {};
+  if (in.Is(LTimer_Expire) && in.Origin() == &m_meter_timer) {
+    MeterTick();
+    return {};
+  }
   if (in.Is(LAsyncEvent_Note) && in.Origin() == &m_notifier) {
     EngineNote();
     return {};

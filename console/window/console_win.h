@@ -21,6 +21,8 @@
 // scene file that cannot be read, 11-21 undo step names (12 take input,
 // 13 channel edit, 15 all levels to zero, 16 numbering, 17 sort by number,
 // 19 record scene, 20 store levels into a scene).
+// Meters: while they are shown, a 44-per-second tick hands the channel list
+// the levels of the last frame the driver sent.
 // Engine: the driver hands the output computation every turn's frame; the
 // output computation posts the engine notifier, whose note consumes the
 // change flags: the crossfader positions and the master follow, an
@@ -34,6 +36,7 @@
 // model classes or here.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string_view>
 
@@ -54,6 +57,7 @@
 #include "engine/modules/module_win.h"
 #include "engine/selsets/sel_set_suite.h"
 #include "foundation/res/str_list_res.h"
+#include "foundation/runtime/timer.h"
 #include "foundation/threads/async_event.h"
 #include "ui/controls/slider.h"
 #include "ui/controls/state_button.h"
@@ -82,6 +86,7 @@ class CConsoleWin : public CModuleWin, public CModulePlace<CConsoleWin> {
   static constexpr uint32_t kKind = 2;
   static constexpr int32_t kStartColumns = 12;
   static constexpr uint32_t kUndoBytes = 1048576;
+  static constexpr uint32_t kMeterPeriodMs = 23;  // meters follow the output at the driver's turn rate
   // Where a new Console opens while the kind has no saved place: below the
   // Flow chart's first row, left, so that the Monitor beside it stays seen.
   static constexpr CLRect kDefaultPlace{20, 260, 20 + 640, 260 + 420};
@@ -194,6 +199,12 @@ class CConsoleWin : public CModuleWin, public CModulePlace<CConsoleWin> {
   void AfterEngine(LLayoutScript& engine) override;
 
  private:
+  // The driver's output callback (worker, engine lock held): the output
+  // computation, then the levels sent are kept for the meters.
+  static void Compute(void* context, CDmxFrame& frame);
+  // The meters take the levels last sent; only changed cells redraw.
+  void MeterTick();
+  void FollowMeterView();
   static void OnStateRecordChange(void* context, LRecChange& change);
   static void OnSceneSetChange(void* context, LRecChange& change);
   // The channel names and colours of the scene set, for the selection sets.
@@ -239,6 +250,7 @@ class CConsoleWin : public CModuleWin, public CModulePlace<CConsoleWin> {
   MasterType m_master_type = MasterType::kNone;
   float m_back_time = 3.0f;
   int32_t m_xfade_scene = -1;
+  std::array<uint8_t, kConsoleChannels> m_sent_levels{};  // under the engine lock
   bool m_command_input_shown = false;
   bool m_input_watch = false;
   // Panes, in layout order.
@@ -257,5 +269,6 @@ class CConsoleWin : public CModuleWin, public CModulePlace<CConsoleWin> {
   CConsoleHeaderList m_header;  // in the channel area, like the list and the divider
   CPlomConsoleList m_list;
   CListDivider m_divider;
+  LTimer m_meter_timer;
   int32_t m_layout_columns = 1;  // "cols" outside SizeForColumns
 };

@@ -165,6 +165,25 @@ TEST_F(ConsoleWin, AFaderDragFollowsOnTheWireTurnByTurnAndUndoesInOneStep) {
   EXPECT_FALSE(window->UndoQueue().Replay(false)) << "the drag was one step";
 }
 
+TEST_F(ConsoleWin, MetersFollowTheLevelsSentAndRedrawOnlyTheCellThatChanged) {
+  State().SetU8(nullptr, kCslShowMeters, 1);
+  window->SelectWindow();
+  Run(kTurn);
+  window_support::Headless(*window).InvalRect({0, 0, 4000, 4000});
+  window_support::Headless(*window).UpdateNow();
+  const uint64_t before = window->ChannelList().CellsDrawn();
+  {
+    LHostLock lock(host);
+    chain.source.Send({0, 0, 0, 0, 77});  // channel 5's input, mixed into the output
+  }
+  Run(kTurn);
+  window_support::Headless(*window).UpdateNow();
+  EXPECT_EQ(window->ChannelList().CellsDrawn() - before, 1u);
+  Run(5 * kTurn);  // nothing changes: nothing redraws
+  window_support::Headless(*window).UpdateNow();
+  EXPECT_EQ(window->ChannelList().CellsDrawn() - before, 1u);
+}
+
 TEST_F(ConsoleWin, GoFadesTowardsTheOtherBankPausesAndResumes) {
   window->State().SetGroupLevel(nullptr, 1, 0, 200);
   window->Go();  // the crossfader stands at bank 0: the fade goes to bank 1
