@@ -1,10 +1,12 @@
 // The Console window's menu commands: the view switches, the mode of all
-// channels, the master type and the scene display. Each state change goes
+// channels, the master type, the scene display, recording a scene and the
+// channel edit dialog. Each state change goes
 // through the state record's undoable setters, so the window's Undo takes it
 // back; the window follows the record through its listener.
 // Main thread only.
 #include <array>
 #include <string_view>
+#include <vector>
 
 #include "console/window/console_win.h"
 #include "ui/menus/menu.h"
@@ -52,6 +54,7 @@ constexpr std::array<SMasterCommand, 3> kMasterCommands{{
 
 constexpr char kSceneModeCommand[] = "CCslCmd_ScnMode";
 constexpr char kRecordCommand[] = "CAppCmd_Create";
+constexpr char kEditCommand[] = "CCslCmd_Edit";
 constexpr uint32_t kRecordTitle = 5;
 // Submenu titles: enabled so that their menus open, with no action.
 constexpr std::array<std::string_view, 5> kSubmenuCommands{"CCslCmd_View", "CCslCmd_ChMode", "CCslCmd_Slider",
@@ -63,6 +66,7 @@ void CConsoleWin::ReadyMenus(LMenuBar& bar) {
   const LRec* root = m_state.Root();
   if (!root) return;
   for (std::string_view command : kSubmenuCommands) bar.EnableCommand(command);
+  if (!m_list.SelectedChannels().empty()) bar.EnableCommand(kEditCommand);
   for (const SViewCommand& view : kViewCommands) {
     bar.EnableCommand(view.command);
     if (root->GetU8(view.field) != 0) bar.CheckCommand(view.command);
@@ -99,6 +103,7 @@ bool CConsoleWin::DoCommand(const LMenuItem& item) {
     if (item.HasCommand(master.command)) return SetMasterType(master.type), true;
   }
   if (item.HasCommand(kSceneModeCommand)) return ToggleSceneDisplay(), true;
+  if (item.HasCommand(kEditCommand)) return EditChannels(), true;
   if (item.HasCommand(kRecordCommand) && m_state.Root()->GetU8(kCslSceneDisplay) != 0) return RecordScene(), true;
   return false;
 }
@@ -128,4 +133,10 @@ void CConsoleWin::ToggleSceneDisplay() {
 void CConsoleWin::RecordScene() {
   const int32_t made = m_scene_frame.CreateScene(VisibleGroup());
   if (made >= 0) LRecRef(m_state.Root()).SetI32(nullptr, kCslSelectedScene, made);
+}
+
+void CConsoleWin::EditChannels() {
+  const std::vector<uint32_t> channels = m_list.SelectedChannels();
+  if (channels.empty()) return;
+  RunChannelEditDialog(this, this, this, m_context, VisibleGroup(), channels, m_last_edit);
 }

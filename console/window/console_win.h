@@ -45,6 +45,7 @@
 #include "console/mix/scene_level_cache.h"
 #include "console/mix/xfade_banks.h"
 #include "console/scenes/scene_set.h"
+#include "console/dialogs/channel_edit_dlg.h"
 #include "console/scenelist/scene_frame.h"
 #include "console/state/console_state.h"
 #include "console/window/console_context.h"
@@ -224,6 +225,10 @@ class CConsoleWin : public CModuleWin, public CModulePlace<CConsoleWin> {
   // Records the visible fader group as a new scene after the selected one
   // (at the end without one), one undo step; it becomes the selected scene.
   void RecordScene();
+  // The channel edit dialog over the selected channels of the visible
+  // group, opened with the last edit; every application of one opening is
+  // one undo step.
+  void EditChannels();
   // The crossfader sliders follow positions A and B.
   void ShowPositions();
   void SetPositions(uint32_t a, uint32_t b);
@@ -250,6 +255,7 @@ class CConsoleWin : public CModuleWin, public CModulePlace<CConsoleWin> {
   MasterType m_master_type = MasterType::kNone;
   float m_back_time = 3.0f;
   int32_t m_xfade_scene = -1;
+  SChannelEdit m_last_edit;  // what the channel edit dialog opens with next
   std::array<uint8_t, kConsoleChannels> m_sent_levels{};  // under the engine lock
   bool m_command_input_shown = false;
   bool m_input_watch = false;

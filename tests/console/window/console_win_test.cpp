@@ -16,6 +16,7 @@
 #include "tests/support/engine_support.h"
 #include "tests/support/layout_support.h"
 #include "tests/support/manual_host.h"
+#include "tests/support/modal_support.h"
 #include "tests/support/module_support.h"
 #include "tests/support/window_support.h"
 #include "ui/menus/menu.h"
@@ -463,6 +464,69 @@ TEST_F(ConsoleWin, TheFactoryMakesTheDriverBeforeTheWindowAndWiresTheOutput) {
   ASSERT_NE(made, nullptr);
   EXPECT_EQ(made->Driver(), parts.driver.get());
   parts.window.reset();
+}
+
+// A Console whose manager plays the user in its modal dialogs.
+class ConsoleWinDialogs : public window_support::WindowTest {
+ protected:
+  void SetUp() override {
+    layout_support::UseAppResources();
+    RegisterSceneSchemas();
+    RegisterConsoleStateSchemas();
+    window = std::make_unique<CConsoleWin>(&root, nullptr, &host, nullptr);
+  }
+  void TearDown() override {
+    window.reset();
+    window_support::WindowTest::TearDown();
+  }
+
+  modal_support::ModalRoot<CChannelEditDlg> root;
+  engine_test::ManualHost host;
+  std::unique_ptr<CConsoleWin> window;
+};
+
+TEST_F(ConsoleWinDialogs, EditChannelsAppliesToTheSelectedChannelsAsOneUndoStepAndKeepsTheEdit) {
+  CCslState& state = window->State();
+  for (uint32_t c = 0; c < 4; ++c) state.SetGroupLevel(nullptr, 0, c, static_cast<uint8_t>(c + 1));
+  for (uint32_t c : {0u, 1u, 2u}) window->ChannelList().AddChannelToSelection(c);
+  root.on_step = [](CChannelEditDlg& dialog, int step) {
+    if (step == 1) {
+      dialog.ModeButton(SChannelEdit::kRotateToFirst).SendSelected();
+      modal_support::ModalRoot<CChannelEditDlg>::Ok(dialog);
+    } else {
+      modal_support::ModalRoot<CChannelEditDlg>::Cancel(dialog);
+    }
+  };
+  CWindowMenuBar* bar = window->Window()->MenuBar();
+  bar->ResetStates();
+  LMessage(LMenuBar_Ready, bar, window.get()).Send();
+  LMenuItem* edit = nullptr;
+  for (LMenu* menu : bar->OwnMenus()) {
+    for (uint32_t k = 0; k < menu->Items().Count(); ++k) {
+      if (menu->ItemAt(k)->HasCommand("CCslCmd_Edit")) edit = menu->ItemAt(k);
+    }
+  }
+  ASSERT_NE(edit, nullptr);
+  ASSERT_TRUE(edit->IsEnabled()) << "channels are selected";
+  LMessage(LMenuItem_Selected, edit, window.get()).Send();
+  const auto levels = [&] {
+    std::vector<uint8_t> out;
+    for (uint32_t c = 0; c < 4; ++c) out.push_back(state.GetGroupLevel(0, c));
+    return out;
+  };
+  EXPECT_EQ(levels(), (std::vector<uint8_t>{2, 3, 1, 4}));
+  ASSERT_TRUE(window->UndoQueue().Replay(false));
+  EXPECT_EQ(levels(), (std::vector<uint8_t>{1, 2, 3, 4}));
+
+  // The next opening starts with the mode last applied.
+  root.steps = 0;
+  SChannelEdit shown;
+  root.on_step = [&shown](CChannelEditDlg& dialog, int) {
+    shown = dialog.Edit();
+    modal_support::ModalRoot<CChannelEditDlg>::Cancel(dialog);
+  };
+  LMessage(LMenuItem_Selected, edit, window.get()).Send();
+  EXPECT_EQ(shown.mode, SChannelEdit::kRotateToFirst);
 }
 
 }  // namespace
