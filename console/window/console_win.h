@@ -25,13 +25,20 @@
 // the levels of the last frame the driver sent.
 // Engine: the driver hands the output computation every turn's frame; the
 // output computation posts the engine notifier, whose note consumes the
-// change flags: the crossfader positions and the master follow, an
-// automatic trigger runs go, and a finished fade ends the scene fade.
+// change flags: the crossfader sliders follow the positions, a move by hand
+// or by the input ends a timed fade, an automatic trigger runs go, a
+// finished fade ends the scene fade, and the crossfader frame shows the
+// engine (countdown, go lit or blinking, direction).
+// Scenes: a click on a scene row makes it the selected scene and, with
+// auto-load, takes it into the crossfader (with scene times, its times
+// into the edits); the crossfader frame's time edits stand under the scene
+// list's time columns.
 // A fresh console: sliders and values shown, no percent, fader height 0,
 // every channel with its own mode (255), master 256, crossfader positions
 // 256, the command input and the master frame hidden, absolute edits ("="),
 // fade times 0 s delays, 2.5 s fades and a 10 s wait.
-// Threads: main thread only; every change the worker reads (banks,
+// Threads: main thread only, except Compute (the driver's callback, on the
+// worker under the engine lock); every change the worker reads (banks,
 // positions, master, the cache) takes the engine host's lock, inside the
 // model classes or here.
 #pragma once
@@ -40,13 +47,13 @@
 #include <cstdint>
 #include <string_view>
 
+#include "console/dialogs/channel_edit_dlg.h"
 #include "console/mix/console_output.h"
 #include "console/mix/cross_fader.h"
 #include "console/mix/scene_level_cache.h"
 #include "console/mix/xfade_banks.h"
-#include "console/scenes/scene_set.h"
-#include "console/dialogs/channel_edit_dlg.h"
 #include "console/scenelist/scene_frame.h"
+#include "console/scenes/scene_set.h"
 #include "console/state/console_state.h"
 #include "console/window/console_context.h"
 #include "console/window/console_header_list.h"

@@ -1,8 +1,8 @@
 // test-labels: tsan
 // The Console window on a real worker: the main thread drags the crossfader
 // slider back and forth, edits faders and starts and pauses fades while the
-// console's driver turns on the worker and the engine notifier's notes come
-// back to the main thread. Every main-thread write the worker reads takes the
+// console's driver turns on the worker, the engine notifier's notes come
+// back to the main thread and the meters take the levels sent. Every main-thread write the worker reads takes the
 // engine lock, so ThreadSanitizer must find no race. Real time, but nothing
 // here asserts on it.
 #include <gtest/gtest.h>
@@ -40,6 +40,7 @@ TEST_F(ConsoleWinThreads, DraggingTheCrossfaderWhileTheWorkerTurns) {
     }
     auto window = std::make_unique<CConsoleWin>(&manager, nullptr, &worker, &driver);
     LRecRef(window->State().Root()).SetU8(nullptr, kCslSceneDisplay, 1);  // the crossfader shows
+    LRecRef(window->State().Root()).SetU8(nullptr, kCslShowMeters, 1);    // the meters read what is sent
     window->SelectWindow();
     window->CrossfaderFrame().SetDualCrossfader(true);
     window->SetFadeTimes({0.0f, 0.2f, 0.0f, 0.1f, 0.0f});
