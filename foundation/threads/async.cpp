@@ -77,11 +77,6 @@ namespace {
 int32_t TicksFrom(uint32_t now, uint32_t due) { return static_cast<int32_t>(due - now); }
 }  // namespace
 
-bool LAsyncHost::TimerEarlier(const LAsyncTimer* a, const LAsyncTimer* b) noexcept {
-  const int32_t apart = TicksFrom(b->m_due, a->m_due);
-  return apart != 0 ? apart < 0 : a->m_order < b->m_order;
-}
-
 void LAsyncHost::ScheduleTimer(LAsyncTimer* timer, uint32_t delay_ms) {
   bool at_front;
   {

@@ -173,7 +173,10 @@ class LAsyncHost {
  private:
   void DeliverSignals();
   // Due tick by signed difference, then schedule order.
-  static bool TimerEarlier(const LAsyncTimer* a, const LAsyncTimer* b) noexcept;
+  static bool TimerEarlier(const LAsyncTimer* a, const LAsyncTimer* b) noexcept {
+    const auto apart = static_cast<int32_t>(a->m_due - b->m_due);
+    return apart != 0 ? apart < 0 : a->m_order < b->m_order;
+  }
 
   LMutex m_work;
   LMutex m_queue_mutex;     // guards m_signals only
