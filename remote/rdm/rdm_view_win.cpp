@@ -22,6 +22,7 @@
 #include "ui/files/file_type_list.h"
 #include "ui/menus/menu.h"
 #include "ui/menus/menu_bar.h"
+#include "ui/panes/key_state.h"
 
 namespace {
 
@@ -155,6 +156,21 @@ void CRdmViewList::FitWidth() {
 void CRdmViewList::FrameChanged(const CLRect& old_frame) {
   CCellListPane::FrameChanged(old_frame);
   FitWidth();
+}
+
+LMessage CRdmViewList::Handle(const LMessage& in) {
+  if (in.Is(LKeyboard_Down)) {
+    const auto* const keys = dynamic_cast<const LKeyState*>(in.Origin());
+    const LKeyNavigation step = keys ? keys->Navigation() : LKeyNavigation::kNone;
+    if (step == LKeyNavigation::kDown || step == LKeyNavigation::kUp) {
+      const int32_t first = FirstRow();
+      const int32_t row = step == LKeyNavigation::kDown ? std::min(first + 1, std::max(MaxScrollRow(), first))
+                                                        : std::max(first - 1, 0);
+      if (row != first) ScrollTo(FirstColumn(), row);
+      return LMessage::Empty();
+    }
+  }
+  return CCellListPane::Handle(in);
 }
 
 void CRdmViewList::Refresh() {

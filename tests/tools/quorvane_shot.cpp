@@ -138,6 +138,7 @@
 #include "ui/dialogs/view_prefs.h"
 #include "ui/dialogs/view_prefs_dlg.h"
 #include "tests/support/manual_host.h"
+#include "tests/support/timer_support.h"
 #include "tests/support/offscreen/buttons_scene.h"
 #include "tests/support/offscreen/console_scene.h"
 #include "tests/support/offscreen/console_dialogs_scene.h"
@@ -205,14 +206,7 @@ bool ReadSize(std::string_view text, int32_t& width, int32_t& height) {
 }
 
 // Takes every message the scene's frames send to their owner.
-// Fires every main-thread timer that is due now.
-void RunDueTimers() {
-  const LTimerRun run = LTimerRun::Begin();
-  for (LMessage due = LTimer::NextDue(run, nullptr, nullptr, true); !due.IsEmpty();
-       due = LTimer::NextDue(run, nullptr, nullptr, true)) {
-    due.Send();
-  }
-}
+using timer_support::RunDueTimers;
 
 // A Monitor window fed 30 frames a second of 512 slots (slot 1 at 255,
 // slot 65 at 128; with the detail, slots 1 to 32 ramp up) on an injected

@@ -1,6 +1,7 @@
 // The RDM view: capture on and off, rows per log entry, and the CSV export
 // (its exact first line, fields Python's csv module reads, a failure that
-// reports and leaves no file, the remembered path).
+// reports and leaves no file, the remembered path), Save As offered only
+// while the log has entries, and the list's Up and Down keys.
 #include "remote/rdm/rdm_view_win.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/files/location.h"
@@ -25,6 +27,9 @@
 #include "tests/support/module_support.h"
 #include "tests/support/pref_support.h"
 #include "tests/support/window_support.h"
+#include "ui/menus/menu.h"
+#include "ui/menus/menu_bar.h"
+#include "ui/panes/key_state.h"
 
 namespace {
 
@@ -98,6 +103,54 @@ TEST_F(RdmViewWin, CapturesEveryStartCodeIntoRowsAndPassesFramesOn) {
   Capture(true);
   EXPECT_EQ(window->Log().Count(), 0u);
   EXPECT_EQ(window->List().Rows(), 0);
+}
+
+TEST_F(RdmViewWin, SaveAsIsOfferedOnlyWhileTheLogHasEntries) {
+  LMenuBar bar(nullptr, LResKey("RDMVIEW"));
+  bar.AddMenu(std::make_unique<LMenu>(nullptr, LResKey("FILE"), nullptr));
+  const auto save_as = [&] {
+    bar.ResetStates();
+    window->Handle(LMessage(LMenuBar_Ready, &bar, window.get()));
+    bar.ApplyStates();
+    return bar.FindEnabledByCommand(LStdCmd_SaveAs);
+  };
+  EXPECT_EQ(save_as(), nullptr);
+  Capture(true);
+  EXPECT_EQ(save_as(), nullptr);
+  Frame(kGetSlots, 0xCC);
+  const LMenuItem* item = save_as();
+  ASSERT_NE(item, nullptr);
+  EXPECT_FALSE(item->Title().View().empty());
+  Capture(true);  // turning capture on empties the log
+  EXPECT_EQ(save_as(), nullptr);
+}
+
+TEST_F(RdmViewWin, UpAndDownScrollOneRowWithinTheLog) {
+  window->List().SetFrame({0, 0, 300, 200});
+  Capture(true);
+  for (int i = 0; i < 60; ++i) Frame({7}, 0x17);
+  CRdmViewList& list = window->List();
+  ASSERT_EQ(list.Rows(), 60);
+  const int32_t last = list.MaxScrollRow();
+  ASSERT_GT(last, 1);
+  LKeyState keys;
+  const auto press = [&](const char* key) {
+    platform::KeyEvent event;
+    event.characters = key;
+    event.characters_ignoring_modifiers = key;
+    keys.Update(std::move(event));
+    list.Handle(LMessage(LKeyboard_Down, &keys, &list));
+    return list.FirstRow();
+  };
+  const char* const up = "\xEF\x9C\x80";    // U+F700
+  const char* const down = "\xEF\x9C\x81";  // U+F701
+  EXPECT_EQ(press(up), 0);  // not above the first row
+  EXPECT_EQ(press(down), 1);
+  EXPECT_EQ(press(down), 2);
+  EXPECT_EQ(press(up), 1);
+  for (int32_t i = 0; i < last + 5; ++i) press(down);
+  EXPECT_EQ(list.FirstRow(), last);  // no further than the last full page
+  EXPECT_EQ(press(up), last - 1);
 }
 
 TEST_F(RdmViewWin, ExportWritesCsvThatPythonReads) {
