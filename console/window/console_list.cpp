@@ -808,10 +808,12 @@ LMessage CPlomConsoleList::HandleDrop(const LMessage& in) {
     case kDropStateEnter: {
       LDropReader reader(m_drop.Drag());
       m_drop_selection = reader.HasFlavor(SelectionSetFlavor());
-      if (m_drop_selection || reader.HasFlavor(SceneDragFlavor()) || reader.HasFlavor(DmxLineStateFlavor())) {
-        m_drop.Accept();
-      }
       m_drop_group = -1;
+      // Anything else is nobody's here.
+      if (!m_drop_selection && !reader.HasFlavor(SceneDragFlavor()) && !reader.HasFlavor(DmxLineStateFlavor())) {
+        return in;
+      }
+      m_drop.Accept();
       [[fallthrough]];
     }
     case kDropStateDrag: {

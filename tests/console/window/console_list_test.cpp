@@ -371,6 +371,16 @@ TEST_F(ConsoleList, ADropOnAnotherGroupsFaderTakesTheLevelsButNotOnTheDraggedGro
     listener->OnDragMove(event);
     return listener->OnDrop(event);
   };
+  // A drag of something else is nobody's here.
+  platform::ClipboardContent text;
+  text.entries.emplace_back("text/plain", std::vector<uint8_t>{'h', 'i'});
+  const platform::MemoryDropData text_data(text);
+  const CLRect content_rect = window->WindowContentRect();
+  const platform::DropEvent text_event{{content_rect.left + 20, content_rect.top + 120}, platform::kDragOpsLocal, 0,
+                                       &text_data};
+  EXPECT_EQ(listener->OnDragEnter(text_event), 0u);
+  EXPECT_FALSE(listener->OnDrop(text_event));
+
   list->StartGroupDrag(0);
   drop_on(0);
   EXPECT_EQ(Level(0, 0), 0) << "the dragged group takes no drop";
