@@ -571,9 +571,11 @@ void CPlomConsoleList::SetSelectedColor(uint8_t mark) {
 
 // ---- Settings
 
-void CPlomConsoleList::SetToggleMode(bool on) {
+void CPlomConsoleList::SetValueDisplay(uint8_t display) {
+  const bool on = display != 0;
   if (m_toggle == on) return;
   m_toggle = on;
+  ReleaseCells();
   PrepareAllCells();
 }
 

@@ -22,7 +22,7 @@
 // Meters: UpdateMeters redraws only the cells whose meter level changed.
 // What the window calls: OnLayoutChange after it sized the list (and on a
 // width change it is run again by the list in single view); UpdateMeters on
-// each display tick; SetRelative from its "+"/"=" button; SetToggleMode;
+// each display tick; SetRelative from its "+"/"=" button; SetValueDisplay;
 // SetShownGroup in single view; SetLastUsed with the application's last
 // times; ColumnEdges for the side header on "CPlomConsoleList_Layout".
 // Messages to the owner: "CPlomConsoleList_Rows" when the row count
@@ -117,8 +117,11 @@ class CPlomConsoleList final : public CCellListPane {
   // ---- Settings the window hands over
   void SetRelative(bool relative) noexcept { m_relative = relative; }
   bool Relative() const noexcept { return m_relative; }
-  void SetToggleMode(bool on);
-  bool ToggleMode() const noexcept { return m_toggle; }
+  // The digital display ("CCslCmd_DigMode"): while it is not 0 every fader
+  // section's controls toggle (a click jumps to the other end); a change
+  // releases the cells.
+  void SetValueDisplay(uint8_t display);
+  uint8_t ValueDisplay() const noexcept { return m_toggle ? 1 : 0; }
   void SetShownGroup(uint32_t group);
   uint32_t ShownGroup() const noexcept { return m_shown_group; }
   void SetLastUsed(const SLastUsedValues* last) noexcept { m_last_used = last; }

@@ -213,7 +213,7 @@ TEST_F(ConsoleList, AClickOnAToggledFieldJumpsToTheOtherEnd) {
   SetStateByte(kCslShowPercent, 1);
   for (const Case& c : cases) {
     engine.state.SetGroupLevel(nullptr, 0, 2, c.level);
-    list->SetToggleMode(c.toggle);
+    list->SetValueDisplay(c.toggle ? 1 : 0);
     CConsoleFaderFrame& fader = LiveCell(2).Fader(0);
     Click(c.percent ? static_cast<LPane&>(fader.Percent()) : fader.Value(), c.modifiers);
     EXPECT_EQ(Level(0, 2), c.expected) << int(c.level) << (c.percent ? " percent" : "");
@@ -223,7 +223,7 @@ TEST_F(ConsoleList, AClickOnAToggledFieldJumpsToTheOtherEnd) {
 
 TEST_F(ConsoleList, APressOnAToggledSliderJumpsToTheOtherEnd) {
   engine.state.SetGroupLevel(nullptr, 0, 4, 200);
-  list->SetToggleMode(true);
+  list->SetValueDisplay(1);
   CToggleSlider& slider = LiveCell(4).Fader(0).Slider();
   ASSERT_TRUE(control_support::Headless(slider).Press());
   control_support::Headless(slider).Release();
