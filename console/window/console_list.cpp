@@ -561,6 +561,8 @@ void CPlomConsoleList::SetName(uint32_t channel, std::string_view name) {
   scenes.SetChanName(nullptr, channel, name);
 }
 
+bool CPlomConsoleList::CanColor() const { return ReadView().names && !SelectedChannels().empty(); }
+
 void CPlomConsoleList::SetSelectedColor(uint8_t mark) {
   const std::vector<uint32_t> channels = SelectedChannels();
   if (!m_context->scenes || channels.empty()) return;

@@ -110,7 +110,10 @@ class CPlomConsoleList final : public CCellListPane {
   // selected scene's own times of the channel.
   void SetSepTime(uint32_t channel, uint32_t edit, float seconds);
   void SetName(uint32_t channel, std::string_view name);
-  // The colour mark of every selected channel.
+  // The colour mark of every selected channel (the colour menu's item k
+  // gives mark k); the menu is offered while channels are selected and the
+  // names shown.
+  bool CanColor() const;
   void SetSelectedColor(uint8_t mark);
   void ModifySelected(uint32_t group, int32_t value, LevelOperation operation, bool percent);
 

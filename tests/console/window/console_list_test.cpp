@@ -421,8 +421,10 @@ TEST_F(ConsoleList, TypingANameIsOneStepPerChannel) {
   ASSERT_TRUE(undo.buffer.Replay(true));
   EXPECT_EQ(engine.scenes.GetChanName(0).ToString(), "Front");
 
+  EXPECT_FALSE(list->CanColor()) << "nothing selected";
   list->AddChannelToSelection(0);
   list->AddChannelToSelection(3);
+  EXPECT_TRUE(list->CanColor());
   list->SetSelectedColor(2);
   EXPECT_EQ(engine.scenes.GetChanColor(0), 2);
   EXPECT_EQ(engine.scenes.GetChanColor(3), 2);
