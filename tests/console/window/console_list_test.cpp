@@ -22,6 +22,7 @@
 #include "foundation/runtime/mouse_state.h"
 #include "platform/headless/drag_drop_headless.h"
 #include "platform/headless/native_menu_headless.h"
+#include "ui/buttons/mark_colors.h"
 #include "ui/dnd/dragger.h"
 #include "tests/support/console_support.h"
 #include "tests/support/control_support.h"
@@ -429,6 +430,11 @@ TEST_F(ConsoleList, TypingANameIsOneStepPerChannel) {
   EXPECT_EQ(engine.scenes.GetChanColor(0), 2);
   EXPECT_EQ(engine.scenes.GetChanColor(3), 2);
   EXPECT_EQ(engine.scenes.GetChanColor(1), 0);
+  // The name takes its mark's colour, dark enough to read on the light list.
+  const LHandle<LColorSpec>& color = LiveCell(0).Name().TextColor();
+  ASSERT_TRUE(color);
+  EXPECT_EQ(color->Rgb(), DarkMarkTint(kMarkPalette[2]));
+  EXPECT_FALSE(LiveCell(1).Name().TextColor());
 }
 
 TEST_F(ConsoleList, ATimeEditWritesTheSelectedScenesOwnTimesOfTheSelectedChannels) {
