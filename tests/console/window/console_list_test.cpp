@@ -241,6 +241,10 @@ TEST_F(ConsoleList, SingleViewWrapsTheChannelsAndMayWriteBothGroups) {
   EXPECT_EQ(list->Rows(), 3);
   EXPECT_EQ(list->ChannelAt({3, 2}), 19u);
   EXPECT_EQ(list->ChannelAt({4, 2}), CPlomConsoleList::kChannels) << "the last row holds 4 cells";
+  list->SetFrame({0, 0, 5 * list->CellWidth(), 500});  // narrower: the cells wrap again
+  EXPECT_EQ(list->Columns(), 5);
+  EXPECT_EQ(list->Rows(), 4);
+  list->SetFrame({0, 0, 8 * list->CellWidth(), 500});
 
   list->SetShownGroup(1);
   list->SetLevel(1, 5, 90);
