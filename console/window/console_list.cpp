@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "console/scenes/scene_set.h"
 #include "console/state/console_state.h"
@@ -32,15 +31,15 @@ constexpr char kModeMenu[] = "CSLCHMODEPOP";
 constexpr const char* kModeCommands[] = {"CCslCmd_ChModeMix", "CCslCmd_ChModeExc", "CCslCmd_ChModeAtt",
                                          "CCslCmd_ChModeThru", "CCslCmd_ChModeAdd"};
 constexpr uint8_t kModeCount = 5;
+constexpr float kTimeMax = 999.9f;
 
 const LScrapFlavor& SelectionSetFlavor() {
   static const LScrapFlavor flavor{LStr(), kSelSetType};
   return flavor;
 }
-constexpr float kTimeMax = 999.9f;
 
 // Undo step names (CSLLUNDO) and the kinds of edit that merge.
-enum UndoName : uint32_t {
+enum UndoStep : uint32_t {
   kUndoName = 0,
   kUndoMode = 1,
   kUndoLevel = 2,
