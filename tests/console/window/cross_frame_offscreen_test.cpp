@@ -1,11 +1,12 @@
 // The crossfader frame in a window on the Qt desktop: the crossfader slider
-// lies across the frame, and a crossfade towards bank 0 lights the up
-// triangle green while the edits count down in red.
+// lies across the frame, and a crossfade towards bank 0 turns Go on, lights
+// the up triangle green and counts the edits down in red.
 // Set QUORVANE_CROSS_FRAME_PNG to a path to keep the grabbed picture.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QImage>
+#include <QPushButton>
 #include <QSlider>
 #include <QWidget>
 #include <cstdlib>
@@ -70,6 +71,12 @@ TEST(CrossFrameQt, TheSliderLiesAcrossAndAFadeLightsItsTriangleAndCountsDown) {
   EXPECT_GT(main->width(), 500);
   EXPECT_EQ(main->value(), 256);
 
+  const QPushButton* go = nullptr;
+  for (const QPushButton* button : widget->findChildren<QPushButton*>()) {
+    if (button->text() == "Go") go = button;
+  }
+  ASSERT_NE(go, nullptr);
+  EXPECT_TRUE(go->isChecked());  // on while the fade runs
   EXPECT_TRUE(HasColour(picture, cross.UpIndicator().Frame(), 1));
   EXPECT_FALSE(HasColour(picture, cross.DownIndicator().Frame(), 1));
   EXPECT_EQ(cross.Edit(CrossFrame::kUpFade).GetText(), "12");
