@@ -111,7 +111,9 @@ class CrossFrame final : public LFrame {
   void SetSliders(int32_t a, int32_t b);
 
   CSlider& SliderA() noexcept { return m_slider_a; }
+  const CSlider& SliderA() const noexcept { return m_slider_a; }
   CSlider& SliderB() noexcept { return m_slider_b; }
+  const CSlider& SliderB() const noexcept { return m_slider_b; }
   CStateButton& GoButton() noexcept { return m_go; }
   CMonitorNumVol& Edit(TimeEdit edit) noexcept { return m_edits[edit]; }
   LTextPane& UpIndicator() noexcept { return m_up; }
@@ -120,6 +122,10 @@ class CrossFrame final : public LFrame {
   LStdCheck& AutoLoadCheck() noexcept { return m_auto_load; }
   LStdCheck& SceneTimeCheck() noexcept { return m_scene_time; }
   LStdCheck& AutoFadeCheck() noexcept { return m_auto_fade; }
+  const LStdCheck& AutoStepCheck() const noexcept { return m_auto_step; }
+  const LStdCheck& AutoLoadCheck() const noexcept { return m_auto_load; }
+  const LStdCheck& SceneTimeCheck() const noexcept { return m_scene_time; }
+  const LStdCheck& AutoFadeCheck() const noexcept { return m_auto_fade; }
 
   LMessage Handle(const LMessage& in) override;
   int32_t PrefWidth(int32_t hint) override;
