@@ -12,6 +12,8 @@
 #include "foundation/runtime/mouse_state.h"
 #include "foundation/runtime/scrap.h"
 #include "remote/serctlr/ser_scene_doc.h"
+#include "ui/dnd/dragger.h"
+#include "ui/dnd/drop.h"
 #include "ui/draw/draw_context.h"
 #include "ui/draw/font.h"
 #include "ui/layout/layout_script.h"
@@ -22,6 +24,7 @@ namespace {
 
 constexpr char kCellLayout[] = "SERCTLRCELL";
 constexpr char kSceneTypeText[] = "SCSN";
+const LScrapFlavor kSceneFlavor{LStr(), kSerSceneType};
 constexpr uint32_t kEditMultiLine = 1;
 constexpr uint32_t kHoldPrecision = 1;  // tenths of a second
 constexpr float kMaxHold = 3.0f;
@@ -59,7 +62,9 @@ void CSerCtlrCell::SetEngineVars(LLayoutScript& engine) {
 }
 
 CPlomSerCtlrScnList::CPlomSerCtlrScnList(LHandler* owner, LPane* parent, CSerScnDoc& doc)
-    : CCellListPane(owner, parent, LListSelTracker::kModeRange, true, false), m_doc(doc) {
+    : CCellListPane(owner, parent, LListSelTracker::kModeRange, true, false),
+      m_doc(doc),
+      m_drag(this, LListPane::kRows, CListDragDropHelper::kShiftTargetsCells) {
   SetBackColor(LColorSpec::FromIndex(1));
   InsertColumns(0, 1);
   if (m_doc.Count() > 0) InsertRows(0, static_cast<int32_t>(m_doc.Count()));
@@ -119,7 +124,7 @@ int32_t CPlomSerCtlrScnList::SelectedRow() const {
   return -1;
 }
 
-void CPlomSerCtlrScnList::Copy() {
+LHandle<LScrapData> CPlomSerCtlrScnList::CopyPayload() const {
   LHandle<LScrapData> scrap(new LScrapData(kSceneTypeText));
   bool any = false;
   for (int32_t row = 0; row < Rows(); ++row) {
@@ -130,7 +135,12 @@ void CPlomSerCtlrScnList::Copy() {
     PutCueSheetOp(*scrap, "Serial", m_target, static_cast<int32_t>(m_kind), scene->name.View());
     any = true;
   }
-  if (any && LScrap::Current()) LScrap::Current()->Put(LHandle<LScrapProvider>(scrap.Get()));
+  return any ? scrap : LHandle<LScrapData>();
+}
+
+void CPlomSerCtlrScnList::Copy() {
+  LHandle<LScrapData> scrap = CopyPayload();
+  if (scrap && LScrap::Current()) LScrap::Current()->Put(LHandle<LScrapProvider>(scrap.Get()));
 }
 
 uint32_t CPlomSerCtlrScnList::Paste() {
@@ -194,23 +204,61 @@ bool CPlomSerCtlrScnList::OnCellEdit(const LMessage& in) {
   return true;
 }
 
-bool CPlomSerCtlrScnList::ClickGrip() {
+bool CPlomSerCtlrScnList::OverGrip() {
   const LMouseState* mouse = LMouseState::Instance();
   if (!mouse) return false;
   const LMousePoint where = mouse->Location();
   const CLPoint point = GlobalToLocal({where.x, where.y});
   const CLPoint cell = CellAt(point);
   if (cell.x != 0 || cell.y < 0 || cell.y >= Rows() || !m_doc.Scene(static_cast<uint32_t>(cell.y))) return false;
-  if (point.x - CellRect(cell).left >= kGripWidth) return false;
-  SelectCell(cell);
-  LMessage(CPlomSerCtlrScnList_Select, this, Parent()).Send();
+  return point.x - CellRect(cell).left < kGripWidth;
+}
+
+bool CPlomSerCtlrScnList::DropScene(std::span<const uint8_t> bytes) {
+  CSerScene scene;
+  LMemStrm stream{bytes};
+  if (!CSerScnDoc::ReadScene(stream, scene)) return false;
+  const int32_t mark = m_drag.MarkPosition().y;
+  if (mark < 0 || mark > Rows()) return false;
+  const auto at = static_cast<uint32_t>(mark);
+  const int32_t effect = m_drag.ChosenEffect();
+  if (effect == kDropAdd) {
+    // Onto the row under the pointer: only what it sends changes.
+    const CSerScene* target = m_doc.Scene(at);
+    if (!target) return false;
+    CSerScene changed = *target;
+    changed.command = scene.command;
+    changed.hold = scene.hold;
+    m_doc.SetScene(at, changed);
+    SelectCell({0, mark});
+    return true;
+  }
+  const int32_t source = m_drag.IsOwnDrag() ? m_drag.SourceCell().y : -1;
+  if (effect == kDropMove && source >= 0 && source < Rows()) {
+    m_doc.Move(static_cast<uint32_t>(source), at);
+    SelectCell({0, source < mark ? mark - 1 : mark});
+    return true;
+  }
+  const int32_t row = m_doc.InsertNew(at);
+  if (row < 0) return false;
+  m_doc.SetScene(static_cast<uint32_t>(row), scene);
+  SelectCell({0, row});
   return true;
 }
 
-LMessage CPlomSerCtlrScnList::Handle(const LMessage& in) {
-  if (in.Is(LMouse_Click) && LMouseState::Instance() && in.Origin() == LMouseState::Instance() && ClickGrip()) {
-    return LMessage::Empty();
+void CPlomSerCtlrScnList::TrackDrop(int32_t action) {
+  LDropReader reader(m_drag.Drag());
+  if (action == CListDragDropHelper::kEntered) {
+    if (reader.HasFlavor(kSceneFlavor)) m_drag.SetEffect(kDropAsOffered);
+    return;
   }
+  const std::optional<std::span<const uint8_t>> bytes = reader.GetFlavorData(kSceneFlavor, 0);
+  const bool done = bytes && DropScene(*bytes);
+  m_drag.CListDropHelper::SetEffect(done ? m_drag.ChosenEffect() : kDropNone);
+}
+
+LMessage CPlomSerCtlrScnList::Handle(const LMessage& in) {
+  if (in.Is(LHandler_Destructing) || in.Is(LPane_Destructing)) return CCellListPane::Handle(in);
   if ((in.Is(LEditText_Change) || in.Is(CNumVol_Fix) || in.Is(LStdCheck_Change)) && OnCellEdit(in)) {
     return LMessage::Empty();
   }
@@ -230,11 +278,36 @@ LMessage CPlomSerCtlrScnList::Handle(const LMessage& in) {
       if (item->HasCommand(LStdCmd_Paste)) return Paste(), LMessage::Empty();
     }
   }
-  return CCellListPane::Handle(in);
+  // Only the grip starts a drag or runs a scene; the rest of a row belongs
+  // to its fields.
+  if (in.Is(LMouse_Click) && !OverGrip()) return CCellListPane::Handle(in);
+  // A click that never became a drag runs its scene.
+  const CDragger* request = m_drag.Request();
+  const bool click_ended = in.Is(CDragger_End) && request &&
+                           in.Origin() == static_cast<const LHandler*>(request) && !request->DidDrag();
+  const int32_t action = m_drag.Track(in);
+  if (action == CListDragDropHelper::kEnded || (click_ended && action != CListDragDropHelper::kNormal)) {
+    if (SelectedRow() >= 0) LMessage(CPlomSerCtlrScnList_Select, this, Parent()).Send();
+    return LMessage::Empty();
+  }
+  switch (action) {
+    case CListDragDropHelper::kNormal:
+      return CCellListPane::Handle(in);
+    case CListDragDropHelper::kDragStarts:
+      m_drag.SetDragData(CopyPayload(), false);
+      return LMessage::Retarget(in, in.Origin());  // the request runs the drag
+    case CListDragDropHelper::kEntered:
+    case CListDragDropHelper::kDropped:
+      TrackDrop(action);
+      return LMessage::Empty();
+    default:
+      return LMessage::Empty();
+  }
 }
 
 void CPlomSerCtlrScnList::Draw(LDrawContext& context) {
   CCellListPane::Draw(context);
+  m_drag.DrawMark(context);
   if (m_running < 0 || m_running >= Rows()) return;
   const CLRect cell = CellRect({0, m_running});
   const LHandle<LColor> green = LColor::FromRGB(LRGB{0, 255, 0});

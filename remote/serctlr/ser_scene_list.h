@@ -3,8 +3,9 @@
 // lines; Return and Tab are typed into it), its hold (0.0 to 3.0 s in steps
 // of 0.1) and its link box, and a grip at the left edge. Edits go straight
 // to the document; a hold typed in also becomes the application's last hold.
-// A plain click on the grip selects the row and runs the scene (the list
-// sends "CPlomSerCtlrScnList_Select" to its owner). The running row carries a
+// A click on the grip selects the row; holding it there starts a drag of the
+// selected rows, and a click that never became a drag runs the scene (the
+// list sends "CPlomSerCtlrScnList_Select" to its owner). The running row carries a
 // green bar, 2 pixels high, along its bottom edge.
 // Clipboard: each selected row as one 'SCSN' item (the scene chunk) and one
 // 'CSOP' item (a cue-sheet operation of the module with the scene's name);
@@ -13,15 +14,21 @@
 // selection). Cut and Delete remove the selected rows.
 // The list follows the document's notifications: 0 inserts a row, 1 removes
 // one, 2 loads that row again.
+// Drops take the first 'SCSN' item: with Shift onto a row, that row takes
+// the scene's command and hold and keeps its name and link; a row of this
+// list dropped at a gap moves there (its own place changes nothing); from
+// elsewhere the scene is inserted at the gap.
 // Main thread only.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "foundation/text/lstr.h"
 #include "ui/controls/std_check.h"
+#include "ui/dnd/list_drag_drop.h"
 #include "ui/lists/cell_list.h"
 #include "ui/numeric/num_vol.h"
 #include "ui/panes/separator_pane.h"
@@ -75,10 +82,14 @@ class CPlomSerCtlrScnList final : public CCellListPane {
 
   // Clipboard commands (also reached through the menus).
   void Copy();
+  // The clipboard and drag payload of the selected rows; null without one.
+  LHandle<LScrapData> CopyPayload() const;
   // The number of scenes pasted.
   uint32_t Paste();
   void DeleteSelected();
   void ReadyMenus(LMenuBar& bar);
+
+  const CListDragDropHelper& DragHelper() const noexcept { return m_drag; }
 
   LMessage Handle(const LMessage& in) override;
   void Draw(LDrawContext& context) override;
@@ -90,8 +101,10 @@ class CPlomSerCtlrScnList final : public CCellListPane {
  private:
   static void OnDocChange(void* context, uint32_t kind, uint32_t index);
   void FitWidth();
-  // A click on a row's grip selects it and runs it; true when it was one.
-  bool ClickGrip();
+  // True when the mouse is over the grip of a row holding a scene.
+  bool OverGrip();
+  bool DropScene(std::span<const uint8_t> bytes);
+  void TrackDrop(int32_t action);
   bool OnCellEdit(const LMessage& in);
 
   CSerScnDoc& m_doc;
@@ -99,4 +112,5 @@ class CPlomSerCtlrScnList final : public CCellListPane {
   uint32_t m_kind = 0;
   int32_t m_running = -1;
   int32_t m_name_right = 0;
+  CListDragDropHelper m_drag;
 };

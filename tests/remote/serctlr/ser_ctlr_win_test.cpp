@@ -2,7 +2,8 @@
 // row's grip and RunOp running scenes, the document flows (asking before an
 // open replaces changes; a file that is no document changes nothing), the
 // keys, the 'SRCT' chunk and the family group, the clipboard between two
-// windows, and the serial port and OSC port dialogs.
+// windows, drags and drops of scenes, and the serial port and OSC port
+// dialogs.
 #include "remote/serctlr/ser_ctlr_win.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +25,8 @@
 #include "foundation/runtime/mouse_state.h"
 #include "foundation/runtime/scrap.h"
 #include "platform/headless/clipboard_headless.h"
+#include "platform/headless/drag_drop_headless.h"
+#include "platform/input/key_event.h"
 #include "platform/headless/file_panel_headless.h"
 #include "engine/serial/serial_port.h"
 #include "remote/osc/osc_server_dlg.h"
@@ -63,6 +66,16 @@ class TestSerCtlrWin final : public CSerCtlrWin {
   void ShowMessage(std::string_view text) override { messages.emplace_back(text); }
   void ShowFileError() override { messages.emplace_back("file error"); }
   uint32_t RunDialog(LModalDialog& dialog) override { return dialogs ? dialogs(dialog) : 0; }
+};
+
+// The windows' owner, which also hands the drop protocol's messages back to
+// the drag.
+class Owner final : public window_support::WindowOwner {
+ public:
+  LMessage Handle(const LMessage& in) override {
+    if (std::string_view(in.Id()).starts_with("LDrop_")) return LHandler::Handle(in);
+    return window_support::WindowOwner::Handle(in);
+  }
 };
 
 class SerCtlrWin : public window_support::WindowTest {
@@ -116,7 +129,7 @@ class SerCtlrWin : public window_support::WindowTest {
   LStr Location(const char* name) const { return LocationFromPath(Path(name)); }
 
   serctlr_test::Rig rig;
-  window_support::WindowOwner manager;
+  Owner manager;
   platform::headless::MemoryClipboard clipboard;
   std::optional<LScrap> scrap{std::in_place, clipboard};
   std::string folder;
@@ -191,8 +204,9 @@ TEST_F(SerCtlrWin, AClickOnTheGripAndRunOpRunScenes) {
   mouse.Update(nullptr, {inside.x, inside.y}, 0);
   list.Handle(LMessage(LMouse_Click, &mouse, &list));
   EXPECT_EQ(list.SelectedRow(), 1);
-  EXPECT_EQ(list.Running(), 1);
-  rig.Advance(5);
+  EXPECT_EQ(list.Running(), -1);  // it may still become a drag
+  list.Handle(LMessage(LMouse_Release, &mouse, &list));
+  rig.Advance(CListDragDropHelper::kHoldMs);
   EXPECT_EQ(pty.Expect(4), "off\r");
 
   window->RunOp("On");
@@ -350,6 +364,71 @@ TEST_F(SerCtlrWin, ScenesTravelBetweenWindowsByClipboard) {
   clipboard.SetContent(foreign);
   EXPECT_EQ(other->List().Paste(), 0u);
   EXPECT_EQ(other->Doc().Count(), 2u);
+}
+
+TEST_F(SerCtlrWin, DragsCarryTheScenesAndDropsInsertOrReplaceWhatIsSent) {
+  window->SetBounds({100, 100, 700, 500});
+  window->SelectWindow();
+  LMouseState mouse;  // Shift is read from it
+  AddScene(*window, "One", "1");
+  AddScene(*window, "Two", "2");
+  window->Doc().SetLink(1, true);
+  CPlomSerCtlrScnList& list = window->List();
+  list.SelectCell({0, 1});
+  // The drag source: the scene item and its cue-sheet operation per row.
+  const LHandle<LScrapData> payload = list.CopyPayload();
+  ASSERT_TRUE(payload);
+  scrap->Put(LHandle<LScrapProvider>(payload.Get()));
+  EXPECT_EQ(scrap->Count("SCSN"), 1u);
+  EXPECT_EQ(scrap->Count("CSOP"), 1u);
+  list.ClearSelection();
+  EXPECT_FALSE(list.CopyPayload());
+
+  CSerScene dropped;
+  dropped.name = LStr("Dropped");
+  dropped.command = LStr("drop");
+  dropped.hold = 1.5f;
+  dropped.link = false;
+  LGrowBuffer<uint8_t> buffer;
+  LMemStrm stream(buffer);
+  CSerScnDoc::WriteScene(stream, dropped);
+  const Bytes scene_item(buffer.Data(), buffer.Data() + stream.Length());
+  const auto drop = [&](const Bytes& item, int32_t y, uint32_t modifiers) {
+    platform::ClipboardContent offered;
+    offered.entries.emplace_back("application/x-quorvane-SCSN", platform::FrameClipboardItems(
+                                                                    std::vector<std::span<const uint8_t>>{item}));
+    const platform::MemoryDropData data(offered);
+    platform::DropListener* listener =
+        platform::headless::SystemHeadlessDragDrop().Listener(*window->Window()->Native());
+    EXPECT_NE(listener, nullptr);
+    if (!listener) return false;
+    const CLPoint origin = list.GlobalToLocal({0, 0});
+    const platform::DropEvent event{{20 - origin.x, y - origin.y}, platform::kDragOpCopy, modifiers, &data};
+    listener->OnDragEnter(event);
+    listener->OnDragMove(event);
+    return listener->OnDrop(event);
+  };
+  const int32_t height = list.CellHeight();
+  const auto scenes = [&] {
+    std::vector<std::string> all;
+    for (uint32_t n = 0; n < window->Doc().Count(); ++n) {
+      const CSerScene& s = *window->Doc().Scene(n);
+      all.push_back(std::string(s.name.View()) + ":" + std::string(s.command.View()) + ":" +
+                    std::to_string(static_cast<int>(s.hold * 10)) + (s.link ? "L" : ""));
+    }
+    return all;
+  };
+  // Shift onto the second row: it sends the dropped lines and keeps its name and link.
+  EXPECT_TRUE(drop(scene_item, height + height / 2, platform::kEventShift));
+  EXPECT_EQ(scenes(), (std::vector<std::string>{"One:1:0", "Two:drop:15L"}));
+  // At the gap above the second row: a new scene there.
+  EXPECT_TRUE(drop(scene_item, height + 1, 0));
+  EXPECT_EQ(scenes(), (std::vector<std::string>{"One:1:0", "Dropped:drop:15", "Two:drop:15L"}));
+  EXPECT_EQ(list.SelectedRow(), 1);
+  // What is no scene changes nothing.
+  EXPECT_FALSE(drop(Bytes{0, 0, 0, 1, 'x'}, 1, 0));
+  EXPECT_EQ(window->Doc().Count(), 3u);
+  platform::headless::SystemHeadlessDragDrop().Reset();
 }
 
 TEST_F(SerCtlrWin, PortDialogEditsTheRegistryAndTheWindowsFollow) {
