@@ -192,13 +192,8 @@ void CSerCtlrWin::RunOp(std::string_view operation) {
 }
 
 void CSerCtlrWin::NewScene() {
-  CLPoint focus{-1, -1};
-  int32_t row = m_list.SelectedRow();
-  if (row < 0 && m_list.GetFocusCell(focus)) row = focus.y;
-  const uint32_t at = row < 0 ? m_doc.Count() : static_cast<uint32_t>(row + 1);
-  const int32_t made = m_doc.InsertNew(at);
+  const int32_t made = m_list.NewScene();
   if (made < 0) return;
-  m_list.SelectCell({0, made});
   m_list.ScrollToSelection();
   m_list.FocusCellAt({0, made});
 }
@@ -258,6 +253,7 @@ bool CSerCtlrWin::ReadFile(const LStr& location) {
   }
   m_doc.ReplaceWith(read);
   m_doc.SetDirty(false);
+  m_undo.Buffer().Clear();
   m_file.SetSpec(location);
   DocumentNamed();
   return true;
@@ -427,6 +423,7 @@ void CSerCtlrWin::ReadKeys(LPrefNode& node) {
     if (stream.Error() == 0 && read.ReadDocFile(stream)) {
       m_doc.ReplaceWith(read);
       m_doc.SetDirty(false);
+      m_undo.Buffer().Clear();
       m_file.SetSpec(location);
       DocumentNamed();
     }
@@ -468,6 +465,7 @@ void CSerCtlrWin::ReadChunk(LChunkReader& parent) {
       if (chunk.GetU32(type) && type == kSerDocType) {
         m_doc.ReadDocBody(chunk);
         m_doc.SetDirty(false);
+        m_undo.Buffer().Clear();
       }
       continue;
     }
@@ -479,6 +477,7 @@ void CSerCtlrWin::ReadChunk(LChunkReader& parent) {
 }
 
 LMessage CSerCtlrWin::Handle(const LMessage& in) {
+  if (m_undo.Handle(in)) return LMessage::Empty();
   if (in.Is(CSerEngine_Changed) && in.Origin() == &m_engine) {
     ShowStatus();
     return LMessage::Empty();

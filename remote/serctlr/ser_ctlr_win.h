@@ -39,6 +39,7 @@
 #include "remote/serctlr/ser_scene_list.h"
 #include "ui/frames/scroll_frame.h"
 #include "ui/panes/text_pane.h"
+#include "ui/undo/undo_queue.h"
 
 class COSCSender_UDP;
 class LMenuBar;
@@ -50,6 +51,7 @@ class CSerCtlrWin : public CModuleWin, public CModulePlace<CSerCtlrWin> {
   static constexpr uint32_t kKind = 12;
   static constexpr uint32_t kTagState = 0x53524354;  // 'SRCT'
   static constexpr int32_t kDefaultNameRight = 150;
+  static constexpr uint32_t kUndoLimit = 65536;  // bytes of undo steps kept
 
   CSerCtlrWin(LHandler* manager, LPane* window_parent, LAsyncHost* host, COSCSender_UDP* osc_sender);
   ~CSerCtlrWin() override;
@@ -67,6 +69,7 @@ class CSerCtlrWin : public CModuleWin, public CModulePlace<CSerCtlrWin> {
   CSerEngine& Engine() noexcept { return m_engine; }
   CPlomSerCtlrScnList& List() noexcept { return m_list; }
   LDocFile& File() noexcept { return m_file; }
+  CUNDOQ& UndoQueue() noexcept { return m_undo; }
   const LStr& StatusText() const noexcept { return m_status_text; }
 
   // The document file flows. Read: true and the document replaced, else a
@@ -115,6 +118,7 @@ class CSerCtlrWin : public CModuleWin, public CModulePlace<CSerCtlrWin> {
 
   LAsyncHost* const m_host;
   COSCSender_UDP* const m_osc_sender;
+  CUNDOQ m_undo{kUndoLimit};
   LStrListResRef m_texts;
   LStrListResRef m_layout;
   LStrListResRef m_status_texts;

@@ -14,6 +14,11 @@
 // selection). Cut and Delete remove the selected rows.
 // The list follows the document's notifications: 0 inserts a row, 1 removes
 // one, 2 loads that row again.
+// Every edit of a field, cut, delete, paste, drop and new scene is one undo
+// step named from "SERCTLRLIST" (0 name, 1 command, 2 hold, 3 link, 4 cut,
+// 5 delete, 6 paste, 7 new scene, 8 drop); edits of one row in a row merge
+// into one step. The steps hold the rows' scenes, not the list, and find
+// their list by a number, so a step of a closed window does nothing.
 // Drops take the first 'SCSN' item: with Shift onto a row, that row takes
 // the scene's command and hold and keeps its name and link; a row of this
 // list dropped at a gap moves there (its own place changes nothing); from
@@ -25,7 +30,11 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "foundation/records/undo_strm.h"
+#include "foundation/res/str_list_res.h"
 #include "foundation/text/lstr.h"
 #include "ui/controls/std_check.h"
 #include "ui/dnd/list_drag_drop.h"
@@ -35,6 +44,7 @@
 #include "ui/text/edit_text.h"
 
 class CSerScnDoc;
+struct CSerScene;
 class LMenuBar;
 
 QV_EVENT(CPlomSerCtlrScnList_Select);
@@ -87,6 +97,9 @@ class CPlomSerCtlrScnList final : public CCellListPane {
   // The number of scenes pasted.
   uint32_t Paste();
   void DeleteSelected();
+  // A default scene after the selected row, else after the focused cell's
+  // row, else at the end; selected, one undo step. Its row, -1 when full.
+  int32_t NewScene();
   void ReadyMenus(LMenuBar& bar);
 
   const CListDragDropHelper& DragHelper() const noexcept { return m_drag; }
@@ -99,7 +112,22 @@ class CPlomSerCtlrScnList final : public CCellListPane {
   void FrameChanged(const CLRect& old_frame) override;
 
  private:
+  enum Action : uint32_t { kActName, kActCommand, kActHold, kActLink, kActCut, kActDelete, kActPaste, kActNew, kActDrop };
+  // What an undo step holds.
+  enum Step : uint32_t { kStepSet = 0, kStepRemoved = 1, kStepInserted = 2, kStepMoved = 3 };
+
   static void OnDocChange(void* context, uint32_t kind, uint32_t index);
+  static void Restore(uint64_t context, CUndoStrm& stream, bool redo);
+  static uint32_t RestoreIndex();
+  uint64_t StepContext(Step step, uint32_t row) const noexcept;
+  LStr ActionName(Action action) const;
+  // One step setting `row` from `before` to what it holds now.
+  void RecordSet(Action action, uint32_t row, const CSerScene& before, bool merge);
+  // One step of rows removed (given before the removal) or inserted (their
+  // rows after the insertion), each with its scene.
+  void RecordRows(Action action, Step step, const std::vector<std::pair<uint32_t, CSerScene>>& rows);
+  std::vector<std::pair<uint32_t, CSerScene>> SelectedScenes() const;
+  void RemoveSelected(Action action);
   void FitWidth();
   // True when the mouse is over the grip of a row holding a scene.
   bool OverGrip();
@@ -108,6 +136,9 @@ class CPlomSerCtlrScnList final : public CCellListPane {
   bool OnCellEdit(const LMessage& in);
 
   CSerScnDoc& m_doc;
+  LStrListResRef m_actions;
+  uint64_t m_id;  // what undo steps find this list by
+  int32_t m_last_edit_row = -1;
   std::string m_target;
   uint32_t m_kind = 0;
   int32_t m_running = -1;

@@ -139,6 +139,7 @@ const StringListNames kStringLists[] = {
     {"OSCPORTDLG", 4},
     {"SERCTLRWIN", 14},
     {"SERCTLRSTAT", 7},
+    {"SERCTLRLIST", 9},
     {"SERCTLRFFLT", 1},
     {"SERCTLRFFMT", 1},
     {"SERPORTDLG", 8},
