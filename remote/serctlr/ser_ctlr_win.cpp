@@ -42,6 +42,8 @@ constexpr char kDefaultDocName[] = "untitled.dsc";
 
 constexpr uint32_t kFirstLabel = 1;
 constexpr uint32_t kNoPortTitle = 5;
+constexpr int32_t kMinNameRight = CPlomSerCtlrScnList::kGripWidth + 20;
+constexpr int32_t kMinRestWidth = 160;  // room for the command, hold and link
 constexpr uint32_t kNewSceneTitle = 6;
 constexpr uint32_t kOpenTitle = 7;
 constexpr uint32_t kSaveTitle = 8;
@@ -111,6 +113,9 @@ CSerCtlrWin::CSerCtlrWin(LHandler* manager, LPane* window_parent, LAsyncHost* ho
       m_labels{{{this, this}, {this, this}, {this, this}, {this, this}}},
       m_scroll(this, this, LScrollFrame::kVerticalBar, false),
       m_list(&m_scroll, &m_scroll, m_doc),
+      m_divider(this),
+      m_name_space(&m_divider, &m_divider),
+      m_rest_space(&m_divider, &m_divider),
       m_status(this, this) {
   m_texts.Open(LResKey(kWindowName), nullptr, kResTypeStrings);
   m_layout.Open(LResKey(kWindowName), nullptr, kResTypeLayout);
@@ -122,6 +127,8 @@ CSerCtlrWin::CSerCtlrWin(LHandler* manager, LPane* window_parent, LAsyncHost* ho
   }
   m_status.SetFont(LFont(platform::FontKind::kSmallSystem));
   m_scroll.SetContent(&m_list);
+  m_name_space.SetPrefSize(kMinNameRight, 0);
+  m_rest_space.SetPrefSize(kMinRestWidth, 0);
   m_doc.SetEol(LastEol());
   m_doc.SetDirty(false);
   m_doc.AddListener(this, &OnDocChange);
@@ -199,7 +206,7 @@ void CSerCtlrWin::NewScene() {
 }
 
 void CSerCtlrWin::SetNameRight(int32_t right) {
-  m_name_right = std::clamp(right, CPlomSerCtlrScnList::kGripWidth + 20, 0x7fff);
+  m_name_right = std::clamp(right, kMinNameRight, 0x7fff);
   m_list.SetNameRight(m_name_right);
   PlaceLabels();
 }
@@ -222,6 +229,10 @@ void CSerCtlrWin::PlaceLabels() {
     frame.right = frame.left + width;
     m_labels[k].SetFrame(frame);
   }
+  CLRect list = m_scroll.Frame();
+  list.right = list.left + (m_list.Frame().right - m_list.Frame().left);
+  if (m_divider.Frame() != list) m_divider.SetFrame(list);
+  if (m_divider.GetSplitPos(0) != m_name_right) m_divider.SetSplitPos(0, m_name_right);
 }
 
 uint32_t CSerCtlrWin::RunDialog(LModalDialog& dialog) { return dialog.DoModal(); }
@@ -480,6 +491,10 @@ LMessage CSerCtlrWin::Handle(const LMessage& in) {
   if (m_undo.Handle(in)) return LMessage::Empty();
   if (in.Is(CSerEngine_Changed) && in.Origin() == &m_engine) {
     ShowStatus();
+    return LMessage::Empty();
+  }
+  if (in.Is(CPaneDivider_Change) && in.Origin() == &m_divider) {
+    SetNameRight(m_divider.GetSplitPos(0));
     return LMessage::Empty();
   }
   if (in.Is(CPlomSerCtlrScnList_Select) && in.Origin() == &m_list) {

@@ -37,6 +37,8 @@
 #include "remote/serctlr/ser_engine.h"
 #include "remote/serctlr/ser_scene_doc.h"
 #include "remote/serctlr/ser_scene_list.h"
+#include "ui/buttons/spacer_pane.h"
+#include "ui/dividers/pane_divider.h"
 #include "ui/frames/scroll_frame.h"
 #include "ui/panes/text_pane.h"
 #include "ui/undo/undo_queue.h"
@@ -70,6 +72,8 @@ class CSerCtlrWin : public CModuleWin, public CModulePlace<CSerCtlrWin> {
   CPlomSerCtlrScnList& List() noexcept { return m_list; }
   LDocFile& File() noexcept { return m_file; }
   CUNDOQ& UndoQueue() noexcept { return m_undo; }
+  CPaneDivider& Divider() noexcept { return m_divider; }
+  int32_t NameRight() const noexcept { return m_name_right; }
   const LStr& StatusText() const noexcept { return m_status_text; }
 
   // The document file flows. Read: true and the document replaced, else a
@@ -110,6 +114,7 @@ class CSerCtlrWin : public CModuleWin, public CModulePlace<CSerCtlrWin> {
   void RebuildPortMenu(LMenuBar& bar);
   bool MenuCommand(const LMenuItem& item);
   void ShowStatus();
+  // The labels over the cells' controls and the divider over the list.
   void PlaceLabels();
   void PortDialog();
   void OscPortDialog();
@@ -128,6 +133,10 @@ class CSerCtlrWin : public CModuleWin, public CModulePlace<CSerCtlrWin> {
   std::array<LTextPane, 4> m_labels;
   LScrollFrame m_scroll;
   CPlomSerCtlrScnList m_list;
+  // Over the list: its band is the name column's right edge.
+  CPaneDivider m_divider;
+  CSpacerPane m_name_space;
+  CSpacerPane m_rest_space;
   LTextPane m_status;
   LStr m_status_text;
   int32_t m_name_right = kDefaultNameRight;

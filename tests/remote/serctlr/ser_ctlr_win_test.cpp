@@ -595,6 +595,25 @@ TEST_F(SerCtlrWin, OpeningADocumentForgetsTheUndoSteps) {
   EXPECT_FALSE(window->UndoQueue().Buffer().CanUndo());
 }
 
+TEST_F(SerCtlrWin, TheDividerBandIsTheNameColumnsRightEdge) {
+  AddScene(*window, "One", "1");
+  CPaneDivider& divider = window->Divider();
+  EXPECT_EQ(divider.GetSplitPos(0), window->NameRight());
+  divider.SetSplitPos(0, 230);
+  window->Handle(LMessage(CPaneDivider_Change, &divider, window.get()));
+  EXPECT_EQ(window->NameRight(), 230);
+  EXPECT_EQ(window->List().NameRight(), 230);
+  CCellListPane::CellRef ref(window->List(), {0, 0}, false);
+  auto& cell = static_cast<CSerCtlrCell&>(*ref.Frame());
+  EXPECT_EQ(cell.Name().Frame().right, 230);
+  // A restored width moves the band; off the band the list takes the clicks.
+  window->SetNameRight(180);
+  EXPECT_EQ(divider.GetSplitPos(0), 180);
+  const CLRect over = divider.Frame();
+  EXPECT_EQ(divider.HitTest({over.left + 60, over.top + 5}), nullptr);
+  EXPECT_EQ(divider.HitTest({over.left + 182, over.top + 5}), static_cast<LPane*>(&divider));
+}
+
 TEST_F(SerCtlrWin, PortDialogEditsTheRegistryAndTheWindowsFollow) {
   serctlr_test::Pty pty;
   CSerPortReg::Shared().Add();
