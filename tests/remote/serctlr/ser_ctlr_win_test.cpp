@@ -2,15 +2,17 @@
 // row's grip and RunOp running scenes, the document flows (asking before an
 // open replaces changes; a file that is no document changes nothing), the
 // keys, the 'SRCT' chunk and the family group, the clipboard between two
-// windows, drags and drops of scenes, and the serial port and OSC port
-// dialogs.
+// windows, drags and drops of scenes, undo steps, the column divider, and
+// the serial port (its device pop-up on socat's ptys) and OSC port dialogs.
 #include "remote/serctlr/ser_ctlr_win.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <cmath>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -651,6 +653,43 @@ TEST_F(SerCtlrWin, PortDialogEditsTheRegistryAndTheWindowsFollow) {
   };
   Choose("CSerCmd_PortSet");
   EXPECT_EQ(CSerPortReg::Shared().Count(), 1u);
+}
+
+TEST_F(SerCtlrWin, TheDevicePopupOffersASocatPtyAndAScenePlayedThereArrives) {
+  if (!serctlr_test::HaveSocat()) GTEST_SKIP() << "socat is not installed";
+  serctlr_test::SocatLine line;
+  ASSERT_TRUE(line.Start());
+  window->dialogs = [](LModalDialog& dialog) -> uint32_t {
+    auto& ports = dynamic_cast<CSerPortDlg&>(dialog);
+    ports.Add();
+    CCellListPane::CellRef ref(ports.List(), {0, 0}, false);
+    auto* cell = static_cast<CSerPortCell*>(ref.Frame());
+    std::vector<std::string> devices;
+    for (int32_t item = 1; item < cell->Device().CountItems(); ++item) {
+      devices.emplace_back(cell->Device().GetItemText(item).View());
+    }
+    EXPECT_EQ(devices, (std::vector<std::string>{"qvA", "qvB"}));
+    cell->Name().SetText("Beamer");
+    LMessage(LEditText_Change, &cell->Name(), &ports.List()).Send();
+    cell->Device().Select(cell->Device().FindItem("qvA"));
+    LMessage(LPopupList_Changed, &cell->Device(), &ports.List()).Send();
+    return LModalDialog::kResultDefault;
+  };
+  Ready();
+  Choose("CSerCmd_PortSet");
+  ASSERT_EQ(CSerPortReg::Shared().Count(), 1u);
+  EXPECT_EQ(CSerPortReg::Shared().At(0)->port.View(), "qvA");
+  const int far = open(line.Far().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(far, 0);
+  AddScene(*window, "Hello", "hello");
+  Ready();
+  Choose("CSerCmd_Port", "Beamer");
+  EXPECT_EQ(window->Engine().GetStatus(), 1u);
+  window->RunOp("Hello");
+  rig.Advance(20);
+  EXPECT_EQ(serctlr_test::ReadFar(far, 6), "hello\r");
+  close(far);
+  window->Doc().SetPort("");
 }
 
 TEST_F(SerCtlrWin, OscPortDialogClampsAndSetsThePort) {
