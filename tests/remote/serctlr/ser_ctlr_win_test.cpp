@@ -269,6 +269,11 @@ TEST_F(SerCtlrWin, AClickOnTheGripAndRunOpRunScenes) {
   AddScene(*window, "On", "again");
   window->Doc().SetPort("Line");
   CPlomSerCtlrScnList& list = window->List();
+  // Past the grip a click belongs to the row's fields and runs nothing.
+  Mouse(LMouse_Click, AtRow(0, CPlomSerCtlrScnList::kGripWidth + 20));
+  Mouse(LMouse_Release, AtRow(0, CPlomSerCtlrScnList::kGripWidth + 20));
+  rig.Advance(CListDragDropHelper::kHoldMs);
+  EXPECT_EQ(pty.Quiet(), "");
   Mouse(LMouse_Click, AtRow(1, 3));
   EXPECT_EQ(list.SelectedRow(), 1);
   EXPECT_EQ(list.Running(), -1);  // it may still become a drag
@@ -360,11 +365,15 @@ TEST_F(SerCtlrWin, StateChunkKeysAndFamilyGroupRoundTrip) {
   EXPECT_EQ(Bytes(written.begin() + 20, written.begin() + 24), (Bytes{'Z', 'O', 'Z', 'O'}));
 
   other = Make();
+  AddScene(*other, "Gone", "");
+  other->List().SelectCell({0, 0});
+  other->List().DeleteSelected();
   LVectorStrm in(written);
   {
     LChunkReader parent(in);
     other->ReadChunk(parent);
   }
+  EXPECT_FALSE(other->UndoQueue().Buffer().CanUndo());  // steps of the scenes replaced
   EXPECT_EQ(other->Engine().OscPort(), 9100u);
   ASSERT_EQ(other->Doc().Count(), 1u);
   EXPECT_EQ(other->Doc().Scene(0)->name.View(), "A");
