@@ -90,11 +90,16 @@ void CConsoleFaderFrame::SetToggleMode(bool on) {
 
 void CConsoleFaderFrame::ShowLevel(uint8_t level) {
   m_slider.SetValue(level);
-  if (static_cast<int32_t>(std::lround(m_value.GetValue())) != level) m_value.SetValue(static_cast<float>(level));
+  // The fields start without text: the first level shown is written even
+  // when it equals their initial value, so a channel at 0 reads "0".
+  if (!m_level_shown || static_cast<int32_t>(std::lround(m_value.GetValue())) != level) {
+    m_value.SetValue(static_cast<float>(level));
+  }
   const int32_t percent = LevelToPercent(level);
-  if (static_cast<int32_t>(std::lround(m_percent.GetValue())) != percent) {
+  if (!m_level_shown || static_cast<int32_t>(std::lround(m_percent.GetValue())) != percent) {
     m_percent.SetValue(static_cast<float>(percent));
   }
+  m_level_shown = true;
 }
 
 bool CConsoleFaderFrame::ShowMeter(uint8_t level) {

@@ -92,4 +92,5 @@ class CConsoleFaderFrame final : public LFrame {
   CToggleNumVol m_value;
   CToggleNumVol m_percent;
   CLevelMeter m_meter;
+  bool m_level_shown = false;  // ShowLevel has written the fields once
 };

@@ -113,6 +113,12 @@ TEST_F(ConsoleList, AFaderDragReachesTheOutputOnEachTurnAndUndoesInOneStep) {
   EXPECT_EQ(OutputSlot(1), 0);
 }
 
+TEST_F(ConsoleList, AChannelAtZeroReadsZeroInItsValueAndPercentFields) {
+  CConsoleFaderFrame& fader = LiveCell(0).Fader(0);
+  EXPECT_EQ(std::string(fader.Value().NumText().View()), "0");
+  EXPECT_EQ(std::string(fader.Percent().NumText().View()), "0");
+}
+
 TEST_F(ConsoleList, AnEditMovesEverySelectedChannelAbsolutelyOrByTheSameDifference) {
   struct Case {
     bool relative;
