@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "console/scenelist/scene_list.h"
 #include "console/scenes/scene_set.h"
 #include "console/state/console_state.h"
 #include "console/window/console_context.h"
@@ -10,7 +11,6 @@
 #include "engine/modules/last_used.h"
 #include "engine/selsets/sel_run_bytes.h"
 #include "engine/selsets/sel_set_list.h"
-#include "foundation/containers/grow_buffer.h"
 #include "foundation/files/stream.h"
 #include "foundation/four_cc.h"
 #include "foundation/prefs/app_settings.h"
@@ -736,16 +736,8 @@ LHandle<LScrapData> CPlomConsoleList::GroupDragPayload(uint32_t group) const {
     frame[channel + 1] = m_context->state->GetGroupLevel(group, channel);
   }
   scene.SetLevels(nullptr, frame, kSceneTurnSize);
-  LGrowBuffer<uint8_t> buffer;
-  uint64_t length = 0;
-  {
-    LMemStrm stream(buffer);
-    LRec::WriteChunkTop(stream, scene.Record());
-    if (stream.Error() != 0) return payload;
-    length = stream.Length();
-  }
-  AddScrapItem(*payload, "", SceneDragFlavor().code,
-               std::span<const uint8_t>(buffer.Data(), static_cast<size_t>(length)), 0);
+  const std::vector<uint8_t> item = SceneItemBytes(scene.Record());
+  if (!item.empty()) AddScrapItem(*payload, "", SceneDragFlavor().code, item, 0);
   return payload;
 }
 
@@ -778,13 +770,9 @@ void CPlomConsoleList::WriteFrame(uint32_t group, std::span<const uint8_t> frame
 
 bool CPlomConsoleList::DropScene(uint32_t group, std::span<const uint8_t> bytes) {
   if (group > 1 || !m_context->state) return false;
-  RegisterSceneSchemas();
-  CSceneHandle scene;
-  if (!scene.AssignRecord(LRec::ReadFromBytes(bytes))) return false;
-  uint8_t frame[kSceneTurnSize] = {};
-  const uint32_t length = scene.GetLevels(frame, kSceneTurnSize);
-  if (length > 0 && frame[0] != 0) return false;  // not a level frame
-  WriteFrame(group, std::span<const uint8_t>(frame, kSceneTurnSize));
+  const LRecPtr scene = ReadSceneItem(bytes);
+  if (!scene) return false;
+  WriteFrame(group, scene->U8Items(kScnTurn));
   return true;
 }
 

@@ -4,6 +4,7 @@
 #include <memory>
 #include <utility>
 
+#include "console/scenelist/scene_list.h"
 #include "console/scenes/scene_set.h"
 #include "engine/modules/last_used.h"
 #include "engine/modules/module_mgr.h"
@@ -272,16 +273,8 @@ LHandle<LScrapData> CMonitorWin::SceneDragPayload() const {
   scene.ApplyDefaultTimes(nullptr, m_settings ? m_settings : CAppSettings::Instance(),
                           g_last_used ? *g_last_used : first_run);
   scene.SetLevels(nullptr, m_drawn.Data().data(), m_drawn.Length());
-  LGrowBuffer<uint8_t> buffer;
-  uint64_t length = 0;
-  {
-    LMemStrm stream(buffer);
-    LRec::WriteChunkTop(stream, scene.Record());
-    if (stream.Error() != 0) return payload;
-    length = stream.Length();
-  }
-  AddScrapItem(*payload, "", FourCC("FDST"), std::span<const uint8_t>(buffer.Data(), static_cast<size_t>(length)),
-               0);
+  const std::vector<uint8_t> item = SceneItemBytes(scene.Record());
+  if (!item.empty()) AddScrapItem(*payload, "", FourCC("FDST"), item, 0);
   return payload;
 }
 
