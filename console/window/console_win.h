@@ -142,6 +142,18 @@ class CConsoleWin : public CModuleWin, public CModulePlace<CConsoleWin> {
   // its levels go into the target bank with a fade and into the target
   // fader group; it becomes the crossfader's scene.
   void SelectScene(int32_t index);
+  // A scene chosen in the list, by an arrow key or by a link, taken into the
+  // crossfader while auto-load is on: the target bank is the one the
+  // crossfader stands away from (bank 0 in single view); with scene times
+  // the edits take the scene's times. Going back to an earlier scene than
+  // the crossfader's (`from_list`: a click or the up arrow) fades with the
+  // back time when that is in use; else auto-fade fades with the edits'
+  // times; else the levels change at once. The levels go into the target
+  // fader group and the scene becomes the crossfader's scene.
+  void TakeSceneIntoCrossfader(int32_t index, bool from_list);
+  // The command input's line on the channel list (levels typed in percent
+  // while percent values are shown); `select_only` ignores a level part.
+  void RunCommandLine(bool select_only);
   // The window rectangle line 1 of the layout gives for `columns` channel
   // columns.
   CLRect SizeForColumns(int32_t columns);
@@ -241,9 +253,36 @@ class CConsoleWin : public CModuleWin, public CModulePlace<CConsoleWin> {
   void SetPositions(uint32_t a, uint32_t b);
   // The scene frame and the crossfader frame follow the scene display.
   void ShowSceneFrames();
-  // A click on a scene row takes it into the crossfader when auto-load is
-  // on (the scene-time check also takes its times into the edits).
-  void SceneClicked();
+  // Control messages of the window's own panes (console_win_ctl.cpp): true
+  // when `in` was taken, with `answer` the reply.
+  bool HandleControl(const LMessage& in, LMessage& answer);
+  // Keys while the scene list has the focus: the arrows step through the
+  // scenes, the space bar runs go; true when the key was taken.
+  bool SceneListKey(const LMessage& in);
+  // The end of a timed fade: the engine stops, the display leaves the
+  // countdown and the fade mark clears.
+  void EndTimedFade();
+  // After a timed fade: the target bank changes sides (single view: the
+  // banks start over from group 0), and with links on the running scene's
+  // linked scene is taken next.
+  void FinishFade();
+  // A crossfade finished by hand or by the input (`flags` the change flags):
+  // the target bank changes sides and, with auto-step, the next scene waits
+  // in the fader group of the new target.
+  void EndManualFade(uint16_t flags);
+  // Single view: bank 0 from group 0 shown in full, positions and sliders 0.
+  void ResetSingleViewBanks();
+  // The bank the crossfade goes towards (under the engine lock).
+  uint32_t TargetBank() const;
+  // The input-take button: the driver's latched input into the visible
+  // group, one undo step; in single view the crossfader first goes to bank 0.
+  void TakeInput();
+  void SetInputTake(bool on);
+  // While input-take is on, each input channel that changed goes into the
+  // visible group (no undo).
+  void FollowInput();
+  // Scene `index`'s levels as a 513-slot frame.
+  void ReadSceneLevels(uint32_t index, CDmxFrame& frame) const;
 
   LAsyncHost* const m_host;
   LAsyncEvent m_notifier;
@@ -266,6 +305,7 @@ class CConsoleWin : public CModuleWin, public CModulePlace<CConsoleWin> {
   std::array<uint8_t, kConsoleChannels> m_sent_levels{};  // under the engine lock
   bool m_command_input_shown = false;
   bool m_input_watch = false;
+  CDmxFrame m_input_copy;  // the input last taken while input-take is on
   // Panes, in layout order.
   CLayoutFrame m_control_frame;
   LStdCheck m_bypass;
