@@ -287,9 +287,27 @@ TEST_F(ConsoleControls, OnlyTheEndOfATimedFadeFollowsALink) {
   DragCrossfader(0);
   EXPECT_EQ(Slot(1), 10);
   EXPECT_EQ(Selected(), 0) << "a crossfade by hand is no timed fade";
-  window->Output().SetXfadePositions(256, 256, false);  // a command puts the crossfader back
+
+  // A fade cut short by hand, then a command sending the crossfader to an end.
+  Check(window->CrossfaderFrame().AutoFadeCheck(), true);
+  ClickScene(0);
+  Run(500);
+  DragCrossfader(128);
+  ASSERT_TRUE(window->Fader().IsIdle());
+  window->Output().SetXfadePositions(256, 256, false);
   Run(kTurn);
-  EXPECT_EQ(Selected(), 0);
+  EXPECT_EQ(Selected(), 0) << "the fade did not run to its end";
+
+  // A fade that ended long ago, then such a command.
+  window->SceneFrame().SetWaitAndLink(false);
+  ClickScene(0);
+  Run(3000);
+  ASSERT_EQ(Selected(), 0);
+  ASSERT_EQ(window->Output().PositionA(), 0u);
+  window->SceneFrame().SetWaitAndLink(true);
+  window->Output().SetXfadePositions(256, 256, false);
+  Run(kTurn);
+  EXPECT_EQ(Selected(), 0) << "that end was taken already";
 }
 
 TEST_F(ConsoleControls, ACrossfadeByHandStepsToTheNextSceneWithAutoStep) {
@@ -319,6 +337,16 @@ TEST_F(ConsoleControls, ACrossfadeByHandStepsToTheNextSceneWithAutoStep) {
   EXPECT_EQ(Slot(1), 10);
   EXPECT_EQ(Selected(), 0);
   EXPECT_EQ(window->State().GetGroupLevel(1, 0), 30) << "nothing waits without auto-step";
+
+  // After a timed fade to bank 1 the hand takes the crossfader back to bank 0.
+  Check(window->CrossfaderFrame().AutoStepCheck(), true);
+  Check(window->CrossfaderFrame().AutoFadeCheck(), true);
+  ClickScene(0);
+  Run(3000);
+  ASSERT_EQ(window->Output().PositionA(), 0u);
+  DragCrossfader(256);
+  EXPECT_EQ(Selected(), 1);
+  EXPECT_EQ(window->State().GetGroupLevel(1, 0), 20);
 }
 
 TEST_F(ConsoleControls, TheAutomaticTriggerRunsGoOncePerRisingEdge) {
@@ -362,11 +390,16 @@ TEST_F(ConsoleControls, TheInputTakeButtonTakesTheInputIntoTheLevels) {
   Run(kTurn);
   EXPECT_EQ(window->State().GetGroupLevel(0, 0), 5) << "an unchanged input leaves the level";
   EXPECT_EQ(window->State().GetGroupLevel(0, 1), 99);
+  window->State().SetGroupLevel(nullptr, 0, 1, 7);  // the user takes channel 2 back
+  Input({10, 99, 31});
+  Run(kTurn);
+  EXPECT_EQ(window->State().GetGroupLevel(0, 2), 31);
+  EXPECT_EQ(window->State().GetGroupLevel(0, 1), 7) << "only what changed since the last note follows";
   LMessage(LStdCtl_Selected, &button, &window->ControlFrame()).Send();
   EXPECT_FALSE(button.IsOn());
   Input({10, 77, 30});
   Run(kTurn);
-  EXPECT_EQ(window->State().GetGroupLevel(0, 1), 99);
+  EXPECT_EQ(window->State().GetGroupLevel(0, 1), 7) << "off, the input no longer follows";
 
   // Control-click in scene display records the input as a scene at once.
   State().SetU8(nullptr, kCslSceneDisplay, 1);
