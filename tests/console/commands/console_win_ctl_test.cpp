@@ -468,4 +468,22 @@ TEST_F(ConsoleControls, AClickElsewhereClearsTheChannelSelection) {
   EXPECT_TRUE(window->ChannelList().SelectedChannels().empty());
 }
 
+TEST_F(ConsoleControls, DraggingTheDividerRemembersTheFaderHeightForNewConsoles) {
+  CListDivider& divider = window->Divider();
+  const CLPoint origin = divider.GlobalToLocal({0, 0});
+  const int32_t boundary = divider.Frame().top + window->ChannelList().CellHeight();
+  const auto at = [&](int32_t y) {
+    mouse.Update(nullptr, {divider.Frame().left + 30 - origin.x, y - origin.y}, 0);
+  };
+  at(boundary - 1);
+  LMessage(LMouse_Click, &mouse, &divider).Send();
+  ASSERT_GE(divider.DragPos(), 0);
+  at(boundary + 60);
+  LMessage(LMouse_Move, &mouse, &divider).Send();
+  LMessage(LMouse_Release, &mouse, &divider).Send();
+  const int32_t height = window->State().Root()->GetI32(kCslSliderHeight);
+  EXPECT_GT(height, 0);
+  EXPECT_EQ(ConsoleLastSettings().fader_height, height);
+}
+
 }  // namespace
