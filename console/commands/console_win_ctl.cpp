@@ -317,7 +317,11 @@ bool CConsoleWin::HandleControl(const LMessage& in, LMessage& answer) {
     LRecRef(m_state.Root()).SetU8(nullptr, kCslBothGroups, m_both_groups.IsChecked() ? 1 : 0);
     return true;
   }
-  if (in.Is(LStdCtl_Selected) && origin == &m_relative_button) return SetRelativeEdit(!m_list.Relative()), true;
+  if (in.Is(LStdCtl_Selected) && origin == &m_relative_button) {
+    SetRelativeEdit(!m_list.Relative());
+    ConsoleLastSettings().relative_edit = m_list.Relative();
+    return true;
+  }
   if (in.Is(LStdCtl_Selected) && origin == &m_cross_frame.GoButton()) return Go(), true;
   if (in.Is(LStdCtl_Selected) && origin == &m_input_button) {
     const LMouseState* mouse = LMouseState::Instance();
