@@ -477,7 +477,10 @@ LMessage CConsoleWin::Handle(const LMessage& in) {
   // The suite's own last word comes while it is being destroyed.
   if (in.Is(LHandler_Destructing)) return CModuleWin::Handle(in);
   if (m_undo.Handle(in)) return {};
-  if (in.Is(CPlomSelSetSuit_Select) && in.Origin() == &m_suite) return {};
+  if (in.Is(CPlomSelSetSuit_Select) && in.Origin() == &m_suite) {
+    m_list.SelectChannels(m_suite.GetSelection());
+    return {};
+  }
   if (const LMessage answer = m_suite.Handle(in); answer.Is(CPlomSelSetSuit_Handled)) return {};
   if (in.Is(LTimer_Expire) && in.Origin() == &m_meter_timer) {
     MeterTick();

@@ -462,6 +462,14 @@ TEST_F(ConsoleControls, CommandLinesTypedIntoTheCommandInputSelectAndSetLevels) 
   EXPECT_EQ(window->SelectionSets().GetSelection(), list.SelectedChannelRegion());
 }
 
+TEST_F(ConsoleControls, ASelectionSetChosenInTheSuiteSelectsItsChannels) {
+  CLRegion channels = CLRegion::Create({2, 0, 4, 1});
+  channels.Union(CLRegion::Create({9, 0, 10, 1}));
+  window->SelectionSets().SetSelection(channels);
+  LMessage(CPlomSelSetSuit_Select, &window->SelectionSets(), window.get()).Send();
+  EXPECT_EQ(window->ChannelList().SelectedChannels(), (std::vector<uint32_t>{2, 3, 9}));
+}
+
 TEST_F(ConsoleControls, AClickElsewhereClearsTheChannelSelection) {
   window->ChannelList().AddChannelToSelection(3);
   LMessage(LMouse_Click, &mouse, &window->ControlFrame()).Send();
