@@ -5,6 +5,7 @@
 #include <memory>
 #include <utility>
 
+#include "console/persist/console_prefs.h"
 #include "engine/modules/module_mgr.h"
 #include "foundation/prefs/app_settings.h"
 #include "foundation/records/undo_strm.h"
@@ -122,6 +123,7 @@ CConsoleWin::CConsoleWin(LHandler* manager, LPane* window_parent, LAsyncHost* ho
   m_divider.SetOrientation(CListDivider::kRows);
   m_list.SetLastUsed(&LastUsed());
   m_list.OnLayoutChange();
+  ApplyLastSettings();
   ShowSceneFrames();
   SyncExtraCheck();
   ApplyFadeTimes();
@@ -556,6 +558,7 @@ LMessage CConsoleWin::Handle(const LMessage& in) {
   }
   if (in.Is(LStdCtl_Selected) && in.Origin() == &m_relative_button) {
     SetRelativeEdit(!m_list.Relative());
+    ConsoleLastSettings().relative_edit = m_list.Relative();
     return {};
   }
   if (in.Is(LStdCtl_Selected) && in.Origin() == &m_cross_frame.GoButton()) {
@@ -576,6 +579,7 @@ LMessage CConsoleWin::Handle(const LMessage& in) {
   }
   if (in.Is(CListDivider_Change) && in.Origin() == &m_divider) {
     m_list.SetFaderHeight(m_divider.CellHeight());
+    ConsoleLastSettings().fader_height = m_state.Root()->GetI32(kCslSliderHeight);
     m_header.SetPositions(m_list.ColumnEdges());
     return {};
   }
