@@ -114,8 +114,8 @@ constexpr char kSortCommand[] = "CCslCmd_ScnNumSort";
 constexpr char kNumberByOrderCommand[] = "CCslCmd_ScnNumWhole";
 constexpr char kNewByOrderCommand[] = "cCslNumByOrder";
 constexpr char kKeepOrderedCommand[] = "cCslOrderByNum";
-constexpr std::array<std::string_view, 3> kSceneSubmenuCommands{"CCslCmd_ScnUty", "CCslCmd_ScnStyle",
-                                                                "CCslCmd_ScnNumU"};
+constexpr std::array<std::string_view, 2> kSceneSubmenuCommands{"CCslCmd_ScnUty", "CCslCmd_ScnStyle"};
+constexpr char kNumberingSubmenuCommand[] = "CCslCmd_ScnNumU";
 
 // spfd: per-channel times as up and down delay and fade, or as one delay
 // and one fade.
@@ -263,7 +263,7 @@ void CConsoleWin::ReadyMenus(LMenuBar& bar) {
   if (flags.mix_slot != 0) bar.CheckCommand(kSceneMixCommand);
   if (!flags.numbers) return;
   for (const char* command : {kFillCommand, kSortCommand, kNumberByOrderCommand, kNewByOrderCommand,
-                              kKeepOrderedCommand, "CCslCmd_ScnNumU"}) {
+                              kKeepOrderedCommand, kNumberingSubmenuCommand}) {
     bar.EnableCommand(command);
   }
   if (SettingOn(m_context.settings, kSetNbyo)) bar.CheckCommand(kNewByOrderCommand);
