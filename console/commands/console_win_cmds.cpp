@@ -276,7 +276,11 @@ bool CConsoleWin::DoCommand(const LMenuItem& item) {
   SCslLastSettings& last = ConsoleLastSettings();
   for (const SViewCommand& view : kViewCommands) {
     if (!item.HasCommand(view.command)) continue;
-    ToggleStateByte(view.field);
+    if (view.field == kCslSingleView) {
+      ToggleSingleView();
+    } else {
+      ToggleStateByte(view.field);
+    }
     if (view.last) last.*view.last = m_state.Root()->GetU8(view.field) != 0;
     return true;
   }
@@ -394,6 +398,22 @@ bool CConsoleWin::DoSceneCommand(const LMenuItem& item) {
 void CConsoleWin::ToggleStateByte(uint8_t field) {
   LRecRef state(m_state.Root());
   state.SetU8(this, field, m_state.Root()->GetU8(field) != 0 ? 0 : 1);
+}
+
+void CConsoleWin::ToggleSingleView() {
+  const bool on = m_state.Root()->GetU8(kCslSingleView) == 0;
+  ToggleStateByte(kCslSingleView);
+  if (!IsSceneDisplay()) return;
+  if (on) {
+    // As when the scenes are shown in single view: fades start from bank 0.
+    m_banks.Refresh();
+    SetPositions(0, 0);
+  } else {
+    m_banks.SetActiveBank(CrossfaderValue() > 127 ? 1 : 0);
+    m_banks.Refresh();
+  }
+  ShowPositions();
+  m_cross_frame.RefreshDisplay();
 }
 
 void CConsoleWin::SetAllModes(uint8_t mode) { LRecRef(m_state.Root()).SetU8(this, kCslAllModes, mode); }

@@ -274,6 +274,9 @@ class CConsoleWin : public CModuleWin, public CModulePlace<CConsoleWin> {
   // The times new scenes take (application settings "scninidu" ...).
   void EditSceneDefaults();
   void ToggleStateByte(uint8_t field);
+  // In scene display, single view starts from bank 0 with both positions
+  // at 0; leaving it makes the bank on the crossfader's side the active one.
+  void ToggleSingleView();
   void SetAllModes(uint8_t mode);
   void ToggleSceneDisplay();
   // Records the visible fader group as a new scene after the selected one

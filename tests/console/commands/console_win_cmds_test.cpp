@@ -473,6 +473,24 @@ TEST_F(ConsoleMenu, NumberingCommandsAreOneUndoStepEach) {
   EXPECT_EQ(numbers(), (std::vector<std::string>{"1", "2", "3", "4"}));
 }
 
+TEST_F(ConsoleMenu, SingleViewInSceneDisplayFadesFromBankZero) {
+  window->State().SetGroupLevel(nullptr, 0, 0, 30);
+  window->State().SetGroupLevel(nullptr, 1, 0, 90);
+  ShowScenes(true);
+  Choose("CCslCmd_VwSingle");
+  EXPECT_EQ(window->Output().PositionA(), 0u);
+  EXPECT_EQ(window->Output().PositionB(), 0u);
+  EXPECT_EQ(window->CrossfaderValue(), 0);
+  {
+    LHostLock lock(host);
+    EXPECT_EQ(window->Banks().BankLevels(0)[0], 30);
+    EXPECT_EQ(window->Banks().BankLevels(1)[0], 90);
+  }
+  Choose("CCslCmd_VwSingle");
+  LHostLock lock(host);
+  EXPECT_EQ(window->Banks().ActiveBank(), 0u) << "the crossfader stands on bank 0's side";
+}
+
 TEST_F(ConsoleMenu, AllLevelsToZeroIsOneUndoStep) {
   for (uint32_t c : {0u, 5u, 511u}) {
     window->State().SetGroupLevel(nullptr, 0, c, 100);
