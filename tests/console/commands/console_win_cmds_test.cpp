@@ -372,6 +372,15 @@ TEST_F(ConsoleMenu, StoringByNumberFindsTheSceneOrTellsAndKeepsTheNumber) {
   AddScene("B", "2.5", 20);
   window->SceneFrame().SetNumbersShown(true);
   window->State().SetGroupLevel(nullptr, 0, 0, 99);
+  // The running scene takes the levels; without one nothing changes.
+  Choose("CCslCmd_Ovrwrt");
+  EXPECT_EQ(SceneLevel(0, 0), 10);
+  SetRunning(0);
+  Choose("CCslCmd_Ovrwrt");
+  EXPECT_EQ(SceneLevel(0, 0), 99);
+  ASSERT_TRUE(window->UndoQueue().Replay(false));
+  SetRunning(-1);
+
   std::string prefilled;
   auto type = [&](const char* number) {
     return [&prefilled, number](LModalDialog& dialog) {
@@ -489,6 +498,16 @@ TEST_F(ConsoleMenu, SingleViewInSceneDisplayFadesFromBankZero) {
   Choose("CCslCmd_VwSingle");
   LHostLock lock(host);
   EXPECT_EQ(window->Banks().ActiveBank(), 0u) << "the crossfader stands on bank 0's side";
+}
+
+TEST_F(ConsoleMenu, SimpleTimesReachTheCrossfaderAtOnce) {
+  window->SetFadeTimes({1.0f, 0.5f, 3.0f, 4.0f, 10.0f});
+  ShowScenes(true);
+  window->Go();
+  ASSERT_FLOAT_EQ(window->Fader().GetDownFadeLeft(), 4.0f);
+  Choose("CCslCmd_ScnSimple");
+  EXPECT_FLOAT_EQ(window->Fader().GetDownFadeLeft(), 0.5f) << "the running fade's down fade takes the up fade";
+  EXPECT_FLOAT_EQ(window->Fader().GetDownDelayLeft(), 0.0f);
 }
 
 TEST_F(ConsoleMenu, AllLevelsToZeroIsOneUndoStep) {
