@@ -15,6 +15,7 @@
 #include "console/dialogs/back_time_dlg.h"
 #include "console/dialogs/channel_count_dlg.h"
 #include "console/dialogs/highlight_color_dlg.h"
+#include "console/dialogs/input_assign_dlg.h"
 #include "console/dialogs/scene_number_dlg.h"
 #include "console/dialogs/scene_times_dlg.h"
 #include "console/persist/console_prefs.h"
@@ -595,6 +596,21 @@ TEST_F(ConsoleMenu, DialogCommandsStoreOnOkAndTurnTheirChoiceOffOnCancel) {
   ASSERT_TRUE(window->UndoQueue().Replay(false));
   EXPECT_EQ(window->State().ChannelCount(), 24u);
 
+  // Inputs: kept, and the scene mix moves to its new first slot.
+  Choose("CCslCmd_ScnMix");
+  Choose("CCslCmd_SliderCh", [](LModalDialog& dialog) {
+    auto& inputs = dynamic_cast<CInputAssignDlg&>(dialog);
+    inputs.SlotField(CInputAssignDlg::kMaster).SetNumText("3");
+    inputs.SceneMixField().SetNumText("9");
+    Player::Ok(dialog);
+  });
+  EXPECT_EQ(window->InputAssign().inputs.master, 3);
+  EXPECT_EQ(window->SceneFrame().Flags().mix_slot, 9);
+  Choose("CCslCmd_ScnMix");
+  EXPECT_EQ(window->SceneFrame().Flags().mix_slot, 0);
+  Choose("CCslCmd_ScnMix");
+  EXPECT_EQ(window->SceneFrame().Flags().mix_slot, 9);
+
   // Scene defaults: the application settings, tidied.
   Choose("cCslScnIniSetn", [](LModalDialog& dialog) {
     dynamic_cast<CSceneTimesDlg&>(dialog).Field(2).SetText("3.50");
@@ -611,6 +627,7 @@ TEST_F(ConsoleMenu, ANewConsoleStartsFromTheChoicesTheCommandsMade) {
         "CCslCmd_ScnNum", "CCslCmd_ScnLink", "CCslCmd_ScnWait", "CCslCmd_IgnoreUD"}) {
     Choose(command);
   }
+  LMessage(LStdCtl_Selected, &window->RelativeButton(), &window->ControlFrame()).Send();
   window.reset();
   window = std::make_unique<CConsoleWin>(&player, nullptr, &host, nullptr);
   EXPECT_EQ(StateByte(kCslShowPercent), 1);
@@ -627,6 +644,7 @@ TEST_F(ConsoleMenu, ANewConsoleStartsFromTheChoicesTheCommandsMade) {
   EXPECT_TRUE(window->IsCommandInputShown());
   EXPECT_TRUE(window->CommandInput().IsVisible());
   EXPECT_TRUE(window->CrossfaderFrame().IsDualCrossfader());
+  EXPECT_TRUE(window->IsRelativeEdit());
   const SSceneViewFlags& flags = window->SceneFrame().Flags();
   EXPECT_TRUE(flags.single_fade);
   EXPECT_TRUE(flags.numbers);
