@@ -21,6 +21,7 @@
 #include "console/dialogs/back_time_dlg.h"
 #include "console/dialogs/channel_count_dlg.h"
 #include "console/dialogs/highlight_color_dlg.h"
+#include "console/dialogs/input_assign_dlg.h"
 #include "console/dialogs/scene_number_dlg.h"
 #include "console/dialogs/scene_times_dlg.h"
 #include "console/persist/console_prefs.h"
@@ -127,8 +128,8 @@ constexpr uint32_t kRecordTitle = 5;
 constexpr uint32_t kZeroStep = 15;
 constexpr uint32_t kNumberStep = 16;
 constexpr uint32_t kSortStep = 17;
-constexpr uint32_t kChannelTimesStep = 21;
-constexpr uint32_t kApplyStep = 22;
+constexpr uint32_t kApplyStep = 21;
+constexpr uint32_t kChannelTimesStep = 23;
 
 // The number typed last into the scene-number dialog, for every console.
 LStr& LastSceneNumber() {
@@ -464,8 +465,9 @@ void CConsoleWin::AskChannelCount() {
 }
 
 void CConsoleWin::AssignInputs() {
-  if (!RunInputAssignDialog(this, this, m_context, m_inputs)) return;
-  if (m_scene_frame.Flags().mix_slot != 0) m_scene_frame.SetMixSlot(m_inputs.inputs.scene_mix);
+  SInputAssign assign{m_output.InputSlots(), m_output.AutoToggle()};
+  if (!RunInputAssignDialog(this, this, m_context, assign)) return;
+  if (m_scene_frame.Flags().mix_slot != 0) m_scene_frame.SetMixSlot(assign.inputs.scene_mix);
 }
 
 void CConsoleWin::ToggleDualCrossfader() {
@@ -477,7 +479,7 @@ void CConsoleWin::ToggleDualCrossfader() {
 
 void CConsoleWin::ToggleSceneMix() {
   const bool on = m_scene_frame.Flags().mix_slot == 0;
-  m_scene_frame.SetMixSlot(on ? std::max<uint16_t>(m_inputs.inputs.scene_mix, 1) : 0);
+  m_scene_frame.SetMixSlot(on ? std::max<uint16_t>(m_output.InputSlots().scene_mix, 1) : 0);
   m_output.SetSceneMix(on);
   Relayout();
 }

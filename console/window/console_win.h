@@ -19,10 +19,10 @@
 // Texts ('CST#' "CSLWIN"): 0 the title, 1-4 the control frame's and the
 // master's titles, 5-9 the scene menu items' titles, 10 the message for a
 // scene file that cannot be read, 11 the message for a scene number no
-// scene has, 12-22 undo step names (12 take input, 13 channel edit, 15 all
+// scene has, 12-23 undo step names (12 take input, 13 channel edit, 15 all
 // levels to zero, 16 numbering, 17 sort by number, 19 record scene, 20
-// store levels into a scene, 21 channel times of a scene, 22 a level
-// applied to scenes).
+// store levels into a scene, 21 a level applied to scenes, 22 merge a
+// scene file, 23 channel times of a scene).
 // Meters: while they are shown, a 44-per-second tick hands the channel list
 // the levels of the last frame the driver sent.
 // Engine: the driver hands the output computation every turn's frame; the
@@ -54,7 +54,6 @@
 #include <string_view>
 
 #include "console/dialogs/channel_edit_dlg.h"
-#include "console/dialogs/input_assign_dlg.h"
 #include "console/mix/console_output.h"
 #include "console/mix/cross_fader.h"
 #include "console/mix/scene_level_cache.h"
@@ -201,9 +200,6 @@ class CConsoleWin : public CModuleWin, public CModulePlace<CConsoleWin> {
   CListDivider& Divider() noexcept { return m_divider; }
   CrossFrame& CrossfaderFrame() noexcept { return m_cross_frame; }
   CSceneFrame& SceneFrame() noexcept { return m_scene_frame; }
-  // The input slots and the automatic toggle the input-assignment dialog
-  // last stored.
-  const SInputAssign& InputAssign() const noexcept { return m_inputs; }
 
   LMessage Handle(const LMessage& in) override;
   // Activation shows the selection-set window again when the user wants
@@ -313,7 +309,6 @@ class CConsoleWin : public CModuleWin, public CModulePlace<CConsoleWin> {
   float m_back_time = 3.0f;
   int32_t m_xfade_scene = -1;
   SChannelEdit m_last_edit;  // what the channel edit dialog opens with next
-  SInputAssign m_inputs;
   std::array<uint8_t, kConsoleChannels> m_sent_levels{};  // under the engine lock
   bool m_command_input_shown = false;
   bool m_input_watch = false;

@@ -127,7 +127,7 @@ const StringListNames kStringLists[] = {
     {"MODTNAME", 24},
     {"CLENGTHYTASK", 2},
     {"TESTWIN", 6},
-    {"CSLWIN", 23},
+    {"CSLWIN", 24},
     {"RGLTRWIN", 3},
     {"QVDELAYWIN", 2},
     {"QVHTTPWIN", 2},

@@ -604,7 +604,7 @@ TEST_F(ConsoleMenu, DialogCommandsStoreOnOkAndTurnTheirChoiceOffOnCancel) {
     inputs.SceneMixField().SetNumText("9");
     Player::Ok(dialog);
   });
-  EXPECT_EQ(window->InputAssign().inputs.master, 3);
+  EXPECT_EQ(window->Output().InputSlots().master, 3);
   EXPECT_EQ(window->SceneFrame().Flags().mix_slot, 9);
   Choose("CCslCmd_ScnMix");
   EXPECT_EQ(window->SceneFrame().Flags().mix_slot, 0);
