@@ -5,6 +5,7 @@
 #include <memory>
 #include <utility>
 
+#include "console/persist/console_prefs.h"
 #include "engine/modules/module_mgr.h"
 #include "foundation/prefs/app_settings.h"
 #include "foundation/records/undo_strm.h"
@@ -122,6 +123,7 @@ CConsoleWin::CConsoleWin(LHandler* manager, LPane* window_parent, LAsyncHost* ho
   m_divider.SetOrientation(CListDivider::kRows);
   m_list.SetLastUsed(&LastUsed());
   m_list.OnLayoutChange();
+  ApplyLastSettings();
   ShowSceneFrames();
   SyncExtraCheck();
   ApplyFadeTimes();

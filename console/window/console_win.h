@@ -18,9 +18,11 @@
 // one row of cells).
 // Texts ('CST#' "CSLWIN"): 0 the title, 1-4 the control frame's and the
 // master's titles, 5-9 the scene menu items' titles, 10 the message for a
-// scene file that cannot be read, 11-21 undo step names (12 take input,
-// 13 channel edit, 15 all levels to zero, 16 numbering, 17 sort by number,
-// 19 record scene, 20 store levels into a scene).
+// scene file that cannot be read, 11 the message for a scene number no
+// scene has, 12-23 undo step names (12 take input, 13 channel edit, 15 all
+// levels to zero, 16 numbering, 17 sort by number, 19 record scene, 20
+// store levels into a scene, 21 a level applied to scenes, 22 merge a
+// scene file, 23 channel times of a scene).
 // Meters: while they are shown, a 44-per-second tick hands the channel list
 // the levels of the last frame the driver sent.
 // Engine: the driver hands the output computation every turn's frame; the
@@ -33,10 +35,14 @@
 // auto-load, takes it into the crossfader (with scene times, its times
 // into the edits); the crossfader frame's time edits stand under the scene
 // list's time columns.
-// A fresh console: sliders and values shown, no percent, fader height 0,
-// every channel with its own mode (255), master 256, crossfader positions
-// 256, the command input and the master frame hidden, absolute edits ("="),
-// fade times 0 s delays, 2.5 s fades and a 10 s wait.
+// A new console starts from the choices the console commands made last
+// (ConsoleLastSettings: views, mode of all channels, master type, dual
+// crossfader, digital display, scene columns, waits, relative edits, fader
+// height, back time). Before any such choice it is a fresh console:
+// sliders and values shown, no percent, fader height 0, every channel with
+// its own mode (255), master 256, crossfader positions 256, the command
+// input and the master frame hidden, absolute edits ("="), fade times 0 s
+// delays, 2.5 s fades and a 10 s wait.
 // Threads: main thread only, except Compute (the driver's callback, on the
 // worker under the engine lock); every change the worker reads (banks,
 // positions, master, the cache) takes the engine host's lock, inside the
@@ -238,7 +244,47 @@ class CConsoleWin : public CModuleWin, public CModulePlace<CConsoleWin> {
   // Commands (console_win_cmds.cpp).
   void ReadyMenus(LMenuBar& bar);
   bool DoCommand(const LMenuItem& item);
+  // The scene file's commands (console_win_files.cpp): ReadyFileMenus runs
+  // only while the scenes are shown; DoFileCommand answers whether it took
+  // the item.
+  void ReadyFileMenus(LMenuBar& bar);
+  bool DoFileCommand(const LMenuItem& item);
+  // A new console takes the process's last settings.
+  void ApplyLastSettings();
+  bool IsSceneDisplay() const;
+  int32_t RunningScene() const;
+  bool DoSceneCommand(const LMenuItem& item);
+  // Every level of both groups to 0, one undo step.
+  void ZeroAllLevels();
+  void AskChannelCount();
+  void AssignInputs();
+  void ToggleDualCrossfader();
+  void ToggleSceneMix();
+  void AskBackTime();
+  // spfd becomes `value`, or 0 when it is `value` already.
+  void ToggleSeparateFade(uint8_t value);
+  // Selects the channels whose level in the running scene differs from the
+  // visible group's; beeps when there is no running scene or none differs.
+  void SelectChangedChannels();
+  // The focused (else the first selected) channel's level, and with it the
+  // other selected channels', into the scenes the automatic-apply dialog
+  // picks; one undo step.
+  void ApplyLevelToScenes();
+  // The levels into the scene whose number is typed in the scene-number
+  // dialog (the text is kept for the next time, found or not).
+  void OverwriteByNumber();
+  // The selected channels of the running scene get their own times
+  // (`separate`) or lose them, one undo step.
+  void SetChannelTimeMode(bool separate);
+  // The highlight-colour dialog; the highlight is on after OK, off after
+  // Cancel.
+  void AskHighlightRunning();
+  // The times new scenes take (application settings "scninidu" ...).
+  void EditSceneDefaults();
   void ToggleStateByte(uint8_t field);
+  // In scene display, single view starts from bank 0 with both positions
+  // at 0; leaving it makes the bank on the crossfader's side the active one.
+  void ToggleSingleView();
   void SetAllModes(uint8_t mode);
   void ToggleSceneDisplay();
   // Records the visible fader group as a new scene after the selected one
