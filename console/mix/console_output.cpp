@@ -96,8 +96,8 @@ void MaxHalfProducts(SHalfProducts& __restrict products, const uint8_t* const* b
 // The rounded levels, (k + 64) >> 7, back into their bytes.
 void RoundHalfProducts(uint8_t* __restrict mix, const SHalfProducts& __restrict products) noexcept {
   for (uint32_t j = 0; j < kWords; ++j) {
-    const auto low = static_cast<uint16_t>((products.low[j] + 64) >> 7);
-    const auto high = static_cast<uint16_t>((products.high[j] + 64) >> 7);
+    const auto low = static_cast<uint16_t>(static_cast<uint16_t>(products.low[j] + 64) >> 7);
+    const auto high = static_cast<uint16_t>(static_cast<uint16_t>(products.high[j] + 64) >> 7);
     const auto word = static_cast<uint16_t>(low | high << 8);
     std::memcpy(mix + 2 * j, &word, 2);
   }

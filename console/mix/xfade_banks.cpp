@@ -13,10 +13,11 @@ constexpr uint32_t kChannels = CCslXfadeBanks::kChannels;
 // Every channel's output slot from its console level, the scene mix, its
 // input and its mode (see the header's mode table), through the mode masks.
 // The loop runs over all 512 channels on fixed-size arrays with no branch,
-// so that the compiler handles 16 channels an instruction; bytes stay bytes
-// where they can (max, the saturating add as a + min(b, 255 - a), the mask
-// picks), only the products widen to 16 bits. A master of 256 leaves levels
-// unchanged, so those steps are left out at compile time.
+// so that the compiler handles 16 channels an instruction: bytes stay bytes
+// where they can (the saturating add as a + min(b, 255 - a), the mask picks);
+// the level and the scene mix meet in 16 bits, where the products are. A
+// master of 256 leaves levels unchanged, so those steps are left out at
+// compile time.
 //   (x * m + 128) >> 8                    the masters, m in 0..256
 //   (t + (t >> 8)) >> 8, t = x * y + 128  (x * y + 127) / 255 for x, y < 256
 inline uint8_t ScaleByMaster(uint8_t x, uint16_t m) noexcept {
@@ -30,11 +31,12 @@ void MixChannels(uint8_t* __restrict out, const uint8_t* __restrict current, con
                  const uint8_t* __restrict take_attenuated, const uint8_t* __restrict thru, uint16_t level_master,
                  uint16_t output_master) noexcept {
   for (uint32_t c = 0; c < kChannels; ++c) {
-    uint8_t level = current[c];
-    if constexpr (kLevelMaster) level = ScaleByMaster(level, level_master);
-    const uint8_t v = std::max(level, mix[c]);
+    uint16_t level = current[c];
+    if constexpr (kLevelMaster) level = static_cast<uint16_t>(level * level_master + 128) >> 8;
+    const uint16_t wide_v = std::max<uint16_t>(level, mix[c]);
+    const auto v = static_cast<uint8_t>(wide_v);
     const uint8_t in = input[c];
-    const auto t = static_cast<uint16_t>(in * v + 128);
+    const auto t = static_cast<uint16_t>(in * wide_v + 128);
     const auto attenuated = static_cast<uint8_t>((t + (t >> 8)) >> 8);
     const auto a = static_cast<uint8_t>(in & sum_input[c]);
     const auto b = static_cast<uint8_t>(v & take_level[c]);
