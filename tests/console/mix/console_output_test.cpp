@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <initializer_list>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -180,6 +181,27 @@ TEST(ConsoleOutput, TheSceneMixPlaysEachSceneAtTheLevelOfItsInputSlot) {
   EXPECT_EQ(c.frame[2], 255);
 }
 
+// One scene holding levels 0..255 twice, at every input byte: each channel
+// gives its level scaled by the byte taken as 0..256 (rounded), then rounded
+// to a level.
+TEST(ConsoleOutput, TheSceneMixScalesEveryLevelByEveryInputByte) {
+  Console c;
+  c.SetStateByte(kCslAllModes, 1);  // Exc: the output is the scene mix alone
+  c.SetStateByte(kCslSceneDisplay, 1);
+  uint8_t scene[513] = {};
+  for (uint32_t k = 1; k <= 512; ++k) scene[k] = static_cast<uint8_t>(k - 1);
+  c.scenes.SetLevels(nullptr, static_cast<uint32_t>(c.scenes.AppendNew(nullptr)), scene, 513);
+  c.output.SetSceneMix(true);
+  c.output.SetInputSlots({.scene_mix = 1});
+  for (uint32_t in = 0; in <= 255; ++in) {
+    c.Compute({static_cast<uint8_t>(in)});
+    const uint32_t factor = (in * 256 + 127) / 255;
+    for (uint32_t k = 1; k <= 512; ++k) {
+      ASSERT_EQ(c.frame[k], ((k - 1) % 256 * factor + 128) / 256) << "level " << (k - 1) % 256 << ", input " << in;
+    }
+  }
+}
+
 TEST(ConsoleOutput, SingleViewShowsBankZeroWhileBankOneIsActive) {
   Console c;
   c.SetStateByte(kCslAllModes, 1);
@@ -316,6 +338,8 @@ struct RandomCase {
   bool timed;  // a crossfade running, else the manual positions
 };
 
+void PrintTo(const RandomCase& c, std::ostream* os) { *os << "seed " << c.seed; }
+
 class ConsoleOutputAgainstReference : public ::testing::TestWithParam<RandomCase> {};
 
 // Random levels, modes (per channel or for all, bytes past 4 among them),
@@ -335,8 +359,9 @@ TEST_P(ConsoleOutputAgainstReference, EveryOutputByteMatches) {
     c.scenes.SetLevels(nullptr, static_cast<uint32_t>(c.scenes.AppendNew(nullptr)), frame, 513);
   }
   std::vector<uint8_t> modes(512);
+  const uint8_t modes_past_add[] = {5, 6, 128, 255};  // all mix
   for (uint32_t k = 0; k < 512; ++k) {
-    modes[k] = static_cast<uint8_t>(below(8) == 0 ? below(256) : below(5));
+    modes[k] = below(6) == 0 ? modes_past_add[below(4)] : static_cast<uint8_t>(below(5));
     c.state.SetChannelMode(nullptr, k, modes[k]);
   }
   const auto all_modes = static_cast<uint8_t>(below(3) == 0 ? below(5) : 255);
