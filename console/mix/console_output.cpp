@@ -30,10 +30,10 @@ uint32_t InputLevel(uint8_t b) noexcept { return b * 256u / 255u; }
 // rounding never goes down as x * s goes up, so the highest scaled level is
 // that of the highest product: the products are compared over all scenes and
 // rounded once at the end. They are compared halved, k = (x * s) >> 1, which
-// fits a signed 16-bit lane (at most 32640), and loses nothing: x * s + 128 +
-// 1 is never a multiple of 256 when x * s is even, so
-// (x * s + 128) >> 8 == (k + 64) >> 7. k is the high half of
-// (x << 8) x (s << 7), one multiply for 8 channels.
+// fits a signed 16-bit lane (at most 32640) and rounds the same: whether
+// x * s is 2k or 2k + 1, (x * s + 128) >> 8 is (2k + 128) >> 8 (2k + 129 is
+// odd, never a multiple of 256), which is (k + 64) >> 7. k is the high half
+// of (x << 8) x (s << 7), one multiply for 8 channels.
 // A block is read as 256 two-byte words; the low and the high byte of each
 // word have their own halved products, and the results go back into the same
 // halves, so no byte is unpacked and the byte order does not matter. Four

@@ -85,7 +85,7 @@ class CCslXfadeBanks {
   // Each channel's mode as byte masks (0 or 0xff) that pick its result
   // without a branch: with v the console level raised to the scene mix and
   // `in` the input slot,
-  //   result = max(min(in & sum_input + v & take_level, 255),
+  //   result = max(min((in & sum_input) + (v & take_level), 255),
   //                in & take_input, attenuated & take_attenuated)
   // (Mix: take_level and take_input; Exc: take_level; Att:
   // take_attenuated; Thru: take_input; Add: sum_input and take_level), and
