@@ -53,8 +53,10 @@ inline int16_t HalfProduct(uint16_t high_byte, uint16_t factor) noexcept {
   return static_cast<int16_t>((static_cast<uint32_t>(high_byte) * factor) >> 16);
 }
 
+// Kept out of line: inlined into the scene loop, clang runs out of vector
+// registers and prepares the four factors again on every pass of the loop.
 template <bool kFirst>
-void MaxHalfProducts(SHalfProducts& __restrict products, const uint8_t* const* blocks,
+[[gnu::noinline]] void MaxHalfProducts(SHalfProducts& __restrict products, const uint8_t* const* blocks,
                      const uint16_t* factors) noexcept {
   int16_t* __restrict low = products.low;
   int16_t* __restrict high = products.high;
