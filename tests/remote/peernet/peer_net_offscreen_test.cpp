@@ -1,0 +1,166 @@
+// test-labels: interop
+// Two Network modules in one application, over real sockets on 127.0.0.1
+// and the application's own clock: the application, started in-process
+// offscreen with a fresh home, gets two flows from its module factory,
+// Test (channel 5 at 200) -> Network, and Network -> Monitor. Each Network
+// window moves to a free port of its own; with one own password the first
+// connects to the second, both show "connected" with the other's port, and
+// the Test level shows in the second flow's Monitor; a disconnect from the
+// first leaves both idle and the second Monitor dark. The windows' and the
+// Monitor's pictures go to $QUORVANE_GRAB_DIR when set.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QString>
+#include <QWidget>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "app/app_singletons.h"
+#include "app/application.h"
+#include "engine/modules/module_mgr.h"
+#include "foundation/res/res_chain.h"
+#include "foundation/res/res_folder.h"
+#include "foundation/runtime/ext_cmd.h"
+#include "levels/module_registry.h"
+#include "levels/monitor/monitor_win.h"
+#include "levels/test/test_win.h"
+#include "platform/qt/qt_event_loop.h"
+#include "platform/qt/desktop_qt.h"
+#include "remote/module_registry.h"
+#include "remote/peernet/peer_net_win.h"
+#include "tests/remote/net_port_support.h"
+#include "tests/support/file_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class PeerNetTwoFlows : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_home = file_test::MakeFreshHome("quorvane-peernet-flows-");
+    RegisterLevelsModules();
+    RegisterRemoteModules();
+    AddAppResourceSources(DefaultResChain());
+  }
+  void TearDown() override {
+    if (m_started) DeleteAppSingletons(m_singletons);
+    QApplication::processEvents();
+    fs::remove_all(m_home);
+  }
+  // Runs the application's loop a turn at a time, as the application does
+  // (a main-thread timer fires at most once per turn), until `done`.
+  bool PumpUntil(const std::function<bool()>& done, int seconds = 10) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+      m_loop.RunOnce(25);
+      if (done()) return true;
+    }
+    return done();
+  }
+  template <typename Window>
+  Window* Add(size_t flow, uint32_t kind) {
+    CModuleWin* window = nullptr;
+    EXPECT_GE(m_application->Modules().AddModule(flow, kind, {}, 0, &window, true), 0) << kind;
+    return dynamic_cast<Window*>(window);
+  }
+  // The position of `window` in its flow's chain (-1 when absent).
+  int PositionOf(size_t flow, const CModuleWin* window) const {
+    const CModuleChain& chain = m_application->Modules().Flow(flow).chain;
+    for (size_t position = 0; position < chain.Count(); ++position) {
+      if (chain.At(position).window.get() == window) return static_cast<int>(position);
+    }
+    return -1;
+  }
+  void Grab(CModuleWin& window, const char* name) {
+    const char* out = std::getenv("QUORVANE_GRAB_DIR");
+    if (!out) return;
+    window.SelectWindow();
+    QApplication::processEvents();
+    auto* native = static_cast<platform::qt::QtWindow*>(window.Window()->Native());
+    EXPECT_TRUE(native->Widget()->grab().toImage().save(QString(out) + "/" + name));
+  }
+
+  fs::path m_home;
+  platform::qt::QtEventLoop m_loop;
+  SAppSingletons m_singletons;
+  CApplication* m_application = nullptr;
+  bool m_started = false;
+};
+
+TEST_F(PeerNetTwoFlows, ATestLevelInTheFirstFlowShowsInTheSecondFlowsMonitor) {
+  m_application = &CreateAppSingletons(m_singletons, m_loop);
+  m_started = true;
+  SendLaunchOpenCommands(&m_application->MainLoop(), {});
+  QApplication::processEvents();
+  CModuleMgr& modules = m_application->Modules();
+  ASSERT_EQ(modules.FlowCount(), 1u);
+
+  // Flow 1: Test -> Network.
+  auto* test = Add<CTestWin>(0, CTestWin::kKind);
+  auto* sender = Add<CPeerNetWin>(0, CPeerNetWin::kKind);
+  ASSERT_NE(test, nullptr);
+  ASSERT_NE(sender, nullptr);
+  ASSERT_LT(PositionOf(0, test), PositionOf(0, sender));
+  // Flow 2: Network -> Monitor.
+  ASSERT_TRUE(modules.AddInterface(1));
+  auto* receiver = Add<CPeerNetWin>(1, CPeerNetWin::kKind);
+  ASSERT_NE(receiver, nullptr);
+  CMonitorWin* monitor = nullptr;
+  const CModuleChain& chain = modules.Flow(1).chain;
+  for (size_t position = 0; position < chain.Count(); ++position) {
+    if (auto* found = dynamic_cast<CMonitorWin*>(chain.At(position).window.get())) monitor = found;
+  }
+  if (!monitor) monitor = Add<CMonitorWin>(1, kModuleKindMonitor);
+  ASSERT_NE(monitor, nullptr);
+  ASSERT_LT(PositionOf(1, receiver), PositionOf(1, monitor));
+
+  // Free ports of their own (other checks may hold the default one).
+  const uint16_t sender_port = remote_test::FreeUdpPort();
+  uint16_t receiver_port = remote_test::FreeUdpPort();
+  while (receiver_port == sender_port) receiver_port = remote_test::FreeUdpPort();
+  sender->ChangePort(sender_port);
+  receiver->ChangePort(receiver_port);
+  ASSERT_TRUE(PumpUntil([&] {
+    return sender->ListeningPort() == sender_port && receiver->ListeningPort() == receiver_port &&
+           receiver->Peer().IsListening() && sender->Peer().IsListening();
+  })) << sender->PortText().View() << " " << receiver->PortText().View();
+
+  test->FieldAt(CTestWin::kChannel).SetValue(5);
+  test->FieldAt(CTestWin::kLevel).SetValue(200);
+  test->FieldAt(CTestWin::kRate).SetValue(10);
+  test->Apply();
+
+  CPeerNetWin::SetOwnPassword("pw");
+  sender->ConnectTo({receiver_port, "127.0.0.1", "pw"});
+  const std::string sender_shows = "Connected to 127.0.0.1:" + std::to_string(receiver_port);
+  const std::string receiver_shows = "Connected to 127.0.0.1:" + std::to_string(sender_port);
+  EXPECT_TRUE(PumpUntil([&] {
+    return sender->StatusText().View() == sender_shows && receiver->StatusText().View() == receiver_shows;
+  })) << sender->StatusText().View() << " / " << receiver->StatusText().View();
+  EXPECT_EQ(sender->ConnectButton().GetTitle().View(), "Disconnect");
+  EXPECT_EQ(receiver->ConnectButton().GetTitle().View(), "Disconnect");
+
+  EXPECT_TRUE(PumpUntil([&] { return monitor->Bars().Level(4) == 200; })) << monitor->Bars().Level(4);
+  EXPECT_EQ(monitor->Bars().Level(3), 0);
+  EXPECT_EQ(monitor->Bars().Level(5), 0);
+  Grab(*sender, "peernet_sender.png");
+  Grab(*receiver, "peernet_receiver.png");
+  Grab(*monitor, "peernet_monitor.png");
+
+  // The first window's button disconnects: both go idle, and what the
+  // second received goes with the connection.
+  LMessage(LStdCtl_Selected, &sender->ConnectButton(), sender).Send();
+  EXPECT_TRUE(PumpUntil([&] {
+    return sender->StatusText().View() == "Idle" && receiver->StatusText().View() == "Idle";
+  })) << sender->StatusText().View() << " / " << receiver->StatusText().View();
+  EXPECT_TRUE(PumpUntil([&] { return monitor->Bars().Level(4) == 0; })) << monitor->Bars().Level(4);
+  CPeerNetWin::SetOwnPassword("");
+}
+
+}  // namespace
