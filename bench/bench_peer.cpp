@@ -46,6 +46,7 @@ void BM_CopyFrame(benchmark::State& state) {
   for (auto _ : state) {
     benchmark::DoNotOptimize(frame.data());
     std::memcpy(copy.data(), frame.data(), frame.size());
+    benchmark::DoNotOptimize(copy.data());  // else the unread copy is left out
     benchmark::ClobberMemory();
   }
 }
@@ -186,7 +187,7 @@ Result PeerPath(int streams, bool even, double seconds) {
     while (!stop.load()) {
       worker.DeliverOnMainThread();
       RunDueTimers();
-      usleep(peer->GetState() == CPlomNetPeer::kConnected ? 20000 : 2000);
+      usleep(peer->GetState() == CPlomNetPeer::kConnected ? 50000 : 2000);  // as the bare loop's poll
     }
   }, Payload::kPeerData);
   if (peer->GetState() != CPlomNetPeer::kConnected) std::printf("  (the sender did not connect)\n");
