@@ -10,59 +10,19 @@
 // Monitor's pictures go to $QUORVANE_GRAB_DIR when set.
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QImage>
-#include <QString>
-#include <QWidget>
-#include <chrono>
-#include <cstdlib>
-#include <filesystem>
-#include <functional>
 #include <string>
 
-#include "app/app_singletons.h"
-#include "app/application.h"
 #include "engine/modules/module_mgr.h"
-#include "foundation/res/res_chain.h"
-#include "foundation/res/res_folder.h"
-#include "foundation/runtime/ext_cmd.h"
-#include "levels/module_registry.h"
 #include "levels/monitor/monitor_win.h"
 #include "levels/test/test_win.h"
-#include "platform/qt/qt_event_loop.h"
-#include "platform/qt/desktop_qt.h"
-#include "remote/module_registry.h"
 #include "remote/peernet/peer_net_win.h"
 #include "tests/remote/net_port_support.h"
-#include "tests/support/file_support.h"
+#include "tests/support/offscreen/app_in_process.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-class PeerNetTwoFlows : public ::testing::Test {
+class PeerNetTwoFlows : public app_test::InProcessApp {
  protected:
-  void SetUp() override {
-    m_home = file_test::MakeFreshHome("quorvane-peernet-flows-");
-    RegisterLevelsModules();
-    RegisterRemoteModules();
-    AddAppResourceSources(DefaultResChain());
-  }
-  void TearDown() override {
-    if (m_started) DeleteAppSingletons(m_singletons);
-    QApplication::processEvents();
-    fs::remove_all(m_home);
-  }
-  // Runs the application's loop a turn at a time, as the application does
-  // (a main-thread timer fires at most once per turn), until `done`.
-  bool PumpUntil(const std::function<bool()>& done, int seconds = 10) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (std::chrono::steady_clock::now() < end) {
-      m_loop.RunOnce(25);
-      if (done()) return true;
-    }
-    return done();
-  }
   template <typename Window>
   Window* Add(size_t flow, uint32_t kind) {
     CModuleWin* window = nullptr;
@@ -77,28 +37,10 @@ class PeerNetTwoFlows : public ::testing::Test {
     }
     return -1;
   }
-  void Grab(CModuleWin& window, const char* name) {
-    const char* out = std::getenv("QUORVANE_GRAB_DIR");
-    if (!out) return;
-    window.SelectWindow();
-    QApplication::processEvents();
-    auto* native = static_cast<platform::qt::QtWindow*>(window.Window()->Native());
-    EXPECT_TRUE(native->Widget()->grab().toImage().save(QString(out) + "/" + name));
-  }
-
-  fs::path m_home;
-  platform::qt::QtEventLoop m_loop;
-  SAppSingletons m_singletons;
-  CApplication* m_application = nullptr;
-  bool m_started = false;
 };
 
 TEST_F(PeerNetTwoFlows, ATestLevelInTheFirstFlowShowsInTheSecondFlowsMonitor) {
-  m_application = &CreateAppSingletons(m_singletons, m_loop);
-  m_started = true;
-  SendLaunchOpenCommands(&m_application->MainLoop(), {});
-  QApplication::processEvents();
-  CModuleMgr& modules = m_application->Modules();
+  CModuleMgr& modules = Start("quorvane-peernet-flows-").Modules();
   ASSERT_EQ(modules.FlowCount(), 1u);
 
   // Flow 1: Test -> Network.

@@ -8,65 +8,29 @@
 // with a fresh home; the view's picture goes to $QUORVANE_GRAB_DIR when set.
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QImage>
-#include <QString>
-#include <QWidget>
-#include <chrono>
 #include <cstdlib>
-#include <filesystem>
-#include <functional>
 #include <string>
 
-#include "app/app_singletons.h"
-#include "app/application.h"
 #include "engine/modules/module_mgr.h"
-#include "foundation/res/res_chain.h"
-#include "foundation/res/res_folder.h"
-#include "foundation/runtime/ext_cmd.h"
-#include "levels/module_registry.h"
-#include "platform/qt/desktop_qt.h"
-#include "platform/qt/qt_event_loop.h"
-#include "remote/module_registry.h"
 #include "remote/osc/osc_input.h"
 #include "remote/osc/osc_win.h"
 #include "remote/rdm/rdm_decode.h"
 #include "remote/rdm/rdm_view_win.h"
-#include "tests/support/file_support.h"
+#include "tests/support/offscreen/app_in_process.h"
 #include "tests/support/osc_support.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 // GET DEVICE_INFO from controller 7A70:00000001 to fixture 4A50:000012AB,
 // start code first, as the blob carries it.
 constexpr char kGetDeviceInfo[] = "cc01184a50000012ab7a7000000001010100000020006000" "03a9";
 
-class RdmViewFromOsc : public ::testing::Test {
+class RdmViewFromOsc : public app_test::InProcessApp {
  protected:
   void SetUp() override {
     if (std::system("/usr/bin/python3 -c 'import liblo' 2>/dev/null") != 0) {
       GTEST_SKIP() << "python3-liblo is not installed";
     }
-    m_home = file_test::MakeFreshHome("quorvane-rdm-osc-");
-    RegisterLevelsModules();
-    RegisterRemoteModules();
-    AddAppResourceSources(DefaultResChain());
-  }
-  void TearDown() override {
-    if (m_started) DeleteAppSingletons(m_singletons);
-    QApplication::processEvents();
-    if (!m_home.empty()) fs::remove_all(m_home);
-  }
-  // The application's loop a turn at a time, as the application runs it.
-  bool PumpUntil(const std::function<bool()>& done, int seconds = 10) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (std::chrono::steady_clock::now() < end) {
-      m_loop.RunOnce(25);
-      if (done()) return true;
-    }
-    return done();
   }
   void SendBlob(uint16_t port, const std::string& hex) {
     const std::string command =
@@ -74,18 +38,10 @@ class RdmViewFromOsc : public ::testing::Test {
         " ('b', list(bytes.fromhex(sys.argv[2]))))\" " + std::to_string(port) + " " + hex;
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
   }
-
-  fs::path m_home;
-  platform::qt::QtEventLoop m_loop;
-  SAppSingletons m_singletons;
-  bool m_started = false;
 };
 
 TEST_F(RdmViewFromOsc, AnOscBlobWithRdmsStartCodeShowsAsADecodedRdmRow) {
-  CApplication& application = CreateAppSingletons(m_singletons, m_loop);
-  m_started = true;
-  SendLaunchOpenCommands(&application.MainLoop(), {});
-  QApplication::processEvents();
+  CApplication& application = Start("quorvane-rdm-osc-");
   const uint16_t port = osc_test::FreePort();
   ASSERT_EQ(application.OscIn().Open(port), 0);
 
@@ -123,12 +79,7 @@ TEST_F(RdmViewFromOsc, AnOscBlobWithRdmsStartCodeShowsAsADecodedRdmRow) {
   SendBlob(port, "00ff8010");
   EXPECT_TRUE(PumpUntil([&] { return view->Log().Count() >= 2 && view->List().Rows() >= 2; }));
   EXPECT_EQ(RdmClassify(view->Log().Get(1).bytes), RdmEntryKind::kDmxLevels);
-  if (const char* out = std::getenv("QUORVANE_GRAB_DIR")) {
-    view->SelectWindow();
-    QApplication::processEvents();
-    auto* native = static_cast<platform::qt::QtWindow*>(view->Window()->Native());
-    EXPECT_TRUE(native->Widget()->grab().toImage().save(QString(out) + "/rdmview_from_osc.png"));
-  }
+  Grab(*view, "rdmview_from_osc.png");
 }
 
 }  // namespace
