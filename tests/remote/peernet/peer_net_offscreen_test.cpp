@@ -73,6 +73,11 @@ TEST_F(PeerNetTwoFlows, ATestLevelInTheFirstFlowShowsInTheSecondFlowsMonitor) {
            receiver->Peer().IsListening() && sender->Peer().IsListening();
   })) << sender->PortText().View() << " " << receiver->PortText().View();
 
+  // The second passes on what it receives and nothing else: the levels it
+  // shows come only through the connection, and go with it.
+  receiver->OutputPopup().Select(1);
+  LMessage(LPopupList_Changed, &receiver->OutputPopup(), receiver).Send();
+
   test->FieldAt(CTestWin::kChannel).SetValue(5);
   test->FieldAt(CTestWin::kLevel).SetValue(200);
   test->FieldAt(CTestWin::kRate).SetValue(10);

@@ -1,5 +1,5 @@
 // The Network module's window over the fake network: two windows connect
-// and pass frames, the address rules, the port change with its 250 ms
+// and pass frames (what was received goes with the connection), the address rules, the port change with its 250 ms
 // settling and its error, the 'NETW'/'NETC' chunks and a document that says
 // active, the keys and the family group.
 #include "remote/peernet/peer_net_win.h"
@@ -133,6 +133,18 @@ TEST_F(PeerNetWin, TwoWindowsConnectAndFramesCrossBothWays) {
   EXPECT_EQ(a.window->StatusText().View(), "Idle");
   EXPECT_EQ(b.window->StatusText().View(), "Idle");
   EXPECT_FALSE(a.window->IsActive());
+  // What b received went with the connection: merging its input with what
+  // it received, only its input is left.
+  b.window->OutputPopup().Select(3);
+  LMessage(LPopupList_Changed, &b.window->OutputPopup(), b.window.get()).Send();
+  const size_t before = b.chain.sink.Arrivals().size();
+  {
+    LHostLock lock(host);
+    b.chain.source.Send({7});
+  }
+  Run(50);
+  ASSERT_GT(b.chain.sink.Arrivals().size(), before);
+  EXPECT_EQ(b.chain.sink.Arrivals().back().slots, Bytes{7});
 }
 
 TEST_F(PeerNetWin, LoopbackAddressesConnectToThisMachine) {
