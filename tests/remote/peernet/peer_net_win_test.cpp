@@ -1,7 +1,8 @@
 // The Network module's window over the fake network: two windows connect
-// and pass frames (what was received goes with the connection), the address rules, the port change with its 250 ms
-// settling and its error, the 'NETW'/'NETC' chunks and a document that says
-// active, the keys and the family group.
+// and pass frames (what was received goes with the connection), the address
+// rules, the port change with its 250 ms settling and its error, the
+// 'NETW'/'NETC' chunks and a document that says active, the keys and the
+// family group, and the Network menu with this machine's addresses.
 #include "remote/peernet/peer_net_win.h"
 
 #include <gtest/gtest.h>
