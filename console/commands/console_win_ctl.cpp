@@ -362,7 +362,9 @@ bool CConsoleWin::HandleControl(const LMessage& in, LMessage& answer) {
     return true;
   }
   if (in.Is(CPlomConsoleList_Layout) && origin == &m_list) {
-    LMessage(LPane_Defer, this, this).Send();
+    // To the parent: a message sent to oneself and passed on unchanged ends
+    // there, and the window would never lay out for the cells' new rows.
+    Defer();
     return true;
   }
   if (in.Is(CPlomConsoleList_Rows) && origin == &m_list) {

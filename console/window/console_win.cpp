@@ -134,7 +134,7 @@ CConsoleWin::CConsoleWin(LHandler* manager, LPane* window_parent, LAsyncHost* ho
   const CLRect size = SizeForColumns(kStartColumns);
   PlaceWindow({kDefaultPlace.left, kDefaultPlace.top, kDefaultPlace.left + static_cast<int32_t>(size.Width()),
                kDefaultPlace.top + static_cast<int32_t>(size.Height())});
-  Relayout();
+  FitRelayout();
   if (m_driver) m_driver->SetCallback(this, &Compute);
   FollowMeterView();
   if (CWindowMenuBar* bar = Window() ? Window()->MenuBar() : nullptr) {
@@ -342,6 +342,17 @@ CLRect CConsoleWin::SizeForColumns(int32_t columns) {
   return rect;
 }
 
+void CConsoleWin::FitRelayout() {
+  const CLRect minimum = SizeForColumns(m_layout_columns);
+  const auto height = static_cast<int32_t>(minimum.Height());
+  if (Window() && height > 0 && height < m_fitted_height && Frame().Height() == m_fitted_height) {
+    const CLRect content = WindowContentRect();
+    SetWindowContentRect({content.left, content.top, content.right, content.top + height});
+  }
+  Relayout();  // grows the window to its minimum
+  m_fitted_height = height;
+}
+
 void CConsoleWin::PlaceCrossFrame() {
   const SSceneColumns columns = m_scene_frame.Columns();
   // The scene frame's coordinates become the crossfader frame's.
@@ -362,7 +373,7 @@ void CConsoleWin::SetMasterType(MasterType type) {
 
 void CConsoleWin::SetCommandInputShown(bool shown) {
   m_command_input_shown = shown;
-  if (ShowPane(m_command_input, shown)) Relayout();
+  if (ShowPane(m_command_input, shown)) FitRelayout();
 }
 
 void CConsoleWin::SetRelativeEdit(bool relative) {
@@ -431,7 +442,7 @@ void CConsoleWin::ShowPositions() {
 void CConsoleWin::ShowSceneFrames() {
   const bool shown = m_state.Root() && m_state.Root()->GetU8(kCslSceneDisplay) != 0;
   const bool changed = ShowPane(m_scene_frame, shown);
-  if (ShowPane(m_cross_frame, shown) || changed) Relayout();
+  if (ShowPane(m_cross_frame, shown) || changed) FitRelayout();
 }
 
 void CConsoleWin::OnStateRecordChange(void* context, LRecChange& change) {
@@ -476,6 +487,8 @@ LMessage CConsoleWin::Handle(const LMessage& in) {
   // computation has already noted them, and the engine notifier brings
   // them here on the main thread.
   if (in.Is(CPlomCrossFader_ChangeA)) return {};
+  // The deferred relayout: the cells gained or lost rows.
+  if (in.Is(LPane_Deferred) && in.Origin() == this) return FitRelayout(), LMessage();
   // The suite's own last word comes while it is being destroyed.
   if (in.Is(LHandler_Destructing)) return CModuleWin::Handle(in);
   if (m_undo.Handle(in)) return {};

@@ -166,6 +166,11 @@ class CConsoleWin : public CModuleWin, public CModulePlace<CConsoleWin> {
   // Places the crossfader frame's time edits under the scene list's time
   // columns (a frame not built yet: nothing).
   void PlaceCrossFrame();
+  // Lays the window out for what it shows now: it grows to its minimum
+  // size, and a window as tall as its minimum was before follows the
+  // minimum back down when rows of the cells, the command input or the
+  // scene frames went (a window the user made taller keeps its height).
+  void FitRelayout();
 
   // Settings the commands change (each lays the window out again where
   // the panes change).
@@ -370,4 +375,5 @@ class CConsoleWin : public CModuleWin, public CModulePlace<CConsoleWin> {
   CListDivider m_divider;
   LTimer m_meter_timer;
   int32_t m_layout_columns = 1;  // "cols" outside SizeForColumns
+  int32_t m_fitted_height = 0;   // the minimum height at the last FitRelayout
 };

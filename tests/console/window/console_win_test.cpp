@@ -364,6 +364,74 @@ TEST_F(ConsoleWin, MoreColumnsMakeAWiderWindowAndTheMasterFrameTakesRoom) {
   EXPECT_FALSE(window->MasterFrame().IsVisible());
 }
 
+TEST_F(ConsoleWin, ViewSwitchesFitTheWindowToEveryRowTheCellsShowAndBack) {
+  // The main loop's part: each pane that asked for a deferred relayout
+  // since the last turn gets it (a window that never asks keeps its size).
+  auto turn = [&] {
+    std::vector<LHandler*> asked;
+    for (size_t k = 0; k < manager.received.size(); ++k) {
+      if (StrEqual(manager.received[k], LPane_Defer)) asked.push_back(manager.origins[k]);
+    }
+    manager.received.clear();
+    manager.origins.clear();
+    for (LHandler* pane : asked) LMessage(LPane_Deferred, pane, pane).Send();
+  };
+  CPlomConsoleList& list = window->ChannelList();
+  auto expect_all_rows_shown = [&](const std::string& what) {
+    const CLRect minimum = window->SizeForColumns(CConsoleWin::kStartColumns);
+    EXPECT_GE(window->Frame().Height(), minimum.Height()) << what;
+    EXPECT_GE(list.Frame().Height(), list.CellHeight()) << what << ": the cells' last rows are cut off";
+    EXPECT_LE(window->ChannelArea().Frame().bottom, window->Frame().Height()) << what;
+  };
+  turn();
+  const int32_t fresh_height = window->Frame().Height();
+  const int32_t fresh_cell = list.CellHeight();
+  // Percent and names add rows to the cells, one mode for all channels
+  // takes the mode row away, the command input and the scene frames take
+  // room above and below the channel area. Each is switched on in turn
+  // (`grows`: the window must get taller), then off in reverse.
+  struct Switch {
+    const char* on;
+    const char* off;
+    bool grows;
+  };
+  const Switch switches[] = {
+      {"CCslCmd_VwPct", "CCslCmd_VwPct", true},       {"CCslCmd_VwName", "CCslCmd_VwName", true},
+      {"CCslCmd_AllMix", "CCslCmd_ChModeInd", false}, {"CCslCmd_VwCmdIn", "CCslCmd_VwCmdIn", true},
+      {"CCslCmd_VwVal", "CCslCmd_VwVal", false},      {"CCslCmd_ScnMode", "CCslCmd_ScnMode", true},
+  };
+  std::string on;
+  int32_t last_height = fresh_height;
+  for (const Switch& s : switches) {
+    ASSERT_TRUE(Choose(s.on)) << s.on;
+    turn();
+    on += std::string(" ") + s.on;
+    expect_all_rows_shown("on:" + on);
+    if (s.grows) {
+      EXPECT_GT(window->Frame().Height(), last_height) << on;
+    }
+    last_height = window->Frame().Height();
+  }
+  EXPECT_NE(list.CellHeight(), fresh_cell);
+  for (auto it = std::rbegin(switches); it != std::rend(switches); ++it) {
+    ASSERT_TRUE(Choose(it->off)) << it->off;
+    turn();
+    expect_all_rows_shown(std::string("off: ") + it->off);
+  }
+  EXPECT_EQ(list.CellHeight(), fresh_cell);
+  EXPECT_EQ(window->Frame().Height(), fresh_height) << "the window follows its rows back down";
+
+  // A window the user made taller keeps its height when rows go.
+  const CLRect content = window->WindowContentRect();
+  window->SetWindowContentRect({content.left, content.top, content.right, content.top + fresh_height + 100});
+  ASSERT_TRUE(Choose("CCslCmd_VwPct"));
+  turn();
+  ASSERT_TRUE(Choose("CCslCmd_VwPct"));
+  turn();
+  EXPECT_EQ(window->Frame().Height(), fresh_height + 100);
+  expect_all_rows_shown("taller by hand");
+}
+
 TEST_F(ConsoleWin, ViewAndModeCommandsChangeTheStateAndUndo) {
   struct Case {
     const char* command;
