@@ -89,9 +89,11 @@ void CConsoleWin::ReadyMenus(LMenuBar& bar) {
   bar.CheckCommand(kSceneModeCommand);
   // The scene commands, while the scenes are shown.
   bar.EnableCommand(kRecordCommand, m_texts.GetString(kRecordTitle).View());
+  ReadyFileMenus(bar);
 }
 
 bool CConsoleWin::DoCommand(const LMenuItem& item) {
+  if (DoFileCommand(item)) return true;
   for (const SViewCommand& view : kViewCommands) {
     if (item.HasCommand(view.command)) return ToggleStateByte(view.field), true;
   }

@@ -134,6 +134,11 @@ void CCslOutput::SetInputSlots(const SCslInputSlots& slots) {
   m_slots = slots;
 }
 
+SCslInputSlots CCslOutput::InputSlots() const {
+  LHostLock lock(*m_host);
+  return m_slots;
+}
+
 void CCslOutput::SetDualXfade(bool dual) {
   LHostLock lock(*m_host);
   m_dual_xfade = dual;
@@ -142,6 +147,11 @@ void CCslOutput::SetDualXfade(bool dual) {
 void CCslOutput::SetSceneMix(bool on) {
   LHostLock lock(*m_host);
   m_scene_mix = on;
+}
+
+bool CCslOutput::SceneMix() const {
+  LHostLock lock(*m_host);
+  return m_scene_mix;
 }
 
 void CCslOutput::SetInputWatch(bool on) {

@@ -89,8 +89,10 @@ class CCslOutput final : public LHandler {
   uint32_t Master() const;
   void SetMasterType(MasterType type);
   void SetInputSlots(const SCslInputSlots& slots);
+  SCslInputSlots InputSlots() const;
   void SetDualXfade(bool dual);
   void SetSceneMix(bool on);
+  bool SceneMix() const;
   void SetInputWatch(bool on);
   void SetAutoToggle(bool on);
   bool AutoToggle() const;

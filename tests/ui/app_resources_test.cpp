@@ -126,7 +126,7 @@ const StringListNames kStringLists[] = {
     {"MODTNAME", 24},
     {"CLENGTHYTASK", 2},
     {"TESTWIN", 6},
-    {"CSLWIN", 22},
+    {"CSLWIN", 23},
     {"RGLTRWIN", 3},
     {"QVDELAYWIN", 2},
     {"QVHTTPWIN", 2},
