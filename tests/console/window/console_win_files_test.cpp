@@ -340,6 +340,8 @@ TEST_F(ConsoleFiles, SaveAsThenSaveWritesTheSameDocumentAndTheTitleFollowsIt) {
   State(*other).SetU8(nullptr, kCslSceneDisplay, 1);
   ASSERT_TRUE(other->OpenSceneFile(tree.Location("show.dms")));
   EXPECT_EQ(Names(*other), (std::vector<std::string>{"Open", "Close"}));
+  EXPECT_FALSE(other->Scenes().Modified()) << "what was opened has nothing to save";
+  EXPECT_EQ(other->DocName().View(), "show");
   std::filesystem::remove(tree.Path("show.dms"));
   ASSERT_TRUE(other->SaveDocument());
   EXPECT_EQ(file_test::ReadFile(tree.Path("show.dms")), saved) << "a save of what was read is byte-identical";
