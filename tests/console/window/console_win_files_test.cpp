@@ -222,6 +222,19 @@ TEST_F(ConsoleFiles, ChunksWrittenAndReadBackRestoreTheConsole) {
   tree.WriteFile("show.dms", "x");
   window->SetSceneFile(tree.Location("show.dms"));
   const std::vector<uint8_t> written = Chunks(*window);
+  {
+    std::vector<std::string> tags;
+    LMemStrm in(std::span<const uint8_t>(written.data(), written.size()));
+    LChunkReader parent(in);
+    for (;;) {
+      LChunkReader chunk(parent);
+      if (chunk.Tag() == 0) break;
+      const uint32_t tag = chunk.Tag();
+      tags.push_back({static_cast<char>(tag >> 24), static_cast<char>(tag >> 16), static_cast<char>(tag >> 8),
+                      static_cast<char>(tag)});
+    }
+    EXPECT_EQ(tags, (std::vector<std::string>{"EXCL", "FDRP", "FDRS", "CNSL", "ZOZO", "SELS", "DMUI"}));
+  }
 
   other = Make();
   AddScene(*other, "Gone", "9", 1);  // recorded as an undo step
