@@ -82,7 +82,7 @@ LMessage CHighlightColorDlg::Handle(const LMessage& in) {
   return LModalDialog::Handle(in);
 }
 
-void RunHighlightColorDialog(LHandler* owner, LPane* parent, CAppSettings& settings) {
+bool RunHighlightColorDialog(LHandler* owner, LPane* parent, CAppSettings& settings) {
   CHighlightColorDlg dialog(owner, parent, settings);
-  (void)dialog.DoModal();
+  return dialog.DoModal() == LModalDialog::kResultDefault;
 }

@@ -54,4 +54,5 @@ class CHighlightColorDlg : public LModalDialog {
 };
 
 // Runs the dialog until OK or Cancel; the colour is stored as it is picked.
-void RunHighlightColorDialog(LHandler* owner, LPane* parent, CAppSettings& settings);
+// True when it ended with OK.
+bool RunHighlightColorDialog(LHandler* owner, LPane* parent, CAppSettings& settings);

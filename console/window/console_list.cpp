@@ -621,6 +621,22 @@ int32_t CPlomConsoleList::FocusedValueKind() {
   return 0;
 }
 
+bool CPlomConsoleList::FocusedChannel(uint32_t& channel, uint32_t& group) {
+  CLPoint position;
+  if (!GetFocusCell(position)) return false;
+  const uint32_t found = ChannelAt(position);
+  if (found >= ChannelCount()) return false;
+  channel = found;
+  group = GroupOfSection(0);
+  const CellRef ref(*this, position, true);
+  if (auto* cell = static_cast<CConsoleCell*>(ref.Frame())) {
+    for (int32_t section = 0; section < 2; ++section) {
+      if (cell->FocusedChild() == &cell->Fader(static_cast<uint32_t>(section))) group = GroupOfSection(section);
+    }
+  }
+  return true;
+}
+
 // ---- Meters
 
 void CPlomConsoleList::UpdateMeters(std::span<const uint8_t> levels) {

@@ -132,6 +132,10 @@ class CPlomConsoleList final : public CCellListPane {
   void SetFaderHeight(int32_t height);
   // 1 while a level field has the focus, 2 a percent field, else 0.
   int32_t FocusedValueKind();
+  // The channel of the focus cell and the group of its focused fader
+  // section (the shown group in single view, group 0 while no section has
+  // the focus); false without a focus cell.
+  bool FocusedChannel(uint32_t& channel, uint32_t& group);
 
   // ---- Meters: `levels[c]` is channel c's meter level.
   void UpdateMeters(std::span<const uint8_t> levels);

@@ -5,6 +5,7 @@
 #include <memory>
 #include <utility>
 
+#include "console/persist/console_prefs.h"
 #include "engine/modules/module_mgr.h"
 #include "foundation/prefs/app_settings.h"
 #include "foundation/records/undo_strm.h"
@@ -122,6 +123,7 @@ CConsoleWin::CConsoleWin(LHandler* manager, LPane* window_parent, LAsyncHost* ho
   m_divider.SetOrientation(CListDivider::kRows);
   m_list.SetLastUsed(&LastUsed());
   m_list.OnLayoutChange();
+  ApplyLastSettings();
   ShowSceneFrames();
   SyncExtraCheck();
   ApplyFadeTimes();
@@ -308,16 +310,7 @@ void CConsoleWin::SyncExtraCheck() {
   if (root) LRecRef(m_state.Root()).SetU8(nullptr, kCslBothGroups, m_both_groups.IsChecked() ? 1 : 0);
 }
 
-void CConsoleWin::Go() {
-  if (m_fader.IsRunning()) {
-    m_fader.Pause();
-  } else if (m_fader.IsPaused()) {
-    m_fader.Resume();
-  } else {
-    LoadSceneIntoBank(CrossfaderValue() > 127 ? 1 : 0, false, nullptr);
-  }
-  m_cross_frame.RefreshDisplay();
-}
+void CConsoleWin::ReadSceneLevels(uint32_t index, CDmxFrame& frame) const { SceneLevels(m_scenes, index, frame); }
 
 void CConsoleWin::SelectScene(int32_t index) {
   if (index < 0 || static_cast<uint32_t>(index) >= m_scenes.Count()) return;
@@ -333,21 +326,6 @@ void CConsoleWin::SelectScene(int32_t index) {
   state.SetI32(nullptr, kCslXfadeScene, index);
   if (m_scene_frame.List().SelectedRow() != index) m_scene_frame.List().SelectSceneRow(index);
   if (single) m_list.SetShownGroup(0);
-}
-
-void CConsoleWin::SceneClicked() {
-  const int32_t row = m_scene_frame.List().SelectedRow();
-  LRecRef(m_state.Root()).SetI32(nullptr, kCslSelectedScene, row);
-  if (!m_cross_frame.AutoLoadCheck().IsChecked() || row < 0) return;
-  if (m_cross_frame.SceneTimeCheck().IsChecked()) {
-    const LRec* scene = m_scenes.Scene(static_cast<uint32_t>(row));
-    m_cross_frame.SetTime(CrossFrame::kUpDelay, scene->GetFloat(kScnUpDelay));
-    m_cross_frame.SetTime(CrossFrame::kUpFade, scene->GetFloat(kScnUpFade));
-    m_cross_frame.SetTime(CrossFrame::kDownDelay, scene->GetFloat(kScnDownDelay));
-    m_cross_frame.SetTime(CrossFrame::kDownFade, scene->GetFloat(kScnDownFade));
-    m_cross_frame.SetTime(CrossFrame::kWait, scene->GetFloat(kScnWait));
-  }
-  SelectScene(row);
 }
 
 CLRect CConsoleWin::SizeForColumns(int32_t columns) {
@@ -454,27 +432,6 @@ void CConsoleWin::ShowSceneFrames() {
   if (ShowPane(m_cross_frame, shown) || changed) Relayout();
 }
 
-void CConsoleWin::EngineNote() {
-  const uint16_t flags = m_output.TakeChangeFlags();
-  if ((flags & CCslOutput::kFromInput) != 0) {
-    LHostLock lock(*m_host);
-    if (!m_fader.IsIdle()) m_fader.StopUnlocked();
-  }
-  if ((flags & CCslOutput::kPositionsChanged) != 0) ShowPositions();
-  if ((flags & CCslOutput::kPositionAChanged) != 0 && m_state.Root()) {
-    LRecRef(m_state.Root()).SetI32(nullptr, kCslXfadeScene, m_xfade_scene);
-  }
-  const bool auto_go = (flags & CCslOutput::kAutoWentHigh) != 0 ||
-                       ((flags & CCslOutput::kAutoWentLow) != 0 && m_output.AutoToggle());
-  if (auto_go) {
-    Go();
-  } else if ((flags & (CCslOutput::kBothZero | CCslOutput::kBothFull)) != 0 && m_fader.IsIdle() &&
-             m_state.Root()) {
-    LRecRef(m_state.Root()).SetU8(nullptr, kCslSceneFading, 0);
-  }
-  m_cross_frame.RefreshDisplay();
-}
-
 void CConsoleWin::OnStateRecordChange(void* context, LRecChange& change) {
   auto* window = static_cast<CConsoleWin*>(context);
   if (change.record != window->m_state.Root() || change.kind != LRecChangeKind::kValue) return;
@@ -520,14 +477,13 @@ LMessage CConsoleWin::Handle(const LMessage& in) {
   // The suite's own last word comes while it is being destroyed.
   if (in.Is(LHandler_Destructing)) return CModuleWin::Handle(in);
   if (m_undo.Handle(in)) return {};
-  if (in.Is(CPlomSelSetSuit_Select) && in.Origin() == &m_suite) return {};
+  if (in.Is(CPlomSelSetSuit_Select) && in.Origin() == &m_suite) {
+    m_list.SelectChannels(m_suite.GetSelection());
+    return {};
+  }
   if (const LMessage answer = m_suite.Handle(in); answer.Is(CPlomSelSetSuit_Handled)) return {};
   if (in.Is(LTimer_Expire) && in.Origin() == &m_meter_timer) {
     MeterTick();
-    return {};
-  }
-  if (in.Is(LAsyncEvent_Note) && in.Origin() == &m_notifier) {
-    EngineNote();
     return {};
   }
   if (in.Is(LMenuBar_Ready)) {
@@ -538,50 +494,6 @@ LMessage CConsoleWin::Handle(const LMessage& in) {
     if (const auto* item = dynamic_cast<const LMenuItem*>(in.Origin()); item && DoCommand(*item)) return {};
     return CModuleWin::Handle(in);
   }
-  // A press on a slider nobody below took: the slider keeps it.
-  if (in.Is(CSlider_Click)) return LMessage::Retarget(in, in.Origin());
-  if (in.Is(CSlider_Change) && in.Origin() == &m_master_slider) {
-    m_output.SetMaster(static_cast<uint32_t>(std::max(m_master_slider.GetIntValue(), 0)));
-    return {};
-  }
-  if (in.Is(LStdCheck_Change) && in.Origin() == &m_bypass) {
-    if (m_driver) m_driver->SetHold(m_bypass.IsChecked());
-    return {};
-  }
-  if (in.Is(LStdCheck_Change) && in.Origin() == &m_both_groups) {
-    LRecRef(m_state.Root()).SetU8(nullptr, kCslBothGroups, m_both_groups.IsChecked() ? 1 : 0);
-    return {};
-  }
-  if (in.Is(LStdCtl_Selected) && in.Origin() == &m_relative_button) {
-    SetRelativeEdit(!m_list.Relative());
-    return {};
-  }
-  if (in.Is(LStdCtl_Selected) && in.Origin() == &m_cross_frame.GoButton()) {
-    Go();
-    return {};
-  }
-  if (in.Is(CPlomSceneList_Select) && in.Origin() == &m_scene_frame.List()) {
-    SceneClicked();
-    return {};
-  }
-  if (in.Is(CPlomConsoleList_Layout) && in.Origin() == &m_list) {
-    LMessage(LPane_Defer, this, this).Send();
-    return {};
-  }
-  if (in.Is(CPlomConsoleList_Rows) && in.Origin() == &m_list) {
-    m_header.SetRowCount(m_list.Rows());
-    return {};
-  }
-  if (in.Is(CListDivider_Change) && in.Origin() == &m_divider) {
-    m_list.SetFaderHeight(m_divider.CellHeight());
-    m_header.SetPositions(m_list.ColumnEdges());
-    return {};
-  }
-  if (in.Is(LStdCtl_Selected) && in.Origin() == &m_input_button) {
-    m_input_watch = !m_input_watch;
-    m_input_button.SetState(m_input_watch ? 1 : 0);
-    m_output.SetInputWatch(m_input_watch);
-    return {};
-  }
+  if (LMessage answer; HandleControl(in, answer)) return answer;
   return CModuleWin::Handle(in);
 }

@@ -18,9 +18,11 @@
 // one row of cells).
 // Texts ('CST#' "CSLWIN"): 0 the title, 1-4 the control frame's and the
 // master's titles, 5-9 the scene menu items' titles, 10 the message for a
-// scene file that cannot be read, 11-21 undo step names (12 take input,
-// 13 channel edit, 15 all levels to zero, 16 numbering, 17 sort by number,
-// 19 record scene, 20 store levels into a scene, 22 merge a scene file).
+// scene file that cannot be read, 11 the message for a scene number no
+// scene has, 12-23 undo step names (12 take input, 13 channel edit, 15 all
+// levels to zero, 16 numbering, 17 sort by number, 19 record scene, 20
+// store levels into a scene, 21 a level applied to scenes, 22 merge a
+// scene file, 23 channel times of a scene).
 // Meters: while they are shown, a 44-per-second tick hands the channel list
 // the levels of the last frame the driver sent.
 // Engine: the driver hands the output computation every turn's frame; the
@@ -33,10 +35,14 @@
 // auto-load, takes it into the crossfader (with scene times, its times
 // into the edits); the crossfader frame's time edits stand under the scene
 // list's time columns.
-// A fresh console: sliders and values shown, no percent, fader height 0,
-// every channel with its own mode (255), master 256, crossfader positions
-// 256, the command input and the master frame hidden, absolute edits ("="),
-// fade times 0 s delays, 2.5 s fades and a 10 s wait.
+// A new console starts from the choices the console commands made last
+// (ConsoleLastSettings: views, mode of all channels, master type, dual
+// crossfader, digital display, scene columns, waits, relative edits, fader
+// height, back time). Before any such choice it is a fresh console:
+// sliders and values shown, no percent, fader height 0, every channel with
+// its own mode (255), master 256, crossfader positions 256, the command
+// input and the master frame hidden, absolute edits ("="), fade times 0 s
+// delays, 2.5 s fades and a 10 s wait.
 // Threads: main thread only, except Compute (the driver's callback, on the
 // worker under the engine lock); every change the worker reads (banks,
 // positions, master, the cache) takes the engine host's lock, inside the
@@ -183,6 +189,18 @@ class CConsoleWin : public CModuleWin, public CModulePlace<CConsoleWin> {
   // its levels go into the target bank with a fade and into the target
   // fader group; it becomes the crossfader's scene.
   void SelectScene(int32_t index);
+  // A scene chosen in the list, by an arrow key or by a link, taken into the
+  // crossfader while auto-load is on: the target bank is the one the
+  // crossfader stands away from (bank 0 in single view); with scene times
+  // the edits take the scene's times. Going back to an earlier scene than
+  // the crossfader's (`from_list`: a click or the up arrow) fades with the
+  // back time when that is in use; else auto-fade fades with the edits'
+  // times; else the levels change at once. The levels go into the target
+  // fader group and the scene becomes the crossfader's scene.
+  void TakeSceneIntoCrossfader(int32_t index, bool from_list);
+  // The command input's line on the channel list (levels typed in percent
+  // while percent values are shown); `select_only` ignores a level part.
+  void RunCommandLine(bool select_only);
   // The window rectangle line 1 of the layout gives for `columns` channel
   // columns.
   CLRect SizeForColumns(int32_t columns);
@@ -267,7 +285,9 @@ class CConsoleWin : public CModuleWin, public CModulePlace<CConsoleWin> {
   // Commands (console_win_cmds.cpp).
   void ReadyMenus(LMenuBar& bar);
   bool DoCommand(const LMenuItem& item);
-  // Open, Save, Save As and Print (console_win_files.cpp).
+  // Open, Save, Save As and Print (console_win_files.cpp): ReadyFileMenus
+  // runs only while the scenes are shown; DoFileCommand answers whether it
+  // took the item.
   void ReadyFileMenus(LMenuBar& bar);
   bool DoFileCommand(const LMenuItem& item);
   void OpenCommand();
@@ -280,7 +300,42 @@ class CConsoleWin : public CModuleWin, public CModulePlace<CConsoleWin> {
   LStr DocumentTitle() const;
   LStr PanelLocation() const;
   void ShowUnreadable(const LStr& location);
+  // A new console takes the process's last settings.
+  void ApplyLastSettings();
+  bool IsSceneDisplay() const;
+  int32_t RunningScene() const;
+  bool DoSceneCommand(const LMenuItem& item);
+  // Every level of both groups to 0, one undo step.
+  void ZeroAllLevels();
+  void AskChannelCount();
+  void AssignInputs();
+  void ToggleDualCrossfader();
+  void ToggleSceneMix();
+  void AskBackTime();
+  // spfd becomes `value`, or 0 when it is `value` already.
+  void ToggleSeparateFade(uint8_t value);
+  // Selects the channels whose level in the running scene differs from the
+  // visible group's; beeps when there is no running scene or none differs.
+  void SelectChangedChannels();
+  // The focused (else the first selected) channel's level, and with it the
+  // other selected channels', into the scenes the automatic-apply dialog
+  // picks; one undo step.
+  void ApplyLevelToScenes();
+  // The levels into the scene whose number is typed in the scene-number
+  // dialog (the text is kept for the next time, found or not).
+  void OverwriteByNumber();
+  // The selected channels of the running scene get their own times
+  // (`separate`) or lose them, one undo step.
+  void SetChannelTimeMode(bool separate);
+  // The highlight-colour dialog; the highlight is on after OK, off after
+  // Cancel.
+  void AskHighlightRunning();
+  // The times new scenes take (application settings "scninidu" ...).
+  void EditSceneDefaults();
   void ToggleStateByte(uint8_t field);
+  // In scene display, single view starts from bank 0 with both positions
+  // at 0; leaving it makes the bank on the crossfader's side the active one.
+  void ToggleSingleView();
   void SetAllModes(uint8_t mode);
   void ToggleSceneDisplay();
   // Records the visible fader group as a new scene after the selected one
@@ -295,9 +350,36 @@ class CConsoleWin : public CModuleWin, public CModulePlace<CConsoleWin> {
   void SetPositions(uint32_t a, uint32_t b);
   // The scene frame and the crossfader frame follow the scene display.
   void ShowSceneFrames();
-  // A click on a scene row takes it into the crossfader when auto-load is
-  // on (the scene-time check also takes its times into the edits).
-  void SceneClicked();
+  // Control messages of the window's own panes (console_win_ctl.cpp): true
+  // when `in` was taken, with `answer` the reply.
+  bool HandleControl(const LMessage& in, LMessage& answer);
+  // Keys while the scene list has the focus: the arrows step through the
+  // scenes, the space bar runs go; true when the key was taken.
+  bool SceneListKey(const LMessage& in);
+  // The end of a timed fade: the engine stops, the display leaves the
+  // countdown and the fade mark clears.
+  void EndTimedFade();
+  // After a timed fade: the target bank changes sides (single view: the
+  // banks start over from group 0), and with links on the running scene's
+  // linked scene is taken next.
+  void FinishFade();
+  // A crossfade finished by hand or by the input (`flags` the change flags):
+  // the target bank changes sides and, with auto-step, the next scene waits
+  // in the fader group of the new target.
+  void EndManualFade(uint16_t flags);
+  // Single view: bank 0 from group 0 shown in full, positions and sliders 0.
+  void ResetSingleViewBanks();
+  // The bank the crossfade goes towards (under the engine lock).
+  uint32_t TargetBank() const;
+  // The input-take button: the driver's latched input into the visible
+  // group, one undo step; in single view the crossfader first goes to bank 0.
+  void TakeInput();
+  void SetInputTake(bool on);
+  // While input-take is on, each input channel that changed goes into the
+  // visible group (no undo).
+  void FollowInput();
+  // Scene `index`'s levels as a 513-slot frame.
+  void ReadSceneLevels(uint32_t index, CDmxFrame& frame) const;
 
   LAsyncHost* const m_host;
   LAsyncEvent m_notifier;
@@ -320,6 +402,7 @@ class CConsoleWin : public CModuleWin, public CModulePlace<CConsoleWin> {
   std::array<uint8_t, kConsoleChannels> m_sent_levels{};  // under the engine lock
   bool m_command_input_shown = false;
   bool m_input_watch = false;
+  CDmxFrame m_input_copy;  // the input last taken while input-take is on
   // Panes, in layout order.
   CLayoutFrame m_control_frame;
   LStdCheck m_bypass;

@@ -155,7 +155,7 @@ void CConsoleWin::ApplySettings(const SCslControls& c) {
 
 void CConsoleWin::ApplyFlags(const SCslControls& c) {
   m_output.SetSceneMix(c.scene_mix);
-  m_scene_frame.SetMixSlot(c.scene_mix ? static_cast<uint16_t>(c.scene_mix_slot) : uint16_t{0});
+  m_scene_frame.SetMixSlot(c.scene_mix ? std::max<uint16_t>(static_cast<uint16_t>(c.scene_mix_slot), 1) : 0);
   m_scene_frame.SetNumbersShown(c.number_mode);
   m_scene_frame.SetSingleFade(c.simple);
   m_scene_frame.SetWaitAndLink(c.link);

@@ -281,7 +281,9 @@ void CrossFrame::SliderMoved() {
 void CrossFrame::SendPositions() {
   const auto a = static_cast<uint32_t>(std::clamp(m_slider_a.GetIntValue(), 0, m_range));
   const auto b = m_dual ? static_cast<uint32_t>(std::clamp(m_slider_b.GetIntValue(), 0, m_range)) : a;
-  m_context->output->SetXfadePositions(a, b, false);
+  // A hand on the crossfader counts as the input does: it ends a timed fade,
+  // and taking it to an end finishes the crossfade by hand.
+  m_context->output->SetXfadePositions(a, b, true);
 }
 
 LMessage CrossFrame::Handle(const LMessage& in) {

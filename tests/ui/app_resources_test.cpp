@@ -105,6 +105,7 @@ const LayoutNames kLayoutNames[] = {
     {"CSLEDITDLG", 3, {}},
     {"CSLCHANDLG", 3, {}},
     {"CSLBAKTMDLG", 3, {}},
+    {"CSLCHSDLG", 3, {}},
     {"SCENENUMDLG", 3, {}},
     {"SCNINISETDLG", 3, {}},
     {"ASKSCNEXTRADLG", 3, {}},
@@ -126,7 +127,7 @@ const StringListNames kStringLists[] = {
     {"MODTNAME", 24},
     {"CLENGTHYTASK", 2},
     {"TESTWIN", 6},
-    {"CSLWIN", 23},
+    {"CSLWIN", 24},
     {"RGLTRWIN", 3},
     {"QVDELAYWIN", 2},
     {"QVHTTPWIN", 2},
@@ -203,6 +204,7 @@ const StringListNames kStringLists[] = {
     {"CSLEDITDLG", 10},
     {"CSLCHANDLG", 9},
     {"CSLBAKTMDLG", 4},
+    {"CSLCHSDLG", 4},
     {"SCENENUMDLG", 4},
     {"SCNINISETDLG", 7},
     {"ASKSCNEXTRADLG", 5},
@@ -222,7 +224,7 @@ const char* const kMenuNames[] = {"APPMENU", "FILE",      "EDIT",           "WIN
                                   "MONITOR", "ADDMOD",    "PLUGIN",         "USEREQ",   "QVMIDIWIN",
                                   "QVMIDIMODEMENU", "QVNETCMD", "ARTNET",   "SACN",     "NETW",  "QVARTNETSRC",
                                   "SELSETS", "SERCTLR", "SERPORT", "SERNL", "CONSOLE", "CSLVIEW", "CSLCHMODE",
-                                  "CSLMSTMENU", "CSLCOLOR", "CSLCHMODEPOP"};
+                                  "CSLMSTMENU", "CSLCOLOR", "CSLCHMODEPOP", "CSLSCNSTYLE", "CSLSCNNUM", "CSLSCNUTY"};
 // The menus the code fills at run time: they may hold no item of their own.
 const char* const kFilledMenuNames[] = {"PLUGIN", "USEREQ", "SERPORT"};
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "console/persist/console_prefs.h"
 #include "engine/modules/module_kinds.h"
 #include "tests/support/control_support.h"
 #include "tests/support/engine_support.h"
@@ -35,6 +36,7 @@ class ConsoleWin : public window_support::WindowTest {
     RegisterConsoleStateSchemas();
     CConsoleWin::SavedPlace() = {};
     CConsoleWin::LastUsed() = {};
+    ConsoleLastSettings() = {};  // what the commands of other tests chose
     window = std::make_unique<CConsoleWin>(&manager, nullptr, &host, &driver);
   }
   void TearDown() override {
@@ -473,6 +475,7 @@ class ConsoleWinDialogs : public window_support::WindowTest {
     layout_support::UseAppResources();
     RegisterSceneSchemas();
     RegisterConsoleStateSchemas();
+    ConsoleLastSettings() = {};
     window = std::make_unique<CConsoleWin>(&root, nullptr, &host, nullptr);
   }
   void TearDown() override {

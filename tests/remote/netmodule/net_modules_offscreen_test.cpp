@@ -150,7 +150,9 @@ TEST_F(NetModulesE2E, ArtNetReachesOladAndTsharkAndOladsSacnReachesTheMonitor) {
                          "' & echo $! > '" + (m_work / "tshark.pid").string() + "'")
                             .c_str()),
             0);
-  ASSERT_TRUE(PumpUntil([&] { return Output("cat '" + tshark_err + "'").find("Capturing on") != std::string::npos; }));
+  // tshark takes tens of seconds to start on a loaded machine.
+  ASSERT_TRUE(PumpUntil([&] { return Output("cat '" + tshark_err + "'").find("Capturing on") != std::string::npos; },
+                        60));
 
   CApplication& application = CreateAppSingletons(m_singletons, m_loop);
   m_started = true;

@@ -1,7 +1,8 @@
 // The RDM view: capture on and off, rows per log entry, and the CSV export
 // (its exact first line, fields Python's csv module reads, a failure that
 // reports and leaves no file, the remembered path), Save As offered only
-// while the log has entries, and the list's Up and Down keys.
+// while the log has entries, the list's Up and Down keys, and the window's
+// smallest size, which still shows a whole RDM row.
 #include "remote/rdm/rdm_view_win.h"
 
 #include <gtest/gtest.h>
@@ -209,6 +210,47 @@ TEST_F(RdmViewWin, FailedExportReportsAndLeavesNoFile) {
   size_t files = 0;
   for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir)) ++files;
   EXPECT_EQ(files, 1u);
+}
+
+TEST_F(RdmViewWin, TheWindowShrinksNoFurtherThanAWholeRdmRowAndGrowsFreely) {
+  platform::headless::HeadlessWindow& native = window_support::Headless(*window);
+  const platform::Rect start = native.ContentRect();
+  const int32_t min_width = start.right - start.left;
+  const int32_t min_height = start.bottom - start.top;
+  ASSERT_GT(min_width, 0);
+  // A drag far below the layout's size stops at it, on each side alone too.
+  for (const platform::Size proposed : {platform::Size{200, 80}, platform::Size{200, min_height + 50},
+                                        platform::Size{min_width + 50, 80}}) {
+    native.DragSize(proposed);
+    const platform::Rect shown = native.ContentRect();
+    EXPECT_EQ(shown.right - shown.left, std::max(proposed.width, min_width)) << proposed.width;
+    EXPECT_EQ(shown.bottom - shown.top, std::max(proposed.height, min_height)) << proposed.height;
+  }
+  // Larger is granted, and the rows follow the list's width.
+  native.DragSize({min_width + 300, min_height + 200});
+  EXPECT_EQ(native.ContentRect().right - native.ContentRect().left, min_width + 300);
+  EXPECT_EQ(window->List().CellWidth(), window->List().Frame().right - window->List().Frame().left);
+
+  // At the smallest size every field of a full RDM message, labels and
+  // values, lies inside the window.
+  native.DragSize({200, 80});
+  window->SelectWindow();
+  Capture(true);
+  Frame(kGetSlots, 0xCC);
+  native.Surface().ClearCalls();
+  native.InvalRect({0, 0, min_width, min_height});
+  native.UpdateNow();
+  int32_t texts = 0;
+  bool saw_pid = false;
+  for (const platform::headless::DrawCall& call : native.Surface().Calls()) {
+    if (call.kind != platform::headless::DrawCall::Kind::kText || call.text.empty()) continue;
+    ++texts;
+    saw_pid |= call.text == "0x0060 DEVICE_INFO";
+    EXPECT_LE(call.rect.right, min_width) << call.text;
+    EXPECT_LE(call.rect.bottom, min_height) << call.text;
+  }
+  EXPECT_GT(texts, 20);
+  EXPECT_TRUE(saw_pid);
 }
 
 }  // namespace
