@@ -26,7 +26,6 @@
 #include "foundation/files/xdg_folders.h"
 #include "foundation/prefs/app_settings.h"
 #include "foundation/prefs/pref_node.h"
-#include "foundation/records/undo_strm.h"
 #include "foundation/text/numbers.h"
 #include "platform/windows/window_style.h"
 #include "ui/dialogs/message_dialog.h"
@@ -279,11 +278,8 @@ bool CConsoleWin::MergeSceneFile(const LStr& location) {
     choice.add_missing = file_extra && dialog.AddBox().IsChecked();
     return true;
   };
-  SceneMerge merged = SceneMerge::kCancelled;
-  {
-    CUndoStrmGroup step(this, m_texts.GetString(kMergeStep).View());
-    merged = ::MergeSceneFile(location, m_scenes, this, context, ask);
-  }
+  const SceneMerge merged =
+      ::MergeSceneFile(location, m_scenes, this, context, ask, m_texts.GetString(kMergeStep).View());
   if (merged == SceneMerge::kUnreadable) ShowUnreadable(location);
   if (merged != SceneMerge::kMerged) return false;
   RememberFolder(location);

@@ -483,6 +483,7 @@ TEST_F(ConsoleFiles, ADamagedFileLeavesScenesAndUndoAndSaysSo) {
   root.messages.clear();
   EXPECT_FALSE(window->MergeSceneFile(tree.Location("cut.dms")));
   EXPECT_EQ(root.messages.size(), 1u);
+  EXPECT_EQ(window->UndoQueue().Buffer().UndoCount(), steps);
   EXPECT_EQ(Names(*window), (std::vector<std::string>{"Open", "Kept"}));
 }
 
@@ -531,6 +532,9 @@ TEST_F(ConsoleFiles, MergeAsksOnlyWhenTheNumbersDiffer) {
       ASSERT_TRUE(other->UndoQueue().Replay(false));
       EXPECT_EQ(Level1(*other, 0), 10);
       EXPECT_EQ(other->Scenes().Count(), c.numbers.size());
+    }
+    if (!merged) {
+      EXPECT_EQ(other->UndoQueue().Buffer().UndoCount(), steps) << "no empty step";
     }
     EXPECT_TRUE(other->SceneFile().IsEmpty()) << "a merge keeps the document's own file";
     other.reset();
