@@ -15,7 +15,9 @@
 #include <vector>
 
 #include "app/app_singletons.h"
+#include "console/dialogs/jascii_opt_dlg.h"
 #include "console/dialogs/uascii_load_opt_dlg.h"
+#include "console/exchange/ascii_settings.h"
 #include "console/exchange/scene_import.h"
 #include "console/module_registry.h"
 #include "console/scenes/scene_set.h"
@@ -86,7 +88,8 @@ bool MakeFakePatchBay(const SModuleMakeArgs& args, SModuleParts& parts) {
   return true;
 }
 
-// The Console itself, answering the load dialog the same way.
+// The Console itself, answering the load dialog the same way and the
+// export options with OK.
 class ImportingConsole final : public CConsoleWin {
  public:
   using CConsoleWin::CConsoleWin;
@@ -94,6 +97,10 @@ class ImportingConsole final : public CConsoleWin {
     if (auto* dialog = dynamic_cast<CUAsciiLoadOptDlg*>(in.Origin()); dialog && in.Is(LHandler_Mode)) {
       dialog->PatchBox().SetChecked(true);
       LMessage(LDialog_Default, dialog, dialog).Send();
+      return LMessage::Empty();
+    }
+    if (auto* options = dynamic_cast<CJAsciiOptDlg*>(in.Origin()); options && in.Is(LHandler_Mode)) {
+      LMessage(LDialog_Default, options, options).Send();
       return LMessage::Empty();
     }
     return CConsoleWin::Handle(in);
@@ -233,6 +240,31 @@ TEST_F(ApplicationPatch, AUsittFileOpenedInTheConsoleWindowHandsItsPatchToAPatch
   ASSERT_EQ(bay->put.size(), 1u);
   const std::vector<SPatchPair> read(bay->put[0].begin() + kSceneChannels, bay->put[0].end());
   EXPECT_EQ(read, (std::vector<SPatchPair>{{1, 1}, {2, 5}, {3, 0}, {4, 0}, {9, 9}}));
+}
+
+TEST_F(ApplicationPatch, AUsittExportFromTheConsoleWindowWritesThePatchOfThePatchBayAfterIt) {
+  RegisterConsoleModules();
+  RegisterModuleKind(CConsoleWin::kKind, &MakeImportingConsole);
+  SAsciiSettings usitt;
+  usitt.usitt = true;
+  usitt.Store(app->Settings());
+  auto* console = dynamic_cast<ImportingConsole*>(Add(CConsoleWin::kKind));
+  ASSERT_NE(console, nullptr);
+  FakePatchBayWin* bay = dynamic_cast<FakePatchBayWin*>(Add(kModuleKindPatch));
+  ASSERT_NE(bay, nullptr);
+  bay->patch = {{1, 2}, {3, 4}};
+  LRecRef(console->State().Root()).SetU8(nullptr, kCslSceneDisplay, 1);
+  console->Scenes().AppendNew(nullptr);
+  const fs::path file = m_home / "show.asc";
+  platform::headless::RecordingFilePanel& panel = platform::headless::HeadlessFilePanel();
+  panel.SetUser([&](const platform::FilePanelRequest&) { return platform::FilePanelAnswer{true, file.string(), 3}; });
+  LMenuItem save_as(nullptr, "", LStdCmd_SaveAs);
+  LMessage(LMenuItem_Selected, &save_as, console).Send();
+  panel.Reset();
+  const std::string text = file_test::ReadFile(file.string());
+  EXPECT_EQ(text.rfind("IDENT 3:0", 0), 0u) << text;
+  EXPECT_NE(text.find("PATCH 1 1<2@"), std::string::npos) << text;
+  EXPECT_NE(text.find("3<4@"), std::string::npos) << text;
 }
 
 TEST_F(ApplicationPatch, AModuleInNoFlowFindsNothing) {
