@@ -310,6 +310,22 @@ TEST_F(ConsoleFiles, KeysWrittenAndReadBackRestoreTheConsoleAndOpenTheSceneFile)
   EXPECT_TRUE(other->SceneFrame().IsVisible());
   EXPECT_EQ(other->DocName().View(), "show");
   EXPECT_FALSE(other->Scenes().Modified());
+
+  // A scene file gone since: the console says so and keeps its name for the
+  // next save.
+  std::filesystem::remove(tree.Path("show.dms"));
+  root.messages.clear();
+  other = Make();
+  {
+    std::vector<uint8_t> bytes = keys;
+    LVectorStrm stream(bytes);
+    LPrefStore store(stream);
+    LPrefNode node(store, "console");
+    other->ReadKeys(node);
+  }
+  EXPECT_EQ(root.messages, std::vector<std::string>{"The scene file “show.dms” cannot be read."});
+  EXPECT_EQ(other->Scenes().Count(), 0u);
+  EXPECT_EQ(other->SceneFile(), tree.Location("show.dms"));
 }
 
 TEST_F(ConsoleFiles, TheLastSettingsKeepThePlaceAndWhatANewConsoleStartsWith) {
