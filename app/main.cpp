@@ -29,6 +29,7 @@
 #include "foundation/runtime/ext_cmd.h"
 #include "foundation/runtime/main_loop.h"
 #include "console/module_registry.h"
+#include "console/window/console_win.h"
 #include "levels/module_registry.h"
 #include "levels/monitor/monitor_win.h"
 #include "platform/linux/midi_alsa.h"
@@ -122,6 +123,7 @@ int main(int argc, char** argv) {
     });
     // Scenes dragged out of a Monitor take the last-used times.
     CMonitorWin::SetLastUsedTimes(&application.LastUsed());
+    CConsoleWin::SetLastUsedTimes(&application.LastUsed());
   };
   hooks.finish_launching = [&](const std::vector<std::string>& paths) {
     SendLaunchOpenCommands(&singletons.application->MainLoop(), paths);
@@ -130,6 +132,7 @@ int main(int argc, char** argv) {
   hooks.request_quit = [&] { singletons.application->MainLoop().RequestQuit(); };
   hooks.delete_singletons = [&] {
     CMonitorWin::SetLastUsedTimes(nullptr);
+    CConsoleWin::SetLastUsedTimes(nullptr);
     platform_loop.UnwatchFd(stop_watch);
     DeleteAppSingletons(singletons);
   };

@@ -1,5 +1,6 @@
 #include "console/persist/scene_file.h"
 
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -12,6 +13,7 @@
 #include "foundation/four_cc.h"
 #include "foundation/records/chunk_format.h"
 #include "foundation/records/rec.h"
+#include "foundation/records/undo_strm.h"
 
 namespace {
 
@@ -152,7 +154,7 @@ int OpenSceneFile(const LStr& location, CSceneSet& scenes, const SSceneFileConte
 }
 
 SceneMerge MergeSceneFile(const LStr& location, CSceneSet& scenes, LHandler* undo, const SSceneFileContext& context,
-                          const SceneMergeQuestion& ask) {
+                          const SceneMergeQuestion& ask, std::string_view step_name) {
   CSceneSet file;
   if (LoadSceneFile(location, file, context) == kSceneFileUnread) return SceneMerge::kUnreadable;
   const std::set<std::string> ours = NumberTexts(scenes);
@@ -164,6 +166,8 @@ SceneMerge MergeSceneFile(const LStr& location, CSceneSet& scenes, LHandler* und
     choice = {true, true};
     if (!ask || !ask(console_extra, file_extra, choice)) return SceneMerge::kCancelled;
   }
+  std::optional<CUndoStrmGroup> step;
+  if (!step_name.empty()) step.emplace(undo, step_name);
   uint8_t levels[kSceneTurnSize];
   for (uint32_t i = scenes.Count(); i-- > 0;) {
     const LStr number = scenes.Scene(i)->GetString(kScnNumb);

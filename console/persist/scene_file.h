@@ -107,9 +107,11 @@ using SceneMergeQuestion = std::function<bool(bool console_extra, bool file_extr
 // Console scenes whose number text the file has take the file scene's
 // levels; numbered ones the file lacks go unless kept; scenes without a
 // number text stay; with add_missing the file's other numbered scenes are
-// appended. Every edit goes through `undo` (the window groups them).
+// appended. Every edit goes through `undo`; with a `step_name` the edits
+// are one undo step of that name, and a merge that changes nothing leaves
+// no step.
 SceneMerge MergeSceneFile(const LStr& location, CSceneSet& scenes, LHandler* undo, const SSceneFileContext& context,
-                          const SceneMergeQuestion& ask);
+                          const SceneMergeQuestion& ask, std::string_view step_name = {});
 
 // Writes the document: with `separate_fade` 0 'ZOZO'/'DMXS' whose body ends
 // with 'SELS' { 'ZOZO' { u32 'SELS', the selection sets with the channel

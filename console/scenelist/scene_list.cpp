@@ -17,7 +17,6 @@
 #include "foundation/runtime/scrap.h"
 #include "foundation/text/numbers.h"
 #include "ui/buttons/mark_colors.h"
-#include "ui/dnd/dragger.h"
 #include "ui/menus/menu.h"
 #include "ui/menus/menu_bar.h"
 
@@ -681,27 +680,12 @@ LMessage CPlomSceneList::Handle(const LMessage& in) {
     if (item && DoCommand(*item)) return LMessage::Empty();
   }
   // A click that never became a drag chooses its scene.
-  const CDragger* request = m_drag.Request();
-  const bool click_ended = in.Is(CDragger_End) && request &&
-                           in.Origin() == static_cast<const LHandler*>(request) &&
-                           !request->DidDrag();
-  const int32_t action = m_drag.Track(in);
-  if (action == CListDragDropHelper::kEnded ||
-      (click_ended && action != CListDragDropHelper::kNormal)) {
+  const int32_t action = m_drag.TrackClick(in);
+  if (action == CListDragDropHelper::kEnded) {
     LMessage(CPlomSceneList_Select, this, Parent()).Send();
     return LMessage::Empty();
   }
-  switch (action) {
-    case CListDragDropHelper::kNormal:
-      return CCellListPane::Handle(in);
-    case CListDragDropHelper::kDragStarts:
-      m_drag.SetDragData(CopyPayload(), false);
-      return LMessage::Retarget(in, in.Origin());  // the request runs the drag
-    case CListDragDropHelper::kEntered:
-    case CListDragDropHelper::kDropped:
-      TrackDrop(action);
-      return LMessage::Empty();
-    default:
-      return LMessage::Empty();
-  }
+  return AnswerListDrag(
+      m_drag, in, action, [&] { return CCellListPane::Handle(in); }, [this] { return CopyPayload(); },
+      [this](int32_t dropping) { TrackDrop(dropping); });
 }

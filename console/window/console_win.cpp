@@ -129,6 +129,8 @@ CConsoleWin::CConsoleWin(LHandler* manager, LPane* window_parent, LAsyncHost* ho
   ApplyFadeTimes();
   m_state.AddListener(this, &OnStateRecordChange);
   m_scenes.AddListener(this, &OnSceneSetChange);
+  // Making the selection sets' record is no change of the scenes.
+  m_scenes.SetModified(false);
 
   SetLayout(OpenList(kTextsName, kResTypeLayout), LLayoutMode::kLive);
   const CLRect size = SizeForColumns(kStartColumns);
@@ -154,10 +156,6 @@ CConsoleWin::~CConsoleWin() {
   m_notifier.Cancel();
 }
 
-SLastUsedValues& CConsoleWin::LastUsed() noexcept {
-  static SLastUsedValues last;
-  return last;
-}
 
 bool CConsoleWin::Make(const SModuleMakeArgs& args, SModuleParts& parts) {
   auto driver = std::make_unique<CCslDriver>(&args.manager, args.host);

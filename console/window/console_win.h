@@ -58,6 +58,7 @@
 #include "console/mix/cross_fader.h"
 #include "console/mix/scene_level_cache.h"
 #include "console/mix/xfade_banks.h"
+#include "console/persist/console_controls.h"
 #include "console/scenelist/scene_frame.h"
 #include "console/scenes/scene_set.h"
 #include "console/state/console_state.h"
@@ -83,8 +84,11 @@
 #include "ui/text/edit_text.h"
 #include "ui/undo/undo_queue.h"
 
+class LChunkReader;
+class LChunkWriter;
 class LMenuBar;
 class LMenuItem;
+class LPrefNode;
 
 // The five fade times the crossfader engine is given, in seconds.
 struct SConsoleFadeTimes {
@@ -111,10 +115,47 @@ class CConsoleWin : public CModuleWin, public CModulePlace<CConsoleWin> {
   // The factory's maker of kind 2: a console driver, then its window.
   static bool Make(const SModuleMakeArgs& args, SModuleParts& parts);
   // The last fade and wait times typed into any console's crossfader frame,
-  // which new scenes take (unless the scene defaults name others).
+  // which new scenes take (unless the scene defaults name others): the
+  // application's (SetLastUsedTimes), or the process's own before it gives
+  // them. A window keeps the store it was made with.
   static SLastUsedValues& LastUsed() noexcept;
-  // SavedPlace and the family group pair ("csl": "lastplace") come from
-  // CModulePlace.
+  static void SetLastUsedTimes(SLastUsedValues* last) noexcept;
+  // SavedPlace comes from CModulePlace. The family group "csl" holds
+  // "lastplace" and the last settings a new console starts with
+  // (console_prefs.h).
+  static void SaveLastSettings(LPrefNode& group);
+  static void LoadLastSettings(LPrefNode& group);
+
+  // Files, preferences and printing (console_win_files.cpp).
+  // Preferences: the console's keys (console_prefs.h), "wpos" and node
+  // "selsuit"; reading applies them and opens the scene file.
+  void WriteKeys(LPrefNode& node) override;
+  void ReadKeys(LPrefNode& node) override;
+  // Module chunks (console_chunks.h), then 'DMUI'; reading applies them.
+  void WriteChunk(LChunkWriter& parent) override;
+  void ReadChunk(LChunkReader& parent) override;
+  // Unsaved scenes ask first; "save" runs Save As and lets the console go
+  // only when a file was written.
+  bool CanClose() override;
+  // The settings of the controls as the chunks and keys hold them.
+  SCslControls Controls() const;
+  // The scene file (empty: none); the window's title follows its name.
+  const LStr& SceneFile() const noexcept { return m_scene_file; }
+  void SetSceneFile(const LStr& location);
+  // Replaces the scenes by a file's: false, with the message, when nothing
+  // could be read (scenes and undo history untouched).
+  bool OpenSceneFile(const LStr& location);
+  // Merges a file's scenes by number (asking when the numbers differ) as
+  // one undo step; false when unreadable (with the message) or cancelled.
+  bool MergeSceneFile(const LStr& location);
+  // Save: the scene file, or Save As when there is none or the write
+  // failed. Save As: the panel and the chosen form. Each answers true when a
+  // file was written; a failed write shows the file-error dialog and leaves
+  // the old file as it was.
+  bool SaveDocument();
+  bool SaveDocumentAs();
+  // The HTML print-out in the desktop's viewer.
+  void Print();
 
   // Recall by name: in scene display, the scene whose number text equals
   // `text` (number mode), else the first whose name equals it, is selected
@@ -249,11 +290,21 @@ class CConsoleWin : public CModuleWin, public CModulePlace<CConsoleWin> {
   // Commands (console_win_cmds.cpp).
   void ReadyMenus(LMenuBar& bar);
   bool DoCommand(const LMenuItem& item);
-  // The scene file's commands (console_win_files.cpp): ReadyFileMenus runs
-  // only while the scenes are shown; DoFileCommand answers whether it took
-  // the item.
+  // Open, Save, Save As and Print (console_win_files.cpp): ReadyFileMenus
+  // runs only while the scenes are shown; DoFileCommand answers whether it
+  // took the item.
   void ReadyFileMenus(LMenuBar& bar);
   bool DoFileCommand(const LMenuItem& item);
+  void OpenCommand();
+  // What a 'CNSL' chunk or the keys set, applied to the controls and the
+  // engine; then the scene flags, view and title.
+  void ApplySettings(const SCslControls& controls);
+  void ApplyFlags(const SCslControls& controls);
+  // The scene file's name ("untitled.dms" without one) and where the
+  // panels start.
+  LStr DocumentTitle() const;
+  LStr PanelLocation() const;
+  void ShowUnreadable(const LStr& location);
   // A new console takes the process's last settings.
   void ApplyLastSettings();
   bool IsSceneDisplay() const;
@@ -376,4 +427,5 @@ class CConsoleWin : public CModuleWin, public CModulePlace<CConsoleWin> {
   LTimer m_meter_timer;
   int32_t m_layout_columns = 1;  // "cols" outside SizeForColumns
   int32_t m_fitted_height = 0;   // the minimum height at the last FitRelayout
+  LStr m_scene_file;
 };

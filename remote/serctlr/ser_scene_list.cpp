@@ -13,7 +13,6 @@
 #include "foundation/runtime/mouse_state.h"
 #include "foundation/runtime/scrap.h"
 #include "remote/serctlr/ser_scene_doc.h"
-#include "ui/dnd/dragger.h"
 #include "ui/dnd/drop.h"
 #include "ui/draw/draw_context.h"
 #include "ui/draw/font.h"
@@ -453,27 +452,14 @@ LMessage CPlomSerCtlrScnList::Handle(const LMessage& in) {
   // to its fields.
   if (in.Is(LMouse_Click) && !OverGrip()) return CCellListPane::Handle(in);
   // A click that never became a drag runs its scene.
-  const CDragger* request = m_drag.Request();
-  const bool click_ended = in.Is(CDragger_End) && request &&
-                           in.Origin() == static_cast<const LHandler*>(request) && !request->DidDrag();
-  const int32_t action = m_drag.Track(in);
-  if (action == CListDragDropHelper::kEnded || (click_ended && action != CListDragDropHelper::kNormal)) {
+  const int32_t action = m_drag.TrackClick(in);
+  if (action == CListDragDropHelper::kEnded) {
     if (SelectedRow() >= 0) LMessage(CPlomSerCtlrScnList_Select, this, Parent()).Send();
     return LMessage::Empty();
   }
-  switch (action) {
-    case CListDragDropHelper::kNormal:
-      return CCellListPane::Handle(in);
-    case CListDragDropHelper::kDragStarts:
-      m_drag.SetDragData(CopyPayload(), false);
-      return LMessage::Retarget(in, in.Origin());  // the request runs the drag
-    case CListDragDropHelper::kEntered:
-    case CListDragDropHelper::kDropped:
-      TrackDrop(action);
-      return LMessage::Empty();
-    default:
-      return LMessage::Empty();
-  }
+  return AnswerListDrag(
+      m_drag, in, action, [&] { return CCellListPane::Handle(in); }, [this] { return CopyPayload(); },
+      [this](int32_t dropping) { TrackDrop(dropping); });
 }
 
 void CPlomSerCtlrScnList::Draw(LDrawContext& context) {

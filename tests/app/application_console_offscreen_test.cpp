@@ -1,21 +1,25 @@
 // The Console in the application, started in-process on the offscreen
-// platform with a fresh preferences folder: File > Add Module offers it, and
-// a level set on the Console reaches the Monitor behind it in the first frame
-// the worker sends after the change.
+// platform with a fresh preferences folder: File > Add Module offers it, a
+// level set on the Console reaches the Monitor behind it in the first frame
+// the worker sends after the change, and a scene list saved as show.dms is
+// back, with the console's keys and last settings, after quit and start.
 #include "app/application.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "app/app_singletons.h"
 #include "console/module_registry.h"
+#include "console/persist/console_prefs.h"
 #include "console/window/console_win.h"
 #include "engine/drivers/pass_drivers.h"
 #include "engine/modules/module_kinds.h"
 #include "engine/modules/module_mgr.h"
+#include "foundation/files/location.h"
 #include "foundation/res/res_chain.h"
 #include "foundation/res/res_folder.h"
 #include "foundation/runtime/ext_cmd.h"
@@ -31,6 +35,12 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// Chooses a menu command in a window, as a menu item carrying it would.
+void ChooseCommand(LHandler& window, const char* command) {
+  LMenuItem item(nullptr, "", command);
+  LMessage(LMenuItem_Selected, &item, &window).Send();
+}
 
 // Level 1 of every frame that reaches the Monitor's driver (on the worker).
 struct SlotOneLog {
@@ -125,6 +135,51 @@ TEST_F(ApplicationConsole, AddModuleOffersTheConsoleAndItsLevelsReachTheMonitorO
     EXPECT_EQ(log.levels.at(before), 255);
     monitor->Driver()->RemoveListener({&log, &SlotOneLog::Arrived});
   }
+}
+
+TEST_F(ApplicationConsole, ASavedSceneListAndTheSettingsAreBackAfterARestart) {
+  const LStr show = LocationFromPath((m_home / "show.dms").string());
+  {
+    CApplication& application = Start();
+    ASSERT_TRUE(application.AddModuleFromMenu(CConsoleWin::kKind, {}));
+    CConsoleWin* console = Find<CConsoleWin>(application);
+    ASSERT_NE(console, nullptr);
+    LRecRef(console->State().Root()).SetU8(nullptr, kCslSceneDisplay, 1);
+    console->State().SetGroupLevel(nullptr, 0, 0, 180);
+    ChooseCommand(*console, "CAppCmd_Create");
+    ASSERT_EQ(console->Scenes().Count(), 1u);
+    console->MasterSlider().SetValue(90);
+    console->SetSceneFile(show);
+    ChooseCommand(*console, LStdCmd_Save);
+    ASSERT_TRUE(fs::exists(m_home / "show.dms"));
+    EXPECT_FALSE(console->Scenes().Modified());
+    ConsoleLastSettings().back_time = 4.5;
+    // Quitting: every module may close, then the preferences are written.
+    ASSERT_TRUE(application.Modules().CanCloseAll());
+    DeleteAppSingletons(m_singletons);
+    QApplication::processEvents();
+  }
+  // What a new process would start with.
+  CConsoleWin::SavedPlace() = {};
+  ConsoleLastSettings() = {};
+
+  const std::string prefs = file_test::ReadFile((m_home / "config" / "quorvane" / "prefs.bin").string());
+  for (const char* key : {"scenefile", "lastplace", "backtime", "selsuit"}) {
+    EXPECT_NE(prefs.find(key), std::string::npos) << key;
+  }
+
+  CApplication& application = Start();
+  CConsoleWin* console = Find<CConsoleWin>(application);
+  ASSERT_NE(console, nullptr);
+  ASSERT_EQ(console->Scenes().Count(), 1u) << "the scene list is back from show.dms";
+  uint8_t levels[kSceneTurnSize] = {};
+  CSceneHandle(console->Scenes().Scene(0)).GetLevels(levels, kSceneTurnSize);
+  EXPECT_EQ(levels[1], 180);
+  EXPECT_EQ(console->SceneFile(), show);
+  EXPECT_EQ(console->ComposedTitle().View(), "Console #1-show");
+  EXPECT_TRUE(console->SceneFrame().IsVisible());
+  EXPECT_EQ(console->MasterSlider().GetIntValue(), 90);
+  EXPECT_EQ(ConsoleLastSettings().back_time, 4.5);
 }
 
 }  // namespace

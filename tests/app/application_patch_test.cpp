@@ -3,29 +3,37 @@
 // and the request may create one), a get fills the pairs from it, and a
 // request finds nothing for a module in no flow or without a Patch bay.
 // The Patch bay here is a stand-in of kind 4 that records what it is given;
-// a USITT file with a patch, imported by a console stand-in, lands in it.
+// a USITT file with a patch, imported by a console stand-in or opened in a
+// Console window, lands in it.
 #include "app/application.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <vector>
 
 #include "app/app_singletons.h"
+#include "console/dialogs/jascii_opt_dlg.h"
 #include "console/dialogs/uascii_load_opt_dlg.h"
+#include "console/exchange/ascii_settings.h"
 #include "console/exchange/scene_import.h"
+#include "console/module_registry.h"
 #include "console/scenes/scene_set.h"
+#include "console/window/console_win.h"
 #include "engine/modules/module_mgr.h"
 #include "engine/modules/patch_conv_req.h"
 #include "foundation/res/res_chain.h"
 #include "foundation/res/res_folder.h"
 #include "foundation/runtime/ext_cmd.h"
 #include "foundation/runtime/main_loop.h"
+#include "platform/headless/file_panel_headless.h"
 #include "platform/headless/headless_loop.h"
 #include "tests/support/exchange_support.h"
 #include "tests/support/file_support.h"
 #include "tests/support/module_support.h"
+#include "ui/menus/menu.h"
 
 namespace {
 
@@ -77,6 +85,32 @@ bool MakeConsoleStandIn(const SModuleMakeArgs& args, SModuleParts& parts) {
 bool MakeFakePatchBay(const SModuleMakeArgs& args, SModuleParts& parts) {
   parts.driver = std::make_unique<CMonDriver>(&args.manager, args.host);
   parts.window = std::make_unique<FakePatchBayWin>(&args.manager, args.window_parent);
+  return true;
+}
+
+// The Console itself, answering the load dialog the same way and the
+// export options with OK.
+class ImportingConsole final : public CConsoleWin {
+ public:
+  using CConsoleWin::CConsoleWin;
+  LMessage Handle(const LMessage& in) override {
+    if (auto* dialog = dynamic_cast<CUAsciiLoadOptDlg*>(in.Origin()); dialog && in.Is(LHandler_Mode)) {
+      dialog->PatchBox().SetChecked(true);
+      LMessage(LDialog_Default, dialog, dialog).Send();
+      return LMessage::Empty();
+    }
+    if (auto* options = dynamic_cast<CJAsciiOptDlg*>(in.Origin()); options && in.Is(LHandler_Mode)) {
+      LMessage(LDialog_Default, options, options).Send();
+      return LMessage::Empty();
+    }
+    return CConsoleWin::Handle(in);
+  }
+};
+
+bool MakeImportingConsole(const SModuleMakeArgs& args, SModuleParts& parts) {
+  auto driver = std::make_unique<CCslDriver>(&args.manager, args.host);
+  parts.window = std::make_unique<ImportingConsole>(&args.manager, args.window_parent, args.host, driver.get());
+  parts.driver = std::move(driver);
   return true;
 }
 
@@ -182,6 +216,55 @@ TEST_F(ApplicationPatch, AUsittPatchImportedInAConsoleLandsInANewPatchBayAfterIt
   EXPECT_EQ(pairs[0], (SPatchPair{1, 0}));  // the reset first
   const std::vector<SPatchPair> read(pairs.begin() + kSceneChannels, pairs.end());
   EXPECT_EQ(read, (std::vector<SPatchPair>{{1, 1}, {2, 5}, {3, 0}, {4, 0}, {9, 9}}));
+}
+
+TEST_F(ApplicationPatch, AUsittFileOpenedInTheConsoleWindowHandsItsPatchToAPatchBayAfterIt) {
+  RegisterConsoleModules();
+  RegisterModuleKind(CConsoleWin::kKind, &MakeImportingConsole);
+  auto* console = dynamic_cast<ImportingConsole*>(Add(CConsoleWin::kKind));
+  ASSERT_NE(console, nullptr);
+  LRecRef(console->State().Root()).SetU8(nullptr, kCslSceneDisplay, 1);
+  const fs::path file = m_home / "patch.asc";
+  std::ofstream(file, std::ios::binary) << exchange_test::Fixture("patch.asc");
+  platform::headless::RecordingFilePanel& panel = platform::headless::HeadlessFilePanel();
+  panel.SetUser([&](const platform::FilePanelRequest&) { return platform::FilePanelAnswer{true, file.string(), 0}; });
+  LMenuItem open(nullptr, "", LStdCmd_Open);
+  LMessage(LMenuItem_Selected, &open, console).Send();
+  EXPECT_EQ(panel.Requests().size(), 1u);
+  panel.Reset();
+  EXPECT_GT(console->Scenes().Count(), 0u);
+  EXPECT_TRUE(console->SceneFile().IsEmpty()) << "converted: the next save asks for a name";
+  ASSERT_EQ(Kinds().size(), 2u);
+  FakePatchBayWin* bay = At(1);
+  ASSERT_NE(bay, nullptr);
+  ASSERT_EQ(bay->put.size(), 1u);
+  const std::vector<SPatchPair> read(bay->put[0].begin() + kSceneChannels, bay->put[0].end());
+  EXPECT_EQ(read, (std::vector<SPatchPair>{{1, 1}, {2, 5}, {3, 0}, {4, 0}, {9, 9}}));
+}
+
+TEST_F(ApplicationPatch, AUsittExportFromTheConsoleWindowWritesThePatchOfThePatchBayAfterIt) {
+  RegisterConsoleModules();
+  RegisterModuleKind(CConsoleWin::kKind, &MakeImportingConsole);
+  SAsciiSettings usitt;
+  usitt.usitt = true;
+  usitt.Store(app->Settings());
+  auto* console = dynamic_cast<ImportingConsole*>(Add(CConsoleWin::kKind));
+  ASSERT_NE(console, nullptr);
+  FakePatchBayWin* bay = dynamic_cast<FakePatchBayWin*>(Add(kModuleKindPatch));
+  ASSERT_NE(bay, nullptr);
+  bay->patch = {{1, 2}, {3, 4}};
+  LRecRef(console->State().Root()).SetU8(nullptr, kCslSceneDisplay, 1);
+  console->Scenes().AppendNew(nullptr);
+  const fs::path file = m_home / "show.asc";
+  platform::headless::RecordingFilePanel& panel = platform::headless::HeadlessFilePanel();
+  panel.SetUser([&](const platform::FilePanelRequest&) { return platform::FilePanelAnswer{true, file.string(), 3}; });
+  LMenuItem save_as(nullptr, "", LStdCmd_SaveAs);
+  LMessage(LMenuItem_Selected, &save_as, console).Send();
+  panel.Reset();
+  const std::string text = file_test::ReadFile(file.string());
+  EXPECT_EQ(text.rfind("IDENT 3:0", 0), 0u) << text;
+  EXPECT_NE(text.find("PATCH 1 1<2@"), std::string::npos) << text;
+  EXPECT_NE(text.find("3<4@"), std::string::npos) << text;
 }
 
 TEST_F(ApplicationPatch, AModuleInNoFlowFindsNothing) {

@@ -324,13 +324,13 @@ TEST_F(ConsoleMenu, ApplyingALevelReachesTheScenesOfTheChosenRangeInOneUndoStep)
   window->State().SetGroupLevel(nullptr, 0, 0, 200);
   window->State().SetGroupLevel(nullptr, 0, 1, 77);
   uint32_t shown_range = 99;
+  std::string channel_text;
+  std::string old_text;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.range);
     SetRunning(kRunning);
     Select({0, 1});
-    std::string channel_text;
     std::string new_text;
-    std::string old_text;
     Choose("CCslCmd_ScnApp", [&](LModalDialog& dialog) {
       auto& apply = dynamic_cast<CAutoApplyDlg&>(dialog);
       shown_range = apply.GetRange();
@@ -361,6 +361,24 @@ TEST_F(ConsoleMenu, ApplyingALevelReachesTheScenesOfTheChosenRangeInOneUndoStep)
   EXPECT_EQ(player.steps, 1);
   for (uint32_t s = 0; s < std::size(rows); ++s) EXPECT_EQ(SceneLevel(s, 0), rows[s].level);
   EXPECT_EQ(ConsoleLastSettings().auto_apply_range, 6);
+  // A focused channel goes first, and the selection with it.
+  window->SelectWindow();
+  window->ChannelList().FocusCellAt(window->ChannelList().PositionOf(1));
+  window->ChannelList().AddChannelToSelection(0);
+  Choose("CCslCmd_ScnApp", [&](LModalDialog& dialog) {
+    auto& apply = dynamic_cast<CAutoApplyDlg&>(dialog);
+    channel_text = apply.ChannelText();
+    old_text = apply.OldLevelText();
+    apply.RangeButton(6).SendSelected();
+    Player::Ok(apply);
+  });
+  EXPECT_EQ(channel_text.substr(0, 1), "2");
+  EXPECT_NE(channel_text, "2");
+  EXPECT_EQ(old_text, "5 (2%)") << "channel 2's level in the running scene";
+  for (uint32_t s = 0; s < std::size(rows); ++s) {
+    EXPECT_EQ(SceneLevel(s, 1), 77) << "scene " << s;
+    EXPECT_EQ(SceneLevel(s, 0), 200) << "scene " << s;
+  }
   // Without a running scene the dialog does not open.
   SetRunning(-1);
   Choose("CCslCmd_ScnApp", [&](LModalDialog& dialog) { Player::Ok(dialog); });

@@ -5,7 +5,8 @@
 // view, which shows it as an RDM row: "0xCC (RDM SUB=1)", "0x20 GET",
 // "0x0060 DEVICE_INFO", every check passed. A blob with start code 0 that
 // follows shows as a DMX row. The application runs in-process offscreen
-// with a fresh home; the view's picture goes to $QUORVANE_GRAB_DIR when set.
+// with a fresh home, in a network namespace of its own; the view's picture
+// goes to $QUORVANE_GRAB_DIR when set.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -41,6 +42,7 @@ class RdmViewFromOsc : public app_test::InProcessApp {
 };
 
 TEST_F(RdmViewFromOsc, AnOscBlobWithRdmsStartCodeShowsAsADecodedRdmRow) {
+  if (!AloneInNamespace()) return;
   CApplication& application = Start("quorvane-rdm-osc-");
   const uint16_t port = osc_test::FreePort();
   ASSERT_EQ(application.OscIn().Open(port), 0);

@@ -6,6 +6,9 @@
 // main-thread timer fires at most once per turn, so pumping Qt's events
 // alone would leave a Monitor's redraw timer waiting after its first
 // expiry). Grab writes a window's picture to $QUORVANE_GRAB_DIR when set.
+// AloneInNamespace runs the current test again in a private network
+// namespace of its own (tools/isolated), where the application's ports and
+// its multiplexer meet no other check running beside it.
 // Main thread, inside a QApplication.
 #pragma once
 
@@ -35,6 +38,20 @@ namespace app_test {
 
 class InProcessApp : public ::testing::Test {
  protected:
+  // In the first run: runs the test again alone in a namespace of its own,
+  // reports how that went, and answers false (the test ends there). In that
+  // second run: answers true.
+  static bool AloneInNamespace() {
+    constexpr char kAlone[] = "QUORVANE_APP_TEST_ALONE";
+    if (const char* alone = std::getenv(kAlone); alone && std::string(alone) == "1") return true;
+    const char* root = std::getenv("QUORVANE_SOURCE_DIR");
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string command = std::string(kAlone) + "=1 QUORVANE_ISOLATED= " + (root ? root : ".") +
+                                "/tools/isolated " + std::filesystem::read_symlink("/proc/self/exe").string() +
+                                " --gtest_filter=" + test->test_suite_name() + "." + test->name();
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    return false;
+  }
   void TearDown() override {
     if (m_application) DeleteAppSingletons(m_singletons);
     QApplication::processEvents();
