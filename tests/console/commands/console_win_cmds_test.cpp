@@ -22,6 +22,7 @@
 #include "console/window/console_win.h"
 #include "foundation/prefs/app_settings.h"
 #include "platform/headless/system_services_headless.h"
+#include "tests/support/console_win_support.h"
 #include "tests/support/layout_support.h"
 #include "tests/support/manual_host.h"
 #include "tests/support/window_support.h"
@@ -64,11 +65,7 @@ class Player : public LHandler {
 class ConsoleMenu : public window_support::WindowTest {
  protected:
   void SetUp() override {
-    layout_support::UseAppResources();
-    RegisterSceneSchemas();
-    RegisterConsoleStateSchemas();
-    CConsoleWin::LastUsed() = {};
-    ConsoleLastSettings() = {};
+    console_win_test::StartFresh();
     window = std::make_unique<CConsoleWin>(&player, nullptr, &host, nullptr);
   }
   void TearDown() override {
@@ -82,19 +79,9 @@ class ConsoleMenu : public window_support::WindowTest {
   uint8_t StateByte(uint8_t field) { return window->State().Root()->GetU8(field); }
   void ShowScenes(bool on) { State().SetU8(nullptr, kCslSceneDisplay, on ? 1 : 0); }
 
-  static LMenuItem* Find(LMenu& menu, std::string_view command) {
-    for (uint32_t k = 0; k < menu.Items().Count(); ++k) {
-      LMenuItem* item = menu.ItemAt(k);
-      if (item->HasCommand(command)) return item;
-      if (item->Submenu()) {
-        if (LMenuItem* found = Find(*item->Submenu(), command)) return found;
-      }
-    }
-    return nullptr;
-  }
   LMenuItem* Item(std::string_view command) {
     for (LMenu* menu : window->Window()->MenuBar()->OwnMenus()) {
-      if (LMenuItem* item = Find(*menu, command)) return item;
+      if (LMenuItem* item = console_win_test::FindItem(*menu, command)) return item;
     }
     return nullptr;
   }

@@ -15,6 +15,7 @@
 #include "platform/headless/native_text_field_headless.h"
 #include "tests/support/control_support.h"
 #include "tests/support/engine_support.h"
+#include "tests/support/console_win_support.h"
 #include "tests/support/layout_support.h"
 #include "tests/support/manual_host.h"
 #include "tests/support/module_support.h"
@@ -39,12 +40,7 @@ platform::KeyEvent Key(const std::string& characters, uint32_t modifiers = 0) {
 class ConsoleControls : public window_support::WindowTest {
  protected:
   void SetUp() override {
-    layout_support::UseAppResources();
-    RegisterSceneSchemas();
-    RegisterConsoleStateSchemas();
-    CConsoleWin::SavedPlace() = {};
-    CConsoleWin::LastUsed() = {};
-    ConsoleLastSettings() = {};
+    console_win_test::StartFresh();
     window = std::make_unique<CConsoleWin>(&root, nullptr, &host, &driver);
     window->SelectWindow();
   }

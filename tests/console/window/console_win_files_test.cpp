@@ -25,6 +25,7 @@
 #include "platform/headless/url_opener_headless.h"
 #include "tests/support/engine_support.h"
 #include "tests/support/file_support.h"
+#include "tests/support/console_win_support.h"
 #include "tests/support/layout_support.h"
 #include "tests/support/manual_host.h"
 #include "tests/support/modal_support.h"
@@ -75,12 +76,7 @@ class FullDisk {
 class ConsoleFiles : public window_support::WindowTest {
  protected:
   void SetUp() override {
-    layout_support::UseAppResources();
-    RegisterSceneSchemas();
-    RegisterConsoleStateSchemas();
-    CConsoleWin::SavedPlace() = {};
-    CConsoleWin::LastUsed() = {};
-    ConsoleLastSettings() = {};
+    console_win_test::StartFresh();
     Panel().Reset();
     platform::headless::HeadlessUrlOpener().Reset();
     window = Make();

@@ -15,6 +15,7 @@
 #include "engine/modules/module_kinds.h"
 #include "tests/support/control_support.h"
 #include "tests/support/engine_support.h"
+#include "tests/support/console_win_support.h"
 #include "tests/support/layout_support.h"
 #include "tests/support/manual_host.h"
 #include "tests/support/modal_support.h"
@@ -31,12 +32,7 @@ constexpr uint32_t kTurn = 23;  // the driver's own turns without input
 class ConsoleWin : public window_support::WindowTest {
  protected:
   void SetUp() override {
-    layout_support::UseAppResources();
-    RegisterSceneSchemas();
-    RegisterConsoleStateSchemas();
-    CConsoleWin::SavedPlace() = {};
-    CConsoleWin::LastUsed() = {};
-    ConsoleLastSettings() = {};  // what the commands of other tests chose
+    console_win_test::StartFresh();
     window = std::make_unique<CConsoleWin>(&manager, nullptr, &host, &driver);
   }
   void TearDown() override {
@@ -58,22 +54,12 @@ class ConsoleWin : public window_support::WindowTest {
   // Chooses the item carrying `command` in the window's own menus.
   bool Choose(std::string_view command) {
     for (LMenu* menu : window->Window()->MenuBar()->OwnMenus()) {
-      if (LMenuItem* item = Find(*menu, command)) {
+      if (LMenuItem* item = console_win_test::FindItem(*menu, command)) {
         LMessage(LMenuItem_Selected, item, window.get()).Send();
         return true;
       }
     }
     return false;
-  }
-  static LMenuItem* Find(LMenu& menu, std::string_view command) {
-    for (uint32_t k = 0; k < menu.Items().Count(); ++k) {
-      LMenuItem* item = menu.ItemAt(k);
-      if (item->HasCommand(command)) return item;
-      if (item->Submenu()) {
-        if (LMenuItem* found = Find(*item->Submenu(), command)) return found;
-      }
-    }
-    return nullptr;
   }
   int32_t AddScene(std::string_view name, std::string_view number, uint8_t level) {
     CSceneSet& scenes = window->Scenes();
@@ -465,7 +451,7 @@ TEST_F(ConsoleWin, TheMenuPassChecksTheModeOfAllChannelsAndTheViews) {
   ready();
   auto checked = [&](std::string_view command) {
     for (LMenu* menu : bar->OwnMenus()) {
-      if (LMenuItem* item = Find(*menu, command)) return item->IsEnabled() && item->IsChecked();
+      if (LMenuItem* item = console_win_test::FindItem(*menu, command)) return item->IsEnabled() && item->IsChecked();
     }
     return false;
   };
