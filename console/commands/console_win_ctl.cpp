@@ -84,13 +84,10 @@ void CConsoleWin::TakeSceneIntoCrossfader(int32_t index, bool from_list) {
   if (back || m_cross_frame.AutoFadeCheck().IsChecked()) {
     LoadSceneIntoBank(bank, back, &frame);
   } else {
-    {
-      LHostLock lock(*m_host);
-      m_fader.StopUnlocked();
-    }
+    m_fader.Stop();
     if (single) ResetSingleViewBanks();
   }
-  for (uint32_t k = 0; k < kConsoleChannels; ++k) m_state.SetGroupLevel(nullptr, bank, k, frame[k + 1]);
+  SetGroupLevels(bank, frame);
   m_xfade_scene = index;
   state.SetI32(nullptr, kCslXfadeScene, index);
   if (single) m_list.SetShownGroup(0);
@@ -139,10 +136,7 @@ void CConsoleWin::ResetSingleViewBanks() {
 }
 
 void CConsoleWin::EndTimedFade() {
-  {
-    LHostLock lock(*m_host);
-    m_fader.StopUnlocked();
-  }
+  m_fader.Stop();
   m_cross_frame.EndCountdown();
   LRecRef(m_state.Root()).SetU8(nullptr, kCslSceneFading, 0);
 }
@@ -191,7 +185,7 @@ void CConsoleWin::EndManualFade(uint16_t flags) {
   if (static_cast<uint32_t>(next) >= m_scenes.Count()) return;
   CDmxFrame frame;
   ReadSceneLevels(static_cast<uint32_t>(next), frame);
-  for (uint32_t k = 0; k < kConsoleChannels; ++k) m_state.SetGroupLevel(nullptr, new_target, k, frame[k + 1]);
+  SetGroupLevels(new_target, frame);
   m_xfade_scene = next;
   LRecRef(m_state.Root()).SetI32(nullptr, kCslXfadeScene, next);
   m_scene_frame.List().SelectSceneRow(next);
@@ -201,10 +195,7 @@ void CConsoleWin::EngineNote() {
   const uint16_t flags = m_output.TakeChangeFlags();
   const LRec* root = m_state.Root();
   if (!root) return;
-  if ((flags & CCslOutput::kFromInput) != 0) {
-    LHostLock lock(*m_host);
-    if (!m_fader.IsIdle()) m_fader.StopUnlocked();
-  }
+  if ((flags & CCslOutput::kFromInput) != 0) m_fader.Stop();
   if ((flags & CCslOutput::kPositionsChanged) != 0) ShowPositions();
   if ((flags & CCslOutput::kPositionAChanged) != 0) {
     LRecRef(m_state.Root()).SetI32(nullptr, kCslXfadeScene, m_xfade_scene);
@@ -252,10 +243,7 @@ void CConsoleWin::SetInputTake(bool on) {
 void CConsoleWin::TakeInput() {
   const LRec* root = m_state.Root();
   if (root->GetU8(kCslSingleView) != 0) {
-    {
-      LHostLock lock(*m_host);
-      m_fader.StopUnlocked();
-    }
+    m_fader.Stop();
     SetPositions(CCslOutput::kUnity, CCslOutput::kUnity);
     ShowPositions();
   }

@@ -312,6 +312,10 @@ void CConsoleWin::SyncExtraCheck() {
 
 void CConsoleWin::ReadSceneLevels(uint32_t index, CDmxFrame& frame) const { SceneLevels(m_scenes, index, frame); }
 
+void CConsoleWin::SetGroupLevels(uint32_t group, const CDmxFrame& frame) {
+  for (uint32_t k = 0; k < kConsoleChannels; ++k) m_state.SetGroupLevel(nullptr, group, k, frame[k + 1]);
+}
+
 void CConsoleWin::SelectScene(int32_t index) {
   if (index < 0 || static_cast<uint32_t>(index) >= m_scenes.Count()) return;
   LRecRef state(m_state.Root());
@@ -319,9 +323,9 @@ void CConsoleWin::SelectScene(int32_t index) {
   const bool single = m_state.Root()->GetU8(kCslSingleView) != 0;
   const uint32_t bank = single ? 0 : (CrossfaderValue() > 127 ? 1 : 0);
   CDmxFrame frame;
-  SceneLevels(m_scenes, static_cast<uint32_t>(index), frame);
+  ReadSceneLevels(static_cast<uint32_t>(index), frame);
   LoadSceneIntoBank(bank, false, &frame);
-  for (uint32_t k = 0; k < kConsoleChannels; ++k) m_state.SetGroupLevel(nullptr, bank, k, frame[k + 1]);
+  SetGroupLevels(bank, frame);
   m_xfade_scene = index;
   state.SetI32(nullptr, kCslXfadeScene, index);
   if (m_scene_frame.List().SelectedRow() != index) m_scene_frame.List().SelectSceneRow(index);

@@ -385,6 +385,9 @@ class CConsoleWin : public CModuleWin, public CModulePlace<CConsoleWin> {
   void FollowInput();
   // Scene `index`'s levels as a 513-slot frame.
   void ReadSceneLevels(uint32_t index, CDmxFrame& frame) const;
+  // Fader group `group` takes the levels of `frame` (slot 1 is channel 1),
+  // with no undo step.
+  void SetGroupLevels(uint32_t group, const CDmxFrame& frame);
 
   LAsyncHost* const m_host;
   LAsyncEvent m_notifier;
