@@ -7,6 +7,8 @@
 #include "engine/modules/flow_chart_win.h"
 #include "engine/modules/module_kinds.h"
 #include "engine/modules/module_mgr.h"
+#include "engine/modules/module_win.h"
+#include "engine/modules/patch_conv_req.h"
 #include "foundation/files/xdg_folders.h"
 #include "foundation/log.h"
 #include "foundation/prefs/app_settings.h"
@@ -249,6 +251,33 @@ bool CApplication::AddModuleFromMenu(uint32_t kind, std::string_view name) {
 }
 
 void CApplication::OpenFile(const LStr& location) { m_modules->OfferFile(location); }
+
+void CApplication::RouteToPatchBay(CPatchConvReq& request) {
+  auto* const requester = dynamic_cast<CModuleWin*>(request.requester);
+  const CModuleMgr::Place place = requester ? m_modules->FindWindow(requester) : CModuleMgr::Place{};
+  if (!place.IsFound()) return;
+  const auto flow = static_cast<size_t>(place.flow);
+  const size_t next = static_cast<size_t>(place.position) + 1;
+  CModuleChain& chain = m_modules->Flow(flow).chain;
+  CModuleWin* target = nullptr;
+  if (next < chain.Count() && chain.At(next).key_name.View() == ModuleTypeName(kModuleKindPatch)) {
+    target = chain.At(next).window.get();
+  } else if (request.mode == CPatchConvReq::kPut && request.create) {
+    CModuleWin* made = nullptr;
+    const int32_t at = m_modules->AddModule(flow, kModuleKindPatch, {}, 0, &made, false);
+    if (at < 0 || !made) return;
+    m_modules->MoveModule(flow, flow, static_cast<size_t>(at), next);
+    made->ShowWindow();  // behind the requester, which is in front
+    target = made;
+  }
+  auto* const pairs = dynamic_cast<CPatchPairTarget*>(target);
+  if (!pairs) return;
+  if (request.mode == CPatchConvReq::kPut) {
+    pairs->PutPairs(request.pairs);
+  } else if (request.mode == CPatchConvReq::kGet) {
+    request.pairs = pairs->GetPairs();
+  }
+}
 
 void CApplication::ReadPrefs(LPrefNode& store) {
   {
@@ -586,6 +615,10 @@ LMessage CApplication::Handle(const LMessage& in) {
       LStr location;
       for (uint32_t index = 0; command->GetPath(index, location); ++index) OpenFile(location);
     }
+    return LMessage::Empty();
+  }
+  if (in.Is(CPatchConv_Req)) {
+    if (auto* const sender = dynamic_cast<CPatchConvSender*>(in.Origin())) RouteToPatchBay(sender->Request());
     return LMessage::Empty();
   }
   if (in.Is(CPlomColorEditWin_ChangeEq)) {

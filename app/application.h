@@ -61,6 +61,9 @@
 // front; a plug-in or equipment module that cannot be made plays the alert
 // sound. Each open command opens its documents in order: the first module
 // that takes a document comes to the front.
+// A module's patch request ("CPatchConv_Req") goes to the Patch bay right
+// after it in its flow; a put that may create one makes it there when none
+// follows (RouteToPatchBay).
 // Main thread only.
 #pragma once
 
@@ -78,6 +81,7 @@
 #include "ui/panes/ui_root_handler.h"
 
 class CAppSettings;
+struct CPatchConvReq;
 class CArtNetPort;
 class CFlowChartWin;
 class CMainLoopBase;
@@ -184,6 +188,11 @@ class CApplication : public CUIRootHandler {
   bool AddModuleFromMenu(uint32_t kind, std::string_view name);
   // Offers a document (a location) to the modules, flow by flow.
   void OpenFile(const LStr& location);
+  // Hands the request to the Patch bay that follows its module (a kind-4
+  // module right after it in its flow): mode 0 puts the pairs, made there
+  // first when none follows and the create flag is set; mode 1 fills the
+  // pairs from it. Nothing for a module in no flow or without a target.
+  void RouteToPatchBay(CPatchConvReq& request);
 
   LMessage Handle(const LMessage& in) override;
   bool MayQuit() override;

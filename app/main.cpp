@@ -29,7 +29,9 @@
 #include "foundation/runtime/ext_cmd.h"
 #include "foundation/runtime/main_loop.h"
 #include "console/module_registry.h"
+#include "console/window/console_win.h"
 #include "levels/module_registry.h"
+#include "levels/monitor/monitor_win.h"
 #include "platform/linux/midi_alsa.h"
 #include "platform/linux/usb_libusb.h"
 #include "platform/qt/app_bridge.h"
@@ -119,7 +121,9 @@ int main(int argc, char** argv) {
     stop_watch = platform_loop.WatchFd(stop_signals.Fd(), POLLIN, [&](short) {
       if (stop_signals.Drain() && singletons.application) singletons.application->MainLoop().RequestQuit();
     });
-    (void)application;
+    // Scenes dragged out of a Monitor take the last-used times.
+    CMonitorWin::SetLastUsedTimes(&application.LastUsed());
+    CConsoleWin::SetLastUsedTimes(&application.LastUsed());
   };
   hooks.finish_launching = [&](const std::vector<std::string>& paths) {
     SendLaunchOpenCommands(&singletons.application->MainLoop(), paths);
@@ -127,6 +131,8 @@ int main(int argc, char** argv) {
   hooks.set_active = [&](bool active) { singletons.application->MainLoop().SetActive(active); };
   hooks.request_quit = [&] { singletons.application->MainLoop().RequestQuit(); };
   hooks.delete_singletons = [&] {
+    CMonitorWin::SetLastUsedTimes(nullptr);
+    CConsoleWin::SetLastUsedTimes(nullptr);
     platform_loop.UnwatchFd(stop_watch);
     DeleteAppSingletons(singletons);
   };

@@ -16,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/bitmap_fill.h"
 #include "bench/ratio.h"
 #include "engine/dmx/dmx_frame.h"
 #include "engine/drivers/pass_drivers.h"
@@ -97,18 +98,7 @@ void BM_MonitorDraw(benchmark::State& state) {
 }
 BENCHMARK(BM_MonitorDraw);
 
-void BM_BitmapFill(benchmark::State& state) {
-  if (!LBitmap::IsValid(g_scene->bitmap)) {
-    state.SkipWithError("no bitmap");
-    return;
-  }
-  const CLRect whole{0, 0, g_scene->bitmap->Width(), g_scene->bitmap->Height()};
-  const LHandle<LColor> black = LColor::FromRGB(LRGB{0, 0, 0});
-  for (auto _ : state) {
-    LBitmapContext context(g_scene->bitmap);
-    context.FillRect(whole, black.Get(), 0);
-  }
-}
+void BM_BitmapFill(benchmark::State& state) { bench::FillBitmap(state, g_scene->bitmap); }
 BENCHMARK(BM_BitmapFill);
 
 }  // namespace

@@ -11,7 +11,6 @@
 // no two turns closer than 22 ms.
 #include <time.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -21,66 +20,22 @@
 #include <vector>
 
 #include "bench/ratio.h"
+#include "bench/turn_lateness.h"
 #include "engine/drivers/patch_driver.h"
 #include "engine/drivers/test_pattern_driver.h"
 #include "foundation/threads/run_loop_thread.h"
 
 namespace {
 
-constexpr int64_t kPeriodNs = 23'000'000;
+constexpr int64_t kPeriodNs = bench::kTurnPeriodNs;
 constexpr int64_t kStallMs = 200;
-
-int64_t NowNs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return int64_t{ts.tv_sec} * 1'000'000'000 + ts.tv_nsec;
-}
-
 constexpr int kRunSeconds = 10;
 
-struct Figures {
-  double p50_ms = 0;
-  double p99_ms = 0;
-  double max_ms = 0;
-  double frames_per_second = 0;
-  int close_turns = 0;  // turns less than 22 ms after the previous one
-};
+using Figures = bench::TurnFigures;
+using bench::NowNs;
 
 Figures g_bare;
 Figures g_turns;
-
-// Gaps of `skip_from_ns` or more (the deliberate stall) are not a turn's
-// lateness and are left out.
-Figures Summarise(const std::vector<int64_t>& arrivals_ns, double seconds,
-                  int64_t skip_from_ns = INT64_MAX) {
-  Figures figures;
-  std::vector<double> lateness_ms;
-  for (size_t i = 1; i < arrivals_ns.size(); ++i) {
-    const int64_t gap = arrivals_ns[i] - arrivals_ns[i - 1];
-    if (gap < 22'000'000) ++figures.close_turns;
-    if (gap >= skip_from_ns) continue;
-    lateness_ms.push_back(static_cast<double>(gap - kPeriodNs) / 1e6);
-  }
-  if (lateness_ms.empty()) return figures;
-  std::sort(lateness_ms.begin(), lateness_ms.end());
-  const auto at = [&](double q) {
-    return lateness_ms[static_cast<size_t>(q * (lateness_ms.size() - 1))];
-  };
-  figures.p50_ms = at(0.50);
-  figures.p99_ms = at(0.99);
-  figures.max_ms = lateness_ms.back();
-  figures.frames_per_second = static_cast<double>(arrivals_ns.size()) / seconds;
-  return figures;
-}
-
-void Report(benchmark::State& state, const Figures& figures) {
-  state.SetIterationTime(std::max(figures.p99_ms, 0.001) / 1e3);  // the ratio compares p99 lateness
-  state.counters["p50_ms"] = figures.p50_ms;
-  state.counters["p99_ms"] = figures.p99_ms;
-  state.counters["max_ms"] = figures.max_ms;
-  state.counters["fps"] = figures.frames_per_second;
-  state.counters["close"] = figures.close_turns;
-}
 
 void BM_BareSleepLoop(benchmark::State& state) {
   const int seconds = kRunSeconds;
@@ -99,29 +54,17 @@ void BM_BareSleepLoop(benchmark::State& state) {
       previous = NowNs();
       wakes.push_back(previous);
     }
-    g_bare = Summarise(wakes, seconds);
-    Report(state, g_bare);
+    g_bare = bench::SummariseTurns(wakes, seconds);
+    bench::ReportTurns(state, g_bare);
   }
 }
-
-struct TimingSink {
-  TimingSink()
-      : port(this, [](void* context, CDmxInPort::Note note, CDmxInPort&, CDmxFrame& frame) {
-          if (note != CDmxInPort::Note::kArrived) return;
-          auto* sink = static_cast<TimingSink*>(context);
-          if (sink->arrivals.size() < sink->arrivals.capacity()) sink->arrivals.push_back(NowNs());
-          frame.Complete();
-        }) {}
-  CDmxInPort port;
-  std::vector<int64_t> arrivals;
-};
 
 // Destroyed under the engine lock: the worker may be sending through it.
 struct Flow {
   explicit Flow(LAsyncHost* host) : test(nullptr, host), patch(nullptr, host) {}
   CTestDriver test;
   CPBayDriver patch;
-  TimingSink sink;
+  bench::TimingSink sink;
 };
 
 void BM_TurnGenerator(benchmark::State& state) {
@@ -156,8 +99,8 @@ void BM_TurnGenerator(benchmark::State& state) {
     }
     // The first frames are the test frame and the wait after its input.
     if (arrivals.size() > 2) arrivals.erase(arrivals.begin(), arrivals.begin() + 2);
-    g_turns = Summarise(arrivals, seconds - kStallMs / 1000.0, kStallMs * 1'000'000);
-    Report(state, g_turns);
+    g_turns = bench::SummariseTurns(arrivals, seconds - kStallMs / 1000.0, kStallMs * 1'000'000);
+    bench::ReportTurns(state, g_turns);
   }
 }
 

@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -37,9 +38,11 @@ class RatioReporter : public benchmark::ConsoleReporter {
   std::map<std::string, double> m_cpu_ns;
 };
 
-// pairs: {measured, baseline, what the ratio means}
+// pairs: {measured, baseline, what the ratio means}; `more` prints further
+// figures from the same run after the ratios.
 inline int RunWithRatios(int argc, char** argv,
-                         const std::vector<std::vector<std::string>>& pairs, bool cpu = false) {
+                         const std::vector<std::vector<std::string>>& pairs, bool cpu = false,
+                         const std::function<void(const RatioReporter&)>& more = {}) {
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -52,6 +55,7 @@ inline int RunWithRatios(int argc, char** argv,
                   pair[0].c_str(), pair[1].c_str());
     }
   }
+  if (more) more(reporter);
   benchmark::Shutdown();
   return 0;
 }

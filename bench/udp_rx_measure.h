@@ -44,8 +44,9 @@ inline constexpr int kSenderBatch = 64;
 // What the sender puts in each datagram: 638 bytes with the send time first
 // (a stand-in for an sACN data packet), or an OSC "/dmx" message whose blob
 // is a whole frame (start code 0 and 512 slots) with the send time in slots
-// 1 to 8, where a reader finds it after applying the frame.
-enum class Payload : int { kPlain = 0, kOscBlob = 1 };
+// 1 to 8, where a reader finds it after applying the frame. kPeerData is
+// sent by bench_peer's own sender, which connects first.
+enum class Payload : int { kPlain = 0, kOscBlob = 1, kPeerData = 2 };
 inline constexpr size_t kOscStampOffset = 17;  // after "/dmx", ",b", the length and the start code
 
 inline std::vector<uint8_t> SenderDatagram(Payload payload) {

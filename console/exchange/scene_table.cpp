@@ -152,7 +152,7 @@ void CSceneTable::Read(LCharSrc& src) {
         percent = std::min(TextToLong(cell.c_str()), 100l);
       }
       if (percent <= 0) continue;
-      if (f - 2 >= m_columns.size()) AddColumn();
+      while (f - 2 >= m_columns.size()) AddColumn();  // cells skipped before it make no column
       std::vector<uint8_t>& levels = m_columns[f - 2].levels;
       if (levels.size() < channel) levels.resize(channel, 0);
       levels[channel - 1] = static_cast<uint8_t>(percent);

@@ -25,13 +25,83 @@ uint8_t SlotOf(const CDmxFrame& frame, uint32_t k) noexcept { return k < frame.L
 // 0..255 as 0..256.
 uint32_t InputLevel(uint8_t b) noexcept { return b * 256u / 255u; }
 
-// The mix buffer keeps, per channel, the higher of its byte and the scene's
-// level scaled by s (0..256). The products fit 16 bits, which lets the
-// compiler work on many channels at once.
-void MaxScaled(uint8_t* __restrict mix, const uint8_t* __restrict levels, uint16_t s) noexcept {
-  for (uint32_t c = 0; c < kChannels; ++c) {
-    const auto v = static_cast<uint8_t>(static_cast<uint16_t>(static_cast<uint16_t>(levels[c] * s) + 128) >> 8);
-    mix[c] = std::max(mix[c], v);
+// The scene mix keeps, per channel, the highest of the scenes' levels x,
+// each scaled by its scene's factor s (1..256) as (x * s + 128) >> 8. That
+// rounding never goes down as x * s goes up, so the highest scaled level is
+// that of the highest product: the products are compared over all scenes and
+// rounded once at the end. They are compared halved, k = (x * s) >> 1, which
+// fits a signed 16-bit lane (at most 32640) and rounds the same: whether
+// x * s is 2k or 2k + 1, (x * s + 128) >> 8 is (2k + 128) >> 8 (2k + 129 is
+// odd, never a multiple of 256), which is (k + 64) >> 7. k is the high half
+// of (x << 8) x (s << 7), one multiply for 8 channels.
+// A block is read as 256 two-byte words; the low and the high byte of each
+// word have their own halved products, and the results go back into the same
+// halves, so no byte is unpacked and the byte order does not matter. Four
+// scenes share one pass over the products; the first pass writes them.
+constexpr uint32_t kWords = kChannels / 2;
+constexpr uint32_t kScenesAPass = 4;
+
+struct SHalfProducts {
+  alignas(16) int16_t low[kWords];
+  alignas(16) int16_t high[kWords];
+};
+
+inline int16_t Max16(int16_t a, int16_t b) noexcept { return a < b ? b : a; }
+
+// `high_byte` is x << 8 and `factor` s << 7.
+inline int16_t HalfProduct(uint16_t high_byte, uint16_t factor) noexcept {
+  return static_cast<int16_t>((static_cast<uint32_t>(high_byte) * factor) >> 16);
+}
+
+// Kept out of line: inlined into the scene loop, clang runs out of vector
+// registers and prepares the four factors again on every pass of the loop.
+template <bool kFirst>
+[[gnu::noinline]] void MaxHalfProducts(SHalfProducts& __restrict products, const uint8_t* const* blocks,
+                     const uint16_t* factors) noexcept {
+  int16_t* __restrict low = products.low;
+  int16_t* __restrict high = products.high;
+  const uint8_t* __restrict a = blocks[0];
+  const uint8_t* __restrict b = blocks[1];
+  const uint8_t* __restrict c = blocks[2];
+  const uint8_t* __restrict d = blocks[3];
+  const uint16_t fa = factors[0];
+  const uint16_t fb = factors[1];
+  const uint16_t fc = factors[2];
+  const uint16_t fd = factors[3];
+  for (uint32_t j = 0; j < kWords; ++j) {
+    uint16_t wa;
+    uint16_t wb;
+    uint16_t wc;
+    uint16_t wd;
+    std::memcpy(&wa, a + 2 * j, 2);
+    std::memcpy(&wb, b + 2 * j, 2);
+    std::memcpy(&wc, c + 2 * j, 2);
+    std::memcpy(&wd, d + 2 * j, 2);
+    const int16_t low_ab = Max16(HalfProduct(static_cast<uint16_t>(wa << 8), fa),
+                                 HalfProduct(static_cast<uint16_t>(wb << 8), fb));
+    const int16_t low_cd = Max16(HalfProduct(static_cast<uint16_t>(wc << 8), fc),
+                                 HalfProduct(static_cast<uint16_t>(wd << 8), fd));
+    const int16_t high_ab = Max16(HalfProduct(static_cast<uint16_t>(wa & 0xff00), fa),
+                                  HalfProduct(static_cast<uint16_t>(wb & 0xff00), fb));
+    const int16_t high_cd = Max16(HalfProduct(static_cast<uint16_t>(wc & 0xff00), fc),
+                                  HalfProduct(static_cast<uint16_t>(wd & 0xff00), fd));
+    if constexpr (kFirst) {
+      low[j] = Max16(low_ab, low_cd);
+      high[j] = Max16(high_ab, high_cd);
+    } else {
+      low[j] = Max16(low[j], Max16(low_ab, low_cd));
+      high[j] = Max16(high[j], Max16(high_ab, high_cd));
+    }
+  }
+}
+
+// The rounded levels, (k + 64) >> 7, back into their bytes.
+void RoundHalfProducts(uint8_t* __restrict mix, const SHalfProducts& __restrict products) noexcept {
+  for (uint32_t j = 0; j < kWords; ++j) {
+    const auto low = static_cast<uint16_t>(static_cast<uint16_t>(products.low[j] + 64) >> 7);
+    const auto high = static_cast<uint16_t>(static_cast<uint16_t>(products.high[j] + 64) >> 7);
+    const auto word = static_cast<uint16_t>(low | high << 8);
+    std::memcpy(mix + 2 * j, &word, 2);
   }
 }
 
@@ -134,6 +204,11 @@ void CCslOutput::SetInputSlots(const SCslInputSlots& slots) {
   m_slots = slots;
 }
 
+SCslInputSlots CCslOutput::InputSlots() const {
+  LHostLock lock(*m_host);
+  return m_slots;
+}
+
 void CCslOutput::SetDualXfade(bool dual) {
   LHostLock lock(*m_host);
   m_dual_xfade = dual;
@@ -142,6 +217,11 @@ void CCslOutput::SetDualXfade(bool dual) {
 void CCslOutput::SetSceneMix(bool on) {
   LHostLock lock(*m_host);
   m_scene_mix = on;
+}
+
+bool CCslOutput::SceneMix() const {
+  LHostLock lock(*m_host);
+  return m_scene_mix;
 }
 
 void CCslOutput::SetInputWatch(bool on) {
@@ -188,13 +268,33 @@ void CCslOutput::AutoTrigger(const CDmxFrame& frame) {
 
 bool CCslOutput::SceneMix(const CDmxFrame& frame, uint8_t* mix) const {
   if (!m_scene_display || !m_scene_mix || m_slots.scene_mix == 0) return false;
-  std::memset(mix, 0, kChannels);
+  SHalfProducts products;
+  const uint8_t* blocks[kScenesAPass];
+  uint16_t factors[kScenesAPass];
+  uint32_t queued = 0;
+  bool first = true;
   const uint32_t count = m_cache.Count();
   for (uint32_t i = 0; i < count; ++i) {
     const uint8_t in = SlotOf(frame, m_slots.scene_mix + i);
     if (in == 0) continue;  // a scene at 0 adds nothing
-    MaxScaled(mix, m_cache.Levels(i).data(), static_cast<uint16_t>((in * 256u + 127u) / 255u));
+    blocks[queued] = m_cache.Levels(i).data();
+    factors[queued] = static_cast<uint16_t>(((in * 256u + 127u) / 255u) << 7);
+    if (++queued == kScenesAPass) {
+      first ? MaxHalfProducts<true>(products, blocks, factors) : MaxHalfProducts<false>(products, blocks, factors);
+      first = false;
+      queued = 0;
+    }
   }
+  if (queued != 0) {
+    for (uint32_t q = queued; q < kScenesAPass; ++q) {  // a scene twice changes no maximum
+      blocks[q] = blocks[0];
+      factors[q] = factors[0];
+    }
+    first ? MaxHalfProducts<true>(products, blocks, factors) : MaxHalfProducts<false>(products, blocks, factors);
+    first = false;
+  }
+  if (first) return false;  // every scene at 0: the same output as a mix of zeros
+  RoundHalfProducts(mix, products);
   return true;
 }
 

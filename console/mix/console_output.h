@@ -89,8 +89,10 @@ class CCslOutput final : public LHandler {
   uint32_t Master() const;
   void SetMasterType(MasterType type);
   void SetInputSlots(const SCslInputSlots& slots);
+  SCslInputSlots InputSlots() const;
   void SetDualXfade(bool dual);
   void SetSceneMix(bool on);
+  bool SceneMix() const;
   void SetInputWatch(bool on);
   void SetAutoToggle(bool on);
   bool AutoToggle() const;
@@ -109,7 +111,8 @@ class CCslOutput final : public LHandler {
   void RaiseFlags(uint16_t flags);
   uint32_t XfadeFromInput(const CDmxFrame& frame, uint16_t slot, uint32_t position, uint8_t& last_seen);
   void AutoTrigger(const CDmxFrame& frame);
-  // The scene mix into `mix`; false when there is none.
+  // The scene mix into `mix`; false when there is none (off, or every
+  // scene at 0).
   bool SceneMix(const CDmxFrame& frame, uint8_t* mix) const;
   void FollowFade();
 

@@ -11,25 +11,44 @@ namespace {
 constexpr uint32_t kChannels = CCslXfadeBanks::kChannels;
 
 // Every channel's output slot from its console level, the scene mix, its
-// input and its mode (see the header's mode table). The loop runs
-// over all 512 channels on fixed-size arrays with no branch, so that the
-// compiler handles many channels at once; x / 255 for x < 65536 is
-// (x + 1 + (x >> 8)) >> 8.
+// input and its mode (see the header's mode table), through the mode masks.
+// The loop runs over all 512 channels on fixed-size arrays with no branch,
+// so that the compiler handles 16 channels an instruction: bytes stay bytes
+// where they can (the saturating add as a + min(b, 255 - a), the mask picks);
+// the level and the scene mix meet in 16 bits, where the products are. A
+// master of 256 leaves levels unchanged, so those steps are left out at
+// compile time.
+//   (x * m + 128) >> 8                    the masters, m in 0..256
+//   (t + (t >> 8)) >> 8, t = x * y + 128  (x * y + 127) / 255 for x, y < 256
+inline uint8_t ScaleByMaster(uint8_t x, uint16_t m) noexcept {
+  return static_cast<uint8_t>(static_cast<uint16_t>(x * m + 128) >> 8);
+}
+
+template <bool kLevelMaster, bool kOutputMaster>
 void MixChannels(uint8_t* __restrict out, const uint8_t* __restrict current, const uint8_t* __restrict input,
-                 const uint8_t* __restrict modes, const uint8_t* __restrict mix, uint16_t level_master,
+                 const uint8_t* __restrict mix, const uint8_t* __restrict sum_input,
+                 const uint8_t* __restrict take_level, const uint8_t* __restrict take_input,
+                 const uint8_t* __restrict take_attenuated, const uint8_t* __restrict thru, uint16_t level_master,
                  uint16_t output_master) noexcept {
   for (uint32_t c = 0; c < kChannels; ++c) {
-    const uint16_t scaled = static_cast<uint16_t>(static_cast<uint16_t>(current[c] * level_master + 128) >> 8);
-    const uint16_t v = std::max<uint16_t>(scaled, mix[c]);
-    const uint16_t in = input[c];
-    const uint16_t product = static_cast<uint16_t>(in * v + 127);
-    const uint16_t attenuated = static_cast<uint16_t>((product + 1 + (product >> 8)) >> 8);
-    const uint16_t added = std::min<uint16_t>(static_cast<uint16_t>(in + v), 255);
-    const uint16_t mixed = std::max(in, v);
-    const uint8_t mode = modes[c];
-    const uint16_t r = mode == 1 ? v : mode == 2 ? attenuated : mode == 4 ? added : mixed;
-    const uint16_t result = static_cast<uint16_t>(static_cast<uint16_t>(r * output_master + 128) >> 8);
-    out[c] = static_cast<uint8_t>(mode == 3 ? in : result);
+    uint16_t level = current[c];
+    if constexpr (kLevelMaster) level = static_cast<uint16_t>(level * level_master + 128) >> 8;
+    const uint16_t wide_v = std::max<uint16_t>(level, mix[c]);
+    const auto v = static_cast<uint8_t>(wide_v);
+    const uint8_t in = input[c];
+    const auto t = static_cast<uint16_t>(in * wide_v + 128);
+    const auto attenuated = static_cast<uint8_t>((t + (t >> 8)) >> 8);
+    const auto a = static_cast<uint8_t>(in & sum_input[c]);
+    const auto b = static_cast<uint8_t>(v & take_level[c]);
+    const auto sum = static_cast<uint8_t>(a + std::min(b, static_cast<uint8_t>(~a)));
+    const uint8_t r = std::max(std::max(sum, static_cast<uint8_t>(in & take_input[c])),
+                               static_cast<uint8_t>(attenuated & take_attenuated[c]));
+    if constexpr (kOutputMaster) {
+      const uint8_t scaled = ScaleByMaster(r, output_master);
+      out[c] = static_cast<uint8_t>(scaled ^ ((scaled ^ in) & thru[c]));
+    } else {
+      out[c] = r;  // Thru's result is its input already
+    }
   }
 }
 
@@ -92,7 +111,18 @@ void CCslXfadeBanks::LoadModes() {
   std::array<uint8_t, kChannels> modes;
   ReadModes(modes);
   LHostLock lock(*m_host);
-  m_modes = modes;
+  for (uint32_t c = 0; c < kChannels; ++c) SetModeUnlocked(c, modes[c]);
+}
+
+void CCslXfadeBanks::SetModeUnlocked(uint32_t c, uint8_t mode) noexcept {
+  m_modes[c] = mode;
+  const auto mask = [](bool on) -> uint8_t { return on ? 0xff : 0; };
+  const bool mix = mode == 0 || mode >= 5;  // any other mode mixes as Mix
+  m_masks.sum_input[c] = mask(mode == 4);
+  m_masks.take_level[c] = mask(mix || mode == 1 || mode == 4);
+  m_masks.take_input[c] = mask(mix || mode == 3);
+  m_masks.take_attenuated[c] = mask(mode == 2);
+  m_masks.thru[c] = mask(mode == 3);
 }
 
 void CCslXfadeBanks::SetActiveBank(uint32_t n) {
@@ -131,7 +161,7 @@ void CCslXfadeBanks::OnStateChange(void* context, LRecChange& change) {
     const auto i = static_cast<uint32_t>(change.item);
     const uint8_t mode = banks->m_owner->GetChannelMode(i);
     LHostLock lock(*banks->m_host);
-    banks->m_modes[i] = mode;
+    banks->SetModeUnlocked(i, mode);
   }
 }
 
@@ -139,8 +169,15 @@ void CCslXfadeBanks::Finish(CDmxFrame& frame, uint32_t count, uint32_t level_mas
                             const uint8_t* mix) {
   static constexpr std::array<uint8_t, kChannels> kNoMix{};
   alignas(64) uint8_t out[kChannels];
-  MixChannels(out, m_current.data(), frame.Data().data() + 1, m_modes.data(), mix ? mix : kNoMix.data(),
-              static_cast<uint16_t>(level_master), static_cast<uint16_t>(output_master));
+  level_master = std::min(level_master, kUnity);
+  output_master = std::min(output_master, kUnity);
+  const bool scale_levels = level_master != kUnity;
+  const bool scale_output = output_master != kUnity;
+  auto* const mix_channels = scale_levels ? (scale_output ? &MixChannels<true, true> : &MixChannels<true, false>)
+                                          : (scale_output ? &MixChannels<false, true> : &MixChannels<false, false>);
+  mix_channels(out, m_current.data(), frame.Data().data() + 1, mix ? mix : kNoMix.data(), m_masks.sum_input.data(),
+               m_masks.take_level.data(), m_masks.take_input.data(), m_masks.take_attenuated.data(),
+               m_masks.thru.data(), static_cast<uint16_t>(level_master), static_cast<uint16_t>(output_master));
   std::memcpy(frame.Data().data() + 1, out, count);  // channels past the count keep their input
 }
 

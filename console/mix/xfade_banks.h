@@ -69,6 +69,8 @@ class CCslXfadeBanks {
   // missing.
   bool LoadBankFromGroup(uint32_t n, Bank& bank) const;
   void ReadModes(std::array<uint8_t, kChannels>& modes) const;
+  // Channel c's mode and its masks (engine lock held).
+  void SetModeUnlocked(uint32_t c, uint8_t mode) noexcept;
   // The shared tail of both mixes: master, scene mix and mode per channel,
   // into slots 1..count.
   void Finish(CDmxFrame& frame, uint32_t count, uint32_t level_master, uint32_t output_master,
@@ -80,4 +82,20 @@ class CCslXfadeBanks {
   Bank m_current{};
   std::array<Bank, 2> m_banks{};
   std::array<uint8_t, kChannels> m_modes{};
+  // Each channel's mode as byte masks (0 or 0xff) that pick its result
+  // without a branch: with v the console level raised to the scene mix and
+  // `in` the input slot,
+  //   result = max(min((in & sum_input) + (v & take_level), 255),
+  //                in & take_input, attenuated & take_attenuated)
+  // (Mix: take_level and take_input; Exc: take_level; Att:
+  // take_attenuated; Thru: take_input; Add: sum_input and take_level), and
+  // `thru` keeps the input past the output master.
+  struct ModeMasks {
+    std::array<uint8_t, kChannels> sum_input{};
+    std::array<uint8_t, kChannels> take_level{};
+    std::array<uint8_t, kChannels> take_input{};
+    std::array<uint8_t, kChannels> take_attenuated{};
+    std::array<uint8_t, kChannels> thru{};
+  };
+  ModeMasks m_masks;
 };

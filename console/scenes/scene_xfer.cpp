@@ -123,20 +123,22 @@ bool CSceneXfer::ReadChunk(LChunkReader& chunk, uint32_t type, CSceneSet& set) {
     return false;
   }
   fresh.TidyAfterRead();
-  // Hand the new scenes over: the caller's set keeps its identity (owners
-  // and listeners hold it).
-  set.RemoveAll();
-  set.ClearChanNames();
-  set.ClearChanColors();
-  while (fresh.Count() > 0) {
-    LRecPtr scene = LRecRef(fresh.Root()).DetachItem(nullptr, kCsnScenes, 0);
-    LRecRef(set.Root()).InsertItem(nullptr, kCsnScenes, set.Count(), std::move(scene));
-  }
-  const auto names = fresh.Root()->StringItems(kCsnChanNames);
-  set.Root()->SetArray(kCsnChanNames, names.data(), static_cast<uint32_t>(names.size()));
-  const auto marks = fresh.Root()->U8Items(kCsnChanColors);
-  set.Root()->SetArray(kCsnChanColors, marks.data(), static_cast<uint32_t>(marks.size()));
+  TakeScenes(fresh, set);
   return true;
+}
+
+void CSceneXfer::TakeScenes(CSceneSet& from, CSceneSet& into) {
+  into.RemoveAll();
+  into.ClearChanNames();
+  into.ClearChanColors();
+  while (from.Count() > 0) {
+    LRecPtr scene = LRecRef(from.Root()).DetachItem(nullptr, kCsnScenes, 0);
+    LRecRef(into.Root()).InsertItem(nullptr, kCsnScenes, into.Count(), std::move(scene));
+  }
+  const auto names = from.Root()->StringItems(kCsnChanNames);
+  into.Root()->SetArray(kCsnChanNames, names.data(), static_cast<uint32_t>(names.size()));
+  const auto marks = from.Root()->U8Items(kCsnChanColors);
+  into.Root()->SetArray(kCsnChanColors, marks.data(), static_cast<uint32_t>(marks.size()));
 }
 
 int CSceneXfer::ReadStream(LStrm& stream, std::unique_ptr<CSceneSet>& set) {

@@ -36,6 +36,10 @@ class CSceneXfer {
   // from the stream position into a fresh set, which replaces `set` only
   // then: 1 when a scene set was read, 0 otherwise (set untouched).
   static int ReadStream(LStrm& stream, std::unique_ptr<CSceneSet>& set);
+  // Moves every scene, channel name and colour mark of `from` into `into`,
+  // whose own are dropped first; `into` keeps its identity (owners and
+  // listeners hold it) and hears each insertion. No undo.
+  static void TakeScenes(CSceneSet& from, CSceneSet& into);
 
  private:
   static void ReadBody(LChunkReader& chunk, CSceneSet& set);

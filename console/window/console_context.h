@@ -17,6 +17,7 @@ class CCslXfadeBanks;
 class CPlomCrossFader;
 class CSceneSet;
 class LAsyncHost;
+struct SLastUsedValues;
 
 struct CConsoleContext {
   CCslState* state = nullptr;
@@ -27,4 +28,5 @@ struct CConsoleContext {
   CCslOutput* output = nullptr;
   LAsyncHost* host = nullptr;         // the engine host; may be null in tests without a worker
   CAppSettings* settings = nullptr;   // the application settings (scene defaults, number order, colours)
+  SLastUsedValues* last_used = nullptr;  // the application's last times, which time edits update; may be null
 };

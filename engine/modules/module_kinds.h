@@ -37,6 +37,7 @@ class LPrefNode;
 
 inline constexpr uint32_t kModuleKindNone = 0;
 inline constexpr uint32_t kModuleKindMonitor = 1;
+inline constexpr uint32_t kModuleKindPatch = 4;
 inline constexpr uint32_t kModuleKindPlugIn = 22;
 inline constexpr uint32_t kModuleKindEquipment = 23;
 inline constexpr uint32_t kModuleKindCount = 23;

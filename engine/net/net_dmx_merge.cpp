@@ -387,7 +387,11 @@ void CNetDmxMerge::ReceiveDatagrams() {
     event.data = datagram.data();
     event.count = static_cast<uint32_t>(datagram.size());
     event.source = source;
-    for (const auto& client : m_clients) client->Notify(event);
+    if (m_hearing_clients > 0) {
+      for (const auto& client : m_clients) {
+        if (client->m_hears_datagrams) client->Notify(event);
+      }
+    }
     ParseDatagram(source.IPv4Address(), datagram);
     if (!m_transport) return;  // a client or the parser changed the transport
   }
@@ -404,6 +408,7 @@ CNetDmxClient* CNetDmxMerge::AddClient(void* context, CNetDmxClient::Callback ca
   CNetDmxClient* const made = client.get();
   LHostLock lock(*m_host);
   m_clients.push_back(std::move(client));
+  ++m_hearing_clients;
   return made;
 }
 
@@ -416,6 +421,7 @@ void CNetDmxMerge::RemoveClient(CNetDmxClient* client) {
   const auto at = std::find_if(m_clients.begin(), m_clients.end(),
                                [client](const auto& held) { return held.get() == client; });
   if (at == m_clients.end()) return;
+  if (client->m_hears_datagrams) --m_hearing_clients;
   gone = std::move(*at);
   m_clients.erase(at);
 }
@@ -472,6 +478,18 @@ void CNetDmxMerge::SetClientPriority(CNetDmxClient* client, uint8_t priority) {
   if (!client) return;
   LHostLock lock(*m_host);
   client->m_priority = priority;
+}
+
+void CNetDmxMerge::SetClientHearsDatagrams(CNetDmxClient* client, bool on) {
+  if (!client) return;
+  LHostLock lock(*m_host);
+  if (client->m_hears_datagrams == on) return;
+  client->m_hears_datagrams = on;
+  if (on) {
+    ++m_hearing_clients;
+  } else {
+    --m_hearing_clients;
+  }
 }
 
 void CNetDmxMerge::SetClientMask(CNetDmxClient* client, const DmxMask& mask) {

@@ -95,6 +95,7 @@ class CNetDmxClient final : public CNetDmxPending {
   uint8_t m_data[512] = {};
   DmxMask m_mask;
   uint8_t m_priority = kDefaultPriority;
+  bool m_hears_datagrams = true;
 };
 
 // The transport a hub reads and writes: an own UDP socket or the protocol's
@@ -250,13 +251,17 @@ class CNetDmxMerge : public LHandler {
   // transport change).
   void SetSettings(std::string_view text);
 
-  // The new client: priority 100, mask clear, no data, unbound. The record
-  // belongs to the hub until RemoveClient (null ignored).
+  // The new client: priority 100, mask clear, no data, unbound, told of every
+  // datagram. The record belongs to the hub until RemoveClient (null ignored).
   CNetDmxClient* AddClient(void* context, CNetDmxClient::Callback callback);
   void RemoveClient(CNetDmxClient* client);
   void BindClient(CNetDmxClient* client, uint32_t universe);
   void UnbindClient(CNetDmxClient* client);
   void SetClientPriority(CNetDmxClient* client, uint8_t priority);
+  // Whether the client hears every datagram (kRawDatagram events); a client
+  // that only takes its universe's merged data turns them off, so a busy
+  // network costs it nothing.
+  void SetClientHearsDatagrams(CNetDmxClient* client, bool on);
   void SetClientMask(CNetDmxClient* client, const DmxMask& mask);
   bool UniverseHasMask(CNetDmxClient* client);
   // Stamps the client's data as fresh and, when the slots changed, takes them
@@ -325,6 +330,7 @@ class CNetDmxMerge : public LHandler {
   LAsyncSignal m_signal;
   std::unique_ptr<CNetDmxTransport> m_transport;
   std::vector<std::unique_ptr<CNetDmxClient>> m_clients;
+  uint32_t m_hearing_clients = 0;  // clients that hear every datagram
   std::vector<CNetDmxUniverse*> m_universes;  // owned, ascending by number
   SSLinkList m_pending;
   bool m_error = false;

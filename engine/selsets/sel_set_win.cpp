@@ -117,20 +117,9 @@ void CSelSetListPane::TrackDrop(int32_t action) {
 
 LMessage CSelSetListPane::Handle(const LMessage& in) {
   if (in.Is(LHandler_Destructing) || in.Is(LPane_Destructing)) return CTextListPane::Handle(in);
-  const int32_t action = m_helper.Track(in);
-  switch (action) {
-    case CListDragDropHelper::kNormal:
-      return CTextListPane::Handle(in);
-    case CListDragDropHelper::kDragStarts:
-      m_helper.SetDragData(MakeDragData(m_helper.SourceCell().y), false);
-      return LMessage::Retarget(in, in.Origin());  // the request runs the drag
-    case CListDragDropHelper::kEntered:
-    case CListDragDropHelper::kDropped:
-      TrackDrop(action);
-      return LMessage::Empty();
-    default:
-      return LMessage::Empty();
-  }
+  return AnswerListDrag(
+      m_helper, in, m_helper.Track(in), [&] { return CTextListPane::Handle(in); },
+      [this] { return MakeDragData(m_helper.SourceCell().y); }, [this](int32_t action) { TrackDrop(action); });
 }
 
 // ---- CSelSetWin -------------------------------------------------------------

@@ -2,77 +2,22 @@
 
 #include <algorithm>
 
-#include "foundation/containers/array.h"
+#include "foundation/containers/index_heap.h"
 #include "foundation/runtime/main_loop.h"
 
 // The due queue is a binary min-heap of timers, each knowing its place in it;
 // the held list is a plain first-in, first-out list.
 struct LTimer::Queues {
-  LArray<LTimer*> due;
-  SSLinkList held;
-
-  // At exit the timers still waiting forget their places (the held list
-  // unlinks its own), so a timer destroyed later finds itself stopped.
-  ~Queues() {
-    for (LTimer* timer : due) timer->m_queue_index = kNotQueued;
-  }
-
   // Due tick by signed difference, then start order.
   static bool Earlier(const LTimer* a, const LTimer* b) noexcept {
     const int32_t apart = a->m_due - b->m_due;
     return apart != 0 ? apart < 0 : a->m_start < b->m_start;
   }
 
-  LTimer* First() const noexcept { return due.IsEmpty() ? nullptr : due[0]; }
-
-  bool Push(LTimer* timer) noexcept {
-    if (!due.Append(timer)) return false;
-    SiftUp(due.Count() - 1);
-    return true;
-  }
-
-  void Remove(LTimer* timer) noexcept {
-    const uint32_t index = timer->m_queue_index;
-    const uint32_t last = due.Count() - 1;
-    timer->m_queue_index = kNotQueued;
-    LTimer* moved = due[last];
-    due.Remove(last);
-    if (index == last) return;
-    Place(index, moved);
-    SiftUp(index);
-    SiftDown(moved->m_queue_index);
-  }
-
- private:
-  void Place(uint32_t index, LTimer* timer) noexcept {
-    due[index] = timer;
-    timer->m_queue_index = index;
-  }
-
-  void SiftUp(uint32_t index) noexcept {
-    LTimer* timer = due[index];
-    while (index > 0) {
-      const uint32_t parent = (index - 1) / 2;
-      if (!Earlier(timer, due[parent])) break;
-      Place(index, due[parent]);
-      index = parent;
-    }
-    Place(index, timer);
-  }
-
-  void SiftDown(uint32_t index) noexcept {
-    LTimer* timer = due[index];
-    const uint32_t count = due.Count();
-    for (;;) {
-      uint32_t child = 2 * index + 1;
-      if (child >= count) break;
-      if (child + 1 < count && Earlier(due[child + 1], due[child])) ++child;
-      if (!Earlier(due[child], timer)) break;
-      Place(index, due[child]);
-      index = child;
-    }
-    Place(index, timer);
-  }
+  // At exit the timers still waiting forget their places (the held list
+  // unlinks its own), so a timer destroyed later finds itself stopped.
+  LIndexHeap<LTimer, &LTimer::m_queue_index, &Queues::Earlier> due;
+  SSLinkList held;
 };
 
 namespace {
@@ -95,7 +40,7 @@ bool LTimer::Start(uint32_t delay_ms, uint32_t mode) {
   m_mode = mode & 7u;
   m_due = LTicks::Now() + std::min(delay_ms, kMaxDelayMs);
   m_start = ++g_starts;
-  const bool queued = TheQueues().Push(this);
+  const bool queued = TheQueues().due.Push(this);
   if (CMainLoopBase* loop = CMainLoopBase::Current()) loop->ScheduleWake();
   return queued;
 }
@@ -103,7 +48,7 @@ bool LTimer::Start(uint32_t delay_ms, uint32_t mode) {
 void LTimer::Stop() noexcept {
   if (IsStopped()) return;
   Queues& queues = TheQueues();
-  if (IsWaiting()) queues.Remove(this);
+  if (IsWaiting()) queues.due.Remove(this);
   if (IsHeld()) queues.held.Remove(this);
 }
 
@@ -126,7 +71,7 @@ uint32_t LTimer::TimeToNext(const LHandler* top, const LHandler* modal, bool act
   for (const LTimer& timer : queues.held.Items<LTimer>()) {
     if (MayFire(timer, top, modal, active)) return 0;
   }
-  const LTimer* first = queues.First();
+  const LTimer* first = queues.due.First();
   if (!first) return kNoTimerMs;
   const int32_t wait = first->m_due - LTicks::Now();
   return wait > 0 ? static_cast<uint32_t>(wait) : 0;
@@ -141,11 +86,11 @@ LMessage LTimer::NextDue(const LTimerRun& run, const LHandler* top, const LHandl
       return timer.ExpireMessage();
     }
   }
-  while (LTimer* timer = queues.First()) {
+  while (LTimer* timer = queues.due.First()) {
     // A timer started during this run sorts behind every older one due by
     // now, so nothing due is left behind it.
     if (timer->m_start > run.starts || !timer->m_due.IsReachedBy(run.now)) break;
-    queues.Remove(timer);
+    queues.due.Remove(timer);
     if (MayFire(*timer, top, modal, active)) return timer->ExpireMessage();
     queues.held.PushBack(timer);
   }

@@ -28,7 +28,7 @@ LMessage LAsyncCompletion::Handle(const LMessage& in) {
 LAsyncHost::~LAsyncHost() {
   // Clients must be gone before their host; whatever is left is only unlinked.
   m_signals.UnlinkAll();
-  m_timers.UnlinkAll();
+  m_timers.Clear();
   m_firing.UnlinkAll();
   m_events.UnlinkAll();
 }
@@ -81,19 +81,12 @@ void LAsyncHost::ScheduleTimer(LAsyncTimer* timer, uint32_t delay_ms) {
   bool at_front;
   {
     LMutexLock lock(m_work);
-    m_timers.Remove(timer);
-    m_firing.Remove(timer);
-    if (delay_ms > kForever) delay_ms = kForever;
-    const uint32_t now = Now();
-    timer->m_due = now + delay_ms;
-    const int32_t ahead = static_cast<int32_t>(delay_ms);
-    SSLink* after = nullptr;
-    for (LAsyncTimer& waiting : m_timers.Items<LAsyncTimer>()) {
-      if (TicksFrom(now, waiting.m_due) > ahead) break;
-      after = &waiting;
-    }
-    m_timers.InsertAfter(timer, after);
-    at_front = after == nullptr;
+    if (m_timers.IsQueued(timer)) m_timers.Remove(timer);
+    if (timer->IsLinked()) m_firing.Remove(timer);  // its link serves only the batch
+    if (delay_ms > LAsyncTimer::kMaxDelayMs) delay_ms = LAsyncTimer::kMaxDelayMs;
+    timer->m_due = Now() + delay_ms;
+    timer->m_order = ++m_schedules;
+    at_front = m_timers.Push(timer) && m_timers.First() == timer;
   }
   // The host may be asleep until a later timer: let it compute its sleep again.
   if (at_front) Wake();
@@ -101,18 +94,18 @@ void LAsyncHost::ScheduleTimer(LAsyncTimer* timer, uint32_t delay_ms) {
 
 void LAsyncHost::CancelTimer(LAsyncTimer* timer) {
   LMutexLock lock(m_work);
-  m_timers.Remove(timer);
-  m_firing.Remove(timer);
+  if (m_timers.IsQueued(timer)) m_timers.Remove(timer);
+  if (timer->IsLinked()) m_firing.Remove(timer);
 }
 
 bool LAsyncHost::IsTimerWaiting(const LAsyncTimer* timer) {
   LMutexLock lock(m_work);
-  return timer->IsLinked();
+  return m_timers.IsQueued(timer) || timer->IsLinked();
 }
 
 uint32_t LAsyncHost::TimeToNextTimer() {
   LMutexLock lock(m_work);
-  const auto* first = static_cast<const LAsyncTimer*>(m_timers.First());
+  const LAsyncTimer* first = m_timers.First();
   if (!first) return kForever;
   const int32_t left = TicksFrom(Now(), first->m_due);
   return left > 0 ? static_cast<uint32_t>(left) : 0u;
@@ -121,9 +114,10 @@ uint32_t LAsyncHost::TimeToNextTimer() {
 void LAsyncHost::FireTimers() {
   LMutexLock lock(m_work);
   const uint32_t now = Now();
-  while (const auto* first = static_cast<const LAsyncTimer*>(m_timers.First())) {
+  while (LAsyncTimer* first = m_timers.First()) {
     if (TicksFrom(now, first->m_due) > 0) break;
-    m_firing.PushBack(m_timers.PopFront());
+    m_timers.Remove(first);
+    m_firing.PushBack(first);
   }
   // A handler may stop a timer of this batch (it leaves m_firing) or start one
   // again (it goes back to m_timers for a later turn).

@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "foundation/containers/index_heap.h"
 #include "foundation/containers/link_list.h"
 #include "foundation/lock.h"
 #include "foundation/runtime/message.h"
@@ -57,12 +58,19 @@ class LAsyncSignal : public LHandler, public SSLink {
 
 class LAsyncTimer : public LHandler, public SSLink {
  public:
+  // Due ticks compare by signed difference, so two of them must lie less
+  // than 2^31 ms apart: with at most 2^30 ms ahead (about 12 days), a timer
+  // started with the longest delay still sorts after one that is overdue.
+  static constexpr uint32_t kMaxDelayMs = 0x3fffffffu;
+
   // `parent` receives "LAsyncTimer_Expire" (origin = this timer).
   LAsyncTimer(LHandler* parent, LAsyncHost* host) noexcept : LHandler(parent), m_host(host) {}
   ~LAsyncTimer() override;
 
-  // One-shot: fires once, `delay_ms` from now. Starting a waiting timer
-  // restarts it; a handler starts its timer again for periodic work.
+  // One-shot: fires once, `delay_ms` from now (at most kMaxDelayMs). Starting
+  // a waiting timer restarts it; a handler starts its timer again for
+  // periodic work. A timer that cannot be queued because memory ran out
+  // stays stopped.
   void Start(uint32_t delay_ms);
   void Stop();
   bool IsWaiting() const;
@@ -72,6 +80,8 @@ class LAsyncTimer : public LHandler, public SSLink {
   friend class LAsyncHost;
   LAsyncHost* const m_host;
   uint32_t m_due = 0;
+  uint64_t m_order = 0;             // the host's count of schedules when this one was scheduled
+  uint32_t m_place = UINT32_MAX;    // index in the host's queue of waiting timers
 };
 
 // Turns a completion reported on any thread into `done_id` (origin = this
@@ -162,11 +172,18 @@ class LAsyncHost {
 
  private:
   void DeliverSignals();
+  // Due tick by signed difference, then schedule order.
+  static bool TimerEarlier(const LAsyncTimer* a, const LAsyncTimer* b) noexcept {
+    const auto apart = static_cast<int32_t>(a->m_due - b->m_due);
+    return apart != 0 ? apart < 0 : a->m_order < b->m_order;
+  }
 
   LMutex m_work;
   LMutex m_queue_mutex;     // guards m_signals only
   SSLinkList m_signals;     // queued signals, oldest first
-  SSLinkList m_timers;      // waiting timers, by due tick
+  // Waiting timers by due tick, then the order they were scheduled in.
+  LIndexHeap<LAsyncTimer, &LAsyncTimer::m_place, &LAsyncHost::TimerEarlier> m_timers;
+  uint64_t m_schedules = 0; // ScheduleTimer calls so far
   SSLinkList m_firing;      // timers taken from m_timers by the FireTimers in progress
   SSLinkList m_events;      // events posted for the main thread
 };

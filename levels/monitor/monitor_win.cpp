@@ -4,10 +4,15 @@
 #include <memory>
 #include <utility>
 
+#include "console/scenelist/scene_list.h"
+#include "console/scenes/scene_set.h"
+#include "engine/modules/last_used.h"
 #include "engine/modules/module_mgr.h"
 #include "foundation/prefs/app_settings.h"
 #include "foundation/prefs/pref_node.h"
+#include "foundation/files/stream.h"
 #include "foundation/records/chunk_format.h"
+#include "foundation/records/chunk_payload.h"
 #include "foundation/runtime/mouse_state.h"
 #include "foundation/runtime/ticks.h"
 #include "foundation/text/numbers.h"
@@ -237,7 +242,9 @@ LMessage CMonitorWin::HandleMouse(const LMessage& in, bool& handled) {
       m_picking = true;
       return LMessage(LPane_ReqCapture, &m_groups, this);
     }
+    StartSceneDrag();
     if (in.Is(LListPane_Clicked)) return {};
+    // A click on the window itself also goes on to the frame.
   } else if (in.Is(LMouse_Move) && m_picking) {
     const int32_t channel = ChannelUnderMouse();
     if (channel >= 0 && channel != m_detail_channel) ShowDetailChannel(channel);
@@ -248,6 +255,34 @@ LMessage CMonitorWin::HandleMouse(const LMessage& in, bool& handled) {
   }
   handled = false;
   return {};
+}
+
+namespace {
+
+const SLastUsedValues* g_last_used = nullptr;  // the application's, set at start-up
+
+}  // namespace
+
+void CMonitorWin::SetLastUsedTimes(const SLastUsedValues* last) noexcept { g_last_used = last; }
+
+LHandle<LScrapData> CMonitorWin::SceneDragPayload() const {
+  LHandle<LScrapData> payload(new LScrapData);
+  CSceneHandle scene;
+  if (!scene.CreateNew()) return payload;
+  const SLastUsedValues first_run;
+  scene.ApplyDefaultTimes(nullptr, m_settings ? m_settings : CAppSettings::Instance(),
+                          g_last_used ? *g_last_used : first_run);
+  scene.SetLevels(nullptr, m_drawn.Data().data(), m_drawn.Length());
+  const std::vector<uint8_t> item = SceneItemBytes(scene.Record());
+  if (!item.empty()) AddScrapItem(*payload, "", FourCC("FDST"), item, 0);
+  return payload;
+}
+
+void CMonitorWin::StartSceneDrag() {
+  if (m_dragger) return;
+  m_dragger = std::make_unique<CDragger>(this);
+  m_dragger->SetPayload(SceneDragPayload());
+  m_dragger->SetRegion(CLRegion::Create(WindowContentRect()));
 }
 
 void CMonitorWin::WriteKeys(LPrefNode& node) {
@@ -293,6 +328,13 @@ void CMonitorWin::ReadChunk(LChunkReader& parent) {
 }
 
 LMessage CMonitorWin::Handle(const LMessage& in) {
+  if (m_dragger && in.Origin() == m_dragger.get()) {
+    if (in.Is(CDragger_Drag)) return LMessage::Retarget(in, in.Origin());  // the dragger runs the drag
+    if (in.Is(CDragger_End)) {
+      m_dragger.reset();
+      return {};
+    }
+  }
   if (in.Is(LAsyncEvent_Note) && in.Origin() == &m_note) {
     m_feed.TakeShared(m_drawn);
     Redraw();

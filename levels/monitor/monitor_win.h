@@ -15,7 +15,11 @@
 // Below the bars, the status line ("MONSTATF") with its opener, and the
 // detail strip (levels/monitor/mon_detail.h). A click on a bar opens the
 // strip at that channel and keeps the mouse: moving picks the channel under
-// it; over a bar the cursor is "CNOZOOM".
+// it; over a bar the cursor is "CNOZOOM". A click elsewhere in the window
+// starts a drag of the drawn levels as a new console scene: one 'FDST' item
+// with no type name, holding a scene record (record-chunk form) with the
+// drawn frame's levels and the default scene times (the scene default
+// settings, else the last-used times), pictured by the window's content.
 // Layout "MONWIN" (kept live): the group list 1, the status line 2, the
 // strip 3; the window sets "cols" and "rows" to the group grid. A proposed window
 // size snaps to the grid that suits the area Lw(width) x Lh(height) leaves
@@ -46,6 +50,7 @@
 #include "levels/monitor/mon_group_list.h"
 #include "levels/monitor/monitor_feed.h"
 #include "ui/buttons/opener.h"
+#include "ui/dnd/dragger.h"
 #include "ui/draw/res_cursor.h"
 #include "ui/frames/layout_frame.h"
 #include "ui/panes/text_pane.h"
@@ -53,6 +58,7 @@
 class CAppSettings;
 class LMenuBar;
 class LWindowPlacer;
+struct SLastUsedValues;
 
 class CMonitorWin : public CModuleWin, public CModulePlace<CMonitorWin> {
  public:
@@ -86,6 +92,12 @@ class CMonitorWin : public CModuleWin, public CModulePlace<CMonitorWin> {
   int32_t DetailChannel() const noexcept { return m_detail_channel; }
   // Opens the strip (when closed) and centres it on the channel (0..511).
   void ShowDetailChannel(int32_t channel);
+  // The application's last-used times, which scenes dragged out of every
+  // Monitor take where no scene default is set (null: the first-run
+  // times); not owned.
+  static void SetLastUsedTimes(const SLastUsedValues* last) noexcept;
+  // The scene drag a click outside the bars began, until it ends.
+  CDragger* Dragger() const noexcept { return m_dragger.get(); }
 
   void WriteKeys(LPrefNode& node) override;
   void ReadKeys(LPrefNode& node) override;
@@ -113,6 +125,9 @@ class CMonitorWin : public CModuleWin, public CModulePlace<CMonitorWin> {
   void ToggleOption(uint8_t field);
   void ReadyMenus(LMenuBar& bar);
   LMessage HandleMouse(const LMessage& in, bool& handled);
+  // The drawn levels as a new scene: one 'FDST' item.
+  LHandle<LScrapData> SceneDragPayload() const;
+  void StartSceneDrag();
 
   LAsyncHost* const m_host;
   CMonDriver* const m_driver;  // owned by the module manager's entry
@@ -127,6 +142,7 @@ class CMonitorWin : public CModuleWin, public CModulePlace<CMonitorWin> {
   LHandle<LResCursor> m_cursor;
   int32_t m_detail_channel = 0;
   bool m_picking = false;  // a click on a bar holds the mouse
+  std::unique_ptr<CDragger> m_dragger;
   // The layout's panes, in its order.
   CMonGroupList m_groups;
   CLayoutFrame m_status_frame;

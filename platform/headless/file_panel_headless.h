@@ -1,5 +1,6 @@
 // The headless file panel: shows nothing, records every request and plays
-// the user a test sets. Without a user a run is cancelled.
+// the user a test sets. Without a user a run is cancelled. A user ticks or
+// clears a request's check box through request.check_box.
 // Main thread only.
 #pragma once
 

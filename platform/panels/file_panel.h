@@ -4,9 +4,14 @@
 // user accepts or cancels. The answer holds the chosen path and the filter
 // selected when the panel closed; while it runs, every filter the user picks
 // is reported at once (so the caller can follow the type it stands for).
+// A request may carry one check box shown with the panel (an option of the
+// file to open, such as merging it into what is there): its text and the
+// caller's bool, which gives the box its first state and takes the state the
+// box has when the panel closes.
 // Paths are POSIX paths in UTF-8. The Qt backend runs a non-native
-// QFileDialog; the headless backend (headless/file_panel_headless.h) records
-// each request and answers as a test tells it.
+// QFileDialog (the box below its controls); the headless backend
+// (headless/file_panel_headless.h) records each request and answers as a
+// test tells it, the test setting the box through the request.
 // Main thread only.
 #pragma once
 
@@ -33,6 +38,9 @@ struct FilePanelRequest {
   int selected_filter = -1;  // index into name_filters
   // Called with the index of each filter the user picks while the panel runs.
   std::function<void(int)> filter_changed;
+  // The check box: shown when `check_box` is given.
+  std::string check_box_text;
+  bool* check_box = nullptr;
 };
 
 struct FilePanelAnswer {

@@ -1,7 +1,12 @@
 // The Qt file panel: a non-native QFileDialog without a parent, made for one
 // run and deleted after it. The filter the user picks is reported as it is
 // picked (filterSelected); the answer's path is the first selected file.
+// A request's check box goes in a row of its own under the dialog's
+// controls, and its state goes back to the caller's bool when the dialog
+// closes.
+#include <QCheckBox>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QStringList>
 
 #include "platform/panels/file_panel.h"
@@ -51,8 +56,21 @@ class QtFilePanel final : public FilePanel {
       });
     }
 
+    QCheckBox* box = nullptr;
+    if (request.check_box) {
+      box = new QCheckBox(ToQString(request.check_box_text), &dialog);
+      box->setObjectName(QStringLiteral("filePanelCheckBox"));
+      box->setChecked(*request.check_box);
+      if (auto* const grid = qobject_cast<QGridLayout*>(dialog.layout())) {
+        grid->addWidget(box, grid->rowCount(), 0, 1, grid->columnCount());
+      } else if (dialog.layout()) {
+        dialog.layout()->addWidget(box);
+      }
+    }
+
     FilePanelAnswer answer;
     const bool ok = dialog.exec() == QDialog::Accepted;
+    if (box) *request.check_box = box->isChecked();
     answer.selected_filter = filters.isEmpty() ? -1 : static_cast<int>(filters.indexOf(dialog.selectedNameFilter()));
     const QStringList chosen = dialog.selectedFiles();
     if (ok && !chosen.isEmpty()) {

@@ -116,8 +116,11 @@ void CArtNetWin::SetUniverse(uint32_t universe) {
 
 void CArtNetWin::SetDetectsUniverse(bool on) {
   m_detect.SetChecked(on);
-  LHostLock lock(*Host());
-  m_autodet = on;
+  {
+    LHostLock lock(*Host());
+    m_autodet = on;
+  }
+  FollowDatagrams();
 }
 
 void CArtNetWin::OnParamsChanged(void* self, LRecChange& /*change*/) {

@@ -67,6 +67,7 @@ class CArtNetWin final : public CNetBaseWin, public CModulePlace<CArtNetWin> {
  protected:
   uint32_t BuildPayload(const CDmxFrame& frame, std::span<uint8_t, 512> payload, CNetAddr& destination) override;
   void InspectDatagram(std::span<const uint8_t> datagram) override;
+  bool InspectsOtherUniverses() const override { return m_autodet; }
   void WriteNetChunk(LChunkWriter& chunk) override;
   void ReadNetChunk(LChunkReader& chunk) override;
   void UpdateOwnControls(bool receiving) override;

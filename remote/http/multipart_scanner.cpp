@@ -44,6 +44,8 @@ void CMultipartScanner::SetBoundary(std::string_view boundary) {
 }
 
 int CMultipartScanner::Scan(uint8_t byte) {
+  // A boundary has 1 to 70 characters: with none, no line is a boundary.
+  if (m_boundary.empty()) return kData;
   if (m_clear_pending) {
     m_clear_pending = false;
     m_pending.clear();
@@ -79,13 +81,10 @@ int CMultipartScanner::Match(uint8_t byte) {
   // everywhere else.
   const size_t prefix = m_pending.front() == '-' ? 2 : 4;
   const size_t matched = m_pending.size() > prefix ? m_pending.size() - prefix : 0;
-  if (!m_boundary.empty()) {
-    if (matched == 0 || matched > m_boundary.size() ||
-        static_cast<uint8_t>(m_boundary[matched - 1]) != byte) {
-      m_state = 0;
-      m_clear_pending = true;
-      return kFlush;
-    }
+  if (matched == 0 || matched > m_boundary.size() || static_cast<uint8_t>(m_boundary[matched - 1]) != byte) {
+    m_state = 0;
+    m_clear_pending = true;
+    return kFlush;
   }
   if (matched < m_boundary.size()) return kHeld;
   m_pending.clear();

@@ -26,6 +26,7 @@ class CMultipartScanner {
   CMultipartScanner() = default;
 
   // The boundary without its two leading hyphens; starts over at a line start.
+  // With an empty boundary every byte is part data.
   void SetBoundary(std::string_view boundary);
   int Scan(uint8_t byte);
   // The bytes to pass on after result 2 (valid until the next Scan).

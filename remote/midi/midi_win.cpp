@@ -45,6 +45,9 @@ constexpr uint32_t kOutputErrorBase = 13;  // + the open result
 constexpr uint32_t kInputErrorBase = 17;   // + the open result
 constexpr uint32_t kReadError = 20;
 constexpr uint32_t kDetectStep = 21;
+// Detection steps carry their own context, so that a detection merges only
+// with the detection step just before it, never with another group step.
+constexpr uint64_t kDetectContext = 0x4D44455400000000ull;
 constexpr int32_t kDefaultOutputMode = 2;
 
 constexpr char kDetectCommand[] = "cQvMidiDet";
@@ -355,8 +358,10 @@ void CMidiWin::ApplyDetections() {
   if (!any) return;
   const bool same = selected == m_last_detect_selection;
   m_last_detect_selection = selected;
-  CUndoStrm group(this, 0, CUndoStrm::kReplayGroup, m_texts.GetString(kDetectStep).View(), CUndoStrm::kGroupNone,
-                  same ? CUndoStrm::kMergeContinue : CUndoStrm::kMergeNone);
+  // A merged step holds each detection's edits as a group of their own after
+  // the earlier ones, so that its undo goes back to before the first.
+  CUndoStrm group(this, kDetectContext, CUndoStrm::kReplayGroup, m_texts.GetString(kDetectStep).View(),
+                  CUndoStrm::kGroupInside, same ? CUndoStrm::kMergeContinue : CUndoStrm::kMergeNone);
   for (const uint32_t index : selected) {
     LRecRef mapping = set->Item(kMidiMapSetList, index);
     if (!mapping) continue;

@@ -97,6 +97,7 @@ CNetBaseWin::CNetBaseWin(LHandler* manager, LPane* window_parent, LAsyncHost* ho
   m_source_button.SetTitle(m_texts.GetString(kTextAnySource).View());
   PlaceWindow(setup.default_place);
   if (m_links.hub) m_client = m_links.hub->AddClient(this, &CNetBaseWin::OnHubEvent);
+  FollowDatagrams();
   // The Art-Net interface manager follows the stored interface: found by its
   // hardware address first, then by its name.
   if (m_links.an_mgr && m_links.settings) {
@@ -180,6 +181,7 @@ void CNetBaseWin::ApplyMode(uint32_t mode) {
       LHostLock lock(*m_host);
       m_mode = mode;
     }
+    FollowDatagrams();
     ApplyMask();
   }
   if (mode == kModeOff) {
@@ -454,11 +456,18 @@ void CNetBaseWin::ReadyMenus(LMenuBar& bar) {
   BuildInterfaceMenu(bar);
 }
 
+void CNetBaseWin::FollowDatagrams() {
+  if (!m_links.hub) return;
+  const bool inspects = m_mode == kModeReceive && (m_filter != 0 || InspectsOtherUniverses());
+  m_links.hub->SetClientHearsDatagrams(m_client, inspects);
+}
+
 void CNetBaseWin::ChooseSource(uint32_t filter) {
   {
     LHostLock lock(*m_host);
     m_filter = filter;
   }
+  FollowDatagrams();
   m_source_button.SetTitle(filter == 0 ? std::string(m_texts.GetString(kTextAnySource).View()) : FormatIPv4(filter));
 }
 

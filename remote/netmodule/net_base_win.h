@@ -172,8 +172,12 @@ class CNetBaseWin : public CModuleWin {
   // The packet data for a frame (start code 0, at least one slot) and where
   // it goes; answers the payload's length. Worker.
   virtual uint32_t BuildPayload(const CDmxFrame& frame, std::span<uint8_t, 512> payload, CNetAddr& destination) = 0;
-  // A datagram of a sender that passes the filter, while receiving. Worker.
+  // A datagram of a sender that passes the filter, while receiving with a
+  // source filter or while InspectsOtherUniverses. Worker.
   virtual void InspectDatagram(std::span<const uint8_t> datagram) = 0;
+  // Whether InspectDatagram looks at datagrams of other universes even with
+  // no source filter (Art-Net's universe detection). Main thread.
+  virtual bool InspectsOtherUniverses() const { return false; }
   // The protocol's 'NETW' chunk; reading stops at the first value missing.
   virtual void WriteNetChunk(LChunkWriter& chunk) = 0;
   virtual void ReadNetChunk(LChunkReader& chunk) = 0;
@@ -188,6 +192,9 @@ class CNetBaseWin : public CModuleWin {
   void Rebind();
   // Main: the source button, the "LTP" mark and the protocol's controls.
   void UpdateControls();
+  // Main: lets the hub tell the window of every datagram only while
+  // InspectDatagram has something to do with them.
+  void FollowDatagrams();
   // Main: applies a mode selection, or the output popup.
   void ApplyMode(uint32_t mode);
   void ApplyOutputMode();

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "engine/modules/module_mgr.h"
+#include "engine/net/net_address.h"
 #include "foundation/prefs/pref_node.h"
 #include "foundation/records/chunk_format.h"
 #include "foundation/res/res_chain.h"
@@ -22,6 +23,7 @@ constexpr char kTextsName[] = "QVNETWIN";
 constexpr char kStatusName[] = "QVNETSTAT";
 constexpr char kPortSetCommand[] = "CNetCmd_PortSet";
 constexpr char kHostSetCommand[] = "CNetCmd_HostSet";
+constexpr char kCommandMenu[] = "QVNETCMD";
 constexpr int32_t kWindowStyle = 3;  // titled, closable, miniaturizable
 constexpr uint32_t kFirstLabel = 1;
 constexpr uint32_t kConnectTitle = 4;
@@ -45,6 +47,7 @@ struct Shared {
   std::vector<CNetHostEntry> recent;
   std::vector<CPeerNetWin*> windows;
   CPeerNetWin::DialogRunner runner;
+  const std::vector<SIfAddr>* test_interfaces = nullptr;
 };
 Shared& Process() {
   static Shared shared;
@@ -137,6 +140,10 @@ const std::string& CPeerNetWin::OwnPassword() { return Process().own_password; }
 std::vector<CNetHostEntry>& CPeerNetWin::Recent() { return Process().recent; }
 
 void CPeerNetWin::SetDialogRunnerForTesting(DialogRunner runner) { Process().runner = std::move(runner); }
+
+void CPeerNetWin::SetInterfacesForTesting(const std::vector<SIfAddr>* entries) {
+  Process().test_interfaces = entries;
+}
 
 uint32_t CPeerNetWin::RunDialog(LModalDialog& dialog) {
   const uint32_t result = Process().runner ? Process().runner(dialog) : dialog.DoModal();
@@ -261,6 +268,33 @@ void CPeerNetWin::ApplyOutputMode() {
 void CPeerNetWin::ReadyMenus(LMenuBar& bar) {
   bar.EnableCommand(kPortSetCommand);
   bar.EnableCommand(kHostSetCommand);
+  if (LMenu* menu = bar.FindMenu(kCommandMenu)) ReadyAddressItems(*menu);
+}
+
+void CPeerNetWin::ReadyAddressItems(LMenu& menu) {
+  // A menu from another resource without the fixed items is left alone.
+  if (menu.Count() < kFirstAddressItem) return;
+  std::vector<uint32_t> addresses;
+  if (const std::vector<SIfAddr>* entries = Process().test_interfaces) {
+    LIfAddrs addrs(*entries);
+    ListBroadcastIfaces(addrs, &addresses);
+  } else {
+    ListBroadcastIfaces(&addresses);
+  }
+  std::vector<std::string> texts;
+  for (uint32_t address : addresses) {
+    std::string text = FormatIPv4(address);
+    if (std::find(texts.begin(), texts.end(), text) == texts.end()) texts.push_back(std::move(text));
+  }
+  for (uint32_t i = menu.Count(); i-- > kFirstAddressItem;) {
+    const auto kept = std::find(texts.begin(), texts.end(), menu.ItemAt(i)->Title().View());
+    if (kept == texts.end()) {
+      menu.RemoveItemAt(i);
+    } else {
+      texts.erase(kept);  // shown already
+    }
+  }
+  for (const std::string& text : texts) menu.AddItem(std::make_unique<LMenuItem>(&menu, text));
 }
 
 void CPeerNetWin::WriteKeys(LPrefNode& node) {

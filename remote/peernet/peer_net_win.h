@@ -6,7 +6,11 @@
 // the listening port (or "not listening"), the connect/disconnect button
 // (connect in state 0, else disconnect), the output pop-up (the driver's
 // mode, texts 8-11 of "QVNETWIN", default 2). Menu "QVNETCMD": the port
-// dialog ("CNetCmd_PortSet") and the own-password dialog ("CNetCmd_HostSet").
+// dialog ("CNetCmd_PortSet") and the own-password dialog ("CNetCmd_HostSet"),
+// then, from item kFirstAddressItem on, this machine's broadcast-capable
+// IPv4 addresses as dotted text (what the other end types in its connection
+// dialog), shown but not chosen: each ready pass removes the addresses that
+// went and appends the new ones, keeping the others where they are.
 // Changing the port or the connection first disconnects, then waits 250 ms
 // on a main-thread timer (the goodbye leaves meanwhile) before listening or
 // connecting again; a port that cannot be opened shows item 7 of the texts
@@ -35,6 +39,7 @@
 #include <vector>
 
 #include "engine/drivers/net_driver.h"
+#include "engine/net/net_interfaces.h"
 #include "engine/modules/module_kinds.h"
 #include "engine/modules/module_win.h"
 #include "foundation/res/str_list_res.h"
@@ -46,6 +51,7 @@
 #include "ui/panes/text_pane.h"
 
 class LModalDialog;
+class LMenu;
 class LMenuBar;
 
 class CPeerNetWin : public CModuleWin, public CModulePlace<CPeerNetWin> {
@@ -54,6 +60,9 @@ class CPeerNetWin : public CModuleWin, public CModulePlace<CPeerNetWin> {
   static constexpr uint32_t kTagNetw = 0x4E455457;  // 'NETW'
   static constexpr int32_t kDefaultOutput = 2;
   static constexpr uint32_t kSettleMs = 250;  // from a disconnect to the next listen or connect
+  // "QVNETCMD" holds the two dialogs, a separator and the addresses' heading
+  // before the address items.
+  static constexpr uint32_t kFirstAddressItem = 4;
 
   // `peer` replaces the socket-backed peer (tests).
   CPeerNetWin(LHandler* manager, LPane* window_parent, LAsyncHost* host, CNetDriver* driver,
@@ -72,6 +81,9 @@ class CPeerNetWin : public CModuleWin, public CModulePlace<CPeerNetWin> {
   // Runs a dialog in tests instead of DoModal; null restores DoModal.
   using DialogRunner = std::function<uint32_t(LModalDialog&)>;
   static void SetDialogRunnerForTesting(DialogRunner runner);
+  // The interface list the address items come from, instead of the
+  // system's (tests); null restores the system's.
+  static void SetInterfacesForTesting(const std::vector<SIfAddr>* entries);
 
   CPlomNetPeer& Peer() noexcept { return *m_peer; }
   uint32_t ListeningPort() const noexcept { return m_port; }
@@ -110,6 +122,7 @@ class CPeerNetWin : public CModuleWin, public CModulePlace<CPeerNetWin> {
   void Refresh();
   void ApplyOutputMode();
   void ReadyMenus(LMenuBar& bar);
+  static void ReadyAddressItems(LMenu& menu);
 
   LAsyncHost* const m_host;
   CNetDriver* const m_driver;  // owned by the module manager's entry

@@ -22,6 +22,7 @@
 #include "ui/files/file_type_list.h"
 #include "ui/menus/menu.h"
 #include "ui/menus/menu_bar.h"
+#include "ui/panes/key_state.h"
 
 namespace {
 
@@ -110,11 +111,37 @@ class RowPane final : public LPane {
   }
 };
 
+// Value widths in characters: the first line's fields, then the second's
+// before the parameter data (whose width follows its bytes).
+constexpr int32_t kTimeChars = 9;
+constexpr int32_t kStartCodeChars = 16;
+constexpr int32_t kCountChars = 8;
+constexpr std::array<int32_t, 8> kHeaderChars = {4, 4, 13, 13, 4, 16, 4, 6};  // RDM fields 0-7
+constexpr std::array<int32_t, 5> kDataBlockChars = {18, 30, 4, 12, 6};        // fields 8, 9, 10, 13, 12
+
+int32_t FieldWidth(const std::string& label, int32_t value_chars) {
+  return static_cast<int32_t>(label.size() + 1) * kCharWidth + value_chars * kValueCharWidth + kCharWidth;
+}
+
+// The width of a full RDM row's fields, the parameter data left out: the
+// list is never narrower, so every field of a message shows whole.
+int32_t FullRowWidth() {
+  const Labels& labels = RowLabels();
+  int32_t first = 4 + FieldWidth(labels.time, kTimeChars) + FieldWidth(labels.start_code, kStartCodeChars);
+  for (size_t i = 0; i < kHeaderChars.size(); ++i) first += FieldWidth(labels.rdm_fields[i], kHeaderChars[i]);
+  constexpr std::array<size_t, 5> kDataBlockFields = {8, 9, 10, 13, 12};
+  int32_t second = 4;
+  for (size_t i = 0; i < kDataBlockFields.size(); ++i) {
+    second += FieldWidth(labels.rdm_fields[kDataBlockFields[i]], kDataBlockChars[i]);
+  }
+  return std::max(first, second);
+}
+
 class CRdmViewCell final : public CCellFrame {
  public:
   explicit CRdmViewCell(LPane* list) : CCellFrame(list), row(*this) { row.SetFrame({0, 0, 2000, kCellHeight}); }
   ~CRdmViewCell() override = default;
-  int32_t PrefWidth(int32_t) override { return 600; }
+  int32_t PrefWidth(int32_t) override { return FullRowWidth(); }
   int32_t PrefHeight(int32_t) override { return kCellHeight; }
   RowPane row;
 };
@@ -157,6 +184,21 @@ void CRdmViewList::FrameChanged(const CLRect& old_frame) {
   FitWidth();
 }
 
+LMessage CRdmViewList::Handle(const LMessage& in) {
+  if (in.Is(LKeyboard_Down)) {
+    const auto* const keys = dynamic_cast<const LKeyState*>(in.Origin());
+    const LKeyNavigation step = keys ? keys->Navigation() : LKeyNavigation::kNone;
+    if (step == LKeyNavigation::kDown || step == LKeyNavigation::kUp) {
+      const int32_t first = FirstRow();
+      const int32_t row = step == LKeyNavigation::kDown ? std::min(first + 1, std::max(MaxScrollRow(), first))
+                                                        : std::max(first - 1, 0);
+      if (row != first) ScrollTo(FirstColumn(), row);
+      return LMessage::Empty();
+    }
+  }
+  return CCellListPane::Handle(in);
+}
+
 void CRdmViewList::Refresh() {
   const int32_t count = static_cast<int32_t>(m_log.Count());
   m_base_time = count > 0 ? m_log.Get(0).time : 0;
@@ -174,36 +216,38 @@ bool CRdmViewList::LoadCell(CCellFrame& frame, CLPoint position) {
   row.lines[0].clear();
   row.lines[1].clear();
   std::vector<Field>& first = row.lines[0];
-  first.push_back({labels.time, RdmSecondsText(entry.time - m_base_time), false, 9});
+  first.push_back({labels.time, RdmSecondsText(entry.time - m_base_time), false, kTimeChars});
   switch (RdmClassify(entry.bytes)) {
     case RdmEntryKind::kDmxLevels:
-      first.push_back({labels.start_code, std::string(kRdmDmxStartCodeText), false, 16});
-      first.push_back({labels.frames, std::string(FormatULong(entry.size + 1).View()), false, 8});
+      first.push_back({labels.start_code, std::string(kRdmDmxStartCodeText), false, kStartCodeChars});
+      first.push_back({labels.frames, std::string(FormatULong(entry.size + 1).View()), false, kCountChars});
       break;
     case RdmEntryKind::kUnknownStartCode:
-      first.push_back({labels.start_code, RdmHex(entry.bytes[0], 2), false, 16});
-      first.push_back({labels.bytes, std::string(FormatULong(entry.bytes.size()).View()), false, 8});
+      first.push_back({labels.start_code, RdmHex(entry.bytes[0], 2), false, kStartCodeChars});
+      first.push_back({labels.bytes, std::string(FormatULong(entry.bytes.size()).View()), false, kCountChars});
       break;
     case RdmEntryKind::kRdm: {
       RdmFields f;
       RdmDecode(entry.bytes, &f);
       const auto& l = labels.rdm_fields;
-      first.push_back({labels.start_code, std::string(kRdmStartCodeText), false, 16});
-      first.push_back({l[0], f.byte_count, false, 4});
+      const auto& h = kHeaderChars;
+      first.push_back({labels.start_code, std::string(kRdmStartCodeText), false, kStartCodeChars});
+      first.push_back({l[0], f.byte_count, false, h[0]});
       if (!f.full) break;
-      first.push_back({l[1], f.message_length, !f.length_ok, 4});
-      first.push_back({l[2], f.destination, false, 13});
-      first.push_back({l[3], f.source, false, 13});
-      first.push_back({l[4], f.transaction, false, 4});
-      first.push_back({l[5], f.port_or_response, false, 16});
-      first.push_back({l[6], f.message_count, false, 4});
-      first.push_back({l[7], f.sub_device, false, 6});
+      first.push_back({l[1], f.message_length, !f.length_ok, h[1]});
+      first.push_back({l[2], f.destination, false, h[2]});
+      first.push_back({l[3], f.source, false, h[3]});
+      first.push_back({l[4], f.transaction, false, h[4]});
+      first.push_back({l[5], f.port_or_response, false, h[5]});
+      first.push_back({l[6], f.message_count, false, h[6]});
+      first.push_back({l[7], f.sub_device, false, h[7]});
       std::vector<Field>& second = row.lines[1];
-      second.push_back({l[8], f.command_class, false, 18});
-      second.push_back({l[9], f.parameter_id, false, 30});
-      second.push_back({l[10], f.data_length, !f.data_length_ok, 4});
-      second.push_back({l[13], f.extra, false, 12});
-      second.push_back({l[12], f.checksum, !f.checksum_ok, 6});
+      const auto& d = kDataBlockChars;
+      second.push_back({l[8], f.command_class, false, d[0]});
+      second.push_back({l[9], f.parameter_id, false, d[1]});
+      second.push_back({l[10], f.data_length, !f.data_length_ok, d[2]});
+      second.push_back({l[13], f.extra, false, d[3]});
+      second.push_back({l[12], f.checksum, !f.checksum_ok, d[4]});
       second.push_back({l[11], f.data, false, static_cast<int32_t>(f.data.size())});
       break;
     }

@@ -10,6 +10,9 @@
 // file-error message and leaves no file; a success remembers the path under
 // the application setting "RdmViewExportSpec". Neither log nor capture is
 // saved; keys and chunks are the base's.
+// The list scrolls one row per Up or Down key, within the log. The window
+// is never narrower than the fields of a full RDM message (its parameter
+// data aside), so none is cut.
 // Texts: 'CST#' "RDMVWWIN": 0 the title, 1 the capture box, 2 the export
 // command's title; "RDMVWCELL": 0 time, 1 start code; "RDMVWUNKF": 0 bytes;
 // "RDMVWDMRF": 0 frames; "RDMVWRDMF": 0-13 the RDM fields' labels, whose
@@ -53,6 +56,9 @@ class CRdmViewList final : public CCellListPane {
   bool LoadCell(CCellFrame& frame, CLPoint position) override;
   int32_t CellSizePolicy(int32_t&, int32_t&) override { return 1; }  // as wide as the list
   void FrameChanged(const CLRect& old_frame) override;
+  // Down scrolls one row down, no further than the last full page; Up one
+  // row up; other keys go to the cell list.
+  LMessage Handle(const LMessage& in) override;
 
  private:
   void FitWidth();

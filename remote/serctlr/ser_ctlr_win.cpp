@@ -42,6 +42,8 @@ constexpr char kDefaultDocName[] = "untitled.dsc";
 
 constexpr uint32_t kFirstLabel = 1;
 constexpr uint32_t kNoPortTitle = 5;
+constexpr int32_t kMinNameRight = CPlomSerCtlrScnList::kGripWidth + 20;
+constexpr int32_t kMinRestWidth = 160;  // room for the command, hold and link
 constexpr uint32_t kNewSceneTitle = 6;
 constexpr uint32_t kOpenTitle = 7;
 constexpr uint32_t kSaveTitle = 8;
@@ -111,6 +113,9 @@ CSerCtlrWin::CSerCtlrWin(LHandler* manager, LPane* window_parent, LAsyncHost* ho
       m_labels{{{this, this}, {this, this}, {this, this}, {this, this}}},
       m_scroll(this, this, LScrollFrame::kVerticalBar, false),
       m_list(&m_scroll, &m_scroll, m_doc),
+      m_divider(this),
+      m_name_space(&m_divider, &m_divider),
+      m_rest_space(&m_divider, &m_divider),
       m_status(this, this) {
   m_texts.Open(LResKey(kWindowName), nullptr, kResTypeStrings);
   m_layout.Open(LResKey(kWindowName), nullptr, kResTypeLayout);
@@ -122,6 +127,8 @@ CSerCtlrWin::CSerCtlrWin(LHandler* manager, LPane* window_parent, LAsyncHost* ho
   }
   m_status.SetFont(LFont(platform::FontKind::kSmallSystem));
   m_scroll.SetContent(&m_list);
+  m_name_space.SetPrefSize(kMinNameRight, 0);
+  m_rest_space.SetPrefSize(kMinRestWidth, 0);
   m_doc.SetEol(LastEol());
   m_doc.SetDirty(false);
   m_doc.AddListener(this, &OnDocChange);
@@ -192,19 +199,14 @@ void CSerCtlrWin::RunOp(std::string_view operation) {
 }
 
 void CSerCtlrWin::NewScene() {
-  CLPoint focus{-1, -1};
-  int32_t row = m_list.SelectedRow();
-  if (row < 0 && m_list.GetFocusCell(focus)) row = focus.y;
-  const uint32_t at = row < 0 ? m_doc.Count() : static_cast<uint32_t>(row + 1);
-  const int32_t made = m_doc.InsertNew(at);
+  const int32_t made = m_list.NewScene();
   if (made < 0) return;
-  m_list.SelectCell({0, made});
   m_list.ScrollToSelection();
   m_list.FocusCellAt({0, made});
 }
 
 void CSerCtlrWin::SetNameRight(int32_t right) {
-  m_name_right = std::clamp(right, CPlomSerCtlrScnList::kGripWidth + 20, 0x7fff);
+  m_name_right = std::clamp(right, kMinNameRight, 0x7fff);
   m_list.SetNameRight(m_name_right);
   PlaceLabels();
 }
@@ -227,6 +229,10 @@ void CSerCtlrWin::PlaceLabels() {
     frame.right = frame.left + width;
     m_labels[k].SetFrame(frame);
   }
+  CLRect list = m_scroll.Frame();
+  list.right = list.left + (m_list.Frame().right - m_list.Frame().left);
+  if (m_divider.Frame() != list) m_divider.SetFrame(list);
+  if (m_divider.GetSplitPos(0) != m_name_right) m_divider.SetSplitPos(0, m_name_right);
 }
 
 uint32_t CSerCtlrWin::RunDialog(LModalDialog& dialog) { return dialog.DoModal(); }
@@ -258,6 +264,7 @@ bool CSerCtlrWin::ReadFile(const LStr& location) {
   }
   m_doc.ReplaceWith(read);
   m_doc.SetDirty(false);
+  m_undo.Buffer().Clear();
   m_file.SetSpec(location);
   DocumentNamed();
   return true;
@@ -427,6 +434,7 @@ void CSerCtlrWin::ReadKeys(LPrefNode& node) {
     if (stream.Error() == 0 && read.ReadDocFile(stream)) {
       m_doc.ReplaceWith(read);
       m_doc.SetDirty(false);
+      m_undo.Buffer().Clear();
       m_file.SetSpec(location);
       DocumentNamed();
     }
@@ -468,6 +476,7 @@ void CSerCtlrWin::ReadChunk(LChunkReader& parent) {
       if (chunk.GetU32(type) && type == kSerDocType) {
         m_doc.ReadDocBody(chunk);
         m_doc.SetDirty(false);
+        m_undo.Buffer().Clear();
       }
       continue;
     }
@@ -479,8 +488,13 @@ void CSerCtlrWin::ReadChunk(LChunkReader& parent) {
 }
 
 LMessage CSerCtlrWin::Handle(const LMessage& in) {
+  if (m_undo.Handle(in)) return LMessage::Empty();
   if (in.Is(CSerEngine_Changed) && in.Origin() == &m_engine) {
     ShowStatus();
+    return LMessage::Empty();
+  }
+  if (in.Is(CPaneDivider_Change) && in.Origin() == &m_divider) {
+    SetNameRight(m_divider.GetSplitPos(0));
     return LMessage::Empty();
   }
   if (in.Is(CPlomSerCtlrScnList_Select) && in.Origin() == &m_list) {

@@ -37,8 +37,11 @@
 #include "remote/serctlr/ser_engine.h"
 #include "remote/serctlr/ser_scene_doc.h"
 #include "remote/serctlr/ser_scene_list.h"
+#include "ui/buttons/spacer_pane.h"
+#include "ui/dividers/pane_divider.h"
 #include "ui/frames/scroll_frame.h"
 #include "ui/panes/text_pane.h"
+#include "ui/undo/undo_queue.h"
 
 class COSCSender_UDP;
 class LMenuBar;
@@ -50,6 +53,7 @@ class CSerCtlrWin : public CModuleWin, public CModulePlace<CSerCtlrWin> {
   static constexpr uint32_t kKind = 12;
   static constexpr uint32_t kTagState = 0x53524354;  // 'SRCT'
   static constexpr int32_t kDefaultNameRight = 150;
+  static constexpr uint32_t kUndoLimit = 65536;  // bytes of undo steps kept
 
   CSerCtlrWin(LHandler* manager, LPane* window_parent, LAsyncHost* host, COSCSender_UDP* osc_sender);
   ~CSerCtlrWin() override;
@@ -67,6 +71,9 @@ class CSerCtlrWin : public CModuleWin, public CModulePlace<CSerCtlrWin> {
   CSerEngine& Engine() noexcept { return m_engine; }
   CPlomSerCtlrScnList& List() noexcept { return m_list; }
   LDocFile& File() noexcept { return m_file; }
+  CUNDOQ& UndoQueue() noexcept { return m_undo; }
+  CPaneDivider& Divider() noexcept { return m_divider; }
+  int32_t NameRight() const noexcept { return m_name_right; }
   const LStr& StatusText() const noexcept { return m_status_text; }
 
   // The document file flows. Read: true and the document replaced, else a
@@ -107,6 +114,7 @@ class CSerCtlrWin : public CModuleWin, public CModulePlace<CSerCtlrWin> {
   void RebuildPortMenu(LMenuBar& bar);
   bool MenuCommand(const LMenuItem& item);
   void ShowStatus();
+  // The labels over the cells' controls and the divider over the list.
   void PlaceLabels();
   void PortDialog();
   void OscPortDialog();
@@ -115,6 +123,7 @@ class CSerCtlrWin : public CModuleWin, public CModulePlace<CSerCtlrWin> {
 
   LAsyncHost* const m_host;
   COSCSender_UDP* const m_osc_sender;
+  CUNDOQ m_undo{kUndoLimit};
   LStrListResRef m_texts;
   LStrListResRef m_layout;
   LStrListResRef m_status_texts;
@@ -124,6 +133,10 @@ class CSerCtlrWin : public CModuleWin, public CModulePlace<CSerCtlrWin> {
   std::array<LTextPane, 4> m_labels;
   LScrollFrame m_scroll;
   CPlomSerCtlrScnList m_list;
+  // Over the list: its band is the name column's right edge.
+  CPaneDivider m_divider;
+  CSpacerPane m_name_space;
+  CSpacerPane m_rest_space;
   LTextPane m_status;
   LStr m_status_text;
   int32_t m_name_right = kDefaultNameRight;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/cuesheet/cue_sheet_op.h"
@@ -12,6 +13,7 @@
 #include "foundation/runtime/mouse_state.h"
 #include "foundation/runtime/scrap.h"
 #include "remote/serctlr/ser_scene_doc.h"
+#include "ui/dnd/drop.h"
 #include "ui/draw/draw_context.h"
 #include "ui/draw/font.h"
 #include "ui/layout/layout_script.h"
@@ -21,7 +23,12 @@
 namespace {
 
 constexpr char kCellLayout[] = "SERCTLRCELL";
+constexpr char kActionNames[] = "SERCTLRLIST";
+// An undo step's context: the list's number, the step kind and a row.
+constexpr uint32_t kRowBits = 17;  // rows and gaps up to kMaxScenes
+constexpr uint32_t kStepBits = 2;
 constexpr char kSceneTypeText[] = "SCSN";
+const LScrapFlavor kSceneFlavor{LStr(), kSerSceneType};
 constexpr uint32_t kEditMultiLine = 1;
 constexpr uint32_t kHoldPrecision = 1;  // tenths of a second
 constexpr float kMaxHold = 3.0f;
@@ -32,6 +39,22 @@ std::vector<uint8_t> SceneBytes(const CSerScene& scene) {
   LMemStrm stream(buffer);
   CSerScnDoc::WriteScene(stream, scene);
   return {buffer.Data(), buffer.Data() + stream.Length()};
+}
+
+bool SceneFromBytes(std::span<const uint8_t> bytes, CSerScene& scene) {
+  LMemStrm stream{bytes};
+  return CSerScnDoc::ReadScene(stream, scene);
+}
+
+// The lists undo steps can reach, by number.
+std::unordered_map<uint64_t, CPlomSerCtlrScnList*>& Lists() {
+  static std::unordered_map<uint64_t, CPlomSerCtlrScnList*> lists;
+  return lists;
+}
+
+uint64_t NextListId() {
+  static uint64_t next = 0;
+  return ++next;
 }
 
 }  // namespace
@@ -59,15 +82,137 @@ void CSerCtlrCell::SetEngineVars(LLayoutScript& engine) {
 }
 
 CPlomSerCtlrScnList::CPlomSerCtlrScnList(LHandler* owner, LPane* parent, CSerScnDoc& doc)
-    : CCellListPane(owner, parent, LListSelTracker::kModeRange, true, false), m_doc(doc) {
+    : CCellListPane(owner, parent, LListSelTracker::kModeRange, true, false),
+      m_doc(doc),
+      m_id(NextListId()),
+      m_drag(this, LListPane::kRows, CListDragDropHelper::kShiftTargetsCells) {
   SetBackColor(LColorSpec::FromIndex(1));
   InsertColumns(0, 1);
   if (m_doc.Count() > 0) InsertRows(0, static_cast<int32_t>(m_doc.Count()));
   PrototypeCell();
+  m_actions.Open(kActionNames, nullptr, kResTypeStrings);
+  Lists()[m_id] = this;
   m_doc.AddListener(this, &OnDocChange);
 }
 
-CPlomSerCtlrScnList::~CPlomSerCtlrScnList() { m_doc.RemoveListener(this, &OnDocChange); }
+CPlomSerCtlrScnList::~CPlomSerCtlrScnList() {
+  m_doc.RemoveListener(this, &OnDocChange);
+  Lists().erase(m_id);
+}
+
+// ---- Undo ---------------------------------------------------------------------
+
+uint64_t CPlomSerCtlrScnList::StepContext(Step step, uint32_t row) const noexcept {
+  return (m_id << (kRowBits + kStepBits)) | (uint64_t{step} << kRowBits) | row;
+}
+
+uint32_t CPlomSerCtlrScnList::RestoreIndex() {
+  static const uint32_t index = CUndoStrm::RegisterRestore(&Restore);
+  return index;
+}
+
+LStr CPlomSerCtlrScnList::ActionName(Action action) const { return m_actions.GetString(action); }
+
+void CPlomSerCtlrScnList::RecordSet(Action action, uint32_t row, const CSerScene& before, bool merge) {
+  const CSerScene* after = m_doc.Scene(row);
+  if (!after || *after == before) return;
+  CUndoStrm step(this, StepContext(kStepSet, row), RestoreIndex(), ActionName(action).View(), CUndoStrm::kGroupNone,
+                 merge ? CUndoStrm::kMergeContinue : CUndoStrm::kMergeNone);
+  step.WriteBlock(SceneBytes(before));  // a merged step keeps its first old value
+  step.ClearSkip();
+  step.WriteBlock(SceneBytes(*after));
+}
+
+void CPlomSerCtlrScnList::RecordRows(Action action, Step step,
+                                     const std::vector<std::pair<uint32_t, CSerScene>>& rows) {
+  if (rows.empty()) return;
+  CUndoStrm record(this, StepContext(step, 0), RestoreIndex(), ActionName(action).View());
+  record.WriteU32(static_cast<uint32_t>(rows.size()));
+  for (const auto& [row, scene] : rows) {
+    record.WriteU32(row);
+    record.WriteBlock(SceneBytes(scene));
+  }
+  record.WriteU32(static_cast<uint32_t>(rows.size()));
+}
+
+std::vector<std::pair<uint32_t, CSerScene>> CPlomSerCtlrScnList::SelectedScenes() const {
+  std::vector<std::pair<uint32_t, CSerScene>> rows;
+  for (int32_t row = 0; row < Rows(); ++row) {
+    const CSerScene* scene = m_doc.Scene(static_cast<uint32_t>(row));
+    if (scene && Selection().Contains({0, row})) rows.emplace_back(static_cast<uint32_t>(row), *scene);
+  }
+  return rows;
+}
+
+void CPlomSerCtlrScnList::Restore(uint64_t context, CUndoStrm& stream, bool redo) {
+  const auto found = Lists().find(context >> (kRowBits + kStepBits));
+  if (found == Lists().end()) return;
+  CPlomSerCtlrScnList& list = *found->second;
+  CSerScnDoc& doc = list.m_doc;
+  const auto step = static_cast<Step>((context >> kRowBits) & ((1u << kStepBits) - 1));
+  const auto row = static_cast<uint32_t>(context & ((1u << kRowBits) - 1));
+  LGrowBuffer<uint8_t> block;
+  if (step == kStepSet) {
+    CSerScene scene;
+    // The value to apply is read last: the new one forwards, the old one backwards.
+    uint32_t size = 0;
+    if (redo) {
+      stream.ReadBlock(block);
+      size = stream.ReadBlock(block);
+    } else {
+      stream.PopBlock(block);
+      size = stream.PopBlock(block);
+    }
+    if (stream.Failed() || !SceneFromBytes({block.Data(), size}, scene) || row >= doc.Count()) return;
+    doc.SetScene(row, scene);
+    list.SelectCell({0, static_cast<int32_t>(row)});
+    return;
+  }
+  if (step == kStepMoved) {
+    const uint32_t to = redo ? stream.ReadU32() : stream.PopU32();
+    if (stream.Failed() || row >= doc.Count() || to > doc.Count()) return;
+    const uint32_t moved_to = row < to ? to - 1 : to;
+    if (redo) {
+      doc.Move(row, to);
+      list.SelectCell({0, static_cast<int32_t>(moved_to)});
+    } else {
+      doc.Move(moved_to, row < to ? row : row + 1);
+      list.SelectCell({0, static_cast<int32_t>(row)});
+    }
+    return;
+  }
+  std::vector<std::pair<uint32_t, CSerScene>> rows;
+  const uint32_t count = redo ? stream.ReadU32() : stream.PopU32();
+  for (uint32_t k = 0; k < count && !stream.Failed(); ++k) {
+    std::pair<uint32_t, CSerScene> entry;
+    uint32_t size = 0;
+    if (redo) {
+      entry.first = stream.ReadU32();
+      size = stream.ReadBlock(block);
+    } else {
+      size = stream.PopBlock(block);
+      entry.first = stream.PopU32();
+    }
+    if (stream.Failed() || !SceneFromBytes({block.Data(), size}, entry.second)) return;
+    rows.push_back(std::move(entry));
+  }
+  if (stream.Failed()) return;
+  if (!redo) std::reverse(rows.begin(), rows.end());
+  list.ClearSelection();
+  // Removed rows come back (and inserted ones go) on undo, and the reverse on redo.
+  if ((step == kStepRemoved) != redo) {
+    for (const auto& [at, scene] : rows) {
+      const int32_t made = doc.InsertNew(at);
+      if (made < 0) return;
+      doc.SetScene(static_cast<uint32_t>(made), scene);
+      list.AddToSelection({0, made});
+    }
+  } else {
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+      if (it->first < doc.Count()) doc.Remove(it->first);
+    }
+  }
+}
 
 void CPlomSerCtlrScnList::OnDocChange(void* context, uint32_t kind, uint32_t index) {
   auto& self = *static_cast<CPlomSerCtlrScnList*>(context);
@@ -119,7 +264,7 @@ int32_t CPlomSerCtlrScnList::SelectedRow() const {
   return -1;
 }
 
-void CPlomSerCtlrScnList::Copy() {
+LHandle<LScrapData> CPlomSerCtlrScnList::CopyPayload() const {
   LHandle<LScrapData> scrap(new LScrapData(kSceneTypeText));
   bool any = false;
   for (int32_t row = 0; row < Rows(); ++row) {
@@ -130,7 +275,12 @@ void CPlomSerCtlrScnList::Copy() {
     PutCueSheetOp(*scrap, "Serial", m_target, static_cast<int32_t>(m_kind), scene->name.View());
     any = true;
   }
-  if (any && LScrap::Current()) LScrap::Current()->Put(LHandle<LScrapProvider>(scrap.Get()));
+  return any ? scrap : LHandle<LScrapData>();
+}
+
+void CPlomSerCtlrScnList::Copy() {
+  LHandle<LScrapData> scrap = CopyPayload();
+  if (scrap && LScrap::Current()) LScrap::Current()->Put(LHandle<LScrapProvider>(scrap.Get()));
 }
 
 uint32_t CPlomSerCtlrScnList::Paste() {
@@ -140,6 +290,7 @@ uint32_t CPlomSerCtlrScnList::Paste() {
   if (at < 0) at = Rows();
   ClearSelection();
   uint32_t pasted = 0;
+  std::vector<std::pair<uint32_t, CSerScene>> inserted;
   for (size_t item = 0;; ++item) {
     const std::optional<std::vector<uint8_t>> bytes = scrap->Read(kSceneTypeText, item);
     if (!bytes) break;
@@ -150,17 +301,33 @@ uint32_t CPlomSerCtlrScnList::Paste() {
     if (row < 0) break;
     m_doc.SetScene(static_cast<uint32_t>(row), scene);
     AddToSelection({0, row});
+    inserted.emplace_back(static_cast<uint32_t>(row), scene);
     at = row + 1;
     ++pasted;
   }
+  RecordRows(kActPaste, kStepInserted, inserted);
   return pasted;
 }
 
-void CPlomSerCtlrScnList::DeleteSelected() {
-  for (int32_t row = Rows() - 1; row >= 0; --row) {
-    if (Selection().Contains({0, row})) m_doc.Remove(static_cast<uint32_t>(row));
-  }
+void CPlomSerCtlrScnList::DeleteSelected() { RemoveSelected(kActDelete); }
+
+void CPlomSerCtlrScnList::RemoveSelected(Action action) {
+  const std::vector<std::pair<uint32_t, CSerScene>> removed = SelectedScenes();
+  for (auto it = removed.rbegin(); it != removed.rend(); ++it) m_doc.Remove(it->first);
   ClearSelection();
+  RecordRows(action, kStepRemoved, removed);
+}
+
+int32_t CPlomSerCtlrScnList::NewScene() {
+  CLPoint focus{-1, -1};
+  int32_t row = SelectedRow();
+  if (row < 0 && GetFocusCell(focus)) row = focus.y;
+  const uint32_t at = row < 0 ? m_doc.Count() : static_cast<uint32_t>(row + 1);
+  const int32_t made = m_doc.InsertNew(at);
+  if (made < 0) return -1;
+  SelectCell({0, made});
+  RecordRows(kActNew, kStepInserted, {{static_cast<uint32_t>(made), *m_doc.Scene(static_cast<uint32_t>(made))}});
+  return made;
 }
 
 void CPlomSerCtlrScnList::ReadyMenus(LMenuBar& bar) {
@@ -178,39 +345,90 @@ bool CPlomSerCtlrScnList::OnCellEdit(const LMessage& in) {
   if (!frame || position.y < 0 || static_cast<uint32_t>(position.y) >= m_doc.Count()) return false;
   auto& cell = static_cast<CSerCtlrCell&>(*frame);
   const auto row = static_cast<uint32_t>(position.y);
+  const CSerScene before = *m_doc.Scene(row);
+  Action action = kActName;
   if (in.Is(LEditText_Change) && in.Origin() == &cell.Name()) {
     m_doc.SetName(row, cell.Name().GetText());
   } else if (in.Is(LEditText_Change) && in.Origin() == &cell.Command()) {
+    action = kActCommand;
     m_doc.SetCommand(row, cell.Command().GetText());
   } else if (in.Is(CNumVol_Fix) && in.Origin() == &cell.Hold()) {
+    action = kActHold;
     const float hold = std::round(cell.Hold().GetValue() * 10.0f) / 10.0f;
     CSerScnDoc::LastHold() = hold;
     m_doc.SetHold(row, hold);
   } else if (in.Is(LStdCheck_Change) && in.Origin() == &cell.Link()) {
+    action = kActLink;
     m_doc.SetLink(row, cell.Link().IsChecked());
   } else {
     return false;
   }
+  RecordSet(action, row, before, position.y == m_last_edit_row);
+  m_last_edit_row = position.y;
   return true;
 }
 
-bool CPlomSerCtlrScnList::ClickGrip() {
+bool CPlomSerCtlrScnList::OverGrip() {
   const LMouseState* mouse = LMouseState::Instance();
   if (!mouse) return false;
   const LMousePoint where = mouse->Location();
   const CLPoint point = GlobalToLocal({where.x, where.y});
   const CLPoint cell = CellAt(point);
   if (cell.x != 0 || cell.y < 0 || cell.y >= Rows() || !m_doc.Scene(static_cast<uint32_t>(cell.y))) return false;
-  if (point.x - CellRect(cell).left >= kGripWidth) return false;
-  SelectCell(cell);
-  LMessage(CPlomSerCtlrScnList_Select, this, Parent()).Send();
+  return point.x - CellRect(cell).left < kGripWidth;
+}
+
+bool CPlomSerCtlrScnList::DropScene(std::span<const uint8_t> bytes) {
+  CSerScene scene;
+  LMemStrm stream{bytes};
+  if (!CSerScnDoc::ReadScene(stream, scene)) return false;
+  const int32_t mark = m_drag.MarkPosition().y;
+  if (mark < 0 || mark > Rows()) return false;
+  const auto at = static_cast<uint32_t>(mark);
+  const int32_t effect = m_drag.ChosenEffect();
+  if (effect == kDropAdd) {
+    // Onto the row under the pointer: only what it sends changes.
+    const CSerScene* target = m_doc.Scene(at);
+    if (!target) return false;
+    const CSerScene before = *target;
+    CSerScene changed = before;
+    changed.command = scene.command;
+    changed.hold = scene.hold;
+    m_doc.SetScene(at, changed);
+    SelectCell({0, mark});
+    RecordSet(kActDrop, at, before, false);
+    return true;
+  }
+  const int32_t source = m_drag.IsOwnDrag() ? m_drag.SourceCell().y : -1;
+  if (effect == kDropMove && source >= 0 && source < Rows()) {
+    m_doc.Move(static_cast<uint32_t>(source), at);
+    SelectCell({0, source < mark ? mark - 1 : mark});
+    CUndoStrm step(this, StepContext(kStepMoved, static_cast<uint32_t>(source)), RestoreIndex(),
+                   ActionName(kActDrop).View());
+    step.WriteU32(at);
+    return true;
+  }
+  const int32_t row = m_doc.InsertNew(at);
+  if (row < 0) return false;
+  m_doc.SetScene(static_cast<uint32_t>(row), scene);
+  SelectCell({0, row});
+  RecordRows(kActDrop, kStepInserted, {{static_cast<uint32_t>(row), scene}});
   return true;
 }
 
-LMessage CPlomSerCtlrScnList::Handle(const LMessage& in) {
-  if (in.Is(LMouse_Click) && LMouseState::Instance() && in.Origin() == LMouseState::Instance() && ClickGrip()) {
-    return LMessage::Empty();
+void CPlomSerCtlrScnList::TrackDrop(int32_t action) {
+  LDropReader reader(m_drag.Drag());
+  if (action == CListDragDropHelper::kEntered) {
+    if (reader.HasFlavor(kSceneFlavor)) m_drag.SetEffect(kDropAsOffered);
+    return;
   }
+  const std::optional<std::span<const uint8_t>> bytes = reader.GetFlavorData(kSceneFlavor, 0);
+  const bool done = bytes && DropScene(*bytes);
+  m_drag.CListDropHelper::SetEffect(done ? m_drag.ChosenEffect() : kDropNone);
+}
+
+LMessage CPlomSerCtlrScnList::Handle(const LMessage& in) {
+  if (in.Is(LHandler_Destructing) || in.Is(LPane_Destructing)) return CCellListPane::Handle(in);
   if ((in.Is(LEditText_Change) || in.Is(CNumVol_Fix) || in.Is(LStdCheck_Change)) && OnCellEdit(in)) {
     return LMessage::Empty();
   }
@@ -223,18 +441,30 @@ LMessage CPlomSerCtlrScnList::Handle(const LMessage& in) {
       if (item->HasCommand(LStdCmd_Copy) && SelectedRow() >= 0) return Copy(), LMessage::Empty();
       if (item->HasCommand(LStdCmd_Cut) && SelectedRow() >= 0) {
         Copy();
-        DeleteSelected();
+        RemoveSelected(kActCut);
         return LMessage::Empty();
       }
       if (item->HasCommand(LStdCmd_Delete) && SelectedRow() >= 0) return DeleteSelected(), LMessage::Empty();
       if (item->HasCommand(LStdCmd_Paste)) return Paste(), LMessage::Empty();
     }
   }
-  return CCellListPane::Handle(in);
+  // Only the grip starts a drag or runs a scene; the rest of a row belongs
+  // to its fields.
+  if (in.Is(LMouse_Click) && !OverGrip()) return CCellListPane::Handle(in);
+  // A click that never became a drag runs its scene.
+  const int32_t action = m_drag.TrackClick(in);
+  if (action == CListDragDropHelper::kEnded) {
+    if (SelectedRow() >= 0) LMessage(CPlomSerCtlrScnList_Select, this, Parent()).Send();
+    return LMessage::Empty();
+  }
+  return AnswerListDrag(
+      m_drag, in, action, [&] { return CCellListPane::Handle(in); }, [this] { return CopyPayload(); },
+      [this](int32_t dropping) { TrackDrop(dropping); });
 }
 
 void CPlomSerCtlrScnList::Draw(LDrawContext& context) {
   CCellListPane::Draw(context);
+  m_drag.DrawMark(context);
   if (m_running < 0 || m_running >= Rows()) return;
   const CLRect cell = CellRect({0, m_running});
   const LHandle<LColor> green = LColor::FromRGB(LRGB{0, 255, 0});

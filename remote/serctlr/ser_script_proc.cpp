@@ -128,10 +128,10 @@ void CSerScriptProc::WaitLoop() {
       pid = m_child;
     }
     if (!WaitForChild(pid)) return;
-    {
-      std::lock_guard lock(m_mutex);
-      m_child = 0;
-    }
+    // Posted under the lock: whoever sees no child also finds the end
+    // signalled, never a moment before it.
+    std::lock_guard lock(m_mutex);
+    m_child = 0;
     m_ended->Post();
   }
 }

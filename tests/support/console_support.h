@@ -12,6 +12,7 @@
 #include "console/mix/xfade_banks.h"
 #include "console/scenes/scene_set.h"
 #include "console/state/console_state.h"
+#include "console/window/console_context.h"
 #include "foundation/records/rec.h"
 
 namespace console_test {
@@ -23,6 +24,12 @@ struct ConsoleEngine {
       : banks(host, &state), cache(host, &scenes), output(nullptr, host, state, banks, fader, cache, nullptr),
         fader(&output, host) {
     fader.SetWaitTime(0.0f);
+  }
+
+  // What the console window's parts are handed: these objects, the host
+  // (may be null) and the settings (may be null).
+  CConsoleContext Context(LAsyncHost* host, CAppSettings* settings = nullptr) {
+    return {&state, &scenes, &banks, &fader, &cache, &output, host, settings};
   }
 
   // `count` scenes whose levels differ from scene to scene and slot to slot.
@@ -61,6 +68,21 @@ struct ConsoleEngine {
   CCslSceneLevelCache cache;
   CCslOutput output;
   CPlomCrossFader fader;
+};
+
+// The console's records alone with a context over them, for what reads and
+// writes them without the engine side (files, preferences).
+struct ConsoleRecords {
+  ConsoleRecords() {
+    RegisterSceneSchemas();
+    RegisterConsoleStateSchemas();
+    context.state = &state;
+    context.scenes = &scenes;
+  }
+
+  CCslState state;
+  CSceneSet scenes;
+  CConsoleContext context;
 };
 
 }  // namespace console_test

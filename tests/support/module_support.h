@@ -22,6 +22,7 @@
 #include "foundation/runtime/timer.h"
 #include "platform/windows/window_style.h"
 #include "tests/support/engine_support.h"
+#include "tests/support/timer_support.h"
 
 namespace module_test {
 
@@ -180,13 +181,6 @@ struct NoteLog {
   CModuleMgr& m_manager;
 };
 
-// Fires every main-thread timer that is due now.
-inline void RunDueTimers() {
-  const LTimerRun run = LTimerRun::Begin();
-  for (LMessage due = LTimer::NextDue(run, nullptr, nullptr, true); !due.IsEmpty();
-       due = LTimer::NextDue(run, nullptr, nullptr, true)) {
-    due.Send();
-  }
-}
+using timer_support::RunDueTimers;
 
 }  // namespace module_test

@@ -79,10 +79,18 @@
 //   serctlr     a Serial controller window with three scenes on the OSC
 //               output, the second running (tests/support/offscreen/
 //               serctlr_scene.h; --kind and --size are ignored)
+//   console     a Console of 24 channels with levels and three scenes, the
+//               second recalled (tests/support/offscreen/console_scene.h;
+//               --kind and --size are ignored)
 //   artnet, sacn, mergemap
 //               the Art-Net window receiving, the sACN window sending, or
 //               the merge map window
 //               (tests/support/offscreen/net_module_scene.h; --kind and
+//               --size are ignored)
+//   csledit, autoapply, cslinputs, backtime, scenenum, scenetimes,
+//   sceneextra, highlight
+//               the console's dialogs
+//               (tests/support/offscreen/console_dialogs_scene.h; --kind and
 //               --size are ignored)
 // The dialog scenes (message to about, sigparam) take their texts from the
 // application's resources, their layouts size them, and --kind and --size
@@ -130,7 +138,10 @@
 #include "ui/dialogs/view_prefs.h"
 #include "ui/dialogs/view_prefs_dlg.h"
 #include "tests/support/manual_host.h"
+#include "tests/support/timer_support.h"
 #include "tests/support/offscreen/buttons_scene.h"
+#include "tests/support/offscreen/console_scene.h"
+#include "tests/support/offscreen/console_dialogs_scene.h"
 #include "tests/support/offscreen/headers_scene.h"
 #include "tests/support/offscreen/http_scene.h"
 #include "tests/support/offscreen/level_modules_scene.h"
@@ -172,7 +183,8 @@ int Usage() {
              "        httpserver,\n"
              "        siginfo, sigparam, viewprefs, flowchart,\n"
              "        monitordetail, testwin, regulator, delay, osc, oscinput, midiwin, peernet,\n"
-             "        rdmview, selsets, serctlr, artnet, sacn, mergemap\n",
+             "        rdmview, selsets, serctlr, console, artnet, sacn, mergemap,\n"
+             "        csledit, autoapply, cslinputs, backtime, scenenum, scenetimes, sceneextra, highlight\n",
              stderr);
   return 2;
 }
@@ -194,14 +206,7 @@ bool ReadSize(std::string_view text, int32_t& width, int32_t& height) {
 }
 
 // Takes every message the scene's frames send to their owner.
-// Fires every main-thread timer that is due now.
-void RunDueTimers() {
-  const LTimerRun run = LTimerRun::Begin();
-  for (LMessage due = LTimer::NextDue(run, nullptr, nullptr, true); !due.IsEmpty();
-       due = LTimer::NextDue(run, nullptr, nullptr, true)) {
-    due.Send();
-  }
-}
+using timer_support::RunDueTimers;
 
 // A Monitor window fed 30 frames a second of 512 slots (slot 1 at 255,
 // slot 65 at 128; with the detail, slots 1 to 32 ramp up) on an injected
@@ -545,8 +550,8 @@ int main(int argc, char** argv) {
       scene != "monitordetail" && !IsDialogScene(scene) && !level_modules_scene::IsScene(scene) &&
       !osc_scene::IsScene(scene) && !midi_scene::IsScene(scene) &&
       !peer_scene::IsScene(scene) && !selsets_scene::IsScene(scene) &&
-      !serctlr_scene::IsScene(scene) &&
-      !net_module_scene::IsScene(scene)) {
+      !serctlr_scene::IsScene(scene) && !console_scene::IsScene(scene) &&
+      !net_module_scene::IsScene(scene) && !console_dialogs_scene::IsScene(scene)) {
     return Usage();
   }
 
@@ -570,7 +575,9 @@ int main(int argc, char** argv) {
     return window_grab::Save(window_grab::Grab(owner->suite.Window()), out);
   }
   if (serctlr_scene::IsScene(scene)) return serctlr_scene::Grab(out);
+  if (console_scene::IsScene(scene)) return console_scene::Grab(out);
   if (net_module_scene::IsScene(scene)) return net_module_scene::Grab(scene, out);
+  if (console_dialogs_scene::IsScene(scene)) return console_dialogs_scene::Grab(scene, out);
   if (scene == "siginfo") return SigInfoScene(out);
   if (scene == "flowchart") return FlowChartScene(out);
   SceneOwner owner;

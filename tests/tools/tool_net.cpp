@@ -23,8 +23,11 @@
 #include "remote/artnet/artnet_port.h"
 #include "remote/sacn/sacn_packet.h"
 #include "remote/sacn/sacn_port.h"
+#include "tests/tools/tool_args.h"
 
 namespace {
+
+using tool_args::Number;
 
 // Local data older than 1 s drops out of the merge: refreshed well before.
 constexpr auto kRefresh = std::chrono::milliseconds(200);
@@ -36,15 +39,6 @@ int NetUsage() {
       "       quorvane-tool net listen artnet|sacn UNIVERSE [--seconds S] [--interface NAME]\n",
       stderr);
   return 2;
-}
-
-// A whole decimal number in [low, high].
-bool Number(std::string_view text, long low, long high, long* out) {
-  if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) return false;
-  const LNumScan<long> scan = ScanLong(text);
-  if (scan.length != text.size() || scan.out_of_range || scan.value < low || scan.value > high) return false;
-  *out = scan.value;
-  return true;
 }
 
 struct Options {

@@ -25,8 +25,12 @@
 #include "foundation/threads/run_loop_thread.h"
 #include "remote/peernet/peer_codec.h"
 #include "remote/peernet/peer_net.h"
+#include "tests/support/timer_support.h"
+#include "tests/tools/tool_args.h"
 
 namespace {
+
+using tool_args::Number;
 
 int PeerUsage() {
   std::fputs(
@@ -36,14 +40,6 @@ int PeerUsage() {
       "                     [--listen-port P] [--count N] [--seconds S] [--send HEX]\n",
       stderr);
   return 2;
-}
-
-bool Number(std::string_view text, long low, long high, long* out) {
-  if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) return false;
-  const LNumScan<long> scan = ScanLong(text);
-  if (scan.length != text.size() || scan.out_of_range || scan.value < low || scan.value > high) return false;
-  *out = scan.value;
-  return true;
 }
 
 bool Hex(std::string_view text, std::vector<uint8_t>* out) {
@@ -108,13 +104,7 @@ class Printer : public LHandler {
   std::atomic<long> frames{0};   // counted on the worker
 };
 
-void RunDueTimers() {
-  const LTimerRun run = LTimerRun::Begin();
-  for (LMessage due = LTimer::NextDue(run, nullptr, nullptr, true); !due.IsEmpty();
-       due = LTimer::NextDue(run, nullptr, nullptr, true)) {
-    due.Send();
-  }
-}
+using timer_support::RunDueTimers;
 
 int Run(const Options& options, bool connecting) {
   LRunLoopThread worker;

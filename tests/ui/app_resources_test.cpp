@@ -48,6 +48,9 @@ const LayoutNames kLayoutNames[] = {
     {"CSIMPLEPROGRESSDIALOG", 3, {"msgchars"}},
     {"TESTWIN", 3, {}},
     {"RGLTRWIN", 3, {}},
+    {"CSLWIN", 3, {"visMaster", "visCmdIn", "scene", "cols"}, true},
+    {"CSLCTLFRM", 3, {}},
+    {"CSLMASTER", 3, {}},
     {"QVDELAYWIN", 3, {}},
     {"QVHTTPWIN", 3, {}},
     {"QVHTTPSVRDLG", 3, {}},
@@ -57,6 +60,8 @@ const LayoutNames kLayoutNames[] = {
     {"OSCPORTDLG", 3, {}},
     {"SERCTLRWIN", 3, {}, true},
     {"SERCTLRCELL", 3, {"grip", "namer"}, true},
+    {"SCENECELL", 3, {}, true},
+    {"SCENEFRM", 3, {}, true},
     {"SERPORTDLG", 3, {}, true},
     {"SERPORTCELL", 3, {}, true},
     {"QVMIDIWIN", 3, {}, true},
@@ -91,6 +96,22 @@ const LayoutNames kLayoutNames[] = {
     {"MONDTLF", 3, {}, true},
     {"MONDTLCELL", 3, {}, true},
     {"MONGRPCELL", 3, {"cols"}, true},
+    {"CSLCELL", 3, {"sepfade"}, true},
+    {"CSLSEPF", 3, {}},
+    {"CSLFDRF", 3, {"sldh"}, true},
+    {"CSLHCELL", 3, {}, true},
+    {"CROSSFRM", 3, {"visSubx", "udl", "ddl", "ufl", "dfl", "wtl", "edl", "edpn", "uftmed", "ddtmed"}},
+    {"SMAUTOAPP", 3, {}},
+    {"CSLEDITDLG", 3, {}},
+    {"CSLCHANDLG", 3, {}},
+    {"CSLBAKTMDLG", 3, {}},
+    {"CSLCHSDLG", 3, {}},
+    {"SCENENUMDLG", 3, {}},
+    {"SCNINISETDLG", 3, {}},
+    {"ASKSCNEXTRADLG", 3, {}},
+    {"CSLHLTRUNSCNDLG", 3, {}},
+    {"CJASCIIOPTDLG", 3, {}},
+    {"UASCIILOADOPTDLG", 3, {}},
 };
 
 // Each 'CST#' the code opens, how many strings it reads from it, and which
@@ -106,6 +127,7 @@ const StringListNames kStringLists[] = {
     {"MODTNAME", 24},
     {"CLENGTHYTASK", 2},
     {"TESTWIN", 6},
+    {"CSLWIN", 24},
     {"RGLTRWIN", 3},
     {"QVDELAYWIN", 2},
     {"QVHTTPWIN", 2},
@@ -118,6 +140,7 @@ const StringListNames kStringLists[] = {
     {"OSCPORTDLG", 4},
     {"SERCTLRWIN", 14},
     {"SERCTLRSTAT", 7},
+    {"SERCTLRLIST", 9},
     {"SERCTLRFFLT", 1},
     {"SERCTLRFFMT", 1},
     {"SERPORTDLG", 8},
@@ -153,6 +176,7 @@ const StringListNames kStringLists[] = {
     {"TURNSTAT", 2},
     {"MONWIN", 1},
     {"MONDTLF", 3},
+    {"CROSSFRM", 6},
     {"CSIMPLEMESSAGEDIALOG", 3},
     {"CFILEERRDIALOG", 2},
     {"CSAVECHANGESDIALOG", 6},
@@ -171,15 +195,36 @@ const StringListNames kStringLists[] = {
     {"FLWCWIN", 3},
     {"FLWLIST", 3},
     {"FLWCLIST", 4},
+    {"CSLHDR", 12},
+    {"CSLMODES", 5},
+    {"CSLLUNDO", 6},
+    {"SCNLIST", 8},
+    {"SCENEFRM", 12},
+    {"SMAUTOAPP", 14},
+    {"CSLEDITDLG", 10},
+    {"CSLCHANDLG", 9},
+    {"CSLBAKTMDLG", 4},
+    {"CSLCHSDLG", 4},
+    {"SCENENUMDLG", 4},
+    {"SCNINISETDLG", 7},
+    {"ASKSCNEXTRADLG", 5},
+    {"CSLHLTRUNSCNDLG", 4},
+    {"CONSOLEEXTRA", 1},
+    {"CJASCIIOPTDLG", 22},
+    {"UASCIILOADOPTDLG", 11},
+    {"SCENEFFMT", 4},
+    {"SCENEFFLT", 5},
 };
 
 // The menu bars ('BNMT') the code builds, and the menus ('UNMT') it looks up
 // by name in the application's bar.
-const char* const kMenuBarNames[] = {"APP", "FLOW", "MONITOR", "QVMIDIWIN", "QVNETWIN", "ARTNET", "SACN", "SERCTLR"};
+const char* const kMenuBarNames[] = {"APP",    "FLOW", "MONITOR", "QVMIDIWIN", "QVNETWIN",
+                                     "ARTNET", "SACN", "SERCTLR", "CONSOLE"};
 const char* const kMenuNames[] = {"APPMENU", "FILE",      "EDIT",           "WINDOW",   "HELP",  "FLOW",
                                   "MONITOR", "ADDMOD",    "PLUGIN",         "USEREQ",   "QVMIDIWIN",
                                   "QVMIDIMODEMENU", "QVNETCMD", "ARTNET",   "SACN",     "NETW",  "QVARTNETSRC",
-                                  "SELSETS", "SERCTLR", "SERPORT", "SERNL"};
+                                  "SELSETS", "SERCTLR", "SERPORT", "SERNL", "CONSOLE", "CSLVIEW", "CSLCHMODE",
+                                  "CSLMSTMENU", "CSLCOLOR", "CSLCHMODEPOP", "CSLSCNSTYLE", "CSLSCNNUM", "CSLSCNUTY"};
 // The menus the code fills at run time: they may hold no item of their own.
 const char* const kFilledMenuNames[] = {"PLUGIN", "USEREQ", "SERPORT"};
 

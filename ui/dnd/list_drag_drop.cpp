@@ -297,6 +297,15 @@ int32_t CListDragDropHelper::Track(const LMessage& message) {
   return TrackMouse(message);
 }
 
+int32_t CListDragDropHelper::TrackClick(const LMessage& message) {
+  // Track lets the request go at its end, so ask first.
+  const bool click_ended = message.Is(CDragger_End) && m_request &&
+                           message.Origin() == static_cast<const LHandler*>(m_request.get()) &&
+                           !m_request->DidDrag();
+  const int32_t action = Track(message);
+  return click_ended && action != kNormal ? kEnded : action;
+}
+
 int32_t CListDragDropHelper::TrackMouse(const LMessage& message) {
   LListPane* const list = List();
   LMouseState* const mouse = LMouseState::Instance();

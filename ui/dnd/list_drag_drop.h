@@ -167,6 +167,9 @@ class CListDragDropHelper : public CListDropHelper {
   ~CListDragDropHelper() override;
 
   int32_t Track(const LMessage& message);
+  // Track for a list whose plain click also acts on its row: the end of a
+  // request that never became a drag answers kEnded too.
+  int32_t TrackClick(const LMessage& message);
   // The default effect, and the drag is accepted with it.
   void SetEffect(int32_t effect);
   // Gives the payload to the pending request (replacing its payload) and
@@ -213,3 +216,26 @@ CLPoint PosAfterRemovingSelection(CLPoint cell, const CLRegion& selection);
 
 // The drag request takes the payload (releasing its previous one).
 void SetDragPayload(CDragger& request, LHandle<LScrapData> payload);
+
+// A list pane's usual answer to `action`, the helper's code for `message`:
+// kNormal gets the list's own handling (`normal()`); when a drag starts, the
+// request takes the payload `payload()` builds and the message goes back to
+// its origin, the request, which runs the drag; a drag entering and a drop go
+// to `track_drop(action)`; every other action consumes the message.
+template <class Normal, class Payload, class TrackDrop>
+LMessage AnswerListDrag(CListDragDropHelper& helper, const LMessage& message, int32_t action, Normal&& normal,
+                        Payload&& payload, TrackDrop&& track_drop) {
+  switch (action) {
+    case CListDragDropHelper::kNormal:
+      return normal();
+    case CListDragDropHelper::kDragStarts:
+      helper.SetDragData(payload(), false);
+      return LMessage::Retarget(message, message.Origin());
+    case CListDragDropHelper::kEntered:
+    case CListDragDropHelper::kDropped:
+      track_drop(action);
+      return LMessage::Empty();
+    default:
+      return LMessage::Empty();
+  }
+}

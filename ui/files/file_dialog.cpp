@@ -165,6 +165,8 @@ void LFileDialog::RunPanel(platform::FilePanelRequest& request) {
 void LOpenDialog::Run(uint32_t /*options*/) {
   platform::FilePanelRequest request = PrepareRequest(platform::FilePanelKind::kOpen);
   request.file_name = DefaultFileName();
+  request.check_box_text = m_check_box_text;
+  request.check_box = m_check_box;
   RunPanel(request);
 }
 

@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "foundation/text/lstr.h"
@@ -106,8 +107,19 @@ class LFileDialog {
 
 class LOpenDialog : public LFileDialog {
  public:
+  // An accessory check box with the panel: `checked` (the caller's, which
+  // must outlive the run) gives its first state and takes its last.
+  void SetCheckBox(std::string_view text, bool* checked) {
+    m_check_box_text = std::string(text);
+    m_check_box = checked;
+  }
+
   // Runs an open panel for one existing file. No option is defined yet.
   void Run(uint32_t options = 0);
+
+ private:
+  std::string m_check_box_text;
+  bool* m_check_box = nullptr;
 };
 
 class LSaveDialog : public LFileDialog {

@@ -188,6 +188,9 @@ void LFrame::StateChanged(LPaneState state) {
         const bool window_shown = m_window && state == S::kShown;
         if (window_shown) m_window->InvalRect(Frame());
         ApplyToChildren(S::kShown);
+        // A frame that was hidden when its window became active kept its
+        // children inactive: showing it activates them.
+        if (state == S::kShow && IsEnabled() && HasFlags(kActive)) ApplyToChildren(S::kActivate);
         RestoreFocus();
         if (window_shown) return;
       }

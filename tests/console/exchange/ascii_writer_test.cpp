@@ -7,12 +7,19 @@
 #include <string>
 
 #include "console/scenes/scene_set.h"
+#include "tests/support/exchange_support.h"
 
 namespace {
 
 std::string Written(const CSceneSet& set, const CAsciiExportOptions& options) {
   LSizedTextStream<256> out;
   WriteJAscii(out, set, options);
+  return std::string(out.View());
+}
+
+std::string WrittenUsitt(const CSceneSet& set, const CAsciiExportOptions& options) {
+  LSizedTextStream<256> out;
+  WriteUAscii(out, set, options);
   return std::string(out.View());
 }
 
@@ -116,6 +123,106 @@ TEST(JAsciiWriter, ChanLinesStayBelowEightyOneAndTextIsCutOnACharacter) {
   EXPECT_EQ(items, kSceneChannels);
   EXPECT_LE(longest, 80u);
   EXPECT_GE(longest, 75u);
+}
+
+// The golden files were written by hand from the line layout, one per
+// separator style (after a keyword, channel-level, before a delay, patch).
+TEST(UAsciiWriter, WritesTheGoldenFileInEachSeparatorStyle) {
+  CSceneSet set;
+  exchange_test::FillGoldenConsole(set);
+  const CPatchConvReq patch = exchange_test::GoldenPatch();
+  CAsciiExportOptions options;
+  options.links = true;
+  options.waits = true;
+  options.parts_limit = 4;
+  options.patch = &patch;
+  for (uint32_t style = 0; style < 4; ++style) {
+    options.separator = style;
+    EXPECT_EQ(WrittenUsitt(set, options),
+              exchange_test::Fixture("usitt_style" + std::to_string(style) + ".asc"))
+        << "style " << style;
+  }
+  options.separator = 7;  // an unknown style is the first
+  EXPECT_EQ(WrittenUsitt(set, options), exchange_test::Fixture("usitt_style0.asc"));
+  const CPatchConvReq empty;
+  options.patch = &empty;
+  EXPECT_EQ(WrittenUsitt(set, options).find("PATCH 1"), std::string::npos);
+}
+
+TEST(UAsciiWriter, GroupsAndSubsCarryNoPartsAndThePageFollowsTheNumber) {
+  CSceneSet set;
+  exchange_test::FillGoldenConsole(set);
+  const CPatchConvReq patch = exchange_test::GoldenPatch();
+  CAsciiExportOptions options;
+  options.links = true;
+  options.parts_limit = 4;
+  options.patch = &patch;
+  options.page = 3;
+  const std::string header =
+      "IDENT 3:0\r\n"
+      "MANUFACTURER tarvesk\r\n"
+      "CONSOLE Quorvane\r\n"
+      "SET CHANNELS 512\r\n"
+      "SET DIMMERS 512\r\n";
+  options.cue_kind = 1;
+  EXPECT_EQ(WrittenUsitt(set, options), header +
+                                            "\r\n"
+                                            "GROUP 1 3\r\n"
+                                            "TEXT Open\r\n"
+                                            "CHAN 1@hff 5@h0a 7@h80\r\n"
+                                            "\r\n"
+                                            "GROUP 2.5 3\r\n"
+                                            "CHAN 512@h01\r\n"
+                                            "\r\n"
+                                            "ENDDATA\r\n");
+  options.cue_kind = 2;
+  options.percent = true;
+  EXPECT_EQ(WrittenUsitt(set, options), header +
+                                            "\r\n"
+                                            "SUB 1 3\r\n"
+                                            "TEXT Open\r\n"
+                                            "DOWN 2\r\n"
+                                            "UP 3,1\r\n"
+                                            "CHAN 1@100 5@4 7@50\r\n"
+                                            "\r\n"
+                                            "SUB 2 3\r\n"
+                                            "DOWN 0\r\n"
+                                            "UP 0\r\n"
+                                            "CHAN 512@0\r\n"
+                                            "\r\n"
+                                            "ENDDATA\r\n");
+  options.cue_kind = 0;
+  options.manual_fade = true;
+  const std::string cues = WrittenUsitt(set, options);
+  EXPECT_NE(cues.find(header + "PATCH 3 1<1@100 0<2@0 3<7@100\r\n\r\nCUE 1 3\r\n"), std::string::npos);
+  EXPECT_EQ(cues.find("UP"), std::string::npos);
+  EXPECT_EQ(cues.find("CLEAR"), std::string::npos);
+}
+
+TEST(UAsciiWriter, ChanAndPatchLinesStayBelowEightyOneInEveryStyle) {
+  CSceneSet set;
+  ASSERT_EQ(set.AppendNew(nullptr), 0);
+  for (uint32_t c = 1; c <= kSceneChannels; ++c) set.SetLevel(nullptr, 0, c, 255);
+  CPatchConvReq patch;
+  for (uint16_t c = 1; c <= kSceneChannels; ++c) patch.pairs.push_back({c, static_cast<uint16_t>(513 - c)});
+  CAsciiExportOptions options;
+  options.patch = &patch;
+  for (uint32_t style = 0; style < 4; ++style) {
+    options.separator = style;
+    std::istringstream lines(WrittenUsitt(set, options));
+    std::string line;
+    uint32_t chan_lines = 0;
+    uint32_t patch_lines = 0;
+    while (std::getline(lines, line)) {
+      ASSERT_EQ(line.back(), '\r');
+      line.pop_back();
+      EXPECT_LE(line.size(), 80u) << line;
+      chan_lines += line.rfind("CHAN", 0) == 0;
+      patch_lines += line.rfind("PATCH", 0) == 0;
+    }
+    EXPECT_GT(chan_lines, 40u) << style;
+    EXPECT_GT(patch_lines, 40u) << style;
+  }
 }
 
 }  // namespace

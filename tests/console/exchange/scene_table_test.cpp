@@ -150,6 +150,16 @@ TEST(ConsoleCsv, ReadsQuotedFieldsFullWordsAndOddChannelRows) {
   EXPECT_EQ(table.HighestChannel(), 513u);
 }
 
+TEST(ConsoleCsv, ALevelPastTheLastColumnMakesItsColumn) {
+  constexpr char kSheet[] = "1,\n1,\n1,\n\n\n\n\nScene,,1\nTime,,\n1,,,,50\n";
+  CSceneSet set;
+  LCharSrc src{std::string_view(kSheet)};
+  ASSERT_TRUE(ReadConsoleCsv(src, nullptr, set));
+  ASSERT_EQ(set.Count(), 2u);  // the empty column between goes
+  EXPECT_EQ(set.Scene(0)->GetString(kScnNumb).ToString(), "1");
+  EXPECT_EQ(Level(set, 1, 1), PercentToLevel(50));
+}
+
 TEST(ConsoleCsv, TextWithoutColumnsLeavesTheScenesAlone) {
   for (const std::string_view text : {"", "garbage", "2,\n2,\n2,\n\n\n\n\nScene,,\nTime,,\n",
                                       "1,\n1,\n1,\n\n\n\n\nScene,,,,\nTime,,0,\n5,,,\n"}) {

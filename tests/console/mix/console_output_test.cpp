@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <initializer_list>
+#include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -177,6 +181,27 @@ TEST(ConsoleOutput, TheSceneMixPlaysEachSceneAtTheLevelOfItsInputSlot) {
   EXPECT_EQ(c.frame[2], 255);
 }
 
+// One scene holding levels 0..255 twice, at every input byte: each channel
+// gives its level scaled by the byte taken as 0..256 (rounded), then rounded
+// to a level.
+TEST(ConsoleOutput, TheSceneMixScalesEveryLevelByEveryInputByte) {
+  Console c;
+  c.SetStateByte(kCslAllModes, 1);  // Exc: the output is the scene mix alone
+  c.SetStateByte(kCslSceneDisplay, 1);
+  uint8_t scene[513] = {};
+  for (uint32_t k = 1; k <= 512; ++k) scene[k] = static_cast<uint8_t>(k - 1);
+  c.scenes.SetLevels(nullptr, static_cast<uint32_t>(c.scenes.AppendNew(nullptr)), scene, 513);
+  c.output.SetSceneMix(true);
+  c.output.SetInputSlots({.scene_mix = 1});
+  for (uint32_t in = 0; in <= 255; ++in) {
+    c.Compute({static_cast<uint8_t>(in)});
+    const uint32_t factor = (in * 256 + 127) / 255;
+    for (uint32_t k = 1; k <= 512; ++k) {
+      ASSERT_EQ(c.frame[k], ((k - 1) % 256 * factor + 128) / 256) << "level " << (k - 1) % 256 << ", input " << in;
+    }
+  }
+}
+
 TEST(ConsoleOutput, SingleViewShowsBankZeroWhileBankOneIsActive) {
   Console c;
   c.SetStateByte(kCslAllModes, 1);
@@ -257,5 +282,165 @@ TEST(ConsoleOutput, AWatchedInputNotifiesOncePerChange) {
   EXPECT_TRUE(c.notifier.IsPending());
   c.notifier.Cancel();
 }
+
+// What one output slot should be, written out the long way from the console
+// model, one channel and one scene at a time.
+struct ReferenceTurn {
+  uint32_t channel_count;
+  uint8_t all_modes;
+  const std::vector<uint8_t>* channel_modes;
+  MasterType master_type;
+  uint32_t master;
+  bool scene_mix;  // shown and on
+  uint16_t scene_mix_slot;
+  const std::vector<std::array<uint8_t, 512>>* scenes;
+
+  static uint32_t Scale(uint32_t x, uint32_t m) { return (x * m + 128) / 256; }
+
+  // `levels`: the console level of each channel before the master.
+  std::vector<uint8_t> Output(const CDmxFrame& input, const std::array<uint8_t, 512>& levels) const {
+    const auto slot = [&](uint32_t k) -> uint32_t { return k < input.Length() ? input[k] : 0; };
+    std::vector<uint8_t> out(513);
+    out[0] = input.Length() > 0 ? input[0] : 0;
+    for (uint32_t c = 0; c < 512; ++c) {
+      const uint32_t in = slot(c + 1);
+      if (c >= channel_count) {
+        out[c + 1] = static_cast<uint8_t>(in);
+        continue;
+      }
+      uint32_t v = Scale(levels[c], master_type == MasterType::kLevels ? master : 256);
+      for (size_t n = 0; scene_mix && n < scenes->size(); ++n) {
+        const uint32_t at = slot(scene_mix_slot + static_cast<uint32_t>(n));
+        v = std::max(v, Scale((*scenes)[n][c], (at * 256 + 127) / 255));
+      }
+      uint32_t mode = all_modes < kAllModesPerChannel ? all_modes : (*channel_modes)[c];
+      if (mode >= 5) mode = 0;
+      uint32_t r = 0;
+      switch (mode) {
+        case 1: r = v; break;
+        case 2: r = (in * v + 127) / 255; break;
+        case 3: r = in; break;
+        case 4: r = std::min<uint32_t>(in + v, 255); break;
+        default: r = std::max(in, v); break;
+      }
+      if (mode != 3) r = Scale(r, master_type == MasterType::kOutput ? master : 256);
+      out[c + 1] = static_cast<uint8_t>(r);
+    }
+    return out;
+  }
+};
+
+struct RandomCase {
+  uint32_t seed;
+  MasterType master_type;
+  uint32_t master;
+  uint32_t scenes;
+  bool timed;  // a crossfade running, else the manual positions
+};
+
+void PrintTo(const RandomCase& c, std::ostream* os) { *os << "seed " << c.seed; }
+
+class ConsoleOutputAgainstReference : public ::testing::TestWithParam<RandomCase> {};
+
+// Random levels, modes (per channel or for all, bytes past 4 among them),
+// scenes, scene-mix levels (0 among them), channel counts and input lengths:
+// every output byte is the reference's.
+TEST_P(ConsoleOutputAgainstReference, EveryOutputByteMatches) {
+  const RandomCase& rc = GetParam();
+  std::mt19937 rng(rc.seed);
+  const auto below = [&](uint32_t n) { return static_cast<uint32_t>(rng() % n); };
+  const auto byte = [&]() { return static_cast<uint8_t>(below(4) == 0 ? 0 : below(256)); };
+  Console c;
+
+  std::vector<std::array<uint8_t, 512>> scenes(rc.scenes);
+  for (auto& levels : scenes) {
+    uint8_t frame[513] = {};
+    for (uint32_t k = 0; k < 512; ++k) frame[k + 1] = levels[k] = byte();
+    c.scenes.SetLevels(nullptr, static_cast<uint32_t>(c.scenes.AppendNew(nullptr)), frame, 513);
+  }
+  std::vector<uint8_t> modes(512);
+  const uint8_t modes_past_add[] = {5, 6, 128, 255};  // all mix
+  for (uint32_t k = 0; k < 512; ++k) {
+    modes[k] = below(6) == 0 ? modes_past_add[below(4)] : static_cast<uint8_t>(below(5));
+    c.state.SetChannelMode(nullptr, k, modes[k]);
+  }
+  const auto all_modes = static_cast<uint8_t>(below(3) == 0 ? below(5) : 255);
+  c.SetStateByte(kCslAllModes, all_modes);
+  const uint32_t channel_count = below(2) == 0 ? 512 : 1 + below(512);
+  LRecRef(c.state.Root()).SetI32(nullptr, kCslChannelCount, static_cast<int32_t>(channel_count));
+  for (uint32_t g = 0; g < 2; ++g) {
+    for (uint32_t k = 0; k < 512; ++k) c.state.SetGroupLevel(nullptr, g, k, byte());
+  }
+  c.banks.Refresh();
+  c.SetStateByte(kCslSceneDisplay, 1);
+  const bool single_view = below(4) == 0;
+  c.SetStateByte(kCslSingleView, single_view ? 1 : 0);
+  const auto scene_mix_slot = static_cast<uint16_t>(1 + below(512));
+  c.output.SetSceneMix(rc.scenes > 0);
+  c.output.SetInputSlots({.scene_mix = scene_mix_slot});
+  c.output.SetMasterType(rc.master_type);
+  c.output.SetMaster(rc.master);
+  c.output.SetDualXfade(true);
+  c.output.SetXfadePositions(below(257), below(257), false);
+  if (rc.timed) {
+    c.fader.SetUpFade(1.0f + static_cast<float>(below(30)) / 10.0f);
+    c.fader.SetDownFade(1.0f + static_cast<float>(below(30)) / 10.0f);
+    CDmxFrame target;
+    target.SetLength(1 + below(513));
+    for (uint32_t k = 1; k < target.Length(); ++k) target[k] = byte();
+    c.output.StartCrossfade(below(2), &target);
+    c.host.Advance(1 + below(600));
+    ASSERT_FALSE(c.fader.IsIdle());
+  }
+
+  const ReferenceTurn reference{channel_count, all_modes, &modes, rc.master_type, rc.master,
+                                rc.scenes > 0, scene_mix_slot, &scenes};
+  for (int turn = 0; turn < 3; ++turn) {
+    c.frame.SetLength(1 + below(513));
+    for (uint32_t k = 0; k < c.frame.Length(); ++k) c.frame[k] = byte();
+    CDmxFrame input;
+    input.Assign(c.frame);
+
+    // The console levels the banks give this turn.
+    std::array<uint8_t, 512> levels{};
+    LHostLock lock(c.host);
+    const auto& bank0 = c.banks.BankLevels(0);
+    const auto& bank1 = c.banks.BankLevels(1);
+    if (rc.timed) {
+      const auto& from = c.banks.BankLevels(1 - c.banks.ActiveBank());
+      const auto& to = c.banks.BankLevels(c.banks.ActiveBank());
+      for (uint32_t k = 0; k < 512; ++k) {
+        const float f = to[k] <= from[k] ? c.fader.Factors()[k].down : c.fader.Factors()[k].up;
+        levels[k] = static_cast<uint8_t>(static_cast<int32_t>(static_cast<float>(to[k] - from[k]) * f + from[k]));
+      }
+    } else {
+      const bool bank_one_alone = single_view && c.banks.ActiveBank() == 1;  // bank 0 in full
+      const uint32_t a = bank_one_alone ? 256 : c.output.PositionA();
+      const uint32_t b = bank_one_alone ? 256 : c.output.PositionB();
+      for (uint32_t k = 0; k < 512; ++k) {
+        const int32_t p = static_cast<int32_t>(bank0[k] >= bank1[k] ? a : b);
+        levels[k] = static_cast<uint8_t>((bank1[k] * 256 + (bank0[k] - bank1[k]) * p + 128) >> 8);
+      }
+    }
+    const std::vector<uint8_t> expected = reference.Output(input, levels);
+    c.output.ComputeOutput(c.frame);
+    ASSERT_EQ(c.frame.Length(), 513u);
+    for (uint32_t k = 0; k <= 512; ++k) {
+      ASSERT_EQ(c.frame[k], expected[k]) << "slot " << k << ", turn " << turn << ", mode "
+                                         << int(all_modes < kAllModesPerChannel ? all_modes : modes[k - 1]);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Seeds, ConsoleOutputAgainstReference,
+    ::testing::Values(RandomCase{1, MasterType::kNone, 256, 0, false}, RandomCase{2, MasterType::kNone, 256, 1, true},
+                      RandomCase{3, MasterType::kLevels, 230, 3, false},
+                      RandomCase{4, MasterType::kLevels, 0, 4, true}, RandomCase{5, MasterType::kLevels, 256, 5, false},
+                      RandomCase{6, MasterType::kOutput, 128, 8, true},
+                      RandomCase{7, MasterType::kOutput, 0, 13, false},
+                      RandomCase{8, MasterType::kOutput, 255, 16, true},
+                      RandomCase{9, MasterType::kLevels, 77, 37, true},
+                      RandomCase{10, MasterType::kOutput, 201, 130, false}));
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <algorithm>
 #include <initializer_list>
 #include <string>
 
@@ -80,12 +81,61 @@ INSTANTIATE_TEST_SUITE_P(
                       ModeCase{"output half scales", 1, 0, 0, 255, 128, 128},
                       ModeCase{"own mode when all is 5 or more", 5, 1, 200, 50, 256, 50},
                       ModeCase{"own mode ignored below 5", 0, 1, 200, 50, 256, 200},
-                      ModeCase{"own mode past add mixes", 255, 7, 100, 50, 256, 100}),
+                      ModeCase{"own mode past add mixes", 255, 7, 100, 50, 256, 100},
+                      ModeCase{"own mode 5 mixes", 255, 5, 100, 50, 256, 100}),
     [](const auto& info) {
       std::string name = info.param.what;
       for (char& ch : name) if (ch == ' ') ch = '_';
       return name;
     });
+
+// Every level against every value of one other byte (an input byte or a
+// master): the channels hold levels 0..255 twice, one render per value.
+enum class Varied { kLevelMaster, kOutputMaster, kInput };
+
+struct ArithmeticCase {
+  const char* what;
+  uint8_t mode;
+  Varied varied;
+  uint32_t level_master;   // when not varied
+  uint32_t output_master;  // when not varied
+  uint32_t (*expected)(uint32_t level, uint32_t value);
+};
+
+uint32_t Scaled(uint32_t level, uint32_t master) { return (level * master + 128) / 256; }
+
+TEST(XfadeBanks, EveryLevelRoundsAsDocumentedForEveryMasterAndInput) {
+  const ArithmeticCase cases[] = {
+      {"exc, level master", 1, Varied::kLevelMaster, 0, kUnity, Scaled},
+      {"exc, output master", 1, Varied::kOutputMaster, kUnity, 0, Scaled},
+      {"att", 2, Varied::kInput, kUnity, kUnity,
+       [](uint32_t level, uint32_t in) { return (in * level + 127) / 255; }},
+      {"att, output master 100", 2, Varied::kInput, kUnity, 100,
+       [](uint32_t level, uint32_t in) { return Scaled((in * level + 127) / 255, 100); }},
+      {"add", 4, Varied::kInput, kUnity, kUnity,
+       [](uint32_t level, uint32_t in) { return std::min(in + level, 255u); }},
+      {"mix, level master 77", 0, Varied::kInput, 77, kUnity,
+       [](uint32_t level, uint32_t in) { return std::max(in, Scaled(level, 77)); }},
+  };
+  for (const ArithmeticCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    Banks b;
+    LRecRef(b.state.Root()).SetU8(nullptr, kCslAllModes, c.mode);
+    for (uint32_t k = 0; k < 512; ++k) b.state.SetGroupLevel(nullptr, 0, k, static_cast<uint8_t>(k));
+    b.banks.Refresh();
+    CDmxFrame frame;
+    const uint32_t last = c.varied == Varied::kInput ? 255 : kUnity;
+    for (uint32_t value = 0; value <= last; ++value) {
+      frame.SetLength(513);
+      for (uint32_t k = 1; k <= 512; ++k) frame[k] = c.varied == Varied::kInput ? static_cast<uint8_t>(value) : 0;
+      b.banks.MixManual(frame, 512, c.varied == Varied::kLevelMaster ? value : c.level_master,
+                        c.varied == Varied::kOutputMaster ? value : c.output_master, kUnity, kUnity, nullptr);
+      for (uint32_t k = 0; k < 512; ++k) {
+        ASSERT_EQ(frame[k + 1], c.expected(k % 256, value)) << "level " << k % 256 << ", value " << value;
+      }
+    }
+  }
+}
 
 TEST(XfadeBanks, ChannelsAtOrPastTheCountKeepTheirInputAndTheFrameIsAlwaysWhole) {
   Banks b;

@@ -414,6 +414,33 @@ TEST_F(NetDmxMerge, RejectedDatagramRaisesOnlyTheRawEventAndUnusedUniversesAreIg
   EXPECT_EQ(heard.kinds, (std::vector<uint32_t>{CNetDmxEvent::kMaskChanged, 0, 0, 0, 0}));
 }
 
+// A client that turns datagrams off still gets its universe's merged data;
+// the others go on hearing every datagram whatever the order of the changes.
+TEST_F(NetDmxMerge, OnlyClientsThatHearDatagramsAreToldOfThem) {
+  Open();
+  Heard quiet;
+  Heard hearing;
+  Heard gone;
+  CNetDmxClient* quiet_client = Client(1, &quiet);
+  Client(2, &hearing);
+  CNetDmxClient* gone_client = Client(1, &gone);
+  hub.SetClientHearsDatagrams(quiet_client, false);
+  hub.SetClientHearsDatagrams(quiet_client, false);  // twice changes nothing
+  Deliver(kSenderA, 1, {7});
+  EXPECT_EQ(quiet.Count(CNetDmxEvent::kRawDatagram), 0);
+  EXPECT_EQ(quiet.merged, (std::vector<uint8_t>{7}));
+  EXPECT_EQ(hearing.Count(CNetDmxEvent::kRawDatagram), 1);
+  EXPECT_EQ(gone.Count(CNetDmxEvent::kRawDatagram), 1);
+  hub.RemoveClient(gone_client);
+  Deliver(kSenderA, 1, {8});
+  EXPECT_EQ(hearing.Count(CNetDmxEvent::kRawDatagram), 2);
+  hub.SetClientHearsDatagrams(quiet_client, true);
+  Deliver(kSenderA, 1, {9});
+  EXPECT_EQ(quiet.Count(CNetDmxEvent::kRawDatagram), 1);
+  EXPECT_EQ(hearing.Count(CNetDmxEvent::kRawDatagram), 3);
+  hub.SetClientHearsDatagrams(nullptr, false);  // ignored
+}
+
 TEST_F(NetDmxMerge, BurstIsDrainedInOnePassThenParkedUniversesAreRetriedInOrder) {
   Open();
   Heard heard;

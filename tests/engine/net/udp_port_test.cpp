@@ -188,12 +188,16 @@ TEST(UdpRecvSock, JoinedMulticastGroupReceivesWhatAnInterfaceBoundSenderSends) {
 }
 
 // The groups `ip maddr` lists on lan0 among 239.255.0.0/16.
+// The groups this check joins, 239.193.7.x, are its own: the suite runs its
+// tests side by side in one namespace, and others join the sACN groups.
+constexpr uint32_t kOwnGroups = 0xEFC10700;
+
 int GroupsOnLan() {
   FILE* pipe = popen("ip maddr show dev lan0", "r");
   if (!pipe) return -1;
   int count = 0;
   char line[256];
-  while (fgets(line, sizeof line, pipe)) count += std::strstr(line, " 239.255.") != nullptr;
+  while (fgets(line, sizeof line, pipe)) count += std::strstr(line, " 239.193.7.") != nullptr;
   pclose(pipe);
   return count;
 }
@@ -213,7 +217,7 @@ TEST(UdpRecvSock, JoinsMoreGroupsThanOneSocketMayHoldAndReceivesEach) {
   Readiness ready;
   CUdpRecvSock receiver(&ready, &Readiness::Callback);
   ASSERT_EQ(receiver.Open(0, Family::kIPv4, kNoScope, PortSharing::kShared), 0);
-  const auto group = [](int universe) { return kSacnGroup - 1 + static_cast<uint32_t>(universe); };
+  const auto group = [](int g) { return kOwnGroups + static_cast<uint32_t>(g); };
   const int before = GroupsOnLan();
   for (int g = 1; g <= groups; ++g) ASSERT_TRUE(receiver.JoinGroup(group(g), kLan)) << g;
   EXPECT_EQ(GroupsOnLan() - before, groups);
@@ -232,7 +236,7 @@ TEST(UdpRecvSock, JoinsMoreGroupsThanOneSocketMayHoldAndReceivesEach) {
 
   for (int g = groups; g >= 1; --g) ASSERT_TRUE(receiver.LeaveGroup(group(g), kLan)) << g;
   EXPECT_EQ(GroupsOnLan(), before);
-  EXPECT_FALSE(receiver.LeaveGroup(kSacnGroup, kLan));
+  EXPECT_FALSE(receiver.LeaveGroup(group(1), kLan));
 }
 
 // --- CBsdUDPPort, on a real worker thread ---------------------------------

@@ -130,4 +130,86 @@ TEST_F(AsyncTimerTest, HandlersRestartAndStopTimersOfTheSameBatch) {
   EXPECT_TRUE(periodic.IsWaiting());
 }
 
+// Timers restarted while waiting fire at their new due tick, and among
+// timers due at the same tick in the order of their last starts.
+TEST_F(AsyncTimerTest, RestartedTimersFireAtTheirNewDueTickInStartOrder) {
+  LAsyncTimer a(&recorder, &host);
+  LAsyncTimer b(&recorder, &host);
+  LAsyncTimer c(&recorder, &host);
+  LAsyncTimer x(&recorder, &host);
+  a.Start(100);
+  b.Start(150);
+  x.Start(10);
+  clock.Advance(5);
+  host.RunTurn();
+  x.Start(145);  // due at 150, started after b
+  clock.Advance(45);
+  host.RunTurn();
+  a.Start(100);  // due at 150, started after x
+  c.Start(100);
+  EXPECT_EQ(a.Due(), c.Due());
+  for (int tick = 50; tick < 149; ++tick) {
+    clock.Advance(1);
+    EXPECT_LE(host.RunTurn(), 150u - static_cast<uint32_t>(tick + 1));  // never sleeps past a due tick
+  }
+  EXPECT_TRUE(recorder.seen.empty());
+  EXPECT_TRUE(a.IsWaiting());
+  EXPECT_TRUE(x.IsWaiting());
+  clock.Advance(1);
+  EXPECT_EQ(host.RunTurn(), LAsyncHost::kForever);
+  EXPECT_EQ(recorder.seen, (std::vector<LHandler*>{&b, &x, &a, &c}));
+}
+
+TEST_F(AsyncTimerTest, RestartFiresOnceAtTheLastDueTickAndStopAlwaysHolds) {
+  struct Case {
+    uint32_t first_delay;
+    uint32_t restart_at;
+    uint32_t restart_delay;  // 0: stopped at restart_at + 1 after restarting
+    bool stop_after;
+    uint32_t fires_at;       // 0: never
+  };
+  const Case cases[] = {
+      {100, 50, 100, false, 150},  // pushed later
+      {100, 50, 10, false, 60},    // pulled earlier
+      {100, 50, 50, false, 100},   // the same tick
+      {100, 99, 1, false, 100},    // the same tick, at the last moment
+      {10, 5, 100, false, 105},    // pushed past its old tick
+      {10, 5, 100, true, 0},       // pushed later, then stopped before its old tick
+      {10, 5, 3, true, 0},         // pulled earlier, then stopped
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.restart_delay);
+    CountingHost case_host;
+    Recorder case_recorder;
+    clock.Set(0xFFFFFFFFull - 60);  // each case crosses the tick wrap
+    LAsyncTimer timer(&case_recorder, &case_host);
+    timer.Start(test.first_delay);
+    uint32_t fired_at = 0;
+    for (uint32_t tick = 1; tick <= 300; ++tick) {
+      clock.Advance(1);
+      if (tick == test.restart_at) {
+        timer.Start(test.restart_delay);
+        if (test.stop_after) timer.Stop();
+      }
+      case_host.RunTurn();
+      if (!case_recorder.seen.empty() && fired_at == 0) fired_at = tick;
+    }
+    EXPECT_EQ(fired_at, test.fires_at);
+    EXPECT_LE(case_recorder.seen.size(), 1u);
+    EXPECT_FALSE(timer.IsWaiting());
+  }
+}
+
+TEST_F(AsyncTimerTest, TheLongestDelaySortsAfterAnOverdueTimer) {
+  LAsyncTimer overdue(&recorder, &host);
+  LAsyncTimer distant(&recorder, &host);
+  overdue.Start(10);
+  clock.Advance(30);  // the host did not run meanwhile
+  distant.Start(UINT32_MAX);
+  EXPECT_EQ(distant.Due(), static_cast<uint32_t>(clock.Now()) + LAsyncTimer::kMaxDelayMs);
+  EXPECT_EQ(host.TimeToNextTimer(), 0u);
+  EXPECT_EQ(host.RunTurn(), LAsyncTimer::kMaxDelayMs);
+  EXPECT_EQ(recorder.seen, (std::vector<LHandler*>{&overdue}));
+}
+
 }  // namespace

@@ -2,16 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "console/scenes/scene_set.h"
 #include "engine/drivers/test_pattern_driver.h"
+#include "engine/modules/last_used.h"
 #include "foundation/files/stream.h"
+#include "foundation/records/chunk_payload.h"
 #include "foundation/prefs/app_settings.h"
 #include "foundation/records/chunk_format.h"
 #include "foundation/runtime/mouse_state.h"
 #include "foundation/threads/async.h"
+#include "platform/headless/drag_drop_headless.h"
 #include "ui/menus/menu.h"
 #include "ui/menus/menu_bar.h"
 #include "ui/windows/window_placer.h"
@@ -239,6 +244,63 @@ TEST_F(MonitorWin, ClickOnABarOpensTheDetailThereAndDraggingPicksTheChannelUnder
   Mouse(LMouse_Release, BarOf(8));
   EXPECT_EQ(list.Level(0), 255);
   EXPECT_EQ(list.Level(64), 128);
+}
+
+TEST_F(MonitorWin, AClickOutsideTheBarsDragsTheDrawnLevelsAsANewScene) {
+  settings->SetString("scninifu", "1.5");  // a scene default beats the last-used time
+  SLastUsedValues last;
+  last.up_delay = 0.5;
+  last.wait = 7.0;
+  CMonitorWin::SetLastUsedTimes(&last);
+  Send(Levels(255, 128));
+  platform::headless::SystemHeadlessDragDrop().Reset();
+
+  const CLRect bars = made->Bars().BarsRect(0);
+  const CLPoint label_line{bars.left, bars.top - 1};
+  Mouse(LMouse_Click, label_line);
+  ASSERT_NE(made->Dragger(), nullptr);
+  EXPECT_FALSE(made->IsDetailOpen());
+  EXPECT_EQ(made->Dragger()->Region(), CLRegion::Create(made->WindowContentRect())) << "pictured by the content";
+
+  const SSLinkList& items = made->Dragger()->Payload()->Items();
+  ASSERT_EQ(items.Count(), 1u);
+  const auto& item = *static_cast<const LScrapItem*>(items.First());
+  EXPECT_EQ(item.type_code, FourCC("FDST"));
+  EXPECT_TRUE(item.type_name.IsEmpty());
+  const std::vector<uint8_t> bytes(item.Bytes().begin(), item.Bytes().end());  // the item goes with the drag
+  CSceneHandle scene;
+  ASSERT_TRUE(scene.AssignRecord(LRec::ReadFromBytes(bytes))) << "a scene record";
+  uint8_t levels[kSceneTurnSize] = {};
+  ASSERT_EQ(scene.GetLevels(levels, kSceneTurnSize), kSceneTurnSize);
+  EXPECT_EQ(levels[0], 0);
+  EXPECT_EQ(levels[1], 255);
+  EXPECT_EQ(levels[65], 128);
+  EXPECT_EQ(levels[512], 0);
+  EXPECT_EQ(scene.Record()->GetFloat(kScnUpFade), 1.5f);
+  EXPECT_EQ(scene.Record()->GetFloat(kScnUpDelay), 0.5f);
+  EXPECT_EQ(scene.Record()->GetFloat(kScnWait), 7.0f);
+  CMonitorWin::SetLastUsedTimes(nullptr);
+
+  // Moving the held mouse runs the drag with that item.
+  const CLRect content = made->WindowContentRect();
+  mouse.Update(nullptr, {content.left + label_line.x + 10, content.top + label_line.y}, 0);
+  LMessage(LMouse_Move, &mouse, made->Dragger()).Send();
+  EXPECT_EQ(made->Dragger(), nullptr) << "the drag ended";
+  const auto& drags = platform::headless::SystemHeadlessDragDrop().Drags();
+  ASSERT_EQ(drags.size(), 1u);
+  const auto& entries = drags[0].content.data.entries;
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].first, platform::ClipboardMimeType("FDST"));
+  const auto framed = platform::UnframeClipboardItems(entries[0].second);
+  ASSERT_TRUE(framed && framed->size() == 1);
+  EXPECT_TRUE(std::equal((*framed)[0].begin(), (*framed)[0].end(), bytes.begin(), bytes.end()));
+
+  // A click released where it was drags nothing.
+  Mouse(LMouse_Click, label_line);
+  ASSERT_NE(made->Dragger(), nullptr);
+  LMessage(LMouse_Release, &mouse, made->Dragger()).Send();
+  EXPECT_EQ(made->Dragger(), nullptr);
+  EXPECT_EQ(drags.size(), 1u);
 }
 
 // The bytes of one window-state chunk as the module list writes it.

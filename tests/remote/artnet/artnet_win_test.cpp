@@ -281,6 +281,12 @@ TEST_F(ArtNetWin, AChosenSourceBypassesTheMergeAndOthersAreIgnored) {
   rig->Arrive(kSenderB, ArtDmx(0, {90, 90, 90, 90}));
   rig->host.Advance(30);
   EXPECT_EQ(LastOut(), (Bytes{1, 2, 3, 4}));
+  // The hub goes on merging both senders; none of it reaches the driver.
+  const uint8_t both[] = {90, 90, 90, 90};
+  rig->ArriveMerged(kSenderA, 0, both);
+  rig->ArriveMerged(kSenderB, 0, both);
+  rig->host.Advance(600);
+  EXPECT_EQ(LastOut(), (Bytes{1, 2, 3, 4}));
   // A chosen sender that falls silent leaves the window silent.
   rig->host.Advance(10100);
   EXPECT_FALSE(window->HoldsData());
@@ -292,6 +298,24 @@ TEST_F(ArtNetWin, AChosenSourceBypassesTheMergeAndOthersAreIgnored) {
   rig->ArriveMerged(kSenderB, 0, merged);
   rig->host.Advance(30);
   EXPECT_EQ(LastOut()[0], 9);
+}
+
+// The window hears single datagrams only while it needs them; a source
+// chosen before receiving, or kept across a spell off, still filters.
+TEST_F(ArtNetWin, ASourceChosenWhileOffFiltersOnceReceiving) {
+  const uint8_t a[] = {100};
+  rig->ArriveMerged(kSenderA, 0, a);
+  Command(*window, "cAnSrcAddr", "2.0.0.2");
+  ASSERT_EQ(window->SourceFilter(), kSenderA);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    Receive();
+    rig->Arrive(kSenderB, ArtDmx(0, {0, 50}));
+    rig->Arrive(kSenderA, ArtDmx(0, {1, 2, 3, static_cast<uint8_t>(round)}));
+    rig->host.Advance(30);
+    EXPECT_EQ(LastOut(), (Bytes{1, 2, 3, static_cast<uint8_t>(round)}));
+    Choose(*window, window->ModePopup(), CNetBaseWin::kModeOff);
+  }
 }
 
 TEST_F(ArtNetWin, TheSourceMenuListsTheSendersAndTicksTheMergedOnes) {

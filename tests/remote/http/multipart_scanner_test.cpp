@@ -152,4 +152,12 @@ TEST(MultipartScanner, HeldBytesStayWithinTheBoundaryLength) {
   }
 }
 
+TEST(MultipartScanner, AnEmptyBoundaryFindsNoLines) {
+  CMultipartScanner scanner;
+  scanner.SetBoundary("");
+  const std::string_view body = "--\r\n--x\r\n\r\n--\n--";
+  EXPECT_EQ(Results(scanner, body), std::string(body.size(), '0'));
+  EXPECT_TRUE(scanner.Pending().empty());
+}
+
 }  // namespace

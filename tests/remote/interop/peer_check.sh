@@ -48,9 +48,13 @@ wait "$listener" 2>/dev/null || true
 tshark -i lo -a duration:120 -w "$work/capture.pcapng" -f 'udp port 51300 or udp port 51400' \
   2>"$work/tshark.err" &
 capture=$!
-for _ in $(seq 100); do grep -q "Capturing on" "$work/tshark.err" && break; sleep 0.1; done
-grep -q "Capturing on" "$work/tshark.err" || { cat "$work/tshark.err" >&2; exit 1; }
-"$tool" peer listen 51300 --seconds 5 >/dev/null 2>>"$work/tool.err" &
+# The file appears only once the background shell has opened it: -s keeps
+# grep quiet about it until then.
+for _ in $(seq 100); do grep -qs "Capturing on" "$work/tshark.err" && break; sleep 0.1; done
+grep -qs "Capturing on" "$work/tshark.err" || { cat "$work/tshark.err" >&2; exit 1; }
+# The listener outlives the connecting end even when a loaded machine starts
+# that one late.
+"$tool" peer listen 51300 --seconds 9 >/dev/null 2>>"$work/tool.err" &
 wait_bound 51300
 "$tool" peer connect 127.0.0.1 51300 --listen-port 51301 --send 00010203 --seconds 4 >/dev/null 2>>"$work/tool.err" || true
 # Nobody listens on 51400: requests go out every 3 s (a loaded machine may

@@ -232,6 +232,70 @@ TEST_F(MidiWin, DetectFillsOnlyTheSelectedMappingsWhoseModeTakesTheMessage) {
   EXPECT_EQ(window->Table().EntryAt(0).controller, 7);
 }
 
+TEST_F(MidiWin, RepeatedDetectionsIntoOneSelectionUndoInOneStepToTheStateBeforeTheFirst) {
+  AddMapping(*window, 1, 1);     // controller
+  AddMapping(*window, 2, 2, 4);  // note
+  window->List().SelectMappings(0, 2);
+  ASSERT_EQ(window->ChooseInput("Keys Port 1"), 0);
+  window->SetDetect(true);
+  const LRec* set = window->Set();
+  struct Fields {
+    uint8_t channel0, controller0, channel1, note1;
+    bool operator==(const Fields&) const = default;
+  };
+  const auto fields = [&] {
+    return Fields{set->Item(kMidiMapSetList, 0)->GetU8(kMidiMapMidiChannel),
+                  set->Item(kMidiMapSetList, 0)->GetU8(kMidiMapController),
+                  set->Item(kMidiMapSetList, 1)->GetU8(kMidiMapMidiChannel),
+                  set->Item(kMidiMapSetList, 1)->GetU8(kMidiMapNote)};
+  };
+  const auto detect = [&](const std::vector<Bytes>& packets) {
+    system.Feed("Keys Port 1", packets);
+    host.Advance(1);
+    window->ApplyDetections();
+  };
+  const Fields before = fields();
+  ASSERT_EQ(before, (Fields{0, 7, 4, 60}));
+  const size_t steps = window->UndoQueue().Buffer().UndoCount();
+  detect({{0xB3, 21, 90}, {0x92, 64, 100}});
+  detect({{0xB5, 30, 90}, {0x96, 70, 100}});
+  const Fields after = fields();
+  EXPECT_EQ(after, (Fields{5, 30, 6, 70}));
+  EXPECT_EQ(window->UndoQueue().Buffer().UndoCount(), steps + 1);
+
+  ASSERT_TRUE(window->UndoQueue().Replay(false));
+  EXPECT_EQ(fields(), before);
+  EXPECT_EQ(window->Table().EntryAt(0).controller, 7);
+  EXPECT_EQ(window->Table().EntryAt(1).midi_channel, 4);
+  ASSERT_TRUE(window->UndoQueue().Replay(true));
+  EXPECT_EQ(fields(), after);
+  // The step before the detections is the second mapping's insertion.
+  ASSERT_TRUE(window->UndoQueue().Replay(false));
+  ASSERT_TRUE(window->UndoQueue().Replay(false));
+  EXPECT_EQ(set->ItemCount(kMidiMapSetList), 1u);
+}
+
+TEST_F(MidiWin, ADetectionNeverMergesIntoAnotherGesturesStep) {
+  AddMapping(*window, 1, 1);
+  window->List().SelectMappings(0, 1);
+  ASSERT_EQ(window->ChooseInput("Keys Port 1"), 0);
+  window->SetDetect(true);
+  LRecRef mapping = window->Set()->Item(kMidiMapSetList, 0);
+  system.Feed("Keys Port 1", {{0xB3, 21, 90}});
+  host.Advance(1);
+  window->ApplyDetections();
+  {
+    CUndoStrmGroup other(window.get(), "other");
+    mapping.SetI32(window.get(), kMidiMapDmxChannel, 9);
+  }
+  system.Feed("Keys Port 1", {{0xB5, 30, 90}});
+  host.Advance(1);
+  window->ApplyDetections();
+  ASSERT_TRUE(window->UndoQueue().Replay(false));
+  EXPECT_EQ(mapping->GetU8(kMidiMapController), 21);
+  EXPECT_EQ(mapping->GetI32(kMidiMapDmxChannel), 9) << "the other step stays";
+}
+
 class MidiWinFiles : public MidiWin {
  protected:
   file_test::TempTree tree;

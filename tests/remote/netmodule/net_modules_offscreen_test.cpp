@@ -3,14 +3,16 @@
 // application, started in-process offscreen with a fresh home and the
 // resend rate "netsendrep" at 3.0, gets two flows from its module factory:
 // Test (channel 5 at 200, ten frames a second) -> Art-Net (sending Net 0,
-// Sub-Net 0, Universe 1) -> sACN (sending universe 2) -> Monitor, and sACN
-// (receiving universe 4, where olad's E1.31 output port sends) -> Monitor.
+// Sub-Net 0, Universe 1) -> sACN (sending universe 2) -> Monitor, sACN
+// (receiving universe 4, where olad's E1.31 output port sends) -> Monitor,
+// and Art-Net (receiving universe 3, where olad's Art-Net output port
+// sends) -> Monitor.
 // olad's universes 1 and 2 show our levels; tshark on lan0 sees ArtDmx of
 // universe 1 with slot 5 = 0xc8, resent unchanged every 333 ms; olad's
-// levels reach the second Monitor, merged per slot with a second sender
-// (quorvane-tool at priority 120: priority is not examined); the source menu
-// lists olad's address 2.0.0.2 ticked as merged, and choosing it sets the
-// window's source; back to all sources, olad's levels drop out once olad
+// levels reach the second and third Monitors, each merged per slot with a
+// second sender (quorvane-tool; for sACN at priority 120: priority is not
+// examined); each source menu lists olad's address 2.0.0.2 ticked as merged,
+// and choosing it shows olad's levels alone in the Monitor; back to all sources, olad's levels drop out once olad
 // has been silent for 2.5 s.
 // olad takes lan1 into a namespace of its own, which no other check may
 // see, so the test runs itself again inside a fresh tools/isolated
@@ -31,7 +33,6 @@
 #include <memory>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/app_singletons.h"
@@ -59,6 +60,7 @@ namespace fs = std::filesystem;
 
 constexpr char kSandboxVariable[] = "QUORVANE_NETMOD_SANDBOX";
 constexpr uint32_t kOladUniverse = 4;  // olad's E1.31 output port sends sACN universe 4
+constexpr uint32_t kOladArtNetUniverse = 3;  // olad's universe 3 leaves as Art-Net universe 3
 
 std::string SourceDir() {
   const char* root = std::getenv("QUORVANE_SOURCE_DIR");
@@ -78,16 +80,6 @@ std::string Output(const std::string& command) {
   return out;
 }
 
-// Runs the main loop's share until `done` or about 10 s.
-bool PumpUntil(const std::function<bool()>& done) {
-  for (int i = 0; i < 400; ++i) {
-    QApplication::processEvents();
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(25));
-  }
-  return done();
-}
-
 class NetModulesE2E : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -101,7 +93,7 @@ class NetModulesE2E : public ::testing::Test {
     if (!Sandboxed()) return;
     if (m_started) DeleteAppSingletons(m_singletons);
     QApplication::processEvents();
-    for (const char* pid_file : {"loop.pid", "sender.pid", "tshark.pid"}) {
+    for (const char* pid_file : {"loop.pid", "sender.pid", "artnet_sender.pid", "tshark.pid"}) {
       std::system(("kill $(cat '" + (m_work / pid_file).string() + "' 2>/dev/null) 2>/dev/null").c_str());
     }
     std::system((Olad() + " stop").c_str());
@@ -117,6 +109,18 @@ class NetModulesE2E : public ::testing::Test {
     const std::string line = "(" + command + ") >/dev/null 2>>'" + (m_work / "background.err").string() +
                              "' </dev/null & echo $! > '" + (m_work / pid_file).string() + "'";
     ASSERT_EQ(std::system(line.c_str()), 0);
+  }
+  // Runs the application's event loop until `done` or `seconds`, a turn at
+  // a time as the application itself runs it: a main-thread timer fires at
+  // most once per turn, so pumping Qt's events alone would leave the
+  // Monitor's redraw timer waiting after its first expiry.
+  bool PumpUntil(const std::function<bool()>& done, int seconds = 10) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+      m_loop.RunOnce(25);
+      if (done()) return true;
+    }
+    return done();
   }
   CModuleWin* Add(CApplication& application, size_t flow, uint32_t kind) {
     CModuleWin* window = nullptr;
@@ -146,7 +150,9 @@ TEST_F(NetModulesE2E, ArtNetReachesOladAndTsharkAndOladsSacnReachesTheMonitor) {
                          "' & echo $! > '" + (m_work / "tshark.pid").string() + "'")
                             .c_str()),
             0);
-  ASSERT_TRUE(PumpUntil([&] { return Output("cat '" + tshark_err + "'").find("Capturing on") != std::string::npos; }));
+  // tshark takes tens of seconds to start on a loaded machine.
+  ASSERT_TRUE(PumpUntil([&] { return Output("cat '" + tshark_err + "'").find("Capturing on") != std::string::npos; },
+                        60));
 
   CApplication& application = CreateAppSingletons(m_singletons, m_loop);
   m_started = true;
@@ -192,36 +198,60 @@ TEST_F(NetModulesE2E, ArtNetReachesOladAndTsharkAndOladsSacnReachesTheMonitor) {
   LMessage(LPopupList_Changed, &sacn->ModePopup(), sacn).Send();
   EXPECT_EQ(sacn->GetStatus(), CNetBaseWin::kStatusActive);
 
+  // Flow 3: Art-Net (receiving olad's Art-Net universe) -> Monitor.
+  ASSERT_TRUE(modules.AddInterface(2));
+  auto* artnet_in = dynamic_cast<CArtNetWin*>(Add(application, 2, CArtNetWin::kKind));
+  ASSERT_NE(artnet_in, nullptr);
+  CMonitorWin* artnet_monitor = dynamic_cast<CMonitorWin*>(Add(application, 2, kModuleKindMonitor));
+  ASSERT_NE(artnet_monitor, nullptr);
+  artnet_in->SetUniverse(kOladArtNetUniverse);
+  artnet_in->OutputPopup().Select(1);
+  LMessage(LPopupList_Changed, &artnet_in->OutputPopup(), artnet_in).Send();
+  artnet_in->ModePopup().Select(CNetBaseWin::kModeReceive);
+  LMessage(LPopupList_Changed, &artnet_in->ModePopup(), artnet_in).Send();
+
   // olad sends on change only: its levels are set again twice a second.
-  Background("while :; do " + Olad() + " run ola_set_dmx -u " + std::to_string(kOladUniverse) +
-                 " -d 10,20,30; sleep 0.5; done",
+  const std::string stop = (m_work / "stop").string();
+  const std::string stopped = (m_work / "stopped").string();
+  Background("while [ ! -e '" + stop + "' ]; do " + Olad() + " run ola_set_dmx -u " + std::to_string(kOladUniverse) +
+                 " -d 10,20,30; " + Olad() + " run ola_set_dmx -u " + std::to_string(kOladArtNetUniverse) +
+                 " -d 10,20,30; sleep 0.5; done; touch '" + stopped + "'",
              "loop.pid");
   const std::string tool = (SelfDir() / "tools" / "quorvane-tool").string();
   Background(tool + " net send sacn " + std::to_string(kOladUniverse) +
                  " 1=5 2=200 --slots 3 --priority 120 --seconds 40",
              "sender.pid");
-  auto levels = [&] {
-    return std::to_string(monitor->Bars().Level(0)) + " " + std::to_string(monitor->Bars().Level(1)) + " " +
-           std::to_string(monitor->Bars().Level(2));
+  Background(tool + " net send artnet " + std::to_string(kOladArtNetUniverse) + " 1=5 2=200 --slots 3 --seconds 40",
+             "artnet_sender.pid");
+  auto levels_of = [](CMonitorWin* shown) {
+    return std::to_string(shown->Bars().Level(0)) + " " + std::to_string(shown->Bars().Level(1)) + " " +
+           std::to_string(shown->Bars().Level(2));
   };
+  auto levels = [&] { return levels_of(monitor); };
   // Both senders merged, the higher level per slot.
   EXPECT_TRUE(PumpUntil([&] { return levels() == "10 200 30"; })) << levels();
+  EXPECT_TRUE(PumpUntil([&] { return levels_of(artnet_monitor) == "10 200 30"; })) << levels_of(artnet_monitor);
 
-  // The source menu lists olad's address; choosing it leaves the other
-  // sender out.
-  LMenuBar bar(nullptr);
-  bar.AddMenu(&sacn->SourceMenu());
-  LMessage(LMenuBar_Ready, &bar, sacn).Send();
-  LMenuItem* olad = nullptr;
-  for (uint32_t i = 0; i < sacn->SourceMenu().Count(); ++i) {
-    LMenuItem* item = sacn->SourceMenu().ItemAt(i);
-    if (item->HasCommand("cAnSrcAddr") && item->Title().View() == "2.0.0.2") olad = item;
-  }
-  ASSERT_NE(olad, nullptr);
-  EXPECT_TRUE(olad->IsChecked());  // merged
-  LMessage(LMenuItem_Selected, olad, sacn).Send();
-  bar.RemoveMenu(&sacn->SourceMenu());
-  EXPECT_EQ(sacn->SourceFilter(), 0x02000002u);
+  // The source menu lists olad's address, ticked as merged; choosing it
+  // leaves the other sender out and passes olad's levels past the merge.
+  auto choose_olad = [&](CNetBaseWin* window) {
+    LMenuBar bar(nullptr);
+    bar.AddMenu(&window->SourceMenu());
+    LMessage(LMenuBar_Ready, &bar, window).Send();
+    LMenuItem* olad = nullptr;
+    for (uint32_t i = 0; i < window->SourceMenu().Count(); ++i) {
+      LMenuItem* item = window->SourceMenu().ItemAt(i);
+      if (item->HasCommand("cAnSrcAddr") && item->Title().View() == "2.0.0.2") olad = item;
+    }
+    EXPECT_TRUE(olad && olad->IsChecked());
+    if (olad) LMessage(LMenuItem_Selected, olad, window).Send();
+    bar.RemoveMenu(&window->SourceMenu());
+    EXPECT_EQ(window->SourceFilter(), 0x02000002u);
+  };
+  choose_olad(sacn);
+  choose_olad(artnet_in);
+  EXPECT_TRUE(PumpUntil([&] { return levels() == "10 20 30"; })) << levels();
+  EXPECT_TRUE(PumpUntil([&] { return levels_of(artnet_monitor) == "10 20 30"; })) << levels_of(artnet_monitor);
   if (const char* out = std::getenv("QUORVANE_GRAB_DIR")) {
     monitor->SelectWindow();
     QApplication::processEvents();
@@ -244,8 +274,8 @@ TEST_F(NetModulesE2E, ArtNetReachesOladAndTsharkAndOladsSacnReachesTheMonitor) {
   EXPECT_TRUE(PumpUntil([&] { return olad_slot5(1) == "200"; })) << olad_slot5(1);
   EXPECT_TRUE(PumpUntil([&] { return olad_slot5(2) == "200"; })) << olad_slot5(2);
 
-  // All sources again, then olad falls silent (its loop stopped, its port
-  // unpatched): its levels go 2.5 s after its last packet.
+  // All sources again, then olad falls silent: its levels go 2.5 s after
+  // its last packet.
   LMenuBar again(nullptr);
   again.AddMenu(&sacn->SourceMenu());
   LMessage(LMenuBar_Ready, &again, sacn).Send();
@@ -254,12 +284,13 @@ TEST_F(NetModulesE2E, ArtNetReachesOladAndTsharkAndOladsSacnReachesTheMonitor) {
   LMessage(LMenuItem_Selected, any, sacn).Send();
   again.RemoveMenu(&sacn->SourceMenu());
   EXPECT_TRUE(PumpUntil([&] { return levels() == "10 200 30"; })) << levels();
-  std::system(("kill $(cat '" + (m_work / "loop.pid").string() + "') 2>/dev/null").c_str());
-  const std::string device =
-      Output(Olad() + " run ola_dev_info | sed -n 's/^Device \\([0-9]*\\): E1.31.*/\\1/p' | head -1");
-  std::system((Olad() + " run ola_patch -r -d " + device.substr(0, device.find('\n')) + " -p 0 -u " +
-               std::to_string(kOladUniverse))
-                  .c_str());
+  // The loop ends after its round, then one last change (olad sends changes
+  // at once and nothing while its levels stay). Its port stays patched:
+  // unpatching sends stream-terminated packets that may carry zero levels,
+  // which would take olad's levels away at once.
+  std::ofstream(stop).put('\n');
+  EXPECT_TRUE(PumpUntil([&] { return fs::exists(stopped); }, 20));
+  std::system((Olad() + " run ola_set_dmx -u " + std::to_string(kOladUniverse) + " -d 11,20,30").c_str());
   const auto silent_since = std::chrono::steady_clock::now();
   EXPECT_TRUE(PumpUntil([&] { return levels() == "5 200 0"; })) << levels();
   EXPECT_GE(std::chrono::steady_clock::now() - silent_since, std::chrono::milliseconds(2000));
@@ -269,7 +300,7 @@ TEST_F(NetModulesE2E, ArtNetReachesOladAndTsharkAndOladsSacnReachesTheMonitor) {
   EXPECT_TRUE(PumpUntil([&] {
     return Output("kill -0 $(cat '" + (m_work / "tshark.pid").string() + "') 2>/dev/null || echo ended") ==
            "ended\n";
-  }));
+  }, 30));
   const std::string fields = Output("tshark -r '" + capture +
                                     "' -Y artnet -T fields -e artnet.output.universe -e udp.payload 2>/dev/null");
   bool found = false;

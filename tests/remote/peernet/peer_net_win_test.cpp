@@ -1,10 +1,12 @@
 // The Network module's window over the fake network: two windows connect
-// and pass frames, the address rules, the port change with its 250 ms
-// settling and its error, the 'NETW'/'NETC' chunks and a document that says
-// active, the keys and the family group.
+// and pass frames (what was received goes with the connection), the address
+// rules, the port change with its 250 ms settling and its error, the
+// 'NETW'/'NETC' chunks and a document that says active, the keys and the
+// family group, and the Network menu with this machine's addresses.
 #include "remote/peernet/peer_net_win.h"
 
 #include <gtest/gtest.h>
+#include <net/if.h>
 
 #include <memory>
 #include <string>
@@ -20,6 +22,8 @@
 #include "tests/support/pref_support.h"
 #include "tests/support/window_support.h"
 #include "ui/dialogs/message_dialog.h"
+#include "ui/menus/menu.h"
+#include "ui/menus/menu_bar.h"
 
 namespace {
 
@@ -130,6 +134,18 @@ TEST_F(PeerNetWin, TwoWindowsConnectAndFramesCrossBothWays) {
   EXPECT_EQ(a.window->StatusText().View(), "Idle");
   EXPECT_EQ(b.window->StatusText().View(), "Idle");
   EXPECT_FALSE(a.window->IsActive());
+  // What b received went with the connection: merging its input with what
+  // it received, only its input is left.
+  b.window->OutputPopup().Select(3);
+  LMessage(LPopupList_Changed, &b.window->OutputPopup(), b.window.get()).Send();
+  const size_t before = b.chain.sink.Arrivals().size();
+  {
+    LHostLock lock(host);
+    b.chain.source.Send({7});
+  }
+  Run(50);
+  ASSERT_GT(b.chain.sink.Arrivals().size(), before);
+  EXPECT_EQ(b.chain.sink.Arrivals().back().slots, Bytes{7});
 }
 
 TEST_F(PeerNetWin, LoopbackAddressesConnectToThisMachine) {
@@ -258,6 +274,61 @@ TEST_F(PeerNetWin, KeysAndFamilyGroupRoundTrip) {
   EXPECT_EQ(CPeerNetWin::OwnPassword(), "secret");
   ASSERT_EQ(CPeerNetWin::Recent().size(), 1u);
   EXPECT_EQ(CPeerNetWin::Recent()[0].password, "theirs");
+}
+
+// An interface with one IPv4 address, as getifaddrs lists it.
+SIfAddr Iface(const char* name, uint32_t address, uint32_t flags = IFF_UP | IFF_RUNNING | IFF_BROADCAST) {
+  SIfAddr entry;
+  entry.name = name;
+  entry.flags = flags;
+  entry.has_ipv4 = true;
+  entry.address = address;
+  return entry;
+}
+
+TEST_F(PeerNetWin, TheNetworkMenuShowsThisMachinesAddressesAndFollowsTheirChanges) {
+  Station& a = Add(kAddrA);
+  std::vector<SIfAddr> machine = {
+      Iface("lo", 0x7F000001, IFF_UP | IFF_RUNNING | IFF_LOOPBACK),  // never listed
+      Iface("eth0", 0x0A000001),
+      Iface("wlan0", 0xC0A80105),
+      Iface("tun0", 0x0A080001, IFF_UP | IFF_RUNNING | IFF_POINTOPOINT),  // never listed
+  };
+  CPeerNetWin::SetInterfacesForTesting(&machine);
+  LMenuBar bar{nullptr, LResKey("QVNETWIN")};
+  LMenu* menu = bar.FindMenu("QVNETCMD");
+  ASSERT_NE(menu, nullptr);
+  auto ready = [&] {
+    bar.ResetStates();
+    LMessage(LMenuBar_Ready, &bar, a.window.get()).Send();
+    std::vector<std::string> shown;
+    for (uint32_t i = CPeerNetWin::kFirstAddressItem; i < menu->Count(); ++i) {
+      shown.emplace_back(menu->ItemAt(i)->Title().View());
+      EXPECT_FALSE(menu->ItemAt(i)->IsEnabled()) << shown.back();  // shown, not chosen
+    }
+    return shown;
+  };
+  EXPECT_EQ(ready(), (std::vector<std::string>{"10.0.0.1", "192.168.1.5"}));
+  EXPECT_TRUE(menu->ItemAt(0)->IsEnabled());
+  EXPECT_TRUE(menu->ItemAt(1)->IsEnabled());
+  EXPECT_EQ(ready(), (std::vector<std::string>{"10.0.0.1", "192.168.1.5"}));  // not added twice
+
+  // eth0 gets another address, a USB adapter comes and brings a second
+  // address of wlan0's: the stale one goes, the others stay in place and
+  // the new ones follow, each address once.
+  machine[1].address = 0x0A000007;
+  machine.push_back(Iface("usb0", 0xAC100002));
+  machine.push_back(Iface("usb0", 0xC0A80105));
+  EXPECT_EQ(ready(), (std::vector<std::string>{"192.168.1.5", "10.0.0.7", "172.16.0.2"}));
+  // Every interface down: only the fixed items stay.
+  for (SIfAddr& entry : machine) entry.flags &= ~static_cast<uint32_t>(IFF_RUNNING);
+  EXPECT_EQ(ready(), std::vector<std::string>{});
+  EXPECT_EQ(menu->Count(), CPeerNetWin::kFirstAddressItem);
+  CPeerNetWin::SetInterfacesForTesting(nullptr);
+
+  // The port item still runs the port dialog.
+  LMessage(LMenuItem_Selected, menu->ItemAt(0), a.window.get()).Send();
+  EXPECT_EQ(dialogs, std::vector<std::string>{"port"});
 }
 
 }  // namespace

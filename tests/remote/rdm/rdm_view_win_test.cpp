@@ -1,6 +1,8 @@
 // The RDM view: capture on and off, rows per log entry, and the CSV export
 // (its exact first line, fields Python's csv module reads, a failure that
-// reports and leaves no file, the remembered path).
+// reports and leaves no file, the remembered path), Save As offered only
+// while the log has entries, the list's Up and Down keys, and the window's
+// smallest size, which still shows a whole RDM row.
 #include "remote/rdm/rdm_view_win.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +17,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/files/location.h"
@@ -25,6 +28,9 @@
 #include "tests/support/module_support.h"
 #include "tests/support/pref_support.h"
 #include "tests/support/window_support.h"
+#include "ui/menus/menu.h"
+#include "ui/menus/menu_bar.h"
+#include "ui/panes/key_state.h"
 
 namespace {
 
@@ -100,6 +106,54 @@ TEST_F(RdmViewWin, CapturesEveryStartCodeIntoRowsAndPassesFramesOn) {
   EXPECT_EQ(window->List().Rows(), 0);
 }
 
+TEST_F(RdmViewWin, SaveAsIsOfferedOnlyWhileTheLogHasEntries) {
+  LMenuBar bar(nullptr, LResKey("RDMVIEW"));
+  bar.AddMenu(std::make_unique<LMenu>(nullptr, LResKey("FILE"), nullptr));
+  const auto save_as = [&] {
+    bar.ResetStates();
+    window->Handle(LMessage(LMenuBar_Ready, &bar, window.get()));
+    bar.ApplyStates();
+    return bar.FindEnabledByCommand(LStdCmd_SaveAs);
+  };
+  EXPECT_EQ(save_as(), nullptr);
+  Capture(true);
+  EXPECT_EQ(save_as(), nullptr);
+  Frame(kGetSlots, 0xCC);
+  const LMenuItem* item = save_as();
+  ASSERT_NE(item, nullptr);
+  EXPECT_FALSE(item->Title().View().empty());
+  Capture(true);  // turning capture on empties the log
+  EXPECT_EQ(save_as(), nullptr);
+}
+
+TEST_F(RdmViewWin, UpAndDownScrollOneRowWithinTheLog) {
+  window->List().SetFrame({0, 0, 300, 200});
+  Capture(true);
+  for (int i = 0; i < 60; ++i) Frame({7}, 0x17);
+  CRdmViewList& list = window->List();
+  ASSERT_EQ(list.Rows(), 60);
+  const int32_t last = list.MaxScrollRow();
+  ASSERT_GT(last, 1);
+  LKeyState keys;
+  const auto press = [&](const char* key) {
+    platform::KeyEvent event;
+    event.characters = key;
+    event.characters_ignoring_modifiers = key;
+    keys.Update(std::move(event));
+    list.Handle(LMessage(LKeyboard_Down, &keys, &list));
+    return list.FirstRow();
+  };
+  const char* const up = "\xEF\x9C\x80";    // U+F700
+  const char* const down = "\xEF\x9C\x81";  // U+F701
+  EXPECT_EQ(press(up), 0);  // not above the first row
+  EXPECT_EQ(press(down), 1);
+  EXPECT_EQ(press(down), 2);
+  EXPECT_EQ(press(up), 1);
+  for (int32_t i = 0; i < last + 5; ++i) press(down);
+  EXPECT_EQ(list.FirstRow(), last);  // no further than the last full page
+  EXPECT_EQ(press(up), last - 1);
+}
+
 TEST_F(RdmViewWin, ExportWritesCsvThatPythonReads) {
   Capture(true);
   Frame(kGetSlots, 0xCC);
@@ -156,6 +210,47 @@ TEST_F(RdmViewWin, FailedExportReportsAndLeavesNoFile) {
   size_t files = 0;
   for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir)) ++files;
   EXPECT_EQ(files, 1u);
+}
+
+TEST_F(RdmViewWin, TheWindowShrinksNoFurtherThanAWholeRdmRowAndGrowsFreely) {
+  platform::headless::HeadlessWindow& native = window_support::Headless(*window);
+  const platform::Rect start = native.ContentRect();
+  const int32_t min_width = start.right - start.left;
+  const int32_t min_height = start.bottom - start.top;
+  ASSERT_GT(min_width, 0);
+  // A drag far below the layout's size stops at it, on each side alone too.
+  for (const platform::Size proposed : {platform::Size{200, 80}, platform::Size{200, min_height + 50},
+                                        platform::Size{min_width + 50, 80}}) {
+    native.DragSize(proposed);
+    const platform::Rect shown = native.ContentRect();
+    EXPECT_EQ(shown.right - shown.left, std::max(proposed.width, min_width)) << proposed.width;
+    EXPECT_EQ(shown.bottom - shown.top, std::max(proposed.height, min_height)) << proposed.height;
+  }
+  // Larger is granted, and the rows follow the list's width.
+  native.DragSize({min_width + 300, min_height + 200});
+  EXPECT_EQ(native.ContentRect().right - native.ContentRect().left, min_width + 300);
+  EXPECT_EQ(window->List().CellWidth(), window->List().Frame().right - window->List().Frame().left);
+
+  // At the smallest size every field of a full RDM message, labels and
+  // values, lies inside the window.
+  native.DragSize({200, 80});
+  window->SelectWindow();
+  Capture(true);
+  Frame(kGetSlots, 0xCC);
+  native.Surface().ClearCalls();
+  native.InvalRect({0, 0, min_width, min_height});
+  native.UpdateNow();
+  int32_t texts = 0;
+  bool saw_pid = false;
+  for (const platform::headless::DrawCall& call : native.Surface().Calls()) {
+    if (call.kind != platform::headless::DrawCall::Kind::kText || call.text.empty()) continue;
+    ++texts;
+    saw_pid |= call.text == "0x0060 DEVICE_INFO";
+    EXPECT_LE(call.rect.right, min_width) << call.text;
+    EXPECT_LE(call.rect.bottom, min_height) << call.text;
+  }
+  EXPECT_GT(texts, 20);
+  EXPECT_TRUE(saw_pid);
 }
 
 }  // namespace

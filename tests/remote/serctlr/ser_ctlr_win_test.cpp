@@ -2,11 +2,15 @@
 // row's grip and RunOp running scenes, the document flows (asking before an
 // open replaces changes; a file that is no document changes nothing), the
 // keys, the 'SRCT' chunk and the family group, the clipboard between two
-// windows, and the serial port and OSC port dialogs.
+// windows, drags and drops of scenes, undo steps, the column divider, and
+// the serial port (its device pop-up on socat's ptys) and OSC port dialogs.
 #include "remote/serctlr/ser_ctlr_win.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -24,6 +28,8 @@
 #include "foundation/runtime/mouse_state.h"
 #include "foundation/runtime/scrap.h"
 #include "platform/headless/clipboard_headless.h"
+#include "platform/headless/drag_drop_headless.h"
+#include "platform/input/key_event.h"
 #include "platform/headless/file_panel_headless.h"
 #include "engine/serial/serial_port.h"
 #include "remote/osc/osc_server_dlg.h"
@@ -65,6 +71,21 @@ class TestSerCtlrWin final : public CSerCtlrWin {
   uint32_t RunDialog(LModalDialog& dialog) override { return dialogs ? dialogs(dialog) : 0; }
 };
 
+// The windows' owner, which also hands the drop protocol's messages back to
+// the drag.
+class Owner final : public window_support::WindowOwner {
+ public:
+  explicit Owner(LMouseState& mouse) : m_mouse(mouse) {}
+  LMessage Handle(const LMessage& in) override {
+    if (in.Is(LPane_ReqCapture)) m_mouse.SetCapture(in.Origin());
+    if (std::string_view(in.Id()).starts_with("LDrop_")) return LHandler::Handle(in);
+    return window_support::WindowOwner::Handle(in);
+  }
+
+ private:
+  LMouseState& m_mouse;
+};
+
 class SerCtlrWin : public window_support::WindowTest {
  protected:
   void SetUp() override {
@@ -78,10 +99,16 @@ class SerCtlrWin : public window_support::WindowTest {
     other.reset();
     CSerPortReg::Shared() = CSerPortReg();
     platform::headless::HeadlessFilePanel().Reset();
+    platform::headless::SystemHeadlessDragDrop().Reset();
     fs::remove_all(folder);
     window_support::WindowTest::TearDown();
   }
-  std::unique_ptr<TestSerCtlrWin> Make() { return std::make_unique<TestSerCtlrWin>(&manager, nullptr, &rig.host, nullptr); }
+  std::unique_ptr<TestSerCtlrWin> Make() {
+    auto made = std::make_unique<TestSerCtlrWin>(&manager, nullptr, &rig.host, nullptr);
+    made->SetBounds({100, 100, 700, 500});
+    made->SelectWindow();
+    return made;
+  }
   void AddScene(CSerCtlrWin& win, const char* name, const char* command) {
     CSerScene scene;
     scene.name = LStr(name);
@@ -112,11 +139,69 @@ class SerCtlrWin : public window_support::WindowTest {
     window->Handle(LMessage(LMenuItem_Selected, item, window.get()));
   }
   std::string Status() const { return std::string(window->StatusText().View()); }
+  // Each scene as "name:command:tenths of hold", "L" when linked.
+  std::vector<std::string> Summary() const {
+    std::vector<std::string> all;
+    for (uint32_t n = 0; n < window->Doc().Count(); ++n) {
+      const CSerScene& s = *window->Doc().Scene(n);
+      all.push_back(std::string(s.name.View()) + ":" + std::string(s.command.View()) + ":" +
+                    std::to_string(static_cast<int>(std::lround(s.hold * 10))) + (s.link ? "L" : ""));
+    }
+    return all;
+  }
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (uint32_t n = 0; n < window->Doc().Count(); ++n) names.emplace_back(window->Doc().Scene(n)->name.View());
+    return names;
+  }
+  static Bytes SceneItem(const char* name, const char* command, float hold) {
+    CSerScene scene;
+    scene.name = LStr(name);
+    scene.command = LStr(command);
+    scene.hold = hold;
+    LGrowBuffer<uint8_t> buffer;
+    LMemStrm stream(buffer);
+    CSerScnDoc::WriteScene(stream, scene);
+    return Bytes(buffer.Data(), buffer.Data() + stream.Length());
+  }
+  // Global points of the list: `x` into row `row`, and the gap above it.
+  LMousePoint AtRow(int32_t row, int32_t x = 40) {
+    const CLPoint origin = window->List().GlobalToLocal({0, 0});
+    const int32_t height = window->List().CellHeight();
+    return {x - origin.x, row * height + height / 2 - origin.y};
+  }
+  LMousePoint AtGap(int32_t row) {
+    const CLPoint origin = window->List().GlobalToLocal({0, 0});
+    return {40 - origin.x, row * window->List().CellHeight() + 1 - origin.y};
+  }
+  // A drag from another program (copy only) of one 'SCSN' item dropped at
+  // `where`; true when the list took it.
+  bool Drop(const Bytes& item, LMousePoint where, uint32_t modifiers = 0) {
+    platform::ClipboardContent offered;
+    offered.entries.emplace_back("application/x-quorvane-SCSN",
+                                 platform::FrameClipboardItems(std::vector<std::span<const uint8_t>>{item}));
+    const platform::MemoryDropData data(offered);
+    platform::DropListener* listener =
+        platform::headless::SystemHeadlessDragDrop().Listener(*window->Window()->Native());
+    EXPECT_NE(listener, nullptr);
+    if (!listener) return false;
+    const platform::DropEvent event{{where.x, where.y}, platform::kDragOpCopy, modifiers, &data};
+    listener->OnDragEnter(event);
+    listener->OnDragMove(event);
+    return listener->OnDrop(event);
+  }
+  void Mouse(LEventId id, LMousePoint where) {
+    mouse.Update(nullptr, where, 0);
+    LHandler* receiver = mouse.Capture() && !StrEqual(id, LMouse_Click) ? mouse.Capture() : &window->List();
+    LMessage(id, &mouse, receiver).Send();
+    if (StrEqual(id, LMouse_Release)) mouse.SetCapture(nullptr);
+  }
   std::string Path(const char* name) const { return folder + "/" + name; }
   LStr Location(const char* name) const { return LocationFromPath(Path(name)); }
 
   serctlr_test::Rig rig;
-  window_support::WindowOwner manager;
+  LMouseState mouse;  // Shift is read from it
+  Owner manager{mouse};
   platform::headless::MemoryClipboard clipboard;
   std::optional<LScrap> scrap{std::in_place, clipboard};
   std::string folder;
@@ -184,15 +269,16 @@ TEST_F(SerCtlrWin, AClickOnTheGripAndRunOpRunScenes) {
   AddScene(*window, "On", "again");
   window->Doc().SetPort("Line");
   CPlomSerCtlrScnList& list = window->List();
-  LMouseState mouse;
-  const CLRect row = list.CellRect({0, 1});
-  const CLPoint origin = list.GlobalToLocal({0, 0});
-  const CLPoint inside{row.left + 3 - origin.x, row.top + 5 - origin.y};
-  mouse.Update(nullptr, {inside.x, inside.y}, 0);
-  list.Handle(LMessage(LMouse_Click, &mouse, &list));
+  // Past the grip a click belongs to the row's fields and runs nothing.
+  Mouse(LMouse_Click, AtRow(0, CPlomSerCtlrScnList::kGripWidth + 20));
+  Mouse(LMouse_Release, AtRow(0, CPlomSerCtlrScnList::kGripWidth + 20));
+  rig.Advance(CListDragDropHelper::kHoldMs);
+  EXPECT_EQ(pty.Quiet(), "");
+  Mouse(LMouse_Click, AtRow(1, 3));
   EXPECT_EQ(list.SelectedRow(), 1);
-  EXPECT_EQ(list.Running(), 1);
-  rig.Advance(5);
+  EXPECT_EQ(list.Running(), -1);  // it may still become a drag
+  Mouse(LMouse_Release, AtRow(1, 3));
+  rig.Advance(CListDragDropHelper::kHoldMs);
   EXPECT_EQ(pty.Expect(4), "off\r");
 
   window->RunOp("On");
@@ -279,11 +365,15 @@ TEST_F(SerCtlrWin, StateChunkKeysAndFamilyGroupRoundTrip) {
   EXPECT_EQ(Bytes(written.begin() + 20, written.begin() + 24), (Bytes{'Z', 'O', 'Z', 'O'}));
 
   other = Make();
+  AddScene(*other, "Gone", "");
+  other->List().SelectCell({0, 0});
+  other->List().DeleteSelected();
   LVectorStrm in(written);
   {
     LChunkReader parent(in);
     other->ReadChunk(parent);
   }
+  EXPECT_FALSE(other->UndoQueue().Buffer().CanUndo());  // steps of the scenes replaced
   EXPECT_EQ(other->Engine().OscPort(), 9100u);
   ASSERT_EQ(other->Doc().Count(), 1u);
   EXPECT_EQ(other->Doc().Scene(0)->name.View(), "A");
@@ -352,6 +442,189 @@ TEST_F(SerCtlrWin, ScenesTravelBetweenWindowsByClipboard) {
   EXPECT_EQ(other->Doc().Count(), 2u);
 }
 
+TEST_F(SerCtlrWin, DragsCarryTheScenesAndDropsInsertOrReplaceWhatIsSent) {
+  AddScene(*window, "One", "1");
+  AddScene(*window, "Two", "2");
+  window->Doc().SetLink(1, true);
+  CPlomSerCtlrScnList& list = window->List();
+  list.SelectCell({0, 1});
+  // The drag source: the scene item and its cue-sheet operation per row.
+  const LHandle<LScrapData> payload = list.CopyPayload();
+  ASSERT_TRUE(payload);
+  scrap->Put(LHandle<LScrapProvider>(payload.Get()));
+  EXPECT_EQ(scrap->Count("SCSN"), 1u);
+  EXPECT_EQ(scrap->Count("CSOP"), 1u);
+  list.ClearSelection();
+  EXPECT_FALSE(list.CopyPayload());
+
+  const Bytes dropped = SceneItem("Dropped", "drop", 1.5f);
+  // Shift onto the second row: it sends the dropped lines and keeps its name and link.
+  EXPECT_TRUE(Drop(dropped, AtRow(1), platform::kEventShift));
+  EXPECT_EQ(Summary(), (std::vector<std::string>{"One:1:0", "Two:drop:15L"}));
+  // At the gap above the second row: a new scene there.
+  EXPECT_TRUE(Drop(dropped, AtGap(1)));
+  EXPECT_EQ(Summary(), (std::vector<std::string>{"One:1:0", "Dropped:drop:15", "Two:drop:15L"}));
+  EXPECT_EQ(list.SelectedRow(), 1);
+  // What is no scene changes nothing.
+  EXPECT_FALSE(Drop(Bytes{0, 0, 0, 1, 'x'}, AtGap(0)));
+  EXPECT_EQ(window->Doc().Count(), 3u);
+}
+
+TEST_F(SerCtlrWin, ARowDraggedFromItsGripMovesAndItsOwnPlaceChangesNothing) {
+  for (const char* name : {"A", "B", "C", "D"}) AddScene(*window, name, "");
+  LMousePoint drop_at = AtGap(1);
+  int drags = 0;
+  platform::headless::SystemHeadlessDragDrop().SetHook([&](const auto& drag) -> uint32_t {
+    ++drags;
+    platform::DropListener* listener =
+        platform::headless::SystemHeadlessDragDrop().Listener(*window->Window()->Native());
+    const platform::MemoryDropData data(drag.content.data);
+    const platform::DropEvent event{{drop_at.x, drop_at.y}, platform::kDragOpsLocal, 0, &data};
+    listener->OnDragEnter(event);
+    listener->OnDragMove(event);
+    return listener->OnDrop(event) ? platform::kDragOpMove : platform::kDragOpNone;
+  });
+  const auto drag_row = [&](int32_t row) {
+    const LMousePoint press = AtRow(row, 3);
+    Mouse(LMouse_Click, press);
+    rig.Advance(CListDragDropHelper::kHoldMs + 5);
+    ASSERT_NE(window->List().DragHelper().Request(), nullptr);
+    Mouse(LMouse_Move, {press.x, press.y + 5});
+    Mouse(LMouse_Release, {press.x, press.y + 5});
+  };
+  drag_row(3);
+  EXPECT_EQ(drags, 1);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"A", "D", "B", "C"}));
+  EXPECT_EQ(window->List().SelectedRow(), 1);
+  EXPECT_EQ(window->List().Running(), -1);  // a drag runs nothing
+
+  drop_at = AtGap(2);  // just after itself
+  drag_row(1);
+  drop_at = AtGap(1);  // just before itself
+  drag_row(1);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"A", "D", "B", "C"}));
+
+  // Downwards it lands above the row it was dropped over; undo puts it back.
+  drop_at = AtGap(3);
+  drag_row(0);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"D", "B", "A", "C"}));
+  EXPECT_EQ(window->List().SelectedRow(), 2);
+  window->UndoQueue().Replay(false);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"A", "D", "B", "C"}));
+  window->UndoQueue().Replay(false);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"A", "B", "C", "D"}));
+  window->UndoQueue().Replay(true);
+  window->UndoQueue().Replay(true);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"D", "B", "A", "C"}));
+}
+
+TEST_F(SerCtlrWin, EachEditPasteDropDeleteAndNewSceneIsOneUndoStep) {
+  const Bytes dropped = SceneItem("Dropped", "drop", 1.5f);
+  const struct {
+    const char* what;
+    const char* step;  // the Undo item's name
+    std::function<void(CPlomSerCtlrScnList&)> act;
+    std::vector<std::string> after;
+  } cases[] = {
+      {"name typed twice", "Name Change",
+       [&](CPlomSerCtlrScnList& list) {
+         CCellListPane::CellRef ref(list, {0, 1}, false);
+         auto& cell = static_cast<CSerCtlrCell&>(*ref.Frame());
+         for (const char* typed : {"Tw", "Twx"}) {
+           cell.Name().SetText(typed);
+           LMessage(LEditText_Change, &cell.Name(), &list).Send();
+         }
+         cell.Link().SetChecked(true);
+         LMessage(LStdCheck_Change, &cell.Link(), &list).Send();
+       },
+       {"One:1:0", "Twx:2:0L", "Three:3:0"}},
+      {"paste", "Paste",
+       [&](CPlomSerCtlrScnList& list) {
+         list.SelectCell({0, 0});
+         list.Copy();
+         list.SelectCell({0, 2});
+         list.Paste();
+       },
+       {"One:1:0", "Two:2:0", "One:1:0", "Three:3:0"}},
+      {"cut", "Cut",
+       [&](CPlomSerCtlrScnList& list) {
+         list.SelectCell({0, 1});
+         Ready();
+         list.Handle(LMessage(LMenuItem_Selected, Item(LStdCmd_Cut), &list));
+       },
+       {"One:1:0", "Three:3:0"}},
+      {"delete", "Delete",
+       [&](CPlomSerCtlrScnList& list) {
+         list.SelectCell({0, 0});
+         list.AddToSelection({0, 2});
+         list.DeleteSelected();
+       },
+       {"Two:2:0"}},
+      {"new scene", "New Scene",
+       [&](CPlomSerCtlrScnList& list) {
+         list.SelectCell({0, 0});
+         list.NewScene();
+       },
+       {"One:1:0", "::0", "Two:2:0", "Three:3:0"}},
+      {"drop at a gap", "Drop", [&](CPlomSerCtlrScnList&) { Drop(dropped, AtGap(3)); },
+       {"One:1:0", "Two:2:0", "Three:3:0", "Dropped:drop:15"}},
+      {"Shift-drop", "Drop", [&](CPlomSerCtlrScnList&) { Drop(dropped, AtRow(0), platform::kEventShift); },
+       {"One:drop:15", "Two:2:0", "Three:3:0"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    window.reset();
+    window = Make();
+    AddScene(*window, "One", "1");
+    AddScene(*window, "Two", "2");
+    AddScene(*window, "Three", "3");
+    const std::vector<std::string> before = Summary();
+    c.act(window->List());
+    EXPECT_EQ(Summary(), c.after);
+    CUndoBuffer& undo = window->UndoQueue().Buffer();
+    ASSERT_TRUE(undo.CanUndo());
+    EXPECT_EQ(undo.NextName(false).View(), c.step);
+    EXPECT_TRUE(window->UndoQueue().Replay(false));
+    EXPECT_EQ(Summary(), before);
+    EXPECT_FALSE(undo.CanUndo());
+    EXPECT_TRUE(window->UndoQueue().Replay(true));
+    EXPECT_EQ(Summary(), c.after);
+  }
+}
+
+TEST_F(SerCtlrWin, OpeningADocumentForgetsTheUndoSteps) {
+  AddScene(*window, "One", "1");
+  window->List().SelectCell({0, 0});
+  window->List().DeleteSelected();
+  ASSERT_TRUE(window->UndoQueue().Buffer().CanUndo());
+  {
+    LFileSave save(Location("saved.dsc"));
+    window->Doc().WriteDocFile(save.Stream());
+    ASSERT_EQ(save.Commit(), 0);
+  }
+  ASSERT_TRUE(window->ReadFile(Location("saved.dsc")));
+  EXPECT_FALSE(window->UndoQueue().Buffer().CanUndo());
+}
+
+TEST_F(SerCtlrWin, TheDividerBandIsTheNameColumnsRightEdge) {
+  AddScene(*window, "One", "1");
+  CPaneDivider& divider = window->Divider();
+  EXPECT_EQ(divider.GetSplitPos(0), window->NameRight());
+  divider.SetSplitPos(0, 230);
+  window->Handle(LMessage(CPaneDivider_Change, &divider, window.get()));
+  EXPECT_EQ(window->NameRight(), 230);
+  EXPECT_EQ(window->List().NameRight(), 230);
+  CCellListPane::CellRef ref(window->List(), {0, 0}, false);
+  auto& cell = static_cast<CSerCtlrCell&>(*ref.Frame());
+  EXPECT_EQ(cell.Name().Frame().right, 230);
+  // A restored width moves the band; off the band the list takes the clicks.
+  window->SetNameRight(180);
+  EXPECT_EQ(divider.GetSplitPos(0), 180);
+  const CLRect over = divider.Frame();
+  EXPECT_EQ(divider.HitTest({over.left + 60, over.top + 5}), nullptr);
+  EXPECT_EQ(divider.HitTest({over.left + 182, over.top + 5}), static_cast<LPane*>(&divider));
+}
+
 TEST_F(SerCtlrWin, PortDialogEditsTheRegistryAndTheWindowsFollow) {
   serctlr_test::Pty pty;
   CSerPortReg::Shared().Add();
@@ -389,6 +662,43 @@ TEST_F(SerCtlrWin, PortDialogEditsTheRegistryAndTheWindowsFollow) {
   };
   Choose("CSerCmd_PortSet");
   EXPECT_EQ(CSerPortReg::Shared().Count(), 1u);
+}
+
+TEST_F(SerCtlrWin, TheDevicePopupOffersASocatPtyAndAScenePlayedThereArrives) {
+  if (!serctlr_test::HaveSocat()) GTEST_SKIP() << "socat is not installed";
+  serctlr_test::SocatLine line;
+  ASSERT_TRUE(line.Start());
+  window->dialogs = [](LModalDialog& dialog) -> uint32_t {
+    auto& ports = dynamic_cast<CSerPortDlg&>(dialog);
+    ports.Add();
+    CCellListPane::CellRef ref(ports.List(), {0, 0}, false);
+    auto* cell = static_cast<CSerPortCell*>(ref.Frame());
+    std::vector<std::string> devices;
+    for (int32_t item = 1; item < cell->Device().CountItems(); ++item) {
+      devices.emplace_back(cell->Device().GetItemText(item).View());
+    }
+    EXPECT_EQ(devices, (std::vector<std::string>{"qvA", "qvB"}));
+    cell->Name().SetText("Beamer");
+    LMessage(LEditText_Change, &cell->Name(), &ports.List()).Send();
+    cell->Device().Select(cell->Device().FindItem("qvA"));
+    LMessage(LPopupList_Changed, &cell->Device(), &ports.List()).Send();
+    return LModalDialog::kResultDefault;
+  };
+  Ready();
+  Choose("CSerCmd_PortSet");
+  ASSERT_EQ(CSerPortReg::Shared().Count(), 1u);
+  EXPECT_EQ(CSerPortReg::Shared().At(0)->port.View(), "qvA");
+  const int far = open(line.Far().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(far, 0);
+  AddScene(*window, "Hello", "hello");
+  Ready();
+  Choose("CSerCmd_Port", "Beamer");
+  EXPECT_EQ(window->Engine().GetStatus(), 1u);
+  window->RunOp("Hello");
+  rig.Advance(20);
+  EXPECT_EQ(serctlr_test::ReadFar(far, 6), "hello\r");
+  close(far);
+  window->Doc().SetPort("");
 }
 
 TEST_F(SerCtlrWin, OscPortDialogClampsAndSetsThePort) {

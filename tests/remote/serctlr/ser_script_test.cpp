@@ -135,13 +135,17 @@ TEST_F(ScriptSide, ClosingEndsARunningScriptAndLeavesNoChild) {
 }
 
 TEST_F(ScriptSide, AScriptDeafToSigtermIsKilledAfterTheGrace) {
-  user.Add("Deaf.sh", "#!/bin/sh\ntrap '' TERM\nexec sleep 3600\n");
+  // The script says when its trap is set: a SIGTERM before that would end
+  // it at once, however loaded the machine.
+  const std::string ready = user.Path() + "/trap-set";
+  user.Add("Deaf.sh", "#!/bin/sh\ntrap '' TERM\n: > '" + ready + "'\nexec sleep 3600\n");
   auto side = Make();
   side->SetUserFolder(user.Path());
   side->Run("Deaf", 0.0f);
   const pid_t child = side->Child();
   ASSERT_GT(child, 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // let the shell set its trap
+  for (int i = 0; i < 1000 && !fs::exists(ready); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(fs::exists(ready));
   auto closed = std::async(std::launch::async, [&] { side.reset(); });
   EXPECT_EQ(closed.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
   EXPECT_FALSE(Gone(child));  // still within the grace

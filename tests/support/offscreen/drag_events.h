@@ -17,13 +17,14 @@
 namespace drag_events {
 
 inline void DragOnto(QWidget* widget, QPoint at, const QMimeData& mime,
-                     Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction) {
+                     Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction,
+                     Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
   const QPoint point = at + platform::qt::ContentOffsetOf(widget);
-  QDragEnterEvent enter(point, actions, &mime, Qt::LeftButton, Qt::NoModifier);
+  QDragEnterEvent enter(point, actions, &mime, Qt::LeftButton, modifiers);
   QApplication::sendEvent(widget, &enter);
-  QDragMoveEvent move(point, actions, &mime, Qt::LeftButton, Qt::NoModifier);
+  QDragMoveEvent move(point, actions, &mime, Qt::LeftButton, modifiers);
   QApplication::sendEvent(widget, &move);
-  QDropEvent drop(QPointF(point), actions, &mime, Qt::LeftButton, Qt::NoModifier);
+  QDropEvent drop(QPointF(point), actions, &mime, Qt::LeftButton, modifiers);
   QApplication::sendEvent(widget, &drop);
 }
 

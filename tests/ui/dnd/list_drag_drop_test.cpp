@@ -41,7 +41,7 @@ class DragList : public LListPane {
   DragList(LHandler* owner, LPane* parent) : LListPane(owner, parent, LListSelTracker::kModeMultiple) {}
 
   LMessage Handle(const LMessage& in) override {
-    const int32_t code = helper.Track(in);
+    const int32_t code = by_click ? helper.TrackClick(in) : helper.Track(in);
     // The request pane's own requests are not part of the gesture.
     const std::string_view id = in.Id();
     if (in.Is(LMouse_Click) || in.Is(LMouse_Move) || in.Is(LMouse_Release) || id.rfind("CDragger_", 0) == 0 ||
@@ -62,6 +62,7 @@ class DragList : public LListPane {
 
   CListDragDropHelper helper{this, LListPane::kRows, 0};
   std::vector<int32_t> codes;
+  bool by_click = false;  // TrackClick in place of Track
 };
 
 CLRegion Rows(int32_t first, int32_t end) { return CLRegion::Create({0, first, 1, end}); }
@@ -160,6 +161,21 @@ TEST_F(ListDragTest, ClickAndReleaseOnASelectedCellLeaveOnlyThatCell) {
     EXPECT_EQ(list.codes.back(), CListDragDropHelper::kEnded) << release_first;
     EXPECT_EQ(list.helper.Request(), nullptr);
     EXPECT_TRUE(platform::headless::SystemHeadlessDragDrop().Drags().empty());
+  }
+}
+
+TEST_F(ListDragTest, TrackClickEndsOnlyARequestThatNeverDragged) {
+  list.by_click = true;
+  for (const int32_t moved : {0, 4}) {
+    list.codes.clear();
+    Mouse(LMouse_Click, PointOf(2));
+    Pass(CListDragDropHelper::kHoldMs);
+    ASSERT_NE(list.helper.Request(), nullptr) << moved;
+    Mouse(LMouse_Move, {PointOf(2).x, PointOf(2).y + moved});
+    if (moved == 0) Mouse(LMouse_Release, PointOf(2));
+    EXPECT_EQ(list.codes.back(), moved == 0 ? CListDragDropHelper::kEnded : CListDragDropHelper::kTaken) << moved;
+    EXPECT_EQ(list.helper.Request(), nullptr) << moved;
+    platform::headless::SystemHeadlessDragDrop().Reset();
   }
 }
 

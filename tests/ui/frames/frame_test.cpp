@@ -328,6 +328,19 @@ TEST_F(RoutingTest, HiddenAndShownWindowGivesTheFocusBackToTheSameChild) {
   EXPECT_FALSE(third.HasFlags(LPane::kFocused));
 }
 
+TEST_F(RoutingTest, AnInnerFrameShownInAnActiveWindowActivatesItsChildren) {
+  auto window = OpenWindow({100, 100, 500, 400});
+  LFrame inner(window.get(), window.get());
+  inner.SetBounds({60, 0, 200, 40});
+  TestPane pane(inner, {5, 5, 45, 25});
+  inner.ChangeState(LPaneState::kHide);
+  window->SelectWindow();
+  inner.ChangeState(LPaneState::kShow);
+  EXPECT_TRUE(pane.IsActive());
+  pane.RequestFocus();
+  EXPECT_EQ(window->FocusTarget(), &pane);
+}
+
 // Counts the layout runs that place its children.
 class CountingFrame : public LFrame {
  public:

@@ -1,0 +1,53 @@
+// The panels of the console's scene files: the open panel of the open-scene
+// command with its merge box (CConsoleExtra), and the save panel of Save As
+// with the save types. Open offers the types of the string list SCENEFFLT
+// (any of them is read through LoadSceneFile), Save As those of SCENEFFMT,
+// the native document ("dms") selected; both start at the document's
+// location. The merge box's text is string 0 of CONSOLEEXTRA.
+// Main thread only.
+#pragma once
+
+#include <string_view>
+
+#include "console/exchange/scene_export.h"
+#include "foundation/text/lstr.h"
+
+class CSceneSet;
+class CSelSetList;
+class LOpenDialog;
+namespace platform {
+class FilePanel;
+}
+
+inline constexpr char kSceneOpenTypes[] = "SCENEFFLT";
+inline constexpr char kSceneSaveTypes[] = "SCENEFFMT";
+inline constexpr char kConsoleExtraName[] = "CONSOLEEXTRA";
+inline constexpr std::string_view kSceneDocumentExtension = "dms";
+
+// The open panel's accessory: the merge box bound to the caller's bool
+// (first state from it, the last state back into it).
+class CConsoleExtra {
+ public:
+  static void Create(bool* merge, LOpenDialog& dialog);
+};
+
+// Runs the open panel: true with `chosen` and `merge` (the box's state)
+// when a file was chosen. `panel` null: the system's panel.
+bool RunSceneOpenPanel(const LStr& default_location, bool& merge, LStr& chosen,
+                       platform::FilePanel* panel = nullptr);
+
+// Save As with the save panel: the scenes (and selection sets, may be null)
+// written in the chosen form to the chosen file, the native document
+// through SaveSceneFile, the exchange texts (cms, csv and the cue files)
+// through SaveSceneExchangeFile with `exchange` (console/exchange/
+// scene_export.h: the window as owner of the options dialog and sender of
+// the patch request, the settings and the console's modes).
+enum class SceneSaveAs : uint8_t {
+  kCancelled,  // the panel or the cue-file options were cancelled: nothing written
+  kWritten,    // `written` names the file
+  kFailed,     // the write failed: the old file is as it was (the window shows the file-error dialog)
+  kExported,   // an exchange text was written: the document keeps its own file
+};
+SceneSaveAs SaveScenesAs(const LStr& default_location, const CSceneSet& scenes, uint8_t separate_fade,
+                         const CSelSetList* sets, LStr& written, platform::FilePanel* panel = nullptr,
+                         const SSceneExportContext& exchange = {});
