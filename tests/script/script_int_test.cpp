@@ -5,6 +5,9 @@
 #include <climits>
 #include <vector>
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace script_int_test {
+
 namespace {
 
 int32_t RunTop(std::string_view text) {
@@ -100,3 +103,5 @@ TEST(ScriptInt, CallsTakeIntegerArguments) {
 }
 
 }  // namespace
+
+}  // namespace script_int_test

@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/source_filter.h"
+
 int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
   testing::InitGoogleTest(&argc, argv);
+  if (!testutil::KeepOnlyTestsOfSource()) return 1;
   return RUN_ALL_TESTS();
 }

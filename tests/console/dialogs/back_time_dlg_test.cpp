@@ -8,6 +8,9 @@
 #include "tests/support/modal_support.h"
 #include "tests/support/window_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace back_time_dlg_test {
+
 namespace {
 
 using Root = modal_support::ModalRoot<CBackTimeDlg>;
@@ -39,3 +42,5 @@ TEST_F(BackTimeDialog, OkAnswersTheTimeShownAndCancelNothing) {
 }
 
 }  // namespace
+
+}  // namespace back_time_dlg_test

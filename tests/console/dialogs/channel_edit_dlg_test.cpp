@@ -17,6 +17,9 @@
 #include "tests/support/rec_support.h"
 #include "tests/support/window_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace channel_edit_dlg_test {
+
 namespace {
 
 using Root = modal_support::ModalRoot<CChannelEditDlg>;
@@ -174,3 +177,5 @@ TEST_F(ChannelEditDialog, ApplicationsOfOneRunAreOneUndoStepAndTheEditIsKept) {
 }
 
 }  // namespace
+
+}  // namespace channel_edit_dlg_test

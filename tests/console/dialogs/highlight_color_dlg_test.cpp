@@ -11,6 +11,9 @@
 #include "tests/support/modal_support.h"
 #include "tests/support/window_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace highlight_color_dlg_test {
+
 namespace {
 
 using Root = modal_support::ModalRoot<CHighlightColorDlg>;
@@ -74,3 +77,5 @@ TEST_F(HighlightColorDialog, TheSwatchLosingTheFocusClosesOnlyItsOwnPanel) {
 }
 
 }  // namespace
+
+}  // namespace highlight_color_dlg_test

@@ -11,6 +11,9 @@
 #include "tests/support/modal_support.h"
 #include "tests/support/window_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace input_assign_dlg_test {
+
 namespace {
 
 using Root = modal_support::ModalRoot<CInputAssignDlg>;
@@ -64,3 +67,5 @@ TEST_F(InputAssignDialog, CancelStoresNothing) {
 }
 
 }  // namespace
+
+}  // namespace input_assign_dlg_test

@@ -11,6 +11,9 @@
 #include "tests/support/modal_support.h"
 #include "tests/support/window_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace scene_extra_dlg_test {
+
 namespace {
 
 using Root = modal_support::ModalRoot<CSceneExtraDlg>;
@@ -72,3 +75,5 @@ TEST_F(SceneExtraDialog, OnlyTheBoxesThatApplyAreShownAndAnswered) {
 }
 
 }  // namespace
+
+}  // namespace scene_extra_dlg_test

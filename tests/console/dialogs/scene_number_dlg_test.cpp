@@ -9,6 +9,9 @@
 #include "tests/support/modal_support.h"
 #include "tests/support/window_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace scene_number_dlg_test {
+
 namespace {
 
 using Root = modal_support::ModalRoot<CSceneNumberDlg>;
@@ -74,3 +77,5 @@ TEST_F(SceneNumberDialog, GoFindsTheFirstSceneOfTheNumber) {
 }
 
 }  // namespace
+
+}  // namespace scene_number_dlg_test

@@ -9,6 +9,9 @@
 #include "console/exchange/ascii_writer.h"
 #include "console/scenes/scene_set.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace jascii_reader_test {
+
 namespace {
 
 uint8_t Level(const CSceneSet& set, uint32_t n, uint32_t channel) {
@@ -170,3 +173,5 @@ TEST(JAsciiReader, WhatTheWriterWritesReadsBackEqual) {
 }
 
 }  // namespace
+
+}  // namespace jascii_reader_test

@@ -21,6 +21,9 @@
 #include "tests/support/pref_support.h"
 #include "tests/support/window_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace scene_import_test {
+
 namespace {
 
 using exchange_test::Fixture;
@@ -206,3 +209,5 @@ TEST_F(SceneImport, TheWholeStreamIsReadUpToTheLimit) {
 }
 
 }  // namespace
+
+}  // namespace scene_import_test

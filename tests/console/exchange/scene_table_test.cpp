@@ -10,6 +10,9 @@
 #include "console/scenes/scene_set.h"
 #include "foundation/text/char_src.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace scene_table_test {
+
 namespace {
 
 struct SceneFields {
@@ -182,3 +185,5 @@ TEST(ConsoleCsv, PercentConversionRoundsAndKeepsFullAndHalf) {
 }
 
 }  // namespace
+
+}  // namespace scene_table_test

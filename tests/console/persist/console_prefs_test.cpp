@@ -15,6 +15,9 @@
 #include "tests/support/file_support.h"
 #include "tests/support/pref_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace console_prefs_test {
+
 namespace {
 
 struct Console : console_test::ConsoleRecords {
@@ -177,3 +180,5 @@ TEST(ConsolePrefs, LastSettingsStartAndComeBack) {
 }
 
 }  // namespace
+
+}  // namespace console_prefs_test

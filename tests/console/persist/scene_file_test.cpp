@@ -11,6 +11,9 @@
 #include "foundation/records/rec.h"
 #include "tests/support/file_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace scene_file_test {
+
 namespace {
 
 using file_test::ReadFile;
@@ -288,3 +291,5 @@ TEST_F(SceneFile, OpensALongShowQuickly) {
 }
 
 }  // namespace
+
+}  // namespace scene_file_test

@@ -15,6 +15,9 @@
 #include "engine/midi/midi_out_port.h"
 #include "platform/headless/midi_headless.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace midi_ports_tsan_test {
+
 namespace {
 
 struct Listener {
@@ -75,3 +78,5 @@ TEST(MidiPortThreads, InputAndSendsWhileTheMainThreadReconnects) {
 }
 
 }  // namespace
+
+}  // namespace midi_ports_tsan_test

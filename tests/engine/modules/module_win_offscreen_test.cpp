@@ -15,6 +15,9 @@
 #include "tests/support/chunk_support.h"
 #include "tests/support/pref_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace module_win_offscreen_test {
+
 namespace {
 
 class Owner : public LHandler {
@@ -63,3 +66,5 @@ TEST(QtModuleWindow, ShowsTheComposedTitleAndMovesOnlyByAWholeDmui) {
 }
 
 }  // namespace
+
+}  // namespace module_win_offscreen_test

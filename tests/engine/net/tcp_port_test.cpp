@@ -19,6 +19,9 @@
 #include "platform/headless/headless_loop.h"
 #include "tests/support/socket_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace tcp_port_test {
+
 namespace {
 
 constexpr uint32_t kLoopback = 0x7F000001;
@@ -319,3 +322,5 @@ TEST_F(TcpPort, ConnectReportsConnectedOrClose) {
 }
 
 }  // namespace
+
+}  // namespace tcp_port_test

@@ -26,6 +26,9 @@
 #include "foundation/threads/run_loop_thread.h"
 #include "tests/support/socket_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace udp_mux_test {
+
 namespace {
 
 using Family = CUdpRecvSock::Family;
@@ -1120,3 +1123,5 @@ TEST(UdpMux, ManyCopiesConnectingDuringABurstAllGetTheirRing) {
 }
 
 }  // namespace
+
+}  // namespace udp_mux_test

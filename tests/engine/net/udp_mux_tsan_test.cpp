@@ -13,6 +13,9 @@
 #include "foundation/threads/run_loop_thread.h"
 #include "tests/support/socket_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace udp_mux_tsan_test {
+
 namespace {
 
 using Family = CUdpRecvSock::Family;
@@ -124,3 +127,5 @@ TEST(UdpMuxThreads, TwoClientsRelayThroughTheServer) {
 }
 
 }  // namespace
+
+}  // namespace udp_mux_tsan_test

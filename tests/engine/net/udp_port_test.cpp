@@ -20,6 +20,9 @@
 #include "foundation/threads/run_loop_thread.h"
 #include "tests/support/socket_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace udp_port_test {
+
 namespace {
 
 using Family = CUdpRecvSock::Family;
@@ -724,3 +727,5 @@ TEST(UdpRecvSockOnHost, ABurstIsReadOnTheWorkerInOrderAndAnErrorWakesItOnce) {
 }
 
 }  // namespace
+
+}  // namespace udp_port_test

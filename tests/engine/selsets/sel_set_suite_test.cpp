@@ -32,6 +32,9 @@
 #include "ui/dialogs/naming_dialog.h"
 #include "ui/menus/menu_bar.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace sel_set_suite_test {
+
 namespace {
 
 using platform::FilePanelAnswer;
@@ -481,3 +484,5 @@ TEST_F(SelSetSuiteTest, DocumentPartReadsAndWritesBackByteForByte) {
 }
 
 }  // namespace
+
+}  // namespace sel_set_suite_test

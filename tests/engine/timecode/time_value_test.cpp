@@ -7,6 +7,9 @@
 
 #include "foundation/text/text_stream.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace time_value_test {
+
 namespace {
 
 CTimeValue Make(uint32_t rate, uint32_t h, uint32_t m, uint32_t s, uint32_t f) {
@@ -128,3 +131,5 @@ TEST(TimeValue, EveryLabelOfADaySurvivesTheRoundTripThroughUnits) {
 }
 
 }  // namespace
+
+}  // namespace time_value_test

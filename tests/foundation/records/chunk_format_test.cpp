@@ -9,6 +9,9 @@
 #include "foundation/four_cc.h"
 #include "foundation/files/stream.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace chunk_format_test {
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -332,3 +335,5 @@ TEST(ChunkWriter, StreamFailuresLandInTheStreamError) {
 }
 
 }  // namespace
+
+}  // namespace chunk_format_test

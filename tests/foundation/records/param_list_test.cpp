@@ -11,6 +11,9 @@
 #include "foundation/runtime/message.h"
 #include "foundation/records/undo_strm.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace param_list_test {
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -318,3 +321,5 @@ TEST_F(ParamTableTest, DecodeChangeFindsTheCellAndTheEnclosingItems) {
 }
 
 }  // namespace
+
+}  // namespace param_list_test

@@ -17,6 +17,9 @@
 #include "foundation/files/stream.h"
 #include "tests/support/rec_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace rec_chunk_test {
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -578,3 +581,5 @@ TEST(ScrapItems, ScrapDataOwnsItsItemsUntilTheLastHandleGoes) {
 }  // the leak check sees the item go with the last handle
 
 }  // namespace
+
+}  // namespace rec_chunk_test

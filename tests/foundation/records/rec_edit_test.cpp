@@ -9,6 +9,9 @@
 #include "foundation/records/undo_strm.h"
 #include "tests/support/rec_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace rec_edit_test {
+
 namespace {
 
 using namespace rec_test;
@@ -332,3 +335,5 @@ TEST_F(Document, FiveHundredRandomEditsUndoToTheStartAndRedoToTheEnd) {
 }
 
 }  // namespace
+
+}  // namespace rec_edit_test

@@ -11,6 +11,9 @@
 #include "foundation/rec_registry.h"
 #include "tests/support/rec_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace rec_test {
+
 namespace {
 
 using namespace rec_test;
@@ -384,3 +387,5 @@ TEST(RecRef, ResetRestoresTaggedFieldsAndKeepsMemoryOnlyOnes) {
 }
 
 }  // namespace
+
+}  // namespace rec_test

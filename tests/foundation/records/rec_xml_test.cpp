@@ -14,6 +14,9 @@
 #include "foundation/records/chunk_format.h"
 #include "tests/support/rec_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace rec_xml_test {
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -444,3 +447,5 @@ TEST(RecForms, TreesUpToTheDepthLimitRoundTripAndDeeperOnesAreRefusedByEveryForm
 }
 
 }  // namespace
+
+}  // namespace rec_xml_test

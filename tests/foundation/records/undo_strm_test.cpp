@@ -10,6 +10,9 @@
 
 #include "tests/support/rec_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace undo_strm_test {
+
 namespace {
 
 using rec_test::UndoHost;
@@ -454,3 +457,5 @@ TEST(UndoRing, ARecordPastTheLimitIsHeldUntilWrittenOver) {
 }
 
 }  // namespace
+
+}  // namespace undo_strm_test

@@ -14,6 +14,9 @@
 #include "platform/system/clock.h"
 #include "platform/headless/headless_loop.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace main_loop_test {
+
 namespace {
 
 // A root handler whose answer to a quit request the test sets.
@@ -440,3 +443,5 @@ TEST(MainLoop, WheelEventsCloseTogetherReachTheFirstWindowAsOne) {
   EXPECT_EQ(app_windows.seen[1].window, &other_window);
   EXPECT_EQ(app_windows.seen[1].delta_y, 4);
 }
+
+}  // namespace main_loop_test

@@ -7,6 +7,9 @@
 
 #include <vector>
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace font_panel_headless_test {
+
 namespace {
 
 using platform::PanelFont;
@@ -96,3 +99,5 @@ TEST_F(FontPanelTest, AModalRunAnswersTheFontShownWhenItClosedAndAMissingPanelLe
 }
 
 }  // namespace
+
+}  // namespace font_panel_headless_test

@@ -14,6 +14,9 @@
 
 #include "platform/panels/font_panel.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace font_panel_qt_offscreen_test {
+
 namespace {
 
 using platform::PanelFont;
@@ -134,3 +137,5 @@ TEST(FontPanelQt, OpensOnTheFontsOwnFaceAndKeepsItForAnotherFamilyWhenTheFaceIsN
 }
 
 }  // namespace
+
+}  // namespace font_panel_qt_offscreen_test

@@ -17,6 +17,9 @@
 
 #include "platform/system/clipboard.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace native_text_field_qt_offscreen_test {
+
 namespace {
 
 using platform::TextFieldCommand;
@@ -188,3 +191,5 @@ TEST(QtTextField, ScrollingSeveralLinesIsReported) {
 }
 
 }  // namespace
+
+}  // namespace native_text_field_qt_offscreen_test

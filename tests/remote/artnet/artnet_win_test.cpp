@@ -21,6 +21,9 @@
 #include "tests/support/layout_support.h"
 #include "tests/support/net_module_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace artnet_win_test {
+
 namespace {
 
 using net_module_test::Bytes;
@@ -574,3 +577,5 @@ TEST_F(ArtNetWinInterfaces, AStoredHardwareAddressOfAnotherLengthIsIgnored) {
 }
 
 }  // namespace
+
+}  // namespace artnet_win_test

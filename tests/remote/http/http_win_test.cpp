@@ -22,6 +22,9 @@
 #include "tests/support/window_support.h"
 #include "ui/menus/menu_bar.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace http_win_test {
+
 namespace {
 
 using http_test::Body;
@@ -264,3 +267,5 @@ TEST_F(HttpWin, ChunkIsAnEmptyHtpwBeforeTheBase) {
 }
 
 }  // namespace
+
+}  // namespace http_win_test

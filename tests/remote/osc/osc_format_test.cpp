@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace osc_format_test {
+
 namespace {
 
 std::vector<uint8_t> Compose(std::string_view address, std::vector<COscArg> args) {
@@ -249,3 +252,5 @@ TEST(OscConverters, FollowTheirTablesInAnyLocale) {
 }
 
 }  // namespace
+
+}  // namespace osc_format_test

@@ -10,6 +10,9 @@
 #include "remote/osc/osc_input.h"
 #include "tests/support/manual_host.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace osc_input_alloc_test {
+
 namespace {
 
 std::vector<uint8_t> Message(std::string_view address, std::vector<COscArg> args) {
@@ -51,3 +54,5 @@ TEST(OscInputAllocations, SteadyMessagesAllocateNothing) {
 }
 
 }  // namespace
+
+}  // namespace osc_input_alloc_test

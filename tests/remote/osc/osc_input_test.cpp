@@ -14,6 +14,9 @@
 #include "tests/support/module_support.h"
 #include "tests/support/socket_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace osc_input_test {
+
 namespace {
 
 std::vector<uint8_t> Message(std::string_view address, std::vector<COscArg> args) {
@@ -275,3 +278,5 @@ TEST(OscReceiverPort, ReadsDatagramsFromItsPortUntilClosed) {
 }
 
 }  // namespace
+
+}  // namespace osc_input_test

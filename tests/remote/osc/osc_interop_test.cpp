@@ -28,6 +28,9 @@
 #include "tests/support/osc_support.h"
 #include "tests/support/socket_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace osc_interop_test {
+
 namespace {
 
 constexpr uint32_t kLoopback = 0x7F000001;
@@ -259,3 +262,5 @@ TEST(OscToTshark, EveryDatagramWeSendDecodesWithoutAMalformedOne) {
 }
 
 }  // namespace
+
+}  // namespace osc_interop_test

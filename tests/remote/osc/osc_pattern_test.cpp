@@ -7,6 +7,9 @@
 
 #include <string>
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace osc_pattern_test {
+
 namespace {
 
 TEST(OscPattern, MatchesWholeAddressesAsTheLanguageSays) {
@@ -125,3 +128,5 @@ TEST(OscPattern, ErroneousAndOversizedPatternsHaveNoNodes) {
 }
 
 }  // namespace
+
+}  // namespace osc_pattern_test

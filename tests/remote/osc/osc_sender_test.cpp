@@ -13,6 +13,9 @@
 #include "tests/support/osc_support.h"
 #include "tests/support/socket_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace osc_sender_test {
+
 namespace {
 
 using osc_test::FakePort;
@@ -101,3 +104,5 @@ TEST(OscSenderPort, MessagesReachAPeerOnLoopback) {
 }
 
 }  // namespace
+
+}  // namespace osc_sender_test

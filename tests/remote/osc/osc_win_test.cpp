@@ -24,6 +24,9 @@
 #include "tests/support/pref_support.h"
 #include "tests/support/window_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace osc_win_test {
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -267,3 +270,5 @@ TEST_F(OscWin, ModuleListDocumentCarriesTheSettingsThroughTheManager) {
 }
 
 }  // namespace
+
+}  // namespace osc_win_test

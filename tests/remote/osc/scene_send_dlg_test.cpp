@@ -18,6 +18,9 @@
 #include "tests/support/pref_support.h"
 #include "tests/support/window_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace scene_send_dlg_test {
+
 namespace {
 
 class SceneSendDlg : public window_support::WindowTest {
@@ -78,3 +81,5 @@ TEST_F(SceneSendDlg, ASelectionGoesOutAsOneTextMessage) {
 }
 
 }  // namespace
+
+}  // namespace scene_send_dlg_test

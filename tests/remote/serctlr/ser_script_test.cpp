@@ -21,6 +21,9 @@
 #include "tests/support/serctlr_support.h"
 #include "tests/support/socket_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace ser_script_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -161,3 +164,5 @@ TEST(SerScriptWords, QuotesGroupWords) {
 }
 
 }  // namespace
+
+}  // namespace ser_script_test

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/source_filter.h"
+
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   std::setlocale(LC_ALL, "");
@@ -21,5 +23,6 @@ int main(int argc, char** argv) {
   QApplication::setPalette(fusion->standardPalette());
   QApplication::setFont(QFont("DejaVu Sans", 10));
   testing::InitGoogleTest(&argc, argv);
+  if (!testutil::KeepOnlyTestsOfSource()) return 1;
   return RUN_ALL_TESTS();
 }

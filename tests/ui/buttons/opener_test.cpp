@@ -15,6 +15,9 @@
 #include "platform/headless/headless_loop.h"
 #include "tests/support/pane_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace opener_test {
+
 namespace {
 
 using pane_support::TestFrame;
@@ -92,3 +95,5 @@ TEST_F(OpenerTest, SetStateShowsTheRestingPictureAndSendsNothing) {
 }
 
 }  // namespace
+
+}  // namespace opener_test

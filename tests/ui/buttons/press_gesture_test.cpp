@@ -16,6 +16,9 @@
 #include "ui/buttons/opener.h"
 #include "ui/buttons/push_btn.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace press_gesture_test {
+
 namespace {
 
 using pane_support::TestFrame;
@@ -119,3 +122,5 @@ TEST(PressGesture, MouseMessagesFromAnotherOriginAreNotAPress) {
 }
 
 }  // namespace
+
+}  // namespace press_gesture_test

@@ -11,6 +11,9 @@
 
 #include "tests/support/control_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace popup_list_test {
+
 namespace {
 
 using control_support::Headless;
@@ -137,3 +140,5 @@ TEST_F(PopupListTest, TheWidthHoldsTheWidestItemAndTheArrows) {
 }
 
 }  // namespace
+
+}  // namespace popup_list_test

@@ -6,6 +6,9 @@
 
 #include "tests/support/control_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace progress_bar_test {
+
 namespace {
 
 using control_support::Headless;
@@ -40,3 +43,5 @@ TEST_F(ProgressBarTest, PreferredSizeIs58WideAndThePlatformsHeight) {
 }
 
 }  // namespace
+
+}  // namespace progress_bar_test

@@ -10,6 +10,9 @@
 #include "platform/headless/native_control_headless.h"
 #include "tests/support/control_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace scroll_bar_test {
+
 namespace {
 
 using control_support::Headless;
@@ -118,3 +121,5 @@ TEST_F(ScrollBarTest, ABarIsOneScrollBarWidthThickAndFourLong) {
 }
 
 }  // namespace
+
+}  // namespace scroll_bar_test

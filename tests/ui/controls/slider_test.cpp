@@ -9,6 +9,9 @@
 
 #include "tests/support/control_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace slider_test {
+
 namespace {
 
 using control_support::Headless;
@@ -81,3 +84,5 @@ TEST_F(SliderTest, ASliderStandsUprightInAFrameTallerThanWide) {
 }
 
 }  // namespace
+
+}  // namespace slider_test

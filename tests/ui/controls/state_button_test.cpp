@@ -10,6 +10,9 @@
 #include "foundation/runtime/mouse_state.h"
 #include "tests/support/control_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace state_button_test {
+
 namespace {
 
 using control_support::Headless;
@@ -97,3 +100,5 @@ TEST_F(StateButtonTest, PreferredSizesFollowTheTitleAndTheSmallSize) {
 }
 
 }  // namespace
+
+}  // namespace state_button_test

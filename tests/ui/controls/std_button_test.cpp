@@ -5,6 +5,9 @@
 
 #include "tests/support/control_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace std_button_test {
+
 namespace {
 
 using control_support::Headless;
@@ -38,3 +41,5 @@ TEST_F(StdButtonTest, TheDefaultLookReachesThePlatform) {
 }
 
 }  // namespace
+
+}  // namespace std_button_test

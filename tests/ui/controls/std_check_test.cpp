@@ -9,6 +9,9 @@
 
 #include "tests/support/control_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace std_check_test {
+
 namespace {
 
 using control_support::Headless;
@@ -60,3 +63,5 @@ TEST(StdCheck, ABoxWithoutAPlatformControlReadsUnchecked) {
 }
 
 }  // namespace
+
+}  // namespace std_check_test

@@ -47,6 +47,9 @@
 #include "ui/frames/frame.h"
 #include "ui/panes/pane_context.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace std_ctl_offscreen_test {
+
 namespace {
 
 using platform::qt::QtNativeControl;
@@ -371,3 +374,5 @@ TEST_F(StdCtlOffscreenTest, AControlDestroyedByItsOwnClickGoesOnceQtIsDone) {
 }
 
 }  // namespace
+
+}  // namespace std_ctl_offscreen_test

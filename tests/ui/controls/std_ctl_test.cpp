@@ -19,6 +19,9 @@
 #include "ui/controls/std_button.h"
 #include "ui/panes/pane_context.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace std_ctl_test {
+
 namespace {
 
 using platform::headless::HeadlessNativeControl;
@@ -201,3 +204,5 @@ TEST(StdCtl, AControlWithoutAParentHasNoPlatformControlAndAnswersEmpty) {
 }
 
 }  // namespace
+
+}  // namespace std_ctl_test

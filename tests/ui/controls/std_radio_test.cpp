@@ -10,6 +10,9 @@
 
 #include "tests/support/control_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace std_radio_test {
+
 namespace {
 
 using control_support::Headless;
@@ -71,3 +74,5 @@ TEST_F(StdRadioTest, AButtonThatGoesLeavesItsRing) {
 }
 
 }  // namespace
+
+}  // namespace std_radio_test

@@ -30,6 +30,9 @@
 #include "ui/panes/ui_root_handler.h"
 #include "ui/windows/window.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace naming_dialog_offscreen_test {
+
 namespace {
 
 // Turns without the awaited result after which a run counts as stuck (the
@@ -146,3 +149,5 @@ TEST_F(QtNamingDialog, WhileTheDialogRunsOnlyHelpIsEnabledInTheMenus) {
 }
 
 }  // namespace
+
+}  // namespace naming_dialog_offscreen_test

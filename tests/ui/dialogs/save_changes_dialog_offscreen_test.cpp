@@ -23,6 +23,9 @@
 #include "ui/panes/ui_root_handler.h"
 #include "ui/windows/window.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace save_changes_dialog_offscreen_test {
+
 namespace {
 
 // Turns without the awaited result after which a run counts as stuck (the
@@ -109,3 +112,5 @@ TEST_F(QtSaveChangesDialog, ANamedDocumentIsNamedAndSaveIsTheDefaultButton) {
 }
 
 }  // namespace
+
+}  // namespace save_changes_dialog_offscreen_test

@@ -18,6 +18,9 @@
 #include "ui/dnd/dragger.h"
 #include "ui/lists/list_pane.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace list_drag_drop_test {
+
 namespace {
 
 using pane_support::TestFrame;
@@ -252,3 +255,5 @@ TEST_F(ScrollHelperTest, NearAnEdgeScrollsAfterTheDelayTwiceThenEveryInterval) {
 }
 
 }  // namespace
+
+}  // namespace list_drag_drop_test

@@ -24,6 +24,9 @@
 #include "ui/lists/list_pane.h"
 #include "ui/menus/menu.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace rec_list_edit_test {
+
 namespace {
 
 using namespace rec_test;
@@ -298,3 +301,5 @@ TEST_F(RecListDragTest, DroppingARowOntoItsOwnPlaceChangesNothing) {
 }
 
 }  // namespace
+
+}  // namespace rec_list_edit_test

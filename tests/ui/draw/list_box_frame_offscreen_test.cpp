@@ -8,6 +8,9 @@
 
 #include "ui/draw/bitmap.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace list_box_frame_offscreen_test {
+
 namespace {
 
 constexpr uint32_t kWhite = 0xFFFFFFFFu;
@@ -58,3 +61,5 @@ TEST(ListBoxFrameOffscreen, FramesTheRectangleFromOutside) {
 }
 
 }  // namespace
+
+}  // namespace list_box_frame_offscreen_test

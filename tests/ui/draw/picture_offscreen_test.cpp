@@ -11,6 +11,9 @@
 
 #include "ui/draw/bitmap.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace picture_offscreen_test {
+
 namespace {
 
 std::vector<uint8_t> PngBytes(const QImage& image) {
@@ -73,3 +76,5 @@ TEST(PngImage, OutlineIsItsRectangleAndItDrawsScaledIntoIt) {
 }
 
 }  // namespace
+
+}  // namespace picture_offscreen_test

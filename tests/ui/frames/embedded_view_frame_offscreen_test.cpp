@@ -13,6 +13,9 @@
 #include "platform/qt/desktop_qt.h"
 #include "ui/draw/fill_rect.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace embedded_view_frame_offscreen_test {
+
 namespace {
 
 class Owner final : public LHandler {
@@ -65,3 +68,5 @@ TEST(EmbeddedViewFrameOffscreen, PanesPaintIntoTheChildWidgetOfTheWindow) {
 }
 
 }  // namespace
+
+}  // namespace embedded_view_frame_offscreen_test

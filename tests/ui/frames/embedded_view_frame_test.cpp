@@ -12,6 +12,9 @@
 #include "tests/support/window_support.h"
 #include "ui/draw/fill_rect.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace embedded_view_frame_test {
+
 namespace {
 
 using platform::Color;
@@ -121,3 +124,5 @@ TEST_F(EmbeddedViewFrameTest, PanesDrawOnTheViewsSurfaceFromTheViewsTopLeft) {
 }
 
 }  // namespace
+
+}  // namespace embedded_view_frame_test

@@ -22,6 +22,9 @@
 #include "platform/qt/desktop_qt.h"
 #include "ui/draw/fill_rect.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace frame_offscreen_test {
+
 namespace {
 
 // Takes every message the frame sends to its owner.
@@ -91,3 +94,5 @@ TEST(FrameOffscreen, WindowFromALayoutResourceShowsItsPanesAtTheLayoutRectangles
 }
 
 }  // namespace
+
+}  // namespace frame_offscreen_test

@@ -28,6 +28,9 @@
 #include "ui/panes/key_state.h"
 #include "ui/panes/ui_root_handler.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace frame_test {
+
 namespace {
 
 using window_support::Desktop;
@@ -516,8 +519,6 @@ TEST_F(FrameTest, OpaquePaneMovedOnePixelHasOnlyTheColumnItLeftFilledWithTheBack
   EXPECT_EQ(fills[1].rect, (platform::Rect{11, 10, 51, 30}));
 }
 
-}  // namespace
-
 TEST_F(RoutingTest, FocusGoesToTheNearestVisibleEnabledChildAndTiesKeepListOrder) {
   auto window = OpenWindow({100, 100, 500, 400});
   TestPane left(*window, {10, 10, 50, 50});
@@ -599,3 +600,7 @@ TEST_F(FrameTest, LiveLayoutAsksItsPreferredHeightFunctionForAWidthHint) {
     EXPECT_EQ(frame.PrefHeight(c.hint), c.expected);
   }
 }
+
+}  // namespace
+
+}  // namespace frame_test

@@ -9,6 +9,9 @@
 
 #include "tests/support/pane_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace layout_frame_test {
+
 namespace {
 
 using pane_support::RecordingOwner;
@@ -90,3 +93,5 @@ TEST(LayoutFrame, HitTestsReachOnlyItsChildren) {
 }
 
 }  // namespace
+
+}  // namespace layout_frame_test

@@ -6,6 +6,9 @@
 
 #include "tests/support/pane_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace offset_frame_test {
+
 namespace {
 
 using pane_support::RecordingOwner;
@@ -37,3 +40,5 @@ TEST(OffsetFrame, ShiftsItsFirstChildUpAtTheFramesSize) {
 }
 
 }  // namespace
+
+}  // namespace offset_frame_test

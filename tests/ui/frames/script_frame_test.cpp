@@ -8,6 +8,9 @@
 
 #include "tests/support/pane_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace script_frame_test {
+
 namespace {
 
 using pane_support::RecordingOwner;
@@ -59,3 +62,5 @@ TEST(ScriptFrame, WithoutItsThreeLinesItIsAPlainFrame) {
 }
 
 }  // namespace
+
+}  // namespace script_frame_test

@@ -24,6 +24,9 @@
 #include "tests/support/cell_list_demo.h"
 #include "ui/panes/ui_root_handler.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace scroll_frame_offscreen_test {
+
 namespace {
 
 using namespace cell_list_demo;
@@ -82,3 +85,5 @@ TEST(ScrollFrameOffscreen, WheelEventsThroughQtScrollTheListInTheFrame) {
 }
 
 }  // namespace
+
+}  // namespace scroll_frame_offscreen_test

@@ -17,6 +17,9 @@
 #include "tests/support/pane_support.h"
 #include "ui/draw/draw_context.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace scroll_frame_test {
+
 namespace {
 
 using pane_support::TestFrame;
@@ -245,3 +248,5 @@ TEST_F(ScrollFrameTest, BorderShowsTheFocusRingOnlyForAFrameThatTakesTheFocus) {
 }
 
 }  // namespace
+
+}  // namespace scroll_frame_test

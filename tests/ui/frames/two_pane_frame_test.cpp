@@ -8,6 +8,9 @@
 
 #include "tests/support/pane_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace two_pane_frame_test {
+
 namespace {
 
 using pane_support::RecordingOwner;
@@ -56,3 +59,5 @@ TEST(TwoPaneFrame, PlacesItsChildrenOnlyWhenItsSizeChanges) {
 }
 
 }  // namespace
+
+}  // namespace two_pane_frame_test

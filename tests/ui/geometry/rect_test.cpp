@@ -5,6 +5,9 @@
 #include <functional>
 #include <limits>
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace rect_test {
+
 namespace {
 
 constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
@@ -80,3 +83,5 @@ TEST(Rect, ContainsLeavesOutTheRightAndBottomEdges) {
 }
 
 }  // namespace
+
+}  // namespace rect_test

@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace region_test {
+
 namespace {
 
 constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
@@ -307,3 +310,5 @@ TEST(Region, SharedObjectIsCopiedBeforeAChange) {
 }
 
 }  // namespace
+
+}  // namespace region_test

@@ -27,6 +27,9 @@
 #include "ui/panes/key_state.h"
 #include "ui/panes/ui_root_handler.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace cell_list_test {
+
 namespace {
 
 using platform::headless::DrawCall;
@@ -510,3 +513,5 @@ TEST_F(CellListTest, ARelayoutPreparesEveryFrameAgainAndSizesCellsByThePolicy) {
 }
 
 }  // namespace
+
+}  // namespace cell_list_test

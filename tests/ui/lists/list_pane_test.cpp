@@ -18,6 +18,9 @@
 #include "tests/support/pane_support.h"
 #include "ui/draw/draw_context.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace list_pane_test {
+
 namespace {
 
 using pane_support::TestFrame;
@@ -579,3 +582,5 @@ TEST_F(AutoScrollTest, AutoScrollStopsAtTheEndOfTheGrid) {
 }
 
 }  // namespace
+
+}  // namespace list_pane_test

@@ -11,6 +11,9 @@
 #include "foundation/res/res_chain.h"
 #include "platform/headless/native_menu_headless.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace menu_test {
+
 namespace {
 
 using platform::headless::HeadlessMenu;
@@ -232,3 +235,5 @@ TEST(Menu, TracerFindsTheNamedMenuOnTheChain) {
 }
 
 }  // namespace
+
+}  // namespace menu_test

@@ -9,6 +9,9 @@
 #include <utility>
 #include <vector>
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace selective_vol_test {
+
 namespace {
 
 // A selector of a fixed size that reports clicks as the text slot does.
@@ -100,3 +103,5 @@ TEST_F(SelectiveVolTest, InnerMessagesReachTheOwnerAsTheControlsThenOnceAsTheirO
 }
 
 }  // namespace
+
+}  // namespace selective_vol_test

@@ -8,6 +8,9 @@
 #include "tests/support/pane_support.h"
 #include "ui/draw/bitmap.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace picture_pane_test {
+
 namespace {
 
 using pane_support::RecordingOwner;
@@ -116,3 +119,5 @@ TEST(PicturePane, ANewPictureErasesWhatItDoesNotHide) {
 }
 
 }  // namespace
+
+}  // namespace picture_pane_test
