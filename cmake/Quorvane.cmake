@@ -22,11 +22,22 @@ else()
   set(QUORVANE_LIBRARY_TYPE STATIC)
 endif()
 
+# Unity builds (the test build): the sources of a library, and the tests of
+# a folder, are compiled several at a time as one unit, so that the headers
+# they share and the code made from them are compiled once for all. A helper
+# in a source's anonymous namespace must then not share its name with one in
+# another source of the same library. Builds without it (the compile check)
+# show a source that leans on what another one included.
+option(QUORVANE_UNITY "Compile several sources of a library or test folder as one unit" OFF)
+
 # quorvane_add_library(<target> <source>...): a project library of the type
 # chosen above.
 function(quorvane_add_library target)
   add_library(${target} ${QUORVANE_LIBRARY_TYPE} ${ARGN})
   set_target_properties(${target} PROPERTIES DEFINE_SYMBOL "")
+  if(QUORVANE_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
+  endif()
 endfunction()
 
 # mold links several times faster than the system's default linker: used

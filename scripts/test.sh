@@ -15,7 +15,7 @@ build="${QUORVANE_BUILD_DIR:-$root/build/test}"
 # are left out (scripts/bench.sh and scripts/compile-check.sh build them).
 build_tree "$build" -DCMAKE_BUILD_TYPE=Debug -DQUORVANE_SANITIZE=address,undefined \
   -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 -DQUORVANE_SHARED_LIBS=ON \
-  -DQUORVANE_BUILD_BENCH=OFF
+  -DQUORVANE_BUILD_BENCH=OFF -DQUORVANE_UNITY=ON
 
 export LC_ALL=de_DE.UTF-8
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
