@@ -4,13 +4,12 @@
 
 namespace {
 
-constexpr int32_t kDialogStyle = 0;
 constexpr uint32_t kTenths = 1;  // decimals shown
 
 }  // namespace
 
 CBackTimeDlg::CBackTimeDlg(LHandler* owner, LPane* parent)
-    : LModalDialog(owner, parent, LWindowSpec(LWindowSpec::kDialog, LWindowStyle(kDialogStyle))),
+    : LModalDialog(owner, parent, LWindowSpec(LWindowSpec::kDialog, LWindowStyle(LDialog::kWindowStyle))),
       m_ok(this),
       m_cancel(this),
       m_label(this, this),

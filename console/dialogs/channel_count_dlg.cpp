@@ -4,14 +4,9 @@
 
 #include "foundation/res/res_chain.h"
 
-namespace {
-
-constexpr int32_t kDialogStyle = 0;
-
-}  // namespace
 
 CChannelCountDlg::CChannelCountDlg(LHandler* owner, LPane* parent)
-    : LModalDialog(owner, parent, LWindowSpec(LWindowSpec::kDialog, LWindowStyle(kDialogStyle))),
+    : LModalDialog(owner, parent, LWindowSpec(LWindowSpec::kDialog, LWindowStyle(LDialog::kWindowStyle))),
       m_ok(this),
       m_cancel(this),
       m_label(this, this),

@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr int32_t kDialogStyle = 0;
 constexpr uint32_t kApplyTitle = 1;
 constexpr uint32_t kCloseTitle = 2;
 constexpr uint32_t kFirstText = 3;
@@ -79,7 +78,7 @@ void ApplyChannelEdit(CCslState& state, LHandler* undo, uint32_t group, std::spa
 }
 
 CChannelEditDlg::CChannelEditDlg(LHandler* owner, LPane* parent)
-    : LModalDialog(owner, parent, LWindowSpec(LWindowSpec::kDialog, LWindowStyle(kDialogStyle))),
+    : LModalDialog(owner, parent, LWindowSpec(LWindowSpec::kDialog, LWindowStyle(LDialog::kWindowStyle))),
       m_ok(this),
       m_cancel(this),
       m_first(this, this),

@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr int32_t kDialogStyle = 0;
 
 uint8_t ByteOf(float component) {
   if (!(component > 0.0f)) return 0;  // NaN too
@@ -24,7 +23,7 @@ LRGB StoredColor(const CAppSettings& settings) {
 }  // namespace
 
 CHighlightColorDlg::CHighlightColorDlg(LHandler* owner, LPane* parent, CAppSettings& settings)
-    : LModalDialog(owner, parent, LWindowSpec(LWindowSpec::kDialog, LWindowStyle(kDialogStyle))),
+    : LModalDialog(owner, parent, LWindowSpec(LWindowSpec::kDialog, LWindowStyle(LDialog::kWindowStyle))),
       m_settings(settings),
       m_ok(this),
       m_cancel(this),

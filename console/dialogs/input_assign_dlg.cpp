@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr int32_t kDialogStyle = 0;
 constexpr uint32_t kFirstLabel = 3;
 constexpr uint32_t kToggleTitle = 7;
 constexpr uint32_t kSceneMixLabel = 8;
@@ -18,7 +17,7 @@ uint16_t Shown(CNumVol& field) { return static_cast<uint16_t>(std::lround(field.
 }  // namespace
 
 CInputAssignDlg::CInputAssignDlg(LHandler* owner, LPane* parent)
-    : LModalDialog(owner, parent, LWindowSpec(LWindowSpec::kDialog, LWindowStyle(kDialogStyle))),
+    : LModalDialog(owner, parent, LWindowSpec(LWindowSpec::kDialog, LWindowStyle(LDialog::kWindowStyle))),
       m_ok(this),
       m_cancel(this),
       m_labels{{{this, this}, {this, this}, {this, this}, {this, this}}},

@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr int32_t kDialogStyle = 0;
 constexpr uint32_t kSeparatorStyles = 4;
 
 enum Text : uint32_t {
@@ -41,7 +40,7 @@ uint32_t FieldValue(CNumVol& field) { return static_cast<uint32_t>(std::lround(s
 }  // namespace
 
 CJAsciiOptDlg::CJAsciiOptDlg(LHandler* owner, LPane* parent)
-    : LModalDialog(owner, parent, LWindowSpec(LWindowSpec::kDialog, LWindowStyle(kDialogStyle))),
+    : LModalDialog(owner, parent, LWindowSpec(LWindowSpec::kDialog, LWindowStyle(LDialog::kWindowStyle))),
       m_ok(this),
       m_cancel(this),
       m_note(this, this),

@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr int32_t kDialogStyle = 0;
 
 std::set<std::string> Numbers(const CSceneSet& scenes) {
   std::set<std::string> numbers;
@@ -30,7 +29,7 @@ bool Lacks(const std::set<std::string>& in, const std::set<std::string>& from) {
 }  // namespace
 
 CSceneExtraDlg::CSceneExtraDlg(LHandler* owner, LPane* parent)
-    : LModalDialog(owner, parent, LWindowSpec(LWindowSpec::kDialog, LWindowStyle(kDialogStyle))),
+    : LModalDialog(owner, parent, LWindowSpec(LWindowSpec::kDialog, LWindowStyle(LDialog::kWindowStyle))),
       m_ok(this),
       m_cancel(this),
       m_keep(this),

@@ -6,14 +6,13 @@
 
 namespace {
 
-constexpr int32_t kDialogStyle = 0;
 
 bool HasWord(std::string_view text) { return text.find_first_not_of(" \t\r\n") != std::string_view::npos; }
 
 }  // namespace
 
 CSceneNumberDlg::CSceneNumberDlg(LHandler* owner, LPane* parent)
-    : LModalDialog(owner, parent, LWindowSpec(LWindowSpec::kDialog, LWindowStyle(kDialogStyle))),
+    : LModalDialog(owner, parent, LWindowSpec(LWindowSpec::kDialog, LWindowStyle(LDialog::kWindowStyle))),
       m_ok(this),
       m_cancel(this),
       m_label(this, this),
@@ -64,7 +63,7 @@ int32_t RunSceneNumberDialog(LHandler* owner, LPane* parent, const CSceneSet& sc
   if (found >= 0) return found;
   LStrListResRef console_texts;
   console_texts.Open(LResKey(kConsoleStringsName), nullptr, kResTypeStrings);
-  CSimpleMessageDialog box(owner, parent, LWindowSpec(LWindowSpec::kDialog, LWindowStyle(kDialogStyle)));
+  CSimpleMessageDialog box(owner, parent, LWindowSpec(LWindowSpec::kDialog, LWindowStyle(LDialog::kWindowStyle)));
   box.Run(console_texts.GetString(kNoSceneNumberText).View(), 0, false);
   return -1;
 }

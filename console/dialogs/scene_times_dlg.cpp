@@ -6,14 +6,13 @@
 
 namespace {
 
-constexpr int32_t kDialogStyle = 0;
 constexpr uint32_t kFirstHeading = 3;
 constexpr uint32_t kExplanation = 6;
 
 }  // namespace
 
 CSceneTimesDlg::CSceneTimesDlg(LHandler* owner, LPane* parent)
-    : LModalDialog(owner, parent, LWindowSpec(LWindowSpec::kDialog, LWindowStyle(kDialogStyle))),
+    : LModalDialog(owner, parent, LWindowSpec(LWindowSpec::kDialog, LWindowStyle(LDialog::kWindowStyle))),
       m_ok(this),
       m_cancel(this),
       m_headings{{{this, this}, {this, this}, {this, this}}},

@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr int32_t kDialogStyle = 0;
 
 enum Text : uint32_t {
   kTitle = 0,
@@ -30,7 +29,7 @@ void SetEnabled(LPane& pane, bool enabled) {
 }  // namespace
 
 CUAsciiLoadOptDlg::CUAsciiLoadOptDlg(LHandler* owner, LPane* parent)
-    : LModalDialog(owner, parent, LWindowSpec(LWindowSpec::kDialog, LWindowStyle(kDialogStyle))),
+    : LModalDialog(owner, parent, LWindowSpec(LWindowSpec::kDialog, LWindowStyle(LDialog::kWindowStyle))),
       m_ok(this),
       m_cancel(this),
       m_note(this, this),

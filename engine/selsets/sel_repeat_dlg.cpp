@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr int32_t kDialogStyle = 0;
 constexpr uint32_t kCloseTitle = 1;
 constexpr uint32_t kAddTitle = 2;
 constexpr uint32_t kRemoveTitle = 3;
@@ -52,7 +51,7 @@ void SSelRepeat::Fix(Field field, int32_t value) {
 }
 
 CSelRepeatDlg::CSelRepeatDlg(LHandler* owner, LPane* parent)
-    : LModalDialog(owner, parent, LWindowSpec(LWindowSpec::kDialog, LWindowStyle(kDialogStyle))),
+    : LModalDialog(owner, parent, LWindowSpec(LWindowSpec::kDialog, LWindowStyle(LDialog::kWindowStyle))),
       m_close(this),
       m_add(this),
       m_remove(this),

@@ -6,7 +6,6 @@
 
 namespace {
 
-constexpr int32_t kDialogStyle = 0;
 
 LStrListResRef OpenLayout(const char* name) {
   LStrListResRef layout;
@@ -17,7 +16,7 @@ LStrListResRef OpenLayout(const char* name) {
 }  // namespace
 
 CHttpServerDlg::CHttpServerDlg(LHandler* owner, LPane* parent)
-    : LModalDialog(owner, parent, LWindowSpec(LWindowSpec::kDialog, LWindowStyle(kDialogStyle))),
+    : LModalDialog(owner, parent, LWindowSpec(LWindowSpec::kDialog, LWindowStyle(LDialog::kWindowStyle))),
       m_ok(this),
       m_cancel(this),
       m_frame(this, OpenLayout(kHttpServerFrameName), true),

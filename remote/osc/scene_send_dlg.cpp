@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr int32_t kDialogStyle = 0;
 constexpr uint32_t kLocalHost = 0x7F000001;
 constexpr std::string_view kPortKey = "oscport";
 constexpr std::string_view kAddressKey = "oscaddr";
@@ -19,7 +18,7 @@ constexpr std::string_view kDefaultAddress = "/scene";
 }  // namespace
 
 CScnSelSendDlg::CScnSelSendDlg(LHandler* owner, LPane* parent)
-    : LModalDialog(owner, parent, LWindowSpec(LWindowSpec::kDialog, LWindowStyle(kDialogStyle))),
+    : LModalDialog(owner, parent, LWindowSpec(LWindowSpec::kDialog, LWindowStyle(LDialog::kWindowStyle))),
       m_ok(this),
       m_cancel(this),
       m_port_label(this, this),

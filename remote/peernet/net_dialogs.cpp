@@ -6,9 +6,6 @@
 
 namespace {
 
-constexpr int32_t kDialogStyle = 0;
-constexpr uint32_t kOkTitle = 1;
-constexpr uint32_t kCancelTitle = 2;
 constexpr uint32_t kFirstLabel = 3;
 
 uint32_t PortOf(CNumVol& field) {
@@ -24,14 +21,14 @@ void SetupPortField(CNumVol& field, uint32_t port) {
 }  // namespace
 
 CNetDialog::CNetDialog(LHandler* owner, LPane* parent, const char* name)
-    : LModalDialog(owner, parent, LWindowSpec(LWindowSpec::kDialog, LWindowStyle(kDialogStyle))),
+    : LModalDialog(owner, parent, LWindowSpec(LWindowSpec::kDialog, LWindowStyle(LDialog::kWindowStyle))),
       m_ok(this),
       m_cancel(this) {
   m_texts.Open(LResKey(name), nullptr, kResTypeStrings);
   m_layout.Open(LResKey(name), nullptr, kResTypeLayout);
   SetTitle(m_texts.GetString(0).View());
-  m_ok.SetTitle(m_texts.GetString(kOkTitle).View());
-  m_cancel.SetTitle(m_texts.GetString(kCancelTitle).View());
+  m_ok.SetTitle(m_texts.GetString(LDialog::kOkTitle).View());
+  m_cancel.SetTitle(m_texts.GetString(LDialog::kCancelTitle).View());
   SetDefaultButton(&m_ok);
   SetCancelButton(&m_cancel);
 }

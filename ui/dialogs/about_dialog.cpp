@@ -6,7 +6,6 @@
 
 namespace {
 
-constexpr int32_t kDialogStyle = 0;
 constexpr int32_t kNameSizePercent = 200;
 
 enum : uint32_t {
@@ -22,7 +21,7 @@ enum : uint32_t {
 }  // namespace
 
 CAboutDialog::CAboutDialog(LHandler* owner, std::string_view web_address, std::string_view version)
-    : LModalDialog(owner, nullptr, LWindowSpec(LWindowSpec::kDialog, LWindowStyle(kDialogStyle))),
+    : LModalDialog(owner, nullptr, LWindowSpec(LWindowSpec::kDialog, LWindowStyle(LDialog::kWindowStyle))),
       m_ok(this),
       m_link(this),
       m_main(this, this),

@@ -21,10 +21,7 @@ constexpr std::array<std::string_view, 3> kLayout = {
     "PlaceTextBoxLTR(msgtx, GetStdIconR(icnpn), kStdSpc, w(0) -  kStdSpc);",
 };
 
-constexpr uint32_t kOkTitle = 1;
-constexpr uint32_t kCancelTitle = 2;
 constexpr uint32_t kFileErrorText = 1;
-constexpr int32_t kDialogStyle = 0;
 
 }  // namespace
 
@@ -33,8 +30,8 @@ CSimpleMessageDialog::CSimpleMessageDialog(LHandler* owner, LPane* parent, const
   LStrListResRef texts;
   texts.Open(LResKey(kMessageDialogName), nullptr, kResTypeStrings);
   SetTitle(texts.GetString(0).View());
-  m_ok.SetTitle(texts.GetString(kOkTitle).View());
-  m_cancel.SetTitle(texts.GetString(kCancelTitle).View());
+  m_ok.SetTitle(texts.GetString(LDialog::kOkTitle).View());
+  m_cancel.SetTitle(texts.GetString(LDialog::kCancelTitle).View());
   m_message.SetLineMode(platform::TextLayoutMode::kWrapped);
   m_icon.SetPicture(AppPicture());
   SetDefaultButton(&m_ok);
@@ -75,6 +72,6 @@ uint32_t CSimpleMessageDialog::Run(std::string_view text, uint32_t timeout_s, bo
 void ShowFileErrorDialog(LHandler* owner, LPane* parent) {
   LStrListResRef texts;
   texts.Open(LResKey(kFileErrorDialogName), nullptr, kResTypeStrings);
-  CSimpleMessageDialog dialog(owner, parent, LWindowSpec(LWindowSpec::kDialog, LWindowStyle(kDialogStyle)));
+  CSimpleMessageDialog dialog(owner, parent, LWindowSpec(LWindowSpec::kDialog, LWindowStyle(LDialog::kWindowStyle)));
   dialog.Run(texts.GetString(kFileErrorText).View(), 0, false);
 }

@@ -1,13 +1,8 @@
 #include "ui/dialogs/naming_dialog.h"
 
-namespace {
-
-constexpr int32_t kDialogStyle = 0;
-
-}  // namespace
 
 CNamingDialog::CNamingDialog(LHandler* owner, LPane* parent)
-    : LModalDialog(owner, parent, LWindowSpec(LWindowSpec::kDialog, LWindowStyle(kDialogStyle))),
+    : LModalDialog(owner, parent, LWindowSpec(LWindowSpec::kDialog, LWindowStyle(LDialog::kWindowStyle))),
       m_ok(this),
       m_cancel(this),
       m_icon(this, this),

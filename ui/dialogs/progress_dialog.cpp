@@ -11,13 +11,12 @@ namespace {
 
 constexpr std::string_view kMarqueeStrip = "--->---";
 constexpr uint32_t kMarqueeChars = 4;
-constexpr int32_t kDialogStyle = 0;  // titled, as the standard dialogs are
 constexpr char kAppPictureName[] = "APP";
 
 }  // namespace
 
 CSimpleProgressDialog::CSimpleProgressDialog(LHandler* owner)
-    : LModalDialog(owner, nullptr, LWindowSpec(LWindowSpec::kDialog, LWindowStyle(kDialogStyle))),
+    : LModalDialog(owner, nullptr, LWindowSpec(LWindowSpec::kDialog, LWindowStyle(LDialog::kWindowStyle))),
       m_message(this, this),
       m_icon(this, this),
       m_marquee(this, this),
