@@ -37,7 +37,7 @@ CNativeCtlSpec SmallRadio() { return CNativeCtlSpec::InitDefault(0, LFont(platfo
 }  // namespace
 
 CAutoApplyDlg::CAutoApplyDlg(LHandler* owner, LPane* parent)
-    : LModalDialog(owner, parent, LWindowSpec(LWindowSpec::kDialog, LWindowStyle(LDialog::kWindowStyle))),
+    : LModalDialog(owner, parent, LWindowSpec(LWindowSpec::kDialog, LWindowStyle(LDialog::kStandardStyle))),
       m_ok(this),
       m_cancel(this),
       m_channel_label(this, this),
@@ -52,8 +52,8 @@ CAutoApplyDlg::CAutoApplyDlg(LHandler* owner, LPane* parent)
   m_texts.Open(LResKey(kAutoApplyDlgName), nullptr, kResTypeStrings);
   m_layout.Open(LResKey(kAutoApplyDlgName), nullptr, kResTypeLayout);
   SetTitle(m_texts.GetString(0).View());
-  m_ok.SetTitle(m_texts.GetString(LDialog::kOkTitle).View());
-  m_cancel.SetTitle(m_texts.GetString(LDialog::kCancelTitle).View());
+  m_ok.SetTitle(m_texts.GetString(LDialog::kOkTitleIndex).View());
+  m_cancel.SetTitle(m_texts.GetString(LDialog::kCancelTitleIndex).View());
   const uint32_t labels[] = {kChannelLabel, kNewLabel, kOldLabel};
   LTextPane* const label_panes[] = {&m_channel_label, &m_new_label, &m_old_label};
   for (uint32_t i = 0; i < 3; ++i) {

@@ -9,7 +9,7 @@ constexpr uint32_t kTenths = 1;  // decimals shown
 }  // namespace
 
 CBackTimeDlg::CBackTimeDlg(LHandler* owner, LPane* parent)
-    : LModalDialog(owner, parent, LWindowSpec(LWindowSpec::kDialog, LWindowStyle(LDialog::kWindowStyle))),
+    : LModalDialog(owner, parent, LWindowSpec(LWindowSpec::kDialog, LWindowStyle(LDialog::kStandardStyle))),
       m_ok(this),
       m_cancel(this),
       m_label(this, this),

@@ -78,7 +78,7 @@ void ApplyChannelEdit(CCslState& state, LHandler* undo, uint32_t group, std::spa
 }
 
 CChannelEditDlg::CChannelEditDlg(LHandler* owner, LPane* parent)
-    : LModalDialog(owner, parent, LWindowSpec(LWindowSpec::kDialog, LWindowStyle(LDialog::kWindowStyle))),
+    : LModalDialog(owner, parent, LWindowSpec(LWindowSpec::kDialog, LWindowStyle(LDialog::kStandardStyle))),
       m_ok(this),
       m_cancel(this),
       m_first(this, this),

@@ -23,7 +23,7 @@ LRGB StoredColor(const CAppSettings& settings) {
 }  // namespace
 
 CHighlightColorDlg::CHighlightColorDlg(LHandler* owner, LPane* parent, CAppSettings& settings)
-    : LModalDialog(owner, parent, LWindowSpec(LWindowSpec::kDialog, LWindowStyle(LDialog::kWindowStyle))),
+    : LModalDialog(owner, parent, LWindowSpec(LWindowSpec::kDialog, LWindowStyle(LDialog::kStandardStyle))),
       m_settings(settings),
       m_ok(this),
       m_cancel(this),

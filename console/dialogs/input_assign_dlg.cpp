@@ -17,7 +17,7 @@ uint16_t Shown(CNumVol& field) { return static_cast<uint16_t>(std::lround(field.
 }  // namespace
 
 CInputAssignDlg::CInputAssignDlg(LHandler* owner, LPane* parent)
-    : LModalDialog(owner, parent, LWindowSpec(LWindowSpec::kDialog, LWindowStyle(LDialog::kWindowStyle))),
+    : LModalDialog(owner, parent, LWindowSpec(LWindowSpec::kDialog, LWindowStyle(LDialog::kStandardStyle))),
       m_ok(this),
       m_cancel(this),
       m_labels{{{this, this}, {this, this}, {this, this}, {this, this}}},

@@ -40,7 +40,7 @@ uint32_t FieldValue(CNumVol& field) { return static_cast<uint32_t>(std::lround(s
 }  // namespace
 
 CJAsciiOptDlg::CJAsciiOptDlg(LHandler* owner, LPane* parent)
-    : LModalDialog(owner, parent, LWindowSpec(LWindowSpec::kDialog, LWindowStyle(LDialog::kWindowStyle))),
+    : LModalDialog(owner, parent, LWindowSpec(LWindowSpec::kDialog, LWindowStyle(LDialog::kStandardStyle))),
       m_ok(this),
       m_cancel(this),
       m_note(this, this),

@@ -29,7 +29,7 @@ bool Lacks(const std::set<std::string>& in, const std::set<std::string>& from) {
 }  // namespace
 
 CSceneExtraDlg::CSceneExtraDlg(LHandler* owner, LPane* parent)
-    : LModalDialog(owner, parent, LWindowSpec(LWindowSpec::kDialog, LWindowStyle(LDialog::kWindowStyle))),
+    : LModalDialog(owner, parent, LWindowSpec(LWindowSpec::kDialog, LWindowStyle(LDialog::kStandardStyle))),
       m_ok(this),
       m_cancel(this),
       m_keep(this),

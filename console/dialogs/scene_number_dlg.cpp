@@ -12,7 +12,7 @@ bool HasWord(std::string_view text) { return text.find_first_not_of(" \t\r\n") !
 }  // namespace
 
 CSceneNumberDlg::CSceneNumberDlg(LHandler* owner, LPane* parent)
-    : LModalDialog(owner, parent, LWindowSpec(LWindowSpec::kDialog, LWindowStyle(LDialog::kWindowStyle))),
+    : LModalDialog(owner, parent, LWindowSpec(LWindowSpec::kDialog, LWindowStyle(LDialog::kStandardStyle))),
       m_ok(this),
       m_cancel(this),
       m_label(this, this),
@@ -63,7 +63,7 @@ int32_t RunSceneNumberDialog(LHandler* owner, LPane* parent, const CSceneSet& sc
   if (found >= 0) return found;
   LStrListResRef console_texts;
   console_texts.Open(LResKey(kConsoleStringsName), nullptr, kResTypeStrings);
-  CSimpleMessageDialog box(owner, parent, LWindowSpec(LWindowSpec::kDialog, LWindowStyle(LDialog::kWindowStyle)));
+  CSimpleMessageDialog box(owner, parent, LWindowSpec(LWindowSpec::kDialog, LWindowStyle(LDialog::kStandardStyle)));
   box.Run(console_texts.GetString(kNoSceneNumberText).View(), 0, false);
   return -1;
 }

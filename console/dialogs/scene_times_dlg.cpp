@@ -12,7 +12,7 @@ constexpr uint32_t kExplanation = 6;
 }  // namespace
 
 CSceneTimesDlg::CSceneTimesDlg(LHandler* owner, LPane* parent)
-    : LModalDialog(owner, parent, LWindowSpec(LWindowSpec::kDialog, LWindowStyle(LDialog::kWindowStyle))),
+    : LModalDialog(owner, parent, LWindowSpec(LWindowSpec::kDialog, LWindowStyle(LDialog::kStandardStyle))),
       m_ok(this),
       m_cancel(this),
       m_headings{{{this, this}, {this, this}, {this, this}}},

@@ -29,7 +29,7 @@ void SetEnabled(LPane& pane, bool enabled) {
 }  // namespace
 
 CUAsciiLoadOptDlg::CUAsciiLoadOptDlg(LHandler* owner, LPane* parent)
-    : LModalDialog(owner, parent, LWindowSpec(LWindowSpec::kDialog, LWindowStyle(LDialog::kWindowStyle))),
+    : LModalDialog(owner, parent, LWindowSpec(LWindowSpec::kDialog, LWindowStyle(LDialog::kStandardStyle))),
       m_ok(this),
       m_cancel(this),
       m_note(this, this),

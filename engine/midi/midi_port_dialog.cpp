@@ -16,7 +16,7 @@ constexpr std::string_view kSourceKey = "src";
 
 CMidiPortDialog::CMidiPortDialog(LHandler* owner, LPane* parent, std::string_view name,
                                  std::vector<std::string> endpoints)
-    : LModalDialog(owner, parent, LWindowSpec(LWindowSpec::kDialog, LWindowStyle(LDialog::kWindowStyle))),
+    : LModalDialog(owner, parent, LWindowSpec(LWindowSpec::kDialog, LWindowStyle(LDialog::kStandardStyle))),
       m_endpoints(std::move(endpoints)),
       m_ok(this),
       m_cancel(this),
@@ -25,8 +25,8 @@ CMidiPortDialog::CMidiPortDialog(LHandler* owner, LPane* parent, std::string_vie
   m_texts.Open(LResKey(name), nullptr, kResTypeStrings);
   m_layout.Open(LResKey(name), nullptr, kResTypeLayout);
   SetTitle(m_texts.GetString(0).View());
-  m_ok.SetTitle(m_texts.GetString(LDialog::kOkTitle).View());
-  m_cancel.SetTitle(m_texts.GetString(LDialog::kCancelTitle).View());
+  m_ok.SetTitle(m_texts.GetString(LDialog::kOkTitleIndex).View());
+  m_cancel.SetTitle(m_texts.GetString(LDialog::kCancelTitleIndex).View());
   m_label.SetText(m_texts.GetString(kPopupLabel).View());
   for (const std::string& endpoint : m_endpoints) m_popup.AddItem(endpoint);
   if (m_endpoints.empty()) {

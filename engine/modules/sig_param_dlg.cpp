@@ -18,7 +18,7 @@ constexpr uint32_t kFieldMin[3] = {CSigParamDlg::kBreakMinUs, CSigParamDlg::kMab
 }  // namespace
 
 CSigParamDlg::CSigParamDlg(LHandler* owner, LPane* parent, const SDmxIfcHolders& holders)
-    : LModalDialog(owner, parent, LWindowSpec(LWindowSpec::kDialog, LWindowStyle(LDialog::kWindowStyle))),
+    : LModalDialog(owner, parent, LWindowSpec(LWindowSpec::kDialog, LWindowStyle(LDialog::kStandardStyle))),
       m_holders(holders),
       m_ok(this),
       m_cancel(this),
@@ -29,8 +29,8 @@ CSigParamDlg::CSigParamDlg(LHandler* owner, LPane* parent, const SDmxIfcHolders&
   m_texts.Open(LResKey(kSigParamDlgName), nullptr, kResTypeStrings);
   m_layout.Open(LResKey(kSigParamDlgName), nullptr, kResTypeLayout);
   SetTitle(m_texts.GetString(0).View());
-  m_ok.SetTitle(m_texts.GetString(LDialog::kOkTitle).View());
-  m_cancel.SetTitle(m_texts.GetString(LDialog::kCancelTitle).View());
+  m_ok.SetTitle(m_texts.GetString(LDialog::kOkTitleIndex).View());
+  m_cancel.SetTitle(m_texts.GetString(LDialog::kCancelTitleIndex).View());
   for (uint32_t field = 0; field < m_fields.size(); ++field) {
     m_labels[field].SetText(m_texts.GetString(kFirstLabel + field).View());
     m_fields[field].SetRange(static_cast<float>(kFieldMin[field]), static_cast<float>(kFieldMin[field] + kStoredMax),
@@ -103,7 +103,7 @@ void CSigParamDlg::Configured(void* context, CDmxTimingReq&, uint32_t status) {
   auto* const self = static_cast<CSigParamDlg*>(context);
   self->m_pending = false;
   if (status != CDmxTimingReq::kRefused || self->m_quiet) return;
-  CSimpleMessageDialog box(self->Parent(), self, LWindowSpec(LWindowSpec::kDialog, LWindowStyle(LDialog::kWindowStyle)));
+  CSimpleMessageDialog box(self->Parent(), self, LWindowSpec(LWindowSpec::kDialog, LWindowStyle(LDialog::kStandardStyle)));
   box.Run(self->m_texts.GetString(kRefusedText).View(), 0, false);
 }
 

@@ -51,7 +51,7 @@ void SSelRepeat::Fix(Field field, int32_t value) {
 }
 
 CSelRepeatDlg::CSelRepeatDlg(LHandler* owner, LPane* parent)
-    : LModalDialog(owner, parent, LWindowSpec(LWindowSpec::kDialog, LWindowStyle(LDialog::kWindowStyle))),
+    : LModalDialog(owner, parent, LWindowSpec(LWindowSpec::kDialog, LWindowStyle(LDialog::kStandardStyle))),
       m_close(this),
       m_add(this),
       m_remove(this),

@@ -16,7 +16,7 @@ LStrListResRef OpenLayout(const char* name) {
 }  // namespace
 
 CHttpServerDlg::CHttpServerDlg(LHandler* owner, LPane* parent)
-    : LModalDialog(owner, parent, LWindowSpec(LWindowSpec::kDialog, LWindowStyle(LDialog::kWindowStyle))),
+    : LModalDialog(owner, parent, LWindowSpec(LWindowSpec::kDialog, LWindowStyle(LDialog::kStandardStyle))),
       m_ok(this),
       m_cancel(this),
       m_frame(this, OpenLayout(kHttpServerFrameName), true),

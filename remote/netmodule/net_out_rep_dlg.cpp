@@ -25,7 +25,7 @@ double FieldRate(CNumVol& field, double low) {
 }  // namespace
 
 CNetOutRepDlg::CNetOutRepDlg(LHandler* owner, LPane* parent)
-    : LModalDialog(owner, parent, LWindowSpec(LWindowSpec::kDialog, LWindowStyle(LDialog::kWindowStyle))),
+    : LModalDialog(owner, parent, LWindowSpec(LWindowSpec::kDialog, LWindowStyle(LDialog::kStandardStyle))),
       m_ok(this),
       m_cancel(this),
       m_send_label(this, this),
@@ -37,8 +37,8 @@ CNetOutRepDlg::CNetOutRepDlg(LHandler* owner, LPane* parent)
   m_texts.Open(LResKey(kNetOutRepDlgName), nullptr, kResTypeStrings);
   m_layout.Open(LResKey(kNetOutRepDlgName), nullptr, kResTypeLayout);
   SetTitle(m_texts.GetString(0).View());
-  m_ok.SetTitle(m_texts.GetString(LDialog::kOkTitle).View());
-  m_cancel.SetTitle(m_texts.GetString(LDialog::kCancelTitle).View());
+  m_ok.SetTitle(m_texts.GetString(LDialog::kOkTitleIndex).View());
+  m_cancel.SetTitle(m_texts.GetString(LDialog::kCancelTitleIndex).View());
   m_send_label.SetText(m_texts.GetString(kSendLabel).View());
   m_flow_label.SetText(m_texts.GetString(kFlowLabel).View());
   m_send_unit.SetText(m_texts.GetString(kUnit).View());

@@ -11,7 +11,7 @@ constexpr uint32_t kPortLabel = 3;
 }  // namespace
 
 COscServerDlg::COscServerDlg(LHandler* owner, LPane* parent, const char* resource)
-    : LModalDialog(owner, parent, LWindowSpec(LWindowSpec::kDialog, LWindowStyle(LDialog::kWindowStyle))),
+    : LModalDialog(owner, parent, LWindowSpec(LWindowSpec::kDialog, LWindowStyle(LDialog::kStandardStyle))),
       m_ok(this),
       m_cancel(this),
       m_label(this, this),
@@ -19,8 +19,8 @@ COscServerDlg::COscServerDlg(LHandler* owner, LPane* parent, const char* resourc
   m_texts.Open(LResKey(resource), nullptr, kResTypeStrings);
   m_layout.Open(LResKey(resource), nullptr, kResTypeLayout);
   SetTitle(m_texts.GetString(0).View());
-  m_ok.SetTitle(m_texts.GetString(LDialog::kOkTitle).View());
-  m_cancel.SetTitle(m_texts.GetString(LDialog::kCancelTitle).View());
+  m_ok.SetTitle(m_texts.GetString(LDialog::kOkTitleIndex).View());
+  m_cancel.SetTitle(m_texts.GetString(LDialog::kCancelTitleIndex).View());
   m_label.SetText(m_texts.GetString(kPortLabel).View());
   m_port.SetRange(static_cast<float>(kMinPort), static_cast<float>(kMaxPort), 1);
   m_port.SetValue(static_cast<float>(kMinPort));

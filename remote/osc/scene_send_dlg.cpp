@@ -18,7 +18,7 @@ constexpr std::string_view kDefaultAddress = "/scene";
 }  // namespace
 
 CScnSelSendDlg::CScnSelSendDlg(LHandler* owner, LPane* parent)
-    : LModalDialog(owner, parent, LWindowSpec(LWindowSpec::kDialog, LWindowStyle(LDialog::kWindowStyle))),
+    : LModalDialog(owner, parent, LWindowSpec(LWindowSpec::kDialog, LWindowStyle(LDialog::kStandardStyle))),
       m_ok(this),
       m_cancel(this),
       m_port_label(this, this),

@@ -21,14 +21,14 @@ void SetupPortField(CNumVol& field, uint32_t port) {
 }  // namespace
 
 CNetDialog::CNetDialog(LHandler* owner, LPane* parent, const char* name)
-    : LModalDialog(owner, parent, LWindowSpec(LWindowSpec::kDialog, LWindowStyle(LDialog::kWindowStyle))),
+    : LModalDialog(owner, parent, LWindowSpec(LWindowSpec::kDialog, LWindowStyle(LDialog::kStandardStyle))),
       m_ok(this),
       m_cancel(this) {
   m_texts.Open(LResKey(name), nullptr, kResTypeStrings);
   m_layout.Open(LResKey(name), nullptr, kResTypeLayout);
   SetTitle(m_texts.GetString(0).View());
-  m_ok.SetTitle(m_texts.GetString(LDialog::kOkTitle).View());
-  m_cancel.SetTitle(m_texts.GetString(LDialog::kCancelTitle).View());
+  m_ok.SetTitle(m_texts.GetString(LDialog::kOkTitleIndex).View());
+  m_cancel.SetTitle(m_texts.GetString(LDialog::kCancelTitleIndex).View());
   SetDefaultButton(&m_ok);
   SetCancelButton(&m_cancel);
 }

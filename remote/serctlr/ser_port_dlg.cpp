@@ -131,8 +131,8 @@ CSerPortDlg::CSerPortDlg(LHandler* owner, LPane* parent)
   m_texts.Open(LResKey(kDialogName), nullptr, kResTypeStrings);
   m_layout.Open(LResKey(kDialogName), nullptr, kResTypeLayout);
   SetTitle(m_texts.GetString(0).View());
-  m_ok.SetTitle(m_texts.GetString(LDialog::kOkTitle).View());
-  m_cancel.SetTitle(m_texts.GetString(LDialog::kCancelTitle).View());
+  m_ok.SetTitle(m_texts.GetString(LDialog::kOkTitleIndex).View());
+  m_cancel.SetTitle(m_texts.GetString(LDialog::kCancelTitleIndex).View());
   m_remove.SetTitle(m_texts.GetString(kRemoveTitle).View());
   m_add.SetTitle(m_texts.GetString(kAddTitle).View());
   for (uint32_t k = 0; k < m_labels.size(); ++k) {

@@ -26,6 +26,9 @@
 #include "platform/qt/qt_event_loop.h"
 #include "tests/support/file_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace app_start_scaling_offscreen_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -101,3 +104,5 @@ TEST_F(AppStartScaling, StartUpGrowsAboutLinearlyWithTheStoredModules) {
 }
 
 }  // namespace
+
+}  // namespace app_start_scaling_offscreen_test

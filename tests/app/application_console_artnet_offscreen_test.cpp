@@ -35,6 +35,9 @@
 #include "tests/support/child_support.h"
 #include "tests/support/file_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace application_console_artnet_offscreen_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -155,3 +158,5 @@ TEST_F(ApplicationConsoleWire, AGoFadeRisesMonotonicallyOnTheWire) {
 }
 
 }  // namespace
+
+}  // namespace application_console_artnet_offscreen_test

@@ -32,6 +32,9 @@
 #include "ui/menus/menu.h"
 #include "ui/menus/menu_bar.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace application_console_offscreen_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -183,3 +186,5 @@ TEST_F(ApplicationConsole, ASavedSceneListAndTheSettingsAreBackAfterARestart) {
 }
 
 }  // namespace
+
+}  // namespace application_console_offscreen_test

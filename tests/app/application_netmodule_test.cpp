@@ -32,6 +32,9 @@
 #include "ui/menus/menu.h"
 #include "ui/menus/menu_bar.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace application_netmodule_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -167,3 +170,5 @@ TEST_F(ApplicationNetModules, AddModuleOffersBothAndTheirStateSurvivesARestart) 
 }
 
 }  // namespace
+
+}  // namespace application_netmodule_test

@@ -79,6 +79,9 @@
 #include "ui/text/text_editor.h"
 #include "ui/windows/window.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace application_offscreen_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -973,3 +976,5 @@ TEST_F(ApplicationStart, TheNetworkPortsLiveWithTheApplicationAndBindNothingUnus
 }
 
 }  // namespace
+
+}  // namespace application_offscreen_test

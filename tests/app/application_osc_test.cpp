@@ -36,6 +36,9 @@
 #include "ui/menus/menu.h"
 #include "ui/menus/menu_bar.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace application_osc_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -198,3 +201,5 @@ TEST_F(ApplicationOsc, AnOscModuleReceivingTakesWhatArrivesOnTheInputPort) {
 }
 
 }  // namespace
+
+}  // namespace application_osc_test

@@ -35,6 +35,9 @@
 #include "tests/support/module_support.h"
 #include "ui/menus/menu.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace application_patch_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -278,3 +281,5 @@ TEST_F(ApplicationPatch, AModuleInNoFlowFindsNothing) {
 }
 
 }  // namespace
+
+}  // namespace application_patch_test

@@ -7,6 +7,9 @@
 #include <cstring>
 #include <span>
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace four_cc_test {
+
 namespace {
 
 TEST(FourCC, TextFormsPadDropBlanksAndStopAtNul) {
@@ -61,3 +64,5 @@ TEST(FourCC, ByteSwapsReverseTheOrderAndCountedTextsAreCutToTheirRoom) {
 }
 
 }  // namespace
+
+}  // namespace four_cc_test

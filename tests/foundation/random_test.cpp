@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <vector>
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace random_test {
+
 namespace {
 
 // Made once from the seeding rule (word 1 = seed, each next word = previous
@@ -64,3 +67,5 @@ TEST(Random, ReseedingRestartsTheSequence) {
 }
 
 }  // namespace
+
+}  // namespace random_test

@@ -35,6 +35,9 @@
 #include <QString>
 #include <QWidget>
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace module_registry_offscreen_test {
+
 namespace {
 
 class LevelModules : public testing::Test {
@@ -211,3 +214,5 @@ TEST_F(LevelModules, AnotherTextFontRedrawsTheOpenModuleWindowsAndTheFlowChartIn
 }
 
 }  // namespace
+
+}  // namespace module_registry_offscreen_test

@@ -7,6 +7,9 @@
 
 #include "foundation/log.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace calc_test {
+
 namespace {
 
 class CapturedLog {
@@ -120,3 +123,5 @@ TEST(Calc, RunawayTextsStopAndLogOnce) {
 }
 
 }  // namespace
+
+}  // namespace calc_test

@@ -7,6 +7,9 @@
 
 #include "foundation/text/char_src.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace color_and_line_text_test {
+
 namespace {
 
 TEST(ParseColorText, ReadsCPrefixes) {
@@ -39,3 +42,5 @@ TEST(ReadTextLine, EachLineEndFormEndsOneLine) {
 }
 
 }  // namespace
+
+}  // namespace color_and_line_text_test

@@ -6,6 +6,9 @@
 
 #include "foundation/text/text_stream.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace control_layout_text_test {
+
 namespace {
 
 // A control whose width comes from its own computation.
@@ -35,3 +38,5 @@ TEST(PlaceHelper, PlacementCentresThePaneWithItsSizeTexts) {
 }
 
 }  // namespace
+
+}  // namespace control_layout_text_test

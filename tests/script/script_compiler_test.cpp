@@ -9,6 +9,9 @@
 #include "script/script_int.h"
 #include "script/script_source.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace script_compiler_test {
+
 namespace {
 
 std::string DumpOf(std::string_view text) {
@@ -226,3 +229,5 @@ TEST(ScriptCompiler, DeepButBoundedNestingCompiles) {
 }
 
 }  // namespace
+
+}  // namespace script_compiler_test

@@ -10,6 +10,9 @@
 #include "foundation/log.h"
 #include "script/script_random.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace script_flt_test {
+
 namespace {
 
 LScriptValue scratch;
@@ -289,3 +292,5 @@ TEST(ScriptFlt, EquipmentScriptGivesFixedOutputs) {
 }
 
 }  // namespace
+
+}  // namespace script_flt_test

@@ -7,6 +7,9 @@
 #include "foundation/text/char_src.h"
 #include "foundation/text/text_stream.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace script_source_test {
+
 namespace {
 
 // Reads the whole text, reports `word` after the byte `at` (from 0), and
@@ -64,3 +67,5 @@ TEST(ScriptSource, PushedBackByteComesAgainWithoutMovingThePosition) {
 }
 
 }  // namespace
+
+}  // namespace script_source_test

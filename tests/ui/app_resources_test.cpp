@@ -26,6 +26,9 @@
 #include "ui/layout/std_layout.h"
 #include "ui/menus/menu.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace app_resources_test {
+
 namespace {
 
 // Each 'LAYO' the code opens: how many lines it has, and the names (variables
@@ -398,3 +401,5 @@ TEST_F(AppResources, EveryPictureTheCodeLoadsIsThere) {
 }
 
 }  // namespace
+
+}  // namespace app_resources_test

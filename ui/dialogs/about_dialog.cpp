@@ -21,7 +21,7 @@ enum : uint32_t {
 }  // namespace
 
 CAboutDialog::CAboutDialog(LHandler* owner, std::string_view web_address, std::string_view version)
-    : LModalDialog(owner, nullptr, LWindowSpec(LWindowSpec::kDialog, LWindowStyle(LDialog::kWindowStyle))),
+    : LModalDialog(owner, nullptr, LWindowSpec(LWindowSpec::kDialog, LWindowStyle(LDialog::kStandardStyle))),
       m_ok(this),
       m_link(this),
       m_main(this, this),

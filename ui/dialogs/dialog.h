@@ -33,9 +33,9 @@ class LDialog : public LFrame {
  public:
   // The window style a dialog opens with, and the places of its OK and
   // Cancel button titles in its text list.
-  static constexpr int32_t kWindowStyle = 0;
-  static constexpr uint32_t kOkTitle = 1;
-  static constexpr uint32_t kCancelTitle = 2;
+  static constexpr int32_t kStandardStyle = 0;
+  static constexpr uint32_t kOkTitleIndex = 1;
+  static constexpr uint32_t kCancelTitleIndex = 2;
 
   // A dialog with a window takes the standard background 2 in a dialog
   // window (kind 3) and 1 in any other window.

@@ -30,8 +30,8 @@ CSimpleMessageDialog::CSimpleMessageDialog(LHandler* owner, LPane* parent, const
   LStrListResRef texts;
   texts.Open(LResKey(kMessageDialogName), nullptr, kResTypeStrings);
   SetTitle(texts.GetString(0).View());
-  m_ok.SetTitle(texts.GetString(LDialog::kOkTitle).View());
-  m_cancel.SetTitle(texts.GetString(LDialog::kCancelTitle).View());
+  m_ok.SetTitle(texts.GetString(LDialog::kOkTitleIndex).View());
+  m_cancel.SetTitle(texts.GetString(LDialog::kCancelTitleIndex).View());
   m_message.SetLineMode(platform::TextLayoutMode::kWrapped);
   m_icon.SetPicture(AppPicture());
   SetDefaultButton(&m_ok);
@@ -72,6 +72,6 @@ uint32_t CSimpleMessageDialog::Run(std::string_view text, uint32_t timeout_s, bo
 void ShowFileErrorDialog(LHandler* owner, LPane* parent) {
   LStrListResRef texts;
   texts.Open(LResKey(kFileErrorDialogName), nullptr, kResTypeStrings);
-  CSimpleMessageDialog dialog(owner, parent, LWindowSpec(LWindowSpec::kDialog, LWindowStyle(LDialog::kWindowStyle)));
+  CSimpleMessageDialog dialog(owner, parent, LWindowSpec(LWindowSpec::kDialog, LWindowStyle(LDialog::kStandardStyle)));
   dialog.Run(texts.GetString(kFileErrorText).View(), 0, false);
 }

@@ -16,7 +16,7 @@ constexpr char kAppPictureName[] = "APP";
 }  // namespace
 
 CSimpleProgressDialog::CSimpleProgressDialog(LHandler* owner)
-    : LModalDialog(owner, nullptr, LWindowSpec(LWindowSpec::kDialog, LWindowStyle(LDialog::kWindowStyle))),
+    : LModalDialog(owner, nullptr, LWindowSpec(LWindowSpec::kDialog, LWindowStyle(LDialog::kStandardStyle))),
       m_message(this, this),
       m_icon(this, this),
       m_marquee(this, this),

@@ -15,7 +15,7 @@ constexpr uint32_t kPromptText = 3;
 }  // namespace
 
 CMenuKeyDlg::CMenuKeyDlg(LHandler* owner, LPane* parent, std::string_view item_title)
-    : LModalDialog(owner, parent, LWindowSpec(LWindowSpec::kDialog, LWindowStyle(LDialog::kWindowStyle))),
+    : LModalDialog(owner, parent, LWindowSpec(LWindowSpec::kDialog, LWindowStyle(LDialog::kStandardStyle))),
       m_ok(this),
       m_cancel(this),
       m_prompt(this, this),
@@ -23,8 +23,8 @@ CMenuKeyDlg::CMenuKeyDlg(LHandler* owner, LPane* parent, std::string_view item_t
   m_texts.Open(LResKey(kMenuKeyDialogName), nullptr, kResTypeStrings);
   m_layout.Open(LResKey(kMenuKeyDialogName), nullptr, kResTypeLayout);
   SetTitle(m_texts.GetString(kTitleText).View());
-  m_ok.SetTitle(m_texts.GetString(LDialog::kOkTitle).View());
-  m_cancel.SetTitle(m_texts.GetString(LDialog::kCancelTitle).View());
+  m_ok.SetTitle(m_texts.GetString(LDialog::kOkTitleIndex).View());
+  m_cancel.SetTitle(m_texts.GetString(LDialog::kCancelTitleIndex).View());
   m_prompt.SetLineMode(platform::TextLayoutMode::kWrapped);
   const LStr prompt_template = m_texts.GetString(kPromptText);
   LStr prompt;
@@ -64,7 +64,7 @@ bool RunMenuKeyDialog(LHandler* owner, std::string_view item_title, LStr& key_te
 void ShowMenuKeyMessage(LHandler* owner, uint32_t message) {
   LStrListResRef texts;
   texts.Open(LResKey(kMenuKeyRegTextsName), nullptr, kResTypeStrings);
-  CSimpleMessageDialog box(owner, nullptr, LWindowSpec(LWindowSpec::kDialog, LWindowStyle(LDialog::kWindowStyle)));
+  CSimpleMessageDialog box(owner, nullptr, LWindowSpec(LWindowSpec::kDialog, LWindowStyle(LDialog::kStandardStyle)));
   box.Run(texts.GetString(message).View(), 0, false);
 }
 

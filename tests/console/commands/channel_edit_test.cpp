@@ -5,6 +5,9 @@
 #include <array>
 #include <vector>
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace channel_edit_test {
+
 namespace {
 
 struct Case {
@@ -36,3 +39,5 @@ TEST(ChannelEdit, ModesOverTheSelectedChannels) {
 }
 
 }  // namespace
+
+}  // namespace channel_edit_test

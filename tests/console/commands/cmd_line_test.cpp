@@ -7,6 +7,9 @@
 #include <set>
 #include <string>
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace cmd_line_test {
+
 namespace {
 
 // A channel list of 24 channels that keeps a selection of channels and the
@@ -120,3 +123,5 @@ TEST(CslCmdLine, SelectOnlyIgnoresTheLevel) {
 }
 
 }  // namespace
+
+}  // namespace cmd_line_test

@@ -32,6 +32,9 @@
 #include "ui/menus/menu_bar.h"
 #include "ui/menus/window_menu_bar.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace console_win_cmds_test {
+
 namespace {
 
 // Plays the user in whichever dialog the console runs: `play` gets it at
@@ -658,3 +661,5 @@ TEST_F(ConsoleMenu, ANewConsoleStartsFromTheChoicesTheCommandsMade) {
 }
 
 }  // namespace
+
+}  // namespace console_win_cmds_test

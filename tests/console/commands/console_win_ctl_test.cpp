@@ -23,6 +23,9 @@
 #include "ui/panes/key_state.h"
 #include "ui/panes/ui_root_handler.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace console_win_ctl_test {
+
 namespace {
 
 constexpr uint32_t kTurn = 23;
@@ -491,3 +494,5 @@ TEST_F(ConsoleControls, DraggingTheDividerRemembersTheFaderHeightForNewConsoles)
 }
 
 }  // namespace
+
+}  // namespace console_win_ctl_test

@@ -6,6 +6,9 @@
 
 #include "console/scenes/scene_set.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace scene_apply_test {
+
 namespace {
 
 // Eight scenes whose level of channel 4 (slot 5) is, in list order,
@@ -61,3 +64,5 @@ TEST_F(SceneApply, WritesEveryGivenChannelIntoTheTargets) {
 }
 
 }  // namespace
+
+}  // namespace scene_apply_test

@@ -12,6 +12,9 @@
 #include "tests/support/modal_support.h"
 #include "tests/support/window_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace auto_apply_dlg_test {
+
 namespace {
 
 using Root = modal_support::ModalRoot<CAutoApplyDlg>;
@@ -109,3 +112,5 @@ TEST_F(AutoApplyDialog, ConfirmingWithNoRangeOnAnswersNone) {
 }
 
 }  // namespace
+
+}  // namespace auto_apply_dlg_test

@@ -10,6 +10,9 @@
 #include "tests/support/layout_support.h"
 #include "tests/support/window_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace jascii_opt_dlg_test {
+
 namespace {
 
 using control_support::Headless;
@@ -91,3 +94,5 @@ TEST_F(JAsciiOptDlg, PartsAreEnabledOnlyWithSeparateFadesAndSettingsRoundTrip) {
 }
 
 }  // namespace
+
+}  // namespace jascii_opt_dlg_test

@@ -9,6 +9,9 @@
 #include "tests/support/modal_support.h"
 #include "tests/support/window_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace scene_times_dlg_test {
+
 namespace {
 
 using Root = modal_support::ModalRoot<CSceneTimesDlg>;
@@ -54,3 +57,5 @@ TEST_F(SceneTimesDialog, CancelStoresNothing) {
 }
 
 }  // namespace
+
+}  // namespace scene_times_dlg_test

@@ -8,6 +8,9 @@
 #include "tests/support/layout_support.h"
 #include "tests/support/window_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace uascii_load_opt_dlg_test {
+
 namespace {
 
 using control_support::Headless;
@@ -74,3 +77,5 @@ TEST_F(UAsciiLoadOptDlg, LocateFollowsTheKindAndThePatchNeedsATarget) {
 }
 
 }  // namespace
+
+}  // namespace uascii_load_opt_dlg_test

@@ -9,6 +9,9 @@
 #include "console/scenes/scene_set.h"
 #include "tests/support/exchange_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace ascii_writer_test {
+
 namespace {
 
 std::string Written(const CSceneSet& set, const CAsciiExportOptions& options) {
@@ -226,3 +229,5 @@ TEST(UAsciiWriter, ChanAndPatchLinesStayBelowEightyOneInEveryStyle) {
 }
 
 }  // namespace
+
+}  // namespace ascii_writer_test

@@ -9,6 +9,9 @@
 #include "console/scenes/scene_set.h"
 #include "engine/modules/last_used.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace cms_text_test {
+
 namespace {
 
 std::string Written(const CSceneSet& set, std::string_view title) {
@@ -164,3 +167,5 @@ TEST(CmsText, LevelsAboveFullAreFullAndChannelsPastTheFrameAreIgnored) {
 }
 
 }  // namespace
+
+}  // namespace cms_text_test

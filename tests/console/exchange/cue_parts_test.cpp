@@ -7,6 +7,9 @@
 
 #include "console/scenes/scene_set.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace cue_parts_test {
+
 namespace {
 
 std::vector<uint32_t> NumbersOf(const std::vector<std::string>& texts) {
@@ -92,3 +95,5 @@ TEST(CueParts, PartsPastTheLimitMergeWithAveragedTimes) {
 }
 
 }  // namespace
+
+}  // namespace cue_parts_test

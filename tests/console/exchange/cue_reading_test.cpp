@@ -6,6 +6,9 @@
 
 #include "console/scenes/scene_set.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace cue_reading_test {
+
 namespace {
 
 TEST(CueTime, ReadsSecondsMinutesHoursAndOneTenth) {
@@ -77,3 +80,5 @@ TEST(CueLinks, ScenesAreSortedThenLinkedByNumberOrToTheNextHigher) {
 }
 
 }  // namespace
+
+}  // namespace cue_reading_test

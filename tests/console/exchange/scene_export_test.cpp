@@ -25,6 +25,9 @@
 #include "tests/support/layout_support.h"
 #include "tests/support/window_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace scene_export_test {
+
 namespace {
 
 // The top of the chain: answers the options dialog as the test says and
@@ -146,3 +149,5 @@ TEST_F(ExchangeSave, AWriteThatFailsAfterAHundredBytesKeepsTheOldFile) {
 }
 
 }  // namespace
+
+}  // namespace scene_export_test

@@ -10,6 +10,9 @@
 #include "engine/modules/patch_conv_req.h"
 #include "tests/support/exchange_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace usitt_reader_test {
+
 namespace {
 
 using exchange_test::Fixture;
@@ -215,3 +218,5 @@ TEST(UAsciiReader, ANineHundredNinetyNineSceneFileLoadsWithinTenSeconds) {
 }
 
 }  // namespace
+
+}  // namespace usitt_reader_test

@@ -12,6 +12,9 @@
 #include "tests/support/console_support.h"
 #include "tests/support/engine_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace console_output_alloc_test {
+
 namespace {
 
 using console_test::ConsoleEngine;
@@ -62,3 +65,5 @@ TEST(ConsoleAllocations, NonePerTurnOfARunningFadeWithTheSceneMix) {
 }
 
 }  // namespace
+
+}  // namespace console_output_alloc_test

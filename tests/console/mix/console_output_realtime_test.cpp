@@ -14,6 +14,9 @@
 #include "foundation/threads/run_loop_thread.h"
 #include "tests/support/console_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace console_output_realtime_test {
+
 namespace {
 
 using console_test::ConsoleEngine;
@@ -83,3 +86,5 @@ TEST(ConsoleRealTime, ATimedFadeReachesTheWireAsARisingRamp) {
 }
 
 }  // namespace
+
+}  // namespace console_output_realtime_test

@@ -20,6 +20,9 @@
 #include "foundation/threads/async_event.h"
 #include "tests/support/manual_host.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace console_output_test {
+
 namespace {
 
 using engine_test::ManualHost;
@@ -444,3 +447,5 @@ INSTANTIATE_TEST_SUITE_P(
                       RandomCase{10, MasterType::kOutput, 201, 130, false}));
 
 }  // namespace
+
+}  // namespace console_output_test

@@ -10,6 +10,9 @@
 #include "foundation/records/rec.h"
 #include "tests/support/manual_host.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace cross_fader_test {
+
 namespace {
 
 using engine_test::ManualHost;
@@ -259,3 +262,5 @@ TEST(CrossFader, RemainingChannelTimesReachTheStateRoundedUp) {
 }
 
 }  // namespace
+
+}  // namespace cross_fader_test

@@ -9,6 +9,9 @@
 #include "foundation/records/rec.h"
 #include "tests/support/manual_host.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace scene_level_cache_test {
+
 namespace {
 
 using engine_test::ManualHost;
@@ -109,3 +112,5 @@ TEST(SceneLevelCache, FollowsASceneSetReadInPlaceOfTheOld) {
 }
 
 }  // namespace
+
+}  // namespace scene_level_cache_test

@@ -12,6 +12,9 @@
 #include "foundation/records/rec.h"
 #include "tests/support/manual_host.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace xfade_banks_test {
+
 namespace {
 
 using engine_test::ManualHost;
@@ -290,3 +293,5 @@ TEST(XfadeBanks, OwnModesApplyOnlyOnceTheModeOfAllChannelsIsFiveOrMore) {
 }
 
 }  // namespace
+
+}  // namespace xfade_banks_test

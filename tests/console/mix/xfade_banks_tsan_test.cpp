@@ -12,6 +12,9 @@
 #include "foundation/threads/run_loop_thread.h"
 #include "tests/support/console_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace xfade_banks_tsan_test {
+
 namespace {
 
 using console_test::ConsoleEngine;
@@ -93,3 +96,5 @@ TEST(ConsoleThreads, MainThreadEditsWhileTheWorkerRenders) {
 }
 
 }  // namespace
+
+}  // namespace xfade_banks_tsan_test

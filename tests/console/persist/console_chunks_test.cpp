@@ -20,6 +20,9 @@
 #include "tests/support/console_support.h"
 #include "tests/support/file_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace console_chunks_test {
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -293,3 +296,5 @@ TEST(ConsoleChunks, SeparateFadeWritesTheWholeSceneRecord) {
 }
 
 }  // namespace
+
+}  // namespace console_chunks_test

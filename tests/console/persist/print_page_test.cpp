@@ -19,6 +19,9 @@
 #include "platform/headless/url_opener_headless.h"
 #include "tests/support/file_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace print_page_test {
+
 namespace {
 
 // Scene "1" "Open" with channels 1..3 at 255 and 5 at 128, up fade 3, link 1;
@@ -217,3 +220,5 @@ TEST_F(PrintPage, PrintsToAPrivateFileThatBrowsersRead) {
 }
 
 }  // namespace
+
+}  // namespace print_page_test

@@ -13,6 +13,9 @@
 #include "tests/support/file_support.h"
 #include "tests/support/layout_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace scene_panels_offscreen_test {
+
 namespace {
 
 QFileDialog* OpenPanel() {
@@ -60,3 +63,5 @@ TEST(ScenePanelsQt, TheMergeBoxShowsInThePanelAndAnswers) {
 }
 
 }  // namespace
+
+}  // namespace scene_panels_offscreen_test

@@ -11,6 +11,9 @@
 #include "tests/support/file_support.h"
 #include "tests/support/layout_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace scene_panels_test {
+
 namespace {
 
 using platform::FilePanelAnswer;
@@ -105,3 +108,5 @@ TEST_F(ScenePanels, SaveAsAnExchangeTypeExportsAndKeepsTheDocumentsFile) {
 }
 
 }  // namespace
+
+}  // namespace scene_panels_test

@@ -31,6 +31,9 @@
 #include "tests/support/offscreen/drag_events.h"
 #include "ui/frames/frame.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace scene_frame_offscreen_test {
+
 namespace {
 
 // The top of the chain: the window's undo queue, and everything else back
@@ -157,3 +160,5 @@ TEST_F(SceneFrameQt, TheMonitorsLevelsDroppedWithShiftReplaceOnlyTheRowsLevels) 
 }
 
 }  // namespace
+
+}  // namespace scene_frame_offscreen_test

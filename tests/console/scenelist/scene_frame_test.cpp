@@ -10,6 +10,9 @@
 
 #include "tests/support/scene_list_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace scene_frame_test {
+
 namespace {
 
 using scene_list_test::SceneFrameTest;
@@ -141,3 +144,5 @@ TEST_F(SceneFrameTest, NumberingOperationsAreOneUndoStepEach) {
 }
 
 }  // namespace
+
+}  // namespace scene_frame_test

@@ -16,6 +16,9 @@
 #include "tests/support/scene_list_support.h"
 #include "ui/dnd/dragger.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace scene_list_test {
+
 namespace {
 
 using scene_list_test::SceneFrameTest;
@@ -423,3 +426,5 @@ TEST_F(SceneFrameTest, ChoosingASceneByNumberKeepsTheSelectionNearItsPlaceOnScre
     EXPECT_EQ(List().SelectedRow(), c.chosen);
   }
 }
+
+}  // namespace scene_list_test

@@ -11,6 +11,9 @@
 #include "foundation/files/stream.h"
 #include "tests/support/rec_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace scene_set_test {
+
 namespace {
 
 using rec_test::UndoHost;
@@ -282,3 +285,5 @@ TEST(SceneDefaults, NewSceneTimesComeFromTheSettingsElseFromTheLastTimes) {
 }
 
 }  // namespace
+
+}  // namespace scene_set_test

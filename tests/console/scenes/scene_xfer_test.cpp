@@ -14,6 +14,9 @@
 #include "foundation/records/chunk_format.h"
 #include "tests/support/chunk_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace scene_xfer_test {
+
 namespace {
 
 std::string SourcePath(const std::string& relative) {
@@ -182,3 +185,5 @@ TEST(SceneChunks, RecordFormRoundTripsAndClipsChannelTables) {
 }
 
 }  // namespace
+
+}  // namespace scene_xfer_test

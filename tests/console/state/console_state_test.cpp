@@ -4,6 +4,9 @@
 
 #include "foundation/records/rec.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace console_state_test {
+
 namespace {
 
 TEST(ConsoleState, AFreshStateHasEveryChannelAndBothFaderGroups) {
@@ -57,3 +60,5 @@ TEST(ConsoleState, RemainingTimesAreStoredAsWholeSecondsRoundedUp) {
 }
 
 }  // namespace
+
+}  // namespace console_state_test

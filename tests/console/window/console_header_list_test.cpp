@@ -14,6 +14,9 @@
 #include "tests/support/window_support.h"
 #include "ui/frames/frame.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace console_header_list_test {
+
 namespace {
 
 class ConsoleHeader : public window_support::WindowTest {
@@ -102,3 +105,5 @@ TEST_F(ConsoleHeader, EachTitleStandsBesideItsPart) {
 }
 
 }  // namespace
+
+}  // namespace console_header_list_test

@@ -16,6 +16,9 @@
 #include "tests/support/manual_host.h"
 #include "ui/frames/frame.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace console_list_offscreen_test {
+
 namespace {
 
 class Owner final : public LHandler {
@@ -64,3 +67,5 @@ TEST(ConsoleListOffscreen, EachSliderStandsAtItsLevel) {
 }
 
 }  // namespace
+
+}  // namespace console_list_offscreen_test

@@ -32,6 +32,9 @@
 #include "tests/support/window_support.h"
 #include "ui/frames/frame.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace console_list_test {
+
 namespace {
 
 using window_support::Headless;
@@ -648,3 +651,5 @@ TEST_F(ConsoleList, TheFocusedFieldsKindIsKnown) {
 }
 
 }  // namespace
+
+}  // namespace console_list_test

@@ -35,6 +35,9 @@
 #include "ui/menus/menu.h"
 #include "ui/menus/menu_bar.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace console_win_files_test {
+
 namespace {
 
 using platform::FilePanelAnswer;
@@ -606,3 +609,5 @@ TEST_F(ConsoleFiles, NewScenesTakeTheApplicationsLastTimes) {
 }
 
 }  // namespace
+
+}  // namespace console_win_files_test

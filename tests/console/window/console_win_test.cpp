@@ -25,6 +25,9 @@
 #include "ui/menus/menu_bar.h"
 #include "ui/menus/window_menu_bar.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace console_win_test {
+
 namespace {
 
 constexpr uint32_t kTurn = 23;  // the driver's own turns without input
@@ -587,3 +590,5 @@ TEST_F(ConsoleWinDialogs, EditChannelsAppliesToTheSelectedChannelsAsOneUndoStepA
 }
 
 }  // namespace
+
+}  // namespace console_win_test

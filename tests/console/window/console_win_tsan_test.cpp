@@ -18,6 +18,9 @@
 #include "tests/support/module_support.h"
 #include "tests/support/window_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace console_win_tsan_test {
+
 namespace {
 
 constexpr uint64_t kTurns = 120;  // about 3 s of the driver's own turns
@@ -75,3 +78,5 @@ TEST_F(ConsoleWinThreads, DraggingTheCrossfaderWhileTheWorkerTurns) {
 }
 
 }  // namespace
+
+}  // namespace console_win_tsan_test

@@ -20,6 +20,9 @@
 #include "tests/support/layout_support.h"
 #include "tests/support/manual_host.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace cross_frame_offscreen_test {
+
 namespace {
 
 class Root : public LHandler {};
@@ -84,3 +87,5 @@ TEST(CrossFrameQt, TheSliderLiesAcrossAndAFadeLightsItsTriangleAndCountsDown) {
 }
 
 }  // namespace
+
+}  // namespace cross_frame_offscreen_test

@@ -20,6 +20,9 @@
 #include "tests/support/manual_host.h"
 #include "tests/support/module_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace cross_frame_test {
+
 namespace {
 
 using control_support::Headless;
@@ -297,3 +300,5 @@ TEST_F(CrossFrameTest, PlaceLinesTheEditsUpWithTheSceneListColumns) {
 }
 
 }  // namespace
+
+}  // namespace cross_frame_test

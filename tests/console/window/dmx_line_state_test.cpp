@@ -12,6 +12,9 @@
 #include "foundation/records/param_list.h"
 #include "foundation/records/rec.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace dmx_line_state_test {
+
 namespace {
 
 // An item whose pointed row holds `stat` as it stands.
@@ -61,3 +64,5 @@ TEST(DmxLineState, ABadItemIsRefusedWhole) {
 }
 
 }  // namespace
+
+}  // namespace dmx_line_state_test

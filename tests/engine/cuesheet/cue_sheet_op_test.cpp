@@ -14,6 +14,9 @@
 #include "foundation/records/chunk_payload.h"
 #include "foundation/records/rec.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace cue_sheet_op_test {
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -83,3 +86,5 @@ TEST_F(CueSheetOp, ReaderGetsTheFourValuesBack) {
 }
 
 }  // namespace
+
+}  // namespace cue_sheet_op_test

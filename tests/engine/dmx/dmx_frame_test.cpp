@@ -6,6 +6,9 @@
 #include "engine/dmx/dmx_frame.h"
 #include "tests/support/engine_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace dmx_frame_test {
+
 namespace {
 
 using engine_test::Home;
@@ -269,3 +272,5 @@ TEST(DmxPort, AStageCanPassTheFrameOnInPlace) {
 }
 
 }  // namespace
+
+}  // namespace dmx_frame_test

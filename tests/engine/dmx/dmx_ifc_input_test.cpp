@@ -4,6 +4,9 @@
 #include "engine/dmx/dmx_ifc_input.h"
 #include "tests/support/engine_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace dmx_ifc_input_test {
+
 namespace {
 
 using engine_test::Home;
@@ -28,3 +31,5 @@ TEST(DmxIfcInput, OutputWithoutAnOpenInterfaceComesHomeAtOnce) {
 }
 
 }  // namespace
+
+}  // namespace dmx_ifc_input_test

@@ -8,6 +8,9 @@
 #include "tests/support/engine_support.h"
 #include "tests/support/module_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace dmx_io_test {
+
 namespace {
 
 using engine_test::Home;
@@ -117,3 +120,5 @@ TEST(DmxIoH, InputLentBeforeOpeningMovesToTheDeviceAndFailuresReachTheParent) {
 }
 
 }  // namespace
+
+}  // namespace dmx_io_test

@@ -10,6 +10,9 @@
 #include <utility>
 #include <vector>
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace dmx_mask_test {
+
 namespace {
 
 using Mode = CDmxMaskedFrame::Mode;
@@ -381,3 +384,5 @@ TEST(DmxMaskedMerge, BlockWiseMergeMatchesTheSlotBySlotDefinition) {
 }
 
 }  // namespace
+
+}  // namespace dmx_mask_test

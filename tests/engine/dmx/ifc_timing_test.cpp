@@ -8,6 +8,9 @@
 #include "foundation/prefs/pref_node.h"
 #include "tests/support/pref_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace ifc_timing_test {
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -107,3 +110,5 @@ TEST(IfcTimingTable, ReadingSkipsNamelessEntriesAndFillsMissingValues) {
 }
 
 }  // namespace
+
+}  // namespace ifc_timing_test

@@ -6,6 +6,9 @@
 #include <random>
 #include <vector>
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace patch_pairs_test {
+
 namespace {
 
 using Pairs = std::vector<SPatchPair>;
@@ -109,3 +112,5 @@ TEST(PatchPairs, ProgressCanStopTheSortAfterOneSift) {
 }
 
 }  // namespace
+
+}  // namespace patch_pairs_test

@@ -4,6 +4,9 @@
 
 #include <string>
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace port_addr_test {
+
 namespace {
 
 struct ParseCase {
@@ -122,3 +125,5 @@ TEST(DmxPortAddr, LabelCountsPortsFromOneAndNamesTheUse) {
 }
 
 }  // namespace
+
+}  // namespace port_addr_test

@@ -6,6 +6,9 @@
 #include "engine/drivers/blackout_driver.h"
 #include "tests/support/engine_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace blackout_driver_test {
+
 namespace {
 
 using engine_test::Chain;
@@ -133,3 +136,5 @@ TEST(BkoDriver, ShorterFadeTimeShortensTheRunningFade) {
 }
 
 }  // namespace
+
+}  // namespace blackout_driver_test

@@ -19,6 +19,9 @@
 #include "tests/support/engine_support.h"
 #include "tests/support/alloc_counting.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace mod_driver_alloc_test {
+
 namespace {
 
 using engine_test::CountingSink;
@@ -90,3 +93,5 @@ TEST(EngineAllocations, NonePerFrameInSteadyState) {
 }
 
 }  // namespace
+
+}  // namespace mod_driver_alloc_test

@@ -5,6 +5,9 @@
 #include "engine/drivers/paced_drivers.h"
 #include "tests/support/engine_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace mod_driver_test {
+
 namespace {
 
 using engine_test::ManualHost;
@@ -27,3 +30,5 @@ TEST(Drivers, DestroyingADriverTakesItsFrameBack) {
 }
 
 }  // namespace
+
+}  // namespace mod_driver_test

@@ -20,6 +20,9 @@
 #include "foundation/threads/run_loop_thread.h"
 #include "tests/support/engine_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace mod_driver_tsan_test {
+
 namespace {
 
 using engine_test::CountingSink;
@@ -93,3 +96,5 @@ TEST(EngineThreads, SettersFromTheMainThreadWhileTheWorkerRuns) {
 }
 
 }  // namespace
+
+}  // namespace mod_driver_tsan_test

@@ -6,6 +6,9 @@
 #include "engine/drivers/net_driver.h"
 #include "tests/support/engine_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace net_driver_test {
+
 namespace {
 
 using engine_test::Chain;
@@ -154,3 +157,5 @@ TEST(NetDriver, LocalInputOlderThan1000MsHasNoSlotsAtTheNextExpiry) {
 }
 
 }  // namespace
+
+}  // namespace net_driver_test

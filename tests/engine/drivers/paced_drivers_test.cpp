@@ -6,6 +6,9 @@
 #include "engine/drivers/paced_drivers.h"
 #include "tests/support/engine_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace paced_drivers_test {
+
 namespace {
 
 using engine_test::Chain;
@@ -109,3 +112,5 @@ TEST(ChsDriver, ACallbackAnsweringTrueSwallowsTheFrame) {
 }
 
 }  // namespace
+
+}  // namespace paced_drivers_test

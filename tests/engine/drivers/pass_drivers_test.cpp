@@ -6,6 +6,9 @@
 #include "engine/drivers/pass_drivers.h"
 #include "tests/support/engine_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace pass_drivers_test {
+
 namespace {
 
 using engine_test::Chain;
@@ -133,3 +136,5 @@ TEST(AttDriver, AppliesTheTableInPlaceThenCallsTheModule) {
 }
 
 }  // namespace
+
+}  // namespace pass_drivers_test

@@ -6,6 +6,9 @@
 #include "engine/drivers/patch_driver.h"
 #include "tests/support/engine_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace patch_driver_test {
+
 namespace {
 
 using engine_test::Chain;
@@ -112,3 +115,5 @@ TEST(PBayDriver, HoldPassesInputUnpatchedAndStopsOwnTurns) {
 }
 
 }  // namespace
+
+}  // namespace patch_driver_test

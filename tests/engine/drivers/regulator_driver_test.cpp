@@ -6,6 +6,9 @@
 #include "engine/drivers/regulator_driver.h"
 #include "tests/support/engine_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace regulator_driver_test {
+
 namespace {
 
 using engine_test::Chain;
@@ -105,3 +108,5 @@ TEST(RegDriver, AHeldFrameWaitsForTheOwnFrameToComeHome) {
 }
 
 }  // namespace
+
+}  // namespace regulator_driver_test

@@ -6,6 +6,9 @@
 #include "engine/drivers/test_pattern_driver.h"
 #include "tests/support/engine_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace test_pattern_driver_test {
+
 namespace {
 
 using engine_test::Chain;
@@ -114,3 +117,5 @@ TEST(TestDriver, ResumesAfterAStallWithoutABurst) {
 }
 
 }  // namespace
+
+}  // namespace test_pattern_driver_test

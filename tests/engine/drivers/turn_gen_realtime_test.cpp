@@ -15,6 +15,9 @@
 #include "engine/drivers/test_pattern_driver.h"
 #include "foundation/threads/run_loop_thread.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace turn_gen_realtime_test {
+
 namespace {
 
 constexpr uint8_t kTestLevel = 200;
@@ -72,3 +75,5 @@ TEST(EngineDemo, TestThroughPatchOnTheWorkerForOneSecond) {
 }
 
 }  // namespace
+
+}  // namespace turn_gen_realtime_test

@@ -6,6 +6,9 @@
 #include "engine/drivers/turn_gen.h"
 #include "tests/support/engine_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace turn_gen_test {
+
 namespace {
 
 using engine_test::ManualHost;
@@ -188,3 +191,5 @@ TEST(TurnGen, StopHaltsTurnsAndATurnNobodyTakesEndsItself) {
 }
 
 }  // namespace
+
+}  // namespace turn_gen_test

@@ -11,6 +11,9 @@
 #include "platform/headless/midi_headless.h"
 #include "platform/system/clock.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace midi_client_test {
+
 namespace {
 
 using platform::headless::FakeMidiSystem;
@@ -154,3 +157,5 @@ TEST(MidiOutPort, SendsShortMessagesWithTheirPresentDataBytes) {
 }
 
 }  // namespace
+
+}  // namespace midi_client_test

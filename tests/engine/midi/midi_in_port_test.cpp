@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace midi_in_port_test {
+
 namespace {
 
 // One delivered message as text: "90 3C 40", or "long F0 01 02 F7".
@@ -108,3 +111,5 @@ TEST(MidiInParse, ReportsWhetherTheListGoesOn) {
 }
 
 }  // namespace
+
+}  // namespace midi_in_port_test

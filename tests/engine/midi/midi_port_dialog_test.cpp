@@ -17,6 +17,9 @@
 #include "tests/support/pref_support.h"
 #include "tests/support/window_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace midi_port_dialog_test {
+
 namespace {
 
 using platform::headless::FakeMidiSystem;
@@ -77,3 +80,5 @@ TEST(MidiInPrefs, AChosenInputComesBackFromItsGroup) {
 }
 
 }  // namespace
+
+}  // namespace midi_port_dialog_test

@@ -29,6 +29,9 @@
 #include "foundation/res/res_folder.h"
 #include "platform/qt/desktop_qt.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace flow_chart_win_offscreen_test {
+
 namespace {
 
 class Owner : public LHandler {
@@ -109,3 +112,5 @@ TEST_F(QtFlowChart, AModuleDroppedOnTheOtherChainMovesThereAndAForeignOneIsIgnor
 }
 
 }  // namespace
+
+}  // namespace flow_chart_win_offscreen_test

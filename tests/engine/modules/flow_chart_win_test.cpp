@@ -21,6 +21,9 @@
 #include "tests/support/window_support.h"
 #include "ui/menus/menu.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace flow_chart_win_test {
+
 namespace {
 
 class FlowChart : public flow_support::FlowTest {
@@ -144,3 +147,5 @@ TEST_F(FlowChart, KeepsItsPlaceInThePreferencesAndIgnoresAnEmptyRectangle) {
 }
 
 }  // namespace
+
+}  // namespace flow_chart_win_test

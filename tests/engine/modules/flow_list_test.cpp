@@ -23,6 +23,9 @@
 #include "ui/dnd/drop.h"
 #include "ui/menus/menu_bar.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace flow_list_test {
+
 namespace {
 
 using module_test::FakeDevices;
@@ -473,3 +476,5 @@ TEST(ModuleDragData, IsTwentyFourBigEndianBytes) {
 }
 
 }  // namespace
+
+}  // namespace flow_list_test

@@ -20,6 +20,9 @@
 #include "ui/dialogs/message_dialog.h"
 #include "ui/menus/menu_bar.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace flow_signal_cmds_test {
+
 namespace {
 
 // Acts for the user at each modal step of the timing dialog, and presses OK
@@ -189,3 +192,5 @@ TEST_F(FlowSignals, PanelFollowsTheFlowsAddressAndClosesWithItsFlow) {
 }
 
 }  // namespace
+
+}  // namespace flow_signal_cmds_test

@@ -10,6 +10,9 @@
 #include "foundation/prefs/pref_node.h"
 #include "tests/support/pref_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace module_kinds_test {
+
 namespace {
 
 TEST(ModuleKinds, KeyNamesMapBothWaysAndCaseMatters) {
@@ -129,3 +132,5 @@ TEST(ModuleKinds, FamilyGroupsAreWrittenAndReadInTheirFixedOrderAndOtherGroupsAr
 }
 
 }  // namespace
+
+}  // namespace module_kinds_test

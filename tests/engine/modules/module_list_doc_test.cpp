@@ -16,6 +16,9 @@
 #include "tests/support/pref_support.h"
 #include "tests/support/window_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace module_list_doc_test {
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -185,3 +188,5 @@ TEST_F(ModuleListDoc, RefusedModulesAndEarlyWindowChunksAreSkipped) {
 }
 
 }  // namespace
+
+}  // namespace module_list_doc_test

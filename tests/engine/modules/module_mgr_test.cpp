@@ -11,6 +11,9 @@
 #include "tests/support/module_support.h"
 #include "tests/support/window_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace module_mgr_test {
+
 namespace {
 
 using module_test::FakeDevices;
@@ -377,3 +380,5 @@ TEST_F(ModuleMgr, DeviceArrivalRunsTheInterfacePassAtOnce) {
 }
 
 }  // namespace
+
+}  // namespace module_mgr_test

@@ -14,6 +14,9 @@
 #include "tests/support/module_support.h"
 #include "tests/support/window_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace module_win_test {
+
 namespace {
 
 using module_test::TestModuleWin;
@@ -107,3 +110,5 @@ TEST_F(ModuleWin, PositionKeyRoundTripsThroughThePreferences) {
 }
 
 }  // namespace
+
+}  // namespace module_win_test

@@ -16,6 +16,9 @@
 #include "tests/support/module_support.h"
 #include "tests/support/window_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace sig_info_dlg_test {
+
 namespace {
 
 constexpr char kPath[] = "usb/AB12.0004/0";
@@ -175,3 +178,5 @@ TEST_F(SigInfoPanel, OpensBelowItsOwnersWindowWhenThereIsRoomAndNearTheTopLeftOt
 }
 
 }  // namespace
+
+}  // namespace sig_info_dlg_test

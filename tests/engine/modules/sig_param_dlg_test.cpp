@@ -18,6 +18,9 @@
 #include "tests/support/window_support.h"
 #include "ui/dialogs/message_dialog.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace sig_param_dlg_test {
+
 namespace {
 
 // The top of the chain: presses OK on every message box and keeps its text.
@@ -97,3 +100,5 @@ TEST_F(SigParamDialog, ARefusalIsToldAndAMissingDeviceIsNot) {
 }
 
 }  // namespace
+
+}  // namespace sig_param_dlg_test

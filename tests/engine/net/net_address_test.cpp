@@ -3,6 +3,9 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace net_address_test {
+
 namespace {
 
 TEST(NetAddress, IPv4TextRoundTrips) {
@@ -97,3 +100,5 @@ TEST(NetAddress, SocketAddressesRoundTrip) {
 }
 
 }  // namespace
+
+}  // namespace net_address_test

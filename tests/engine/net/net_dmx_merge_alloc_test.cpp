@@ -13,6 +13,9 @@
 #include "tests/support/manual_host.h"
 #include "tests/support/net_dmx_fake.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace net_dmx_merge_alloc_test {
+
 namespace {
 
 constexpr uint32_t kUniverses = 64;
@@ -92,3 +95,5 @@ TEST(NetDmxMergeAlloc, FloodOfSourceAddressesAllocatesNothing) {
 }
 
 }  // namespace
+
+}  // namespace net_dmx_merge_alloc_test

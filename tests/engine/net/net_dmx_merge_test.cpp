@@ -23,6 +23,9 @@
 #include "tests/support/net_dmx_fake.h"
 #include "tests/support/socket_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace net_dmx_merge_test {
+
 namespace {
 
 using engine_test::ManualHost;
@@ -595,3 +598,5 @@ TEST(NetDmxMergeLink, PacketAfterTheLinkComesBackIsOnTheWire) {
   if (code == veth::kNoVeth) GTEST_SKIP() << "may not create a veth pair here";
   EXPECT_EQ(code, 0);
 }
+
+}  // namespace net_dmx_merge_test

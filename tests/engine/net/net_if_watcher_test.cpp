@@ -12,6 +12,9 @@
 #include "platform/headless/headless_loop.h"
 #include "tests/support/socket_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace net_if_watcher_test {
+
 namespace {
 
 struct Counter {
@@ -76,3 +79,5 @@ TEST(NetIfWatcher, NewAndRemovedInterfacesReachEveryListener) {
 }
 
 }  // namespace
+
+}  // namespace net_if_watcher_test

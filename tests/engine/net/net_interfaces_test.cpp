@@ -6,6 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace net_interfaces_test {
+
 namespace {
 
 constexpr uint32_t kEthernetUp = IFF_UP | IFF_BROADCAST | IFF_RUNNING | IFF_MULTICAST;
@@ -158,3 +161,5 @@ TEST(NetIfList, SystemListShowsTheNamespaceInterface) {
 }
 
 }  // namespace
+
+}  // namespace net_interfaces_test

@@ -5,6 +5,9 @@
 #include "tests/support/manual_host.h"
 #include "tests/support/net_dmx_fake.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace net_rcv_mode_test {
+
 namespace {
 
 using Mode = CNetDmxMerge::Mode;
@@ -71,3 +74,5 @@ TEST(NetRcvMode, UnbalancedReleaseNeverTakesACountBelowZero) {
 }
 
 }  // namespace
+
+}  // namespace net_rcv_mode_test

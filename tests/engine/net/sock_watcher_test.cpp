@@ -11,6 +11,9 @@
 #include <mutex>
 #include <vector>
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace sock_watcher_test {
+
 namespace {
 
 constexpr auto kPatience = std::chrono::seconds(10);  // generous: machines here stall for ~100 ms
@@ -166,3 +169,5 @@ TEST(SockWatcher, ClosedDescriptorIsReportedOnceAndNotPolledAgain) {
 }
 
 }  // namespace
+
+}  // namespace sock_watcher_test

@@ -11,6 +11,9 @@
 #include "engine/net/sock_watcher.h"
 #include "foundation/threads/cond_event.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace sock_watcher_tsan_test {
+
 namespace {
 
 void Ready(void* context, uint32_t) { static_cast<LCondEvent*>(context)->Set(); }
@@ -47,3 +50,5 @@ TEST(SockWatcherThreads, ConcurrentOwnersStartAndStopTheWatcher) {
 }
 
 }  // namespace
+
+}  // namespace sock_watcher_tsan_test

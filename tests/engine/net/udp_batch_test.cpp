@@ -13,6 +13,9 @@
 #include <deque>
 #include <vector>
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace udp_batch_test {
+
 namespace {
 
 // What the interposed sendmmsg does with its next call on the watched
@@ -178,3 +181,5 @@ TEST_F(UdpSendSlots, ARefusedLastDatagramReportsItsError) {
 }
 
 }  // namespace
+
+}  // namespace udp_batch_test

@@ -15,6 +15,9 @@
 #include "foundation/threads/run_loop_thread.h"
 #include "tests/support/alloc_counting.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace udp_port_alloc_test {
+
 namespace {
 
 constexpr uint32_t kLoopback = 0x7F000001;
@@ -115,3 +118,5 @@ TEST(UdpPortAllocation, BurstsInAndOutAllocateNothingAndWakeTheWorkerOncePerBurs
 }
 
 }  // namespace
+
+}  // namespace udp_port_alloc_test

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace sel_repeat_dlg_test {
+
 namespace {
 
 struct FixCase {
@@ -51,3 +54,5 @@ TEST(SelRepeat, StartClampsTheRememberedValuesIntoTheOwnersRange) {
 }
 
 }  // namespace
+
+}  // namespace sel_repeat_dlg_test

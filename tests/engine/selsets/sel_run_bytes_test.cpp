@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace sel_run_bytes_test {
+
 namespace {
 
 CLRegion Channels(std::initializer_list<std::pair<int32_t, int32_t>> ranges) {
@@ -57,3 +60,5 @@ TEST(SelRunBytes, ChannelsLeftOfZeroAreNotWritten) {
 }
 
 }  // namespace
+
+}  // namespace sel_run_bytes_test

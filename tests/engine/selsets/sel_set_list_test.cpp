@@ -17,6 +17,9 @@
 #include "tests/support/rec_support.h"
 #include "tests/support/sel_owner_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace sel_set_list_test {
+
 namespace {
 
 using sel_test::CSelTestChannels;
@@ -241,3 +244,5 @@ TEST_F(SelSetListTest, IndependentDumperAndOurOutlineShowTheSameTagTree) {
 }
 
 }  // namespace
+
+}  // namespace sel_set_list_test

@@ -26,6 +26,9 @@
 #include "tests/support/offscreen/selsets_scene.h"
 #include "tests/support/sel_owner_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace sel_set_suite_offscreen_test {
+
 namespace {
 
 // The top of the chain: passes everything back to its origin, as the
@@ -116,3 +119,5 @@ TEST_F(SelSetWindowQt, ASetDraggedToAnotherOwnersListIsCopiedThere) {
 }
 
 }  // namespace
+
+}  // namespace sel_set_suite_offscreen_test

@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace serial_enum_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -100,3 +103,5 @@ TEST(SerialEnum, SystemListHoldsOnlyRealPorts) {
 }
 
 }  // namespace
+
+}  // namespace serial_enum_test

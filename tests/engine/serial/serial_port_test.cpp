@@ -21,6 +21,9 @@
 #include "foundation/threads/run_loop_thread.h"
 #include "tests/support/socket_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace serial_port_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -308,3 +311,5 @@ TEST_F(SerialPort, CloseStopsAReopenInProgress) {
 }
 
 }  // namespace
+
+}  // namespace serial_port_test

@@ -7,6 +7,9 @@
 
 #include "foundation/text/text_stream.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace mtc_decoder_test {
+
 namespace {
 
 std::string Text(const CTimeValue& value) {
@@ -118,3 +121,5 @@ TEST(MtcDecoder, TwoFramesOnCrossADropFrameMinute) {
 }
 
 }  // namespace
+
+}  // namespace mtc_decoder_test

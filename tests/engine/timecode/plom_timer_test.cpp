@@ -9,6 +9,9 @@
 #include "platform/headless/headless_loop.h"
 #include "tests/support/manual_host.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace plom_timer_test {
+
 namespace {
 
 // Hears the timer; with `go_on_start` it is ready at once, as a cue sheet is.
@@ -230,3 +233,5 @@ TEST(PlomTimer, MusicPlayerIsCommandedThroughTheSourceSet) {
 }
 
 }  // namespace
+
+}  // namespace plom_timer_test

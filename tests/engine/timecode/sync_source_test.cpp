@@ -6,6 +6,9 @@
 
 #include "tests/support/manual_host.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace sync_source_test {
+
 namespace {
 
 class Source final : public CSyncSource {
@@ -64,3 +67,5 @@ TEST(SyncSource, SetHoldsOneSourcePerSlotAndAnswersNullOutsideThem) {
 }
 
 }  // namespace
+
+}  // namespace sync_source_test

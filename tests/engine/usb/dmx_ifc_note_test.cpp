@@ -11,6 +11,9 @@
 #include "tests/support/module_support.h"
 #include "tests/support/usb_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace dmx_ifc_note_test {
+
 namespace {
 
 using platform::UsbTransferStatus;
@@ -156,3 +159,5 @@ TEST_F(UsbHotplug, OnlyDmxInterfacesCountAndWithoutHotplugOneLineSaysSo) {
 }
 
 }  // namespace
+
+}  // namespace dmx_ifc_note_test

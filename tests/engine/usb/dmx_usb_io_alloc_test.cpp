@@ -13,6 +13,9 @@
 #include "tests/support/usb_support.h"
 #include "tests/support/alloc_counting.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace dmx_usb_io_alloc_test {
+
 namespace {
 
 using platform::UsbTransferStatus;
@@ -53,3 +56,5 @@ TEST(UsbAllocations, NonePerFrameInSteadyState) {
 }
 
 }  // namespace
+
+}  // namespace dmx_usb_io_alloc_test

@@ -11,6 +11,9 @@
 #include "tests/support/module_support.h"
 #include "tests/support/usb_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace dmx_usb_io_test {
+
 namespace {
 
 using platform::UsbTransferStatus;
@@ -316,3 +319,5 @@ TEST_F(DmxUsbIo, ARefusedTransferFailsInItsTurn) {
 }
 
 }  // namespace
+
+}  // namespace dmx_usb_io_test

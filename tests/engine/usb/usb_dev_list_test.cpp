@@ -9,6 +9,9 @@
 #include "foundation/text/crc16.h"
 #include "tests/support/usb_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace usb_dev_list_test {
+
 namespace {
 
 CUsbDevEntry Entry(const char* product, const char* serial, uint32_t interface_number, bool dual = false) {
@@ -162,3 +165,5 @@ TEST(UsbDevSource, TheListReadsTheInstalledBus) {
 }
 
 }  // namespace
+
+}  // namespace usb_dev_list_test

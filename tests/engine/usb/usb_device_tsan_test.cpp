@@ -15,6 +15,9 @@
 #include "foundation/threads/run_loop_thread.h"
 #include "tests/support/usb_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace usb_device_tsan_test {
+
 namespace {
 
 using platform::UsbTransferStatus;
@@ -84,3 +87,5 @@ TEST(UsbDeviceThreads, CloseWhileCompletionsArriveOnTheBusThread) {
 }
 
 }  // namespace
+
+}  // namespace usb_device_tsan_test

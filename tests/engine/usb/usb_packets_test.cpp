@@ -10,6 +10,9 @@
 
 #include "tests/support/usb_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace usb_packets_test {
+
 namespace {
 
 using usb_test::Packet;
@@ -154,3 +157,5 @@ TEST(UsbPackets, InputEdges) {
 }
 
 }  // namespace
+
+}  // namespace usb_packets_test

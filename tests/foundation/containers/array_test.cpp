@@ -13,6 +13,9 @@
 
 #include "foundation/containers/grow_buffer.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace array_test {
+
 namespace {
 
 std::vector<int> Contents(const LArray<int>& array) { return {array.begin(), array.end()}; }
@@ -277,3 +280,5 @@ TEST(ListenerArray, RemovalsAndAppendsDuringWalksNeitherSkipNorRepeat) {
 }
 
 }  // namespace
+
+}  // namespace array_test

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace fixed_buf_test {
+
 namespace {
 
 TEST(FixedBuf, StartsFilledOrEmpty) {
@@ -23,3 +26,5 @@ TEST(FixedBuf, StartsFilledOrEmpty) {
 }
 
 }  // namespace
+
+}  // namespace fixed_buf_test

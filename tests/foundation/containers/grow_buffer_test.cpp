@@ -4,6 +4,9 @@
 
 #include <numeric>
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace grow_buffer_test {
+
 namespace {
 
 TEST(GrowBuffer, ResizeKeepsContentsOnlyWhenAsked) {
@@ -28,3 +31,5 @@ TEST(GrowBuffer, ResizeKeepsContentsOnlyWhenAsked) {
 }
 
 }  // namespace
+
+}  // namespace grow_buffer_test

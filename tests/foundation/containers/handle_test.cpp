@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace handle_test {
+
 namespace {
 
 struct Probe final : LHandleData {
@@ -28,3 +31,5 @@ TEST(Handles, ACountFallingBelowZeroStillDestroys) {
 }
 
 }  // namespace
+
+}  // namespace handle_test

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace index_heap_test {
+
 namespace {
 
 struct Item {
@@ -71,3 +74,5 @@ TEST(IndexHeap, ElementsLeftBehindForgetTheirPlaces) {
 }
 
 }  // namespace
+
+}  // namespace index_heap_test

@@ -4,6 +4,9 @@
 
 #include <vector>
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace index_shifter_test {
+
 namespace {
 
 TEST(IndexShifter, PositionsInsideShiftAfterTheFirstAndPositionsBeyondAppend) {
@@ -29,3 +32,5 @@ TEST(IndexShifter, PositionsInsideShiftAfterTheFirstAndPositionsBeyondAppend) {
 }
 
 }  // namespace
+
+}  // namespace index_shifter_test

@@ -5,6 +5,9 @@
 #include <utility>
 #include <vector>
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace link_list_test {
+
 namespace {
 
 struct Node : SSLink {
@@ -127,3 +130,5 @@ TEST(LinkList, WalkMayDropTheElementInHand) {
 }
 
 }  // namespace
+
+}  // namespace link_list_test

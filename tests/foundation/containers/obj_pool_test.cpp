@@ -5,6 +5,9 @@
 #include <atomic>
 #include <thread>
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace obj_pool_test {
+
 namespace {
 
 std::atomic<int> g_objects_deleted{0};
@@ -106,3 +109,5 @@ TEST(RefPtrList, HoldsOneReferenceToEachObject) {
 }
 
 }  // namespace
+
+}  // namespace obj_pool_test

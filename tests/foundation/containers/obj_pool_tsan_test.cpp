@@ -7,6 +7,9 @@
 
 #include "foundation/containers/obj_pool.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace obj_pool_tsan_test {
+
 namespace {
 
 std::atomic<int> g_deleted{0};
@@ -43,3 +46,5 @@ TEST(ObjPoolThreads, ObjectsComeAndGoOnEveryThread) {
 }
 
 }  // namespace
+
+}  // namespace obj_pool_tsan_test

@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace patricia_test {
+
 namespace {
 
 LPatNode* Add(LPatNode& head, const std::string& key) {
@@ -75,3 +78,5 @@ TEST(Patricia, ManyKeysAgainstASet) {
 }
 
 }  // namespace
+
+}  // namespace patricia_test

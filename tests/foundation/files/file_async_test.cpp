@@ -17,6 +17,9 @@
 #include "foundation/threads/run_loop_thread.h"
 #include "tests/support/file_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace file_async_test {
+
 namespace {
 
 using file_test::TempFile;
@@ -207,3 +210,5 @@ TEST(AsyncFile, DestructionWaitsForTheTransferInFlight) {
 }
 
 }  // namespace
+
+}  // namespace file_async_test

@@ -15,6 +15,9 @@
 #include "foundation/files/location.h"
 #include "foundation/threads/run_loop_thread.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace file_async_tsan_test {
+
 namespace {
 
 struct Chain {
@@ -82,3 +85,5 @@ TEST(AsyncFileThreads, ChainedRequestsAndMainThreadCallsDoNotRace) {
 }
 
 }  // namespace
+
+}  // namespace file_async_tsan_test

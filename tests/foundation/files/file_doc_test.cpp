@@ -8,6 +8,9 @@
 #include "foundation/files/xdg_folders.h"
 #include "tests/support/file_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace file_doc_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -40,3 +43,5 @@ TEST(DocFile, ProposesTheDocumentsFolderAndRemembersTheLastFile) {
 }
 
 }  // namespace
+
+}  // namespace file_doc_test

@@ -4,6 +4,9 @@
 
 #include <cstddef>
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace file_name_test {
+
 namespace {
 
 TEST(FileName, ComponentsSplitAtSeparators) {
@@ -63,3 +66,5 @@ TEST(FileName, ExtensionIsTheLastPointNotFollowedByMoreWords) {
 }
 
 }  // namespace
+
+}  // namespace file_name_test

@@ -9,6 +9,9 @@
 #include "foundation/files/location.h"
 #include "tests/support/file_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace file_ops_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -167,3 +170,5 @@ TEST(FolderIteration, EntriesComeOneAtATime) {
 }
 
 }  // namespace
+
+}  // namespace file_ops_test

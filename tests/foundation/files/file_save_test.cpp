@@ -16,6 +16,9 @@
 #include "foundation/files/stream.h"
 #include "tests/support/file_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace file_save_test {
+
 // The system calls of a save, interposed so that a test can make one fail.
 enum class SaveFault { kNone, kSyncFile, kSyncFolder, kRename };
 SaveFault g_fault = SaveFault::kNone;
@@ -198,3 +201,5 @@ TEST(SafeSave, ATargetThatIsNoRegularFileIsLeftAsItIs) {
 }
 
 }  // namespace
+
+}  // namespace file_save_test

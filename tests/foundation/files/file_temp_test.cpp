@@ -14,6 +14,9 @@
 #include "foundation/files/stream.h"
 #include "tests/support/file_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace file_temp_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -101,3 +104,5 @@ TEST(TempFiles, ScratchFilesLeaveNothingAfterTheProcessIsKilled) {
 }
 
 }  // namespace
+
+}  // namespace file_temp_test

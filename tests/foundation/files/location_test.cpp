@@ -9,6 +9,9 @@
 #include <random>
 #include <string>
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace location_test {
+
 namespace {
 
 // Pretends that one stick is mounted, so tests do not depend on the machine.
@@ -306,3 +309,5 @@ TEST(MountTable, MediaMountsBecomeVolumes) {
 }
 
 }  // namespace
+
+}  // namespace location_test

@@ -19,6 +19,9 @@
 #include "foundation/threads/run_loop_thread.h"
 #include "tests/support/file_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace stream_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -276,3 +279,5 @@ TEST(BufferedStream, AFullDiskShowsAtClose) {
 }
 
 }  // namespace
+
+}  // namespace stream_test

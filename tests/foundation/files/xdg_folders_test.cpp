@@ -9,6 +9,9 @@
 #include "foundation/files/location.h"
 #include "tests/support/file_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace xdg_folders_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -77,3 +80,5 @@ TEST(StdFolders, SharedSupportComesFromTheSourceTreeInABuild) {
 }
 
 }  // namespace
+
+}  // namespace xdg_folders_test

@@ -8,6 +8,9 @@
 #include "foundation/containers/handle.h"
 #include "foundation/graphics/rgb.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace color_cache_test {
+
 namespace {
 
 TEST(ColorCache, EqualKeysGiveTheSameObject) {
@@ -55,3 +58,5 @@ TEST(ColorCache, GreyLevelsMapToFixedGreysAndTagTheLevel) {
 }
 
 }  // namespace
+
+}  // namespace color_cache_test

@@ -6,6 +6,9 @@
 
 #include "foundation/containers/handle.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace image_test {
+
 namespace {
 
 struct Picture final : LImage {
@@ -32,3 +35,5 @@ TEST(Images, SetCheckedReplacesAnInvalidImageByTheSharedNullImage) {
 }
 
 }  // namespace
+
+}  // namespace image_test

@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace png_chunks_test {
+
 namespace {
 
 // PNG bytes: the signature, then each chunk as given (length, type, data
@@ -91,3 +94,5 @@ TEST(PngChunks, AChunkLengthRunningPastTheEndEndsTheWalk) {
 }
 
 }  // namespace
+
+}  // namespace png_chunks_test

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace rgb_test {
+
 namespace {
 
 TEST(Rgb, SetSaturatesEachComponent) {
@@ -28,3 +31,5 @@ TEST(Rgb, PanelColoursRoundTripAndOutOfRangeComponentsAreClamped) {
 }
 
 }  // namespace
+
+}  // namespace rgb_test

@@ -10,6 +10,9 @@
 
 #include "tests/support/pref_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace btree_test {
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -449,3 +452,5 @@ TEST(BTree, ReadOnlyStoreNeverWrites) {
 }
 
 }  // namespace
+
+}  // namespace btree_test

@@ -30,6 +30,9 @@
 #include "foundation/prefs/pref_node.h"
 #include "tests/support/file_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace pref_file_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -456,3 +459,5 @@ TEST_F(PrefFileTest, WriteFailureAtCloseLeavesTheOldFile) {
 }
 
 }  // namespace
+
+}  // namespace pref_file_test

@@ -9,6 +9,9 @@
 #include "foundation/prefs/pref_node.h"
 #include "tests/support/pref_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace pref_node_test {
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -341,3 +344,5 @@ TEST(PrefNode, ReadOnlyStoreAndUnopenedNodes) {
 }
 
 }  // namespace
+
+}  // namespace pref_node_test

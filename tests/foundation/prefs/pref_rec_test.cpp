@@ -19,6 +19,9 @@
 #include "foundation/log.h"
 #include "tests/support/pref_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace pref_rec_test {
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -358,3 +361,5 @@ TEST(Settings, NamedValuesNotifyListenersAndReadAsNumbers) {
 }
 
 }  // namespace
+
+}  // namespace pref_rec_test

@@ -9,6 +9,9 @@
 #include "platform/headless/system_services_headless.h"
 #include "tests/support/file_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace localizer_test {
+
 namespace {
 
 class Localizers : public ::testing::Test {
@@ -90,3 +93,5 @@ TEST_F(Localizers, ChosenLocalizerServesItsResourcesWithItsRegionInTheChain) {
 }
 
 }  // namespace
+
+}  // namespace localizer_test

@@ -12,6 +12,9 @@
 #include "foundation/files/location.h"
 #include "foundation/res/str_list_res.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace res_file_test {
+
 namespace {
 
 std::span<const uint8_t> Text(std::string_view text) {
@@ -122,3 +125,5 @@ TEST(ResFile, OpensAContainerFileByLocation) {
 }
 
 }  // namespace
+
+}  // namespace res_file_test

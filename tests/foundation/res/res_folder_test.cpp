@@ -15,6 +15,9 @@
 #include "foundation/res/res_file.h"
 #include "foundation/res/str_list_res.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace res_folder_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -226,3 +229,5 @@ TEST(ResFolder, OverrideFolderWinsOverTheContainer) {
 }
 
 }  // namespace
+
+}  // namespace res_folder_test

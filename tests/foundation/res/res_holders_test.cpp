@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace res_holders_test {
+
 namespace {
 
 TEST(TextRef, NullAndEmptyTextsReferToTheSharedEmptyText) {
@@ -65,3 +68,5 @@ TEST(ComPtr, RetainsTheNewInterfaceBeforeReleasingTheOld) {
 }
 
 }  // namespace
+
+}  // namespace res_holders_test

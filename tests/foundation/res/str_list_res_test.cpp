@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace str_list_res_test {
+
 namespace {
 
 std::vector<uint8_t> Bytes(std::initializer_list<std::string_view> strings) {
@@ -128,3 +131,5 @@ TEST(StrListResRef, HandlesShareOneListAndEmptyOnesGiveNothing) {
 }
 
 }  // namespace
+
+}  // namespace str_list_res_test

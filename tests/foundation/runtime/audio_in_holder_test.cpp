@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace audio_in_holder_test {
+
 namespace {
 
 // A device that writes each call into a shared log and opens with the
@@ -93,3 +96,5 @@ TEST(AudioInHolder, NoDeviceFromThePlatformIsAnError) {
 }
 
 }  // namespace
+
+}  // namespace audio_in_holder_test

@@ -9,6 +9,9 @@
 
 #include "foundation/files/location.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace ext_cmd_test {
+
 namespace {
 
 // Keeps the locations of every "CExtCmd_Open" it gets.
@@ -60,3 +63,5 @@ TEST(ExtCmd, GetPathPastTheEndLeavesTheOutputAlone) {
 }
 
 }  // namespace
+
+}  // namespace ext_cmd_test

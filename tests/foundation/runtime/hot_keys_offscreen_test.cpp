@@ -15,6 +15,9 @@
 #include "foundation/log.h"
 #include "platform/input/key_event.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace hot_keys_offscreen_test {
+
 namespace {
 
 std::vector<std::string> g_seen;
@@ -60,3 +63,5 @@ TEST(QtHotKeys, FunctionKeyActsInFrontAheadOfShortcutsAndRegisterAnswersFalse) {
 }
 
 }  // namespace
+
+}  // namespace hot_keys_offscreen_test

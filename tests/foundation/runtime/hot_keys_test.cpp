@@ -9,6 +9,9 @@
 #include "platform/headless/hot_keys_headless.h"
 #include "platform/input/key_event.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace hot_keys_test {
+
 namespace {
 
 struct Calls {
@@ -124,3 +127,5 @@ TEST(HotKeys, HandlerRemovedByAnEarlierOneInTheSamePressIsNotCalled) {
 }
 
 }  // namespace
+
+}  // namespace hot_keys_test

@@ -8,6 +8,9 @@
 
 #include "foundation/text/str_compare.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace message_test {
+
 namespace {
 
 // A handler that records what reaches it and answers as told.
@@ -114,3 +117,5 @@ TEST(Handlers, IsInChainAnswersForTheSegmentBelowA) {
 }
 
 }  // namespace
+
+}  // namespace message_test

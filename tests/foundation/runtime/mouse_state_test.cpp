@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace mouse_state_test {
+
 namespace {
 
 TEST(MouseState, WheelStepsCarryTheRemainderToTheNextDelta) {
@@ -33,3 +36,5 @@ TEST(MouseState, WheelStepsAreClampedToTheLimitAndDivisorsBelow2CountAs1) {
 }
 
 }  // namespace
+
+}  // namespace mouse_state_test

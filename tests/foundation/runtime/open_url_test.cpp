@@ -8,6 +8,9 @@
 #include "foundation/files/location.h"
 #include "platform/headless/url_opener_headless.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace open_url_test {
+
 namespace {
 
 TEST(WebAddress, OpenURLTextHandsTheTextToThePlatform) {
@@ -33,3 +36,5 @@ TEST(WebAddress, OpenFileInWorkspaceHandsOverAnEscapedFileUrl) {
 }
 
 }  // namespace
+
+}  // namespace open_url_test

@@ -14,6 +14,9 @@
 #include "foundation/four_cc.h"
 #include "foundation/records/chunk_payload.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace pasteboard_offscreen_test {
+
 namespace {
 
 TEST(QtPasteboard, TwoItemsOfOneTypeRoundTripThroughTheClipboard) {
@@ -46,3 +49,5 @@ TEST(QtPasteboard, PlainTextGoesAsTheClipboardsText) {
 }
 
 }  // namespace
+
+}  // namespace pasteboard_offscreen_test

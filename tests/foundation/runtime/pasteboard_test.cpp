@@ -10,6 +10,9 @@
 #include "foundation/records/chunk_payload.h"
 #include "platform/headless/clipboard_headless.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace pasteboard_test {
+
 namespace {
 
 std::vector<uint8_t> Bytes(std::string_view text) { return {text.begin(), text.end()}; }
@@ -76,3 +79,5 @@ TEST(Pasteboard, MalformedEntriesFromOtherProgramsReadAsNothing) {
 }
 
 }  // namespace
+
+}  // namespace pasteboard_test

@@ -11,6 +11,9 @@
 #include "foundation/files/location.h"
 #include "tests/support/file_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace process_ref_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -86,3 +89,5 @@ TEST(ProcessRef, TheWalkListsOnlyProcessesAndThisProgramFindsItself) {
 }
 
 }  // namespace
+
+}  // namespace process_ref_test

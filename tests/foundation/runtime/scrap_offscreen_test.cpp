@@ -15,6 +15,9 @@
 #include "foundation/records/chunk_payload.h"
 #include "tests/support/rec_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace scrap_offscreen_test {
+
 namespace {
 
 constexpr uint32_t kPayloadType = FourCC("QLEF");  // a payload of leaf records
@@ -110,3 +113,5 @@ TEST(QtScrap, TwoItemsOfOneTypeTravelAsOneEntryWithTheirCount) {
 }
 
 }  // namespace
+
+}  // namespace scrap_offscreen_test

@@ -7,6 +7,9 @@
 
 #include "foundation/four_cc.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace scrap_test {
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -163,3 +166,5 @@ TEST(Scrap, TheFirstClipboardObjectIsTheApplicationsOne) {
 }
 
 }  // namespace
+
+}  // namespace scrap_test

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 #include <sys/utsname.h>
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace system_info_test {
+
 namespace {
 
 TEST(SystemInfo, AnswersSelectTheModernCodePaths) {
@@ -37,3 +40,5 @@ TEST(SystemInfo, PackedVersionClipsMinorAndPatchToOneDigit) {
 }
 
 }  // namespace
+
+}  // namespace system_info_test

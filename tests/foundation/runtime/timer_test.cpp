@@ -16,6 +16,9 @@
 #include "platform/system/clock.h"
 #include "platform/headless/headless_loop.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace timer_test {
+
 namespace {
 
 // A handler that owns a timer and writes its id to a shared log on expiry.
@@ -304,3 +307,5 @@ TEST(Ticks, DifferencesKeepTheirSignAcrossTheWrap) {
 }
 
 }  // namespace
+
+}  // namespace timer_test

@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace brace_text_test {
+
 namespace {
 
 struct Parsed {
@@ -219,3 +222,5 @@ TEST(NodeParser, SampleDefinitionsParseWithoutWarnings) {
 }
 
 }  // namespace
+
+}  // namespace brace_text_test

@@ -6,6 +6,9 @@
 #include <string_view>
 #include <vector>
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace byte_matcher_test {
+
 namespace {
 
 TEST(ByteMatcher, AnswersEachByteAndReportsTheLastMatch) {
@@ -46,3 +49,5 @@ TEST(ByteMatcher, AnswersEachByteAndReportsTheLastMatch) {
 }
 
 }  // namespace
+
+}  // namespace byte_matcher_test

@@ -6,6 +6,9 @@
 
 #include "tests/support/text_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace char_src_test {
+
 namespace {
 
 TEST(CharSrc, NulEndsTheTextAndTheCursorStaysOnIt) {
@@ -59,3 +62,5 @@ TEST(CharSrc, RangeSourceHandsOutTheRestWithoutCopying) {
 }
 
 }  // namespace
+
+}  // namespace char_src_test

@@ -4,6 +4,9 @@
 
 #include <cstdint>
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace crc16_test {
+
 namespace {
 
 TEST(Crc16, GivesTheXmodemCheckValueInOnePieceOrSeveral) {
@@ -21,3 +24,5 @@ TEST(Crc16, GivesTheXmodemCheckValueInOnePieceOrSeveral) {
 }
 
 }  // namespace
+
+}  // namespace crc16_test

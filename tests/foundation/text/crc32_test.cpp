@@ -6,6 +6,9 @@
 #include <span>
 #include <string>
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace crc32_test {
+
 namespace {
 
 TEST(Crc, CheckValueAndScramblerRoundTrip) {
@@ -45,3 +48,5 @@ TEST(Crc, ScrambledBytesMayHoldNulAndStillComeBack) {
 }
 
 }  // namespace
+
+}  // namespace crc32_test

@@ -14,6 +14,9 @@
 #include "foundation/files/stream.h"
 #include "tests/support/text_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace encoding_readers_test {
+
 namespace {
 
 TEST(CharSources, StreamSourceSkipsAByteOrderMark) {
@@ -115,3 +118,5 @@ TEST(LineReader, TenMegabytesOfMacRomanMatchPython) {
 }
 
 }  // namespace
+
+}  // namespace encoding_readers_test

@@ -13,6 +13,9 @@
 #include "foundation/text/text_stream.h"
 #include "tests/support/text_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace encoding_test {
+
 namespace {
 
 std::string Utf8(std::initializer_list<char32_t> code_points) {
@@ -270,3 +273,5 @@ TEST(LengthPrefixed, ReadsUtf8OrLegacyTextAndWritesTheLegacyFormCut) {
 }
 
 }  // namespace
+
+}  // namespace encoding_test

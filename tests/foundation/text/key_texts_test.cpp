@@ -7,6 +7,9 @@
 #include "foundation/runtime/mouse_state.h"
 #include "foundation/text/midi_note_names.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace key_texts_test {
+
 namespace {
 
 TEST(Keys, MidiNoteNamesAndTriggerKeys) {
@@ -104,3 +107,5 @@ TEST(Keys, MenuKeyFromEventKeepsShiftForLettersOnly) {
 }
 
 }  // namespace
+
+}  // namespace key_texts_test

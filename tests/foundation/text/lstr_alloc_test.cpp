@@ -21,6 +21,9 @@ void* operator new(std::size_t size) {
 void operator delete(void* block) noexcept { std::free(block); }
 void operator delete(void* block, std::size_t) noexcept { std::free(block); }
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace lstr_alloc_test {
+
 namespace {
 
 TEST(Strings, CopyingAndEmptyStringsNeverAllocate) {
@@ -40,3 +43,5 @@ TEST(Strings, CopyingAndEmptyStringsNeverAllocate) {
 }
 
 }  // namespace
+
+}  // namespace lstr_alloc_test

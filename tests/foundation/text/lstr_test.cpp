@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace lstr_test {
+
 namespace {
 
 TEST(Strings, CreateFollowsTheLengthRules) {
@@ -56,3 +59,5 @@ TEST(Strings, ReleasingEveryHandleOfTheEmptyStringNeverFreesIt) {
 }
 
 }  // namespace
+
+}  // namespace lstr_test

@@ -6,6 +6,9 @@
 
 #include "foundation/text/lstr.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace lstr_tsan_test {
+
 namespace {
 
 // Four threads copy and release handles to one string and to the shared empty
@@ -35,3 +38,5 @@ TEST(StringsThreads, CopiesOnFourThreadsKeepTheCountExact) {
 }
 
 }  // namespace
+
+}  // namespace lstr_tsan_test

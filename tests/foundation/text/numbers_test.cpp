@@ -17,6 +17,9 @@
 #include "foundation/text/text_stream.h"
 #include "tests/support/text_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace numbers_test {
+
 namespace {
 
 // Runs printf-family calls under the "C" locale for reference texts.
@@ -434,3 +437,5 @@ TEST(TextRead, NumberTextTakesSignsFirstAndOnePoint) {
 }
 
 }  // namespace
+
+}  // namespace numbers_test

@@ -6,6 +6,9 @@
 #include <utility>
 #include <vector>
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace quoted_fields_test {
+
 namespace {
 
 struct CsvCase {
@@ -99,3 +102,5 @@ TEST(QuotedText, WriteQuotedQuotesOnlyWhenNeeded) {
 }
 
 }  // namespace
+
+}  // namespace quoted_fields_test

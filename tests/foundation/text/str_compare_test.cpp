@@ -7,6 +7,9 @@
 #include "foundation/text/char_src.h"
 #include "foundation/text/str_compare.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace str_compare_test {
+
 namespace {
 
 int Sign(int value) { return value < 0 ? -1 : value > 0 ? 1 : 0; }
@@ -168,3 +171,5 @@ TEST(TextCompare, PrefixNoCaseComparesThePrefixLengthOfBytes) {
 }
 
 }  // namespace
+
+}  // namespace str_compare_test

@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <string_view>
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace text_matcher_test {
+
 namespace {
 
 TEST(Matcher, KmpStaysCompleteUntilReset) {
@@ -51,3 +54,5 @@ TEST(Matcher, TextMatcherIgnoresCaseAndBlanksOnBothSides) {
 }
 
 }  // namespace
+
+}  // namespace text_matcher_test

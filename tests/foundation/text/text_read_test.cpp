@@ -9,6 +9,9 @@
 #include "foundation/text/text_stream.h"
 #include "tests/support/text_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace text_read_test {
+
 namespace {
 
 TEST(TextRead, InLineReadersStopAtTheLineEnd) {
@@ -113,3 +116,5 @@ TEST(TextRead, WhiteSpaceIsTheCLocalesWhateverTheProcessLocale) {
 }
 
 }  // namespace
+
+}  // namespace text_read_test

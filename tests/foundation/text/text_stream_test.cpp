@@ -6,6 +6,9 @@
 
 #include "foundation/containers/grow_buffer.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace text_stream_test {
+
 namespace {
 
 // Makes every block allocation fail while it lives.
@@ -165,3 +168,5 @@ TEST(CharBufSink, CutsAndFlagsOverflowButStaysTerminated) {
 }
 
 }  // namespace
+
+}  // namespace text_stream_test

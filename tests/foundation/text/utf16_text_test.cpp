@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace utf16_text_test {
+
 namespace {
 
 TEST(Utf16Text, CountsUnitsAndBytes) {
@@ -45,3 +48,5 @@ TEST(Utf16Text, InvalidUtf8LeavesTheBlockUnchanged) {
 }
 
 }  // namespace
+
+}  // namespace utf16_text_test

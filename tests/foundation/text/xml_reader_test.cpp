@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace xml_reader_test {
+
 namespace {
 
 // Every event of a document in one line: "<name" a start, "@name=value" an
@@ -174,3 +177,5 @@ TEST(XmlReader, LongNamesAreCut) {
 }
 
 }  // namespace
+
+}  // namespace xml_reader_test

@@ -6,6 +6,9 @@
 
 #include "foundation/text/xml_reader.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace xml_writer_test {
+
 namespace {
 
 TEST(XmlWriter, WritesExactlyWhatEachCallAppends) {
@@ -49,3 +52,5 @@ TEST(XmlWriter, WrittenValuesReadBack) {
 }
 
 }  // namespace
+
+}  // namespace xml_writer_test

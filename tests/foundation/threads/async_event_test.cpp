@@ -11,6 +11,9 @@
 #include "platform/headless/headless_loop.h"
 #include "tests/support/async_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace async_event_test {
+
 namespace {
 
 using async_test::CountingHost;
@@ -77,3 +80,5 @@ TEST(AsyncEvent, WorkerEventReachesTheMainThreadThroughItsLoop) {
 }
 
 }  // namespace
+
+}  // namespace async_event_test

@@ -9,6 +9,9 @@
 #include "platform/system/clock.h"
 #include "tests/support/async_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace async_test {
+
 namespace {
 
 using async_test::CountingHost;
@@ -213,3 +216,5 @@ TEST_F(AsyncTimerTest, TheLongestDelaySortsAfterAnOverdueTimer) {
 }
 
 }  // namespace
+
+}  // namespace async_test

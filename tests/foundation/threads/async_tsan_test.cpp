@@ -15,6 +15,9 @@
 #include "foundation/threads/cond_event.h"
 #include "foundation/threads/run_loop_thread.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace async_tsan_test {
+
 namespace {
 
 // Each poster publishes how many posts it has made before every post; the
@@ -74,3 +77,5 @@ TEST(RuntimeStress, SignalsFromFourThreadsAreDeliveredAtLeastOnceAfterTheLastPos
 }
 
 }  // namespace
+
+}  // namespace async_tsan_test

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace cond_event_realtime_test {
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -22,3 +25,5 @@ TEST(CondEventRealTime, TimedWaitEndsAfterItsInterval) {
 }
 
 }  // namespace
+
+}  // namespace cond_event_realtime_test

@@ -4,6 +4,9 @@
 
 #include "foundation/threads/thread.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace cond_event_test {
+
 namespace {
 
 TEST(CondEvent, WaitForZeroAnswersAtOnceAndResetsByKind) {
@@ -42,3 +45,5 @@ TEST(CondEvent, SetOnAnotherThreadEndsAWait) {
 }
 
 }  // namespace
+
+}  // namespace cond_event_test

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace cond_event_tsan_test {
+
 namespace {
 
 // A completion event is often a local of the waiter, gone as soon as its wait
@@ -23,3 +26,5 @@ TEST(RuntimeStress, EventMayBeDestroyedOnceItsWaitReturns) {
 }
 
 }  // namespace
+
+}  // namespace cond_event_tsan_test

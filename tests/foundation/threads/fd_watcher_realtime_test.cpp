@@ -11,6 +11,9 @@
 #include "foundation/threads/cond_event.h"
 #include "foundation/threads/run_loop_thread.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace fd_watcher_realtime_test {
+
 namespace {
 
 double ProcessCpuMs() {
@@ -37,3 +40,5 @@ TEST(FdWatcherRealTime, WatcherSleepsAfterReportingAClosedDescriptor) {
 }
 
 }  // namespace
+
+}  // namespace fd_watcher_realtime_test

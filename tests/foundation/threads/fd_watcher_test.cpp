@@ -19,6 +19,9 @@
 #include "foundation/threads/fd_watcher.h"
 #include "foundation/threads/run_loop_thread.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace fd_watcher_test {
+
 namespace {
 
 struct SocketPair {
@@ -237,3 +240,5 @@ TEST(FdWatcherShared, LastReleaseFromInsideACallbackEndsTheWatcherSafely) {
 }
 
 }  // namespace
+
+}  // namespace fd_watcher_test

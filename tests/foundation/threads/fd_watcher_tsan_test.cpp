@@ -15,6 +15,9 @@
 #include "foundation/threads/cond_event.h"
 #include "foundation/threads/run_loop_thread.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace fd_watcher_tsan_test {
+
 namespace {
 
 TEST(RuntimeStress, WatcherServesArmsAndRemovalsFromSeveralThreads) {
@@ -55,3 +58,5 @@ TEST(RuntimeStress, WatcherServesArmsAndRemovalsFromSeveralThreads) {
 }
 
 }  // namespace
+
+}  // namespace fd_watcher_tsan_test

@@ -12,6 +12,9 @@
 #include "foundation/threads/cond_event.h"
 #include "platform/headless/headless_loop.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace lengthy_task_realtime_test {
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -57,3 +60,5 @@ TEST(LengthyTaskRealTime, EndOfTheTaskWakesAHookThatRunsTheMainLoop) {
 }
 
 }  // namespace
+
+}  // namespace lengthy_task_realtime_test

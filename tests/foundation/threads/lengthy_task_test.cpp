@@ -5,6 +5,9 @@
 #include "foundation/threads/cond_event.h"
 #include "foundation/threads/lengthy_task.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace lengthy_task_test {
+
 namespace {
 
 class LengthyTaskTest : public ::testing::Test {
@@ -51,3 +54,5 @@ TEST_F(LengthyTaskTest, SlowRoutineRaisesTheProgressHookOnceAndStillReturns) {
 }
 
 }  // namespace
+
+}  // namespace lengthy_task_test

@@ -12,6 +12,9 @@
 #include "foundation/threads/async.h"
 #include "foundation/threads/cond_event.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace run_loop_thread_realtime_test {
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -34,3 +37,5 @@ TEST(RunLoopThreadRealTime, DestroyingTheHostDoesNotWaitForTheWorkersSleep) {
 }
 
 }  // namespace
+
+}  // namespace run_loop_thread_realtime_test

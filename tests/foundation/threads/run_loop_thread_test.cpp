@@ -19,6 +19,9 @@
 #include "platform/system/clock.h"
 #include "tests/support/async_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace run_loop_thread_test {
+
 namespace {
 
 using async_test::Recorder;
@@ -158,3 +161,5 @@ TEST(RunLoopThread, DescriptorSourcesCallBackOnTheWorkerAndAClosedOneOnlyOnce) {
 }
 
 }  // namespace
+
+}  // namespace run_loop_thread_test

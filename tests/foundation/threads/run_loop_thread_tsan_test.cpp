@@ -11,6 +11,9 @@
 #include "foundation/threads/async.h"
 #include "foundation/threads/cond_event.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace run_loop_thread_tsan_test {
+
 namespace {
 
 // A handler on the worker asks whether it runs on the worker while the host
@@ -46,3 +49,5 @@ TEST(RuntimeStress, WorkerKnowsItselfWhileItsHostIsDestroyed) {
 }
 
 }  // namespace
+
+}  // namespace run_loop_thread_tsan_test

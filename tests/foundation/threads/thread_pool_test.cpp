@@ -7,6 +7,9 @@
 
 #include "foundation/threads/cond_event.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace thread_pool_test {
+
 namespace {
 
 TEST(ThreadPool, IdleThreadIsReusedForTheNextJob) {
@@ -48,3 +51,5 @@ TEST(ThreadPool, BusyThreadsMakeNewOnesAndDestroyingThePoolFinishesEveryJob) {
 }
 
 }  // namespace
+
+}  // namespace thread_pool_test

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace thread_pool_tsan_test {
+
 namespace {
 
 TEST(RuntimeStress, PoolRunsEveryJobHandedOutFromManyThreads) {
@@ -27,3 +30,5 @@ TEST(RuntimeStress, PoolRunsEveryJobHandedOutFromManyThreads) {
 }
 
 }  // namespace
+
+}  // namespace thread_pool_tsan_test

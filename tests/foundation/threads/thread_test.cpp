@@ -16,6 +16,9 @@
 
 #include "foundation/log.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace thread_test {
+
 namespace {
 
 TEST(ThreadPriority, StepsMoveWithinThePolicyRange) {
@@ -122,3 +125,5 @@ TEST(Threads, NoSourceFileCancelsAThread) {
 }
 
 }  // namespace
+
+}  // namespace thread_test

@@ -7,6 +7,9 @@
 
 #include "tests/support/engine_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace delay_queue_test {
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -102,3 +105,5 @@ TEST_F(DelayQueue, AFullQueueDropsTheNextFrameAndTakesOneAgainOnceTheHeadLeft) {
 }
 
 }  // namespace
+
+}  // namespace delay_queue_test

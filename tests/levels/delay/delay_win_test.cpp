@@ -15,6 +15,9 @@
 #include "tests/support/pref_support.h"
 #include "tests/support/window_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace delay_win_test {
+
 namespace {
 
 using level_window_support::Bytes;
@@ -92,3 +95,5 @@ TEST_F(DelayWin, StoredDelayIsReadClampedAndAnythingButANumberIsIgnored) {
 }
 
 }  // namespace
+
+}  // namespace delay_win_test

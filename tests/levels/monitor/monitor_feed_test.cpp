@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <initializer_list>
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace monitor_feed_test {
+
 namespace {
 
 // A frame of start code 0 and `slots` slots, the first ones as given.
@@ -147,3 +150,5 @@ TEST(MonitorFeed, HoldMinShrinksToTheShortestFrameAndKeepsLows) {
 }
 
 }  // namespace
+
+}  // namespace monitor_feed_test

@@ -4,6 +4,9 @@
 
 #include <limits>
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace monitor_grid_test {
+
 TEST(MonitorGrid, AspectGivesColumnsAndRowsOfTheEightGroups) {
   struct Case {
     double aspect;
@@ -24,3 +27,5 @@ TEST(MonitorGrid, ProposedSizeIsMeasuredInGroupCells) {
   EXPECT_EQ(MonitorGridForSize(0, 0, 0, 0), (SMonitorGrid{3, 3}));
   EXPECT_EQ(MonitorGridForSize(1040, 80, 130, 80), (SMonitorGrid{8, 1}));
 }
+
+}  // namespace monitor_grid_test

@@ -26,6 +26,9 @@
 #include "tests/support/pref_support.h"
 #include "tests/support/window_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace monitor_win_test {
+
 namespace {
 
 using engine_test::Chain;
@@ -492,3 +495,5 @@ TEST_F(MonitorWin, MenusAreEnabledAndCheckedByTheOptionsAndTheHold) {
 }
 
 }  // namespace
+
+}  // namespace monitor_win_test

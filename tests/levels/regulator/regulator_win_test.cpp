@@ -13,6 +13,9 @@
 #include "tests/support/pref_support.h"
 #include "tests/support/window_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace regulator_win_test {
+
 namespace {
 
 using level_window_support::Bytes;
@@ -81,3 +84,5 @@ TEST_F(RegulatorWin, FieldsReachTheDriverWhenFixedAndRoundTripThroughKeysAndChun
 }
 
 }  // namespace
+
+}  // namespace regulator_win_test

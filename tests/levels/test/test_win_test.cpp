@@ -15,6 +15,9 @@
 #include "tests/support/window_support.h"
 #include "ui/panes/key_state.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace test_win_test {
+
 namespace {
 
 using level_window_support::Bytes;
@@ -130,3 +133,5 @@ TEST_F(TestWin, FixingAFieldOrPressingReturnSendsTheFrame) {
 }
 
 }  // namespace
+
+}  // namespace test_win_test

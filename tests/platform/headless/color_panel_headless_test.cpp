@@ -6,6 +6,9 @@
 
 #include <vector>
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace color_panel_headless_test {
+
 namespace {
 
 using platform::PanelColor;
@@ -86,3 +89,5 @@ TEST_F(ColorPanelTest, WithoutAPanelNothingOpensAndTheColourStays) {
 }
 
 }  // namespace
+
+}  // namespace color_panel_headless_test

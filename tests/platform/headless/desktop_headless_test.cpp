@@ -10,6 +10,9 @@
 #include <utility>
 #include <vector>
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace desktop_headless_test {
+
 namespace {
 
 using platform::NativeWindow;
@@ -177,3 +180,5 @@ TEST_F(HeadlessDesktopTest, WindowRecordsPlacesDrawingAndSizeDrags) {
 }
 
 }  // namespace
+
+}  // namespace desktop_headless_test

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace fixed_text_metrics_test {
+
 namespace {
 
 using platform::FontKind;
@@ -72,3 +75,5 @@ TEST(FixedTextMetrics, ReportsTheSizeTheKeyAsksFor) {
 }
 
 }  // namespace
+
+}  // namespace fixed_text_metrics_test

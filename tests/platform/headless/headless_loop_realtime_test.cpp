@@ -7,6 +7,9 @@
 
 #include "platform/headless/headless_loop.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace headless_loop_realtime_test {
+
 namespace {
 
 TEST(HeadlessLoopRealtime, ArmedWakeTimerEndsTheWait) {
@@ -22,3 +25,5 @@ TEST(HeadlessLoopRealtime, ArmedWakeTimerEndsTheWait) {
 }
 
 }  // namespace
+
+}  // namespace headless_loop_realtime_test

@@ -5,6 +5,9 @@
 
 #include "tests/support/event_loop_suite.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace headless_loop_test {
+
 namespace {
 
 using platform::headless::HeadlessLoop;
@@ -12,3 +15,5 @@ using platform::headless::HeadlessLoop;
 INSTANTIATE_TYPED_TEST_SUITE_P(Headless, EventLoopContract, HeadlessLoop);
 
 }  // namespace
+
+}  // namespace headless_loop_test

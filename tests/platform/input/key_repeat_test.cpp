@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace key_repeat_test {
+
 namespace {
 
 TEST(KeyRepeat, TimesStartAtTheDefaultsAndAreHeldToTheirCaps) {
@@ -60,3 +63,5 @@ TEST(KeyRepeat, TickThresholdsConvertUnderTheirCaps) {
 }
 
 }  // namespace
+
+}  // namespace key_repeat_test

@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace midi_alsa_test {
+
 namespace {
 
 // Whether the machine has a sequencer device at all (the test machines and
@@ -57,3 +60,5 @@ TEST(MidiAlsa, ClientAndPortsAppearInTheSequencer) {
 }
 
 }  // namespace
+
+}  // namespace midi_alsa_test

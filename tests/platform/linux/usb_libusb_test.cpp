@@ -8,6 +8,9 @@
 #include <fstream>
 #include <string>
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace usb_libusb_test {
+
 namespace {
 
 // The test machines have no USB bus: libusb starts (or says why not), lists
@@ -55,3 +58,5 @@ TEST(UsbLibusb, SysfsAttributesAreReadBoundedAndWithoutBlocking) {
 }
 
 }  // namespace
+
+}  // namespace usb_libusb_test

@@ -17,6 +17,9 @@
 #include "foundation/runtime/root_handler.h"
 #include "platform/qt/qt_event_loop.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace app_bridge_offscreen_test {
+
 namespace {
 
 // The application's root: keeps the locations of each "CExtCmd_Open" and
@@ -141,3 +144,5 @@ TEST(AppBridge, SingletonsGoWithTheBridgeWhenTheLoopNeverRan) {
 }
 
 }  // namespace
+
+}  // namespace app_bridge_offscreen_test

@@ -10,6 +10,9 @@
 
 #include "platform/system/url_opener.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace collation_offscreen_test {
+
 namespace {
 
 TEST(QtCollation, SortsLettersBeforeAccentsAndCase) {
@@ -44,3 +47,5 @@ TEST(QtUrlOpener, RefusesWhatIsNoAbsoluteUrl) {
 }
 
 }  // namespace
+
+}  // namespace collation_offscreen_test

@@ -9,6 +9,9 @@
 
 #include "platform/panels/color_panel.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace color_panel_qt_offscreen_test {
+
 namespace {
 
 using platform::PanelColor;
@@ -66,3 +69,5 @@ TEST(ColorPanelQt, AModalRunClosedByTheUserAnswersTheColourShown) {
 }
 
 }  // namespace
+
+}  // namespace color_panel_qt_offscreen_test

@@ -39,6 +39,9 @@
 #include "platform/text/native_text_field.h"
 #include "platform/windows/screens.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace desktop_qt_offscreen_test {
+
 namespace {
 
 using platform::NativeWindow;
@@ -565,3 +568,5 @@ TEST_F(QtMouseTest, AListenerMayCloseTheWindowFromAReportOfAWidgetInsideIt) {
 }
 
 }  // namespace
+
+}  // namespace desktop_qt_offscreen_test

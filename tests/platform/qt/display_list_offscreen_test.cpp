@@ -6,6 +6,9 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace display_list_offscreen_test {
+
 namespace {
 
 using platform::qt::LDisplayList;
@@ -25,3 +28,5 @@ TEST(DisplayList, ListsQtsScreensAndAnswers0PastTheEnd) {
 }
 
 }  // namespace
+
+}  // namespace display_list_offscreen_test

@@ -15,6 +15,9 @@
 #include <string>
 #include <vector>
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace native_menu_qt_offscreen_test {
+
 namespace {
 
 using platform::MenuItemState;
@@ -161,3 +164,5 @@ TEST(QtNativeMenu, AChoiceMayDestroyItsMenu) {
 }
 
 }  // namespace
+
+}  // namespace native_menu_qt_offscreen_test

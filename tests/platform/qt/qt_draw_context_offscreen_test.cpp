@@ -8,6 +8,9 @@
 #include <QPaintEvent>
 #include <QWidget>
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace qt_draw_context_offscreen_test {
+
 namespace {
 
 using platform::BlendMode;
@@ -86,3 +89,5 @@ TEST(QtDrawContext, ImagesItCannotPaintOnGiveAContextThatPaintsNothing) {
 }
 
 }  // namespace
+
+}  // namespace qt_draw_context_offscreen_test

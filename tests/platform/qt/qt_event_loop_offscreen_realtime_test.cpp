@@ -7,6 +7,9 @@
 
 #include "platform/qt/qt_event_loop.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace qt_event_loop_offscreen_realtime_test {
+
 namespace {
 
 using std::chrono::milliseconds;
@@ -34,3 +37,5 @@ TEST(QtEventLoopRealtime, RunOnceWaitsAtMostItsBound) {
 }
 
 }  // namespace
+
+}  // namespace qt_event_loop_offscreen_realtime_test

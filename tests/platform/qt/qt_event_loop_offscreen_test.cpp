@@ -5,6 +5,9 @@
 
 #include "tests/support/event_loop_suite.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace qt_event_loop_offscreen_test {
+
 namespace {
 
 using platform::qt::QtEventLoop;
@@ -12,3 +15,5 @@ using platform::qt::QtEventLoop;
 INSTANTIATE_TYPED_TEST_SUITE_P(Qt, EventLoopContract, QtEventLoop);
 
 }  // namespace
+
+}  // namespace qt_event_loop_offscreen_test

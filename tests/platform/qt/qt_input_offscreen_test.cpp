@@ -8,6 +8,9 @@
 #include <QKeyEvent>
 #include <string>
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace qt_input_offscreen_test {
+
 namespace {
 
 using platform::KeyEvent;
@@ -85,3 +88,5 @@ TEST(QtInput, AReleaseIsAKeyUpAndAModifierAloneOnlyItsFlags) {
 }
 
 }  // namespace
+
+}  // namespace qt_input_offscreen_test

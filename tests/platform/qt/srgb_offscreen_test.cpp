@@ -5,6 +5,9 @@
 #include <cmath>
 #include <limits>
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace srgb_offscreen_test {
+
 namespace {
 
 TEST(QtColors, ConvertToAndFromFourSrgbComponents) {
@@ -29,3 +32,5 @@ TEST(QtColors, ConvertToAndFromFourSrgbComponents) {
 }
 
 }  // namespace
+
+}  // namespace srgb_offscreen_test

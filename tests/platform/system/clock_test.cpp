@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace clock_test {
+
 TEST(Clock, ManualClockMovesOnlyWhenAdvancedAndRestoresTheSystemClock) {
   const uint64_t system_before = platform::MonotonicMs();
   {
@@ -12,3 +15,5 @@ TEST(Clock, ManualClockMovesOnlyWhenAdvancedAndRestoresTheSystemClock) {
   }
   EXPECT_GE(platform::MonotonicMs(), system_before);
 }
+
+}  // namespace clock_test

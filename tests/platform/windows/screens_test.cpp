@@ -13,6 +13,9 @@ void PrintTo(const Rect& rect, std::ostream* out) {
 }
 }  // namespace platform
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace screens_test {
+
 namespace {
 
 using platform::Rect;
@@ -135,3 +138,5 @@ TEST(Screens, PlacingWidensTheRequestOnceWhenThePlatformGaveLess) {
 }
 
 }  // namespace
+
+}  // namespace screens_test

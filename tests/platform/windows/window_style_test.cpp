@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace window_style_test {
+
 namespace {
 
 using platform::WindowStyle;
@@ -68,3 +71,5 @@ TEST(WindowStyle, MaskBitsAnswerCloseBoxAndResizing) {
 }
 
 }  // namespace
+
+}  // namespace window_style_test

@@ -24,6 +24,9 @@
 #include "tests/support/manual_host.h"
 #include "tests/support/socket_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace an_if_mgr_test {
+
 namespace {
 
 using engine_test::ManualHost;
@@ -294,3 +297,5 @@ TEST(AnIfMgrInterfaces, ArtDmxLeavesThroughTheChosenInterfaceAndFollowsItsChange
 }
 
 }  // namespace
+
+}  // namespace an_if_mgr_test

@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace art_dmx_test {
+
 namespace {
 
 // An ArtDmx for Port-Address 1 with slots 1..3 = 10, 20, 30: the header as
@@ -179,3 +182,5 @@ TEST(ArtDmx, CraftedPacketsAreTakenOrDroppedAsSpecified) {
 }
 
 }  // namespace
+
+}  // namespace art_dmx_test

@@ -12,6 +12,9 @@
 #include "tests/support/manual_host.h"
 #include "tests/support/socket_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace artnet_port_test {
+
 namespace {
 
 using engine_test::ManualHost;
@@ -134,3 +137,5 @@ TEST(ArtNetRcvMode, ModeZeroUntilAModuleUsesThePort) {
 }
 
 }  // namespace
+
+}  // namespace artnet_port_test

@@ -5,6 +5,9 @@
 #include <cstring>
 #include <string>
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace base64_decoder_test {
+
 namespace {
 
 // Feeds the whole text, taking bytes after every character as the server does.
@@ -88,3 +91,5 @@ TEST(Base64Decoder, BasicCredentialsSplitAtTheFirstColon) {
 }
 
 }  // namespace
+
+}  // namespace base64_decoder_test

@@ -10,6 +10,9 @@
 #include "tests/support/http_support.h"
 #include "tests/support/manual_host.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace http_connection_test {
+
 namespace {
 
 using http_test::Exchange;
@@ -339,3 +342,5 @@ TEST_F(HttpConnectionTest, PipelinedRequestsAreAnsweredInOrder) {
 }
 
 }  // namespace
+
+}  // namespace http_connection_test

@@ -20,6 +20,9 @@
 #include "platform/system/clock.h"
 #include "tests/support/socket_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace http_server_test {
+
 namespace {
 
 int OpenDescriptors() {
@@ -290,3 +293,5 @@ TEST_F(HttpServer, StoppedServerClosesItsPortAndStartsAgain) {
 }
 
 }  // namespace
+
+}  // namespace http_server_test

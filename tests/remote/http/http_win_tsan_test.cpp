@@ -23,6 +23,9 @@
 #include "tests/support/layout_support.h"
 #include "tests/support/window_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace http_win_tsan_test {
+
 namespace {
 
 // Posts "mod=rmt" and a fader level over one kept connection until told to
@@ -83,3 +86,5 @@ TEST(HttpWinThreads, RemotePostsOnTheWorkerAndTheWindowOnTheMainThread) {
 }
 
 }  // namespace
+
+}  // namespace http_win_tsan_test

@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace multipart_scanner_test {
+
 namespace {
 
 // The results of each byte, as digits.
@@ -161,3 +164,5 @@ TEST(MultipartScanner, AnEmptyBoundaryFindsNoLines) {
 }
 
 }  // namespace
+
+}  // namespace multipart_scanner_test

@@ -19,6 +19,9 @@
 #include "tests/support/window_support.h"
 #include "ui/menus/menu.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace midi_map_list_test {
+
 namespace {
 
 class MidiMapList : public window_support::WindowTest {
@@ -144,3 +147,5 @@ TEST_F(MidiMapList, CutCopyAndPasteMoveMappingsWithinAndBetweenModules) {
 }
 
 }  // namespace
+
+}  // namespace midi_map_list_test

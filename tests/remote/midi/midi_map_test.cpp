@@ -11,6 +11,9 @@
 #include "foundation/records/rec.h"
 #include "tests/support/alloc_counting.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace midi_map_test {
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -304,3 +307,5 @@ TEST(MidiMapTable, FramesInputAndSendsAllocateNothing) {
 }
 
 }  // namespace
+
+}  // namespace midi_map_test

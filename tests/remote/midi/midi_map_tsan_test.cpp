@@ -14,6 +14,9 @@
 #include "engine/midi/midi_out_port.h"
 #include "remote/midi/midi_map.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace midi_map_tsan_test {
+
 namespace {
 
 class CountingOut final : public CMidiOutPort {
@@ -69,3 +72,5 @@ TEST(MidiMapTableThreads, InputFramesAndStructureChangesOverlapSafely) {
 }
 
 }  // namespace
+
+}  // namespace midi_map_tsan_test

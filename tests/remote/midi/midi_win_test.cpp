@@ -27,6 +27,9 @@
 #include "tests/support/window_support.h"
 #include "ui/dialogs/save_changes_dialog.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace midi_win_test {
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -455,3 +458,5 @@ TEST_F(MidiWin, KeysChunksAndPortChoicesComeBack) {
 }
 
 }  // namespace
+
+}  // namespace midi_win_test

@@ -18,6 +18,9 @@
 #include "tests/support/manual_host.h"
 #include "tests/support/window_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace midi_win_tsan_test {
+
 namespace {
 
 class MidiWinThreads : public window_support::WindowTest {};
@@ -63,3 +66,5 @@ TEST_F(MidiWinThreads, InputOnTheMidiThreadMeetsFramesAndDetections) {
 }
 
 }  // namespace
+
+}  // namespace midi_win_tsan_test

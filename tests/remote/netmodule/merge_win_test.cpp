@@ -13,6 +13,9 @@
 #include "tests/support/layout_support.h"
 #include "tests/support/net_module_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace merge_win_test {
+
 namespace {
 
 using net_module_test::Bytes;
@@ -139,3 +142,5 @@ TEST_F(MergeWinOfModule, AnInvalidStoredPlaceIsNotUsed) {
 }
 
 }  // namespace
+
+}  // namespace merge_win_test

@@ -18,6 +18,9 @@
 #include "tests/support/layout_support.h"
 #include "tests/support/net_module_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace net_modules_alloc_test {
+
 namespace {
 
 constexpr uint32_t kWindows = 8;
@@ -110,3 +113,5 @@ TEST_F(NetModulesAlloc, ASteadyShowAllocatesNothingPerFrame) {
 }
 
 }  // namespace
+
+}  // namespace net_modules_alloc_test

@@ -54,6 +54,9 @@
 #include "ui/menus/menu.h"
 #include "ui/menus/menu_bar.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace net_modules_offscreen_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -324,3 +327,5 @@ TEST_F(NetModulesE2E, ArtNetReachesOladAndTsharkAndOladsSacnReachesTheMonitor) {
 }
 
 }  // namespace
+
+}  // namespace net_modules_offscreen_test

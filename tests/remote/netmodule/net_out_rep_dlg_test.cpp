@@ -12,6 +12,9 @@
 #include "tests/support/layout_support.h"
 #include "tests/support/net_module_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace net_out_rep_dlg_test {
+
 namespace {
 
 // What the dialog showed, and what the test types before OK.
@@ -126,3 +129,5 @@ TEST_F(NetRepeat, TheHubResendsAfterTheSmallerOfTheIntervalAndTheKeepAlive) {
 }
 
 }  // namespace
+
+}  // namespace net_out_rep_dlg_test

@@ -12,6 +12,9 @@
 #include "foundation/records/chunk_format.h"
 #include "tests/support/pref_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace net_host_entry_test {
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -155,3 +158,5 @@ TEST(NetHostEntry, PreferencesRoundTripScrambledAndCapped) {
 }
 
 }  // namespace
+
+}  // namespace net_host_entry_test

@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace peer_codec_test {
+
 // The golden bytes below were printed by tests/remote/peernet/peer_format.py,
 // written from the wire format's description apart from this code; the keys
 // are zlib's (checked again live below).
@@ -189,3 +192,5 @@ TEST(PeerPacket, RequestNeverPassesTheBuffer) {
 }
 
 }  // namespace
+
+}  // namespace peer_codec_test

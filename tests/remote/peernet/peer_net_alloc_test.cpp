@@ -13,6 +13,9 @@
 #include "tests/support/alloc_counting.h"
 #include "tests/support/manual_host.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace peer_net_alloc_test {
+
 namespace {
 
 // Keeps the last datagram sent in a fixed buffer; hands in datagrams.
@@ -102,3 +105,5 @@ TEST(PeerNetAlloc, SteadyStateAllocatesNothingPerFrame) {
 }
 
 }  // namespace
+
+}  // namespace peer_net_alloc_test

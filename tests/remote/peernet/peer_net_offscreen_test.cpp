@@ -19,6 +19,9 @@
 #include "remote/peernet/peer_net_win.h"
 #include "tests/support/offscreen/app_in_process.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace peer_net_offscreen_test {
+
 namespace {
 
 class PeerNetTwoFlows : public app_test::InProcessApp {
@@ -111,3 +114,5 @@ TEST_F(PeerNetTwoFlows, ATestLevelInTheFirstFlowShowsInTheSecondFlowsMonitor) {
 }
 
 }  // namespace
+
+}  // namespace peer_net_offscreen_test

@@ -7,6 +7,9 @@
 
 #include "tests/remote/peernet/peer_net_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace peer_net_test {
+
 namespace {
 
 using namespace peer_test;
@@ -275,3 +278,5 @@ TEST_F(PeerNet, RetiredPeerSaysGoodbyeThenCloses) {
 }
 
 }  // namespace
+
+}  // namespace peer_net_test

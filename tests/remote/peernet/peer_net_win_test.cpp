@@ -25,6 +25,9 @@
 #include "ui/menus/menu.h"
 #include "ui/menus/menu_bar.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace peer_net_win_test {
+
 namespace {
 
 using namespace peer_test;
@@ -332,3 +335,5 @@ TEST_F(PeerNetWin, TheNetworkMenuShowsThisMachinesAddressesAndFollowsTheirChange
 }
 
 }  // namespace
+
+}  // namespace peer_net_win_test

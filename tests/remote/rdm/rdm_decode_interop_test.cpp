@@ -22,6 +22,9 @@
 #include <string>
 #include <vector>
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace rdm_decode_interop_test {
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -184,3 +187,5 @@ TEST(RdmAgainstTshark, TsharksDissectorReadsOurTestMessagesAsWeDo) {
 }
 
 }  // namespace
+
+}  // namespace rdm_decode_interop_test

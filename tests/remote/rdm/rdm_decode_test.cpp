@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace rdm_decode_test {
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -201,3 +204,5 @@ TEST(RdmCsv, LinesOfEachKind) {
 }
 
 }  // namespace
+
+}  // namespace rdm_decode_test

@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <vector>
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace rdm_log_test {
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -49,3 +52,5 @@ TEST(RdmPacketLog, ClearEmptiesAndTheNextDmxFrameStartsAnEntry) {
 }
 
 }  // namespace
+
+}  // namespace rdm_log_test

@@ -20,6 +20,9 @@
 #include "tests/support/offscreen/app_in_process.h"
 #include "tests/support/osc_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace rdm_view_win_offscreen_test {
+
 namespace {
 
 // GET DEVICE_INFO from controller 7A70:00000001 to fixture 4A50:000012AB,
@@ -85,3 +88,5 @@ TEST_F(RdmViewFromOsc, AnOscBlobWithRdmsStartCodeShowsAsADecodedRdmRow) {
 }
 
 }  // namespace
+
+}  // namespace rdm_view_win_offscreen_test

@@ -32,6 +32,9 @@
 #include "ui/menus/menu_bar.h"
 #include "ui/panes/key_state.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace rdm_view_win_test {
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -254,3 +257,5 @@ TEST_F(RdmViewWin, TheWindowShrinksNoFurtherThanAWholeRdmRowAndGrowsFreely) {
 }
 
 }  // namespace
+
+}  // namespace rdm_view_win_test

@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace sacn_packet_test {
+
 namespace {
 
 const SacnCid kCid = {0x10, 0x21, 0x32, 0x43, 0x54, 0x65, 0x46, 0x87,
@@ -254,3 +257,5 @@ TEST(E131Packet, CraftedPacketsAreTakenOrDroppedAsSpecified) {
 }
 
 }  // namespace
+
+}  // namespace sacn_packet_test

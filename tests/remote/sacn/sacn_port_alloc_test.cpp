@@ -15,6 +15,9 @@
 #include "tests/support/alloc_counting.h"
 #include "tests/support/manual_host.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace sacn_port_alloc_test {
+
 namespace {
 
 constexpr uint32_t kUniverses = 16;
@@ -57,3 +60,5 @@ TEST(SacnPortAlloc, SteadySendingAllocatesNothingPerPacket) {
 }
 
 }  // namespace
+
+}  // namespace sacn_port_alloc_test

@@ -18,6 +18,9 @@
 #include "tests/support/manual_host.h"
 #include "tests/support/socket_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace sacn_port_test {
+
 namespace {
 
 using engine_test::ManualHost;
@@ -274,3 +277,5 @@ TEST(SacnPortGroups, JoinedOnTheChosenInterfaceAndMovedWhenTheSettingChanges) {
 }
 
 }  // namespace
+
+}  // namespace sacn_port_test

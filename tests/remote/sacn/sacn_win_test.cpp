@@ -14,6 +14,9 @@
 #include "tests/support/layout_support.h"
 #include "tests/support/net_module_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace sacn_win_test {
+
 namespace {
 
 using net_module_test::Bytes;
@@ -161,3 +164,5 @@ TEST_F(SacnWin, NetwChunkRoundTripsAndAShortOneSetsThePriorityLast) {
 }
 
 }  // namespace
+
+}  // namespace sacn_win_test

@@ -45,6 +45,9 @@
 #include "ui/menus/menu.h"
 #include "ui/menus/menu_bar.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace ser_ctlr_win_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -719,3 +722,5 @@ TEST_F(SerCtlrWin, OscPortDialogClampsAndSetsThePort) {
 }
 
 }  // namespace
+
+}  // namespace ser_ctlr_win_test

@@ -23,6 +23,9 @@
 #include "tests/support/osc_support.h"
 #include "tests/support/serctlr_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace ser_engine_interop_test {
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -122,3 +125,5 @@ TEST(SerEngineInterop, OscdumpShowsTheOscLines) {
 }
 
 }  // namespace
+
+}  // namespace ser_engine_interop_test

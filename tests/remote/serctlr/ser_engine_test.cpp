@@ -25,6 +25,9 @@
 #include "tests/support/serctlr_support.h"
 #include "tests/support/socket_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace ser_engine_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -220,3 +223,5 @@ TEST_F(SerEngine, ALineLostMidSceneStopsTheQueueAndComesBack) {
 }
 
 }  // namespace
+
+}  // namespace ser_engine_test

@@ -7,6 +7,9 @@
 #include <string>
 #include <string_view>
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace ser_esc_decoder_test {
+
 namespace {
 
 std::string Decoded(std::string_view line) {
@@ -56,3 +59,5 @@ TEST(SerEscDecoder, ResetDropsAnOpenEscape) {
 }
 
 }  // namespace
+
+}  // namespace ser_esc_decoder_test

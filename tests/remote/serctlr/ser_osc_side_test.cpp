@@ -12,6 +12,9 @@
 #include "tests/support/osc_support.h"
 #include "tests/support/serctlr_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace ser_osc_side_test {
+
 namespace {
 
 // "i3 f0.5 s'on'": each argument's tag and value.
@@ -122,3 +125,5 @@ TEST_F(OscSide, EveryLineAndTheLastEmptyPassCostOneHold) {
 }
 
 }  // namespace
+
+}  // namespace ser_osc_side_test

@@ -9,6 +9,9 @@
 #include "foundation/prefs/pref_node.h"
 #include "tests/support/pref_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace ser_port_reg_test {
+
 namespace {
 
 CSerPortEntry Entry(const char* name, const char* port, uint32_t bps) { return {LStr(name), LStr(port), bps}; }
@@ -77,3 +80,5 @@ TEST(SerPortReg, LoadStopsAtTheFirstGapAndDefaultsTheSpeed) {
 }
 
 }  // namespace
+
+}  // namespace ser_port_reg_test

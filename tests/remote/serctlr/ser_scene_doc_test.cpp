@@ -13,6 +13,9 @@
 #include "foundation/files/stream.h"
 #include "foundation/records/chunk_format.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace ser_scene_doc_test {
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -274,3 +277,5 @@ TEST(SerScnDoc, LineEndBytes) {
 }
 
 }  // namespace
+
+}  // namespace ser_scene_doc_test

@@ -12,6 +12,9 @@
 #include "engine/serial/serial_port.h"
 #include "tests/support/serctlr_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace ser_sender_test {
+
 namespace {
 
 using serctlr_test::Pty;
@@ -138,3 +141,5 @@ TEST_F(SenderTest, AbortFinishesTheLineUnderWayOnly) {
 }
 
 }  // namespace
+
+}  // namespace ser_sender_test

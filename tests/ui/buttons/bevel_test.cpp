@@ -6,6 +6,9 @@
 
 #include "platform/headless/recording_draw_context.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace bevel_test {
+
 namespace {
 
 using platform::Color;
@@ -53,3 +56,5 @@ TEST(Bevel, OnlyEditableOrClearableSlotsAddTheirBorderBand) {
 }
 
 }  // namespace
+
+}  // namespace bevel_test

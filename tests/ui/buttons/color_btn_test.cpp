@@ -11,6 +11,9 @@
 #include "platform/headless/recording_draw_context.h"
 #include "tests/support/pane_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace color_btn_test {
+
 namespace {
 
 using pane_support::RecordingOwner;
@@ -76,3 +79,5 @@ TEST_F(ColorButtonTest, DrawsTheColourInsideAnOutlineThatMovesWhilePressed) {
 }
 
 }  // namespace
+
+}  // namespace color_btn_test

@@ -7,6 +7,9 @@
 #include "platform/headless/recording_draw_context.h"
 #include "tests/support/pane_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace color_pane_test {
+
 namespace {
 
 using pane_support::TestFrame;
@@ -27,3 +30,5 @@ TEST(ColorPane, FillsItsFrameAndLetsClicksThrough) {
 }
 
 }  // namespace
+
+}  // namespace color_pane_test

@@ -15,6 +15,9 @@
 #include "tests/support/pane_support.h"
 #include "ui/menus/menu.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace drop_down_cmd_btn_test {
+
 namespace {
 
 using pane_support::TestFrame;
@@ -115,3 +118,5 @@ TEST_F(DropDownTest, SizesFollowTheLabelAndTheLayoutHints) {
 }
 
 }  // namespace
+
+}  // namespace drop_down_cmd_btn_test

@@ -13,6 +13,9 @@
 #include "platform/headless/recording_draw_context.h"
 #include "tests/support/pane_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace level_meter_test {
+
 namespace {
 
 using pane_support::TestFrame;
@@ -144,3 +147,5 @@ TEST_F(LevelMeterTest, ColourModeFillsTheLitPartAfterTheHook) {
 }
 
 }  // namespace
+
+}  // namespace level_meter_test

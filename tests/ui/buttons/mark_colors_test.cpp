@@ -9,6 +9,9 @@
 
 #include "ui/menus/menu.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace mark_colors_test {
+
 namespace {
 
 LRGB RgbOf(const LHandle<LColorSpec>& color) { return color->Rgb(); }
@@ -80,3 +83,5 @@ TEST(MarkColors, AColourMenuGetsSwatchesOnItsItemsOneToSix) {
 }
 
 }  // namespace
+
+}  // namespace mark_colors_test

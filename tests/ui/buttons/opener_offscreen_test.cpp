@@ -22,6 +22,9 @@
 #include "ui/buttons/level_meter.h"
 #include "ui/frames/frame.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace opener_offscreen_test {
+
 namespace {
 
 class Owner final : public LHandler {
@@ -67,3 +70,5 @@ TEST(OpenerOffscreen, SharedPicturesSizeTheOpenerAndDrawItsStateBesideALitMeter)
 }
 
 }  // namespace
+
+}  // namespace opener_offscreen_test

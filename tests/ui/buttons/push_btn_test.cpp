@@ -11,6 +11,9 @@
 #include "platform/headless/recording_draw_context.h"
 #include "tests/support/pane_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace push_btn_test {
+
 namespace {
 
 using pane_support::TestFrame;
@@ -101,3 +104,5 @@ TEST_F(PushButtonTest, PreferredSizeLeavesRoomAroundTheTitle) {
 }
 
 }  // namespace
+
+}  // namespace push_btn_test

@@ -14,6 +14,9 @@
 #include "tests/support/layout_support.h"
 #include "tests/support/window_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace about_dialog_test {
+
 namespace {
 
 class AboutDialogTest : public window_support::WindowTest {
@@ -57,3 +60,5 @@ TEST_F(AboutDialogTest, WithoutAddressOrVersionTheirPartsAreHidden) {
 }
 
 }  // namespace
+
+}  // namespace about_dialog_test

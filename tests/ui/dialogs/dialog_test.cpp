@@ -17,6 +17,9 @@
 #include "ui/menus/menu_bar.h"
 #include "ui/panes/key_state.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace dialog_test {
+
 namespace {
 
 using window_support::Headless;
@@ -208,3 +211,5 @@ TEST_F(DialogTest, TheRootRunsAModalStepOfTheMainLoopForTheDialog) {
 }
 
 }  // namespace
+
+}  // namespace dialog_test

@@ -24,6 +24,9 @@
 #include "ui/panes/ui_root_handler.h"
 #include "ui/windows/window.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace message_dialog_offscreen_test {
+
 namespace {
 
 // Turns without the awaited result after which a run counts as stuck (the
@@ -110,3 +113,5 @@ TEST_F(QtMessageDialog, KeysAndTheCloseBoxAnswerAsTheButtonsTheyPress) {
 }
 
 }  // namespace
+
+}  // namespace message_dialog_offscreen_test

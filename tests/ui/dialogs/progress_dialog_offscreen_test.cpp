@@ -28,6 +28,9 @@
 #include "ui/panes/ui_root_handler.h"
 #include "ui/windows/window.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace progress_dialog_offscreen_test {
+
 namespace {
 
 // While the box is up: looks at it once, then lets the task finish.
@@ -127,3 +130,5 @@ TEST(QtProgressDialog, ALongTaskShowsItsMessageUntilItEndsAndItsResultComesBack)
 }
 
 }  // namespace
+
+}  // namespace progress_dialog_offscreen_test

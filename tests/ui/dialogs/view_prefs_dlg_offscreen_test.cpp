@@ -28,6 +28,9 @@
 #include "ui/menus/menu_bar.h"
 #include "ui/panes/ui_root_handler.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace view_prefs_dlg_offscreen_test {
+
 namespace {
 
 QImage Grab(const LFrame& frame) {
@@ -111,3 +114,5 @@ TEST_F(QtViewPrefsDlg, CloseWindowClosesTheFontsWindowWhileTheUserWorksInTheFont
 }
 
 }  // namespace
+
+}  // namespace view_prefs_dlg_offscreen_test

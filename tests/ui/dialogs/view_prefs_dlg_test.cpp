@@ -17,6 +17,9 @@
 #include "ui/menus/menu_bar.h"
 #include "ui/panes/ui_root_handler.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace view_prefs_dlg_test {
+
 namespace {
 
 using platform::PanelFont;
@@ -178,3 +181,5 @@ TEST_F(ViewPrefsDlg, CloseWindowIsOfferedAndHidesTheWindow) {
 }
 
 }  // namespace
+
+}  // namespace view_prefs_dlg_test

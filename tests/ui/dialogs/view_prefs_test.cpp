@@ -12,6 +12,9 @@
 #include "ui/draw/font.h"
 #include "ui/frames/frame.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace view_prefs_test {
+
 namespace {
 
 // A window frame counting the announcements that reach it.
@@ -140,3 +143,5 @@ TEST_F(ViewPrefs, StandardFontsFollowTheStoredChoiceAndAnEmptyFamilyResetsIt) {
 }
 
 }  // namespace
+
+}  // namespace view_prefs_test

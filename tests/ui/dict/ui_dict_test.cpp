@@ -6,6 +6,9 @@
 #include "foundation/text/char_src.h"
 #include "foundation/text/text_stream.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace ui_dict_test {
+
 namespace {
 
 std::string Written(const CUIDict& dict) {
@@ -71,3 +74,5 @@ TEST(UIDict, FindLooksAtTheFirstNEntriesOnly) {
 }
 
 }  // namespace
+
+}  // namespace ui_dict_test

@@ -10,6 +10,9 @@
 #include "tests/support/pane_support.h"
 #include "ui/lists/list_pane.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace list_divider_test {
+
 namespace {
 
 using pane_support::RecordingOwner;
@@ -101,3 +104,5 @@ TEST_F(ListDividerTest, ClickOffABoundaryIsLeftToThePane) {
 }
 
 }  // namespace
+
+}  // namespace list_divider_test

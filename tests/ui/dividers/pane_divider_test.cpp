@@ -12,6 +12,9 @@
 #include "foundation/runtime/mouse_state.h"
 #include "tests/support/pane_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace pane_divider_test {
+
 namespace {
 
 using pane_support::RecordingOwner;
@@ -188,3 +191,5 @@ TEST(PaneDivider, HiddenPanesTakeNoPart) {
 }
 
 }  // namespace
+
+}  // namespace pane_divider_test

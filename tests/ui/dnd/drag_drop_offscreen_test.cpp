@@ -24,6 +24,9 @@
 #include "ui/frames/frame.h"
 #include "ui/lists/list_pane.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace drag_drop_offscreen_test {
+
 namespace {
 
 using namespace rec_test;
@@ -175,3 +178,5 @@ TEST(DragDropQt, DropFromAnotherListArrivesAtTheGapUnderThePointer) {
 }
 
 }  // namespace
+
+}  // namespace drag_drop_offscreen_test

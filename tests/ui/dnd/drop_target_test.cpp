@@ -11,6 +11,9 @@
 #include "tests/support/window_support.h"
 #include "ui/frames/frame.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace drop_target_test {
+
 namespace {
 
 using window_support::WindowTest;
@@ -200,3 +203,5 @@ TEST(DropHighlight, IsTheBandBetweenTheRectangleAndItsInset) {
 }
 
 }  // namespace
+
+}  // namespace drop_target_test

@@ -8,6 +8,9 @@
 #include "foundation/four_cc.h"
 #include "platform/system/clipboard.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace drop_test {
+
 namespace {
 
 std::vector<uint8_t> Framed(std::initializer_list<std::vector<uint8_t>> items) {
@@ -94,3 +97,5 @@ TEST(FileDropReader, TakesLocalFileUrlsOnly) {
 }
 
 }  // namespace
+
+}  // namespace drop_test

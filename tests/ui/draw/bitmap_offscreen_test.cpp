@@ -11,6 +11,9 @@
 #include "ui/draw/painters.h"
 #include "ui/draw/path.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace bitmap_offscreen_test {
+
 namespace {
 
 constexpr uint32_t kWhite = 0xFFFFFFFFu;
@@ -240,3 +243,5 @@ TEST(BitmapContext, ALineThreePixelsWideCoversThreeRowsAlongItsLength) {
     EXPECT_EQ(PixelAt(bitmap, middle.x, middle.y), kBlack);
   }
 }
+
+}  // namespace bitmap_offscreen_test

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace color_spec_test {
+
 namespace {
 
 TEST(ColorSpec, EqualityTakesNullHandlesIndexAndRgb) {
@@ -24,3 +27,5 @@ TEST(ColorSpec, PaintsTheIndexedColourOrItsRgb) {
 }
 
 }  // namespace
+
+}  // namespace color_spec_test

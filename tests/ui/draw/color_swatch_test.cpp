@@ -6,6 +6,9 @@
 
 #include <cstring>
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace color_swatch_test {
+
 TEST(ColorSwatch, EveryPixelHoldsTheColour) {
   LHandle<LImage> picture;
   LHandle<LImage>& made = MakeColorSwatch(picture, 5, 3, LRGB{0x12, 0x34, 0x56});
@@ -23,3 +26,5 @@ TEST(ColorSwatch, EveryPixelHoldsTheColour) {
   MakeColorSwatch(picture, 0, 3, LRGB{});
   EXPECT_FALSE(picture);
 }
+
+}  // namespace color_swatch_test

@@ -8,6 +8,9 @@
 
 #include "platform/headless/recording_draw_context.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace draw_context_test {
+
 namespace {
 
 using platform::headless::DrawCall;
@@ -117,3 +120,5 @@ TEST(DrawContext, ColoursAndDrawModesReachThePlatform) {
 }
 
 }  // namespace
+
+}  // namespace draw_context_test

@@ -6,6 +6,9 @@
 
 #include "platform/headless/recording_draw_context.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace fill_rect_test {
+
 namespace {
 
 using platform::headless::RecordingDrawContext;
@@ -27,3 +30,5 @@ TEST(FillRect, PaintsItsSpecificationAndModeAndNothingWithoutASurface) {
 }
 
 }  // namespace
+
+}  // namespace fill_rect_test

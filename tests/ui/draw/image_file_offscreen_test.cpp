@@ -9,6 +9,9 @@
 
 #include "tests/support/file_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace image_file_offscreen_test {
+
 namespace {
 
 uint32_t PixelAt(const LImage& image, int32_t x, int32_t y) {
@@ -65,3 +68,5 @@ TEST(ImageFile, OpensAnImageFileAndScalesItIntoAPicture) {
 }
 
 }  // namespace
+
+}  // namespace image_file_offscreen_test

@@ -6,6 +6,9 @@
 
 #include "platform/headless/recording_draw_context.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace list_box_frame_test {
+
 namespace {
 
 using platform::headless::DrawCall;
@@ -58,3 +61,5 @@ TEST(ListBoxFrame, DrawFrameDrawsWhateverTheFlagsAndNothingWithoutASurface) {
 }
 
 }  // namespace
+
+}  // namespace list_box_frame_test

@@ -6,6 +6,9 @@
 
 #include "platform/headless/recording_draw_context.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace path_test {
+
 namespace {
 
 using platform::PathElement;
@@ -53,3 +56,5 @@ TEST(Path, FillHandsTheOutlineOverInDeviceCoordinatesWithItsColourAndMode) {
 }
 
 }  // namespace
+
+}  // namespace path_test

@@ -7,6 +7,9 @@
 #include <QImage>
 #include <vector>
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace res_cursor_offscreen_test {
+
 namespace {
 
 // A 16 x 12 PNG, with an 'hsPT' chunk holding `hot_spot` (four bytes, or
@@ -52,3 +55,5 @@ TEST(ResCursorQt, APictureCursorTakesItsHotSpotClampedIntoThePicture) {
 }
 
 }  // namespace
+
+}  // namespace res_cursor_offscreen_test

@@ -4,6 +4,9 @@
 
 #include <optional>
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace res_cursor_test {
+
 namespace {
 
 TEST(ResCursor, WithoutAPictureTheNameMayStillBeAStandardCursor) {
@@ -33,3 +36,5 @@ TEST(ResCursor, WithoutAPictureTheNameMayStillBeAStandardCursor) {
 }
 
 }  // namespace
+
+}  // namespace res_cursor_test

@@ -13,6 +13,9 @@
 #include "platform/qt/qt_text_metrics.h"
 #include "ui/draw/bitmap.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace text_style_offscreen_test {
+
 namespace {
 
 using platform::FontKind;
@@ -187,3 +190,5 @@ TEST(TextStyle, EachLayoutModePlacesTheTextWhereItSays) {
 }
 
 }  // namespace
+
+}  // namespace text_style_offscreen_test

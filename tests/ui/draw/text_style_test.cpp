@@ -7,6 +7,9 @@
 #include "platform/headless/fixed_text_metrics.h"
 #include "platform/headless/recording_draw_context.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace text_style_test {
+
 namespace {
 
 using platform::Color;
@@ -82,3 +85,5 @@ TEST(TextStyle, DrawHandsTheRunOverInLocalCoordinatesAndSettersSayWhatChanged) {
 }
 
 }  // namespace
+
+}  // namespace text_style_test

@@ -14,6 +14,9 @@
 #include "tests/support/file_support.h"
 #include "ui/files/file_dialog.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace file_dialog_offscreen_test {
+
 namespace {
 
 QFileDialog* OpenPanel() {
@@ -108,3 +111,5 @@ TEST_F(FileDialogQt, AFolderPanelAnswersTheChosenFolder) {
 }
 
 }  // namespace
+
+}  // namespace file_dialog_offscreen_test

@@ -10,6 +10,9 @@
 #include "platform/headless/file_panel_headless.h"
 #include "tests/support/file_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace file_dialog_test {
+
 namespace {
 
 using platform::FilePanelAnswer;
@@ -166,3 +169,5 @@ TEST(FileType, AnyTypesEqualOnlyEachOtherAndExtensionsIgnoreCase) {
 }
 
 }  // namespace
+
+}  // namespace file_dialog_test

@@ -7,6 +7,9 @@
 #include "foundation/res/res_chain.h"
 #include "platform/panels/name_filter.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace file_type_list_test {
+
 namespace {
 
 LStrListResRef ListOf(LResMemSource& source, std::initializer_list<std::string_view> strings) {
@@ -55,3 +58,5 @@ TEST(FileTypeList, EachTypeBecomesThePanelsNameFilter) {
 }
 
 }  // namespace
+
+}  // namespace file_type_list_test

@@ -7,6 +7,9 @@
 #include <cmath>
 #include <cstdint>
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace rect_convert_test {
+
 namespace {
 
 constexpr int32_t kMin = INT32_MIN;
@@ -56,3 +59,5 @@ TEST(RectConvert, RegionGivesOneFloatRectPerRectangle) {
 }
 
 }  // namespace
+
+}  // namespace rect_convert_test

@@ -20,6 +20,9 @@
 #include "platform/qt/desktop_qt.h"
 #include "tests/support/offscreen/headers_scene.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace header_frame_offscreen_test {
+
 namespace {
 
 class Owner final : public LHandler {
@@ -75,3 +78,5 @@ TEST(HeadersOffscreen, HeaderListsAndDividerBandDrawAsTheKeptPicture) {
 }
 
 }  // namespace
+
+}  // namespace header_frame_offscreen_test

@@ -11,6 +11,9 @@
 #include "tests/support/pane_support.h"
 #include "ui/headers/side_header_frame.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace header_frame_test {
+
 namespace {
 
 using pane_support::RecordingOwner;
@@ -149,3 +152,5 @@ TEST(SideHeaderFrame, ItemsSpanTheWidthAndKeepTheirBaseline) {
 }
 
 }  // namespace
+
+}  // namespace header_frame_test

@@ -8,6 +8,9 @@
 #include "tests/support/layout_support.h"
 #include "ui/layout/std_layout.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace layout_calc_test {
+
 namespace {
 
 using layout_support::MakeFrame;
@@ -44,3 +47,5 @@ TEST(LayoutCalc, EveryEvaluatorStartsWithStdLayoutsDefinitionsAndNoOtherEvaluato
 }
 
 }  // namespace
+
+}  // namespace layout_calc_test

@@ -12,6 +12,9 @@
 #include "ui/layout/layout_calc.h"
 #include "ui/layout/layout_script.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace layout_panes_test {
+
 namespace {
 
 using layout_support::MakeFrame;
@@ -108,3 +111,5 @@ TEST(LayoutPanes, SizesOfHugeRectanglesAreHeldAtTheLimit) {
 }
 
 }  // namespace
+
+}  // namespace layout_panes_test

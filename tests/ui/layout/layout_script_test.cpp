@@ -11,6 +11,9 @@
 #include "tests/support/layout_support.h"
 #include "ui/layout/layout_calc.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace layout_script_test {
+
 namespace {
 
 using layout_support::MakeFrame;
@@ -73,3 +76,5 @@ TEST(LayoutScript, TopLevelLinesNeedNoClosingSemicolonAndGlobalsOutliveARun) {
 }
 
 }  // namespace
+
+}  // namespace layout_script_test

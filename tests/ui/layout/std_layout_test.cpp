@@ -13,6 +13,9 @@
 #include "ui/layout/layout_calc.h"
 #include "ui/layout/layout_script.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace std_layout_test {
+
 namespace {
 
 using layout_support::MakeFrame;
@@ -200,3 +203,5 @@ TEST(StdLayout, BothLinesGiveTheSameConstants) {
 }
 
 }  // namespace
+
+}  // namespace std_layout_test

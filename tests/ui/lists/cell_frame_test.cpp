@@ -12,6 +12,9 @@
 #include "tests/support/pane_support.h"
 #include "ui/panes/key_state.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace cell_frame_test {
+
 namespace {
 
 using pane_support::TestFrame;
@@ -103,3 +106,5 @@ TEST_F(CellFrameTest, AKeptEnvironmentIsAnsweredAndInvalidationsAreCollected) {
 }
 
 }  // namespace
+
+}  // namespace cell_frame_test

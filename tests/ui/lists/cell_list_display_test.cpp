@@ -10,6 +10,9 @@
 #include "ui/frames/frame.h"
 #include "ui/panes/text_pane.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace cell_list_display_test {
+
 namespace {
 
 using window_support::WindowOwner;
@@ -84,3 +87,5 @@ TEST_F(CellListDisplayTest, BaselinesAreThoseOfThePrototypesFirstTwoTextPanes) {
 }
 
 }  // namespace
+
+}  // namespace cell_list_display_test

@@ -22,6 +22,9 @@
 #include "tests/support/cell_list_demo.h"
 #include "ui/frames/frame.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace cell_list_offscreen_test {
+
 namespace {
 
 using namespace cell_list_demo;
@@ -82,3 +85,5 @@ TEST(CellListOffscreen, DemoListShowsItsRowsWithTheSelectedOneInTheHighlightColo
 }
 
 }  // namespace
+
+}  // namespace cell_list_offscreen_test

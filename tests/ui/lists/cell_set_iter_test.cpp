@@ -5,6 +5,9 @@
 #include <utility>
 #include <vector>
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace cell_set_iter_test {
+
 namespace {
 
 using Cells = std::vector<std::pair<int32_t, int32_t>>;  // (column, row)
@@ -61,3 +64,5 @@ TEST(CellSetIter, BlocksAreWalkedCellByCellAndResetStartsOver) {
 }
 
 }  // namespace
+
+}  // namespace cell_set_iter_test

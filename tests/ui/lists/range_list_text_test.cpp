@@ -5,6 +5,9 @@
 #include <string_view>
 #include <vector>
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace range_list_text_test {
+
 namespace {
 
 struct Side {
@@ -68,3 +71,5 @@ TEST(RangeListText, ASecondParseStartsFromEmptySets) {
 }
 
 }  // namespace
+
+}  // namespace range_list_text_test

@@ -9,6 +9,9 @@
 
 #include "tests/support/pane_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace text_list_pane_test {
+
 namespace {
 
 using pane_support::TestFrame;
@@ -46,3 +49,5 @@ TEST(TextListPane, SameFontTwiceDoesNotMeasureAgain) {
 }
 
 }  // namespace
+
+}  // namespace text_list_pane_test

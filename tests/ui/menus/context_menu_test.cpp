@@ -11,6 +11,9 @@
 #include "ui/menus/menu_bar.h"
 #include "ui/panes/pane.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace context_menu_test {
+
 namespace {
 
 using platform::headless::SystemHeadlessNativeMenus;
@@ -72,3 +75,5 @@ TEST_F(ContextMenu, WithoutSendTheItemsKeepTheirStates) {
 }
 
 }  // namespace
+
+}  // namespace context_menu_test

@@ -10,6 +10,9 @@
 #include "foundation/files/xdg_folders.h"
 #include "tests/support/file_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace equipment_menu_test {
+
 namespace {
 
 std::string Outline(const LMenu& menu, int depth = 0) {
@@ -60,3 +63,5 @@ TEST(EquipmentMenu, TheLibraryMenuListsTheSharedAndTheUsersEquipment) {
 }
 
 }  // namespace
+
+}  // namespace equipment_menu_test

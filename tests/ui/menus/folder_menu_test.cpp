@@ -11,6 +11,9 @@
 
 #include "tests/support/file_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace folder_menu_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -99,3 +102,5 @@ TEST(OptFileRef, HoldsALocationOnlyOnceSet) {
 }
 
 }  // namespace
+
+}  // namespace folder_menu_test

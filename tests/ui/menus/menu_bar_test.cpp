@@ -19,6 +19,9 @@
 #include "tests/support/layout_support.h"
 #include "ui/panes/ui_root_handler.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace menu_bar_test {
+
 namespace {
 
 using platform::headless::HeadlessMenu;
@@ -273,3 +276,5 @@ TEST_F(RootKeys, TheRootEnablesQuitAndQuitsWhenItIsChosen) {
 }
 
 }  // namespace
+
+}  // namespace menu_bar_test

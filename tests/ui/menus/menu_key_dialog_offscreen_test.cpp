@@ -29,6 +29,9 @@
 #include "ui/panes/ui_root_handler.h"
 #include "ui/windows/window.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace menu_key_dialog_offscreen_test {
+
 namespace {
 
 // Turns without a result after which a modal run counts as stuck.
@@ -227,3 +230,5 @@ TEST_F(QtMenuKeyAssign, AKeyTakenByAFixedItemIsRefusedAndTheDialogAsksAgain) {
 }
 
 }  // namespace
+
+}  // namespace menu_key_dialog_offscreen_test

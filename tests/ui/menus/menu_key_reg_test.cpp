@@ -15,6 +15,9 @@
 #include "ui/menus/menu.h"
 #include "ui/menus/menu_bar.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace menu_key_reg_test {
+
 namespace {
 
 using Row = std::tuple<std::string, std::string, std::string>;  // cmd, text, key
@@ -237,3 +240,5 @@ TEST(MenuKeyForDialog, TakesPrintableKeysInBothFormsAndLeavesTheRestToTheDialog)
 }
 
 }  // namespace
+
+}  // namespace menu_key_reg_test

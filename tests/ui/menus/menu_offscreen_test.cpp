@@ -10,6 +10,9 @@
 
 #include "platform/qt/native_menu_qt.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace menu_offscreen_test {
+
 namespace {
 
 QMenu* QMenuOf(const LMenu& menu) { return static_cast<platform::qt::QtNativeMenu*>(menu.Native())->Menu(); }
@@ -30,3 +33,5 @@ TEST(QtMenu, AReplacedSubmenuIsTheOneItsActionOpens) {
 }
 
 }  // namespace
+
+}  // namespace menu_offscreen_test

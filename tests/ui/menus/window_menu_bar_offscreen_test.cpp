@@ -30,6 +30,9 @@
 #include "ui/panes/key_state.h"
 #include "ui/panes/ui_root_handler.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace window_menu_bar_offscreen_test {
+
 namespace {
 
 QWidget* WidgetOf(const LFrame& frame) {
@@ -171,3 +174,5 @@ TEST_F(QtMenus, CtrlSChoosesSaveOnlyWhileTheWindowEnablesIt) {
 }
 
 }  // namespace
+
+}  // namespace window_menu_bar_offscreen_test

@@ -14,6 +14,9 @@
 #include "tests/support/window_support.h"
 #include "ui/frames/frame.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace window_menu_bar_test {
+
 namespace {
 
 using window_support::WindowOwner;
@@ -199,3 +202,5 @@ TEST_F(WindowMenuBarTest, AClosableWindowServesTheCloseCommand) {
 }
 
 }  // namespace
+
+}  // namespace window_menu_bar_test

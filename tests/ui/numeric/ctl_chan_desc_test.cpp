@@ -6,6 +6,9 @@
 
 #include "tests/support/num_field_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace ctl_chan_desc_test {
+
 namespace {
 
 using num_field_support::ParseDescription;
@@ -61,3 +64,5 @@ TEST(CtlChanDesc, ValuesScaleBetweenThePaneRangeAndTheDmxRange) {
 }
 
 }  // namespace
+
+}  // namespace ctl_chan_desc_test

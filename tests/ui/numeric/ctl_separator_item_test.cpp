@@ -11,6 +11,9 @@
 #include "tests/support/num_field_support.h"
 #include "ui/frames/frame.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace ctl_separator_item_test {
+
 namespace {
 
 TEST(CtlSeparatorItem, LaysOutALineAcrossThePanelAtTheCurrentTop) {
@@ -40,3 +43,5 @@ TEST(CtlSeparatorItem, LaysOutALineAcrossThePanelAtTheCurrentTop) {
 }
 
 }  // namespace
+
+}  // namespace ctl_separator_item_test

@@ -9,6 +9,9 @@
 
 #include "tests/support/pane_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace midi_note_edit_test {
+
 namespace {
 
 using pane_support::TestFrame;
@@ -64,3 +67,5 @@ TEST(MidiNoteEdit, ShowsNoteNamesAndTakesTypedOnes) {
 }
 
 }  // namespace
+
+}  // namespace midi_note_edit_test

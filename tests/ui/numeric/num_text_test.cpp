@@ -6,6 +6,9 @@
 #include <cmath>
 #include <string>
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace num_text_test {
+
 namespace {
 
 // Sets a German locale (comma as the decimal mark) for one test, when the
@@ -90,3 +93,5 @@ TEST(NumText, EditWidthCountsSignDigitsPointAndDecimals) {
 }
 
 }  // namespace
+
+}  // namespace num_text_test

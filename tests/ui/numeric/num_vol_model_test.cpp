@@ -10,6 +10,9 @@
 #include "tests/support/num_field_support.h"
 #include "ui/numeric/num_text.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace num_vol_model_test {
+
 namespace {
 
 using num_field_support::TextField;
@@ -197,3 +200,5 @@ TEST(NumVolModel, NewPrecisionReshowsTheValueClamped) {
 }
 
 }  // namespace
+
+}  // namespace num_vol_model_test

@@ -22,6 +22,9 @@
 #include "ui/panes/key_state.h"
 #include "ui/panes/ui_root_handler.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace num_vol_offscreen_test {
+
 namespace {
 
 class Root final : public CUIRootHandler {
@@ -98,3 +101,5 @@ TEST_F(NumVolOffscreen, FieldsShowPointDecimalsAndTypedTextIsCutToANumber) {
 }
 
 }  // namespace
+
+}  // namespace num_vol_offscreen_test

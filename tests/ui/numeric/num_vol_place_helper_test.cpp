@@ -9,6 +9,9 @@
 #include "tests/support/num_field_support.h"
 #include "ui/numeric/num_vol.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace num_vol_place_helper_test {
+
 namespace {
 
 using num_field_support::ParseDescription;
@@ -110,3 +113,5 @@ TEST(NumVolPlaceHelper, ChannelBoundFieldConvertsThroughItsChannels) {
 }
 
 }  // namespace
+
+}  // namespace num_vol_place_helper_test

@@ -16,6 +16,9 @@
 #include "tests/support/pane_support.h"
 #include "ui/panes/key_state.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace num_vol_test {
+
 namespace {
 
 using pane_support::TestFrame;
@@ -236,3 +239,5 @@ TEST_F(MonitorNumVolTest, FocusEndsMonitoringAndRestoresTheOwnValue) {
 }
 
 }  // namespace
+
+}  // namespace num_vol_test

@@ -7,6 +7,9 @@
 #include "platform/headless/recording_draw_context.h"
 #include "tests/support/pane_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace border_pane_test {
+
 namespace {
 
 using pane_support::RecordingOwner;
@@ -63,3 +66,5 @@ TEST(BorderPane, DrawsAOnePixelFrameInItsColour) {
 }
 
 }  // namespace
+
+}  // namespace border_pane_test

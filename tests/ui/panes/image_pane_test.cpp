@@ -8,6 +8,9 @@
 #include "tests/support/pane_support.h"
 #include "ui/draw/bitmap.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace image_pane_test {
+
 namespace {
 
 using pane_support::RecordingOwner;
@@ -131,3 +134,5 @@ TEST(ImagePainter, MapsTheSourceOntoTheDestinationAndCutsAtIt) {
 }
 
 }  // namespace
+
+}  // namespace image_pane_test

@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace key_state_test {
+
 namespace {
 
 platform::KeyEvent Key(std::string characters, uint32_t modifiers = 0, uint16_t code = 0) {
@@ -132,3 +135,5 @@ TEST(KeyState, FirstStateMadeIsTheInstance) {
 }
 
 }  // namespace
+
+}  // namespace key_state_test

@@ -6,6 +6,9 @@
 
 #include "platform/headless/recording_draw_context.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace pane_context_test {
+
 namespace {
 
 using platform::headless::RecordingDrawContext;
@@ -30,3 +33,5 @@ TEST(PaneContext, OpensAtThePaneOriginInsideItsClipAndClosesBack) {
 }
 
 }  // namespace
+
+}  // namespace pane_context_test

@@ -12,6 +12,9 @@
 #include "tests/support/pane_support.h"
 #include "ui/draw/draw_context.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace pane_test {
+
 namespace {
 
 using pane_support::LoggingPane;
@@ -248,3 +251,5 @@ TEST(Pane, VisibleFocusRingIsDrawnInTheFocusColour) {
 }
 
 }  // namespace
+
+}  // namespace pane_test

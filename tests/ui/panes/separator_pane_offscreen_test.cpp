@@ -19,6 +19,9 @@
 #include "platform/qt/desktop_qt.h"
 #include "tests/support/offscreen/simple_panes_scene.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace separator_pane_offscreen_test {
+
 namespace {
 
 class Owner final : public LHandler {
@@ -81,3 +84,5 @@ TEST(SimplePanesOffscreen, TextImageSeparatorBorderAndPictureDrawAsTheKeptPictur
 }
 
 }  // namespace
+
+}  // namespace separator_pane_offscreen_test

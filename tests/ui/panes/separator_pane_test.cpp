@@ -6,6 +6,9 @@
 #include "platform/headless/recording_draw_context.h"
 #include "tests/support/pane_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace separator_pane_test {
+
 namespace {
 
 using pane_support::RecordingOwner;
@@ -43,3 +46,5 @@ TEST(SeparatorPane, DrawsTheThemeSeparatorOverItsFrame) {
 }
 
 }  // namespace
+
+}  // namespace separator_pane_test

@@ -11,6 +11,9 @@
 
 #include "tests/support/pane_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace tab_order_test {
+
 namespace {
 
 using pane_support::TestFrame;
@@ -104,3 +107,5 @@ TEST(TabOrder, EqualRectanglesKeepTheirListOrder) {
 }
 
 }  // namespace
+
+}  // namespace tab_order_test

@@ -6,6 +6,9 @@
 
 #include "tests/support/pane_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace text_pane_offscreen_test {
+
 namespace {
 
 using pane_support::RecordingOwner;
@@ -42,3 +45,5 @@ TEST(TextPaneOffscreen, LetterWidthFollowsANewPreferredFont) {
 }
 
 }  // namespace
+
+}  // namespace text_pane_offscreen_test

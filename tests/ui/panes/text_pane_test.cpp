@@ -9,6 +9,9 @@
 #include "tests/support/pane_support.h"
 #include "ui/panes/title_pane.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace text_pane_test {
+
 namespace {
 
 using pane_support::RecordingOwner;
@@ -121,3 +124,5 @@ TEST(TitlePane, AnnouncesItselfToItsOwnerAndTakesClicks) {
 }
 
 }  // namespace
+
+}  // namespace text_pane_test

@@ -13,6 +13,9 @@
 #include "platform/headless/headless_loop.h"
 #include "tests/support/pane_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace ui_root_handler_test {
+
 namespace {
 
 using pane_support::TestFrame;
@@ -88,3 +91,5 @@ TEST(UIRootHandler, CaptureGoesToTheAskingPaneAndEndsWithIt) {
 }
 
 }  // namespace
+
+}  // namespace ui_root_handler_test

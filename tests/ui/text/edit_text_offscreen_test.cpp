@@ -29,6 +29,9 @@
 #include "ui/panes/key_state.h"
 #include "ui/panes/ui_root_handler.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace edit_text_offscreen_test {
+
 namespace {
 
 // The application's root: keeps what reaches it and, when asked, takes the
@@ -220,3 +223,5 @@ TEST_F(EditTextOffscreen, ScrollBarFollowsTheFieldOfSeveralLines) {
 }
 
 }  // namespace
+
+}  // namespace edit_text_offscreen_test

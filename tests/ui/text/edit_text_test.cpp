@@ -20,6 +20,9 @@
 #include "ui/menus/menu_bar.h"
 #include "ui/panes/key_state.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace edit_text_test {
+
 namespace {
 
 using pane_support::TestFrame;
@@ -465,3 +468,5 @@ TEST_F(LatentEditTextTest, MouseMovedAfterTheClickStartsNoEditing) {
 }
 
 }  // namespace
+
+}  // namespace edit_text_test

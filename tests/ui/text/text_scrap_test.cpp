@@ -4,6 +4,9 @@
 
 #include "platform/headless/clipboard_headless.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace text_scrap_test {
+
 namespace {
 
 // A scrap of another kind that happens to hold a string.
@@ -37,3 +40,5 @@ TEST(TextScrap, EmptyTextLeavesTheClipboardAsItWas) {
 }
 
 }  // namespace
+
+}  // namespace text_scrap_test

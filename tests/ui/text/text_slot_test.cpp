@@ -17,6 +17,9 @@
 #include "ui/menus/menu_bar.h"
 #include "ui/panes/key_state.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace text_slot_test {
+
 namespace {
 
 using platform::TextFieldCommand;
@@ -157,3 +160,5 @@ TEST(TextSlot, ABorderedSlotDrawsItsLineInsideTheBoxAndCentred) {
 }
 
 }  // namespace
+
+}  // namespace text_slot_test

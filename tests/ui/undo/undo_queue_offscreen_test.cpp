@@ -26,6 +26,9 @@
 #include "ui/panes/key_state.h"
 #include "ui/panes/ui_root_handler.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace undo_queue_offscreen_test {
+
 namespace {
 
 constexpr uint8_t kLevelField = 0;  // the NODE record's NUM
@@ -106,3 +109,5 @@ TEST(QtUndo, TheEditMenuNamesTheChangeAndTheKeysUndoAndRedoIt) {
 }
 
 }  // namespace
+
+}  // namespace undo_queue_offscreen_test

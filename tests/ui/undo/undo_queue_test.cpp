@@ -7,6 +7,9 @@
 
 #include "tests/support/layout_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace undo_queue_test {
+
 namespace {
 
 // The window a queue lives in: it hands the queue every message first.
@@ -121,3 +124,5 @@ TEST_F(UndoQueueTest, NothingIsRecordedWhileAStepReplays) {
 }
 
 }  // namespace
+
+}  // namespace undo_queue_test

@@ -9,6 +9,9 @@
 
 #include "tests/support/layout_support.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace undo_rec_queue_test {
+
 namespace {
 
 // A handler whose value the steps change; its parent is the queue's owner.
@@ -177,3 +180,5 @@ TEST_F(UndoRecQueueTest, AStepWithoutALabelUsesThePlainTexts) {
 }
 
 }  // namespace
+
+}  // namespace undo_rec_queue_test

@@ -14,6 +14,9 @@
 #include "ui/frames/frame.h"
 #include "ui/panes/key_state.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace window_offscreen_test {
+
 namespace {
 
 struct Key {
@@ -79,3 +82,5 @@ TEST(QtFrameWindow, KeysReachTheFocusTargetWithTheProgramsModifiers) {
 }
 
 }  // namespace
+
+}  // namespace window_offscreen_test

@@ -10,6 +10,9 @@
 #include "tests/support/window_support.h"
 #include "ui/frames/frame.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace window_placer_test {
+
 namespace {
 
 using window_support::Desktop;
@@ -110,3 +113,5 @@ TEST_F(WindowPlacement, PlacerLimitsAreHeldToItsScreen) {
 }
 
 }  // namespace
+
+}  // namespace window_placer_test

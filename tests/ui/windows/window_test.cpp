@@ -21,6 +21,9 @@
 #include "ui/frames/frame.h"
 #include "ui/panes/ui_root_handler.h"
 
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace window_test {
+
 namespace {
 
 using window_support::Desktop;
@@ -338,3 +341,5 @@ TEST_F(MainLoopWindows, WakeLeavesTheCursorAloneWhileADragIsOverAWindow) {
 }
 
 }  // namespace
+
+}  // namespace window_test
