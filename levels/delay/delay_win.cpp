@@ -11,13 +11,8 @@
 
 namespace {
 
-constexpr char kTextsName[] = "QVDELAYWIN";
 constexpr std::string_view kDelayKey = "dlytm";
 constexpr uint32_t kSecondsPrecision = 2;
-
-// Where a new Delay window opens while the kind has none saved.
-// From the Flow chart's top left: below the Test's first place.
-constexpr CLRect kDefaultPlace{420, 540, 420 + 200, 540 + 60};
 
 }  // namespace
 

@@ -27,6 +27,10 @@
 class CDelayWin : public CLevelWin, public CModulePlace<CDelayWin> {
  public:
   static constexpr uint32_t kKind = 21;
+  static constexpr char kTextsName[] = "QVDELAYWIN";
+  // Where a new Delay window opens while the kind has none saved.
+  // From the Flow chart's top left: below the Test's first place.
+  static constexpr CLRect kDefaultPlace{420, 540, 420 + 200, 540 + 60};
   static constexpr uint32_t kTagDelay = 0x444C5949;  // 'DLYI'
   static constexpr float kMaxSeconds = 5.0f;
   static constexpr float kStepSeconds = 0.01f;

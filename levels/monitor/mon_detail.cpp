@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr char kCellLayout[] = "MONDTLCELL";
+constexpr char kDetailCellLayout[] = "MONDTLCELL";
 constexpr char kFrameLayout[] = "MONDTLF";
 constexpr char kUnlitMeter[] = "DTLMTROF";
 constexpr char kLitMeter[] = "DTLMTRON";
@@ -71,7 +71,7 @@ CMonDetailCell::CMonDetailCell(CCellListPane* list)
   m_percent.SetFont(CellFont(false));
   m_percent.SetAlignment(platform::TextAlign::kRight);
   LStrListResRef layout;
-  layout.Open(kCellLayout, nullptr, kResTypeLayout);
+  layout.Open(kDetailCellLayout, nullptr, kResTypeLayout);
   SetLayout(layout, LLayoutMode::kLive);
 }
 

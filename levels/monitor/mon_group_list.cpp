@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr char kCellLayout[] = "MONGRPCELL";
+constexpr char kGroupCellLayout[] = "MONGRPCELL";
 constexpr int32_t kBarPaneHeight = 68;  // a full bar of 64 pixels and the gaps around it
 
 }  // namespace
@@ -49,7 +49,7 @@ CMonGroupCell::CMonGroupCell(CCellListPane* list, const uint8_t* levels)
     : CCellFrame(list), m_label(this, this), m_bars(this, levels) {
   m_label.SetFont(LFont(platform::FontKind::kSmallSystem));
   LStrListResRef layout;
-  layout.Open(kCellLayout, nullptr, kResTypeLayout);
+  layout.Open(kGroupCellLayout, nullptr, kResTypeLayout);
   SetLayout(layout, LLayoutMode::kLive);
 }
 

@@ -6,22 +6,16 @@
 
 namespace {
 
-constexpr char kTextsName[] = "RGLTRWIN";
-
 // In Field order.
-constexpr SLevelFieldInfo kFieldInfo[CRegulatorWin::kFieldCount] = {
+constexpr SLevelFieldInfo kRegulatorFields[CRegulatorWin::kFieldCount] = {
     {"dimmers", 0, CDmxFrame::kMaxSlots, CRegDriver::kDefaultSlots},
     {"ratelmt", CRegulatorWin::kMinRate, CRegulatorWin::kMaxRate, CRegDriver::kDefaultRate},
 };
 
-// Where a new Regulator window opens while the kind has none saved.
-// From the Flow chart's top left: right of the Test's first place.
-constexpr CLRect kDefaultPlace{680, 300, 680 + 220, 300 + 110};
-
 }  // namespace
 
 CRegulatorWin::CRegulatorWin(LHandler* manager, LPane* window_parent, CRegDriver* driver)
-    : CFieldLevelWin(manager, window_parent, &SavedPlace(), kTextsName, kTagRegulator, kFieldInfo),
+    : CFieldLevelWin(manager, window_parent, &SavedPlace(), kTextsName, kTagRegulator, kRegulatorFields),
       m_driver(driver) {
   MakeFields(1);
   FinishLayout(kDefaultPlace);

@@ -22,6 +22,10 @@
 class CRegulatorWin : public CFieldLevelWin, public CModulePlace<CRegulatorWin> {
  public:
   static constexpr uint32_t kKind = 7;
+  static constexpr char kTextsName[] = "RGLTRWIN";
+  // Where a new Regulator window opens while the kind has none saved.
+  // From the Flow chart's top left: right of the Test's first place.
+  static constexpr CLRect kDefaultPlace{680, 300, 680 + 220, 300 + 110};
   static constexpr uint32_t kTagRegulator = 0x5245474C;  // 'REGL'
   static constexpr uint32_t kMinRate = 2;
   static constexpr uint32_t kMaxRate = 100;

@@ -7,27 +7,21 @@
 
 namespace {
 
-constexpr char kTextsName[] = "TESTWIN";
-
 constexpr uint8_t kEnterKey = 3;
 constexpr uint8_t kReturnKey = 13;
 
 // In Field order.
-constexpr SLevelFieldInfo kFieldInfo[CTestWin::kFieldCount] = {
+constexpr SLevelFieldInfo kTestFields[CTestWin::kFieldCount] = {
     {"dimmers", 0, 512, 512},
     {"dimmer", 1, 512, 1},
     {"value", 0, 255, 0},
     {"contin", 0, 840, 0},
 };
 
-// Where a new Test window opens while the kind has none saved.
-// From the Flow chart's top left: right of it, below the Monitor's first place.
-constexpr CLRect kDefaultPlace{420, 300, 420 + 240, 300 + 200};
-
 }  // namespace
 
 CTestWin::CTestWin(LHandler* manager, LPane* window_parent, CTestDriver* driver)
-    : CFieldLevelWin(manager, window_parent, &SavedPlace(), kTextsName, kTagTest, kFieldInfo),
+    : CFieldLevelWin(manager, window_parent, &SavedPlace(), kTextsName, kTagTest, kTestFields),
       m_driver(driver),
       m_apply(this) {
   m_apply.SetTitle(Texts().GetString(1).View());

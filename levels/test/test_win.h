@@ -29,6 +29,10 @@
 class CTestWin : public CFieldLevelWin, public CModulePlace<CTestWin> {
  public:
   static constexpr uint32_t kKind = 11;
+  static constexpr char kTextsName[] = "TESTWIN";
+  // Where a new Test window opens while the kind has none saved.
+  // From the Flow chart's top left: right of it, below the Monitor's first place.
+  static constexpr CLRect kDefaultPlace{420, 300, 420 + 240, 300 + 200};
   static constexpr uint32_t kTagTest = 0x54455354;  // 'TEST'
 
   // The four fields, in pane, key and chunk order.
