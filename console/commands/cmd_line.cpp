@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr uint32_t kNumberCap = 1000000000;  // digits past this change nothing (saturated)
+constexpr uint32_t kCommandNumberCap = 1000000000;  // digits past this change nothing (saturated)
 constexpr uint32_t kFull = 255;
 
 bool IsDigit(char c) noexcept { return c >= '0' && c <= '9'; }
@@ -31,7 +31,7 @@ void CCslCmdLine::NextToken() {
     if (IsDigit(c)) {
       m_number = 0;
       while (m_cursor < m_text.size() && IsDigit(m_text[m_cursor])) {
-        m_number = std::min(m_number * 10 + static_cast<uint32_t>(m_text[m_cursor] - '0'), kNumberCap);
+        m_number = std::min(m_number * 10 + static_cast<uint32_t>(m_text[m_cursor] - '0'), kCommandNumberCap);
         ++m_cursor;
       }
       m_token = kNumber;

@@ -59,7 +59,7 @@ struct SModeCommand {
   std::string_view command;
   uint8_t mode;
 };
-constexpr std::array<SModeCommand, 5> kModeCommands{{
+constexpr std::array<SModeCommand, 5> kAllModeCommands{{
     {"CCslCmd_AllMix", static_cast<uint8_t>(ChannelMode::kMix)},
     {"CCslCmd_AllExc", static_cast<uint8_t>(ChannelMode::kExc)},
     {"CCslCmd_AllAtt", static_cast<uint8_t>(ChannelMode::kAtt)},
@@ -198,7 +198,7 @@ void CConsoleWin::ReadyMenus(LMenuBar& bar) {
   }
   bar.EnableCommand(kChannelCountCommand);
   const uint8_t all_modes = root->GetU8(kCslAllModes);
-  for (const SModeCommand& mode : kModeCommands) {
+  for (const SModeCommand& mode : kAllModeCommands) {
     bar.EnableCommand(mode.command);
     // Any value past the four shared modes means each channel keeps its own.
     const bool individual = all_modes >= kAllModesPerChannel || all_modes == static_cast<uint8_t>(ChannelMode::kThru);
@@ -298,7 +298,7 @@ bool CConsoleWin::DoCommand(const LMenuItem& item) {
     return true;
   }
   if (item.HasCommand(kChannelCountCommand)) return AskChannelCount(), true;
-  for (const SModeCommand& mode : kModeCommands) {
+  for (const SModeCommand& mode : kAllModeCommands) {
     if (!item.HasCommand(mode.command)) continue;
     SetAllModes(mode.mode);
     last.channel_mode = mode.mode;

@@ -3,37 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "console/window/pane_switch.h"
 #include "foundation/res/res_chain.h"
 
 namespace {
 
 constexpr uint32_t kSeparatorStyles = 4;
-
-enum Text : uint32_t {
-  kTitle = 0,
-  kNote = 1,
-  kNote2 = 2,
-  kDialectGroup = 3,
-  kJAsciiText = 4,
-  kUsittText = 5,
-  kLevelGroup = 6,
-  kHexText = 7,
-  kPercentText = 8,
-  kManualText = 9,
-  kPartsGroup = 10,
-  kUsittGroup = 11,
-  kCueText = 12,
-  kGroupText = 13,
-  kSubText = 14,
-  kPageGroup = 15,
-  kFirstSeparatorText = 16,
-  kOkText = 20,
-  kCancelText = 21,
-};
-
-void SetEnabled(LPane& pane, bool enabled) {
-  pane.ChangeState(enabled ? LPaneState::kEnable : LPaneState::kDisable);
-}
 
 uint32_t FieldValue(CNumVol& field) { return static_cast<uint32_t>(std::lround(std::max(field.GetValue(), 0.0f))); }
 
@@ -115,8 +90,8 @@ void CJAsciiOptDlg::Load(const SAsciiSettings& settings, bool percent, bool sepa
   m_separator.Select(static_cast<int32_t>(settings.separator));
   m_cue.SelectIndex(settings.cue_kind);
   m_page.SetValue(static_cast<float>(std::max<uint32_t>(settings.page, 1)));
-  SetEnabled(m_parts_group, separate_fade);
-  SetEnabled(m_parts, separate_fade);
+  EnablePane(m_parts_group, separate_fade);
+  EnablePane(m_parts, separate_fade);
   UpdateUsittControls();
 }
 
@@ -147,6 +122,6 @@ void CJAsciiOptDlg::UpdateUsittControls() {
   for (LPane* pane : {static_cast<LPane*>(&m_usitt_group), static_cast<LPane*>(&m_separator),
                       static_cast<LPane*>(&m_cue), static_cast<LPane*>(&m_group), static_cast<LPane*>(&m_sub),
                       static_cast<LPane*>(&m_page_group), static_cast<LPane*>(&m_page)}) {
-    SetEnabled(*pane, usitt);
+    EnablePane(*pane, usitt);
   }
 }

@@ -53,6 +53,29 @@ class CJAsciiOptDlg : public LModalDialog {
   LTextPane& PartsGroup() noexcept { return m_parts_group; }
 
  private:
+  // Places in the text list (see above).
+  enum Text : uint32_t {
+    kTitle = 0,
+    kNote = 1,
+    kNote2 = 2,
+    kDialectGroup = 3,
+    kJAsciiText = 4,
+    kUsittText = 5,
+    kLevelGroup = 6,
+    kHexText = 7,
+    kPercentText = 8,
+    kManualText = 9,
+    kPartsGroup = 10,
+    kUsittGroup = 11,
+    kCueText = 12,
+    kGroupText = 13,
+    kSubText = 14,
+    kPageGroup = 15,
+    kFirstSeparatorText = 16,
+    kOkText = 20,
+    kCancelText = 21,
+  };
+
   // The USITT-only controls follow the dialect.
   void UpdateUsittControls();
 

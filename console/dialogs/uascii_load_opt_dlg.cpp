@@ -3,30 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "console/window/pane_switch.h"
 #include "foundation/res/res_chain.h"
-
-namespace {
-
-
-enum Text : uint32_t {
-  kTitle = 0,
-  kNote = 1,
-  kNote2 = 2,
-  kCueText = 3,
-  kGroupText = 4,
-  kSubText = 5,
-  kPatchText = 6,
-  kPageGroup = 7,
-  kLocateText = 8,
-  kOkText = 9,
-  kCancelText = 10,
-};
-
-void SetEnabled(LPane& pane, bool enabled) {
-  pane.ChangeState(enabled ? LPaneState::kEnable : LPaneState::kDisable);
-}
-
-}  // namespace
 
 CUAsciiLoadOptDlg::CUAsciiLoadOptDlg(LHandler* owner, LPane* parent)
     : LModalDialog(owner, parent, LWindowSpec(LWindowSpec::kDialog, LWindowStyle(LDialog::kStandardStyle))),
@@ -74,15 +52,15 @@ void CUAsciiLoadOptDlg::Prepare(const SUAsciiScan& scan, bool patch_target) {
   const uint32_t pages[] = {scan.cue_page, scan.group_page, scan.sub_page};
   uint32_t first = 0;
   while (first < 2 && pages[first] == 0) ++first;
-  for (uint32_t kind = 0; kind < 3; ++kind) SetEnabled(KindRadio(kind), pages[kind] != 0);
+  for (uint32_t kind = 0; kind < 3; ++kind) EnablePane(KindRadio(kind), pages[kind] != 0);
   m_cue.SelectIndex(first);
-  SetEnabled(m_patch, scan.patch_page != 0 && patch_target);
+  EnablePane(m_patch, scan.patch_page != 0 && patch_target);
   m_patch.SetChecked(false);
   const uint32_t highest = std::max<uint32_t>(scan.HighestPage(), 1);
   m_page.SetRange(1, static_cast<float>(highest), 1);
   m_page.SetValue(1);
-  SetEnabled(m_page_group, highest >= 2);
-  SetEnabled(m_page, highest >= 2);
+  EnablePane(m_page_group, highest >= 2);
+  EnablePane(m_page, highest >= 2);
   UpdateLocate();
 }
 
@@ -106,5 +84,5 @@ LMessage CUAsciiLoadOptDlg::Handle(const LMessage& in) {
 
 void CUAsciiLoadOptDlg::UpdateLocate() {
   const uint32_t kind = m_cue.SelectedIndex();
-  SetEnabled(m_locate, kind == 1 || kind == 2);
+  EnablePane(m_locate, kind == 1 || kind == 2);
 }

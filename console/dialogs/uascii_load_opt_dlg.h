@@ -51,6 +51,21 @@ class CUAsciiLoadOptDlg : public LModalDialog {
   LStdCheck& LocateBox() noexcept { return m_locate; }
 
  private:
+  // Places in the text list (see above).
+  enum Text : uint32_t {
+    kTitle = 0,
+    kNote = 1,
+    kNote2 = 2,
+    kCueText = 3,
+    kGroupText = 4,
+    kSubText = 5,
+    kPatchText = 6,
+    kPageGroup = 7,
+    kLocateText = 8,
+    kOkText = 9,
+    kCancelText = 10,
+  };
+
   void UpdateLocate();
 
   LStrListResRef m_texts;

@@ -16,8 +16,6 @@ constexpr char kLower = 'a' - 'A';
 
 char Upper(char c) noexcept { return c >= 'a' && c <= 'z' ? static_cast<char>(c - kLower) : c; }
 
-bool IsBlank(char c) noexcept { return c == ' ' || c == '\t'; }
-
 }  // namespace
 
 bool ReadCueLine(LCharSrc& src, std::string& line) {
@@ -51,9 +49,9 @@ uint32_t MatchKeyword(std::string_view word, std::span<const std::string_view> t
 SCueTime ParseCueTime(std::string_view text) {
   SCueTime time;
   size_t i = 0;
-  while (i < text.size() && IsBlank(text[i])) ++i;
+  while (i < text.size() && IsCueBlank(text[i])) ++i;
   size_t end = text.size();
-  while (end > i && IsBlank(text[end - 1])) --end;
+  while (end > i && IsCueBlank(text[end - 1])) --end;
   double parts[3] = {0, 0, 0};  // as read, the last one the running field
   uint32_t colons = 0;
   bool digits = false;  // in the current field

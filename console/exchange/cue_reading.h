@@ -31,6 +31,9 @@ constexpr int HexDigit(char c) noexcept {
   return -1;
 }
 
+// A blank between the words of a cue line: a space or a tab.
+constexpr bool IsCueBlank(char c) noexcept { return c == ' ' || c == '\t'; }
+
 // The next line without its end (CR, LF or CR LF); false at the end of the
 // text when nothing is left.
 bool ReadCueLine(LCharSrc& src, std::string& line);

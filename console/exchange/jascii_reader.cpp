@@ -13,51 +13,51 @@ namespace {
 
 constexpr std::string_view kKeywords[] = {"JASCII", "MANUFACTURER", "CONSOLE", "CLEAR", "SET",  "ENDDATA", "CUE",
                                           "CHAN",   "DELAY",        "FADE",    "LINK",  "PART", "TEXT",    "WAIT"};
-enum Keyword : uint32_t {
-  kUnknown = 0,
-  kJAscii,
-  kManufacturer,
-  kConsole,
-  kClear,
-  kSet,
-  kEndData,
-  kCue,
-  kChan,
-  kDelay,
-  kFade,
-  kLink,
-  kPart,
-  kText,
-  kWait,
-};
 constexpr std::string_view kClearArguments[] = {"ALL", "CUES"};
 
 constexpr uint32_t kNumberCap = 100000;  // digits past this change nothing
 
-bool IsBlank(char c) noexcept { return c == ' ' || c == '\t'; }
-
 struct SLine {
+  // 1 + the index in kKeywords.
+  enum Keyword : uint32_t {
+    kUnknown = 0,
+    kJAscii,
+    kManufacturer,
+    kConsole,
+    kClear,
+    kSet,
+    kEndData,
+    kCue,
+    kChan,
+    kDelay,
+    kFade,
+    kLink,
+    kPart,
+    kText,
+    kWait,
+  };
+
   uint32_t keyword = kUnknown;
   std::string_view rest;  // the arguments; for TEXT the whole rest of the line
 };
 
 SLine SplitLine(std::string_view line) {
   size_t i = 0;
-  while (i < line.size() && IsBlank(line[i])) ++i;
+  while (i < line.size() && IsCueBlank(line[i])) ++i;
   const size_t start = i;
-  while (i < line.size() && !IsBlank(line[i]) && line[i] != '!') ++i;
+  while (i < line.size() && !IsCueBlank(line[i]) && line[i] != '!') ++i;
   SLine out;
   out.keyword = MatchKeyword(line.substr(start, i - start), kKeywords);
   if (i < line.size() && line[i] == '!') return out;  // a comment right after the keyword
-  while (i < line.size() && IsBlank(line[i])) ++i;
+  while (i < line.size() && IsCueBlank(line[i])) ++i;
   out.rest = line.substr(i);
-  if (out.keyword != kText) out.rest = out.rest.substr(0, out.rest.find('!'));
+  if (out.keyword != SLine::kText) out.rest = out.rest.substr(0, out.rest.find('!'));
   return out;
 }
 
 std::string_view FirstWord(std::string_view text) {
   size_t end = 0;
-  while (end < text.size() && !IsBlank(text[end])) ++end;
+  while (end < text.size() && !IsCueBlank(text[end])) ++end;
   return text.substr(0, end);
 }
 
@@ -72,7 +72,7 @@ void ReadChanItems(std::string_view text, Item&& item) {
   bool digits = false;
   for (size_t i = 0; i <= text.size(); ++i) {
     const char c = i < text.size() ? text[i] : ' ';  // the line end ends the last item
-    const bool blank = IsBlank(c);
+    const bool blank = IsCueBlank(c);
     switch (state) {
       case State::kChannel:
         if (IsDigitChar(c)) {
@@ -159,9 +159,9 @@ class CJAsciiReader {
 
 bool CJAsciiReader::Line(const SLine& line) {
   switch (line.keyword) {
-    case kEndData:
+    case SLine::kEndData:
       return false;
-    case kClear:
+    case SLine::kClear:
       if (MatchKeyword(FirstWord(line.rest), kClearArguments) != 0) {
         m_part.Start(-1);
         m_set.RemoveAll();
@@ -169,7 +169,7 @@ bool CJAsciiReader::Line(const SLine& line) {
         m_scene = -1;
       }
       return true;
-    case kCue:
+    case SLine::kCue:
       Cue(FirstWord(line.rest));
       return true;
     default:
@@ -178,23 +178,23 @@ bool CJAsciiReader::Line(const SLine& line) {
   if (m_scene < 0) return true;
   const auto scene = static_cast<uint32_t>(m_scene);
   switch (line.keyword) {
-    case kChan:
+    case SLine::kChan:
       Chan(line.rest);
       break;
-    case kDelay:
-    case kFade:
-    case kWait:
+    case SLine::kDelay:
+    case SLine::kFade:
+    case SLine::kWait:
       Times(line.keyword, line.rest);
       break;
-    case kText:
+    case SLine::kText:
       m_set.SetName(m_undo, scene, line.rest);
       break;
-    case kLink:
+    case SLine::kLink:
       if (const auto tenths = CueTenths(FirstWord(line.rest))) {
         m_links[m_set.Scene(scene)] = static_cast<float>(*tenths) / 10.0f;
       }
       break;
-    case kPart: {
+    case SLine::kPart: {
       const LNumScan<unsigned long> number = ScanULong(FirstWord(line.rest));
       if (number.length > 0) {
         m_part.BeginPart(m_undo, m_set, static_cast<uint32_t>(std::min<unsigned long>(number.value, kNumberCap)));
@@ -227,7 +227,7 @@ void CJAsciiReader::Chan(std::string_view items) {
 
 void CJAsciiReader::Times(uint32_t keyword, std::string_view text) {
   const auto scene = static_cast<uint32_t>(m_scene);
-  if (keyword == kWait) {
+  if (keyword == SLine::kWait) {
     const SCueTime wait = ParseCueTime(text);
     if (wait.any && !wait.error) m_set.SetWait(m_undo, scene, wait.seconds);
     return;
@@ -235,7 +235,7 @@ void CJAsciiReader::Times(uint32_t keyword, std::string_view text) {
   float up = 0.0f;
   float down = 0.0f;
   if (!ReadTimePair(text, up, down)) return;
-  if (keyword == kDelay) {
+  if (keyword == SLine::kDelay) {
     if (m_part.InPart()) {
       m_part.SetDelays(up, down);
     } else {
@@ -259,7 +259,7 @@ bool ReadJAscii(LCharSrc& src, LHandler* undo, CSceneSet& set) {
   while (ReadCueLine(src, text)) {
     const SLine line = SplitLine(text);
     if (!header) {
-      header = line.keyword == kJAscii;
+      header = line.keyword == SLine::kJAscii;
       continue;
     }
     if (!reader.Line(line)) break;

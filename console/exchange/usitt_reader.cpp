@@ -14,9 +14,9 @@
 
 namespace {
 
-constexpr std::string_view kKeywords[] = {"MANUFACTURER", "CONSOLE", "CLEAR", "SET",  "ENDDATA", "IDENT",
-                                          "PATCH",        "CUE",     "GROUP", "SUB",  "CHAN",    "DOWN",
-                                          "UP",           "LINK",    "PART",  "TEXT", "FOLLOWON"};
+constexpr std::string_view kUAsciiKeywords[] = {"MANUFACTURER", "CONSOLE", "CLEAR", "SET",  "ENDDATA", "IDENT",
+                                                "PATCH",        "CUE",     "GROUP", "SUB",  "CHAN",    "DOWN",
+                                                "UP",           "LINK",    "PART",  "TEXT", "FOLLOWON"};
 enum Keyword : uint32_t {
   kUnknown = 0,
   kManufacturer,
@@ -39,13 +39,13 @@ enum Keyword : uint32_t {
   kMaker,          // "$word": a maker's own record
   kMakerContinued  // "$$word": more of it
 };
-constexpr std::string_view kClearArguments[] = {"ALL", "CUES", "GROUPS", "SUBMASTERS", "PATCH"};
+constexpr std::string_view kUAsciiClearArguments[] = {"ALL", "CUES", "GROUPS", "SUBMASTERS", "PATCH"};
 enum ClearArgument : uint32_t { kClearAll = 1, kClearCues, kClearGroups, kClearSubs, kClearPatch };
 constexpr std::string_view kPatchWord[] = {"PATCH"};
 constexpr std::string_view kDefaultWord[] = {"DEFAULT"};
 
-constexpr uint32_t kNumberCap = 0x10000;  // digits past this change nothing
-constexpr uint32_t kWideDigits = 4;       // a hex level this long is 16-bit
+constexpr uint32_t kUAsciiNumberCap = 0x10000;  // digits past this change nothing
+constexpr uint32_t kWideDigits = 4;              // a hex level this long is 16-bit
 
 constexpr bool IsSeparator(char c) noexcept {
   switch (c) {
@@ -86,7 +86,7 @@ bool SplitLine(std::string_view line, SULine& out) {
   skip();
   const std::string_view keyword = word();
   if (keyword.empty()) return false;
-  out.keyword = MatchKeyword(keyword, kKeywords);
+  out.keyword = MatchKeyword(keyword, kUAsciiKeywords);
   if (out.keyword == kUnknown && keyword[0] == '$') {
     out.keyword = keyword.size() > 1 && keyword[1] == '$' ? kMakerContinued : kMaker;
   }
@@ -108,7 +108,7 @@ uint32_t DigitsValue(std::string_view text, uint32_t base, size_t& digits) {
   uint32_t value = 0;
   digits = 0;
   while (digits < text.size() && HexDigit(text[digits]) >= 0 && static_cast<uint32_t>(HexDigit(text[digits])) < base) {
-    value = std::min(value * base + static_cast<uint32_t>(HexDigit(text[digits])), kNumberCap);
+    value = std::min(value * base + static_cast<uint32_t>(HexDigit(text[digits])), kUAsciiNumberCap);
     ++digits;
   }
   return value;
@@ -239,7 +239,7 @@ bool CUAsciiReader::Line(const SULine& line) {
 }
 
 void CUAsciiReader::Clear(const SULine& line) {
-  switch (MatchKeyword(line.words[0], kClearArguments)) {
+  switch (MatchKeyword(line.words[0], kUAsciiClearArguments)) {
     case kClearAll:
       ClearScenes();
       ResetPatch();

@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr uint32_t kChannels = CCslXfadeBanks::kChannels;
-
 // Input bytes at or past this count as high for the automatic trigger; below
 // kAutoMiddle as low; between them the trigger keeps its state.
 constexpr uint8_t kAutoMiddle = 100;
@@ -38,7 +36,7 @@ uint32_t InputLevel(uint8_t b) noexcept { return b * 256u / 255u; }
 // word have their own halved products, and the results go back into the same
 // halves, so no byte is unpacked and the byte order does not matter. Four
 // scenes share one pass over the products; the first pass writes them.
-constexpr uint32_t kWords = kChannels / 2;
+constexpr uint32_t kWords = CCslXfadeBanks::kChannels / 2;
 constexpr uint32_t kScenesAPass = 4;
 
 struct SHalfProducts {
@@ -316,7 +314,7 @@ void CCslOutput::ComputeOutput(CDmxFrame& frame) {
     }
   }
 
-  uint8_t mix_buffer[kChannels];
+  uint8_t mix_buffer[CCslXfadeBanks::kChannels];
   const bool has_mix = SceneMix(frame, mix_buffer);
 
   const uint32_t a = XfadeFromInput(frame, m_slots.main_xfade, m_position_a, m_last_main_byte);

@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr uint32_t kChannels = CCslXfadeBanks::kChannels;
-
 // Every channel's output slot from its console level, the scene mix, its
 // input and its mode (see the header's mode table), through the mode masks.
 // The loop runs over all 512 channels on fixed-size arrays with no branch,
@@ -30,7 +28,7 @@ void MixChannels(uint8_t* __restrict out, const uint8_t* __restrict current, con
                  const uint8_t* __restrict take_level, const uint8_t* __restrict take_input,
                  const uint8_t* __restrict take_attenuated, const uint8_t* __restrict thru, uint16_t level_master,
                  uint16_t output_master) noexcept {
-  for (uint32_t c = 0; c < kChannels; ++c) {
+  for (uint32_t c = 0; c < CCslXfadeBanks::kChannels; ++c) {
     uint16_t level = current[c];
     if constexpr (kLevelMaster) level = static_cast<uint16_t>(level * level_master + 128) >> 8;
     const uint16_t wide_v = std::max<uint16_t>(level, mix[c]);

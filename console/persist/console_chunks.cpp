@@ -22,7 +22,6 @@ constexpr uint32_t kTagModes = FourCC("EXCL");
 constexpr uint32_t kTagMainLevels = FourCC("FDRP");
 constexpr uint32_t kTagSubLevels = FourCC("FDRS");
 constexpr uint32_t kTagSettings = FourCC("CNSL");
-constexpr uint32_t kTagSelSets = FourCC("SELS");
 constexpr uint32_t kTypeSceneSet = FourCC("CSNS");
 constexpr uint8_t kMaxSeparateFade = 2;
 

@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "console/exchange/scene_table.h"
 #include "console/persist/console_controls.h"
 #include "console/scenes/scene_set.h"
 #include "console/state/console_state.h"
@@ -43,15 +44,13 @@ void WriteCell(LTextWriter& out, std::string_view escaped_or_number, bool escape
 
 void WriteTimeCell(LTextWriter& out, double seconds) { WriteCell(out, FormatFixed(seconds, kTimeDecimals), false); }
 
-uint32_t PercentOf(uint32_t level) { return (level * 25700 + 32768) >> 16; }
-
 // "1-3/<b>255</b>, 5/<b>128</b>": runs of equal non-zero values over
 // channels 1..512.
 void WriteLevelRuns(LTextWriter& out, const LRec& scene, bool percent) {
   const auto turn = scene.U8Items(kScnTurn);
   const auto value_of = [&](uint32_t channel) -> uint32_t {
-    const uint32_t level = channel < turn.size() ? turn[channel] : 0;
-    return percent ? PercentOf(level) : level;
+    const uint8_t level = channel < turn.size() ? turn[channel] : 0;
+    return percent ? LevelToPercent(level) : level;
   };
   bool first_run = true;
   for (uint32_t start = 1; start <= kSceneChannels;) {

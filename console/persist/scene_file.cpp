@@ -10,14 +10,11 @@
 #include "console/scenes/scene_xfer.h"
 #include "foundation/files/file_save.h"
 #include "foundation/files/stream.h"
-#include "foundation/four_cc.h"
 #include "foundation/records/chunk_format.h"
 #include "foundation/records/rec.h"
 #include "foundation/records/undo_strm.h"
 
 namespace {
-
-constexpr uint32_t kTagSelSets = FourCC("SELS");
 
 // The readers, tried in this order on every load: the native document, then
 // the exchange texts (added after it, in the order they are to be tried).

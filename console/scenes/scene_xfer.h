@@ -21,6 +21,9 @@ class LChunkWriter;
 class LStrm;
 
 inline constexpr uint32_t kSceneDocType = 0x444D5853;  // 'DMXS'
+// The chunk beside the 'DMXS' body, in the console document and in scene
+// files, that holds the selection sets.
+inline constexpr uint32_t kTagSelSets = 0x53454C53;  // 'SELS'
 
 class CSceneXfer {
  public:

@@ -7,9 +7,8 @@
 
 namespace {
 
-constexpr char kCellLayout[] = "CSLCELL";
+constexpr char kConsoleCellLayout[] = "CSLCELL";
 constexpr char kTimesLayout[] = "CSLSEPF";
-constexpr float kTimeMax = 999.9f;
 constexpr float kTimeStep = 0.1f;
 constexpr float kTimeInitial = 1.0f;
 
@@ -44,7 +43,7 @@ CConsoleCell::CConsoleCell(CCellListPane* list)
     edit.SetValue(kTimeInitial);
   }
   LStrListResRef layout;
-  layout.Open(kCellLayout, nullptr, kResTypeLayout);
+  layout.Open(kConsoleCellLayout, nullptr, kResTypeLayout);
   SetLayout(layout, LLayoutMode::kLive);
 }
 

@@ -27,6 +27,7 @@ class CCellListPane;
 class CConsoleCell final : public CCellFrame {
  public:
   static constexpr uint32_t kTimeEdits = 4;
+  static constexpr float kTimeMax = 999.9f;  // seconds, the longest time a time edit takes
 
   explicit CConsoleCell(CCellListPane* list);
   ~CConsoleCell() override;

@@ -8,6 +8,7 @@
 #include "console/state/console_state.h"
 #include "console/window/console_context.h"
 #include "console/window/dmx_line_state.h"
+#include "console/window/pane_switch.h"
 #include "engine/modules/last_used.h"
 #include "engine/selsets/sel_run_bytes.h"
 #include "engine/selsets/sel_set_list.h"
@@ -31,7 +32,6 @@ constexpr char kModeMenu[] = "CSLCHMODEPOP";
 constexpr const char* kModeCommands[] = {"CCslCmd_ChModeMix", "CCslCmd_ChModeExc", "CCslCmd_ChModeAtt",
                                          "CCslCmd_ChModeThru", "CCslCmd_ChModeAdd"};
 constexpr uint8_t kModeCount = 5;
-constexpr float kTimeMax = 999.9f;
 
 const LScrapFlavor& SelectionSetFlavor() {
   static const LScrapFlavor flavor{LStr(), kSelSetType};
@@ -49,10 +49,6 @@ enum UndoStep : uint32_t {
 };
 
 uint8_t ClampLevel(int32_t value) noexcept { return static_cast<uint8_t>(std::clamp(value, 0, 255)); }
-
-void ShowPane(LPane& pane, bool shown) {
-  if (pane.IsVisible() != shown) pane.ChangeState(shown ? LPaneState::kShow : LPaneState::kHide);
-}
 
 // The name's colour: the channel's mark, in the tint that reads on the
 // list's background (dark on light colours, light on dark ones).
@@ -524,15 +520,15 @@ void CPlomConsoleList::SetSepTime(uint32_t channel, uint32_t edit, float seconds
     if (edit == 0) partner = kSctDownDelay;
     if (edit == 2) partner = kSctDownFade;
   }
-  const float value = std::clamp(seconds, 0.0f, kTimeMax);
+  const float value = std::clamp(seconds, 0.0f, CConsoleCell::kTimeMax);
   const float delta = value - times->GetFloat(field);
   std::vector<std::pair<LRec*, float>> writes{{times, value}};
   if (IsChannelSelected(channel)) {
     for (const uint32_t other : SelectedChannels()) {
       LRec* other_times = other == channel ? nullptr : scene.FindChanTiming(static_cast<int32_t>(other));
       if (!other_times) continue;
-      writes.emplace_back(other_times,
-                          m_relative ? std::clamp(other_times->GetFloat(field) + delta, 0.0f, kTimeMax) : value);
+      const float other_value = std::clamp(other_times->GetFloat(field) + delta, 0.0f, CConsoleCell::kTimeMax);
+      writes.emplace_back(other_times, m_relative ? other_value : value);
     }
   }
   // Time fields are fixed once per typed value or step: each is a step.

@@ -8,6 +8,7 @@
 #include "console/mix/xfade_banks.h"
 #include "console/state/console_state.h"
 #include "console/window/console_context.h"
+#include "console/window/pane_switch.h"
 #include "engine/modules/last_used.h"
 #include "foundation/res/str_list_res.h"
 #include "foundation/text/numbers.h"
@@ -37,14 +38,6 @@ LHandle<LColorSpec> UnlitColor() { return LColorSpec::FromRGB(64, 64, 64); }
 LHandle<LColorSpec> LitColor() { return LColorSpec::FromRGB(0, 192, 0); }
 // Remaining times read apart from typed ones.
 LHandle<LColorSpec> CountdownColor() { return LColorSpec::FromRGB(192, 0, 0); }
-
-void ShowPane(LPane& pane, bool shown) {
-  if (pane.IsVisible() != shown) pane.ChangeState(shown ? LPaneState::kShow : LPaneState::kHide);
-}
-
-void EnablePane(LPane& pane, bool enabled) {
-  if (pane.HasFlags(LPane::kEnabled) != enabled) pane.ChangeState(enabled ? LPaneState::kEnable : LPaneState::kDisable);
-}
 
 LStrListResRef OpenRes(uint32_t type) {
   LStrListResRef res;

@@ -15,7 +15,9 @@ constexpr char kPointedKey[] = "pointed";
 constexpr char kLinesKey[] = "lines";
 constexpr char kStateKey[] = "stat";
 
-int HexDigit(char c) noexcept {
+// The value of one digit of a line state's hex text (either case); -1 for
+// any other character.
+int StateHexDigit(char c) noexcept {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -70,8 +72,8 @@ std::optional<std::vector<uint8_t>> ReadDmxLineState(std::span<const uint8_t> by
   if (hex.empty() || hex.size() % 2 != 0 || hex.size() / 2 > kLineStateMaxBytes) return std::nullopt;
   std::vector<uint8_t> frame(hex.size() / 2);
   for (size_t i = 0; i < frame.size(); ++i) {
-    const int high = HexDigit(hex[2 * i]);
-    const int low = HexDigit(hex[2 * i + 1]);
+    const int high = StateHexDigit(hex[2 * i]);
+    const int low = StateHexDigit(hex[2 * i + 1]);
     if (high < 0 || low < 0) return std::nullopt;
     frame[i] = static_cast<uint8_t>(high * 16 + low);
   }

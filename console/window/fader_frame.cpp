@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "console/window/pane_switch.h"
 #include "foundation/res/str_list_res.h"
 #include "foundation/runtime/mouse_state.h"
 #include "ui/layout/layout_script.h"
@@ -14,10 +15,6 @@ constexpr char kFaderLayout[] = "CSLFDRF";
 constexpr int32_t kLevelMax = 255;
 constexpr int32_t kPercentMax = 100;
 constexpr int32_t kMeterSteps = 255;
-
-void ShowPane(LPane& pane, bool shown) {
-  if (pane.IsVisible() != shown) pane.ChangeState(shown ? LPaneState::kShow : LPaneState::kHide);
-}
 
 }  // namespace
 
