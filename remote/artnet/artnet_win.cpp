@@ -1,7 +1,6 @@
 #include "remote/artnet/artnet_win.h"
 
 #include <algorithm>
-#include <cmath>
 #include <memory>
 #include <utility>
 
@@ -14,28 +13,17 @@
 #include "remote/artnet/an_if_mgr.h"
 #include "remote/artnet/art_dmx.h"
 #include "remote/artnet/artnet_port.h"
+#include "remote/module_text_font.h"
 #include "ui/draw/font.h"
 
 namespace {
 
-constexpr char kTextsName[] = "QVARTNETWIN";
-constexpr char kMenuBarName[] = "ARTNET";
 constexpr uint32_t kTextNet = CNetBaseWin::kTextFirstOwn;
 constexpr uint32_t kTextSubNet = kTextNet + 1;
 constexpr uint32_t kTextUniverse = kTextNet + 2;
 constexpr uint32_t kTextDetect = kTextNet + 3;
 constexpr std::string_view kDetectKey = "autodet";
 constexpr uint16_t kChunkConstant = 1;
-// Where a new Art-Net window opens while the kind has none saved.
-constexpr CLRect kDefaultPlace{440, 60, 440 + 360, 60 + 220};
-
-uint32_t FieldValue(CNumVol& field, uint32_t max) {
-  const float value = field.GetValue();
-  if (!(value > 0)) return 0;
-  return std::min(static_cast<uint32_t>(std::lround(value)), max);
-}
-
-LFont TextFont() { return LFont(platform::FontKind::kUser); }
 
 }  // namespace
 
@@ -66,7 +54,7 @@ CArtNetWin::CArtNetWin(LHandler* manager, LPane* window_parent, LAsyncHost* host
       m_universe_label(this, this),
       m_universe_field(this, this, 0, 0),
       m_detect(this) {
-  for (LTextPane* label : {&m_net_label, &m_subnet_label, &m_universe_label}) label->SetFont(TextFont());
+  for (LTextPane* label : {&m_net_label, &m_subnet_label, &m_universe_label}) label->SetFont(ModuleTextFont());
   m_net_label.SetText(Texts().GetString(kTextNet).View());
   m_subnet_label.SetText(Texts().GetString(kTextSubNet).View());
   m_universe_label.SetText(Texts().GetString(kTextUniverse).View());
@@ -103,8 +91,8 @@ bool CArtNetWin::Make(const SModuleMakeArgs& args, SModuleParts& parts) {
 
 uint32_t CArtNetWin::GetUniverse() const {
   auto& self = const_cast<CArtNetWin&>(*this);
-  return FieldValue(self.m_net, kMaxNet) << 8 | FieldValue(self.m_subnet, kMaxSubNet) << 4 |
-         FieldValue(self.m_universe_field, kMaxUniverse);
+  return FieldValue(self.m_net, 0, kMaxNet) << 8 | FieldValue(self.m_subnet, 0, kMaxSubNet) << 4 |
+         FieldValue(self.m_universe_field, 0, kMaxUniverse);
 }
 
 void CArtNetWin::SetUniverse(uint32_t universe) {

@@ -31,6 +31,11 @@
 class CArtNetWin final : public CNetBaseWin, public CModulePlace<CArtNetWin> {
  public:
   static constexpr uint32_t kKind = 15;
+  // Resource names: its texts and layout, its menu bar.
+  static constexpr char kTextsName[] = "QVARTNETWIN";
+  static constexpr char kMenuBarName[] = "ARTNET";
+  // Where a new Art-Net window opens while the kind has none saved.
+  static constexpr CLRect kDefaultPlace{440, 60, 440 + 360, 60 + 220};
   static constexpr uint32_t kDetectSilenceMs = 10000;  // the universe stays while data came this recently
   static constexpr uint32_t kMaxNet = 127;
   static constexpr uint32_t kMaxSubNet = 15;

@@ -15,6 +15,7 @@
 #include "foundation/text/numbers.h"
 #include "platform/windows/window_style.h"
 #include "remote/http/http_server_dlg.h"
+#include "remote/module_text_font.h"
 #include "ui/dialogs/message_dialog.h"
 #include "ui/draw/font.h"
 #include "ui/menus/menu.h"
@@ -22,26 +23,22 @@
 
 namespace {
 
-constexpr char kTextsName[] = "QVHTTPWIN";
-constexpr char kStatusName[] = "QVHTTPSTAT";
-constexpr int32_t kWindowStyle = 3;  // titled, closable, miniaturizable; no menu bar
-constexpr std::string_view kPortKey = "port";
+constexpr std::string_view kHttpPortKey = "port";
 constexpr std::string_view kPwdKey = "pwd";
 constexpr std::string_view kServerOnKey = "srvon";
 constexpr std::string_view kPlaceKey = "httplastplace";
 constexpr std::string_view kNoCacheText =
     "Content-Type: text/plain;\r\nCache-Control: no-cache, no-store, must-revalidate\r\nPragma: no-cache\r\n";
-constexpr CLRect kDefaultPlace{480, 100, 480 + 300, 100 + 90};
 
 // Shared by every HTTP window (main thread).
-struct Shared {
+struct SHttpShared {
   std::unique_ptr<CFormServer> server;
   std::vector<CHttpWin*> windows;
   CHttpWin::DialogRunner runner = nullptr;
 };
 
-Shared& Common() {
-  static Shared shared;
+SHttpShared& Common() {
+  static SHttpShared shared;
   return shared;
 }
 
@@ -51,7 +48,7 @@ LRec* HttpParams() {
 }
 
 uint16_t StoredPort() {
-  const long port = LParamList::GetIntOr(HttpParams(), kPortKey, CHttpServer::kDefaultPort);
+  const long port = LParamList::GetIntOr(HttpParams(), kHttpPortKey, CHttpServer::kDefaultPort);
   // 0 takes any free port (the dialog offers 1 to 65535; tests and tools ask for 0).
   return port >= 0 && port <= 65535 ? static_cast<uint16_t>(port) : CHttpServer::kDefaultPort;
 }
@@ -65,8 +62,6 @@ std::string StoredPassword() {
 void SetServerOn(bool on) {
   if (LRec* params = HttpParams()) LParamList::SetInt(params, nullptr, kServerOnKey, on ? 1 : 0);
 }
-
-LFont TextFont() { return LFont(platform::FontKind::kUser); }
 
 // The path's segments after the leading "/" characters.
 std::vector<std::string_view> Segments(std::string_view path) {
@@ -102,10 +97,10 @@ CHttpWin::CHttpWin(LHandler* manager, LPane* window_parent, LAsyncHost* host, CN
   m_layout.Open(LResKey(kTextsName), nullptr, kResTypeLayout);
   m_status_texts.Open(LResKey(kStatusName), nullptr, kResTypeStrings);
   SetTitle(m_texts.GetString(0).View());
-  for (LTextPane* pane : {&m_address_label, &m_address, &m_status_pane}) pane->SetFont(TextFont());
+  for (LTextPane* pane : {&m_address_label, &m_address, &m_status_pane}) pane->SetFont(ModuleTextFont());
   m_address_label.SetText(m_texts.GetString(1).View());
   m_address.SetText("/1/");
-  Shared& shared = Common();
+  SHttpShared& shared = Common();
   shared.windows.push_back(this);
   if (!shared.server) {
     shared.server = std::make_unique<CFormServer>(nullptr, host);
@@ -123,7 +118,7 @@ CHttpWin::CHttpWin(LHandler* manager, LPane* window_parent, LAsyncHost* host, CN
 }
 
 CHttpWin::~CHttpWin() {
-  Shared& shared = Common();
+  SHttpShared& shared = Common();
   // No request of this window is served once these return (they take the
   // worker's lock), so nothing waits here.
   shared.server->RemovePageProvider(m_provider);
@@ -181,7 +176,7 @@ void CHttpWin::RunServerDialog() {
     return;
   }
   if (LRec* params = HttpParams()) {
-    LParamList::SetInt(params, nullptr, kPortKey, static_cast<long>(dialog.Port()));
+    LParamList::SetInt(params, nullptr, kHttpPortKey, static_cast<long>(dialog.Port()));
     LParamList::PutScrambled(params, kPwdKey, kPasswordKey, dialog.Password());
   }
   if (StartServer() != 0) {

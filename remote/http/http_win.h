@@ -48,6 +48,11 @@ class CHttpServerDlg;
 class CHttpWin : public CModuleWin, public CModulePlace<CHttpWin> {
  public:
   static constexpr uint32_t kKind = 19;
+  // Resource names: its texts and layout, its status texts.
+  static constexpr char kTextsName[] = "QVHTTPWIN";
+  static constexpr char kStatusName[] = "QVHTTPSTAT";
+  static constexpr int32_t kWindowStyle = 3;  // titled, closable, miniaturizable; no menu bar
+  static constexpr CLRect kDefaultPlace{480, 100, 480 + 300, 100 + 90};
   static constexpr uint32_t kTagHttp = 0x48545057;  // 'HTPW'
   static constexpr uint32_t kOutputMs = 23;
   static constexpr uint32_t kRemoteMs = 10000;

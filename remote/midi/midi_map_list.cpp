@@ -21,7 +21,7 @@ constexpr int32_t kHeaderMargin = 4;
 
 void ShowField(LPane& pane, bool shown) { pane.ChangeState(shown ? LPaneState::kShow : LPaneState::kHide); }
 
-int32_t FieldValue(CNumVol& field) { return static_cast<int32_t>(std::lround(field.GetValue())); }
+int32_t RoundedFieldValue(CNumVol& field) { return static_cast<int32_t>(std::lround(field.GetValue())); }
 
 }  // namespace
 
@@ -217,7 +217,7 @@ LMessage CMidiMapList::HandleCellMessage(const LMessage& in) {
   if (in.Is(CNumVol_Fix)) {
     for (uint32_t row = 1; row < CMidiMapCell::kFields; ++row) {
       if (in.Origin() != &cell->Field(row)) continue;
-      FixField(column, row, FieldValue(static_cast<CNumVol&>(cell->Field(row))));
+      FixField(column, row, RoundedFieldValue(static_cast<CNumVol&>(cell->Field(row))));
       return LMessage::Empty();
     }
   }

@@ -16,6 +16,7 @@
 #include "foundation/text/char_src.h"
 #include "foundation/text/numbers.h"
 #include "foundation/text/xml_reader.h"
+#include "remote/module_text_font.h"
 #include "ui/dialogs/message_dialog.h"
 #include "ui/dialogs/save_changes_dialog.h"
 #include "ui/files/file_dialog.h"
@@ -26,7 +27,6 @@
 
 namespace {
 
-constexpr char kTextsName[] = "QVMIDIWIN";
 constexpr char kOpenTypesName[] = "QVMIDIFFLT";
 constexpr char kSaveTypesName[] = "QVMIDIFFMT";
 constexpr char kUntitled[] = "untitled.dmd";
@@ -34,10 +34,10 @@ constexpr char kUntitled[] = "untitled.dmd";
 constexpr uint32_t kOutputTitle = 1;
 constexpr uint32_t kInputTitle = 2;
 constexpr uint32_t kModeLabel = 3;
-constexpr uint32_t kFirstModeItem = 4;
-constexpr uint32_t kModeItems = 4;
-constexpr uint32_t kOpenTitle = 8;
-constexpr uint32_t kSaveAsTitle = 9;
+constexpr uint32_t kMidiFirstModeItem = 4;
+constexpr uint32_t kMidiModeItems = 4;
+constexpr uint32_t kMidiOpenTitle = 8;
+constexpr uint32_t kMidiSaveAsTitle = 9;
 constexpr uint32_t kNewTitle = 10;
 constexpr uint32_t kOutputDocName = 11;
 constexpr uint32_t kInputDocName = 12;
@@ -69,8 +69,6 @@ constexpr uint32_t kReadBlock = 65536;
 constexpr uint8_t kMidiChannels = 16;
 constexpr uint8_t kNotes = 128;
 
-// Where a new MIDI window opens while the kind has none saved.
-constexpr CLRect kDefaultPlace{480, 100, 480 + 520, 100 + 260};
 
 // Class-wide: the endpoints chosen per module number, and the last document.
 struct SMidiChoices {
@@ -89,10 +87,8 @@ LWindowSpec MidiSpec(LHandler* manager) {
   return LWindowSpec(LWindowSpec::kModule,
                      LWindowStyle(kWindowTitled | kWindowClosable | kWindowMiniaturizable | kWindowResizable,
                                   kWindowLevelNormal),
-                     std::make_shared<CWindowMenuBar>(manager, LResKey(kTextsName)));
+                     std::make_shared<CWindowMenuBar>(manager, LResKey(CMidiWin::kTextsName)));
 }
-
-LFont TextFont() { return LFont(platform::FontKind::kUser); }
 
 // The whole file, at most kMaxDocumentBytes; false when it cannot be read.
 bool ReadWholeFile(const LStr& location, std::string& text) {
@@ -175,9 +171,9 @@ CMidiWin::CMidiWin(LHandler* manager, LPane* window_parent, LAsyncHost* host, CM
   SetTitle(m_texts.GetString(0).View());
   m_out_button.SetTitle(m_texts.GetString(kOutputTitle).View());
   m_in_button.SetTitle(m_texts.GetString(kInputTitle).View());
-  m_mode_label.SetFont(TextFont());
+  m_mode_label.SetFont(ModuleTextFont());
   m_mode_label.SetText(m_texts.GetString(kModeLabel).View());
-  for (uint32_t k = 0; k < kModeItems; ++k) m_dmxout.AddItem(m_texts.GetString(kFirstModeItem + k).View());
+  for (uint32_t k = 0; k < kMidiModeItems; ++k) m_dmxout.AddItem(m_texts.GetString(kMidiFirstModeItem + k).View());
   m_dmxout.Select(kDefaultOutputMode);
   m_output_mode = kDefaultOutputMode;
   m_table.Reserve(64);
@@ -580,7 +576,7 @@ void CMidiWin::WriteKeys(LPrefNode& node) {
 
 void CMidiWin::ReadKeys(LPrefNode& node) {
   const long mode = node.GetInt(kOutputModeKey, m_dmxout.GetSelection());
-  m_dmxout.Select(static_cast<int32_t>(std::clamp<long>(mode, 0, kModeItems - 1)));
+  m_dmxout.Select(static_cast<int32_t>(std::clamp<long>(mode, 0, kMidiModeItems - 1)));
   m_output_mode = static_cast<uint32_t>(std::max(m_dmxout.GetSelection(), 0));
   m_use_out = node.GetInt(kUseOutKey, m_use_out ? 1 : 0) != 0;
   m_use_in = node.GetInt(kUseInKey, m_use_in ? 1 : 0) != 0;
@@ -623,7 +619,7 @@ void CMidiWin::ReadChunk(LChunkReader& parent) {
     }
     uint32_t value = 0;
     if (!chunk.GetU16(value)) continue;
-    m_dmxout.Select(static_cast<int32_t>(std::min<uint32_t>(value, kModeItems - 1)));
+    m_dmxout.Select(static_cast<int32_t>(std::min<uint32_t>(value, kMidiModeItems - 1)));
     m_output_mode = static_cast<uint32_t>(std::max(m_dmxout.GetSelection(), 0));
     if (!chunk.GetU16(value)) continue;
     m_use_out = value != 0;
@@ -634,8 +630,8 @@ void CMidiWin::ReadChunk(LChunkReader& parent) {
 }
 
 void CMidiWin::ReadyMenus(LMenuBar& bar) {
-  bar.EnableCommand(LStdCmd_Open, m_texts.GetString(kOpenTitle).View());
-  bar.EnableCommand(LStdCmd_SaveAs, m_texts.GetString(kSaveAsTitle).View());
+  bar.EnableCommand(LStdCmd_Open, m_texts.GetString(kMidiOpenTitle).View());
+  bar.EnableCommand(LStdCmd_SaveAs, m_texts.GetString(kMidiSaveAsTitle).View());
   bar.EnableCommand(kCreateCommand, m_texts.GetString(kNewTitle).View());
   bar.EnableCommand(kDetectCommand);
   if (m_detect.load()) bar.CheckCommand(kDetectCommand);

@@ -66,6 +66,10 @@
 class CMidiWin : public CModuleWin, public CModulePlace<CMidiWin> {
  public:
   static constexpr uint32_t kKind = 20;
+  // Resource name of its texts, layout and menu bar.
+  static constexpr char kTextsName[] = "QVMIDIWIN";
+  // Where a new MIDI window opens while the kind has none saved.
+  static constexpr CLRect kDefaultPlace{480, 100, 480 + 520, 100 + 260};
   static constexpr uint32_t kTagState = 0x4D445054;  // 'MDPT'
   static constexpr uint32_t kTagSet = 0x444D5053;    // 'DMPS'
   static constexpr uint32_t kNotesOffPauseMs = 128;  // after each MIDI channel's 128 note-offs

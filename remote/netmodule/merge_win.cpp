@@ -14,11 +14,9 @@
 
 namespace {
 
-constexpr char kWindowName[] = "MRGWIN";
-constexpr char kCellName[] = "MRGCELL";
+constexpr char kMergeCellName[] = "MRGCELL";
 constexpr uint32_t kMarkText = 1;
 constexpr uint32_t kMaskBytes = DmxMask::kBytes;
-constexpr CLRect kDefaultPlace{120, 120, 120 + 420, 120 + 300};
 
 constexpr LRecField kMergeMapFields[] = {
     RecArrayField(FourCC("mgmp"), LRecSubtype::kU8),
@@ -32,7 +30,7 @@ LWindowSpec MergeWinSpec() {
 
 LStr MarkText() {
   LStrListResRef texts;
-  texts.Open(LResKey(kWindowName), nullptr, kResTypeStrings);
+  texts.Open(LResKey(CMergeWin::kWindowName), nullptr, kResTypeStrings);
   return texts.GetString(kMarkText);
 }
 
@@ -68,7 +66,7 @@ CMergeCell::CMergeCell(CCellListPane* list) : CCellFrame(list), m_channel(this, 
   m_channel.SetText("512");
   m_mark.SetText(MarkText().View());
   LStrListResRef layout;
-  layout.Open(LResKey(kCellName), nullptr, kResTypeLayout);
+  layout.Open(LResKey(kMergeCellName), nullptr, kResTypeLayout);
   SetLayout(layout, LLayoutMode::kLive);
 }
 

@@ -102,6 +102,9 @@ class CMergeList final : public CCellListPane {
 
 class CMergeWin final : public LFrame {
  public:
+  // Resource name of its texts and layout; where it first opens.
+  static constexpr char kWindowName[] = "MRGWIN";
+  static constexpr CLRect kDefaultPlace{120, 120, 120 + 420, 120 + 300};
   // `owner` is the module window; `module_name` its name for the title.
   CMergeWin(LHandler* owner, LPane* parent, CRecNotifier& map, std::string_view module_name,
             CAppSettings* settings);

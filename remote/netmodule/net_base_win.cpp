@@ -1,6 +1,7 @@
 #include "remote/netmodule/net_base_win.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "engine/net/net_address.h"
@@ -12,25 +13,26 @@
 #include "foundation/text/numbers.h"
 #include "platform/windows/window_style.h"
 #include "remote/artnet/an_if_mgr.h"
+#include "remote/module_text_font.h"
 #include "remote/netmodule/merge_win.h"
 #include "remote/netmodule/net_out_rep_dlg.h"
 #include "remote/netmodule/net_repeat.h"
 #include "ui/draw/font.h"
 #include "ui/menus/menu_bar.h"
 #include "ui/menus/window_menu_bar.h"
+#include "ui/numeric/num_vol.h"
 
 namespace {
 
-constexpr char kStatusName[] = "QVNETBASESTAT";
 constexpr char kSourceMenuName[] = "QVARTNETSRC";
 constexpr char kInterfaceMenuName[] = "NETW";
-constexpr uint32_t kModeItems = 3;
-constexpr uint32_t kOutputItems = 4;
+constexpr uint32_t kNetModeItems = 3;
+constexpr uint32_t kNetOutputItems = 4;
 constexpr uint32_t kFixedSourceItems = 2;
 
 constexpr std::string_view kUniverseKey = "txuniv";
-constexpr std::string_view kModeKey = "txenable";
-constexpr std::string_view kOutputKey = "dmxout";
+constexpr std::string_view kNetModeKey = "txenable";
+constexpr std::string_view kNetOutputKey = "dmxout";
 constexpr std::string_view kSourceKey = "rcvsrc";
 constexpr std::string_view kMapKey = "mrgmap";
 
@@ -49,8 +51,6 @@ LWindowSpec NetWinSpec(LHandler* manager, const char* menu_bar_name) {
                      LWindowStyle(kWindowTitled | kWindowClosable | kWindowMiniaturizable, kWindowLevelNormal),
                      std::make_shared<CWindowMenuBar>(manager, LResKey(menu_bar_name)));
 }
-
-LFont TextFont() { return LFont(platform::FontKind::kUser); }
 
 uint32_t Elapsed(uint32_t since, uint32_t now) { return now - since; }
 
@@ -83,14 +83,14 @@ CNetBaseWin::CNetBaseWin(LHandler* manager, LPane* window_parent, LAsyncHost* ho
   m_source_menu = std::make_unique<LMenu>(this, LResKey(kSourceMenuName), nullptr);
   SetTitle(m_texts.GetString(0).View());
   for (LTextPane* label : {&m_mode_label, &m_output_label, &m_source_label, &m_merge_mark, &m_status_pane}) {
-    label->SetFont(TextFont());
+    label->SetFont(ModuleTextFont());
   }
   m_mode_label.SetText(m_texts.GetString(kTextModeLabel).View());
   m_output_label.SetText(m_texts.GetString(kTextOutputLabel).View());
   m_source_label.SetText(m_texts.GetString(kTextSourceLabel).View());
   m_merge_mark.SetText(m_texts.GetString(kTextMergeMark).View());
-  for (uint32_t k = 0; k < kModeItems; ++k) m_mode_popup.AddItem(m_texts.GetString(kTextFirstMode + k).View());
-  for (uint32_t k = 0; k < kOutputItems; ++k) m_output_popup.AddItem(m_texts.GetString(kTextFirstOutput + k).View());
+  for (uint32_t k = 0; k < kNetModeItems; ++k) m_mode_popup.AddItem(m_texts.GetString(kTextFirstMode + k).View());
+  for (uint32_t k = 0; k < kNetOutputItems; ++k) m_output_popup.AddItem(m_texts.GetString(kTextFirstOutput + k).View());
   m_mode_popup.Select(kModeOff);
   m_output_popup.Select(kDefaultOutput);
   m_source_button.SetMenu(m_source_menu.get());
@@ -197,7 +197,7 @@ void CNetBaseWin::ApplyMode(uint32_t mode) {
 
 void CNetBaseWin::ApplyOutputMode() {
   if (!m_driver) return;
-  uint32_t mode = static_cast<uint32_t>(std::clamp<int32_t>(m_output_popup.GetSelection(), 0, kOutputItems - 1));
+  uint32_t mode = static_cast<uint32_t>(std::clamp<int32_t>(m_output_popup.GetSelection(), 0, kNetOutputItems - 1));
   if (mode == static_cast<uint32_t>(CNetDriver::Mode::kAuto) && m_mode == kModeSend) mode = 0;
   m_driver->SetMode(static_cast<CNetDriver::Mode>(mode));
 }
@@ -209,8 +209,8 @@ void CNetBaseWin::ApplyMask() {
 }
 
 void CNetBaseWin::ApplyRead(long mode, long output, uint32_t filter) {
-  m_output_popup.Select(static_cast<int32_t>(std::clamp<long>(output, 0, kOutputItems - 1)));
-  m_mode_popup.Select(static_cast<int32_t>(std::clamp<long>(mode, 0, kModeItems - 1)));
+  m_output_popup.Select(static_cast<int32_t>(std::clamp<long>(output, 0, kNetOutputItems - 1)));
+  m_mode_popup.Select(static_cast<int32_t>(std::clamp<long>(mode, 0, kNetModeItems - 1)));
   ChooseSource(filter);
   Rebind();
   ApplyMode(static_cast<uint32_t>(m_mode_popup.GetSelection()));
@@ -237,6 +237,12 @@ void CNetBaseWin::UpdateControls() {
   m_merge_mark.ChangeState(masked ? LPaneState::kShow : LPaneState::kHide);
   UpdateOwnControls(receiving);
   ShowStatus();
+}
+
+uint32_t CNetBaseWin::FieldValue(CNumVol& field, uint32_t min, uint32_t max) {
+  const float value = field.GetValue();
+  if (!(value > static_cast<float>(min))) return min;
+  return std::min(static_cast<uint32_t>(std::lround(value)), max);
 }
 
 void CNetBaseWin::Rebind() {
@@ -573,8 +579,8 @@ LMessage CNetBaseWin::Handle(const LMessage& in) {
 
 void CNetBaseWin::WriteKeys(LPrefNode& node) {
   node.PutInt(kUniverseKey, static_cast<long>(GetUniverse()));
-  node.PutInt(kModeKey, static_cast<long>(m_mode));
-  node.PutInt(kOutputKey, std::max(m_output_popup.GetSelection(), 0));
+  node.PutInt(kNetModeKey, static_cast<long>(m_mode));
+  node.PutInt(kNetOutputKey, std::max(m_output_popup.GetSelection(), 0));
   node.PutInt(kSourceKey, static_cast<long>(m_filter));
   const std::span<const uint8_t> mask = m_merge_map.Root()->U8Items(kMergeMapBytes);
   node.PutBlob(kMapKey, mask);
@@ -592,7 +598,7 @@ void CNetBaseWin::ReadKeys(LPrefNode& node) {
   SetUniverse(static_cast<uint32_t>(std::clamp<long>(universe, 0, 0xFFFF)));
   const long filter = node.GetInt(kSourceKey, static_cast<long>(m_filter));
   CModuleWin::ReadKeys(node);
-  ApplyRead(node.GetInt(kModeKey, m_mode), node.GetInt(kOutputKey, m_output_popup.GetSelection()),
+  ApplyRead(node.GetInt(kNetModeKey, m_mode), node.GetInt(kNetOutputKey, m_output_popup.GetSelection()),
             static_cast<uint32_t>(filter));
 }
 

@@ -72,6 +72,7 @@
 class CAnMgr;
 class CAppSettings;
 class CMergeWin;
+class CNumVol;
 class LMenuBar;
 
 inline constexpr std::string_view kNetIfNameSetting = "annetifname";
@@ -99,6 +100,8 @@ struct SNetWinSetup {
 
 class CNetBaseWin : public CModuleWin {
  public:
+  // Resource name of the status texts.
+  static constexpr char kStatusName[] = "QVNETBASESTAT";
   enum Mode : uint32_t { kModeOff = 0, kModeSend = 1, kModeReceive = 2 };
   enum Status : uint32_t { kStatusOff = 0, kStatusNoTransport = 3, kStatusActive = 4 };
   static constexpr uint32_t kMergeSpacingMs = 23;  // between two deliveries of merged data
@@ -195,6 +198,9 @@ class CNetBaseWin : public CModuleWin {
   // Main: lets the hub tell the window of every datagram only while
   // InspectDatagram has something to do with them.
   void FollowDatagrams();
+  // A number field's value rounded and held to min..max (min while the
+  // field shows min or less, or no number).
+  static uint32_t FieldValue(CNumVol& field, uint32_t min, uint32_t max);
   // Main: applies a mode selection, or the output popup.
   void ApplyMode(uint32_t mode);
   void ApplyOutputMode();

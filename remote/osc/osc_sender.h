@@ -35,6 +35,7 @@ class COSCSender_UDP : public LHandler {
  public:
   static constexpr size_t kMaxQueued = 64;
   static constexpr size_t kDiscardBytes = 64;  // what is read from the port, to be thrown away
+  static constexpr uint32_t kLocalHost = 0x7F000001;  // 127.0.0.1, the only destination the OSC modules send to
 
   // `port` null: a CBsdUDPPort on `host` (tests give their own).
   COSCSender_UDP(LHandler* parent, LAsyncHost* host, std::unique_ptr<CUDPPort> port = nullptr);

@@ -10,31 +10,24 @@
 #include "foundation/res/res_chain.h"
 #include "foundation/text/numbers.h"
 #include "platform/windows/window_style.h"
+#include "remote/module_text_font.h"
 #include "remote/osc/osc_sender.h"
 #include "ui/draw/font.h"
 
 namespace {
 
-constexpr char kTextsName[] = "QVOSCWIN";
-constexpr char kStatusName[] = "QVOSCSTAT";
-constexpr int32_t kWindowStyle = 3;  // titled, closable, miniaturizable; no menu bar
-constexpr uint32_t kFirstLabel = 1;
-constexpr uint32_t kFirstModeItem = 6;
-constexpr uint32_t kModeItems = 3;
-constexpr uint32_t kFirstOutputItem = 9;
-constexpr uint32_t kOutputItems = 4;
+constexpr uint32_t kOscFirstLabel = 1;
+constexpr uint32_t kOscFirstModeItem = 6;
+constexpr uint32_t kOscModeItems = 3;
+constexpr uint32_t kOscFirstOutputItem = 9;
+constexpr uint32_t kOscOutputItems = 4;
 constexpr int32_t kDefaultOutput = 2;
-constexpr uint32_t kLocalHost = 0x7F000001;  // the only destination this module sends to
 
-constexpr std::string_view kModeKey = "opmode";
-constexpr std::string_view kOutputKey = "dmxout";
-constexpr std::string_view kPortKey = "udpport";
-constexpr std::string_view kAddressKey = "oscaddr";
+constexpr std::string_view kOscModeKey = "opmode";
+constexpr std::string_view kOscOutputKey = "dmxout";
+constexpr std::string_view kUdpPortKey = "udpport";
+constexpr std::string_view kOscAddressKey = "oscaddr";
 
-// Where a new OSC window opens while the kind has none saved.
-constexpr CLRect kDefaultPlace{460, 80, 460 + 320, 80 + 170};
-
-LFont TextFont() { return LFont(platform::FontKind::kUser); }
 
 }  // namespace
 
@@ -62,12 +55,12 @@ COscWin::COscWin(LHandler* manager, LPane* window_parent, LAsyncHost* host, CNet
   SetTitle(m_texts.GetString(0).View());
   LTextPane* labels[] = {&m_mode_label, &m_output_label, &m_port_label, &m_port_note, &m_address_label};
   for (uint32_t k = 0; k < std::size(labels); ++k) {
-    labels[k]->SetFont(TextFont());
-    labels[k]->SetText(m_texts.GetString(kFirstLabel + k).View());
+    labels[k]->SetFont(ModuleTextFont());
+    labels[k]->SetText(m_texts.GetString(kOscFirstLabel + k).View());
   }
-  m_status_pane.SetFont(TextFont());
-  for (uint32_t k = 0; k < kModeItems; ++k) m_opmode.AddItem(m_texts.GetString(kFirstModeItem + k).View());
-  for (uint32_t k = 0; k < kOutputItems; ++k) m_dmxout.AddItem(m_texts.GetString(kFirstOutputItem + k).View());
+  m_status_pane.SetFont(ModuleTextFont());
+  for (uint32_t k = 0; k < kOscModeItems; ++k) m_opmode.AddItem(m_texts.GetString(kOscFirstModeItem + k).View());
+  for (uint32_t k = 0; k < kOscOutputItems; ++k) m_dmxout.AddItem(m_texts.GetString(kOscFirstOutputItem + k).View());
   m_opmode.Select(0);
   m_dmxout.Select(kDefaultOutput);
   m_udpport.SetText(FormatULong(kDefaultPort).View());
@@ -186,8 +179,8 @@ void COscWin::OnFrame(void* context, CDmxFrame& frame) {
     return;
   }
   if (self.m_dest_port == 0 || !self.m_sender) return;
-  self.m_sender->Send(CNetAddr::IPv4(kLocalHost, static_cast<uint16_t>(self.m_dest_port)), self.m_address,
-                      std::span<const COscArg>(&blob, 1), true);
+  self.m_sender->Send(CNetAddr::IPv4(COSCSender_UDP::kLocalHost, static_cast<uint16_t>(self.m_dest_port)),
+                      self.m_address, std::span<const COscArg>(&blob, 1), true);
 }
 
 void COscWin::OnMessage(void* context, COscPattern& pattern, const COscArgList& args) {
@@ -200,20 +193,20 @@ void COscWin::OnMessage(void* context, COscPattern& pattern, const COscArgList& 
 }
 
 void COscWin::WriteKeys(LPrefNode& node) {
-  node.PutInt(kModeKey, std::max(m_opmode.GetSelection(), 0));
-  node.PutInt(kOutputKey, std::max(m_dmxout.GetSelection(), 0));
-  node.PutString(kPortKey, m_udpport.GetText());
-  node.PutString(kAddressKey, m_oscaddr.GetText());
+  node.PutInt(kOscModeKey, std::max(m_opmode.GetSelection(), 0));
+  node.PutInt(kOscOutputKey, std::max(m_dmxout.GetSelection(), 0));
+  node.PutString(kUdpPortKey, m_udpport.GetText());
+  node.PutString(kOscAddressKey, m_oscaddr.GetText());
   CModuleWin::WriteKeys(node);
 }
 
 void COscWin::ReadKeys(LPrefNode& node) {
-  m_opmode.Select(static_cast<int32_t>(std::clamp<long>(node.GetInt(kModeKey, m_opmode.GetSelection()), 0, 2)));
-  m_dmxout.Select(static_cast<int32_t>(std::clamp<long>(node.GetInt(kOutputKey, m_dmxout.GetSelection()), 0, 3)));
+  m_opmode.Select(static_cast<int32_t>(std::clamp<long>(node.GetInt(kOscModeKey, m_opmode.GetSelection()), 0, 2)));
+  m_dmxout.Select(static_cast<int32_t>(std::clamp<long>(node.GetInt(kOscOutputKey, m_dmxout.GetSelection()), 0, 3)));
   LStr text;
-  if (node.GetString(kPortKey, text)) m_udpport.SetText(text.View());
+  if (node.GetString(kUdpPortKey, text)) m_udpport.SetText(text.View());
   text = LStr();
-  if (node.GetString(kAddressKey, text)) m_oscaddr.SetText(text.View());
+  if (node.GetString(kOscAddressKey, text)) m_oscaddr.SetText(text.View());
   CModuleWin::ReadKeys(node);
   Restart();
 }

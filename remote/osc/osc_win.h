@@ -45,6 +45,12 @@ class COSCSender_UDP;
 class COscWin : public CModuleWin, public CModulePlace<COscWin> {
  public:
   static constexpr uint32_t kKind = 13;
+  // Resource names: its texts and layout, its status texts.
+  static constexpr char kTextsName[] = "QVOSCWIN";
+  static constexpr char kStatusName[] = "QVOSCSTAT";
+  static constexpr int32_t kWindowStyle = 3;  // titled, closable, miniaturizable; no menu bar
+  // Where a new OSC window opens while the kind has none saved.
+  static constexpr CLRect kDefaultPlace{460, 80, 460 + 320, 80 + 170};
   static constexpr uint32_t kTagOsc = 0x4F534349;  // 'OSCI'
   enum class Running : uint8_t { kStopped = 0, kSending = 1, kReceiving = 2 };
   enum Status : uint32_t { kStatusOff = 0, kStatusFailed = 1, kStatusInUse = 2, kStatusRunning = 3 };

@@ -9,9 +9,8 @@
 
 namespace {
 
-constexpr uint32_t kLocalHost = 0x7F000001;
-constexpr std::string_view kPortKey = "oscport";
-constexpr std::string_view kAddressKey = "oscaddr";
+constexpr std::string_view kScenePortKey = "oscport";
+constexpr std::string_view kSceneAddressKey = "oscaddr";
 constexpr std::string_view kSendKey = "send";
 constexpr std::string_view kDefaultAddress = "/scene";
 
@@ -44,10 +43,10 @@ CScnSelSendDlg::CScnSelSendDlg(LHandler* owner, LPane* parent)
 CScnSelSendDlg::~CScnSelSendDlg() = default;
 
 void CScnSelSendDlg::Load(const LPrefNode& keys) {
-  const long port = keys.GetInt(kPortKey, kDefaultPort);
+  const long port = keys.GetInt(kScenePortKey, kDefaultPort);
   m_port.SetValue(static_cast<float>(std::clamp<long>(port, kMinPort, kMaxPort)));
   LStr address(kDefaultAddress);
-  keys.GetString(kAddressKey, address);
+  keys.GetString(kSceneAddressKey, address);
   m_address.SetText(address.View());
 }
 
@@ -57,8 +56,8 @@ void CScnSelSendDlg::Store(LPrefNode& keys, bool confirmed, COSCSender_UDP* send
     return;
   }
   const float port = m_port.GetValue();
-  keys.PutInt(kPortKey, std::clamp<long>(static_cast<long>(port), kMinPort, kMaxPort));
-  keys.PutString(kAddressKey, m_address.GetText());
+  keys.PutInt(kScenePortKey, std::clamp<long>(static_cast<long>(port), kMinPort, kMaxPort));
+  keys.PutString(kSceneAddressKey, m_address.GetText());
   keys.PutInt(kSendKey, 1);
   if (!sender || sender->Open() != 0) platform::Beep();
 }
@@ -66,5 +65,5 @@ void CScnSelSendDlg::Store(LPrefNode& keys, bool confirmed, COSCSender_UDP* send
 void SendSceneSelection(COSCSender_UDP& sender, uint16_t port, std::string_view address, std::string_view name,
                         bool lock_held) {
   const COscArg arg = COscArg::Text(name);
-  sender.Send(CNetAddr::IPv4(kLocalHost, port), address, std::span<const COscArg>(&arg, 1), lock_held);
+  sender.Send(CNetAddr::IPv4(COSCSender_UDP::kLocalHost, port), address, std::span<const COscArg>(&arg, 1), lock_held);
 }

@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr uint32_t kFirstLabel = 3;
+constexpr uint32_t kDialogFirstLabel = 3;
 
 uint32_t PortOf(CNumVol& field) {
   const float value = field.GetValue();
@@ -40,7 +40,7 @@ void CNetDialog::Finish() {
 
 CNetPortDlg::CNetPortDlg(LHandler* owner, LPane* parent)
     : CNetDialog(owner, parent, kNetPortDlgName), m_label(this, this), m_port(this, this, 0, 0) {
-  m_label.SetText(m_texts.GetString(kFirstLabel).View());
+  m_label.SetText(m_texts.GetString(kDialogFirstLabel).View());
   SetupPortField(m_port, kNetDefaultPort);
   Finish();
 }
@@ -51,7 +51,7 @@ uint32_t CNetPortDlg::Port() { return PortOf(m_port); }
 
 CNetHostDlg::CNetHostDlg(LHandler* owner, LPane* parent)
     : CNetDialog(owner, parent, kNetHostDlgName), m_label(this, this), m_password(this, this, false) {
-  m_label.SetText(m_texts.GetString(kFirstLabel).View());
+  m_label.SetText(m_texts.GetString(kDialogFirstLabel).View());
   Finish();
 }
 
@@ -65,9 +65,9 @@ CNetConnectDlg::CNetConnectDlg(LHandler* owner, LPane* parent, std::vector<CNetH
       m_password_label(this, this),
       m_password(this, this, false),
       m_recent(this) {
-  m_address_label.SetText(m_texts.GetString(kFirstLabel).View());
-  m_port_label.SetText(m_texts.GetString(kFirstLabel + 1).View());
-  m_password_label.SetText(m_texts.GetString(kFirstLabel + 2).View());
+  m_address_label.SetText(m_texts.GetString(kDialogFirstLabel).View());
+  m_port_label.SetText(m_texts.GetString(kDialogFirstLabel + 1).View());
+  m_password_label.SetText(m_texts.GetString(kDialogFirstLabel + 2).View());
   SetupPortField(m_port, kNetDefaultPort);
   LStrListResRef recent_title;
   recent_title.Open(LResKey(kNetRecentName), nullptr, kResTypeStrings);

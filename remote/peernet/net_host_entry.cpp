@@ -13,8 +13,8 @@
 namespace {
 
 constexpr uint32_t kLoopback = 0x7F000001;
-constexpr std::string_view kPortKey = "port";
-constexpr std::string_view kAddressKey = "adr";
+constexpr std::string_view kHostPortKey = "port";
+constexpr std::string_view kHostAddressKey = "adr";
 constexpr std::string_view kPasswordKey = "tel";
 constexpr std::string_view kRecentChildPrefix = "netent";
 constexpr std::string_view kRecentSeparator = " : ";
@@ -100,15 +100,15 @@ bool ReadNetcChunk(LChunkReader& chunk, CNetHostEntry* entry) {
 }
 
 void WriteNetHostEntry(LPrefNode& node, const CNetHostEntry& entry) {
-  node.PutInt(kPortKey, entry.port);
-  node.PutString(kAddressKey, entry.address);
+  node.PutInt(kHostPortKey, entry.port);
+  node.PutString(kHostAddressKey, entry.address);
   node.PutScrambled(kPasswordKey, entry.password, kPeerSeed);
 }
 
 void ReadNetHostEntry(LPrefNode& node, CNetHostEntry* entry) {
-  entry->port = ClampNetPort(node.GetInt(kPortKey, entry->port));
+  entry->port = ClampNetPort(node.GetInt(kHostPortKey, entry->port));
   LStr text;
-  if (node.GetString(kAddressKey, text)) entry->address = std::string(text.View());
+  if (node.GetString(kHostAddressKey, text)) entry->address = std::string(text.View());
   text = LStr();
   entry->password = node.GetScrambled(kPasswordKey, text, kPeerSeed) ? std::string(text.View()) : std::string();
 }

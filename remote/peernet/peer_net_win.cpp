@@ -10,6 +10,7 @@
 #include "foundation/res/res_chain.h"
 #include "foundation/text/numbers.h"
 #include "platform/windows/window_style.h"
+#include "remote/module_text_font.h"
 #include "remote/peernet/net_dialogs.h"
 #include "ui/dialogs/message_dialog.h"
 #include "ui/draw/font.h"
@@ -19,42 +20,36 @@
 
 namespace {
 
-constexpr char kTextsName[] = "QVNETWIN";
-constexpr char kStatusName[] = "QVNETSTAT";
 constexpr char kPortSetCommand[] = "CNetCmd_PortSet";
 constexpr char kHostSetCommand[] = "CNetCmd_HostSet";
 constexpr char kCommandMenu[] = "QVNETCMD";
-constexpr int32_t kWindowStyle = 3;  // titled, closable, miniaturizable
-constexpr uint32_t kFirstLabel = 1;
+constexpr uint32_t kPeerFirstLabel = 1;
 constexpr uint32_t kConnectTitle = 4;
 constexpr uint32_t kDisconnectTitle = 5;
 constexpr uint32_t kNotListening = 6;
 constexpr uint32_t kPortError = 7;
-constexpr uint32_t kFirstOutputItem = 8;
-constexpr uint32_t kOutputItems = 4;
+constexpr uint32_t kPeerFirstOutputItem = 8;
+constexpr uint32_t kPeerOutputItems = 4;
 
-constexpr std::string_view kPortKey = "port";
-constexpr std::string_view kOutputKey = "output";
+constexpr std::string_view kPeerPortKey = "port";
+constexpr std::string_view kPeerOutputKey = "output";
 constexpr std::string_view kConnectionNode = "con";
 constexpr std::string_view kActiveKey = "active";
 constexpr std::string_view kOwnPasswordKey = "tel";
 constexpr std::string_view kRecentNode = "recent";
 
-constexpr CLRect kDefaultPlace{480, 100, 480 + 340, 100 + 130};
 
-struct Shared {
+struct SPeerNetShared {
   std::string own_password;
   std::vector<CNetHostEntry> recent;
   std::vector<CPeerNetWin*> windows;
   CPeerNetWin::DialogRunner runner;
   const std::vector<SIfAddr>* test_interfaces = nullptr;
 };
-Shared& Process() {
-  static Shared shared;
+SPeerNetShared& Process() {
+  static SPeerNetShared shared;
   return shared;
 }
-
-LFont TextFont() { return LFont(platform::FontKind::kUser); }
 
 }  // namespace
 
@@ -82,12 +77,12 @@ CPeerNetWin::CPeerNetWin(LHandler* manager, LPane* window_parent, LAsyncHost* ho
   SetTitle(m_texts.GetString(0).View());
   LTextPane* labels[] = {&m_status_label, &m_port_label, &m_output_label};
   for (uint32_t k = 0; k < std::size(labels); ++k) {
-    labels[k]->SetFont(TextFont());
-    labels[k]->SetText(m_texts.GetString(kFirstLabel + k).View());
+    labels[k]->SetFont(ModuleTextFont());
+    labels[k]->SetText(m_texts.GetString(kPeerFirstLabel + k).View());
   }
-  m_status_pane.SetFont(TextFont());
-  m_port_pane.SetFont(TextFont());
-  for (uint32_t k = 0; k < kOutputItems; ++k) m_output.AddItem(m_texts.GetString(kFirstOutputItem + k).View());
+  m_status_pane.SetFont(ModuleTextFont());
+  m_port_pane.SetFont(ModuleTextFont());
+  for (uint32_t k = 0; k < kPeerOutputItems; ++k) m_output.AddItem(m_texts.GetString(kPeerFirstOutputItem + k).View());
   m_output.Select(kDefaultOutput);
   m_button.SetTitle(m_texts.GetString(kConnectTitle).View());
   PlaceWindow(kDefaultPlace);
@@ -298,8 +293,8 @@ void CPeerNetWin::ReadyAddressItems(LMenu& menu) {
 }
 
 void CPeerNetWin::WriteKeys(LPrefNode& node) {
-  node.PutInt(kPortKey, m_port);
-  node.PutInt(kOutputKey, std::max(m_output.GetSelection(), 0));
+  node.PutInt(kPeerPortKey, m_port);
+  node.PutInt(kPeerOutputKey, std::max(m_output.GetSelection(), 0));
   {
     LPrefNode connection(node, kConnectionNode);
     WriteNetHostEntry(connection, m_entry);
@@ -309,8 +304,8 @@ void CPeerNetWin::WriteKeys(LPrefNode& node) {
 }
 
 void CPeerNetWin::ReadKeys(LPrefNode& node) {
-  m_port = ClampNetPort(node.GetInt(kPortKey, m_port));
-  m_output.Select(static_cast<int32_t>(std::clamp<long>(node.GetInt(kOutputKey, m_output.GetSelection()), 0, 3)));
+  m_port = ClampNetPort(node.GetInt(kPeerPortKey, m_port));
+  m_output.Select(static_cast<int32_t>(std::clamp<long>(node.GetInt(kPeerOutputKey, m_output.GetSelection()), 0, 3)));
   {
     LPrefNode connection(node, kConnectionNode, LPrefOpen::kFindOnly);
     if (connection.IsOpen()) ReadNetHostEntry(connection, &m_entry);

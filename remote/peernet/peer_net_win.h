@@ -57,6 +57,11 @@ class LMenuBar;
 class CPeerNetWin : public CModuleWin, public CModulePlace<CPeerNetWin> {
  public:
   static constexpr uint32_t kKind = 14;
+  // Resource names: its texts and layout, its status texts.
+  static constexpr char kTextsName[] = "QVNETWIN";
+  static constexpr char kStatusName[] = "QVNETSTAT";
+  static constexpr int32_t kWindowStyle = 3;  // titled, closable, miniaturizable
+  static constexpr CLRect kDefaultPlace{480, 100, 480 + 340, 100 + 130};
   static constexpr uint32_t kTagNetw = 0x4E455457;  // 'NETW'
   static constexpr int32_t kDefaultOutput = 2;
   static constexpr uint32_t kSettleMs = 250;  // from a disconnect to the next listen or connect

@@ -26,18 +26,15 @@
 
 namespace {
 
-constexpr char kWindowName[] = "RDMVWWIN";
-constexpr char kCellName[] = "RDMVWCELL";
+constexpr char kRdmCellName[] = "RDMVWCELL";
 constexpr char kUnknownName[] = "RDMVWUNKF";
 constexpr char kDmxName[] = "RDMVWDMRF";
 constexpr char kRdmName[] = "RDMVWRDMF";
 constexpr char kFormatsName[] = "RDMVWFFMT";
 constexpr char kExportSetting[] = "RdmViewExportSpec";
 constexpr char kDefaultExportName[] = "untitled.csv";
-constexpr int32_t kWindowStyle = 7;  // titled, closable, miniaturizable, resizable
 constexpr uint32_t kCaptureTitle = 1;
 constexpr uint32_t kExportTitle = 2;
-constexpr CLRect kDefaultPlace{60, 120, 60 + 1180, 120 + 360};
 
 constexpr int32_t kLineHeight = 16;
 constexpr int32_t kCellHeight = 2 * kLineHeight + 4;
@@ -66,7 +63,7 @@ struct Field {
 // The labels, read once.
 struct Labels {
   Labels() {
-    const LStrListResRef cell = OpenStrings(kCellName);
+    const LStrListResRef cell = OpenStrings(kRdmCellName);
     time = cell.GetString(0).View();
     start_code = cell.GetString(1).View();
     bytes = OpenStrings(kUnknownName).GetString(0).View();

@@ -69,6 +69,10 @@ class CRdmViewList final : public CCellListPane {
 class CRdmViewWin : public CModuleWin {
  public:
   static constexpr uint32_t kKind = 17;
+  // Resource name of its texts and layout.
+  static constexpr char kWindowName[] = "RDMVWWIN";
+  static constexpr int32_t kWindowStyle = 7;  // titled, closable, miniaturizable, resizable
+  static constexpr CLRect kDefaultPlace{60, 120, 60 + 1180, 120 + 360};
 
   CRdmViewWin(LHandler* manager, LPane* window_parent, LAsyncHost* host, CMonDriver* driver);
   ~CRdmViewWin() override;

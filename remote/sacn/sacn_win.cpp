@@ -1,7 +1,6 @@
 #include "remote/sacn/sacn_win.h"
 
 #include <algorithm>
-#include <cmath>
 #include <memory>
 #include <utility>
 
@@ -12,26 +11,15 @@
 #include "foundation/runtime/main_loop.h"
 #include "remote/artnet/an_if_mgr.h"
 #include "remote/artnet/artnet_port.h"
+#include "remote/module_text_font.h"
 #include "remote/sacn/sacn_packet.h"
 #include "remote/sacn/sacn_port.h"
 #include "ui/draw/font.h"
 
 namespace {
 
-constexpr char kTextsName[] = "QVSACNWIN";
-constexpr char kMenuBarName[] = "SACN";
-constexpr uint32_t kTextUniverse = CNetBaseWin::kTextFirstOwn;
-constexpr uint32_t kTextPriority = kTextUniverse + 1;
-// Where a new sACN window opens while the kind has none saved.
-constexpr CLRect kDefaultPlace{460, 90, 460 + 360, 90 + 200};
-
-uint32_t FieldValue(CNumVol& field, uint32_t min, uint32_t max) {
-  const float value = field.GetValue();
-  if (!(value > static_cast<float>(min))) return min;
-  return std::min(static_cast<uint32_t>(std::lround(value)), max);
-}
-
-LFont TextFont() { return LFont(platform::FontKind::kUser); }
+constexpr uint32_t kTextSacnUniverse = CNetBaseWin::kTextFirstOwn;
+constexpr uint32_t kTextPriority = kTextSacnUniverse + 1;
 
 }  // namespace
 
@@ -60,9 +48,9 @@ CSacnWin::CSacnWin(LHandler* manager, LPane* window_parent, LAsyncHost* host, CN
       m_universe_field(this, this, 0, 0),
       m_priority_label(this, this),
       m_priority(this, this, 0, 0) {
-  m_universe_label.SetFont(TextFont());
-  m_priority_label.SetFont(TextFont());
-  m_universe_label.SetText(Texts().GetString(kTextUniverse).View());
+  m_universe_label.SetFont(ModuleTextFont());
+  m_priority_label.SetFont(ModuleTextFont());
+  m_universe_label.SetText(Texts().GetString(kTextSacnUniverse).View());
   m_priority_label.SetText(Texts().GetString(kTextPriority).View());
   m_universe_field.SetRange(kMinUniverse, kMaxUniverse, 1);
   m_universe_field.SetValue(kMinUniverse);

@@ -26,6 +26,11 @@
 class CSacnWin final : public CNetBaseWin, public CModulePlace<CSacnWin> {
  public:
   static constexpr uint32_t kKind = 16;
+  // Resource names: its texts and layout, its menu bar.
+  static constexpr char kTextsName[] = "QVSACNWIN";
+  static constexpr char kMenuBarName[] = "SACN";
+  // Where a new sACN window opens while the kind has none saved.
+  static constexpr CLRect kDefaultPlace{460, 90, 460 + 360, 90 + 200};
   static constexpr uint32_t kMinUniverse = 1;
   static constexpr uint32_t kMaxUniverse = 63999;
   static constexpr uint32_t kMaxPriority = 200;

@@ -32,22 +32,20 @@
 namespace {
 
 constexpr char kName[] = "SERCTLR";
-constexpr char kWindowName[] = "SERCTLRWIN";
-constexpr char kStatusName[] = "SERCTLRSTAT";
 constexpr char kOpenTypes[] = "SERCTLRFFLT";
 constexpr char kSaveTypes[] = "SERCTLRFFMT";
 constexpr char kOscPortDlgName[] = "OSCPORTDLG";
 constexpr char kPortMenuName[] = "SERPORT";
 constexpr char kDefaultDocName[] = "untitled.dsc";
 
-constexpr uint32_t kFirstLabel = 1;
+constexpr uint32_t kCtlrFirstLabel = 1;
 constexpr uint32_t kNoPortTitle = 5;
 constexpr int32_t kMinNameRight = CPlomSerCtlrScnList::kGripWidth + 20;
 constexpr int32_t kMinRestWidth = 160;  // room for the command, hold and link
 constexpr uint32_t kNewSceneTitle = 6;
-constexpr uint32_t kOpenTitle = 7;
+constexpr uint32_t kCtlrOpenTitle = 7;
 constexpr uint32_t kSaveTitle = 8;
-constexpr uint32_t kSaveAsTitle = 9;
+constexpr uint32_t kCtlrSaveAsTitle = 9;
 constexpr uint32_t kScriptMissingText = 10;  // then not executable, not started
 constexpr uint32_t kNotADocumentText = 13;
 
@@ -70,7 +68,6 @@ constexpr std::string_view kScriptFolderKey = "usrscptf";
 constexpr std::string_view kLastEolKey = "lasteol";
 constexpr std::string_view kLastHoldKey = "lasthold";
 
-constexpr CLRect kDefaultPlace{120, 120, 120 + 560, 120 + 300};  // where the first window opens
 
 LWindowSpec SerCtlrSpec(LHandler* manager) {
   using namespace platform;
@@ -123,7 +120,7 @@ CSerCtlrWin::CSerCtlrWin(LHandler* manager, LPane* window_parent, LAsyncHost* ho
   SetTitle(m_texts.GetString(0).View());
   for (uint32_t k = 0; k < m_labels.size(); ++k) {
     m_labels[k].SetFont(LFont(platform::FontKind::kSmallSystem));
-    m_labels[k].SetText(m_texts.GetString(kFirstLabel + k).View());
+    m_labels[k].SetText(m_texts.GetString(kCtlrFirstLabel + k).View());
   }
   m_status.SetFont(LFont(platform::FontKind::kSmallSystem));
   m_scroll.SetContent(&m_list);
@@ -381,9 +378,9 @@ void CSerCtlrWin::ReadyMenus(LMenuBar& bar) {
   bar.EnableCommand(kCmdPortSet);
   bar.EnableCommand(kCmdOscSet);
   bar.EnableCommand(kCmdScriptFolder);
-  bar.EnableCommand(LStdCmd_Open, m_texts.GetString(kOpenTitle).View());
+  bar.EnableCommand(LStdCmd_Open, m_texts.GetString(kCtlrOpenTitle).View());
   bar.EnableCommand(LStdCmd_Save, m_texts.GetString(kSaveTitle).View(), !m_doc.IsDirty());
-  bar.EnableCommand(LStdCmd_SaveAs, m_texts.GetString(kSaveAsTitle).View());
+  bar.EnableCommand(LStdCmd_SaveAs, m_texts.GetString(kCtlrSaveAsTitle).View());
   m_list.ReadyMenus(bar);
 }
 

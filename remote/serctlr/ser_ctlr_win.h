@@ -51,6 +51,10 @@ class LModalDialog;
 class CSerCtlrWin : public CModuleWin, public CModulePlace<CSerCtlrWin> {
  public:
   static constexpr uint32_t kKind = 12;
+  // Resource names: its texts and layout, its status texts.
+  static constexpr char kWindowName[] = "SERCTLRWIN";
+  static constexpr char kStatusName[] = "SERCTLRSTAT";
+  static constexpr CLRect kDefaultPlace{120, 120, 120 + 560, 120 + 300};  // where the first window opens
   static constexpr uint32_t kTagState = 0x53524354;  // 'SRCT'
   static constexpr int32_t kDefaultNameRight = 150;
   static constexpr uint32_t kUndoLimit = 65536;  // bytes of undo steps kept

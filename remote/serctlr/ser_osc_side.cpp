@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr uint32_t kLocalHost = 0x7F000001;  // the only destination of these lines
-
 bool ReadField(LCharSrc& src, std::string& out) {
   LSizedTextStream<256> field;
   const bool read = ReadCSVField(src, field);
@@ -131,7 +129,7 @@ void CPlomSerOsc::SendNext() {
     if (ReadSerOscLine(*m_source, m_line, &more)) {
       m_busy = true;
       if (m_sender) {
-        m_sender->Send(CNetAddr::IPv4(kLocalHost, m_port), m_line.address, m_line.args, false);
+        m_sender->Send(CNetAddr::IPv4(COSCSender_UDP::kLocalHost, m_port), m_line.address, m_line.args, false);
       }
     } else if (!more) {
       m_source.reset();

@@ -12,10 +12,10 @@
 namespace {
 
 constexpr char kDialogName[] = "SERPORTDLG";
-constexpr char kCellName[] = "SERPORTCELL";
+constexpr char kPortCellName[] = "SERPORTCELL";
 constexpr uint32_t kRemoveTitle = 3;
 constexpr uint32_t kAddTitle = 4;
-constexpr uint32_t kFirstLabel = 5;
+constexpr uint32_t kPortDlgFirstLabel = 5;
 
 }  // namespace
 
@@ -27,7 +27,7 @@ CSerPortCell::CSerPortCell(CCellListPane* list)
       m_separator(this) {
   for (uint32_t speed : kSerPortSpeeds) m_speed.AddItem(FormatULong(speed).View());
   LStrListResRef layout;
-  layout.Open(kCellName, nullptr, kResTypeLayout);
+  layout.Open(kPortCellName, nullptr, kResTypeLayout);
   SetLayout(layout, LLayoutMode::kLive);
 }
 
@@ -36,7 +36,7 @@ CSerPortCell::~CSerPortCell() = default;
 CSerPortListPane::CSerPortListPane(LHandler* owner, LPane* parent, CSerPortReg& registry)
     : CCellListPane(owner, parent, LListSelTracker::kModeRange, true, false), m_registry(registry) {
   LStrListResRef texts;
-  texts.Open(kCellName, nullptr, kResTypeStrings);
+  texts.Open(kPortCellName, nullptr, kResTypeStrings);
   m_no_device = texts.GetString(0);
   std::unique_ptr<CSerialEnum> ports = NewSerialPortEnum();
   while (ports->Next()) m_devices.emplace_back(ports->Name());
@@ -137,7 +137,7 @@ CSerPortDlg::CSerPortDlg(LHandler* owner, LPane* parent)
   m_add.SetTitle(m_texts.GetString(kAddTitle).View());
   for (uint32_t k = 0; k < m_labels.size(); ++k) {
     m_labels[k].SetFont(LFont(platform::FontKind::kSmallSystem));
-    m_labels[k].SetText(m_texts.GetString(kFirstLabel + k).View());
+    m_labels[k].SetText(m_texts.GetString(kPortDlgFirstLabel + k).View());
   }
   m_scroll.SetContent(&m_list);
   SetDefaultButton(&m_ok);

@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr char kCellLayout[] = "SERCTLRCELL";
+constexpr char kSceneCellLayout[] = "SERCTLRCELL";
 constexpr char kActionNames[] = "SERCTLRLIST";
 // An undo step's context: the list's number, the step kind and a row.
 constexpr uint32_t kRowBits = 17;  // rows and gaps up to kMaxScenes
@@ -69,7 +69,7 @@ CSerCtlrCell::CSerCtlrCell(CCellListPane* list)
   m_command.SetTextStyle(LFont(platform::FontKind::kUser));
   m_hold.SetRange(0.0f, kMaxHold, kHoldStep);
   LStrListResRef layout;
-  layout.Open(kCellLayout, nullptr, kResTypeLayout);
+  layout.Open(kSceneCellLayout, nullptr, kResTypeLayout);
   SetLayout(layout, LLayoutMode::kLive);
 }
 
