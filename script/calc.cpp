@@ -5,6 +5,7 @@
 #include <string>
 
 #include "foundation/log.h"
+#include "foundation/text/text_read.h"
 
 namespace {
 
@@ -13,12 +14,6 @@ int32_t Add(int32_t a, int32_t b) noexcept { return Wrap(static_cast<uint32_t>(a
 int32_t Sub(int32_t a, int32_t b) noexcept { return Wrap(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
 int32_t Mul(int32_t a, int32_t b) noexcept { return Wrap(static_cast<uint32_t>(a) * static_cast<uint32_t>(b)); }
 int32_t Neg(int32_t a) noexcept { return Wrap(0u - static_cast<uint32_t>(a)); }
-
-bool IsNameStart(unsigned char c) noexcept {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c >= 0x80;
-}
-bool IsNameChar(unsigned char c) noexcept { return IsNameStart(c) || (c >= '0' && c <= '9'); }
-bool IsDigit(unsigned char c) noexcept { return c >= '0' && c <= '9'; }
 
 int32_t Sqrt(LCalc&, std::span<const int32_t> args) { return LCalc::RoundedSqrt(LCalc::Arg(args, 0)); }
 
@@ -133,9 +128,9 @@ void LCalc::NextToken() {
       m_token = Token::kText;
       return;
     }
-    if (IsDigit(c)) {
+    if (IsDigitChar(c)) {
       uint32_t number = 0;
-      while (at < text.size() && IsDigit(static_cast<unsigned char>(text[at]))) {
+      while (at < text.size() && IsDigitChar(text[at])) {
         number = number * 10 + static_cast<uint32_t>(text[at] - '0');
         ++at;
       }
@@ -143,9 +138,9 @@ void LCalc::NextToken() {
       m_token = Token::kNumber;
       return;
     }
-    if (IsNameStart(c)) {
+    if (IsNameStartChar(c)) {
       const size_t start = at;
-      while (at < text.size() && IsNameChar(static_cast<unsigned char>(text[at]))) ++at;
+      while (at < text.size() && IsNameChar(text[at])) ++at;
       m_word = text.substr(start, at - start);
       m_token = Token::kName;
       return;

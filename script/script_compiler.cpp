@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "foundation/text/text_read.h"
 #include "script/script_source.h"
 
 enum class LScriptCompiler::Tok : uint8_t {
@@ -54,15 +55,6 @@ namespace {
 constexpr std::array<std::string_view, 11> kErrorWords = {
     "", "Memory", "Stack", "EOF", "Prim", "Close", "ArgList", "NumArgs", "NoMethod", "NoLvalue", "Member",
 };
-
-// Letters and digits as the C locale classifies them; bytes of 128 and up
-// count as letters, so UTF-8 names work.
-bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
-bool IsNameStart(uint8_t c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c >= 0x80;
-}
-bool IsNameChar(uint8_t c) { return IsNameStart(c) || IsDigit(c); }
-bool IsSpace(uint8_t c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 // How many values an instruction takes from the stack and leaves on it.
 struct StackEffect {
@@ -245,11 +237,11 @@ void LScriptCompiler::Next() {
       m_source.UngetChar();
       return false;
     };
-    if (IsNameStart(c)) {
+    if (IsNameStartChar(c)) {
       ReadName(c);
       return;
     }
-    if (IsDigit(c)) {
+    if (IsDigitChar(c)) {
       ReadNumber(c);
       return;
     }
@@ -277,7 +269,7 @@ void LScriptCompiler::Next() {
       case '.': {
         uint8_t next;
         if (GetChar(next)) {
-          if (IsDigit(next)) {
+          if (IsDigitChar(next)) {
             m_text.push_back('.');  // m_text is empty here
             ReadNumber(next);
             return;
@@ -369,7 +361,7 @@ void LScriptCompiler::ReadNumber(uint8_t first) {
   m_text.push_back(static_cast<char>(first));
   uint8_t c;
   while (GetChar(c)) {
-    if (IsDigit(c)) {
+    if (IsDigitChar(c)) {
       m_text.push_back(static_cast<char>(c));
     } else if (c == '.' && !point) {
       point = true;
@@ -407,7 +399,7 @@ void LScriptCompiler::ReadQuoted() {
     // Texts with only white space between them are one text.
     bool another = false;
     while (GetChar(c)) {
-      if (IsSpace(c)) continue;
+      if (IsSpaceChar(c)) continue;
       if (c == '"') another = true;
       else m_source.UngetChar();
       break;

@@ -59,6 +59,8 @@ class CDmxFrame : public SSLink {
   // Slot 1..512 (unchecked; index 0 is the start code).
   uint8_t& operator[](uint32_t index) noexcept { return m_data[index]; }
   uint8_t operator[](uint32_t index) const noexcept { return m_data[index]; }
+  // Slot `index`, 0 at or past the length.
+  uint8_t LevelAt(uint32_t index) const noexcept { return index < m_length ? m_data[index] : 0; }
 
   // Reads count bytes at start, start + stride, ... big-endian (the first
   // byte most significant; with more than four only the last four count).

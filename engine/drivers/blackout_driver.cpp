@@ -3,14 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-
-uint8_t LevelAt(const CDmxFrame& frame, uint32_t slot) {
-  return slot < frame.Length() ? frame[slot] : 0;
-}
-
-}  // namespace
-
 CBkoDriver::CBkoDriver(LHandler* parent, LAsyncHost* host) noexcept
     : CPacedDriver(parent, host, true) {
   m_held.SetLength(CDmxFrame::kMaxLength);
@@ -75,7 +67,7 @@ void CBkoDriver::Compute(const CDmxFrame& input, CDmxFrame& out) {
   out.SetLength(CDmxFrame::kMaxLength);
   out.SetStartCode(0);
   for (uint32_t slot = 1; slot <= CDmxFrame::kMaxSlots; ++slot) {
-    const uint8_t level = LevelAt(input, slot);
+    const uint8_t level = input.LevelAt(slot);
     switch (m_mode) {
       case Mode::kHeld:
         out[slot] = m_held[slot];
@@ -106,7 +98,7 @@ void CBkoDriver::Compute(const CDmxFrame& input, CDmxFrame& out) {
       static_cast<uint32_t>((m_active ? m_fade_elapsed : m_fade_remaining) * 256 / total);
   for (uint32_t slot = 1; slot <= CDmxFrame::kMaxSlots; ++slot) {
     out[slot] =
-        static_cast<uint8_t>((out[slot] * weight + LevelAt(input, slot) * (256 - weight)) >> 8);
+        static_cast<uint8_t>((out[slot] * weight + input.LevelAt(slot) * (256 - weight)) >> 8);
   }
 }
 

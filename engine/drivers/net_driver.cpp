@@ -3,14 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-namespace {
-
-uint8_t LevelAt(const CDmxFrame& frame, uint32_t slot) {
-  return slot < frame.Length() ? frame[slot] : 0;
-}
-
-}  // namespace
-
 CNetDriver::CNetDriver(LHandler* parent, LAsyncHost* host) noexcept
     : CModDriver(parent, host),
       m_timer(this, host),
@@ -88,7 +80,7 @@ void CNetDriver::Output() {
       m_out.SetLength(length);
       m_out.SetStartCode(0);
       for (uint32_t slot = 1; slot < length; ++slot) {
-        m_out[slot] = std::max(LevelAt(m_input, slot), LevelAt(m_received_normal, slot));
+        m_out[slot] = std::max(m_input.LevelAt(slot), m_received_normal.LevelAt(slot));
       }
       break;
     }

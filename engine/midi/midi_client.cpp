@@ -22,6 +22,11 @@ CMidiClient::~CMidiClient() {
 
 CMidiClient* CMidiClient::Get() noexcept { return g_client.load(); }
 
+platform::MidiSystem* CMidiClient::ClientSystem() noexcept {
+  CMidiClient* client = Get();
+  return client ? client->System() : nullptr;
+}
+
 std::vector<std::string> CMidiClient::Sources() const {
   return m_system ? m_system->Sources() : std::vector<std::string>{};
 }

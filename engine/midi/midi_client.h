@@ -25,6 +25,8 @@ class CMidiClient {
 
   // The one client of the process, or null.
   static CMidiClient* Get() noexcept;
+  // The one client's system; null without a client or a system.
+  static platform::MidiSystem* ClientSystem() noexcept;
 
   // The system the client lives on; null when there is none or it refused
   // the client.

@@ -71,31 +71,24 @@ void ParseMidiPackets(std::span<const std::span<const uint8_t>> packets, void* c
     if (!ParseMidiPacket(packet, context, callback)) return;
 }
 
-namespace {
-
-platform::MidiSystem* System() noexcept {
-  CMidiClient* client = CMidiClient::Get();
-  return client ? client->System() : nullptr;
-}
-
-}  // namespace
-
 CMidiInPort::CMidiInPort(std::string_view port_name) {
-  if (platform::MidiSystem* system = System()) m_port = system->CreateInputPort(port_name, this, Deliver);
+  if (platform::MidiSystem* system = CMidiClient::ClientSystem()) {
+    m_port = system->CreateInputPort(port_name, this, Deliver);
+  }
 }
 
 CMidiInPort::~CMidiInPort() {
   if (m_port < 0) return;
-  if (platform::MidiSystem* system = System()) system->DeletePort(m_port);
+  if (platform::MidiSystem* system = CMidiClient::ClientSystem()) system->DeletePort(m_port);
 }
 
 bool CMidiInPort::IsOpen() {
-  platform::MidiSystem* system = System();
+  platform::MidiSystem* system = CMidiClient::ClientSystem();
   return m_connected && m_port >= 0 && system && system->IsConnected(m_port);
 }
 
 int CMidiInPort::Open(std::string_view source, void* context, MidiInFn callback) {
-  platform::MidiSystem* system = System();
+  platform::MidiSystem* system = CMidiClient::ClientSystem();
   if (m_port < 0 || !system) return 1;
   Close();
   switch (system->Connect(m_port, source)) {
@@ -118,7 +111,7 @@ int CMidiInPort::Open(std::string_view source, void* context, MidiInFn callback)
 void CMidiInPort::Close() {
   if (!m_connected) return;
   m_connected = false;
-  if (platform::MidiSystem* system = System()) system->Disconnect(m_port);
+  if (platform::MidiSystem* system = CMidiClient::ClientSystem()) system->Disconnect(m_port);
 }
 
 void CMidiInPort::Deliver(void* self, std::span<const std::span<const uint8_t>> packets) {

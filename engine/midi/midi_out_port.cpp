@@ -8,26 +8,23 @@ namespace {
 constexpr uint8_t kDataAbsent = 0x80;  // a data byte at or above this is not sent
 constexpr size_t kLongMax = 255;       // bytes in one packet
 
-platform::MidiSystem* System() noexcept {
-  CMidiClient* client = CMidiClient::Get();
-  return client ? client->System() : nullptr;
-}
-
 }  // namespace
 
 CMidiOutPort::CMidiOutPort(std::string_view port_name) {
-  if (platform::MidiSystem* system = System()) m_port = system->CreateOutputPort(port_name);
+  if (platform::MidiSystem* system = CMidiClient::ClientSystem()) {
+    m_port = system->CreateOutputPort(port_name);
+  }
 }
 
 CMidiOutPort::~CMidiOutPort() {
   if (m_port < 0) return;
-  if (platform::MidiSystem* system = System()) system->DeletePort(m_port);
+  if (platform::MidiSystem* system = CMidiClient::ClientSystem()) system->DeletePort(m_port);
 }
 
 bool CMidiOutPort::IsOpen() { return m_open; }
 
 int CMidiOutPort::Open(std::string_view destination) {
-  platform::MidiSystem* system = System();
+  platform::MidiSystem* system = CMidiClient::ClientSystem();
   if (m_port < 0 || !system) return 1;
   Close();
   switch (system->Connect(m_port, destination)) {
@@ -45,7 +42,7 @@ int CMidiOutPort::Open(std::string_view destination) {
 void CMidiOutPort::Close() {
   if (!m_open) return;
   m_open = false;
-  if (platform::MidiSystem* system = System()) system->Disconnect(m_port);
+  if (platform::MidiSystem* system = CMidiClient::ClientSystem()) system->Disconnect(m_port);
 }
 
 void CMidiOutPort::SendShort(uint8_t status, uint8_t data1, uint8_t data2) {
@@ -60,5 +57,5 @@ void CMidiOutPort::SendShort(uint8_t status, uint8_t data1, uint8_t data2) {
 
 void CMidiOutPort::SendLong(std::span<const uint8_t> bytes) {
   if (!m_open || bytes.empty() || bytes.size() > kLongMax) return;
-  if (platform::MidiSystem* system = System()) system->Send(m_port, bytes);
+  if (platform::MidiSystem* system = CMidiClient::ClientSystem()) system->Send(m_port, bytes);
 }

@@ -8,17 +8,10 @@
 
 #include <cerrno>
 
+#include "engine/net/net_interfaces.h"
 #include "foundation/log.h"
 
 namespace {
-
-// NLMSG_OK, without comparing the header's unsigned length with the signed
-// count of bytes left: a message fits when its header and its whole length do.
-bool MessageFits(const nlmsghdr* message, int remaining) {
-  return remaining >= static_cast<int>(sizeof(nlmsghdr)) &&
-         message->nlmsg_len >= sizeof(nlmsghdr) &&
-         message->nlmsg_len <= static_cast<unsigned>(remaining);
-}
 
 constexpr size_t kMessageBytes = 16384;  // larger bursts are read in several rounds
 
@@ -66,7 +59,7 @@ bool CNetIfWatcher::DrainChanges() {
     if (from.nl_pid != 0) continue;  // only the kernel speaks for the interfaces
     int remaining = static_cast<int>(got);
     for (const nlmsghdr* message = reinterpret_cast<const nlmsghdr*>(buffer);
-         MessageFits(message, remaining); message = NLMSG_NEXT(message, remaining)) {
+         NetlinkMessageFits(message, remaining); message = NLMSG_NEXT(message, remaining)) {
       if (IsInterfaceChange(message->nlmsg_type)) changed = true;
     }
   }

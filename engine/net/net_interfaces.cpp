@@ -216,14 +216,6 @@ bool FindBroadcastIface(uint32_t address_host_order) {
 
 namespace {
 
-// NLMSG_OK, without comparing the header's unsigned length with the signed
-// count of bytes left: a message fits when its header and its whole length do.
-bool MessageFits(const nlmsghdr* message, int remaining) {
-  return remaining >= static_cast<int>(sizeof(nlmsghdr)) &&
-         message->nlmsg_len >= sizeof(nlmsghdr) &&
-         message->nlmsg_len <= static_cast<unsigned>(remaining);
-}
-
 // One IPv4 default route of the main table.
 struct DefaultRoute {
   uint32_t interface_index;
@@ -264,7 +256,7 @@ std::vector<DefaultRoute> ReadDefaultRoutes() {
     if (from.nl_pid != 0) continue;
     int remaining = static_cast<int>(got);
     for (const nlmsghdr* message = reinterpret_cast<const nlmsghdr*>(buffer);
-         MessageFits(message, remaining); message = NLMSG_NEXT(message, remaining)) {
+         NetlinkMessageFits(message, remaining); message = NLMSG_NEXT(message, remaining)) {
       if (message->nlmsg_type == NLMSG_DONE || message->nlmsg_type == NLMSG_ERROR) {
         done = true;
         break;
@@ -312,4 +304,10 @@ uint32_t DefaultInterfaceIndex() {
     }
   }
   return 0;
+}
+
+bool NetlinkMessageFits(const nlmsghdr* message, int remaining) noexcept {
+  return remaining >= static_cast<int>(sizeof(nlmsghdr)) &&
+         message->nlmsg_len >= sizeof(nlmsghdr) &&
+         message->nlmsg_len <= static_cast<unsigned>(remaining);
 }

@@ -110,3 +110,10 @@ bool FindBroadcastIface(uint32_t address_host_order);
 // The index of the interface that the preferred IPv4 default route uses,
 // when that interface is running; 0 when there is none.
 uint32_t DefaultInterfaceIndex();
+
+struct nlmsghdr;
+
+// NLMSG_OK, without comparing the header's unsigned length with the signed
+// count of bytes left: a routing message fits when its header and its whole
+// length do.
+bool NetlinkMessageFits(const nlmsghdr* message, int remaining) noexcept;

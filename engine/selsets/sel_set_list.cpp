@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr uint32_t kTagZozo = FourCC("ZOZO");
 constexpr uint32_t kTagList = FourCC("LIST");
 constexpr uint32_t kTagName = FourCC("NAME");
 constexpr uint32_t kTagRegion = FourCC("REGN");
@@ -62,10 +61,10 @@ void WriteSetChunk(LChunkWriter* parent, LStrm* stream, const CSelSetRec& set) {
     region.PutBytes(set.bytes);
   };
   if (parent) {
-    LChunkWriter zozo(*parent, kTagZozo);
+    LChunkWriter zozo(*parent, kSelChunkTag);
     write(zozo);
   } else {
-    LChunkWriter zozo(*stream, kTagZozo);
+    LChunkWriter zozo(*stream, kSelChunkTag);
     write(zozo);
   }
 }
@@ -127,7 +126,7 @@ void CSelSetRec::Write(LStrm& stream) const { WriteSetChunk(nullptr, &stream, *t
 bool CSelSetRec::Read(LStrm& stream) {
   LChunkReader chunk(stream);
   uint32_t type = 0;
-  if (chunk.Tag() != kTagZozo || !chunk.GetU32(type) || type != kSelSetType) return false;
+  if (chunk.Tag() != kSelChunkTag || !chunk.GetU32(type) || type != kSelSetType) return false;
   CSelSetRec read;
   ReadSetBody(chunk, read);
   *this = std::move(read);
@@ -285,7 +284,7 @@ void CSelSetList::ReadChunks(LChunkReader& parent, const SSelChanInfo& info) {
         LChunkReader item(chunk);
         if (item.Tag() == 0) break;
         uint32_t type = 0;
-        if (item.Tag() != kTagZozo || !item.GetU32(type) || type != kSelSetType) continue;
+        if (item.Tag() != kSelChunkTag || !item.GetU32(type) || type != kSelSetType) continue;
         CSelSetRec set;
         ReadSetBody(item, set);
         const int32_t at = InsertNew(-1);
@@ -307,7 +306,7 @@ void CSelSetList::ReadChunks(LChunkReader& parent, const SSelChanInfo& info) {
 // ---- CSelSetFile ------------------------------------------------------------
 
 void CSelSetFile::Write(LStrm& stream, const CSelSetList& sets, const SSelChanInfo& info) {
-  LChunkWriter top(stream, kTagZozo);
+  LChunkWriter top(stream, kSelChunkTag);
   top.PutU32(kSelListType);
   sets.WriteChunks(top, info);
 }
@@ -315,7 +314,7 @@ void CSelSetFile::Write(LStrm& stream, const CSelSetList& sets, const SSelChanIn
 bool CSelSetFile::Read(LStrm& stream, CSelSetList& sets, const SSelChanInfo& info) {
   LChunkReader top(stream);
   uint32_t kind = 0;
-  if (top.Tag() != kTagZozo || !top.GetU32(kind) || kind != kSelListType) return false;
+  if (top.Tag() != kSelChunkTag || !top.GetU32(kind) || kind != kSelListType) return false;
   sets.ReadChunks(top, info);
   return true;
 }

@@ -42,6 +42,8 @@ class LStrm;
 inline constexpr uint32_t kSelClass = FourCC("ZOZO");
 inline constexpr uint32_t kSelSetType = FourCC("SELE");
 inline constexpr uint32_t kSelListType = FourCC("SELS");
+// The tag of a chunk that holds a set or a list: the class, then the type.
+inline constexpr uint32_t kSelChunkTag = FourCC("ZOZO");
 
 // Field indexes of the two schemas.
 inline constexpr uint8_t kSelName = 0;   // 'name' of a 'SELE' record

@@ -22,7 +22,6 @@
 
 namespace {
 
-constexpr uint32_t kTagZozo = FourCC("ZOZO");
 constexpr uint32_t kTagUi = FourCC("DMUI");
 
 // The suite's own texts ("SELSUIT").
@@ -353,7 +352,7 @@ void CPlomSelSetSuit::ReadKeys(LPrefNode& node) {
 
 void CPlomSelSetSuit::WriteChunk(LChunkWriter& parent) {
   {
-    LChunkWriter sets(parent, kTagZozo);
+    LChunkWriter sets(parent, kSelChunkTag);
     sets.PutU32(kSelListType);
     m_sets.WriteChunks(sets, m_info);
   }
@@ -365,7 +364,7 @@ void CPlomSelSetSuit::ReadChunk(LChunkReader& parent) {
   for (;;) {
     LChunkReader chunk(parent);
     if (chunk.Tag() == 0) break;
-    if (chunk.Tag() == kTagZozo) {
+    if (chunk.Tag() == kSelChunkTag) {
       uint32_t kind = 0;
       if (chunk.GetU32(kind) && kind == kSelListType) m_sets.ReadChunks(chunk, m_info);
     } else if (chunk.Tag() == kTagUi) {

@@ -14,8 +14,8 @@ constexpr uint32_t kMaxRecord = 64u << 20;        // a larger record is taken as
 constexpr uint32_t kMaxProbe = 1u << 20;          // longest run of records a probe walks
 constexpr uint32_t kMaxSubtree = 1u << 22;        // most nodes one removal visits
 
-uint16_t GetU16(const uint8_t* p) noexcept { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
-uint32_t GetU32(const uint8_t* p) noexcept {
+uint16_t GetRecordU16(const uint8_t* p) noexcept { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
+uint32_t GetRecordU32(const uint8_t* p) noexcept {
   return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
 }
 void AppendU16(std::vector<uint8_t>& out, uint32_t value) {
@@ -54,8 +54,8 @@ struct ValueEntry {
 // The entry at `offset`, when a whole one is there.
 bool EntryAt(const std::vector<uint8_t>& record, uint32_t offset, ValueEntry& entry) noexcept {
   if (offset > record.size() || record.size() - offset < 4) return false;
-  const uint32_t key_length = GetU16(record.data() + offset);
-  const uint32_t value_length = GetU16(record.data() + offset + 2);
+  const uint32_t key_length = GetRecordU16(record.data() + offset);
+  const uint32_t value_length = GetRecordU16(record.data() + offset + 2);
   if (record.size() - offset - 4 < uint64_t{key_length} + value_length) return false;
   const auto* base = record.data() + offset + 4;
   entry.key = {reinterpret_cast<const char*>(base), key_length};
@@ -76,8 +76,8 @@ struct LPrefDb::Record {
   static Record Of(const std::vector<uint8_t>& bytes) noexcept {
     Record record;
     if (bytes.size() < 4) return record;
-    record.name_length = GetU16(bytes.data());
-    record.child_count = GetU16(bytes.data() + 2);
+    record.name_length = GetRecordU16(bytes.data());
+    record.child_count = GetRecordU16(bytes.data() + 2);
     const uint64_t values_at = 4 + uint64_t{record.name_length} + 4 * uint64_t{record.child_count};
     if (values_at > bytes.size()) return record;
     record.values_at = static_cast<uint32_t>(values_at);
@@ -88,7 +88,7 @@ struct LPrefDb::Record {
     return {reinterpret_cast<const char*>(bytes.data() + 4), name_length};
   }
   uint32_t Child(const std::vector<uint8_t>& bytes, uint32_t i) const noexcept {
-    return GetU32(bytes.data() + 4 + name_length + 4 * i);
+    return GetRecordU32(bytes.data() + 4 + name_length + 4 * i);
   }
 };
 

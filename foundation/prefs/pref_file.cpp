@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr uint32_t kCopyPiece = 64 * 1024;
+constexpr uint32_t kFileCopyPiece = 64 * 1024;
 constexpr int kMaxAsideAttempts = 100;
 
 // What stands at the preferences file's path.
@@ -109,7 +109,7 @@ void LFoundFile::Classify(mode_t mode) {
 // be read to its end.
 bool CopyFile(int descriptor, LStrm& out) {
   LForkStrm in(descriptor, 0);
-  std::vector<uint8_t> piece(kCopyPiece);
+  std::vector<uint8_t> piece(kFileCopyPiece);
   for (;;) {
     const uint64_t got = in.Read(piece);
     if (got == 0) break;

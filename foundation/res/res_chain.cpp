@@ -3,21 +3,11 @@
 #include <algorithm>
 #include <string_view>
 
-namespace {
-
-// By name when the wanted key has one, by id otherwise.
-bool SameKey(const LResKey& held, const LResKey& wanted) {
-  if (wanted.ByName()) return held.name == wanted.name;
-  return !held.ByName() && held.id == wanted.id;
-}
-
-}  // namespace
-
 void LResMemSource::Add(uint32_t type, const LResKey& key, std::vector<uint8_t> bytes) {
   LHandle<LResData> data(new LResBytes(std::move(bytes)));
   LMutexLock lock(m_mutex);
   for (Entry& entry : m_entries) {
-    if (entry.type == type && SameKey(entry.key, key)) {
+    if (entry.type == type && entry.key.SameAs(key)) {
       entry.data = std::move(data);
       return;
     }
@@ -28,7 +18,7 @@ void LResMemSource::Add(uint32_t type, const LResKey& key, std::vector<uint8_t> 
 LHandle<LResData> LResMemSource::GetResource(uint32_t type, const LResKey& key) {
   LMutexLock lock(m_mutex);
   for (const Entry& entry : m_entries) {
-    if (entry.type == type && SameKey(entry.key, key)) return entry.data;
+    if (entry.type == type && entry.key.SameAs(key)) return entry.data;
   }
   return {};
 }

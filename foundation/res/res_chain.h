@@ -34,6 +34,10 @@ struct LResKey {
   LResKey(const LStr& key_name) : name(key_name) {}  // NOLINT
   explicit LResKey(int16_t key_id) : id(key_id) {}
   bool ByName() const noexcept { return !name.IsEmpty(); }
+  // Both by name with equal names, or both by id with equal ids.
+  bool SameAs(const LResKey& other) const {
+    return ByName() ? other.ByName() && name == other.name : !other.ByName() && id == other.id;
+  }
 };
 
 // The bytes of one resource, shared by whoever holds them.

@@ -71,10 +71,6 @@ std::vector<std::filesystem::directory_entry> SortedEntries(const std::filesyste
   return entries;
 }
 
-bool SameKey(const LResKey& a, const LResKey& b) {
-  return a.ByName() ? b.ByName() && a.name == b.name : !b.ByName() && a.id == b.id;
-}
-
 std::string KeyText(const LResKey& key) {
   if (key.ByName()) return key.name.ToString();
   std::string text("#");
@@ -156,7 +152,7 @@ LHandle<LResData> LResFolderSource::GetResource(uint32_t type, const LResKey& ke
   for (const auto& entry : SortedEntries(std::filesystem::path(*root) / type_name)) {
     const std::string file_name = entry.path().filename().string();
     const std::optional<LResKey> file_key = ResKeyFromFileName(file_name);
-    if (!file_key || !SameKey(*file_key, key)) continue;
+    if (!file_key || !file_key->SameAs(key)) continue;
     const std::optional<std::vector<uint8_t>> file_bytes = ReadWholeFile(entry.path().string());
     if (!file_bytes) continue;
     std::optional<std::vector<uint8_t>> bytes = AuthoredResourceBytes(file_name, *file_bytes);
@@ -204,7 +200,7 @@ bool PackResourceFolder(const std::string& folder_path, std::vector<uint8_t>& co
         return false;
       }
       for (const Packed& earlier : packed) {
-        if (earlier.type == *type && SameKey(earlier.key, *key)) {
+        if (earlier.type == *type && earlier.key.SameAs(*key)) {
           error = path + ": " + KeyText(*key) + " is also given by " + earlier.path;
           return false;
         }

@@ -13,9 +13,6 @@ constexpr bool IsLetter(uint32_t c) noexcept {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 constexpr bool IsPrintableAscii(uint32_t c) noexcept { return c >= 32 && c <= 126; }
-constexpr char AsciiUpper(char c) noexcept {
-  return IsLowerLetter(c) ? static_cast<char>(c - 'a' + 'A') : c;
-}
 constexpr uint32_t AsciiUpper(uint32_t c) noexcept { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
 
 }  // namespace

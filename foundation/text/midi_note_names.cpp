@@ -1,16 +1,13 @@
 #include "foundation/text/midi_note_names.h"
 
 #include "foundation/text/numbers.h"
+#include "foundation/text/text_read.h"
 #include "foundation/text/text_stream.h"
 
 namespace {
 
 constexpr const char* kNoteNames[12] = {"C ", "C#", "D ", "D#", "E ", "F ",
                                         "F#", "G ", "G#", "A ", "A#", "B "};
-
-constexpr char AsciiUpper(char c) noexcept {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
 
 // Floor division and modulo, so that negative notes keep their octave steps.
 constexpr int32_t FloorDiv(int32_t a, int32_t b) noexcept {

@@ -4,15 +4,12 @@
 #include <string_view>
 
 #include "foundation/text/char_src.h"
+#include "foundation/text/text_read.h"
 #include "platform/text/collation.h"
 
 namespace {
 
 const char* OrEmpty(const char* text) { return text ? text : ""; }
-
-char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
@@ -39,7 +36,7 @@ int StrComparePrefix(const char* text, const char* prefix) {
 bool StrEqualNoCase(const char* a, const char* b) {
   const char* p = OrEmpty(a);
   const char* q = OrEmpty(b);
-  while (*p != 0 && UpperAscii(*p) == UpperAscii(*q)) {
+  while (*p != 0 && AsciiUpper(*p) == AsciiUpper(*q)) {
     ++p;
     ++q;
   }
@@ -53,7 +50,7 @@ bool StrEqualNoCaseSrc(LCharSrc& a, LCharSrc& b) {
     const bool more_a = a.GetChar(x);
     const bool more_b = b.GetChar(y);
     if (!more_a || !more_b) return more_a == more_b;
-    if (UpperAscii(x) != UpperAscii(y)) return false;
+    if (AsciiUpper(x) != AsciiUpper(y)) return false;
   }
 }
 
@@ -79,16 +76,16 @@ bool TextLessEqualNatural(const char* a, const char* b) {
   for (size_t i = 0;; ++i) {
     if (p[i] == 0) return true;
     if (q[i] == 0) return false;
-    const char x = UpperAscii(p[i]);
-    const char y = UpperAscii(q[i]);
+    const char x = AsciiUpper(p[i]);
+    const char y = AsciiUpper(q[i]);
     if (x == y) continue;
-    if (!IsDigit(x) || !IsDigit(y)) {
+    if (!IsDigitChar(x) || !IsDigitChar(y)) {
       return static_cast<unsigned char>(x) <= static_cast<unsigned char>(y);
     }
     // Both differ in a digit: the longer digit run is the larger number.
     for (size_t k = i + 1;; ++k) {
-      const bool more_a = IsDigit(p[k]);
-      const bool more_b = IsDigit(q[k]);
+      const bool more_a = IsDigitChar(p[k]);
+      const bool more_b = IsDigitChar(q[k]);
       if (more_a && !more_b) return false;
       if (!more_a && more_b) return true;
       if (!more_a && !more_b) return x < y;

@@ -2,15 +2,8 @@
 
 #include <limits>
 
+#include "foundation/text/text_read.h"
 #include "foundation/text/text_stream.h"
-
-namespace {
-
-constexpr char AsciiUpper(char c) noexcept {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-}  // namespace
 
 LKmpMatcher::LKmpMatcher(std::string_view pattern) { SetPattern(pattern); }
 

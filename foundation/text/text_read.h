@@ -13,10 +13,21 @@
 #include "foundation/text/lstr.h"
 #include "foundation/text/text_stream.h"
 
-// Byte classes of the C locale, independent of the process locale.
+// Byte classes and upper case of the C locale, independent of the process
+// locale.
 constexpr bool IsSpaceChar(char c) noexcept { return c == ' ' || (c >= '\t' && c <= '\r'); }
 constexpr bool IsDigitChar(char c) noexcept { return c >= '0' && c <= '9'; }
 constexpr bool IsLineEndChar(char c) noexcept { return c == '\r' || c == '\n'; }
+constexpr char AsciiUpper(char c) noexcept {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+// Names in script and layout texts: a letter, "_" or a byte of 0x80 and up
+// (so that UTF-8 names work) starts one; digits may follow.
+constexpr bool IsNameStartChar(char c) noexcept {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' ||
+         static_cast<uint8_t>(c) >= 0x80;
+}
+constexpr bool IsNameChar(char c) noexcept { return IsNameStartChar(c) || IsDigitChar(c); }
 
 // Skips white space, line ends included.
 void SkipSpace(LCharSrc& src);

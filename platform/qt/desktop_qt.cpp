@@ -39,12 +39,6 @@ Rect ToRect(const QRect& rect) {
           Saturate(int64_t{rect.top()} + rect.height())};
 }
 
-QRect ToQRect(const Rect& rect) {
-  const auto width = static_cast<int>(std::clamp<int64_t>(rect.Width(), 0, QWIDGETSIZE_MAX));
-  const auto height = static_cast<int>(std::clamp<int64_t>(rect.Height(), 0, QWIDGETSIZE_MAX));
-  return {rect.left, rect.top, width, height};
-}
-
 LMousePoint ToMousePoint(const QPointF& global) {
   const Point point = ToPoint(global);
   return {point.x, point.y};
@@ -64,6 +58,14 @@ uint64_t NextPressNumber() {
 }
 
 }  // namespace
+
+int ClampWidgetSide(int64_t side) noexcept {
+  return static_cast<int>(std::clamp<int64_t>(side, 0, QWIDGETSIZE_MAX));
+}
+
+QRect ToWidgetRect(const Rect& rect) noexcept {
+  return {rect.left, rect.top, ClampWidgetSide(rect.Width()), ClampWidgetSide(rect.Height())};
+}
 
 Qt::WindowFlags WindowFlagsFor(uint32_t kind, const WindowStyle& style) noexcept {
   Qt::WindowFlags flags = Qt::Window;
@@ -337,7 +339,7 @@ class QtEmbeddedWidget final : public QWidget {
 
 QtEmbeddedView::QtEmbeddedView(QtDesktop& desktop, EmbeddedViewListener& listener)
     : m_desktop(desktop), m_listener(listener), m_widget(new QtEmbeddedWidget(*this)) {
-  m_widget->setGeometry(ToQRect(m_frame));
+  m_widget->setGeometry(ToWidgetRect(m_frame));
 }
 
 QtEmbeddedView::~QtEmbeddedView() {
@@ -355,7 +357,7 @@ void QtEmbeddedView::AttachTo(NativeWindow& native) {
   if (!m_widget || m_host || !window) return;
   m_host = window;
   m_widget->setParent(window->Widget());
-  m_widget->setGeometry(ToQRect(m_frame).translated(window->ContentOffset()));
+  m_widget->setGeometry(ToWidgetRect(m_frame).translated(window->ContentOffset()));
   m_widget->show();
   m_listener.OnViewAttached();
 }
@@ -363,7 +365,7 @@ void QtEmbeddedView::AttachTo(NativeWindow& native) {
 void QtEmbeddedView::SetFrame(const Rect& frame) {
   m_frame = frame;
   const QPoint offset = m_host && m_desktop.IsLive(m_host) ? m_host->ContentOffset() : QPoint();
-  if (m_widget) m_widget->setGeometry(ToQRect(frame).translated(offset));
+  if (m_widget) m_widget->setGeometry(ToWidgetRect(frame).translated(offset));
 }
 
 QWidget* QtEmbeddedView::Widget() const noexcept { return m_widget.data(); }
@@ -381,7 +383,7 @@ QtWindow::QtWindow(QtDesktop& desktop, const NativeWindowSpec& desc, NativeWindo
   m_view->setWindowModality(WindowModalityFor(m_style));
   m_view->setWindowTitle(QString::fromStdString(desc.title));
   m_placing = true;
-  m_view->setGeometry(ToQRect(desc.content));
+  m_view->setGeometry(ToWidgetRect(desc.content));
   if (!m_style.IsResizable()) m_view->setFixedSize(m_view->size());
   m_placing = false;
   // A tool or dialog window stands in front of the window it belongs to:
@@ -455,7 +457,7 @@ void QtWindow::SetMenuBarWidget(QWidget* bar) {
     bar->raise();
   }
   if (inset == m_top_inset && !widened) return;
-  const QRect content = ToQRect(ContentRect());
+  const QRect content = ToWidgetRect(ContentRect());
   const int32_t delta = inset - m_top_inset;
   m_top_inset = inset;
   for (QObject* child : m_view->children()) {
@@ -484,7 +486,7 @@ Rect QtWindow::FrameRectForContent(const Rect& content) const {
 
 void QtWindow::SetContentRect(const Rect& content) {
   m_placing = true;
-  QRect rect = ToQRect(content);
+  QRect rect = ToWidgetRect(content);
   rect.setTop(Saturate(int64_t{rect.top()} - m_top_inset));
   rect.setWidth(std::max(rect.width(), LeastWidth()));
   if (!m_style.IsResizable()) m_view->setFixedSize(rect.size());
@@ -514,7 +516,7 @@ void QtWindow::SetLevel(int32_t level) {
 
 void QtWindow::InvalRect(const Rect& rect) {
   if (rect.IsEmpty()) return;
-  const QRect area = ToQRect(rect).translated(0, m_top_inset);
+  const QRect area = ToWidgetRect(rect).translated(0, m_top_inset);
   m_invalid += area;
   m_view->update(area);
 }

@@ -48,6 +48,7 @@
 
 #include <QPoint>
 #include <QPointer>
+#include <QRect>
 #include <QRegion>
 #include <Qt>
 #include <cstdint>
@@ -78,6 +79,11 @@ inline constexpr char kServingPanelProperty[] = "quorvanePanel";
 Qt::WindowFlags WindowFlagsFor(uint32_t kind, const WindowStyle& style) noexcept;
 // Modal-panel windows block input to the others.
 Qt::WindowModality WindowModalityFor(const WindowStyle& style) noexcept;
+
+// A widget's width or height: held between 0 and Qt's largest widget size.
+int ClampWidgetSide(int64_t side) noexcept;
+// A rectangle as a widget's geometry, its sides held as ClampWidgetSide does.
+QRect ToWidgetRect(const Rect& rect) noexcept;
 
 class QtWindow final : public NativeWindow {
  public:

@@ -49,10 +49,6 @@ class Reporting {
   WindowEventScope m_window_event;
 };
 
-int ClampSide(int64_t side) { return static_cast<int>(std::clamp<int64_t>(side, 0, QWIDGETSIZE_MAX)); }
-
-QRect ToQRect(const Rect& rect) { return {rect.left, rect.top, ClampSide(rect.Width()), ClampSide(rect.Height())}; }
-
 // The mouse state takes the point, the modifiers and the event of a press or
 // release on a control, as it does for the window's own.
 void NoteMouse(const QMouseEvent& event) {
@@ -303,9 +299,9 @@ void QtNativeControl::Place(const Rect& frame, const Rect& visible) {
     return;
   }
   // Below the window's menu bar, if one shows.
-  m_container->setGeometry(ToQRect(part).translated(LiveHost()->ContentOffset()));
-  m_widget->setGeometry(frame.left - part.left, frame.top - part.top, ClampSide(frame.Width()),
-                        ClampSide(frame.Height()));
+  m_container->setGeometry(ToWidgetRect(part).translated(LiveHost()->ContentOffset()));
+  m_widget->setGeometry(frame.left - part.left, frame.top - part.top, ClampWidgetSide(frame.Width()),
+                        ClampWidgetSide(frame.Height()));
   m_widget->show();
   m_container->show();
   m_placed = true;
@@ -490,7 +486,7 @@ Size QtNativeControl::PreferredSize() const {
 void QtNativeControl::Draw(DrawContext& context, const Rect& dest) {
   auto* qt_context = dynamic_cast<QtDrawContext*>(&context);
   if (!m_widget || !qt_context || !qt_context->IsActive() || dest.IsEmpty() || IsPlaced()) return;
-  const QSize size(ClampSide(dest.Width()), ClampSide(dest.Height()));
+  const QSize size(ClampWidgetSide(dest.Width()), ClampWidgetSide(dest.Height()));
   if (m_widget->size() != size) m_widget->resize(size);
   m_widget->render(qt_context->Painter(), QPoint(dest.left, dest.top), QRegion(), QWidget::DrawChildren);
 }

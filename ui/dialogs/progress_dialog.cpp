@@ -4,6 +4,7 @@
 
 #include "foundation/res/str_list_res.h"
 #include "foundation/runtime/main_loop.h"
+#include "ui/dialogs/app_icon.h"
 #include "ui/draw/picture.h"
 #include "ui/layout/layout_calc.h"
 
@@ -11,7 +12,6 @@ namespace {
 
 constexpr std::string_view kMarqueeStrip = "--->---";
 constexpr uint32_t kMarqueeChars = 4;
-constexpr char kAppPictureName[] = "APP";
 
 }  // namespace
 
@@ -22,7 +22,7 @@ CSimpleProgressDialog::CSimpleProgressDialog(LHandler* owner)
       m_marquee(this, this),
       m_button(this),
       m_bar(this) {
-  m_icon.SetPicture(LHandle<LImage>(new LPngImage(LResKey(kAppPictureName))));
+  m_icon.SetPicture(AppPicture());
   m_marquee.SetText(MarqueeText(0).View());
   m_marquee.ChangeState(LPaneState::kHide);  // the busy bar shows that work goes on
   m_texts.Open(LResKey(kProgressDialogName), nullptr, kResTypeStrings);

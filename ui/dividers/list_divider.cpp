@@ -8,14 +8,6 @@
 #include "ui/draw/draw_context.h"
 #include "ui/lists/list_pane.h"
 
-namespace {
-
-int32_t Clamp32(int64_t value) noexcept {
-  return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
-}
-
-}  // namespace
-
 CListDivider::CListDivider(LPane* parent, LListPane& list)
     : LPane(parent, parent), m_list(list), m_cell_width(list.CellWidth()), m_cell_height(list.CellHeight()) {}
 
@@ -38,7 +30,7 @@ int32_t CListDivider::BoundaryAt(CLPoint point) const {
 CLRect CListDivider::BandRect() const noexcept {
   const CLRect& frame = Frame();
   const int64_t start = int64_t{Leading()} + m_drag_pos - kCatch;
-  const int32_t from = Clamp32(start), to = Clamp32(start + 2 * kCatch + 1);
+  const int32_t from = Saturate32(start), to = Saturate32(start + 2 * kCatch + 1);
   return m_orientation == kRows ? CLRect{frame.left, from, frame.right, to} : CLRect{from, frame.top, to, frame.bottom};
 }
 
@@ -68,10 +60,10 @@ LMessage CListDivider::Handle(const LMessage& in) {
       m_boundary = boundary;
       const int64_t cells = int64_t{boundary} - FirstVisible() + 1;
       const int32_t preferred = m_orientation == kRows ? m_list.PrefHeight(0) : m_list.PrefWidth(0);
-      m_drag_min = Clamp32(cells * preferred);
+      m_drag_min = Saturate32(cells * preferred);
       const CLRect cell = m_list.CellRect(m_orientation == kRows ? CLPoint{0, boundary} : CLPoint{boundary, 0});
       const int64_t trailing = (m_orientation == kRows ? cell.bottom : cell.right) - int64_t{Leading()};
-      m_drag_pos = Clamp32(std::max<int64_t>(trailing, m_drag_min));
+      m_drag_pos = Saturate32(std::max<int64_t>(trailing, m_drag_min));
       InvalBand();
       RequestCapture();
       return LMessage::Empty();
@@ -79,7 +71,7 @@ LMessage CListDivider::Handle(const LMessage& in) {
   } else if (in.Is(LMouse_Move) && m_drag_pos >= 0) {
     const CLRect cell = m_list.CellRect(m_orientation == kRows ? CLPoint{0, m_boundary} : CLPoint{m_boundary, 0});
     const int64_t trailing = (m_orientation == kRows ? cell.bottom : cell.right) - int64_t{Leading()};
-    const int32_t position = Clamp32(std::max<int64_t>(trailing + mouse_along - m_click_along, m_drag_min));
+    const int32_t position = Saturate32(std::max<int64_t>(trailing + mouse_along - m_click_along, m_drag_min));
     if (position != m_drag_pos) {
       InvalBand();
       m_drag_pos = position;
@@ -92,7 +84,7 @@ LMessage CListDivider::Handle(const LMessage& in) {
     const int64_t position = m_drag_pos;
     m_drag_pos = -1;
     if (cells < 1) return LMessage::Empty();
-    const int32_t size = Clamp32(std::max<int64_t>((cells / 2 + position) / cells, 1));
+    const int32_t size = Saturate32(std::max<int64_t>((cells / 2 + position) / cells, 1));
     int32_t& stored = m_orientation == kRows ? m_cell_height : m_cell_width;
     if (size == stored) return LMessage::Empty();
     stored = size;

@@ -14,10 +14,6 @@ int64_t Share(int64_t amount, int64_t divisor) noexcept {
   return (divisor / 2 + amount) / divisor;
 }
 
-int32_t Clamp32(int64_t value) noexcept {
-  return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
-}
-
 }  // namespace
 
 void SetDividerCursor(int32_t orientation) {
@@ -55,7 +51,7 @@ int32_t CPaneDivider::Preferred(LPane& pane) const {
 
 void CPaneDivider::Place(LPane& pane, int32_t start, int32_t size) {
   const CLRect area = LocalArea();
-  const int32_t end = Clamp32(int64_t{start} + std::max(size, 0));
+  const int32_t end = Saturate32(int64_t{start} + std::max(size, 0));
   pane.SetFrame(m_orientation == kStacked ? CLRect{0, start, area.right, end} : CLRect{start, 0, end, area.bottom});
 }
 
@@ -122,7 +118,7 @@ void CPaneDivider::RelayoutRange(int32_t change, int32_t first, int32_t last) {
       size = now + share;
     }
     if (!beyond_slack) larger_left -= larger;
-    Place(*panes[static_cast<size_t>(first) + index], Clamp32(x), Clamp32(size));
+    Place(*panes[static_cast<size_t>(first) + index], Saturate32(x), Saturate32(size));
     x += size + kBand;
   }
 }
@@ -149,7 +145,7 @@ void CPaneDivider::InitialLayout() {
                                             : available / static_cast<int64_t>(panes.size() - index);
     available -= size;
     preferred_left -= preferred[index];
-    Place(*panes[index], Clamp32(x), Clamp32(size));
+    Place(*panes[index], Saturate32(x), Saturate32(size));
     x += size + kBand;
   }
 }
@@ -173,8 +169,8 @@ void CPaneDivider::SetLimits(int32_t n) {
     (static_cast<int64_t>(index) <= n ? before : after) += Preferred(*panes[index]);
   }
   m_drag_pos = End(*panes[static_cast<size_t>(n)]);
-  m_drag_min = Clamp32(before + int64_t{kBand} * n);
-  m_drag_max = Clamp32(int64_t{Length()} - int64_t{kBand} * (static_cast<int64_t>(panes.size()) - n - 1) - after);
+  m_drag_min = Saturate32(before + int64_t{kBand} * n);
+  m_drag_max = Saturate32(int64_t{Length()} - int64_t{kBand} * (static_cast<int64_t>(panes.size()) - n - 1) - after);
 }
 
 void CPaneDivider::BeginDrag(int32_t n) {
@@ -227,7 +223,7 @@ int32_t CPaneDivider::BandAt(CLPoint local) const {
 
 CLRect CPaneDivider::BandRect(int32_t position) const noexcept {
   const CLRect area = LocalArea();
-  const int32_t end = Clamp32(int64_t{position} + kBand);
+  const int32_t end = Saturate32(int64_t{position} + kBand);
   return m_orientation == kStacked ? CLRect{0, position, area.right, end} : CLRect{position, 0, end, area.bottom};
 }
 
@@ -271,7 +267,7 @@ LMessage CPaneDivider::Handle(const LMessage& in) {
       }
     } else if (in.Is(LMouse_Move) && m_drag_pos >= 0) {
       const int64_t candidate = int64_t{GetSplitPos(m_drag_index)} + MouseAlongAxis() - m_click_along;
-      const int32_t position = Clamp32(std::max<int64_t>(std::min<int64_t>(candidate, m_drag_max), m_drag_min));
+      const int32_t position = Saturate32(std::max<int64_t>(std::min<int64_t>(candidate, m_drag_max), m_drag_min));
       if (position != m_drag_pos) {
         InvalBand(m_drag_pos);
         m_drag_pos = position;
@@ -310,7 +306,7 @@ void CPaneDivider::FrameChanged(const CLRect& old_frame) {
     const int64_t change = m_orientation == kStacked ? frame.Height() - old_frame.Height() : frame.Width() - old_frame.Width();
     // Also with no change along the axis: the panes span the new extent.
     const size_t count = ShownPanes().size();
-    if (count > 0) RelayoutRange(Clamp32(change), 0, static_cast<int32_t>(count) - 1);
+    if (count > 0) RelayoutRange(Saturate32(change), 0, static_cast<int32_t>(count) - 1);
   }
   InvalBands();
   LFrame::FrameChanged(old_frame);
@@ -325,7 +321,7 @@ int32_t CPaneDivider::PrefWidth(int32_t hint) {
     result = m_orientation == kStacked ? std::max<int64_t>(result, width) : result + width;
   }
   if (m_orientation != kStacked && panes.size() > 1) result += int64_t{kBand} * (static_cast<int64_t>(panes.size()) - 1);
-  return Clamp32(result);
+  return Saturate32(result);
 }
 
 int32_t CPaneDivider::PrefHeight(int32_t hint) {
@@ -337,7 +333,7 @@ int32_t CPaneDivider::PrefHeight(int32_t hint) {
     result = m_orientation == kStacked ? result + height : std::max<int64_t>(result, height);
   }
   if (m_orientation == kStacked && panes.size() > 1) result += int64_t{kBand} * (static_cast<int64_t>(panes.size()) - 1);
-  return Clamp32(result);
+  return Saturate32(result);
 }
 
 LPane* CPaneDivider::HitTest(CLPoint point) {

@@ -7,14 +7,6 @@
 #include "platform/windows/desktop.h"
 #include "ui/panes/pane_context.h"
 
-namespace {
-
-int32_t SizeOf(int64_t extent) {
-  return static_cast<int32_t>(std::clamp<int64_t>(extent, 0, std::numeric_limits<int32_t>::max()));
-}
-
-}  // namespace
-
 LEmbeddedViewFrame::LEmbeddedViewFrame(LHandler* owner, platform::NativeWindow* host) : LFrame(owner, nullptr) {
   m_view = platform::SystemDesktop().CreateEmbeddedView(nullptr, *this);
   if (!m_view) return;

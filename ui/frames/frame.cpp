@@ -20,10 +20,6 @@
 
 namespace {
 
-int32_t SizeOf(int64_t extent) {
-  return static_cast<int32_t>(std::clamp<int64_t>(extent, 0, std::numeric_limits<int32_t>::max()));
-}
-
 // The top left of a window's content, (0, 0) without a window.
 CLPoint ContentOrigin(const LWindow* window) {
   if (!window) return {};

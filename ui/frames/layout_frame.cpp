@@ -2,12 +2,6 @@
 
 #include "ui/layout/layout_calc.h"
 
-namespace {
-
-int32_t SizeOf(int64_t extent) { return Saturate32(extent); }
-
-}  // namespace
-
 CLayoutFrame::CLayoutFrame(LPane* parent, const LStrListResRef& layout, bool measure)
     : LFrame(parent, parent), m_measure(measure) {
   SetLayout(layout, LLayoutMode::kPasses);
@@ -32,7 +26,7 @@ CLRect CLayoutFrame::Measured() {
 
 void CLayoutFrame::MeasurePreferred() {
   const CLRect size = Measured();
-  SetForcedSize(SizeOf(size.Width()), SizeOf(size.Height()));
+  SetForcedSize(Saturate32(size.Width()), Saturate32(size.Height()));
 }
 
 CLRect CLayoutFrame::PreferredSize() {
@@ -41,9 +35,9 @@ CLRect CLayoutFrame::PreferredSize() {
   return Measured();
 }
 
-int32_t CLayoutFrame::PrefWidth(int32_t /*hint*/) { return SizeOf(PreferredSize().Width()); }
+int32_t CLayoutFrame::PrefWidth(int32_t /*hint*/) { return Saturate32(PreferredSize().Width()); }
 
-int32_t CLayoutFrame::PrefHeight(int32_t /*hint*/) { return SizeOf(PreferredSize().Height()); }
+int32_t CLayoutFrame::PrefHeight(int32_t /*hint*/) { return Saturate32(PreferredSize().Height()); }
 
 void CLayoutFrame::SetLayoutVars(LLayoutCalc& calc) {
   CLRect content = LocalArea();
@@ -54,8 +48,8 @@ void CLayoutFrame::SetLayoutVars(LLayoutCalc& calc) {
     calc.RunLine(LayoutLine(1));
     content = calc.SelfRect();
   }
-  calc.SetVar("cw", SizeOf(content.Width()));
-  calc.SetVar("ch", SizeOf(content.Height()));
+  calc.SetVar("cw", Saturate32(content.Width()));
+  calc.SetVar("ch", Saturate32(content.Height()));
 }
 
 void CLayoutFrame::AfterLayout(LLayoutCalc& /*calc*/) { m_rerun = false; }

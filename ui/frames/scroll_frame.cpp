@@ -9,8 +9,6 @@
 
 namespace {
 
-int32_t SizeOf(int64_t extent) noexcept { return static_cast<int32_t>(std::clamp<int64_t>(extent, 0, INT32_MAX)); }
-
 // The line step for cells of `cell` pixels: narrow cells move 16 pixels'
 // worth of cells at a time.
 int32_t LineStep(int32_t cell) noexcept { return cell < 9 ? 16 / std::max(cell, 1) : 1; }

@@ -35,6 +35,10 @@ int32_t Saturate32(int64_t value) noexcept {
   return static_cast<int32_t>(std::clamp(value, kMin32, kMax32));
 }
 
+int32_t SizeOf(int64_t extent) noexcept {
+  return static_cast<int32_t>(std::clamp<int64_t>(extent, 0, kMax32));
+}
+
 int32_t SaturatingAdd(int32_t a, int32_t b) noexcept { return Saturate32(int64_t{a} + b); }
 
 void CLRect::Offset(int32_t h, int32_t v) noexcept {

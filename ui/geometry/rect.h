@@ -68,6 +68,8 @@ struct CLRect {
 int32_t SaturatingAdd(int32_t a, int32_t b) noexcept;
 // A wide value held at the 32-bit limits.
 int32_t Saturate32(int64_t value) noexcept;
+// A wide extent as a size: held between 0 and the 32-bit maximum.
+int32_t SizeOf(int64_t extent) noexcept;
 
 // The same rectangle and point as the platform interfaces' values.
 inline platform::Rect ToPlatform(const CLRect& rect) noexcept {

@@ -30,8 +30,6 @@ int32_t ClampTo(int64_t value, int32_t low, int32_t high) noexcept {
   return static_cast<int32_t>(std::clamp<int64_t>(value, low, high));
 }
 
-int32_t SizeOf(int64_t extent) noexcept { return ClampTo(extent, 0, INT32_MAX); }
-
 }  // namespace
 
 // ---- Cell references

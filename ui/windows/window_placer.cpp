@@ -13,8 +13,6 @@ namespace {
 
 constexpr int32_t kNoLimit = std::numeric_limits<int32_t>::max();
 
-int32_t SizeOf(int64_t extent) { return static_cast<int32_t>(std::clamp<int64_t>(extent, 0, kNoLimit)); }
-
 // Whether the window frame, moved by `shift`, would cross the edge.
 bool PastEdge(int32_t frame_edge, int64_t shift, int32_t area_edge) { return frame_edge + shift > area_edge; }
 
