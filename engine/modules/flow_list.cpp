@@ -43,21 +43,21 @@ const LScrapFlavor& ModuleFlavor() {
   return flavor;
 }
 
-void PutU64(uint8_t* out, uint64_t value) noexcept {
+void PutDragU64(uint8_t* out, uint64_t value) noexcept {
   for (int shift = 56; shift >= 0; shift -= 8) *out++ = static_cast<uint8_t>(value >> shift);
 }
 
-void PutU32(uint8_t* out, uint32_t value) noexcept {
+void PutDragU32(uint8_t* out, uint32_t value) noexcept {
   for (int shift = 24; shift >= 0; shift -= 8) *out++ = static_cast<uint8_t>(value >> shift);
 }
 
-uint64_t GetU64(const uint8_t* in) noexcept {
+uint64_t GetDragU64(const uint8_t* in) noexcept {
   uint64_t value = 0;
   for (int i = 0; i < 8; ++i) value = value << 8 | in[i];
   return value;
 }
 
-uint32_t GetU32(const uint8_t* in) noexcept {
+uint32_t GetDragU32(const uint8_t* in) noexcept {
   uint32_t value = 0;
   for (int i = 0; i < 4; ++i) value = value << 8 | in[i];
   return value;
@@ -111,16 +111,17 @@ LHandle<LScrapData> OneItem(uint32_t type, std::span<const uint8_t> bytes) {
 
 std::array<uint8_t, kModuleDragSize> SModuleDrag::Encode() const noexcept {
   std::array<uint8_t, kModuleDragSize> bytes{};
-  PutU64(&bytes[0], process);
-  PutU64(&bytes[8], window);
-  PutU32(&bytes[16], flow);
-  PutU32(&bytes[20], row);
+  PutDragU64(&bytes[0], process);
+  PutDragU64(&bytes[8], window);
+  PutDragU32(&bytes[16], flow);
+  PutDragU32(&bytes[20], row);
   return bytes;
 }
 
 std::optional<SModuleDrag> SModuleDrag::Decode(std::span<const uint8_t> bytes) noexcept {
   if (bytes.size() < kModuleDragSize) return std::nullopt;
-  return SModuleDrag{GetU64(&bytes[0]), GetU64(&bytes[8]), GetU32(&bytes[16]), GetU32(&bytes[20])};
+  return SModuleDrag{GetDragU64(&bytes[0]), GetDragU64(&bytes[8]), GetDragU32(&bytes[16]),
+                     GetDragU32(&bytes[20])};
 }
 
 uint64_t ModuleDragProcess() {

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr int32_t kPanelKind = 1;  // a titled, closable utility window
+constexpr int32_t kInfoPanelKind = 1;  // a titled, closable utility window
 constexpr int32_t kMargin = 10;
 constexpr int32_t kRowGap = 3;
 constexpr int32_t kColumnGap = 10;
@@ -71,7 +71,7 @@ std::string_view Number(uint64_t value, LNumText& text) {
 }  // namespace
 
 CSigInfoDlg::CSigInfoDlg(LHandler* owner)
-    : LFrame(owner, nullptr, LWindowSpec(LWindowSpec::kAuxiliary, LPanelStyle(kPanelKind, 0))),
+    : LFrame(owner, nullptr, LWindowSpec(LWindowSpec::kAuxiliary, LPanelStyle(kInfoPanelKind, 0))),
       m_timer(this),
       m_warnings{{{this, this}, {this, this}}},
       m_note(this, this) {

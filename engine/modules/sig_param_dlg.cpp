@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr uint32_t kFirstLabel = 3;
+constexpr uint32_t kFirstParamLabel = 3;
 constexpr uint32_t kRefusedText = 6;
 
 // What each field shows for stored 0 .. 255.
@@ -32,7 +32,7 @@ CSigParamDlg::CSigParamDlg(LHandler* owner, LPane* parent, const SDmxIfcHolders&
   m_ok.SetTitle(m_texts.GetString(LDialog::kOkTitleIndex).View());
   m_cancel.SetTitle(m_texts.GetString(LDialog::kCancelTitleIndex).View());
   for (uint32_t field = 0; field < m_fields.size(); ++field) {
-    m_labels[field].SetText(m_texts.GetString(kFirstLabel + field).View());
+    m_labels[field].SetText(m_texts.GetString(kFirstParamLabel + field).View());
     m_fields[field].SetRange(static_cast<float>(kFieldMin[field]), static_cast<float>(kFieldMin[field] + kStoredMax),
                              1);
   }

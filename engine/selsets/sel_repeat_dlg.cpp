@@ -10,7 +10,7 @@ namespace {
 constexpr uint32_t kCloseTitle = 1;
 constexpr uint32_t kAddTitle = 2;
 constexpr uint32_t kRemoveTitle = 3;
-constexpr uint32_t kFirstLabel = 4;
+constexpr uint32_t kFirstRepeatLabel = 4;
 
 }  // namespace
 
@@ -64,7 +64,7 @@ CSelRepeatDlg::CSelRepeatDlg(LHandler* owner, LPane* parent)
   m_add.SetTitle(m_texts.GetString(kAddTitle).View());
   m_remove.SetTitle(m_texts.GetString(kRemoveTitle).View());
   for (uint32_t field = 0; field < m_fields.size(); ++field) {
-    m_labels[field].SetText(m_texts.GetString(kFirstLabel + field).View());
+    m_labels[field].SetText(m_texts.GetString(kFirstRepeatLabel + field).View());
   }
   SetDefaultButton(&m_close);
   SetCancelButton(&m_close);

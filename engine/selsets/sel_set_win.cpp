@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr int32_t kPanelKind = 1;           // a titled, closable utility window
+constexpr int32_t kSetPanelKind = 1;           // a titled, closable utility window
 constexpr int32_t kScrollBackground = 0;    // the scroll frame's background colour
 constexpr char kWidestName[] = "ABCDEFGHIJKLMN";  // what the list is wide enough to show
 constexpr int32_t kMaxWindowSize = 16383;
@@ -125,7 +125,7 @@ LMessage CSelSetListPane::Handle(const LMessage& in) {
 // ---- CSelSetWin -------------------------------------------------------------
 
 CSelSetWin::CSelSetWin(LHandler* owner, CSelSetList& sets)
-    : LFrame(owner, nullptr, LWindowSpec(LWindowSpec::kAuxiliary, LPanelStyle(kPanelKind, 0))),
+    : LFrame(owner, nullptr, LWindowSpec(LWindowSpec::kAuxiliary, LPanelStyle(kSetPanelKind, 0))),
       m_scroller(this, this, LScrollFrame::kVerticalBar, true),
       m_list(&m_scroller, &m_scroller, sets) {
   m_scroller.SetBackground(LColorSpec::FromIndex(kScrollBackground));

@@ -4,7 +4,7 @@
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsSpaceOrTab(char c) { return c == ' ' || c == '\t'; }
 
 }  // namespace
 
@@ -33,7 +33,7 @@ const char* FindExtension(const char* name) {
   for (; *p != 0; ++p) {
     // Text after a blank: every '.' before it belongs to the name, not to an
     // extension.
-    if (!IsBlank(*p) && IsBlank(previous)) dot = nullptr;
+    if (!IsSpaceOrTab(*p) && IsSpaceOrTab(previous)) dot = nullptr;
     if (*p == '.') dot = p;
     previous = *p;
   }
@@ -47,7 +47,7 @@ void GetExtensionLower(LStr& out, const char* name) {
     return;
   }
   std::string extension(dot + 1);
-  while (!extension.empty() && IsBlank(extension.back())) extension.pop_back();
+  while (!extension.empty() && IsSpaceOrTab(extension.back())) extension.pop_back();
   for (char& c : extension) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }

@@ -27,15 +27,11 @@
 
 namespace {
 
-constexpr uint32_t kNullClass = FourCC("YUND");
-constexpr uint32_t kNullType = FourCC("UDNL");
 constexpr uint32_t kScalarChunk = FourCC("UDPR");
 constexpr uint32_t kArrayChunk = FourCC("UDPA");
 constexpr uint32_t kNestedChunk = FourCC("UDUD");
 constexpr uint32_t kListChunk = FourCC("UDAR");
 constexpr size_t kByteBlock = 4096;  // byte arrays are read this many bytes at a time
-
-int Decimals(const LRecField& field) { return std::min<int>(field.precision, kRecMaxPrecision); }
 
 // ---- Writing -------------------------------------------------------------------
 
@@ -52,8 +48,8 @@ void WriteRecord(LStrm& stream, const LRec* record, uint32_t depth) {
     return;
   }
   if (!record) {
-    LChunkWriter chunk(stream, kNullClass);
-    chunk.PutU32(kNullType);
+    LChunkWriter chunk(stream, kRecNullClass);
+    chunk.PutU32(kRecNullType);
     return;
   }
   const LRecSchema& schema = record->Schema();
@@ -75,7 +71,7 @@ void WriteRecord(LStrm& stream, const LRec* record, uint32_t depth) {
           scalars->PutU8(record->GetU8(index));
           break;
         case LRecType::kFloat:
-          scalars->PutText(FormatNum(record->GetFloat(index), Decimals(field)).View());
+          scalars->PutText(FormatNum(record->GetFloat(index), field.Decimals()).View());
           break;
         default:
           scalars->PutText(record->GetString(index).View());
@@ -101,7 +97,7 @@ void WriteRecord(LStrm& stream, const LRec* record, uint32_t depth) {
           array.PutBytes(record->U8Items(index));
           break;
         case LRecSubtype::kFloat:
-          for (float item : record->FloatItems(index)) array.PutText(FormatNum(item, Decimals(field)).View());
+          for (float item : record->FloatItems(index)) array.PutText(FormatNum(item, field.Decimals()).View());
           break;
         case LRecSubtype::kString:
           for (const LStr& item : record->StringItems(index)) array.PutText(item.View());
@@ -145,7 +141,7 @@ enum class Obtained { kNone, kMade, kFailed };
 // chunk, and a chunk whose schema is unknown, give none.
 Obtained NewRecord(LChunkReader& chunk, uint32_t class_code, uint32_t type_code, const ReadContext& context,
                    uint32_t depth, LRecPtr& out) {
-  if (class_code == kNullClass && type_code == kNullType) return Obtained::kNone;
+  if (class_code == kRecNullClass && type_code == kRecNullType) return Obtained::kNone;
   const LRecSchema* schema = context.Choose(class_code, type_code, nullptr, kRecNoField);
   if (!schema) return Obtained::kNone;
   out = LRec::CreateAt(schema, depth);
@@ -155,14 +151,6 @@ Obtained NewRecord(LChunkReader& chunk, uint32_t class_code, uint32_t type_code,
     return Obtained::kFailed;
   }
   return Obtained::kMade;
-}
-
-int FieldWithTag(const LRecSchema& schema, uint32_t tag) {
-  if (tag == 0) return -1;
-  for (uint32_t i = 0; i < schema.FieldCount(); ++i) {
-    if (schema.Field(i).tag == tag) return static_cast<int>(i);
-  }
-  return -1;
 }
 
 void ReadScalars(LChunkReader& chunk, LRec* record, std::bitset<kRecMaxFields>& seen) {
@@ -332,7 +320,7 @@ bool ReadData(LChunkReader& chunk, LRec* record, const ReadContext& context, uin
     if (tag != kArrayChunk && tag != kNestedChunk && tag != kListChunk) continue;
     uint32_t field_tag = 0;
     if (!part.GetU32(field_tag)) continue;
-    const int found = FieldWithTag(schema, field_tag);
+    const int found = schema.FieldWithTag(field_tag);
     if (found < 0) continue;
     const auto field = static_cast<uint8_t>(found);
     const LRecType type = schema.Field(field).type;

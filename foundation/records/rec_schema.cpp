@@ -55,6 +55,14 @@ const LRecSchema* LRecSchema::Find(uint32_t class_code, uint32_t type_code) {
   return nullptr;
 }
 
+int LRecSchema::FieldWithTag(uint32_t tag) const noexcept {
+  if (tag == 0) return -1;
+  for (uint32_t i = 0; i < FieldCount(); ++i) {
+    if (m_fields[i].tag == tag) return static_cast<int>(i);
+  }
+  return -1;
+}
+
 const LRecSchema* LRecSchema::FromId(uint64_t id) {
   if (id == 0) return nullptr;
   Registry& registry = TheRegistry();

@@ -26,6 +26,7 @@
 #include <span>
 
 #include "foundation/containers/link_list.h"
+#include "foundation/four_cc.h"
 
 class LRec;
 struct LRecChange;
@@ -61,6 +62,9 @@ inline constexpr uint8_t kRecOptional = 4;   // nested record not made with its 
 inline constexpr uint32_t kRecMaxFields = 255;  // fields are addressed by an 8-bit index
 inline constexpr uint8_t kRecNoField = 255;      // "no field" in change records and undo paths
 inline constexpr uint8_t kRecMaxPrecision = 15;  // decimals beyond this have no effect
+// Class and type codes that stand for a null record in stored files.
+inline constexpr uint32_t kRecNullClass = FourCC("YUND");
+inline constexpr uint32_t kRecNullType = FourCC("UDNL");
 
 // One field descriptor. Build them with the Rec...Field helpers below.
 struct LRecField {
@@ -80,6 +84,10 @@ struct LRecField {
   }
   bool IsKnown() const noexcept { return type <= LRecType::kList; }
   bool Has(uint8_t flag) const noexcept { return (flags & flag) != 0; }
+  // Decimals of a float's text form, at most kRecMaxPrecision.
+  int Decimals() const noexcept {
+    return precision < kRecMaxPrecision ? precision : kRecMaxPrecision;
+  }
 };
 
 constexpr LRecField RecI32Field(uint32_t tag, int32_t value = 0, uint8_t flags = 0) {
@@ -143,6 +151,8 @@ class LRecSchema : public SSLink {
   std::span<const LRecField> Fields() const noexcept { return m_fields; }
   // Unchecked: index < FieldCount().
   const LRecField& Field(uint32_t index) const noexcept { return m_fields[index]; }
+  // Index of the first field with this tag; -1 when none or for tag 0.
+  int FieldWithTag(uint32_t tag) const noexcept;
   // Index of the first array, nested or list field; FieldCount() when none.
   uint32_t FirstCompound() const noexcept { return m_first_compound; }
   // False when an array field has a subtype past kString: such a schema

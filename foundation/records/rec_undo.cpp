@@ -204,7 +204,7 @@ ItemValue TakeItem(CUndoStrm& stream, bool forwards, uint8_t subtype) {
 
 // The array form inside one undo block: u32 count, the items (4 or 1 bytes;
 // a string as u32 length and its bytes), u32 count.
-void AppendU32(std::vector<uint8_t>& out, uint32_t value) {
+void AppendHostU32(std::vector<uint8_t>& out, uint32_t value) {
   const auto* bytes = reinterpret_cast<const uint8_t*>(&value);
   out.insert(out.end(), bytes, bytes + sizeof value);
 }
@@ -212,18 +212,18 @@ void AppendU32(std::vector<uint8_t>& out, uint32_t value) {
 void WriteArray(CUndoStrm& stream, const ArrayValue& value) {
   std::vector<uint8_t> form;
   const uint32_t count = value.Count();
-  AppendU32(form, count);
+  AppendHostU32(form, count);
   if (IsString(value.subtype)) {
     for (const LStr& text : value.texts) {
-      AppendU32(form, text.Length());
+      AppendHostU32(form, text.Length());
       form.insert(form.end(), text.CStr(), text.CStr() + text.Length());
     }
   } else if (IsByte(value.subtype)) {
     form.insert(form.end(), value.bytes.begin(), value.bytes.end());
   } else {
-    for (uint32_t word : value.words) AppendU32(form, word);
+    for (uint32_t word : value.words) AppendHostU32(form, word);
   }
-  AppendU32(form, count);
+  AppendHostU32(form, count);
   stream.WriteBlock(form);
 }
 

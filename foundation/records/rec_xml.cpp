@@ -21,11 +21,7 @@
 
 namespace {
 
-constexpr uint32_t kNullClass = FourCC("YUND");
-constexpr uint32_t kNullType = FourCC("UDNL");
 constexpr size_t kDeferredMinBytes = 33;  // a text with a line break this long goes into CDATA
-
-int Decimals(const LRecField& field) { return std::min<int>(field.precision, kRecMaxPrecision); }
 
 std::string DepthLimitText() { return std::string(FormatULong(LRec::kMaxDepth).View()); }
 
@@ -113,7 +109,7 @@ class RecXmlWriter {
 
   void WriteNullElement() {
     m_xml.BeginStartTag();
-    m_xml.WriteName(ElementName(kNullClass, kNullType));
+    m_xml.WriteName(ElementName(kRecNullClass, kRecNullType));
     m_xml.EndEmptyTag();
     m_xml.NewLine();
   }
@@ -201,7 +197,7 @@ class RecXmlWriter {
       case LRecType::kFloat:
         if (std::bit_cast<uint32_t>(record.GetFloat(index)) == field.default_bits)
           return std::nullopt;
-        return std::string(FormatNum(record.GetFloat(index), Decimals(field)).View());
+        return std::string(FormatNum(record.GetFloat(index), field.Decimals()).View());
       case LRecType::kString: {
         // Texts end at a NUL, as in the chunk form: a NUL inside a CDATA
         // section would end the whole document for the reader.
@@ -243,7 +239,7 @@ class RecXmlWriter {
       case LRecSubtype::kFloat:
         for (const float item : record.FloatItems(index)) {
           separate();
-          out.WriteText(FormatNum(item, Decimals(field)).View());
+          out.WriteText(FormatNum(item, field.Decimals()).View());
         }
         break;
       case LRecSubtype::kString: {
@@ -282,14 +278,6 @@ std::vector<uint32_t> SplitName(std::string_view name) {
     name.remove_prefix(cut + 1);
   }
   return codes;
-}
-
-int FieldWithTag(const LRecSchema& schema, uint32_t tag) {
-  if (tag == 0) return -1;
-  for (uint32_t i = 0; i < schema.FieldCount(); ++i) {
-    if (schema.Field(i).tag == tag) return static_cast<int>(i);
-  }
-  return -1;
 }
 
 // The words of a text, split at white space.
@@ -425,7 +413,7 @@ class RecXmlReader {
         case LXmlReader::kAttribute: {
           // Nested records and lists are never attributes.
           const int found =
-              FieldWithTag(schema, TextToFourCC(std::string(m_xml.AttrName()).c_str()));
+              schema.FieldWithTag(TextToFourCC(std::string(m_xml.AttrName()).c_str()));
           if (found >= 0 &&
               (schema.Field(found).IsScalar() || schema.Field(found).type == LRecType::kArray)) {
             StoreValue(record, static_cast<uint8_t>(found), m_xml.GetAttrValue());
@@ -465,7 +453,7 @@ class RecXmlReader {
     const std::vector<uint32_t> codes = SplitName(m_xml.ElementName());
     const int found =
         codes.size() == 3 && codes[0] == schema.ClassCode() && codes[1] == schema.TypeCode()
-            ? FieldWithTag(schema, codes[2])
+            ? schema.FieldWithTag(codes[2])
             : -1;
     if (found < 0) {
       SkipElement();
@@ -563,7 +551,7 @@ class RecXmlReader {
         continue;
       }
       LRecPtr item;
-      if (codes[0] == kNullClass && codes[1] == kNullType) {
+      if (codes[0] == kRecNullClass && codes[1] == kRecNullType) {
         SkipElement();
       } else if (!descriptor.Has(kRecAnySchema) &&
                  (codes[0] != descriptor.item_class || codes[1] != descriptor.item_type)) {

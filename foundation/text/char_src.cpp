@@ -3,12 +3,12 @@
 #include <cstring>
 
 namespace {
-constexpr char kEmptyText[1] = {0};
+constexpr char kEmptyRange[1] = {0};  // where an empty source points
 }  // namespace
 
 void LCharSrc::SetRange(const void* data, size_t length) noexcept {
   if (data == nullptr || length == 0) {
-    m_start = kEmptyText;
+    m_start = kEmptyRange;
     length = 0;
   } else {
     m_start = static_cast<const char*>(data);

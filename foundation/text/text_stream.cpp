@@ -5,7 +5,7 @@
 #include <functional>
 
 namespace {
-constexpr char kEmptyText[1] = {0};
+constexpr char kEmptyCStr[1] = {0};
 }  // namespace
 
 void LTextWriter::WriteCStr(const char* text) {
@@ -13,7 +13,7 @@ void LTextWriter::WriteCStr(const char* text) {
 }
 
 const char* LTextStream::CStr() const noexcept {
-  if (m_length == 0) return kEmptyText;
+  if (m_length == 0) return kEmptyCStr;
   return IsOnHeap() ? m_heap.Data() : m_inline;
 }
 

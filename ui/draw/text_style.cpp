@@ -7,11 +7,11 @@ namespace {
 using platform::Color;
 using platform::SystemColor;
 
-constexpr uint32_t kNoFontPoints = 12;  // what a missing font measures
+constexpr uint32_t kNoFontSize = 12;  // what a missing font measures
 
 platform::FontSpec NoFontSpec() {
   platform::FontSpec desc;
-  desc.size = kNoFontPoints;
+  desc.size = kNoFontSize;
   return desc;
 }
 

@@ -8,8 +8,8 @@
 
 namespace {
 
-constexpr uint32_t kBackspace = 8;
-constexpr uint32_t kDelete = 127;
+constexpr uint32_t kBackspaceChar = 8;
+constexpr uint32_t kDeleteChar = 127;
 
 }  // namespace
 
@@ -25,7 +25,7 @@ LMessage CUIRootHandler::Handle(const LMessage& in) {
   if (in.Is(LKeyboard_Down)) {
     if (auto* keys = dynamic_cast<LKeyState*>(in.Origin())) {
       const uint32_t character = keys->Character();
-      const bool delete_key = character == kBackspace || character == kDelete;
+      const bool delete_key = character == kBackspaceChar || character == kDeleteChar;
       if (PerformMenuKey(delete_key ? character : keys->CharIgnoringModifiers(), keys->Modifiers())) {
         return LMessage::Empty();
       }
