@@ -45,7 +45,7 @@ wait "$listener" 2>/dev/null || true
 
 # The capture ends once the tools have finished (a loaded machine may start
 # them late), with a time limit only as a safety net.
-tshark -i lo -a duration:120 -w "$work/capture.pcapng" -f 'udp port 51300 or udp port 51400' \
+tshark -i lo -a duration:120 -w "$work/capture.pcapng" -f 'udp port 51320 or udp port 51420' \
   2>"$work/tshark.err" &
 capture=$!
 # The file appears only once the background shell has opened it: -s keeps
@@ -53,13 +53,14 @@ capture=$!
 for _ in $(seq 100); do grep -qs "Capturing on" "$work/tshark.err" && break; sleep 0.1; done
 grep -qs "Capturing on" "$work/tshark.err" || { cat "$work/tshark.err" >&2; exit 1; }
 # The listener outlives the connecting end even when a loaded machine starts
-# that one late.
-"$tool" peer listen 51300 --seconds 9 >/dev/null 2>>"$work/tool.err" &
-wait_bound 51300
-"$tool" peer connect 127.0.0.1 51300 --listen-port 51301 --send 00010203 --seconds 4 >/dev/null 2>>"$work/tool.err" || true
-# Nobody listens on 51400: requests go out every 3 s (a loaded machine may
+# that one late. The ports of this part are used by no other test: the
+# Network window's tests bind 51300 and 51400 while this runs beside them.
+"$tool" peer listen 51320 --seconds 9 >/dev/null 2>>"$work/tool.err" &
+wait_bound 51320
+"$tool" peer connect 127.0.0.1 51320 --listen-port 51321 --send 00010203 --seconds 4 >/dev/null 2>>"$work/tool.err" || true
+# Nobody listens on 51420: requests go out every 3 s (a loaded machine may
 # wake the tool late, so a gap may run to 5 s; never under 2.5 s).
-"$tool" peer connect 127.0.0.1 51400 --listen-port 51401 --seconds 7 >/dev/null 2>>"$work/tool.err" || true
+"$tool" peer connect 127.0.0.1 51420 --listen-port 51421 --seconds 7 >/dev/null 2>>"$work/tool.err" || true
 wait $(jobs -p | grep -v "^$capture\$") 2>/dev/null || true
 sleep 0.5
 kill -INT "$capture" 2>/dev/null || true
@@ -68,10 +69,10 @@ wait "$capture" || true
 # time, destination port, first payload byte, length
 tshark -r "$work/capture.pcapng" -T fields -e frame.time_relative -e udp.dstport -e data.data -e udp.length \
   2>/dev/null | awk '{ print $1, $2, substr($3, 1, 2), $4 - 8 }' >"$work/packets"
-awk '$2 == 51300 && $3 == "0d" { n++; if ($4 != 3) bad++ }
+awk '$2 == 51320 && $3 == "0d" { n++; if ($4 != 3) bad++ }
      END { print "unchanged frames:", (n >= 10 ? "many" : n), "all 3 bytes:", (bad ? "no" : "yes") }' "$work/packets"
-awk '$2 == 51300 && $3 == "0c" { if (last != "" && $1 - last > 1.5) gap++; last = $1; n++ }
+awk '$2 == 51320 && $3 == "0c" { if (last != "" && $1 - last > 1.5) gap++; last = $1; n++ }
      END { print "full frames:", (n >= 3 ? "several" : n), "gaps over a second:", (gap ? gap : 0) }' "$work/packets"
-awk '$2 == 51400 && $3 == "04" { t[n++] = $1 }
+awk '$2 == 51420 && $3 == "04" { t[n++] = $1 }
      END { ok = n >= 2; for (i = 1; i < n; i++) if (t[i] - t[i-1] < 2.5 || t[i] - t[i-1] > 5) ok = 0;
            print "requests to an absent peer:", (ok ? "every 3 s" : n) }' "$work/packets"
