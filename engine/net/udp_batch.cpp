@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <new>
 #include <string>
@@ -243,7 +244,12 @@ void CUdpPacer::Update() {
 }
 
 void CUdpPacer::Drained(size_t count, size_t largest) {
-  if (m_hold_off_ms == 0 || count < 2 || m_source == 0) return;
+  if (count == 0) return;
+  const auto now = std::chrono::steady_clock::now();
+  const bool steady = m_drained_before && now - m_last_drain < std::chrono::milliseconds(m_hold_off_ms);
+  m_last_drain = now;
+  m_drained_before = true;
+  if (m_hold_off_ms == 0 || (count < 2 && !steady) || m_source == 0) return;
   // The drain after a hold-off finds about rate x hold-off datagrams: while
   // that is a small part of the buffer, waiting is safe.
   if (count * (largest + kBufferOverheadBytes) * 4 > m_buffer_bytes) return;

@@ -7,10 +7,12 @@
 // order. An error report queued on the socket (an ICMP port-unreachable with
 // IP_RECVERR on) is read off the error queue as soon as it shows, so one
 // error wakes the loop once instead of keeping it ready.
-// Pacing (CUdpPacer): after a drain that found more than one datagram the
-// socket stays out of the poll for the hold-off (default 1 ms, 0 turns it
-// off), so a busy socket costs at most about a thousand wake-ups a second,
-// while the first datagram after a quiet spell is read at once. A drain that
+// Pacing (CUdpPacer): after a drain that found more than one datagram, or
+// one that came within the hold-off of the drain before it (steady traffic
+// arriving one datagram at a time), the socket stays out of the poll for the
+// hold-off (default 1 ms, 0 turns it off), so a busy socket costs at most
+// about a thousand wake-ups a second, while the first datagram after a quiet
+// spell is read at once. A drain that
 // found more than a quarter of what the receive buffer holds skips the
 // hold-off: waiting would risk drops.
 // Send: each datagram is copied into a send slot with its destination; the
@@ -22,6 +24,7 @@
 
 #include <sys/socket.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -162,6 +165,8 @@ class CUdpPacer final : public LHandler {
   uint32_t m_hold_off_ms = kDefaultHoldOffMs;
   size_t m_buffer_bytes = 0;
   uint64_t m_wakeups = 0;
+  std::chrono::steady_clock::time_point m_last_drain{};
+  bool m_drained_before = false;
 };
 
 // DMX-carrying sockets ask for this receive buffer: at 4,096 universes of

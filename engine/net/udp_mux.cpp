@@ -808,9 +808,6 @@ bool CUdpMuxServer::Start() {
                    CUdpRecvSock::PortSharing::kExclusive) != 0)
       continue;
     if (m_listener.Listen(m_config.rendezvous) == 0) {
-      // Read as it comes: a batch costs each waiting client one wake-up, and
-      // a pause would cost the server a timer wake-up of its own.
-      m_udp.SetReceiveHoldOff(0);
       m_pass.Post();
       return true;
     }

@@ -529,6 +529,26 @@ TEST(UdpPortBatches, HoldOffAfterABusyDrainDelaysTheNextReadUnlessOffOrQuiet) {
   }
 }
 
+// Steady traffic that comes one datagram at a time: a datagram read within
+// the hold-off of the read before it starts the hold-off, so the one after
+// it waits; the first after a quiet spell is read at once.
+TEST(UdpPortBatches, SingleDatagramsInQuickSuccessionStartTheHoldOff) {
+  LRunLoopThread worker;
+  BatchReader reader(worker);
+  ASSERT_EQ(reader.port.Open(0, 0), 0);
+  reader.port.SetReceiveHoldOff(60000);
+  reader.Start();
+  CUdpRecvSock sender(nullptr, nullptr);
+  ASSERT_EQ(sender.Open(0, Family::kIPv4, kNoScope, PortSharing::kExclusive), 0);
+  SendNumbered(sender, reader.port.BoundPort(), 0, 1);
+  ASSERT_TRUE(reader.WaitCount(1));
+  SendNumbered(sender, reader.port.BoundPort(), 1, 1);
+  ASSERT_TRUE(reader.WaitCount(2));
+  SendNumbered(sender, reader.port.BoundPort(), 2, 1);
+  RunTurns(worker, 3);
+  EXPECT_EQ(reader.Count(), 2u);
+}
+
 TEST(UdpPortBatches, AQueuedReceiveErrorWakesThePortOnce) {
   LRunLoopThread worker;
   Recorder recorder;
