@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "console/window/pane_switch.h"
+#include "ui/panes/pane_switch.h"
 #include "foundation/res/res_chain.h"
 
 CUAsciiLoadOptDlg::CUAsciiLoadOptDlg(LHandler* owner, LPane* parent)

@@ -8,7 +8,7 @@
 #include "console/state/console_state.h"
 #include "console/window/console_context.h"
 #include "console/window/dmx_line_state.h"
-#include "console/window/pane_switch.h"
+#include "ui/panes/pane_switch.h"
 #include "engine/modules/last_used.h"
 #include "engine/selsets/sel_run_bytes.h"
 #include "engine/selsets/sel_set_list.h"

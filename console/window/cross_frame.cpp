@@ -8,7 +8,7 @@
 #include "console/mix/xfade_banks.h"
 #include "console/state/console_state.h"
 #include "console/window/console_context.h"
-#include "console/window/pane_switch.h"
+#include "ui/panes/pane_switch.h"
 #include "engine/modules/last_used.h"
 #include "foundation/res/str_list_res.h"
 #include "foundation/text/numbers.h"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "console/window/pane_switch.h"
+#include "ui/panes/pane_switch.h"
 #include "foundation/res/str_list_res.h"
 #include "foundation/runtime/mouse_state.h"
 #include "ui/layout/layout_script.h"

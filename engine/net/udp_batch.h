@@ -12,9 +12,8 @@
 // arriving one datagram at a time), the socket stays out of the poll for the
 // hold-off (default 1 ms, 0 turns it off), so a busy socket costs at most
 // about a thousand wake-ups a second, while the first datagram after a quiet
-// spell is read at once. A drain that
-// found more than a quarter of what the receive buffer holds skips the
-// hold-off: waiting would risk drops.
+// spell is read at once. A drain that found more than a quarter of what the
+// receive buffer holds skips the hold-off: waiting would risk drops.
 // Send: each datagram is copied into a send slot with its destination; the
 // queued ones leave together with sendmmsg. One the socket would block on
 // waits, with those behind it, for writability.

@@ -8,6 +8,7 @@
 #include "ui/draw/font.h"
 #include "ui/draw/picture.h"
 #include "ui/layout/layout_script.h"
+#include "ui/panes/pane_switch.h"
 
 namespace {
 
@@ -40,10 +41,6 @@ struct MeterPictures {
     return pictures;
   }
 };
-
-void ShowPane(LPane& pane, bool shown) {
-  if (pane.IsVisible() != shown) pane.ChangeState(shown ? LPaneState::kShow : LPaneState::kHide);
-}
 
 }  // namespace
 

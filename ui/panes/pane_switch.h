@@ -1,5 +1,5 @@
-// Showing and enabling a pane by a condition, as the console's frames and
-// dialogs do whenever what they offer changes. A pane already as asked is
+// Showing and enabling a pane by a condition, as frames and dialogs do
+// whenever what they offer changes. A pane already as asked is
 // left alone (hiding a hidden pane would unfocus it again).
 // Main thread only.
 #pragma once
