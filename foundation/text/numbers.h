@@ -120,6 +120,12 @@ constexpr uint32_t HexDigitValue(char c) noexcept {
                               : (static_cast<uint32_t>(static_cast<uint8_t>(c)) + 9) & 15u;
 }
 
+// True for '0'-'9', 'A'-'F' and 'a'-'f': the characters HexDigitValue reads
+// as a digit of their own.
+constexpr bool IsHexDigit(char c) noexcept {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
 // Skips bytes 1 to 32, takes one '-' or '+', needs at least one digit and
 // reads every digit, leaving the cursor after them. A value past the range
 // of int64_t saturates to its largest or smallest value. False, with the

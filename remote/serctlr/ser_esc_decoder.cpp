@@ -2,14 +2,6 @@
 
 #include "foundation/text/numbers.h"
 
-namespace {
-
-bool IsEscHexDigit(uint8_t byte) noexcept {
-  return (byte >= '0' && byte <= '9') || (byte >= 'a' && byte <= 'f') || (byte >= 'A' && byte <= 'F');
-}
-
-}  // namespace
-
 uint32_t CSerEscDecoder::Feed(uint8_t byte, uint8_t out[2]) noexcept {
   switch (m_state) {
     case State::kPlain:
@@ -30,7 +22,7 @@ uint32_t CSerEscDecoder::Feed(uint8_t byte, uint8_t out[2]) noexcept {
       out[0] = byte;
       return 1;
     case State::kHex:
-      if (IsEscHexDigit(byte)) {
+      if (IsHexDigit(static_cast<char>(byte))) {
         m_value = m_value * 16 + HexDigitValue(static_cast<char>(byte));
         if (++m_digits < 2) return 0;
         m_state = State::kPlain;

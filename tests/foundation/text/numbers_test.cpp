@@ -303,6 +303,10 @@ TEST(NumberText, ReadersWritersAndParseLong) {
   EXPECT_EQ(HexDigitValue('b'), 11u);
   EXPECT_EQ(HexDigitValue('F'), 15u);
   EXPECT_EQ(HexDigitValue('G'), 0u);
+  std::string hex_digits;  // every byte value, the high ones included
+  for (int c = 0; c < 256; ++c)
+    if (IsHexDigit(static_cast<char>(c))) hex_digits.push_back(static_cast<char>(c));
+  EXPECT_EQ(hex_digits, "0123456789ABCDEFabcdef");
 
   char buffer[80] = {};
   char* cursor = buffer;
