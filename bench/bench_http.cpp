@@ -100,7 +100,7 @@ void BM_CopyPollAndAnswer(benchmark::State& state) {
 
 void BM_AnswerPoll(benchmark::State& state) {
   Site site;
-  CHttpConnection connection(site.form, 0x7F000001, 0x7F000002);
+  CHttpConnection connection(site.form, 0x7F000001, 0x7F000002, 1000);
   for (auto _ : state) benchmark::DoNotOptimize(Serve(connection, kPoll));
 }
 
@@ -114,7 +114,7 @@ void BM_CopyPost(benchmark::State& state) {
 
 void BM_TakePost(benchmark::State& state) {
   Site site;
-  CHttpConnection connection(site.form, 0x7F000001, 0x7F000002);
+  CHttpConnection connection(site.form, 0x7F000001, 0x7F000002, 1000);
   for (auto _ : state) benchmark::DoNotOptimize(Serve(connection, kPost));
 }
 

@@ -34,9 +34,12 @@ std::string DottedIPv4(uint32_t address) {
 
 }  // namespace
 
-CHttpConnection::CHttpConnection(CHttpSite& site, uint32_t local_ipv4, uint32_t peer_ipv4)
-    : m_site(site), m_local_ipv4(local_ipv4) {
+CHttpConnection::CHttpConnection(CHttpSite& site, uint32_t local_ipv4, uint32_t peer_ipv4, uint32_t now)
+    : m_site(site), m_local_ipv4(local_ipv4), m_now(now) {
   m_client.peer_ipv4 = peer_ipv4;
+  // The first head's clock starts at the accept: a client that never sends a
+  // byte is held no longer than a slow one.
+  ArmRead(now, kHeadMs);
 }
 
 std::span<uint8_t> CHttpConnection::InputRoom() {
@@ -58,8 +61,6 @@ void CHttpConnection::Received(size_t count, uint32_t now) {
   if (m_lingering || m_close_after) return;
   if (count > m_input.size() - m_filled) count = m_input.size() - m_filled;
   m_filled += count;
-  // The head's clock starts with the first byte of a fresh connection.
-  if (count > 0 && m_state == kRequestLine && m_line.empty() && !m_read_armed) ArmRead(now, kHeadMs);
 }
 
 std::span<const uint8_t> CHttpConnection::Output() const noexcept {
@@ -132,7 +133,7 @@ void CHttpConnection::Run(uint32_t now) {
       case kHeaders:
         if (m_read_at == m_filled) return;
         if (m_state == kRequestLine) {
-          RequestLineByte(m_input[m_read_at++], now);
+          RequestLineByte(m_input[m_read_at++]);
         } else {
           HeaderByte(m_input[m_read_at++], now);
         }
@@ -173,7 +174,7 @@ void CHttpConnection::Run(uint32_t now) {
   }
 }
 
-void CHttpConnection::RequestLineByte(uint8_t byte, uint32_t now) {
+void CHttpConnection::RequestLineByte(uint8_t byte) {
   if (byte == '\r') return;
   if (byte != '\n') {
     if (m_line.size() >= kLineBytes) {
@@ -183,7 +184,6 @@ void CHttpConnection::RequestLineByte(uint8_t byte, uint32_t now) {
       Fail(kHttpBadRequest);
       return;
     }
-    if (!m_read_armed) ArmRead(now, kHeadMs);
     m_line.push_back(static_cast<char>(byte));
     return;
   }
@@ -196,6 +196,7 @@ void CHttpConnection::RequestLineByte(uint8_t byte, uint32_t now) {
   m_content_length = -1;
   m_response_length = 0;
   m_bad_length = false;
+  m_transfer_coded = false;
   m_count = 0;
   m_tokenizer.Reset();
   m_head_bytes = 0;
@@ -295,11 +296,13 @@ void CHttpConnection::HeaderByte(uint8_t byte, uint32_t now) {
 
 void CHttpConnection::Header(const std::string& name, const std::string& value) {
   if (EqualsNoCase(name, "Content-Length")) {
+    // A second length that differs is refused, not settled by order: a proxy
+    // in front may have framed the body by the other one.
     const std::optional<uint32_t> length = ParseContentLength(value, kBodyBytes);
-    if (length) {
-      m_content_length = *length;
-    } else {
+    if (!length || (m_content_length >= 0 && m_content_length != *length)) {
       m_bad_length = true;
+    } else {
+      m_content_length = *length;
     }
   } else if (EqualsNoCase(name, "Content-Type")) {
     m_content_type = value;
@@ -313,6 +316,7 @@ void CHttpConnection::Header(const std::string& name, const std::string& value) 
   } else if (EqualsNoCase(name, "Transfer-Encoding")) {
     // Chunked request bodies are not read: whatever follows the head could
     // not be told from the next request.
+    m_transfer_coded = true;
     m_flags |= kClose;
   } else if (m_flags & kHttp11) {
     if (EqualsNoCase(name, "Connection") && EqualsNoCase(FirstWord(value), "close")) m_flags |= kClose;
@@ -324,7 +328,9 @@ void CHttpConnection::Header(const std::string& name, const std::string& value) 
 void CHttpConnection::HeadDone(uint32_t now) {
   m_tokenizer.Reset();
   m_head_bytes = 0;
-  if (m_bad_length) {
+  // A transfer coding beside a length: a proxy that reads the coding and this
+  // server that reads the length would split the bytes differently.
+  if (m_bad_length || (m_transfer_coded && m_content_length >= 0)) {
     Fail(kHttpBadRequest);
     return;
   }
@@ -383,7 +389,7 @@ void CHttpConnection::RequestReady() {
     m_status = kHttpUnavailable;
     return;
   }
-  if (m_method == kGet) m_response_length = m_body->Length();
+  m_response_length = m_body->Length();  // a HEAD's head tells the GET's length
 }
 
 void CHttpConnection::BodyDone() {
@@ -404,18 +410,19 @@ void CHttpConnection::BuildHead() {
   head.append("\r\n");
   head.append(m_extra_headers);
   m_extra_headers.clear();
-  const bool get_body = m_method == kGet && m_status == kHttpOk;
+  // A page's head, for GET and HEAD alike; only a GET sends the page after it.
+  const bool page = (m_method == kGet || m_method == kHeadMethod) && m_status == kHttpOk;
   if (m_flags & kHttp11) {
     if (m_flags & kClose) {
       head.append("Connection: close\r\n");
-      // Without a body the answer ends at its head, not at the close.
-      if (!get_body || m_method != kGet) head.append("Content-Length:0\r\n");
-    } else if (get_body && m_response_length < 0) {
+      // Without a page the answer ends at its head, not at the close.
+      if (!page) head.append("Content-Length:0\r\n");
+    } else if (page && m_response_length < 0) {
       head.append("Transfer-Encoding: chunked\r\n");
-      m_flags |= kChunked;
+      if (m_method == kGet) m_flags |= kChunked;
     } else {
       head.append("Content-Length:");
-      AppendDecimal(head, get_body ? m_response_length : 0);
+      AppendDecimal(head, page ? m_response_length : 0);
       head.append("\r\n");
     }
   }

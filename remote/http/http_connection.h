@@ -7,14 +7,16 @@
 // site's extra headers, then "Connection: close", "Transfer-Encoding:
 // chunked" or "Content-Length:<n>" for HTTP/1.1 requests only) and, for a GET
 // answered 200, the page's body, chunked when its length is unknown. HEAD
-// gets the head of the GET with "Content-Length:0" and no body. An
+// gets the head the GET would get, its length included, and no body. An
 // "Expect: 100-..." POST over HTTP/1.1 first gets a whole interim answer,
 // "HTTP/1.1 100 Continue" and its blank line.
 // Every byte is untrusted. Limits: a request line of at most kLineBytes, one
 // request's header lines at most kHeadBytes, a body of at most kBodyBytes;
 // past any of them the answer is "400 Bad Request." and the connection closes.
-// A request head must be complete within kHeadMs of the connection's first
-// byte or of the previous answer, a body within kBodyMs of its head, and an
+// So is a request whose body's end is in doubt: a Content-Length that is not
+// plain digits, two that differ, or one beside a Transfer-Encoding.
+// A request head must be complete within kHeadMs of the connection's accept
+// or of the previous answer, a body within kBodyMs of its head, and an
 // answer the client does not take within kSendMs ends the connection (the
 // server asks Expired). A request refused with its body unread (401, 404, a
 // bad length) has the body read and dropped first, or, when the client
@@ -72,8 +74,9 @@ class CHttpConnection {
   static constexpr uint32_t kSendMs = 10000;
   static constexpr uint32_t kLingerMs = 2000;
 
-  // Addresses in host order; the local one makes the redirect of "/".
-  CHttpConnection(CHttpSite& site, uint32_t local_ipv4, uint32_t peer_ipv4);
+  // Addresses in host order; the local one makes the redirect of "/". `now`
+  // is the accept: the first request head is due kHeadMs after it.
+  CHttpConnection(CHttpSite& site, uint32_t local_ipv4, uint32_t peer_ipv4, uint32_t now);
 
   // Where the next received bytes go (empty: the input is full until the
   // engine reads on). Its place stays put until Received.
@@ -117,7 +120,7 @@ class CHttpConnection {
     kChunked = 32,
   };
 
-  void RequestLineByte(uint8_t byte, uint32_t now);
+  void RequestLineByte(uint8_t byte);
   void ParseRequestLine();
   void HeaderByte(uint8_t byte, uint32_t now);
   void Header(const std::string& name, const std::string& value);
@@ -156,6 +159,7 @@ class CHttpConnection {
   int64_t m_content_length = -1;  // the request body's; -1: none given
   int64_t m_response_length = 0;  // the page's; -1: unknown (chunked)
   bool m_bad_length = false;
+  bool m_transfer_coded = false;  // a Transfer-Encoding header came
   uint32_t m_count = 0;  // body bytes read
   std::unique_ptr<CHttpBodyReader> m_reader;
   std::unique_ptr<CHttpBody> m_body;

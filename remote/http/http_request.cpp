@@ -51,10 +51,6 @@ int HeaderClass(uint8_t byte) {
   }
 }
 
-bool IsHexDigit(uint8_t c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
 char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 }  // namespace
@@ -108,7 +104,7 @@ bool CUrlFormDecoder::Feed(uint8_t byte) {
     m_escape = 0;
   }
   if (m_escape > 0) {
-    if (!IsHexDigit(byte)) {
+    if (!IsHexDigit(static_cast<char>(byte))) {
       m_escape = 0;  // the escape and this character are dropped
       return false;
     }
@@ -134,7 +130,7 @@ std::string PercentDecode(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && IsHexDigit(static_cast<uint8_t>(text[i + 1])) && IsHexDigit(static_cast<uint8_t>(text[i + 2]))) {
+    if (text[i] == '%' && i + 2 < text.size() && IsHexDigit(text[i + 1]) && IsHexDigit(text[i + 2])) {
       out.push_back(static_cast<char>(HexDigitValue(text[i + 1]) * 16 + HexDigitValue(text[i + 2])));
       i += 2;
     } else {
@@ -168,11 +164,26 @@ std::optional<SHttpTarget> ParseHttpTarget(std::string_view target) {
 }
 
 std::optional<uint32_t> ParseContentLength(std::string_view value, uint32_t limit) {
-  const LNumScan<long> scan = ScanLong(value, 10);
-  if (scan.length == 0) return 0u;
-  if (scan.out_of_range || scan.value < 0 || static_cast<unsigned long>(scan.value) > limit)
-    return std::nullopt;
-  return static_cast<uint32_t>(scan.value);
+  auto skip_blanks = [&value] {
+    while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+  };
+  std::optional<uint32_t> length;
+  while (true) {
+    skip_blanks();
+    uint64_t item = 0;
+    size_t digits = 0;
+    for (; digits < value.size() && value[digits] >= '0' && value[digits] <= '9'; ++digits) {
+      item = item * 10 + static_cast<uint64_t>(value[digits] - '0');
+      if (item > limit) return std::nullopt;
+    }
+    if (digits == 0 || (length && *length != item)) return std::nullopt;
+    length = static_cast<uint32_t>(item);
+    value.remove_prefix(digits);
+    skip_blanks();
+    if (value.empty()) return length;
+    if (value.front() != ',') return std::nullopt;
+    value.remove_prefix(1);
+  }
 }
 
 std::string_view FirstWord(std::string_view text) {

@@ -84,9 +84,12 @@ struct SHttpTarget {
 };
 std::optional<SHttpTarget> ParseHttpTarget(std::string_view target);
 
-// The decimal value of a Content-Length header: nothing when it is negative,
-// above `limit` or past any integer type (a body the server will not take),
-// 0 when the value does not begin with a number.
+// The value of a Content-Length header: decimal digits with optional blanks
+// around them, or a comma-separated list of one value repeated (as a proxy
+// joins repeated headers). Nothing for any other text (a sign, a second
+// number, a value that differs, an empty value: the body's end would be a
+// guess that a proxy in front may guess differently) and for a value above
+// `limit` (a body the server will not take).
 std::optional<uint32_t> ParseContentLength(std::string_view value, uint32_t limit);
 
 // The first word of a text (up to a blank or ";"), and the value of a

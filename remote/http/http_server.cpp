@@ -76,9 +76,9 @@ void CHttpServer::Accept() {
     ++open;
     if (c->engine.PeerIPv4() == peer) ++from_peer;
   }
-  auto connection = std::make_unique<Connection>(m_site, port->GetLocalAddr().IPv4Address(), peer);
-  connection->port = std::move(port);
   const uint32_t now = m_host->Now();
+  auto connection = std::make_unique<Connection>(m_site, port->GetLocalAddr().IPv4Address(), peer, now);
+  connection->port = std::move(port);
   bool refuse = from_peer >= kMaxPerClient;
   if (!refuse && open >= kMaxConnections) {
     // Make room by closing the oldest connection that has not sent a whole

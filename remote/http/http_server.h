@@ -62,7 +62,7 @@ class CHttpServer : public LHandler {
 
  private:
   struct Connection {
-    Connection(CHttpSite& site, uint32_t local, uint32_t peer) : engine(site, local, peer) {}
+    Connection(CHttpSite& site, uint32_t local, uint32_t peer, uint32_t now) : engine(site, local, peer, now) {}
     std::unique_ptr<CTCPPort> port;
     CHttpConnection engine;
     bool receiving = false;

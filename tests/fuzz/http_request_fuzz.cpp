@@ -42,8 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   const size_t piece = 1 + data[0] % 64;
   std::string_view input(reinterpret_cast<const char*>(data + 1), size - 1);
-  CHttpConnection connection(site->form, 0x7F000001, 0x7F000002);
   uint32_t now = 1000;
+  CHttpConnection connection(site->form, 0x7F000001, 0x7F000002, now);
   std::string answer;
   for (int round = 0; round < 100000 && !input.empty(); ++round) {
     std::span<uint8_t> room = connection.InputRoom();

@@ -19,6 +19,7 @@ using http_test::Exchange;
 
 constexpr uint32_t kLocal = 0x7F000001;  // 127.0.0.1
 constexpr uint32_t kPeer = 0x7F000002;
+constexpr uint32_t kAccept = 1000;  // as Exchange's default time: no deadline is near
 
 // A body of unknown length, given in fixed blocks.
 class BlockBody final : public CHttpBody {
@@ -70,7 +71,7 @@ struct Site {
 
 struct HttpConnectionTest : ::testing::Test {
   Site site;
-  CHttpConnection connection{site.form, kLocal, kPeer};
+  CHttpConnection connection{site.form, kLocal, kPeer, kAccept};
 };
 
 TEST_F(HttpConnectionTest, AnswersRequestsAsTheirTableSays) {
@@ -80,8 +81,6 @@ TEST_F(HttpConnectionTest, AnswersRequestsAsTheirTableSays) {
     std::string answer;
     bool lingers;  // the connection ends after the answer
   };
-  const std::string page = site.form.BuiltInPage();
-  const std::string page_length = std::to_string(page.size());
   const Case cases[] = {
       {"lower-case method", "get /1/.mon HTTP/1.1\r\nHost: a\r\n\r\n",
        "HTTP/1.1 200 OK.\r\nContent-Type: text/plain;\r\nContent-Length:8\r\n\r\n0 ff 10 ", false},
@@ -103,8 +102,6 @@ TEST_F(HttpConnectionTest, AnswersRequestsAsTheirTableSays) {
        "HTTP/1.1 501 Not Implemented.\r\nConnection: close\r\nContent-Length:0\r\n\r\n", true},
       {"POST without a length", "POST /1/.Cmd HTTP/1.1\r\n\r\n",
        "HTTP/1.1 400 Bad Request.\r\nContent-Length:0\r\n\r\n", false},
-      {"unserved path: the built-in page", "GET /index.html HTTP/1.1\r\n\r\n",
-       "HTTP/1.1 200 OK.\r\nContent-Length:" + page_length + "\r\n\r\n" + page, false},
       {"chunked body, html headers", "GET /1/page.html HTTP/1.1\r\n\r\n",
        "HTTP/1.1 200 OK.\r\n" + std::string(CFormServer::kHtmlHeaders) +
            "Transfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n6\r\nworld!\r\n0\r\n\r\n",
@@ -113,8 +110,6 @@ TEST_F(HttpConnectionTest, AnswersRequestsAsTheirTableSays) {
        "HTTP/1.1 200 OK.\r\n" + std::string(CFormServer::kHtmlHeaders) +
            "Transfer-Encoding: chunked\r\n\r\n0\r\n\r\n",
        false},
-      {"HEAD: length 0 and no body", "HEAD /1/page.html HTTP/1.1\r\n\r\n",
-       "HTTP/1.1 200 OK.\r\n" + std::string(CFormServer::kHtmlHeaders) + "Content-Length:0\r\n\r\n", false},
       {"a page without a body", "GET /1/nobody HTTP/1.1\r\n\r\n",
        "HTTP/1.1 503 Service Unavailable.\r\nContent-Length:0\r\n\r\n", false},
       {"unknown form path", "POST /2/.Cmd HTTP/1.1\r\nContent-Length: 0\r\n\r\n",
@@ -132,8 +127,118 @@ TEST_F(HttpConnectionTest, AnswersRequestsAsTheirTableSays) {
   };
   for (const Case& c : cases) {
     Site fresh;
-    CHttpConnection one(fresh.form, kLocal, kPeer);
+    CHttpConnection one(fresh.form, kLocal, kPeer, kAccept);
     EXPECT_EQ(Exchange(one, c.request), c.answer) << c.name;
+    EXPECT_EQ(one.Lingering(), c.lingers) << c.name;
+  }
+}
+
+// Where a request's body ends must be beyond doubt: a proxy in front that
+// framed it otherwise would have this server read body bytes as a request
+// of their own. Each doubtful shape is refused and the connection closed;
+// a pipelined request behind it must never be answered.
+TEST_F(HttpConnectionTest, RequestFramingAndAnswerLengthsAsTheirTableSays) {
+  struct Case {
+    const char* name;
+    std::string request;
+    std::string answer;
+    bool lingers;
+  };
+  const std::string refused = "HTTP/1.1 400 Bad Request.\r\nConnection: close\r\nContent-Length:0\r\n\r\n";
+  const std::string taken = "HTTP/1.1 204 No Content.\r\nContent-Length:0\r\n\r\n";
+  const std::string post = "POST /1/.Cmd HTTP/1.1\r\n";
+  const std::string next = "GET /1/.mon HTTP/1.1\r\n\r\n";  // pipelined behind the body
+  const std::string mon = "HTTP/1.1 200 OK.\r\nContent-Type: text/plain;\r\nContent-Length:8\r\n\r\n";
+  const std::string html = "HTTP/1.1 200 OK.\r\n" + std::string(CFormServer::kHtmlHeaders);
+  const std::string page = site.form.BuiltInPage();
+  const std::string page_head = "HTTP/1.1 200 OK.\r\nContent-Length:" + std::to_string(page.size()) + "\r\n\r\n";
+  const Case cases[] = {
+      {"two lengths that differ", post + "Content-Length: 5\r\nContent-Length: 50\r\n\r\nmod=r" + next, refused, true},
+      {"two lengths that differ, the longer first",
+       post + "Content-Length: 50\r\nContent-Length: 5\r\n\r\nmod=r" + next, refused, true},
+      {"a list of two lengths", post + "Content-Length: 1,2\r\n\r\nm" + next, refused, true},
+      {"a length with a sign", post + "Content-Length: +7\r\n\r\nmod=rmt" + next, refused, true},
+      {"a length that is no number", post + "Content-Length: seven\r\n\r\nmod=rmt" + next, refused, true},
+      {"an empty length", post + "Content-Length:\r\n\r\n" + next, refused, true},
+      {"chunked beside a length",
+       post + "Transfer-Encoding: chunked\r\nContent-Length: 12\r\n\r\n7\r\nmod=rmt\r\n0\r\n\r\n" + next, refused, true},
+      {"a length beside chunked", post + "Content-Length: 12\r\nTransfer-Encoding: chunked\r\n\r\n7\r\nmod=rmt\r\n0\r\n\r\n" + next,
+       refused, true},
+      {"a GET with chunked beside a length",
+       "GET /1/.mon HTTP/1.1\r\nTransfer-Encoding: chunked\r\nContent-Length: 5\r\n\r\n0\r\n\r\n" + next, refused, true},
+      {"chunked without a length", post + "Transfer-Encoding: chunked\r\n\r\n7\r\nmod=rmt\r\n0\r\n\r\n" + next, refused,
+       true},
+      // What a browser or a proxy may send is still taken.
+      {"the same length twice", post + "Content-Length: 7\r\ncontent-length: 7\r\n\r\nmod=rmt" + next, taken + mon + "0 ff 10 ",
+       false},
+      {"a list of one length repeated", post + "Content-Length: 7, 7\r\n\r\nmod=rmt" + next, taken + mon + "0 ff 10 ", false},
+      {"blanks around a length", post + "Content-Length: \t007 \r\n\r\nmod=rmt" + next, taken + mon + "0 ff 10 ", false},
+      // A path nobody serves gets the built-in page with "200 OK.", as a
+      // browser pointed at the bare address expects to see it.
+      {"unserved path: the built-in page", "GET /index.html HTTP/1.1\r\n\r\n", page_head + page, false},
+      // HEAD: the head GET would get, its length included, and no body.
+      {"HEAD of a page of known length", "HEAD /1/.mon HTTP/1.1\r\n\r\n" + next, mon + mon + "0 ff 10 ", false},
+      {"HEAD of the built-in page", "HEAD /x HTTP/1.1\r\n\r\n", page_head, false},
+      {"HEAD of a page of unknown length", "HEAD /1/page.html HTTP/1.1\r\n\r\n" + next,
+       html + "Transfer-Encoding: chunked\r\n\r\n" + mon + "0 ff 10 ", false},
+      {"HEAD asking to close", "HEAD /1/.mon HTTP/1.1\r\nConnection: close\r\n\r\n",
+       "HTTP/1.1 200 OK.\r\nContent-Type: text/plain;\r\nConnection: close\r\n\r\n", true},
+      {"HEAD of a refused page", "HEAD /1/nobody HTTP/1.1\r\n\r\n",
+       "HTTP/1.1 503 Service Unavailable.\r\nContent-Length:0\r\n\r\n", false},
+  };
+  for (const Case& c : cases) {
+    Site fresh;
+    CHttpConnection one(fresh.form, kLocal, kPeer, kAccept);
+    EXPECT_EQ(Exchange(one, c.request), c.answer) << c.name;
+    EXPECT_EQ(one.Lingering(), c.lingers) << c.name;
+    const bool body_taken = c.answer.starts_with(taken);
+    EXPECT_EQ(fresh.fields.size(), body_taken ? 1u : 0u) << c.name;
+  }
+}
+
+// Each limit at its edge: the largest request within it is served, one byte
+// more is refused with the connection's close.
+TEST_F(HttpConnectionTest, RequestLimitsHoldExactlyAtTheirEdges) {
+  struct Case {
+    const char* name;
+    std::string request;
+    std::string status_line;  // the first line of the answer
+    bool lingers;
+  };
+  // A GET whose request line (without its CR LF) is `size` bytes long.
+  auto line_of = [](size_t size) {
+    const std::string start = "GET /1/.mon?";
+    const std::string version = " HTTP/1.1";
+    return start + std::string(size - start.size() - version.size(), 'q') + version + "\r\n\r\n";
+  };
+  // A GET whose header lines, the blank line that ends them included, are
+  // `size` bytes long.
+  auto headers_of = [](size_t size) {
+    const std::string name = "X-Pad: ";
+    return "GET /1/.mon HTTP/1.1\r\n" + name + std::string(size - name.size() - 4, 'h') + "\r\n\r\n";
+  };
+  // A POST of a `size`-byte form body announced as `length`.
+  auto post_of = [](uint32_t length, size_t size) {
+    return "POST /1/.Cmd HTTP/1.1\r\nContent-Length: " + std::to_string(length) + "\r\n\r\nmod=" +
+           std::string(size - 4, 'b');
+  };
+  constexpr size_t kLine = CHttpConnection::kLineBytes;
+  constexpr size_t kHead = CHttpConnection::kHeadBytes;
+  constexpr uint32_t kBody = CHttpConnection::kBodyBytes;
+  static_assert(kLine == 8192 && kHead == 65536 && kBody == 1048576);
+  const Case cases[] = {
+      {"request line of 8,192 bytes", line_of(kLine), "HTTP/1.1 200 OK.", false},
+      {"request line of 8,193 bytes", line_of(kLine + 1), "HTTP/1.1 400 Bad Request.", true},
+      {"header lines of 64 KiB", headers_of(kHead), "HTTP/1.1 200 OK.", false},
+      {"header lines of 64 KiB and a byte", headers_of(kHead + 1), "HTTP/1.1 400 Bad Request.", true},
+      {"body of 1 MiB", post_of(kBody, kBody), "HTTP/1.1 204 No Content.", false},
+      {"body of 1 MiB and a byte", post_of(kBody + 1, kBody + 1), "HTTP/1.1 400 Bad Request.", true},
+  };
+  for (const Case& c : cases) {
+    Site fresh;
+    CHttpConnection one(fresh.form, kLocal, kPeer, kAccept);
+    const std::string answer = Exchange(one, c.request);
+    EXPECT_EQ(answer.substr(0, answer.find("\r\n")), c.status_line) << c.name;
     EXPECT_EQ(one.Lingering(), c.lingers) << c.name;
   }
 }
@@ -142,7 +247,7 @@ TEST_F(HttpConnectionTest, RedirectCarriesTheListeningPort) {
   Site with_port;
   ASSERT_EQ(with_port.form.Server().Start(0), 0);
   const int32_t port = with_port.form.Server().Port();
-  CHttpConnection one(with_port.form, 0x0A000001, kPeer);
+  CHttpConnection one(with_port.form, 0x0A000001, kPeer, kAccept);
   EXPECT_EQ(Exchange(one, "GET / HTTP/1.1\r\n\r\n"),
             "HTTP/1.1 302 Moved Temporarily.\r\nLocation: http://10.0.0.1:" + std::to_string(port) +
                 "/index.html\r\nContent-Length:0\r\n\r\n");
@@ -196,7 +301,7 @@ TEST_F(HttpConnectionTest, ExpectContinueGetsAWholeInterimAnswerFirst) {
   // The kept connection answers the next request.
   EXPECT_EQ(Exchange(connection, "GET /1/.mon HTTP/1.1\r\n\r\n").substr(0, 17), "HTTP/1.1 200 OK.\r");
   // Over HTTP/1.0 the header means nothing.
-  CHttpConnection old(site.form, kLocal, kPeer);
+  CHttpConnection old(site.form, kLocal, kPeer, kAccept);
   EXPECT_EQ(Exchange(old, "POST /1/.Cmd HTTP/1.0\r\nContent-Length: 7\r\nExpect: 100-continue\r\n\r\nmod=off"),
             "HTTP/1.1 204 No Content.\r\n\r\n");
 }
@@ -211,7 +316,7 @@ TEST_F(HttpConnectionTest, RefusedBodiesAreNeverReadAsTheNextRequest) {
       "GET /1/.mon HTTP/1.1\r\nContent-Length: 18\r\n\r\nGET / HTTP/1.1\r\n\r\n",
   };
   for (const std::string& request : refused) {
-    CHttpConnection one(site.form, kLocal, kPeer);
+    CHttpConnection one(site.form, kLocal, kPeer, kAccept);
     const std::string answer = Exchange(one, request + "GET /x HTTP/1.1\r\n\r\n");
     EXPECT_EQ(answer.find("501"), std::string::npos) << request;
     EXPECT_EQ(answer.find("302"), std::string::npos) << request;
@@ -224,7 +329,7 @@ TEST_F(HttpConnectionTest, RefusedBodiesAreNeverReadAsTheNextRequest) {
   }
   EXPECT_TRUE(site.fields.empty());
   // With "Expect: 100-continue" the client may hold the body back: closed.
-  CHttpConnection expecting(site.form, kLocal, kPeer);
+  CHttpConnection expecting(site.form, kLocal, kPeer, kAccept);
   EXPECT_EQ(Exchange(expecting, "POST /1/.Cmd HTTP/1.1\r\nContent-Length: 5\r\nExpect: 100-continue\r\n\r\n"),
             "HTTP/1.1 401 Unauthorized.\r\nWWW-Authenticate: Basic realm=\"Quorvane\"\r\n"
             "Connection: close\r\nContent-Length:0\r\n\r\n");
@@ -239,9 +344,9 @@ TEST_F(HttpConnectionTest, PasswordIsAskedOncePerClientAddress) {
   EXPECT_EQ(Exchange(connection, get + "Authorization: Basic dXNlcjpwYTpz\r\n\r\n").substr(0, 12), "HTTP/1.1 401");
   EXPECT_EQ(Exchange(connection, get + "Authorization: Basic dXNlcjpwYTpzcw==\r\n\r\n").substr(0, 12), "HTTP/1.1 200");
   // Remembered for this address, on any connection; not for another one.
-  CHttpConnection again(site.form, kLocal, kPeer);
+  CHttpConnection again(site.form, kLocal, kPeer, kAccept);
   EXPECT_EQ(Exchange(again, get + "\r\n").substr(0, 12), "HTTP/1.1 200");
-  CHttpConnection other(site.form, kLocal, kPeer + 1);
+  CHttpConnection other(site.form, kLocal, kPeer + 1, kAccept);
   EXPECT_EQ(Exchange(other, get + "\r\n").substr(0, 12), "HTTP/1.1 401");
   // "/" is redirected without credentials.
   EXPECT_EQ(Exchange(other, "GET / HTTP/1.1\r\n\r\n").substr(0, 12), "HTTP/1.1 302");
@@ -263,7 +368,7 @@ TEST_F(HttpConnectionTest, LongLinesAndHeadsAre400AndBuffersStayCapped) {
   };
   for (const Case& c : cases) {
     Site fresh;
-    CHttpConnection one(fresh.form, kLocal, kPeer);
+    CHttpConnection one(fresh.form, kLocal, kPeer, kAccept);
     size_t peak = 0;
     std::string answer;
     std::string_view input = c.request;
@@ -288,19 +393,24 @@ TEST_F(HttpConnectionTest, LongLinesAndHeadsAre400AndBuffersStayCapped) {
   }
 }
 
-TEST_F(HttpConnectionTest, DeadlinesRunFromTheFirstByteAndThePreviousAnswer) {
-  // A fresh connection that has sent nothing has no deadline.
+TEST_F(HttpConnectionTest, DeadlinesRunFromTheAcceptAndThePreviousAnswer) {
+  const uint32_t start = 0xFFFFFF00u;  // the tick wraps meanwhile
+  // A client that never sends a byte: closed 10 s after the accept.
+  CHttpConnection silent(site.form, kLocal, kPeer, start);
   uint32_t due = 0;
-  EXPECT_FALSE(connection.NextDeadline(&due));
-  // One head byte at 0xFFFFFF00 (the tick wraps meanwhile): closed 10 s later.
-  const uint32_t start = 0xFFFFFF00u;
-  Exchange(connection, "G", start);
-  EXPECT_FALSE(connection.Expired(start + CHttpConnection::kHeadMs - 1));
-  Exchange(connection, "ET /1/.mon HT", start + 5000);  // slow bytes do not move the deadline
-  EXPECT_TRUE(connection.Expired(start + CHttpConnection::kHeadMs));
+  ASSERT_TRUE(silent.NextDeadline(&due));
+  EXPECT_EQ(due, start + CHttpConnection::kHeadMs);
+  EXPECT_FALSE(silent.Expired(start + CHttpConnection::kHeadMs - 1));
+  EXPECT_TRUE(silent.Expired(start + CHttpConnection::kHeadMs));
+  // Late and slow bytes do not move it.
+  CHttpConnection slow(site.form, kLocal, kPeer, start);
+  Exchange(slow, "G", start + 4000);
+  Exchange(slow, "ET /1/.mon HT", start + 9000);
+  EXPECT_FALSE(slow.Expired(start + CHttpConnection::kHeadMs - 1));
+  EXPECT_TRUE(slow.Expired(start + CHttpConnection::kHeadMs));
 
   // After an answer the next head has 10 s again; a body has 10 s from its head.
-  CHttpConnection kept(site.form, kLocal, kPeer);
+  CHttpConnection kept(site.form, kLocal, kPeer, start);
   Exchange(kept, "GET /1/.mon HTTP/1.1\r\n\r\n", start);
   EXPECT_FALSE(kept.Expired(start + 9999));
   EXPECT_TRUE(kept.Expired(start + 10000));
@@ -309,7 +419,7 @@ TEST_F(HttpConnectionTest, DeadlinesRunFromTheFirstByteAndThePreviousAnswer) {
   EXPECT_TRUE(kept.Expired(start + 9000 + 10000));
 
   // An answer the client does not take: 10 s from when it was queued.
-  CHttpConnection stuck(site.form, kLocal, kPeer);
+  CHttpConnection stuck(site.form, kLocal, kPeer, start);
   std::span<uint8_t> room = stuck.InputRoom();
   const std::string_view request = "GET /1/.mon HTTP/1.1\r\n\r\n";
   std::copy(request.begin(), request.end(), room.begin());
@@ -337,7 +447,7 @@ TEST_F(HttpConnectionTest, PipelinedRequestsAreAnsweredInOrder) {
                                       "GET /1/.mon HTTP/1.1\r\n\r\n");
   EXPECT_EQ(answer,
             "HTTP/1.1 200 OK.\r\nContent-Type: text/plain;\r\nContent-Length:8\r\n\r\n0 ff 10 "
-            "HTTP/1.1 200 OK.\r\nContent-Type: text/plain;\r\nContent-Length:0\r\n\r\n"
+            "HTTP/1.1 200 OK.\r\nContent-Type: text/plain;\r\nContent-Length:8\r\n\r\n"
             "HTTP/1.1 200 OK.\r\nContent-Type: text/plain;\r\nContent-Length:8\r\n\r\n0 ff 10 ");
 }
 

@@ -2,7 +2,7 @@
 # The web remote against real clients over 127.0.0.1 (inside tools/isolated;
 # on a free port, shown as PORT, since other checks may hold 51005): curl
 # (the redirect, -u, --http1.0, -d, -F, Expect: 100-continue, --raw chunk
-# framing, -I, keep-alive over two URLs), Python's
+# framing, --head beside GET, keep-alive over two URLs), Python's
 # http.client for raw bytes and malformed requests, coreutils base64 as the
 # reference decoder of curl's credentials, and headless Chromium reading the
 # remote page. Prints one line per check and compares them with
@@ -42,7 +42,14 @@ echo "multipart: $(curl -s -F 'fdr=2 100' -F 'upload=@'"$scratch/f.txt" -o /dev/
 head -c 3000 /dev/zero | tr '\0' 'x' >"$scratch/big.txt"
 echo "expect: $(curl -s -m 5 -H 'Expect: 100-continue' --data-binary @"$scratch/big.txt" -o /dev/null -w '%{http_code}/%{num_connects} ' "$url/1/.Cmd" "$url/1/.Cmd")"
 echo "keep-alive: $(curl -sv "$url/1/.mon" "$url/1/.mon" 2>&1 >/dev/null | grep -c 'Re-using existing connection')"
-echo "head: $(curl -sI "$url/1/.mon" | grep -i '^Content-Length' | tr -d '\r')"
+# HEAD's head tells what GET's would: the same length, or the same chunking.
+length_of() { sed -n 's/^content-length: *\([0-9]*\).*/\1/Ip; s/^\(transfer-encoding: chunked\).*/\1/Ip' | tr -d '\r'; }
+for path in /1/.mon /index.html /1/; do
+  get="$(curl -s -D - -o /dev/null "$url$path" | length_of)"
+  head="$(curl -s --head "$url$path" | length_of)"
+  if [ -n "$get" ] && [ "$head" = "$get" ]; then same=same; else same="differs ($head, $get)"; fi
+  echo "head $path: $same as GET's, body $(curl -s --head "$url$path" | sed '1,/^\r$/d' | wc -c) bytes"
+done
 # Chunked framing as it is on the wire: a size line first, "0" and an empty line last.
 curl -s --raw "$url/1/" >"$scratch/raw.bin"
 if head -1 "$scratch/raw.bin" | grep -Eq $'^[0-9a-f]+\r$'; then echo "raw: size line first"; fi

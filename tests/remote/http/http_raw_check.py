@@ -55,6 +55,37 @@ table = [
 ]
 for name, data in table:
     print("%s: %s" % (name, status(exchange(data))))
+
+# Requests whose body's end is in doubt, each with a request behind it that
+# must never be answered: one answer, then the server closes.
+def answers_then(data):
+    with socket.create_connection((host, port), timeout=5) as s:
+        s.sendall(data)
+        got = b""
+        end = "closed"
+        try:
+            while True:
+                part = s.recv(65536)
+                if not part:
+                    break
+                got += part
+        except socket.timeout:
+            end = "still open"
+        except ConnectionResetError:
+            end = "reset"
+        lines = [line.decode("latin-1") for line in got.split(b"\r\n") if line.startswith(b"HTTP/")]
+        return "%s, %s" % (" | ".join(lines), end)
+
+
+BEHIND = b"GET /1/.mon HTTP/1.1\r\n\r\n"
+framing = [
+    ("lengths 5 and 50", b"POST /1/.Cmd HTTP/1.1\r\nContent-Length: 5\r\nContent-Length: 50\r\n\r\nmod=r"),
+    ("chunked and a length", b"POST /1/.Cmd HTTP/1.1\r\nTransfer-Encoding: chunked\r\nContent-Length: 12\r\n\r\n"
+                             b"7\r\nmod=rmt\r\n0\r\n\r\n"),
+    ("length 1,2", b"POST /1/.Cmd HTTP/1.1\r\nContent-Length: 1,2\r\n\r\nm"),
+]
+for name, data in framing:
+    print("%s: %s" % (name, answers_then(data + BEHIND)))
 # A body shorter than announced, then the client closes: no answer, no hang.
 print("short body: %r" % exchange(b"POST /1/.Cmd HTTP/1.1\r\nContent-Length: 50\r\n\r\nmod", close=True))
 print("still serving: " + status(exchange(b"GET /1/.mon HTTP/1.1\r\n\r\n")))

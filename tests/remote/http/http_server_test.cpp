@@ -147,10 +147,12 @@ TEST_F(HttpServer, KeptConnectionAnswersRequestsInTurn) {
   EXPECT_TRUE(PumpUntil([&] { return Connections() == 0; }));
 }
 
-TEST_F(HttpServer, SlowClientsAreClosedAtTenSecondsWhileAnotherIsServed) {
+TEST_F(HttpServer, SlowAndSilentClientsAreClosedTenSecondsAfterTheAccept) {
   std::vector<int> slow;
   for (int i = 0; i < 20; ++i) slow.push_back(Connect(port, static_cast<uint8_t>(2 + i % 4)));
-  ASSERT_TRUE(PumpUntil([&] { return Connections() == 20; }));
+  std::vector<int> silent;  // never send a byte
+  for (int i = 0; i < 4; ++i) silent.push_back(Connect(port, 6));
+  ASSERT_TRUE(PumpUntil([&] { return Connections() == 24; }));
   for (int step = 0; step < 2; ++step) {
     const uint64_t received = form->Server().BytesReceived();
     for (int fd : slow) Send(fd, "G");
@@ -161,6 +163,7 @@ TEST_F(HttpServer, SlowClientsAreClosedAtTenSecondsWhileAnotherIsServed) {
     EXPECT_NE(AwaitText(quick, kPollAnswer).find("200 OK."), std::string::npos);
     close(quick);
   }
+  slow.insert(slow.end(), silent.begin(), silent.end());
   for (int fd : slow) EXPECT_EQ(ReadReady(fd), "");  // 9.999 s: all still open
   Advance(1 + CHttpServer::kSweepMs);
   for (int fd : slow) {

@@ -58,7 +58,7 @@ class HttpWin : public window_support::WindowTest {
   // serves it.
   std::string Request(std::string_view request, uint32_t peer = kPeer) {
     LHostLock lock(host);
-    CHttpConnection connection(*CHttpWin::Server(), kLocal, peer);
+    CHttpConnection connection(*CHttpWin::Server(), kLocal, peer, host.Now());
     return Exchange(connection, request, host.Now());
   }
   std::string Post(std::string_view body, std::string_view path = "/1/.Cmd") {
