@@ -190,7 +190,7 @@ const StringListNames kStringLists[] = {
     {"SIGINFODLG", 11},
     {"SIGPARAMDLG", 7},
     {"SELREPDLG", 8},
-    {"SELSUIT", 4},
+    {"SELSUIT", 6},
     {"SELFFLT", 2},
     {"SELFFMT", 1},
     {"CVIEWPREFSDLG", 1},
