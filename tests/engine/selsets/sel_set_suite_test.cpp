@@ -316,7 +316,8 @@ TEST_F(SelSetSuiteTest, AFileThatIsNoSetFileOrIsDamagedSaysSo) {
   const std::vector<uint8_t> whole = ReadPath(tree.Path("rig.sel"));
   ASSERT_GT(whole.size(), 40u);
   // The file's lengths: the top chunk's at 4, the list's at 16, the first
-  // set's at 28; the second set's header starts after the first set.
+  // set's at 28 and its name's at 40; the second set's header starts after
+  // the first set.
   const size_t second_set = 24 + 8 + ((size_t{whole[30]} << 8 | whole[31]) + 1) / 2 * 2;
   const auto with_length = [&whole](size_t at) {
     std::vector<uint8_t> bytes = whole;
@@ -340,6 +341,7 @@ TEST_F(SelSetSuiteTest, AFileThatIsNoSetFileOrIsDamagedSaysSo) {
       {"the top chunk longer than the file", with_length(4), 2},
       {"the list longer than its parent", with_length(16), 2},
       {"the first set longer than the list", with_length(28), 1},
+      {"the first set's name longer than the set", with_length(40), 2},
   };
   std::vector<std::string> messages;
   Play([&messages](LModalDialog& dialog, int) {
