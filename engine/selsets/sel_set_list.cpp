@@ -1,6 +1,8 @@
 #include "engine/selsets/sel_set_list.h"
 
 #include <algorithm>
+#include <span>
+#include <vector>
 
 #include "engine/selsets/sel_run_bytes.h"
 #include "foundation/files/stream.h"
@@ -311,10 +313,106 @@ void CSelSetFile::Write(LStrm& stream, const CSelSetList& sets, const SSelChanIn
   sets.WriteChunks(top, info);
 }
 
-bool CSelSetFile::Read(LStrm& stream, CSelSetList& sets, const SSelChanInfo& info) {
-  LChunkReader top(stream);
+namespace {
+
+constexpr uint64_t kMaxSetFileBytes = 16u << 20;  // far past any rig's sets
+constexpr size_t kChunkHeader = 8;
+
+uint32_t BigEndianU32(std::span<const uint8_t> bytes, size_t at) {
+  return uint32_t{bytes[at]} << 24 | uint32_t{bytes[at + 1]} << 16 | uint32_t{bytes[at + 2]} << 8 | bytes[at + 3];
+}
+
+// One chunk's place inside `bytes`: its tag and its data.
+struct SChunkSpan {
+  uint32_t tag = 0;
+  std::span<const uint8_t> data;
+};
+
+// Splits `bytes` into whole chunks: false when a header or a data length
+// runs past the end, or bytes are left that make no chunk. The pad byte
+// after an odd length may be missing only at the very end.
+bool SplitChunks(std::span<const uint8_t> bytes, std::vector<SChunkSpan>& chunks) {
+  chunks.clear();
+  size_t at = 0;
+  while (at < bytes.size()) {
+    if (bytes.size() - at < kChunkHeader) return false;
+    const uint64_t length = BigEndianU32(bytes, at + 4);
+    if (length > bytes.size() - at - kChunkHeader) return false;
+    chunks.push_back({BigEndianU32(bytes, at), bytes.subspan(at + kChunkHeader, static_cast<size_t>(length))});
+    at += kChunkHeader + static_cast<size_t>(length);
+    if (length % 2 != 0 && at < bytes.size()) ++at;
+  }
+  return true;
+}
+
+// A chunk's data that starts with the word `kind`, then holds whole chunks.
+bool IsWholeList(std::span<const uint8_t> data, uint32_t kind, std::vector<SChunkSpan>& chunks) {
+  return data.size() >= 4 && BigEndianU32(data, 0) == kind && SplitChunks(data.subspan(4), chunks);
+}
+
+// Whether `bytes` is a whole set file: 'ZOZO' { 'SELS', whole chunks, one
+// of them 'LIST' { 'SELS', whole chunks, each set 'ZOZO' { 'SELE', whole
+// chunks } } } (a later 'LIST', which the reader skips, is checked too). The chunk readers are tolerant and take a cut or damaged
+// file for a shorter one, so a file is checked whole before it replaces
+// anything. Bytes after the top chunk are not looked at.
+bool IsWholeSetFile(std::span<const uint8_t> bytes) {
+  if (bytes.size() < kChunkHeader || BigEndianU32(bytes, 0) != kSelChunkTag) return false;
+  const uint64_t length = BigEndianU32(bytes, 4);
+  if (length > bytes.size() - kChunkHeader) return false;
+  std::vector<SChunkSpan> top;
+  if (!IsWholeList(bytes.subspan(kChunkHeader, static_cast<size_t>(length)), kSelListType, top)) return false;
+  bool list_seen = false;
+  std::vector<SChunkSpan> items;
+  std::vector<SChunkSpan> fields;
+  for (const SChunkSpan& chunk : top) {
+    if (chunk.tag != kTagList || chunk.data.size() < 4 || BigEndianU32(chunk.data, 0) != kSelListType) continue;
+    if (!IsWholeList(chunk.data, kSelListType, items)) return false;
+    for (const SChunkSpan& item : items) {
+      // Chunks of other kinds are skipped by the reader, and so here.
+      const bool is_set = item.tag == kSelChunkTag && item.data.size() >= 4 && BigEndianU32(item.data, 0) == kSelSetType;
+      if (is_set && !SplitChunks(item.data.subspan(4), fields)) return false;
+    }
+    list_seen = true;
+  }
+  return list_seen;
+}
+
+}  // namespace
+
+bool CSelSetFile::Read(LStrm& stream, CSelSetList& sets, const SSelChanInfo& info, bool* whole) {
+  if (whole) *whole = false;
+  std::vector<uint8_t> bytes;
+  std::vector<uint8_t> block(65536);
+  for (;;) {
+    const uint64_t got = stream.Read(block);
+    bytes.insert(bytes.end(), block.begin(), block.begin() + static_cast<ptrdiff_t>(got));
+    if (bytes.size() > kMaxSetFileBytes || stream.Error() != 0) return false;
+    if (got < block.size()) break;
+  }
+  // Without a list of sets there is nothing to replace the open sets with:
+  // such a file is no set file.
+  bool has_list = false;
+  {
+    LMemStrm memory{std::span<const uint8_t>(bytes)};
+    LChunkReader top(memory);
+    uint32_t kind = 0;
+    if (top.Tag() != kSelChunkTag || !top.GetU32(kind) || kind != kSelListType) return false;
+    for (;;) {
+      LChunkReader chunk(top);
+      if (chunk.Tag() == 0) break;
+      uint32_t list_kind = 0;
+      if (chunk.Tag() == kTagList && chunk.GetU32(list_kind) && list_kind == kSelListType) {
+        has_list = true;
+        break;
+      }
+    }
+  }
+  if (!has_list) return false;
+  if (whole) *whole = IsWholeSetFile(bytes);
+  LMemStrm memory{std::span<const uint8_t>(bytes)};
+  LChunkReader top(memory);
   uint32_t kind = 0;
-  if (top.Tag() != kSelChunkTag || !top.GetU32(kind) || kind != kSelListType) return false;
+  top.GetU32(kind);
   sets.ReadChunks(top, info);
   return true;
 }

@@ -147,7 +147,10 @@ class CSelSetFile {
 
   // At the stream position; the stream's sticky error tells a failed write.
   static void Write(LStrm& stream, const CSelSetList& sets, const SSelChanInfo& info);
-  // False (nothing changed) unless the stream starts with 'ZOZO' whose first
-  // word is 'SELS'.
-  static bool Read(LStrm& stream, CSelSetList& sets, const SSelChanInfo& info);
+  // Reads the stream to its end. False (nothing changed) unless it starts
+  // with 'ZOZO' whose first word is 'SELS' and holds a 'LIST' of 'SELS'.
+  // A cut or damaged file is read as far as it goes, as the chunk readers
+  // do; `whole`, when given, tells whether every chunk lay within its
+  // parent (false also when nothing was read).
+  static bool Read(LStrm& stream, CSelSetList& sets, const SSelChanInfo& info, bool* whole = nullptr);
 };

@@ -29,6 +29,8 @@ constexpr uint32_t kWindowTitle = 0;
 constexpr uint32_t kTitleJoin = 1;     // between the owner's title and the window's
 constexpr uint32_t kNamingTitle = 2;
 constexpr uint32_t kNamingPrompt = 3;
+constexpr uint32_t kNotASetFile = 4;
+constexpr uint32_t kDamagedSetFile = 5;
 
 constexpr std::string_view kSetsKey = "sels";
 constexpr std::string_view kFileKey = "selfile";
@@ -229,18 +231,24 @@ void CPlomSelSetSuit::OpenFile(bool show) {
 }
 
 bool CPlomSelSetSuit::ReadSetFile(const LStr& location, bool show) {
+  bool read = false;
+  bool whole = false;
   {
     LBufForkStrm stream(location, 0);
     if (stream.Error() != 0) {
       ShowFileErrorDialog(this, dynamic_cast<LPane*>(Owner()));
       return false;
     }
-    CSelSetFile::Read(stream, m_sets, m_info);
+    read = CSelSetFile::Read(stream, m_sets, m_info, &whole);
   }
   // Remembered also when it was no set file, so the next panel opens there.
   m_file.SetSpec(location);
   if (show) ShowWindow();
-  return true;
+  if (!read || !whole) {
+    CSimpleMessageDialog dialog(this, dynamic_cast<LPane*>(Owner()), LWindowSpec(LWindowSpec::kDialog, LWindowStyle(0)));
+    dialog.Run(m_texts.GetString(read ? kDamagedSetFile : kNotASetFile).View(), 0, false);
+  }
+  return read;
 }
 
 bool CPlomSelSetSuit::SaveFile() {

@@ -27,8 +27,9 @@
 // anything else that the owner goes on.
 // Files: the .sel file (CSelSetFile) is written through LFileSave, so a
 // failed save leaves the old file and shows the file-error dialog; a file
-// that is not a set file changes nothing but is remembered as the current
-// file. The folder of the last set file of any suite is one application-wide
+// that is no set file (or holds no list of sets) changes nothing and says
+// so, but is remembered as the current file; a cut or damaged one gives
+// the sets it holds up to the damage and says that it was damaged. The folder of the last set file of any suite is one application-wide
 // location, kept as "fspec" in the family group "selsuit" under "common".
 // Preference keys, in a node the owner opens: "sels" (a set file without
 // names and colours), "selfile" (the current file, when it has a name),
@@ -130,7 +131,7 @@ class CPlomSelSetSuit : public LHandler {
   void OpenFile(bool show);
   // Writes the sets to a chosen file; true when saved.
   bool SaveFile();
-  // The two without a panel.
+  // The two without a panel; each true when the file was read or written.
   bool ReadSetFile(const LStr& location, bool show);
   bool WriteSetFile(const LStr& location);
 

@@ -39,6 +39,17 @@ const LRecSchema& MidiMapSetSchema() {
   return schema;
 }
 
+uint32_t ResetUnknownModes(LRec& set) {
+  uint32_t reset = 0;
+  for (uint32_t i = 0; i < set.ItemCount(kMidiMapSetList); ++i) {
+    LRecRef mapping = set.Item(kMidiMapSetList, i);
+    if (!mapping || mapping->GetU8(kMidiMapMode) < kMidiMapModes) continue;
+    mapping.SetU8(nullptr, kMidiMapMode, 0);
+    ++reset;
+  }
+  return reset;
+}
+
 SMidiMapping SMidiMapping::FromRecord(const LRec* record) noexcept {
   SMidiMapping mapping;
   if (!record) return mapping;

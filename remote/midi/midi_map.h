@@ -59,6 +59,12 @@ const LRecSchema& MidiMapSetSchema();
 inline constexpr uint32_t kMidiMapModes = 7;
 inline constexpr uint8_t kMidiNoNote = 255;
 
+// Sets the mode of every mapping of `set` whose mode is past the last one
+// (only a file, the preferences or a document can hold one) to 0, none,
+// which is what the engine makes of it anyway; answers how many it set.
+// No undo.
+uint32_t ResetUnknownModes(LRec& set);
+
 // The DMX output modes: what the module does to the frames it passes on.
 enum class MidiDmxOut : uint32_t {
   kPass = 0,             // unchanged

@@ -8,6 +8,7 @@
 #include "engine/modules/module_mgr.h"
 #include "foundation/files/stream.h"
 #include "foundation/files/file_save.h"
+#include "foundation/files/location.h"
 #include "foundation/prefs/pref_node.h"
 #include "foundation/records/chunk_format.h"
 #include "foundation/records/rec_xml.h"
@@ -45,6 +46,8 @@ constexpr uint32_t kOutputErrorBase = 13;  // + the open result
 constexpr uint32_t kInputErrorBase = 17;   // + the open result
 constexpr uint32_t kReadError = 20;
 constexpr uint32_t kDetectStep = 21;
+constexpr uint32_t kMidiSaveTitle = 22;
+constexpr uint32_t kModesReset = 23;
 // Detection steps carry their own context, so that a detection merges only
 // with the detection step just before it, never with another group step.
 constexpr uint64_t kDetectContext = 0x4D44455400000000ull;
@@ -401,11 +404,18 @@ void CMidiWin::UpdateLabels() {
   const bool in_open = m_in && m_in->IsOpen();
   m_out_button.SetHighlight(out_open);
   m_in_button.SetHighlight(in_open);
-  std::string name;
-  if (out_open) name = m_texts.GetString(kOutputDocName).View();
+  std::string ports;
+  if (out_open) ports = m_texts.GetString(kOutputDocName).View();
   if (in_open) {
-    if (!name.empty()) name += "/";
-    name += m_texts.GetString(kInputDocName).View();
+    if (!ports.empty()) ports += "/";
+    ports += m_texts.GetString(kInputDocName).View();
+  }
+  // The map's file, when it has one, then the connected ports in brackets.
+  std::string name = m_doc_path.IsEmpty() ? std::string() : GetPathFileName(m_doc_path);
+  if (name.empty()) {
+    name = ports;
+  } else if (!ports.empty()) {
+    name += " (" + ports + ")";
   }
   SetDocName(name);
   if (auto* manager = dynamic_cast<CModuleMgr*>(Parent())) manager->SetModuleDocName(this, name);
@@ -506,9 +516,16 @@ bool CMidiWin::OpenDocument(const LStr& location) {
     ShowMessage(m_texts.GetString(kReadError).View());
     return false;
   }
+  const uint32_t reset = ResetUnknownModes(*scratch.Root());
   ReplaceSet(*scratch.Root());
   m_doc_path = location;
   Choices().last_file = location;
+  UpdateLabels();
+  if (reset != 0) {
+    // The mappings now differ from the file.
+    m_holder.SetModified(true);
+    ShowMessage(m_texts.GetString(kModesReset).View());
+  }
   return true;
 }
 
@@ -522,6 +539,7 @@ bool CMidiWin::SaveDocument(const LStr& location) {
   m_doc_path = location;
   Choices().last_file = location;
   m_holder.SetModified(false);
+  UpdateLabels();
   return true;
 }
 
@@ -529,7 +547,7 @@ void CMidiWin::OpenCommand() {
   if (IsChanged()) {
     const uint32_t answer = AskSaveChanges(ComposedTitle().View(), CSaveChangesDialog::kQuestionSave);
     if (answer == CSaveChangesDialog::kAnswerCancel) return;
-    if (answer == CSaveChangesDialog::kAnswerSave && !SaveAsCommand()) return;
+    if (answer == CSaveChangesDialog::kAnswerSave && !SaveCommand()) return;
   }
   LStrListResRef strings;
   strings.Open(LResKey(kOpenTypesName), nullptr, kResTypeStrings);
@@ -540,6 +558,11 @@ void CMidiWin::OpenCommand() {
   if (!start.IsEmpty()) dialog.SetDefaultPath(start);
   dialog.Run(0);
   if (dialog.WasAccepted() && !dialog.GetPath().IsEmpty()) OpenDocument(dialog.GetPath());
+}
+
+bool CMidiWin::SaveCommand() {
+  if (m_doc_path.IsEmpty() || GetPathFileName(m_doc_path).empty()) return SaveAsCommand();
+  return SaveDocument(m_doc_path);
 }
 
 bool CMidiWin::SaveAsCommand() {
@@ -559,7 +582,7 @@ bool CMidiWin::SaveAsCommand() {
 bool CMidiWin::CanClose() {
   if (!IsChanged()) return true;
   const uint32_t answer = AskSaveChanges(ComposedTitle().View(), CSaveChangesDialog::kQuestionClose);
-  if (answer == CSaveChangesDialog::kAnswerSave) return SaveAsCommand();
+  if (answer == CSaveChangesDialog::kAnswerSave) return SaveCommand();
   return answer == CSaveChangesDialog::kAnswerDontSave;
 }
 
@@ -584,6 +607,7 @@ void CMidiWin::ReadKeys(LPrefNode& node) {
     LPrefNode set(node, kSetGroup, LPrefOpen::kFindOnly);
     if (set.IsOpen()) LRec::LoadFromPrefs(set, Set());
   }
+  if (Set()) ResetUnknownModes(*Set());
   m_holder.SetModified(false);
   CModuleWin::ReadKeys(node);
   Reconnect();
@@ -610,6 +634,7 @@ void CMidiWin::ReadChunk(LChunkReader& parent) {
     if (chunk.Tag() == kTagSet) {
       LChunkReader record(chunk);
       if (record.Tag() != 0) LRec::ReadNextChunk(record, m_holder);
+      if (Set()) ResetUnknownModes(*Set());
       m_holder.SetModified(false);
       continue;
     }
@@ -631,6 +656,9 @@ void CMidiWin::ReadChunk(LChunkReader& parent) {
 
 void CMidiWin::ReadyMenus(LMenuBar& bar) {
   bar.EnableCommand(LStdCmd_Open, m_texts.GetString(kMidiOpenTitle).View());
+  // Save greys out while nothing changed; an untitled map saves through the
+  // save panel.
+  bar.EnableCommand(LStdCmd_Save, m_texts.GetString(kMidiSaveTitle).View(), !IsChanged());
   bar.EnableCommand(LStdCmd_SaveAs, m_texts.GetString(kMidiSaveAsTitle).View());
   bar.EnableCommand(kCreateCommand, m_texts.GetString(kNewTitle).View());
   bar.EnableCommand(kDetectCommand);
@@ -641,6 +669,7 @@ void CMidiWin::ReadyMenus(LMenuBar& bar) {
 
 bool CMidiWin::DoMenuItem(const LMenuItem& item) {
   if (item.HasCommand(LStdCmd_Open)) return OpenCommand(), true;
+  if (item.HasCommand(LStdCmd_Save)) return SaveCommand(), true;
   if (item.HasCommand(LStdCmd_SaveAs)) return SaveAsCommand(), true;
   if (item.HasCommand(kCreateCommand)) return NewMapping(), true;
   if (item.HasCommand(kDetectCommand)) return SetDetect(!m_detect.load()), true;

@@ -12,8 +12,10 @@
 // 8-10 the menu titles of Open, Save As and New Mapping, 11 and 12 the
 // document name shown with a connected output and input, 14-15 the output
 // errors (1 no MIDI or refused, 2 no such destination), 18-19 the input
-// errors, 20 the message for a document that cannot be read.
-// Menus (menu bar "QVMIDIWIN"): Open and Save As of '.dmd' documents (the
+// errors, 20 the message for a document that cannot be read, 22 the menu
+// title of Save, 23 the message for mappings whose unknown modes became
+// none.
+// Menus (menu bar "QVMIDIWIN"): Open, Save and Save As of '.dmd' documents (the
 // XML form of the 'DMPS' record; types "QVMIDIFFLT" and "QVMIDIFFMT"), New
 // Mapping, Detect (while on, the next note-on, control change or program
 // change fills the MIDI channel and controller or note of the selected
@@ -22,7 +24,13 @@
 // go out, one MIDI channel every 128 ms); the list's cut, copy, paste and
 // delete; Undo and Redo.
 // Opening over a changed document asks to save first; a file that cannot be
-// read changes nothing (mappings, path, changed flag, undo) and says so.
+// read changes nothing (mappings, path, changed flag, undo) and says so. A
+// mapping mode past the last (a file, the preferences or a document made
+// elsewhere) becomes none, and opening a file that held one says so.
+// Save writes an opened or saved map back to its file (an untitled one goes
+// through the save panel) and is greyed while nothing changed; the map's
+// file name is the module's document name (title and flow), followed by the
+// connected ports' labels in brackets.
 // Output pacing: after a batch of n messages the module waits n ms before
 // it sends again, and only each mapping's final state goes out.
 // Ports: an output and an input port on the application's MIDI client,
@@ -116,6 +124,9 @@ class CMidiWin : public CModuleWin, public CModulePlace<CMidiWin> {
   // The Open command: asks to save a changed document first, then runs the
   // open panel.
   void OpenCommand();
+  // The Save command: writes to the document's file, or runs Save As when
+  // the map has none; true when saved.
+  bool SaveCommand();
   // The Save As command; true when saved.
   bool SaveAsCommand();
 

@@ -148,7 +148,7 @@ const StringListNames kStringLists[] = {
     {"SERCTLRFFMT", 1},
     {"SERPORTDLG", 8},
     {"SERPORTCELL", 1},
-    {"QVMIDIWIN", 22, 1u << 13 | 1u << 16 | 1u << 17},  // no open result 0, and two results unused
+    {"QVMIDIWIN", 24, 1u << 13 | 1u << 16 | 1u << 17},  // no open result 0, and two results unused
     {"QVMIDILIST", 6},
     {"QVMIDIFFLT", 1},
     {"QVMIDIFFMT", 1},
@@ -190,7 +190,7 @@ const StringListNames kStringLists[] = {
     {"SIGINFODLG", 11},
     {"SIGPARAMDLG", 7},
     {"SELREPDLG", 8},
-    {"SELSUIT", 4},
+    {"SELSUIT", 6},
     {"SELFFLT", 2},
     {"SELFFMT", 1},
     {"CVIEWPREFSDLG", 1},

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "foundation/text/lstr.h"
@@ -43,6 +44,9 @@ class CMidiNameEdit : public CNumVol {
   // `white_keys`: natural notes only (no "#").
   CMidiNameEdit(LHandler* owner, LPane* parent, bool white_keys);
   bool IsCharAllowed(uint8_t byte) override;
+  // Names are lenient: a "." or "," is dropped like any other character the
+  // name does not use, never refused with the number fields' alert.
+  bool FilterInsertion(std::string& text) override { return CAsciiEditText::FilterInsertion(text); }
   platform::TextInputKind InputKind() const override { return platform::TextInputKind::kLatin; }
 
  private:

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/system/beep.h"
 #include "ui/numeric/num_text.h"
 #include "ui/panes/key_state.h"
 
@@ -24,6 +25,13 @@ LMessage LNumEdit::Handle(const LMessage& in) {
       return LMessage::Retarget(in, Parent());
     }
     const uint8_t character = keys->Character();
+    if ((character == LKeyState::kTab || character == LKeyState::kBackTab) && m_pending) {
+      // Reported here, and the Tab then moves the focus as it would have.
+      m_pending = false;
+      m_tab_entry = true;
+      LMessage(LNumEdit_Enter, this, Parent()).Send();
+      m_tab_entry = false;
+    }
     if (character == 13 || character == 3) {
       SelectAll();
       if (m_pending) {
@@ -39,13 +47,24 @@ LMessage LNumEdit::Handle(const LMessage& in) {
     return LMessage::Empty();
   }
   if (in.Origin() == this && in.Is(LNumEdit_Enter)) {
-    if (!HasFlags(kFocused) || !keys) return LMessage::Empty();
+    if (m_tab_entry || !HasFlags(kFocused) || !keys) return LMessage::Empty();
     return LMessage(LKeyboard_Down, keys, this);
   }
   return CAsciiEditText::Handle(in);
 }
 
 bool LNumEdit::IsCharAllowed(uint8_t byte) { return IsNumChar(static_cast<char>(byte), m_kind == kDecimals); }
+
+bool LNumEdit::FilterInsertion(std::string& text) {
+  if (m_kind != kDecimals && text.find_first_of(".,") != std::string::npos) {
+    // Dropping the mark alone would keep "1,5" as 15: the whole insertion is
+    // refused, audibly.
+    platform::Beep();
+    return false;
+  }
+  TakeCommaAsPoint(text, m_kind == kDecimals);
+  return CAsciiEditText::FilterInsertion(text);
+}
 
 void LNumEdit::Changed() {
   m_pending = true;

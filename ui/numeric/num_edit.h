@@ -2,12 +2,16 @@
 // the characters of a number, in the fixed-pitch standard font, asks the
 // platform for numeric input, and reports a finished entry.
 // Kind kDecimals takes decimals; any other kind integers. Typed characters
-// other than digits, "-" and (for decimals) "." never enter; a change that
+// other than digits, "-" and (for decimals) "." never enter, except that a
+// decimal field takes "," as "." (num_text.h), and an integer field refuses
+// with the alert sound a typed or pasted text that holds "." or ","; a change that
 // comes back from the owner unconsumed cuts the text at the first character
 // that breaks the number (a second "-" or ".").
 // Entry: every change marks the entry pending. Return or Enter selects all
 // and reports a pending entry as "LNumEdit_Enter"; losing the focus reports
-// it too, once. When "LNumEdit_Enter" comes back unconsumed to the focused
+// it too, once. Tab (and Shift-Tab) reports a pending entry before the key
+// goes on, so that it takes effect also where no other field takes the
+// focus. When "LNumEdit_Enter" comes back unconsumed to the focused
 // field, the key is handled again as "LKeyboard_Down", so that a dialog's
 // default button still receives Return. Up and down arrows go on to the
 // owner, so that a list holding the field can move its selection.
@@ -17,6 +21,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "foundation/runtime/message.h"
 #include "ui/text/edit_text.h"
@@ -44,6 +49,7 @@ class LNumEdit : public CAsciiEditText {
 
  protected:
   bool IsCharAllowed(uint8_t byte) override;
+  bool FilterInsertion(std::string& text) override;
   void Changed() override;
   void Unfocused() override;
   // Digits only: no input method between the keys and the field.
@@ -52,4 +58,5 @@ class LNumEdit : public CAsciiEditText {
  private:
   uint32_t m_kind;
   bool m_pending = false;
+  bool m_tab_entry = false;  // while a Tab reports the entry: the key goes on by itself
 };

@@ -17,6 +17,10 @@ bool IsNumChar(char c, bool decimals) noexcept {
   return (c >= '0' && c <= '9') || c == '-' || (decimals && c == '.');
 }
 
+void TakeCommaAsPoint(std::string& text, bool decimals) noexcept {
+  if (decimals) std::replace(text.begin(), text.end(), ',', '.');
+}
+
 std::string_view CutToNumber(std::string_view text, bool decimals) noexcept {
   bool point_seen = false;
   size_t kept = 0;

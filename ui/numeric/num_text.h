@@ -7,11 +7,14 @@
 // locale-free number module, so a German desktop still sees "2.5".
 // Typed text keeps, from its start, digits, one leading "-" and, in a
 // decimal field, one "."; it is cut at the first character that breaks
-// this.
+// this. A decimal field takes a typed or pasted "," as its point (a German
+// keyboard's decimal key gives ","): it enters as ".", so the field shows
+// what it will read.
 // Any thread; nothing here keeps state.
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "foundation/text/numbers.h"
@@ -24,6 +27,9 @@ float ParseNumValue(std::string_view text);
 // Whether a typed character may enter a field at all: digits and "-", and
 // "." when the field takes decimals.
 bool IsNumChar(char c, bool decimals) noexcept;
+// In a decimal field every "," of a typed or pasted text becomes "."; other
+// fields keep the text as it is (their filter then drops the ",").
+void TakeCommaAsPoint(std::string& text, bool decimals) noexcept;
 // The longest start of `text` that is part of a number: digits, a "-" only as
 // the first character, one "." only when `decimals` ("-1.2.3" gives "-1.2",
 // "1-2" gives "1").

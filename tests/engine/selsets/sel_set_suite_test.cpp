@@ -282,24 +282,90 @@ TEST_F(SelSetSuiteTest, SaveAndLoadGoThroughThePanelsAndAFileThatIsNoSetFileChan
   EXPECT_TRUE(other.suite.IsWanted());
   EXPECT_TRUE(other.suite.Window().Window()->IsVisible());
 
-  // A single set is no set file: nothing changes, but the file is remembered.
+  // A single set is no set file: nothing changes and the user is told, but
+  // the file is remembered.
+  std::vector<std::string> messages;
+  other.on_modal = [&messages](LModalDialog& dialog, int) {
+    if (auto* box = dynamic_cast<CSimpleMessageDialog*>(&dialog)) messages.push_back(box->Message());
+    LMessage(LDialog_Default, &dialog, &dialog).Send();
+  };
   std::filesystem::copy_file(SourcePath("tests/engine/selsets/single_set.sel"), tree.Path("one.sel"));
   HeadlessFilePanel().SetUser([&tree](const FilePanelRequest&) { return FilePanelAnswer{true, tree.Path("one.sel"), 0}; });
   other.suite.OpenFile(false);
   ASSERT_EQ(other.suite.Sets().Count(), 1);
   EXPECT_EQ(other.channels.names[0].View(), "Key");
   EXPECT_EQ(other.suite.File().Location().View(), tree.Location("one.sel").View());
+  EXPECT_EQ(messages.size(), 1u);
 
   // A file that cannot be read says so and is not remembered.
-  std::vector<std::string> messages;
-  other.on_modal = [&messages](LModalDialog& dialog, int) {
-    if (auto* box = dynamic_cast<CSimpleMessageDialog*>(&dialog)) messages.push_back(box->Message());
-    LMessage(LDialog_Default, &dialog, &dialog).Send();
-  };
+  messages.clear();
   EXPECT_FALSE(other.suite.ReadSetFile(tree.Location("gone.sel"), true));
   EXPECT_EQ(messages.size(), 1u);
   EXPECT_EQ(other.suite.Sets().Count(), 1);
   EXPECT_EQ(other.suite.File().Location().View(), tree.Location("one.sel").View());
+}
+
+// Files that are no set files change nothing; damaged ones give the sets
+// before the damage. Either way the user is told, never silently.
+TEST_F(SelSetSuiteTest, AFileThatIsNoSetFileOrIsDamagedSaysSo) {
+  file_test::TempTree tree;
+  AddSet("Front wash", Channels({0, 1, 2, 9}));
+  AddSet("Cyc", Channels({20}));
+  owner->channels.names[0] = "Key";
+  ASSERT_TRUE(Suite().WriteSetFile(tree.Location("rig.sel")));
+  const std::vector<uint8_t> whole = ReadPath(tree.Path("rig.sel"));
+  ASSERT_GT(whole.size(), 40u);
+  // The file's lengths: the top chunk's at 4, the list's at 16, the first
+  // set's at 28 and its name's at 40; the second set's header starts after
+  // the first set.
+  const size_t second_set = 24 + 8 + ((size_t{whole[30]} << 8 | whole[31]) + 1) / 2 * 2;
+  const auto with_length = [&whole](size_t at) {
+    std::vector<uint8_t> bytes = whole;
+    bytes[at + 2] = 0x10;
+    return bytes;
+  };
+  std::vector<uint8_t> random(300);
+  for (size_t i = 0; i < random.size(); ++i) random[i] = static_cast<uint8_t>(i * 167 + 13);
+  const std::vector<uint8_t> header_and_junk = {'Z', 'O', 'Z', 'O', 0, 0, 0, 12,  //
+                                                'S', 'E', 'L', 'S',               // set list
+                                                'j', 'u', 'n', 'k', '!', '?', 1, 2};
+  const struct {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    int sets_after;  // -1: the open sets stay
+  } cases[] = {
+      {"random bytes", random, -1},
+      {"a header, then junk", header_and_junk, -1},
+      {"a header alone", std::vector<uint8_t>(whole.begin(), whole.begin() + 12), -1},
+      {"cut in the second set's header", std::vector<uint8_t>(whole.begin(), whole.begin() + second_set + 4), 1},
+      {"the top chunk longer than the file", with_length(4), 2},
+      {"the list longer than its parent", with_length(16), 2},
+      {"the first set longer than the list", with_length(28), 1},
+      {"the first set's name longer than the set", with_length(40), 2},
+  };
+  std::vector<std::string> messages;
+  Play([&messages](LModalDialog& dialog, int) {
+    if (auto* box = dynamic_cast<CSimpleMessageDialog*>(&dialog)) messages.push_back(box->Message());
+    LMessage(LDialog_Default, &dialog, &dialog).Send();
+  });
+  for (const auto& c : cases) {
+    ASSERT_TRUE(Suite().ReadSetFile(tree.Location("rig.sel"), false));
+    tree.WriteFile("bad.sel", std::string(c.bytes.begin(), c.bytes.end()));
+    messages.clear();
+    EXPECT_EQ(Suite().ReadSetFile(tree.Location("bad.sel"), true), c.sets_after >= 0) << c.name;
+    ASSERT_EQ(messages.size(), 1u) << c.name;
+    EXPECT_NE(messages[0].find(c.sets_after >= 0 ? "damaged" : "cannot be read"), std::string::npos) << messages[0];
+    EXPECT_EQ(Suite().Sets().Count(), c.sets_after >= 0 ? c.sets_after : 2) << c.name;
+    EXPECT_EQ(Suite().Sets().GetName(0).View(), "Front wash") << c.name;
+    if (c.sets_after < 0) {
+      EXPECT_EQ(owner->channels.names[0].View(), "Key") << c.name;
+    }
+  }
+  // The whole file reads back, silently.
+  messages.clear();
+  EXPECT_TRUE(Suite().ReadSetFile(tree.Location("rig.sel"), true));
+  EXPECT_TRUE(messages.empty());
+  EXPECT_EQ(Suite().Sets().Count(), 2);
 }
 
 TEST_F(SelSetSuiteTest, AFailedSaveKeepsTheOldFileAndSaysSo) {

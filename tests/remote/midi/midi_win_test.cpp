@@ -18,6 +18,7 @@
 #include "foundation/prefs/pref_node.h"
 #include "foundation/records/chunk_format.h"
 #include "foundation/records/undo_strm.h"
+#include "platform/headless/file_panel_headless.h"
 #include "platform/headless/midi_headless.h"
 #include "tests/support/engine_support.h"
 #include "tests/support/file_support.h"
@@ -26,6 +27,8 @@
 #include "tests/support/pref_support.h"
 #include "tests/support/window_support.h"
 #include "ui/dialogs/save_changes_dialog.h"
+#include "ui/menus/menu.h"
+#include "ui/menus/menu_bar.h"
 
 // Compiled with the other tests of its folder: its helpers keep to themselves.
 namespace midi_win_test {
@@ -301,8 +304,151 @@ TEST_F(MidiWin, ADetectionNeverMergesIntoAnotherGesturesStep) {
 
 class MidiWinFiles : public MidiWin {
  protected:
+  void SetUp() override {
+    MidiWin::SetUp();
+    platform::headless::HeadlessFilePanel().Reset();
+  }
+  void TearDown() override {
+    platform::headless::HeadlessFilePanel().Reset();
+    MidiWin::TearDown();
+  }
+  // The window's menus after a ready pass.
+  void Ready() {
+    bar = std::make_unique<LMenuBar>(nullptr, LResKey(CMidiWin::kTextsName));
+    bar->AddMenu(std::make_unique<LMenu>(nullptr, LResKey("FILE"), nullptr));
+    bar->ResetStates();
+    window->Handle(LMessage(LMenuBar_Ready, bar.get(), window.get()));
+  }
+  LMenuItem* Item(std::string_view command) {
+    LMenuItem* found = nullptr;
+    bar->ForEachItem([&](LMenuItem& item) {
+      if (!found && item.HasCommand(command)) found = &item;
+    });
+    return found;
+  }
+  void Choose(std::string_view command) {
+    LMenuItem* item = Item(command);
+    ASSERT_NE(item, nullptr) << command;
+    window->Handle(LMessage(LMenuItem_Selected, item, window.get()));
+  }
+  // The mappings a fresh window reads from `location`.
+  uint32_t MappingsIn(const LStr& location) {
+    CMidiDriver other{nullptr, &host};
+    auto reader = Make(other, 1);
+    return reader->OpenDocument(location) ? reader->Set()->ItemCount(kMidiMapSetList) : 0;
+  }
+
   file_test::TempTree tree;
+  std::unique_ptr<LMenuBar> bar;
 };
+
+TEST_F(MidiWinFiles, AnOpenedMapSavesInPlaceAndItsFileNamesTheWindow) {
+  const LStr location = tree.Location("show.dmd");
+  {
+    CMidiDriver other{nullptr, &host};
+    auto writer = Make(other, 1);
+    AddMapping(*writer, 1, 5);
+    ASSERT_TRUE(writer->SaveDocument(location));
+  }
+  ASSERT_TRUE(window->OpenDocument(location));
+  EXPECT_EQ(window->ComposedTitle().View(), "MIDI #1-show.dmd");
+  Ready();
+  ASSERT_NE(Item(LStdCmd_Save), nullptr);
+  EXPECT_FALSE(Item(LStdCmd_Save)->IsEnabled()) << "nothing changed yet";
+
+  AddMapping(*window, 2, 6);
+  Ready();
+  EXPECT_TRUE(Item(LStdCmd_Save)->IsEnabled());
+  Choose(LStdCmd_Save);
+  EXPECT_TRUE(platform::headless::HeadlessFilePanel().Requests().empty()) << "no panel for a named map";
+  EXPECT_FALSE(window->IsChanged());
+  EXPECT_EQ(MappingsIn(location), 2u);
+
+  // Closing with changes saves in place too; connected ports follow the name.
+  ASSERT_EQ(window->ChooseOutput("Synth Port 1"), 0);
+  EXPECT_EQ(window->ComposedTitle().View(), "MIDI #1-show.dmd (Out)");
+  AddMapping(*window, 2, 7);
+  window->answer = CSaveChangesDialog::kAnswerSave;
+  EXPECT_TRUE(window->CanClose());
+  EXPECT_TRUE(platform::headless::HeadlessFilePanel().Requests().empty());
+  EXPECT_EQ(MappingsIn(location), 3u);
+  EXPECT_EQ(window->file_errors, 0);
+}
+
+TEST_F(MidiWinFiles, SavingAnUntitledMapAsksWhereAndThenNamesTheWindow) {
+  AddMapping(*window, 1, 5);
+  EXPECT_EQ(window->ComposedTitle().View(), "MIDI #1");
+  const std::string path = tree.Path("new.dmd");
+  platform::headless::HeadlessFilePanel().SetUser([&](const platform::FilePanelRequest&) {
+    return platform::FilePanelAnswer{true, path, 0};
+  });
+  Ready();
+  EXPECT_TRUE(Item(LStdCmd_Save)->IsEnabled());
+  Choose(LStdCmd_Save);
+  EXPECT_EQ(platform::headless::HeadlessFilePanel().Requests().size(), 1u);
+  EXPECT_FALSE(window->IsChanged());
+  EXPECT_EQ(window->ComposedTitle().View(), "MIDI #1-new.dmd");
+  EXPECT_EQ(MappingsIn(tree.Location("new.dmd")), 1u);
+}
+
+// Modes past the last one become none wherever the mappings come from: a
+// file (which says so and leaves the map changed), a document's chunks or
+// the preferences (silently).
+TEST_F(MidiWinFiles, UnknownModesBecomeNoneFromFilesChunksAndPrefs) {
+  tree.WriteFile("modes.dmd",
+                 "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ZOZO_DMPS>\n<ZOZO_DMPS_spmd>\n"
+                 "<ZOZO_DMPT dmch=\"1\" mode=\"77\"/>\n<ZOZO_DMPT dmch=\"2\" mode=\"7\"/>\n"
+                 "<ZOZO_DMPT dmch=\"3\" mode=\"6\"/>\n<ZOZO_DMPT dmch=\"4\" mode=\"0\"/>\n"
+                 "</ZOZO_DMPS_spmd>\n</ZOZO_DMPS>\n");
+  tree.WriteFile("known.dmd",
+                 "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ZOZO_DMPS>\n<ZOZO_DMPS_spmd>\n"
+                 "<ZOZO_DMPT dmch=\"1\" mode=\"6\"/>\n</ZOZO_DMPS_spmd>\n</ZOZO_DMPS>\n");
+  const auto modes = [](CMidiWin& win) {
+    std::vector<uint32_t> found;
+    for (uint32_t i = 0; i < win.Set()->ItemCount(kMidiMapSetList); ++i) {
+      found.push_back(win.Set()->Item(kMidiMapSetList, i)->GetU8(kMidiMapMode));
+    }
+    return found;
+  };
+  ASSERT_TRUE(window->OpenDocument(tree.Location("known.dmd")));
+  EXPECT_TRUE(window->messages.empty());
+  EXPECT_FALSE(window->IsChanged());
+
+  ASSERT_TRUE(window->OpenDocument(tree.Location("modes.dmd")));
+  EXPECT_EQ(modes(*window), (std::vector<uint32_t>{0, 0, 6, 0}));
+  EXPECT_EQ(window->Table().EntryAt(0).mode, 0u);
+  ASSERT_EQ(window->messages.size(), 1u);
+  EXPECT_NE(window->messages[0].find("mode"), std::string::npos) << window->messages[0];
+  EXPECT_TRUE(window->IsChanged());
+  for (uint32_t mode = 0; mode < kMidiMapModes; ++mode) EXPECT_FALSE(window->List().ModeTitle(mode).IsEmpty()) << mode;
+
+  // The same mappings with mode 77 in a document's chunks and in the keys.
+  LRecRef(window->Set()->Item(kMidiMapSetList, 0)).SetU8(nullptr, kMidiMapMode, 77);
+  Bytes written;
+  {
+    LVectorStrm out(written);
+    LChunkWriter parent(out, FourCC("MDUI"));
+    window->WriteChunk(parent);
+  }
+  Bytes prefs;
+  LVectorStrm stream(prefs);
+  LPrefStore store(stream);
+  LPrefNode node(store, "module");
+  window->WriteKeys(node);
+
+  CMidiDriver other{nullptr, &host};
+  auto from_chunks = Make(other, 1);
+  LVectorStrm in(written, 0);
+  LChunkReader parent(in);
+  from_chunks->ReadChunk(parent);
+  EXPECT_EQ(modes(*from_chunks), (std::vector<uint32_t>{0, 0, 6, 0}));
+  EXPECT_FALSE(from_chunks->IsChanged());
+  from_chunks.reset();
+  auto from_keys = Make(other, 1);
+  from_keys->ReadKeys(node);
+  EXPECT_EQ(modes(*from_keys), (std::vector<uint32_t>{0, 0, 6, 0}));
+  EXPECT_TRUE(from_keys->messages.empty());
+}
 
 TEST_F(MidiWinFiles, SaveAsWritesWellFormedXmlThatReopensEqual) {
   AddMapping(*window, 3, 17, 9);

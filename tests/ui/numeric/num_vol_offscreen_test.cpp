@@ -80,16 +80,19 @@ TEST_F(NumVolOffscreen, FieldsShowPointDecimalsAndTypedTextIsCutToANumber) {
   ASSERT_NE(editor, nullptr);
   EXPECT_TRUE(WindowWidget()->isAncestorOf(editor));
   editor->selectAll();
-  // Key by key, the second point is cut away as it is typed; a comma and a
-  // letter never enter.
+  // Key by key, the second point is cut away as it is typed; a letter never
+  // enters, and a comma is the point (here a second one).
   QTest::keyClicks(editor, "-1.2.3x,");
   EXPECT_EQ(editor->text().toStdString(), "-1.23");
   EXPECT_EQ(level.GetText(), "-1.23");
+  editor->selectAll();
+  QTest::keyClicks(editor, "0,5");
+  EXPECT_EQ(editor->text().toStdString(), "0.5");
 
   // Control (Meta on this keyboard) and Up: a tenth of the range, 2.
   QTest::keyClick(editor, Qt::Key_Up, Qt::MetaModifier);
-  EXPECT_EQ(level.GetText(), "0.8");
-  EXPECT_EQ(root.fixed, (std::vector<float>{0.8f}));
+  EXPECT_EQ(level.GetText(), "2.5");
+  EXPECT_EQ(root.fixed, (std::vector<float>{2.5f}));
   QApplication::processEvents();
 
   const QImage picture = WindowWidget()->grab().toImage();

@@ -12,6 +12,7 @@
 #include "foundation/runtime/timer.h"
 #include "platform/system/clock.h"
 #include "platform/headless/native_text_field_headless.h"
+#include "platform/headless/system_services_headless.h"
 #include "platform/input/key_repeat.h"
 #include "tests/support/pane_support.h"
 #include "ui/panes/key_state.h"
@@ -209,6 +210,68 @@ TEST_F(DecimalNumVolTest, TypedTextIsCutToANumberAndTheEntryFixedClamped) {
   EXPECT_EQ(Shown(), "10.0");
   EXPECT_EQ(owner.fixed, (std::vector<float>{-1.2f, 10}));
   EXPECT_EQ(owner.Count(LNumEdit_Enter), 2);
+}
+
+// A German keyboard's decimal key gives ",": a decimal field takes it as its
+// point, key by key or pasted whole, and shows the point it will read.
+TEST_F(DecimalNumVolTest, ACommaIsTheDecimalPointAndTheFieldShowsAPoint) {
+  const struct {
+    std::vector<std::string> insertions;
+    std::string shown;
+    float fixed;
+  } cases[] = {
+      {{"0", ",", "5"}, "0.5", 0.5f},
+      {{"-2,5"}, "-2.5", -2.5f},
+      {{",5"}, ".5", 0.5f},
+      {{"1,2,3"}, "1.2", 1.2f},
+      {{"1", ".", ","}, "1.", 1.0f},
+  };
+  for (const auto& c : cases) {
+    control.SetValue(0);
+    owner.fixed.clear();
+    HeadlessTextField& field = Focus();
+    field.SelectAll();
+    for (const std::string& text : c.insertions) field.Type(text);
+    EXPECT_EQ(Shown(), c.shown) << c.shown;
+    field.PressKey(Key("\r"));
+    EXPECT_EQ(owner.fixed, (std::vector<float>{c.fixed})) << c.shown;
+    control.ChangeState(LPaneState::kUnfocus);
+  }
+}
+
+// In a window with one field, Tab cannot move the focus away: it applies
+// the entry as Return does, once.
+TEST_F(DecimalNumVolTest, TabAppliesAPendingEntryOnce) {
+  for (const char* tab : {"\t", "\x19"}) {
+    control.SetValue(0);
+    owner.fixed.clear();
+    HeadlessTextField& field = Focus();
+    field.SelectAll();
+    field.Type("0,5");
+    field.PressKey(Key(tab));
+    EXPECT_FALSE(control.IsPending()) << int(tab[0]);
+    EXPECT_EQ(owner.fixed, (std::vector<float>{0.5f})) << int(tab[0]);
+    field.PressKey(Key(tab));
+    field.PressKey(Key("\r"));
+    control.ChangeState(LPaneState::kUnfocus);
+    EXPECT_EQ(owner.fixed, (std::vector<float>{0.5f})) << "nothing new to apply";
+  }
+}
+
+// An integer field cannot hold a decimal mark: keeping the digits around it
+// would make "1,5" 15, so the text is refused with the alert sound.
+TEST_F(NumVolPaneTest, AnIntegerFieldRefusesADecimalMarkAudibly) {
+  platform::headless::ResetBeepCount();
+  control.SetValue(7);
+  HeadlessTextField& field = Focus();
+  field.SelectAll();
+  EXPECT_FALSE(field.Type("1,5"));
+  EXPECT_FALSE(field.Type("2.5"));
+  EXPECT_EQ(Shown(), "7");
+  field.Type("1");
+  EXPECT_FALSE(field.Type(","));
+  EXPECT_EQ(Shown(), "1");
+  EXPECT_EQ(platform::headless::BeepCount(), 3);
 }
 
 TEST_F(DecimalNumVolTest, NewPrecisionChangesWhatMayBeTyped) {
