@@ -36,6 +36,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/drivers/net_driver.h"
@@ -124,6 +125,8 @@ class CPeerNetWin : public CModuleWin, public CModulePlace<CPeerNetWin> {
   void RunPortDialog();
   void RunHostDialog();
   void RunConnectDialog();
+  // A message dialog (the test's runner answers it when one is set).
+  void Alert(std::string_view message);
   void Refresh();
   void ApplyOutputMode();
   void ReadyMenus(LMenuBar& bar);

@@ -154,7 +154,7 @@ const StringListNames kStringLists[] = {
     {"QVMIDIFFMT", 1},
     {"CMACMIDIINPUTDIALOG", 6},
     {"CMACMIDIOUTPUTDIALOG", 6},
-    {"QVNETWIN", 12},
+    {"QVNETWIN", 14},
     {"QVNETSTAT", 9, (1u << 5) | (1u << 6)},  // states 5 and 6 do not occur
     {"QVNETPORTDLG", 4},
     {"QVNETHOSTDLG", 4},
