@@ -272,6 +272,10 @@ void CPeerNetWin::Refresh() {
   m_status_text = LStr();
   FormatText(m_status_text, m_status_texts.GetString(state).CStr(), {other});
   m_status_pane.SetText(m_status_text.View());
+  // A status wider than its place (a long address with the longest text)
+  // widens the window, which never shrinks back while it is open.
+  const CLRect status_frame = m_status_pane.Frame();
+  if (m_status_pane.PrefWidth(LTextPane::kHintNaturalWidth) > status_frame.right - status_frame.left) Relayout();
   m_port_text = m_peer->IsListening() ? LStr(FormatULong(m_peer->ListeningPort()).View())
                                       : m_texts.GetString(kNotListening);
   m_port_pane.SetText(m_port_text.View());

@@ -96,6 +96,7 @@ class CPeerNetWin : public CModuleWin, public CModulePlace<CPeerNetWin> {
   const CNetHostEntry& Connection() const noexcept { return m_entry; }
   bool IsActive() const noexcept { return m_active; }
   const LStr& StatusText() const noexcept { return m_status_text; }
+  LTextPane& StatusPane() noexcept { return m_status_pane; }
   const LStr& PortText() const noexcept { return m_port_text; }
   LStdButton& ConnectButton() noexcept { return m_button; }
   LPopupList& OutputPopup() noexcept { return m_output; }

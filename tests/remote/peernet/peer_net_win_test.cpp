@@ -202,6 +202,18 @@ TEST_F(PeerNetWin, TheConnectionDialogRefusesAnAddressThatDoesNotReadAndNamesThe
   EXPECT_EQ(a.window->Peer().GetState(), CPlomNetPeer::kIdle);
 }
 
+TEST_F(PeerNetWin, TheWholeStatusShowsEvenItsLongestText) {
+  Station& a = Add(kAddrA);
+  // This very window: busy, the longest status text.
+  a.window->ConnectTo({51200, "127.0.0.1", ""});
+  Run(260);
+  ASSERT_EQ(a.window->Peer().GetState(), CPlomNetPeer::kBusy);
+  LTextPane& status = a.window->StatusPane();
+  const CLRect frame = status.Frame();
+  EXPECT_GE(frame.right - frame.left, status.PrefWidth(LTextPane::kHintNaturalWidth)) << status.Text();
+  EXPECT_LE(frame.right, a.window->Frame().right);
+}
+
 TEST_F(PeerNetWin, PortChangeWaitsThenListensAndReportsAPortInUse) {
   Station& a = Add(kAddrA);
   Station& b = Add(kAddrB);
