@@ -105,9 +105,9 @@ class CConsoleWin : public CModuleWin, public CModulePlace<CConsoleWin> {
   static constexpr int32_t kStartColumns = 12;
   static constexpr uint32_t kUndoBytes = 1048576;
   static constexpr uint32_t kMeterPeriodMs = 23;  // meters follow the output at the driver's turn rate
-  // Where a new Console opens while the kind has no saved place: below the
-  // Flow chart's first row, left, so that the Monitor beside it stays seen.
-  static constexpr CLRect kDefaultPlace{20, 260, 20 + 640, 260 + 420};
+  // Where a new Console opens while the kind has no saved place: right of
+  // the Flow chart and below the first Monitor, so that both stay seen.
+  static constexpr CLRect kDefaultPlace{460, 250, 460 + 640, 250 + 420};
 
   CConsoleWin(LHandler* manager, LPane* window_parent, LAsyncHost* host, CCslDriver* driver);
   ~CConsoleWin() override;

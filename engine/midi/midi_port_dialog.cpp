@@ -9,19 +9,22 @@
 namespace {
 
 constexpr uint32_t kPopupLabel = 3;
+constexpr uint32_t kNoMidiNote = 4;      // no MIDI system at all
+constexpr uint32_t kNoEndpointNote = 5;  // a MIDI system without sources or destinations
 constexpr std::string_view kDeviceKey = "dev";
 constexpr std::string_view kSourceKey = "src";
 
 }  // namespace
 
 CMidiPortDialog::CMidiPortDialog(LHandler* owner, LPane* parent, std::string_view name,
-                                 std::vector<std::string> endpoints)
+                                 std::vector<std::string> endpoints, bool have_midi)
     : LModalDialog(owner, parent, LWindowSpec(LWindowSpec::kDialog, LWindowStyle(LDialog::kStandardStyle))),
       m_endpoints(std::move(endpoints)),
       m_ok(this),
       m_cancel(this),
       m_label(this, this),
-      m_popup(this) {
+      m_popup(this),
+      m_note(this, this) {
   m_texts.Open(LResKey(name), nullptr, kResTypeStrings);
   m_layout.Open(LResKey(name), nullptr, kResTypeLayout);
   SetTitle(m_texts.GetString(0).View());
@@ -29,10 +32,13 @@ CMidiPortDialog::CMidiPortDialog(LHandler* owner, LPane* parent, std::string_vie
   m_cancel.SetTitle(m_texts.GetString(LDialog::kCancelTitleIndex).View());
   m_label.SetText(m_texts.GetString(kPopupLabel).View());
   for (const std::string& endpoint : m_endpoints) m_popup.AddItem(endpoint);
+  m_note.SetLineMode(platform::TextLayoutMode::kWrapped);
   if (m_endpoints.empty()) {
     m_popup.ChangeState(LPaneState::kDisable);
+    m_note.SetText(m_texts.GetString(have_midi ? kNoEndpointNote : kNoMidiNote).View());
   } else {
     m_popup.Select(0);
+    m_note.ChangeState(LPaneState::kHide);
   }
   SetDefaultButton(&m_ok);
   SetCancelButton(&m_cancel);
@@ -63,13 +69,15 @@ std::string CMidiPortDialog::Choice() const {
 std::unique_ptr<CMidiPortDialog> NewMidiInputDialog(LHandler* owner, LPane* parent) {
   const CMidiClient* client = CMidiClient::Get();
   return std::make_unique<CMidiPortDialog>(owner, parent, kMidiInputDialogName,
-                                           client ? client->Sources() : std::vector<std::string>{});
+                                           client ? client->Sources() : std::vector<std::string>{},
+                                           client && client->System());
 }
 
 std::unique_ptr<CMidiPortDialog> NewMidiOutputDialog(LHandler* owner, LPane* parent) {
   const CMidiClient* client = CMidiClient::Get();
   return std::make_unique<CMidiPortDialog>(owner, parent, kMidiOutputDialogName,
-                                           client ? client->Destinations() : std::vector<std::string>{});
+                                           client ? client->Destinations() : std::vector<std::string>{},
+                                           client && client->System());
 }
 
 void SaveMidiInPrefs(const SMidiInChoice& choice, LPrefNode& parent, std::string_view group) {

@@ -3,12 +3,13 @@
 // the MIDI sources (input chooser, CMACMIDIINPUTDIALOG) or destinations
 // (output chooser, CMACMIDIOUTPUTDIALOG), in the system's order, the first
 // selected; with none at all (or no MIDI system) the pop-up is empty and
-// disabled. Presetting selects the item of that name (the first when none
+// disabled, and a note under it says which of the two it is. Presetting selects the item of that name (the first when none
 // has it); the choice is the selected item's title.
 // Texts: the 'CST#' list of the dialog's name: 0 the title, 1 OK (the
-// default button), 2 Cancel (the cancel button), 3 the pop-up's label.
+// default button), 2 Cancel (the cancel button), 3 the pop-up's label, 4
+// the note without a MIDI system, 5 the note with no endpoint.
 // Layout: the 'LAYO' resource of the same name; panes 1 OK, 2 Cancel, 3 the
-// label, 4 the pop-up. Run it with DoModal: 1 is OK.
+// label, 4 the pop-up, 5 the note (hidden while there are endpoints). Run it with DoModal: 1 is OK.
 // The open results a caller shows texts for: 1 no MIDI (or the connection
 // was refused), 2 no endpoint of that name.
 // SaveMidiInPrefs / LoadMidiInPrefs keep a chosen input as the two texts
@@ -34,8 +35,10 @@ inline constexpr char kMidiOutputDialogName[] = "CMACMIDIOUTPUTDIALOG";
 
 class CMidiPortDialog : public LModalDialog {
  public:
-  // `name` picks the texts and layout; `endpoints` fill the pop-up.
-  CMidiPortDialog(LHandler* owner, LPane* parent, std::string_view name, std::vector<std::string> endpoints);
+  // `name` picks the texts and layout; `endpoints` fill the pop-up;
+  // `have_midi` is false when there is no MIDI system at all.
+  CMidiPortDialog(LHandler* owner, LPane* parent, std::string_view name, std::vector<std::string> endpoints,
+                  bool have_midi = true);
   ~CMidiPortDialog() override;
 
   void Preset(std::string_view endpoint);
@@ -45,6 +48,8 @@ class CMidiPortDialog : public LModalDialog {
   LPopupList& Popup() noexcept { return m_popup; }
   LStdButton& OkButton() noexcept { return m_ok; }
   LStdButton& CancelButtonPane() noexcept { return m_cancel; }
+  // Why the pop-up is empty; hidden while it is not.
+  LTextPane& Note() noexcept { return m_note; }
 
  private:
   std::vector<std::string> m_endpoints;
@@ -54,6 +59,7 @@ class CMidiPortDialog : public LModalDialog {
   LStdButton m_cancel;
   LTextPane m_label;
   LPopupList m_popup;
+  LTextPane m_note;
 };
 
 // Over the application's MIDI client's sources and destinations.

@@ -1,7 +1,8 @@
 // The name filters the open and save panels offer: one per file type, the
 // text the panel shows followed by the file-name pattern in parentheses, as
 // in "Plain text (*.txt)". An extension of "*" matches any file ("(*)"); a
-// type without a text shows its pattern alone. Characters that would end the
+// type without a text shows its pattern alone, and a text that already ends
+// in its pattern is shown as it is. Characters that would end the
 // pattern early (blanks, parentheses) are left out of it.
 // Any thread.
 #pragma once

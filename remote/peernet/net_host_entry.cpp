@@ -35,6 +35,26 @@ uint32_t NetConnectAddress(std::string_view text) {
   return address;
 }
 
+bool IsNetAddressText(std::string_view text) {
+  uint32_t parts = 0;
+  size_t at = 0;
+  while (parts < 4) {
+    size_t digits = 0;
+    uint32_t value = 0;
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9' && digits < 4) {
+      value = value * 10 + static_cast<uint32_t>(text[at] - '0');
+      ++at;
+      ++digits;
+    }
+    if (digits == 0 || digits > 3 || value > 255) return false;
+    ++parts;
+    if (parts == 4) break;
+    if (at >= text.size() || text[at] != '.') return false;
+    ++at;
+  }
+  return at == text.size();
+}
+
 void AddNetRecent(std::vector<CNetHostEntry>& recent, const CNetHostEntry& entry) {
   std::vector<CNetHostEntry> kept;
   kept.reserve(kNetMaxRecent);

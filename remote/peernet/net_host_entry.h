@@ -5,7 +5,8 @@
 // front and keeps, in order, the first nine older entries that differ from
 // it in address or port.
 // Addresses: dotted IPv4; an unreadable one, 255.255.255.255 and anything in
-// 127.0.0.0/8 connect to 127.0.0.1.
+// 127.0.0.0/8 connect to 127.0.0.1 (a stored entry may hold any text; the
+// connection dialog takes only a readable address).
 // 'NETC' chunk (big-endian): u16 port, the address text and a NUL, u16
 // password length, then the password scrambled from the seed "RMQT" (each
 // byte p sent as p ^ ~(low byte of s), s run as the CRC register over the
@@ -42,6 +43,10 @@ struct CNetHostEntry {
 uint32_t ClampNetPort(long port);
 // The IPv4 address (host order) a typed address connects to.
 uint32_t NetConnectAddress(std::string_view text);
+// True for four dotted decimal numbers of 0 to 255 ("192.168.1.20"), the
+// only form the connection dialog takes: an empty text or one that does not
+// read as an address would connect to this machine instead.
+bool IsNetAddressText(std::string_view text);
 void AddNetRecent(std::vector<CNetHostEntry>& recent, const CNetHostEntry& entry);
 // "address : port", as the recent menu shows an entry, and back (port
 // 51200 when the text has none).

@@ -30,6 +30,8 @@ constexpr uint32_t kNotListening = 6;
 constexpr uint32_t kPortError = 7;
 constexpr uint32_t kPeerFirstOutputItem = 8;
 constexpr uint32_t kPeerOutputItems = 4;
+constexpr uint32_t kAddressMissing = 12;     // the connection dialog's address was left empty
+constexpr uint32_t kAddressUnreadable = 13;  // ... or does not read as an address ("%0" the text)
 
 constexpr std::string_view kPeerPortKey = "port";
 constexpr std::string_view kPeerOutputKey = "output";
@@ -210,18 +212,23 @@ void CPeerNetWin::Settled() {
       LStr message;
       const LNumText port_text = FormatULong(m_port);
       FormatText(message, m_texts.GetString(kPortError).CStr(), {port_text.View()});
-      CSimpleMessageDialog alert(this, nullptr, LWindowSpec(LWindowSpec::kDialog, LWindowStyle(0)));
-      if (Process().runner) {
-        Process().runner(alert);
-      } else {
-        alert.Run(message.View(), 0, false);
-      }
+      Alert(message.View());
       m_port = old_port;
       Listen();
       RunPortDialog();
     }
   }
   Refresh();
+}
+
+void CPeerNetWin::Alert(std::string_view message) {
+  CSimpleMessageDialog alert(this, nullptr, LWindowSpec(LWindowSpec::kDialog, LWindowStyle(0)));
+  if (Process().runner) {
+    alert.SetMessage(message, false);
+    Process().runner(alert);
+  } else {
+    alert.Run(message, 0, false);
+  }
 }
 
 void CPeerNetWin::RunPortDialog() {
@@ -239,7 +246,23 @@ void CPeerNetWin::RunHostDialog() {
 void CPeerNetWin::RunConnectDialog() {
   CNetConnectDlg dialog(this, nullptr, Recent());
   dialog.SetEntry(m_entry);
-  if (RunDialog(dialog) == LModalDialog::kResultDefault) ConnectTo(dialog.Entry());
+  // An address that does not read would connect to this machine instead:
+  // say so, naming the field, and give the dialog back with what was typed.
+  while (RunDialog(dialog) == LModalDialog::kResultDefault) {
+    const CNetHostEntry entry = dialog.Entry();
+    if (IsNetAddressText(entry.address)) {
+      ConnectTo(entry);
+      return;
+    }
+    LStr message;
+    if (entry.address.empty()) {
+      message = m_texts.GetString(kAddressMissing);
+    } else {
+      FormatText(message, m_texts.GetString(kAddressUnreadable).CStr(), {entry.address});
+    }
+    Alert(message.View());
+    dialog.AddressField().SelectAll();
+  }
 }
 
 void CPeerNetWin::Refresh() {
@@ -249,6 +272,10 @@ void CPeerNetWin::Refresh() {
   m_status_text = LStr();
   FormatText(m_status_text, m_status_texts.GetString(state).CStr(), {other});
   m_status_pane.SetText(m_status_text.View());
+  // A status wider than its place (a long address with the longest text)
+  // widens the window, which never shrinks back while it is open.
+  const CLRect status_frame = m_status_pane.Frame();
+  if (m_status_pane.PrefWidth(LTextPane::kHintNaturalWidth) > status_frame.right - status_frame.left) Relayout();
   m_port_text = m_peer->IsListening() ? LStr(FormatULong(m_peer->ListeningPort()).View())
                                       : m_texts.GetString(kNotListening);
   m_port_pane.SetText(m_port_text.View());

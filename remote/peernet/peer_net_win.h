@@ -36,6 +36,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/drivers/net_driver.h"
@@ -95,6 +96,7 @@ class CPeerNetWin : public CModuleWin, public CModulePlace<CPeerNetWin> {
   const CNetHostEntry& Connection() const noexcept { return m_entry; }
   bool IsActive() const noexcept { return m_active; }
   const LStr& StatusText() const noexcept { return m_status_text; }
+  LTextPane& StatusPane() noexcept { return m_status_pane; }
   const LStr& PortText() const noexcept { return m_port_text; }
   LStdButton& ConnectButton() noexcept { return m_button; }
   LPopupList& OutputPopup() noexcept { return m_output; }
@@ -124,6 +126,8 @@ class CPeerNetWin : public CModuleWin, public CModulePlace<CPeerNetWin> {
   void RunPortDialog();
   void RunHostDialog();
   void RunConnectDialog();
+  // A message dialog (the test's runner answers it when one is set).
+  void Alert(std::string_view message);
   void Refresh();
   void ApplyOutputMode();
   void ReadyMenus(LMenuBar& bar);

@@ -54,7 +54,8 @@ class CSerCtlrWin : public CModuleWin, public CModulePlace<CSerCtlrWin> {
   // Resource names: its texts and layout, its status texts.
   static constexpr char kWindowName[] = "SERCTLRWIN";
   static constexpr char kStatusName[] = "SERCTLRSTAT";
-  static constexpr CLRect kDefaultPlace{120, 120, 120 + 560, 120 + 300};  // where the first window opens
+  // Where the first window opens: right of the Flow chart, below the first Monitor.
+  static constexpr CLRect kDefaultPlace{480, 260, 480 + 560, 260 + 300};
   static constexpr uint32_t kTagState = 0x53524354;  // 'SRCT'
   static constexpr int32_t kDefaultNameRight = 150;
   static constexpr uint32_t kUndoLimit = 65536;  // bytes of undo steps kept

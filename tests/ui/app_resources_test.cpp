@@ -152,9 +152,9 @@ const StringListNames kStringLists[] = {
     {"QVMIDILIST", 6},
     {"QVMIDIFFLT", 1},
     {"QVMIDIFFMT", 1},
-    {"CMACMIDIINPUTDIALOG", 4},
-    {"CMACMIDIOUTPUTDIALOG", 4},
-    {"QVNETWIN", 12},
+    {"CMACMIDIINPUTDIALOG", 6},
+    {"CMACMIDIOUTPUTDIALOG", 6},
+    {"QVNETWIN", 14},
     {"QVNETSTAT", 9, (1u << 5) | (1u << 6)},  // states 5 and 6 do not occur
     {"QVNETPORTDLG", 4},
     {"QVNETHOSTDLG", 4},

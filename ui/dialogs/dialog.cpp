@@ -5,6 +5,8 @@
 #include <thread>
 
 #include "foundation/runtime/main_loop.h"
+#include "platform/windows/desktop.h"
+#include "platform/windows/screens.h"
 #include "ui/controls/std_button.h"
 #include "ui/draw/color_spec.h"
 #include "ui/menus/menu.h"
@@ -20,6 +22,7 @@ constexpr uint8_t kEscapeKey = 27;
 constexpr uint32_t kFlashMs = 142;  // long enough to see the button go down
 
 constexpr uint32_t kDialogBackground = 2;
+constexpr int32_t kOpenerHeightShare = 3;  // a dialog's top sits a third of the leftover height down its opener
 constexpr uint32_t kWindowBackground = 1;
 
 }  // namespace
@@ -75,8 +78,40 @@ void LDialog::FlashButton(LPane* button) {
 LModalDialog::LModalDialog(LHandler* owner, LPane* parent, const LWindowSpec& desc)
     : LDialog(owner, parent, desc), m_timer(this) {}
 
+platform::NativeWindow* LModalDialog::Opener() const {
+  const LWindow* own = Window();
+  if (!own || !own->Native()) return nullptr;
+  if (own->ParentWindow() && own->ParentWindow()->Native()) return own->ParentWindow()->Native();
+  platform::Desktop& desktop = platform::SystemDesktop();
+  platform::NativeWindow* key = desktop.KeyWindow();
+  if (key && key != own->Native() && key->IsVisible()) return key;
+  for (platform::NativeWindow* native : desktop.FrontToBack()) {
+    if (native != own->Native() && native->IsVisible()) return native;
+  }
+  return nullptr;
+}
+
+void LModalDialog::PlaceOverOpener() {
+  const platform::NativeWindow* opener = Opener();
+  if (!opener) return;
+  platform::NativeWindow& own = *Window()->Native();
+  const platform::Rect around = opener->ContentRect();
+  const platform::Rect mine = own.ContentRect();
+  const int32_t width = mine.right - mine.left;
+  const int32_t height = mine.bottom - mine.top;
+  const int32_t left = around.left + ((around.right - around.left) - width) / 2;
+  const int32_t top = around.top + std::max(0, ((around.bottom - around.top) - height) / kOpenerHeightShare);
+  platform::PlaceWindowOnScreen(platform::SystemDesktop().Screens(), own, {left, top, left + width, top + height});
+}
+
 uint32_t LModalDialog::RunOnce(uint32_t timeout_ms) {
-  if (Window() && !Window()->IsVisible()) SelectWindow();
+  if (Window() && !Window()->IsVisible()) {
+    // The first time it shows, the dialog goes over the window it came from
+    // (its layout only sizes it).
+    if (!m_shown_once) PlaceOverOpener();
+    m_shown_once = true;
+    SelectWindow();
+  }
   m_result = kResultRunning;
   m_timer.Start(std::min(timeout_ms, LTimer::kMaxDelayMs));
   LMessage(LHandler_Mode, this, Parent()).Send();

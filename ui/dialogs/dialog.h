@@ -17,6 +17,9 @@
 // answers the result. While a modal dialog runs, only Help is served: the
 // ready pass enables Help and goes back to the bar, a chosen Help goes on to
 // the owner and any other chosen item goes back to the item.
+// The first time a modal dialog shows, it is centred across the window it
+// came from (its parent window, else the key window, else the front window),
+// a third of the way down, and kept on the screens.
 // Main thread only.
 #pragma once
 
@@ -25,6 +28,10 @@
 #include "foundation/runtime/message.h"
 #include "foundation/runtime/timer.h"
 #include "ui/frames/frame.h"
+
+namespace platform {
+class NativeWindow;
+}
 
 QV_EVENT(LDialog_Default);
 QV_EVENT(LDialog_Escape);
@@ -83,6 +90,11 @@ class LModalDialog : public LDialog {
   LMessage Handle(const LMessage& in) override;
 
  private:
+  // The window the dialog goes over: see the header comment; null for none.
+  platform::NativeWindow* Opener() const;
+  void PlaceOverOpener();
+
   uint32_t m_result = kResultRunning;
+  bool m_shown_once = false;
   LTimer m_timer;  // bounds the wait of one modal step
 };

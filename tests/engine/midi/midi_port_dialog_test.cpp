@@ -1,6 +1,7 @@
 // The MIDI endpoint choosers over the in-memory MIDI system: they list what
 // is there when they open (a source plugged after the start included),
-// preset by name, and show a disabled empty pop-up without MIDI; a chosen
+// preset by name, and show a disabled empty pop-up with a note saying why
+// without MIDI or without endpoints; a chosen
 // input's pair of texts through the preferences.
 #include "engine/midi/midi_port_dialog.h"
 
@@ -55,14 +56,36 @@ TEST_F(MidiPortDialog, ListsTheEndpointsPresentWhenItOpensAndPresetsByName) {
 
   auto output = NewMidiOutputDialog(&owner, nullptr);
   EXPECT_EQ(Items(*output), std::vector<std::string>{"Synth Port 1"});
+  EXPECT_FALSE(output->Note().IsVisible());
 }
 
-TEST_F(MidiPortDialog, WithoutMidiThePopupIsEmptyAndDisabled) {
-  CMidiClient client("Quorvane", nullptr);
-  auto input = NewMidiInputDialog(&owner, nullptr);
-  EXPECT_EQ(input->Popup().CountItems(), 0);
-  EXPECT_FALSE(input->Popup().IsEnabled());
-  EXPECT_EQ(input->Choice(), "");
+TEST_F(MidiPortDialog, AnEmptyPopupIsDisabledAndTheDialogSaysWhy) {
+  FakeMidiSystem empty_system;
+  struct Case {
+    platform::MidiSystem* system;  // null: no MIDI sequencer at all
+    bool output;
+    const char* says;
+  };
+  const Case cases[] = {{nullptr, false, "ALSA sequencer"},
+                        {nullptr, true, "ALSA sequencer"},
+                        {&empty_system, false, "No MIDI source"},
+                        {&empty_system, true, "No MIDI destination"}};
+  for (const Case& c : cases) {
+    CMidiClient client("Quorvane", c.system);
+    auto dialog = c.output ? NewMidiOutputDialog(&owner, nullptr) : NewMidiInputDialog(&owner, nullptr);
+    EXPECT_EQ(dialog->Popup().CountItems(), 0);
+    EXPECT_FALSE(dialog->Popup().IsEnabled());
+    EXPECT_EQ(dialog->Choice(), "");
+    LTextPane& note = dialog->Note();
+    EXPECT_TRUE(note.IsVisible()) << c.says;
+    EXPECT_NE(note.Text().find(c.says), std::string::npos) << note.Text();
+    // The whole note lies between the pop-up and the buttons.
+    const CLRect frame = note.Frame();
+    EXPECT_GE(frame.top, dialog->Popup().Frame().bottom) << c.says;
+    EXPECT_LE(frame.bottom, dialog->OkButton().Frame().top) << c.says;
+    EXPECT_LE(frame.right, dialog->Frame().right) << c.says;
+    EXPECT_GE(frame.bottom - frame.top, note.PrefHeight(frame.right - frame.left)) << c.says;
+  }
 }
 
 TEST(MidiInPrefs, AChosenInputComesBackFromItsGroup) {

@@ -48,6 +48,17 @@ TEST(NetHostEntry, AddressesThatConnectToThisMachine) {
   for (const auto& c : kCases) EXPECT_EQ(NetConnectAddress(c.typed), c.connected) << c.typed;
 }
 
+TEST(NetHostEntry, TheConnectionDialogTakesOnlyFourDottedNumbersUpTo255) {
+  for (const char* readable : {"192.168.1.20", "10.0.0.2", "0.0.0.0", "255.255.255.255", "127.0.0.1"}) {
+    EXPECT_TRUE(IsNetAddressText(readable)) << readable;
+  }
+  for (const char* unreadable : {"", "999.999.1.1", "256.1.1.1", "1.2.3", "1.2.3.4.5", "1..2.3", "1.2.3.", ".1.2.3",
+                                 " 1.2.3.4", "1.2.3.4 ", "1.2.3.4:51200", "0001.2.3.4", "0x7f.0.0.1", "a.b.c.d",
+                                 "10.0.0.2x", "-1.2.3.4"}) {
+    EXPECT_FALSE(IsNetAddressText(unreadable)) << '"' << unreadable << '"';
+  }
+}
+
 TEST(NetHostEntry, RecentListKeepsTenNewestFirstWithoutDuplicates) {
   std::vector<CNetHostEntry> recent;
   for (int i = 0; i < 11; ++i) {

@@ -71,9 +71,17 @@ class PeerNetWin : public window_support::WindowTest {
   }
   void Run(uint32_t ms) { peer_test::Run(host, net, ms); }
   uint32_t Answer(LModalDialog& dialog) {
-    if (dynamic_cast<CSimpleMessageDialog*>(&dialog)) {
+    if (auto* message = dynamic_cast<CSimpleMessageDialog*>(&dialog)) {
       dialogs.push_back("message");
+      messages.push_back(message->Message());
       return 1;
+    }
+    if (auto* connect_dialog = dynamic_cast<CNetConnectDlg*>(&dialog)) {
+      dialogs.push_back("connect");
+      if (typed_addresses.empty()) return LModalDialog::kResultEscape;
+      connect_dialog->AddressField().SetText(typed_addresses.front());
+      typed_addresses.erase(typed_addresses.begin());
+      return LModalDialog::kResultDefault;
     }
     if (auto* port_dialog = dynamic_cast<CNetPortDlg*>(&dialog)) {
       dialogs.push_back("port");
@@ -97,6 +105,8 @@ class PeerNetWin : public window_support::WindowTest {
   FakeNet net{host};
   std::vector<std::unique_ptr<Station>> stations;
   std::vector<std::string> dialogs;
+  std::vector<std::string> messages;
+  std::vector<std::string> typed_addresses;  // OK in the connection dialog with each, then Cancel
   uint32_t next_port = 0;
 };
 
@@ -160,6 +170,48 @@ TEST_F(PeerNetWin, LoopbackAddressesConnectToThisMachine) {
     // This very window, on its own port: busy.
     EXPECT_EQ(a.window->Peer().GetState(), CPlomNetPeer::kBusy) << typed;
   }
+}
+
+TEST_F(PeerNetWin, TheConnectionDialogRefusesAnAddressThatDoesNotReadAndNamesTheField) {
+  Station& a = Add(kAddrA);
+  Add(kAddrB);
+  // Each refused text brings a message and the dialog back; the first
+  // readable one connects.
+  typed_addresses = {"999.999.1.1", "", "10.0.0", "10.0.0.2"};
+  LMessage(LStdCtl_Selected, &a.window->ConnectButton(), a.window.get()).Send();
+  EXPECT_EQ(dialogs, (std::vector<std::string>{"connect", "message", "connect", "message", "connect", "message",
+                                               "connect"}));
+  ASSERT_EQ(messages.size(), 3u);
+  for (const std::string& message : messages) EXPECT_EQ(message.rfind("Address", 0), 0u) << message;
+  EXPECT_NE(messages[0].find("999.999.1.1"), std::string::npos) << messages[0];
+  EXPECT_NE(messages[2].find("10.0.0"), std::string::npos) << messages[2];
+  Run(260);
+  EXPECT_EQ(a.window->StatusText().View(), "Connected to 10.0.0.2:51200");
+  ASSERT_EQ(CPeerNetWin::Recent().size(), 1u);  // no refused text joined the recent list
+  EXPECT_EQ(CPeerNetWin::Recent()[0].address, "10.0.0.2");
+
+  // Cancel after a refusal connects nowhere.
+  LMessage(LStdCtl_Selected, &a.window->ConnectButton(), a.window.get()).Send();  // disconnects
+  Run(4000);
+  ASSERT_EQ(a.window->Peer().GetState(), CPlomNetPeer::kIdle);
+  dialogs.clear();
+  typed_addresses = {"nowhere"};
+  LMessage(LStdCtl_Selected, &a.window->ConnectButton(), a.window.get()).Send();
+  EXPECT_EQ(dialogs, (std::vector<std::string>{"connect", "message", "connect"}));
+  Run(300);
+  EXPECT_EQ(a.window->Peer().GetState(), CPlomNetPeer::kIdle);
+}
+
+TEST_F(PeerNetWin, TheWholeStatusShowsEvenItsLongestText) {
+  Station& a = Add(kAddrA);
+  // This very window: busy, the longest status text.
+  a.window->ConnectTo({51200, "127.0.0.1", ""});
+  Run(260);
+  ASSERT_EQ(a.window->Peer().GetState(), CPlomNetPeer::kBusy);
+  LTextPane& status = a.window->StatusPane();
+  const CLRect frame = status.Frame();
+  EXPECT_GE(frame.right - frame.left, status.PrefWidth(LTextPane::kHintNaturalWidth)) << status.Text();
+  EXPECT_LE(frame.right, a.window->Frame().right);
 }
 
 TEST_F(PeerNetWin, PortChangeWaitsThenListensAndReportsAPortInUse) {

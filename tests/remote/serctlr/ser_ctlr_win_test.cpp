@@ -628,6 +628,42 @@ TEST_F(SerCtlrWin, TheDividerBandIsTheNameColumnsRightEdge) {
   EXPECT_EQ(divider.HitTest({over.left + 182, over.top + 5}), static_cast<LPane*>(&divider));
 }
 
+TEST_F(SerCtlrWin, TheStatusLineIsDrawnBelowTheListForEachPort) {
+  platform::headless::HeadlessWindow& native = window_support::Headless(*window);
+  const platform::Rect content = native.ContentRect();
+  const int32_t width = content.right - content.left;
+  const int32_t height = content.bottom - content.top;
+  struct Case {
+    const char* port;  // empty: No Port
+    const char* status;
+  };
+  CSerPortReg::Shared().Add();
+  *CSerPortReg::Shared().At(0) = CSerPortEntry{LStr("Nowhere"), LStr(), 9600};
+  const Case cases[] = {
+      {"OSC", "Output open"}, {"", "No output"}, {"Nowhere", "No serial port of that name, or it has no device"}};
+  for (const Case& c : cases) {
+    Ready();
+    if (*c.port == 0) {
+      Choose("CSerCmd_NoPort");
+    } else {
+      Choose("CSerCmd_Port", c.port);
+    }
+    ASSERT_EQ(Status(), c.status);
+    native.Surface().ClearCalls();
+    native.InvalRect({0, 0, width, height});
+    native.UpdateNow();
+    bool drawn = false;
+    for (const platform::headless::DrawCall& call : native.Surface().Calls()) {
+      if (call.kind != platform::headless::DrawCall::Kind::kText || call.text != c.status) continue;
+      drawn = true;
+      EXPECT_GT(call.rect.bottom - call.rect.top, 0) << c.status;
+      EXPECT_GE(call.rect.top, window->List().Frame().bottom) << c.status;  // below the scenes
+      EXPECT_LE(call.rect.bottom, height) << c.status;
+    }
+    EXPECT_TRUE(drawn) << c.status;
+  }
+}
+
 TEST_F(SerCtlrWin, PortDialogEditsTheRegistryAndTheWindowsFollow) {
   serctlr_test::Pty pty;
   CSerPortReg::Shared().Add();

@@ -210,6 +210,46 @@ TEST_F(DialogTest, TheRootRunsAModalStepOfTheMainLoopForTheDialog) {
   EXPECT_EQ(loop.TopHandler(), nullptr);
 }
 
+TEST_F(DialogTest, AModalDialogFirstShowsCentredAcrossTheWindowItCameFrom) {
+  struct Case {
+    CLRect opener;  // the key window's content
+    CLRect placed;  // the 200 x 100 dialog's content when it first shows
+  };
+  const Case cases[] = {
+      {{500, 300, 900, 700}, {600, 400, 800, 500}},  // centred, a third of the way down
+      {{700, 200, 800, 250}, {650, 200, 850, 300}},  // a smaller window: the dialog overhangs it evenly
+  };
+  const auto content = [](LFrame& frame) { return frame.WindowContentRect(); };
+  for (const Case& c : cases) {
+    LFrame opener(&owner, nullptr, LWindowSpec(LWindowSpec::kModule, LWindowStyle(0)));
+    opener.SetBounds(c.opener);
+    opener.SelectWindow();
+    LModalDialog modal(&owner, nullptr, LWindowSpec(LWindowSpec::kDialog, LWindowStyle(0)));
+    modal.SetBounds({40, 40, 240, 140});  // where a layout puts every dialog
+    modal.RunOnce(0);
+    EXPECT_EQ(content(modal), c.placed) << c.opener.left;
+    // Shown again, it stays where it was (the user may have moved it).
+    modal.HideWindow();
+    opener.SetBounds({100, 100, 300, 300});
+    modal.RunOnce(0);
+    EXPECT_EQ(content(modal), c.placed) << c.opener.left;
+  }
+  // Over a window reaching past the screen's corner it stays wholly on the
+  // screen, at its size.
+  LFrame opener(&owner, nullptr, LWindowSpec(LWindowSpec::kModule, LWindowStyle(0)));
+  opener.SetBounds({1800, 900, 2200, 1300});
+  opener.SelectWindow();
+  LModalDialog modal(&owner, nullptr, LWindowSpec(LWindowSpec::kDialog, LWindowStyle(0)));
+  modal.SetBounds({40, 40, 240, 140});
+  modal.RunOnce(0);
+  const CLRect placed = content(modal);
+  EXPECT_EQ(placed.Width(), 200);
+  EXPECT_EQ(placed.Height(), 100);
+  EXPECT_LE(placed.right, 1920);
+  EXPECT_LE(placed.bottom, 1080);
+  EXPECT_GT(placed.left, 1000) << "still towards its opener";
+}
+
 }  // namespace
 
 }  // namespace dialog_test

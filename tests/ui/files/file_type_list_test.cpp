@@ -45,12 +45,17 @@ TEST(FileTypeList, ReadsFourLinesPerTypeAndSkipsShorterEntries) {
 
 TEST(FileTypeList, EachTypeBecomesThePanelsNameFilter) {
   LResMemSource source;
-  const CFileTypeList list(ListOf(source, {"abcd\nTEXT\ntxt\nPlain text", "\n\n*\nAny file", "x\nQVSL\n\n\n"}));
+  const CFileTypeList list(ListOf(source, {"abcd\nTEXT\ntxt\nPlain text", "\n\n*\nAny file", "x\nQVSL\n\n\n",
+                                           "ZOZO\nDMXS\ndms\nConsole Scenes (*.dms)", "ZOZO\nTEXT\ncsv\nTable (*.cms)"}));
   struct Case {
     uint32_t index;
     std::string_view filter;
   };
-  const Case cases[] = {{0, "Plain text (*.txt)"}, {1, "Any file (*)"}, {2, "(*.QVSL)"}};
+  const Case cases[] = {{0, "Plain text (*.txt)"},
+                        {1, "Any file (*)"},
+                        {2, "(*.QVSL)"},
+                        {3, "Console Scenes (*.dms)"},  // a text naming its own pattern keeps it once
+                        {4, "Table (*.cms) (*.csv)"}};
   for (const Case& c : cases) {
     EXPECT_EQ(platform::NameFilter(list.TextAt(c.index).View(), list.AllowedType(c.index).View()), c.filter);
   }
