@@ -844,6 +844,21 @@ uint32_t CUdpMuxServer::LinkCount() {
       [](const std::unique_ptr<Link>& link) { return link->Sock().IsOpen(); }));
 }
 
+bool CUdpMuxServer::QueueOwn(const CNetAddr& destination, std::span<const uint8_t> datagram) {
+  LHostLock lock(m_loop);
+  if (!m_udp.IsOpen() || !m_listener.IsOpen()) return false;
+  if (m_udp.QueueSend(destination, datagram)) return true;
+  // The slots are full (or the datagram is longer than one): what they hold
+  // leaves first.
+  if (datagram.size() > CUdpSendSlots::kSlotBytes || m_udp.FlushSends() != 1) return false;
+  return m_udp.QueueSend(destination, datagram);
+}
+
+void CUdpMuxServer::FlushOwn() {
+  LHostLock lock(m_loop);
+  if (m_udp.IsOpen()) m_udp.FlushSends();  // a would-block is flushed on writability
+}
+
 void CUdpMuxServer::Pass() {
   std::erase_if(m_links,
                 [](const std::unique_ptr<Link>& link) { return !link->Sock().IsOpen(); });
@@ -1062,6 +1077,13 @@ void CUdpMux::Disconnected(bool garbled) {
 
 int CUdpMux::Send(const CNetAddr& destination, std::span<const uint8_t> datagram) {
   if (!IsConnected()) return -1;
+  // Earlier sends still in the stream go first: they keep their order.
+  if (!datagram.empty() && m_client.QueuedBytes() == 0 &&
+      m_server.QueueOwn(destination, datagram)) {
+    m_own_queued = true;
+    m_flush.Post();
+    return static_cast<int>(datagram.size());
+  }
   const int result = m_client.QueueFramed(destination, datagram);
   if (result < 0) {
     Disconnected();
@@ -1104,6 +1126,10 @@ LMessage CUdpMux::Handle(const LMessage& in) {
     return LMessage::Empty();
   }
   if (in.Is(LAsyncSignal_X) && in.Origin() == &m_flush) {
+    if (m_own_queued) {
+      m_own_queued = false;
+      m_server.FlushOwn();
+    }
     if (IsConnected() && m_client.Flush() < 0) Disconnected();
     return LMessage::Empty();
   }

@@ -36,7 +36,9 @@
 // Threads: the server's own loop thread reads and relays under its work lock
 // (the server's public calls take that lock from any thread); the user's
 // thread (the worker, under the work lock) calls Start, Stop, Send and
-// Receive, runs the retries and, where the worker offers descriptor sources,
+// Receive (the serving copy's Send takes the server's lock after the
+// worker's, never the other way round), runs the retries and, where the
+// worker offers descriptor sources,
 // reads the client connection in its own poll loop, so the user's callback
 // runs there (else on the socket watcher's thread). A client queues the sends
 // of one turn and writes them together.
@@ -373,6 +375,13 @@ class CUdpMuxServer final : public LHandler {
   bool IsServing();
   uint16_t BoundPort();
   uint32_t LinkCount();
+  // The serving copy's own datagrams skip its stream: QueueOwn copies one
+  // into the port's send slots (false when not serving, or when the port
+  // cannot take it now: the caller then sends through its stream), and
+  // FlushOwn hands what is queued to the system in one sendmmsg. Any thread;
+  // they take the loop's work lock.
+  bool QueueOwn(const CNetAddr& destination, std::span<const uint8_t> datagram);
+  void FlushOwn();
 
   LMessage Handle(const LMessage& in) override;
 
@@ -443,8 +452,12 @@ class CUdpMux : public LHandler {
   void Stop();
   // -1 when not connected; else the framed write's result (n queued, 0
   // dropped or empty). The messages queued in one turn of the host are
-  // written together after the caller's handler. A stream error disconnects
-  // and schedules a retry.
+  // written together after the caller's handler. In the serving copy they
+  // go straight into the port's send slots instead and leave together with
+  // one sendmmsg, with no stream write and no wake-up of the server's
+  // thread; only while earlier ones still wait in the stream, or the port
+  // is full, do they take the stream. A stream error disconnects and
+  // schedules a retry.
   int Send(const CNetAddr& destination, std::span<const uint8_t> datagram);
   // -1 when not connected; 0 when no whole message waits; else the bytes
   // copied (a longer datagram is cut to the buffer). A stream error
@@ -492,5 +505,6 @@ class CUdpMux : public LHandler {
   LAsyncSignal m_retry;
   LAsyncTimer m_retry_later;  // the retry after a garbled stream
   LAsyncSignal m_flush;       // writes what the turn's sends queued
+  bool m_own_queued = false;  // this turn queued sends in the serving port's slots
   bool m_garbled_logged = false;
 };
