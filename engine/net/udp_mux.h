@@ -375,13 +375,11 @@ class CUdpMuxServer final : public LHandler {
   bool IsServing();
   uint16_t BoundPort();
   uint32_t LinkCount();
-  // The serving copy's own datagrams skip its stream: QueueOwn copies one
-  // into the port's send slots (false when not serving, or when the port
-  // cannot take it now: the caller then sends through its stream), and
-  // FlushOwn hands what is queued to the system in one sendmmsg. Any thread;
-  // they take the loop's work lock.
-  bool QueueOwn(const CNetAddr& destination, std::span<const uint8_t> datagram);
-  void FlushOwn();
+  // A duplicate of the port's descriptor for the serving copy's own sends,
+  // so that they need neither the stream nor the loop's lock (the looped-back
+  // broadcast wakes the loop while the sender would still hold it); -1 when
+  // not serving. The caller closes it. Any thread; takes the loop's lock.
+  int DuplicatePort();
 
   LMessage Handle(const LMessage& in) override;
 
@@ -505,6 +503,16 @@ class CUdpMux : public LHandler {
   LAsyncSignal m_retry;
   LAsyncTimer m_retry_later;  // the retry after a garbled stream
   LAsyncSignal m_flush;       // writes what the turn's sends queued
-  bool m_own_queued = false;  // this turn queued sends in the serving port's slots
+  // The serving copy's own sends: queued in the turn, leaving together on
+  // the duplicate of the port's descriptor; a send that would block is
+  // tried again after kOwnRetryMs.
+  static constexpr uint32_t kOwnRetryMs = 1;
+  bool QueueOwn(const CNetAddr& destination, std::span<const uint8_t> datagram);
+  // False when the port would block (the rest stays queued).
+  bool FlushOwn();
+  void CloseOwn() noexcept;
+  CUdpSendSlots m_own;
+  int m_own_fd = -1;
+  LAsyncTimer m_own_retry;
   bool m_garbled_logged = false;
 };

@@ -774,9 +774,16 @@ TEST(UdpMux, FirstCopyServesItselfAndASecondOnlyConnects) {
   ASSERT_EQ(probe.Receive(&source, buffer), 5);
   EXPECT_EQ(source.port, port);
 
+  // The serving copy sends from the port too, and once stopped lets it go.
+  second.mux.Stop();
+  ASSERT_EQ(first.Send(probe.Address(), Bytes("own")), 3);
+  ASSERT_EQ(probe.Receive(&source, buffer), 3);
+  EXPECT_EQ(source.port, port);
   first.mux.Stop();
   EXPECT_TRUE(first.mux.IsStopped());
   EXPECT_FALSE(first.mux.IsServing());
+  CUdpRecvSock again(nullptr, nullptr);
+  EXPECT_EQ(again.Open(port, Family::kIPv4, kNoScope, PortSharing::kExclusive), 0);
 }
 
 // A process of another user took the rendezvous name first: the client must
