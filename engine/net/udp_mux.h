@@ -451,11 +451,11 @@ class CUdpMux : public LHandler {
   // -1 when not connected; else the framed write's result (n queued, 0
   // dropped or empty). The messages queued in one turn of the host are
   // written together after the caller's handler. In the serving copy they
-  // go straight into the port's send slots instead and leave together with
-  // one sendmmsg, with no stream write and no wake-up of the server's
-  // thread; only while earlier ones still wait in the stream, or the port
-  // is full, do they take the stream. A stream error disconnects and
-  // schedules a retry.
+  // skip the stream: queued in send slots of its own, they leave together
+  // with one sendmmsg on a duplicate of the port's descriptor, with no
+  // stream write and no wake-up of the server's thread; only while earlier
+  // ones still wait in the stream, or the port stays full, do they take the
+  // stream. A stream error disconnects and schedules a retry.
   int Send(const CNetAddr& destination, std::span<const uint8_t> datagram);
   // -1 when not connected; 0 when no whole message waits; else the bytes
   // copied (a longer datagram is cut to the buffer). A stream error
