@@ -4,15 +4,22 @@
 //   --send=UNIVERSES:EVEN:MS   full sACN data packets (638 bytes) for universes
 //       1..U to their multicast groups at 44 frames a second for MS
 //       milliseconds, bursty or evenly paced in 16 slices; prints "sent N".
+//   --sendart=UNIVERSES:EVEN:MS:ADDRESS   as --send, ArtDmx of 512 slots
+//       (530 bytes) for Port-Addresses 1..U to ADDRESS, UDP 6454.
 //   --receive=PATH:UNIVERSES:MS   receives what comes in MS milliseconds on
 //       UDP 5568 of the default interface, PATH "ours" (the sACN port:
-//       validation and the merge hub, a client bound to each universe) or
-//       "bare" (one thread, poll + recvmmsg(64) on a socket that joined the
-//       same groups); prints "ready", then
+//       validation and the merge hub, a client bound to each universe, as a
+//       receiving module binds it: merged data only), "bare" (one thread,
+//       poll + recvmmsg(64) on a socket that joined the same groups) or
+//       "paced" (bare, pausing 1 ms after a drain that found datagrams, as
+//       the engine's sockets do); prints "ready", then
 //       "received N cpu_us_per_packet X rcvbuf_errors D".
+//       PATH "artours", "artbare" and "artpaced" receive ArtDmx on UDP 6454
+//       the same ways ("artours": the Art-Net port through the multiplexer).
 //   --receive=forward:UNIVERSES:MS   as "ours", and each received universe u
 //       goes out again through the Art-Net port (the multiplexer) as
-//       Port-Address u (as olad's output port u - 1 sends it), broadcast to 2.255.255.255:6454.
+//       Port-Address u (as olad's output port u - 1 sends it), broadcast to
+//       2.255.255.255:6454; both ports on one worker, as in the program.
 //   --sendcapture=UNIVERSES:MS[:FPS]   as --send (bursty; 44 frames a
 //       second unless FPS says otherwise), slots 1 and 2 of every
 //       universe carrying the frame's number (big-endian, from 1), while a
@@ -130,6 +137,55 @@ int Send(int universes, bool even, long ms) {
   return 0;
 }
 
+// ArtDmx for Port-Addresses 1..U to `address`, paced as SendFrames paces.
+int SendArtNet(int universes, bool even, long ms, uint32_t address) {
+  const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  std::vector<ArtDmxDatagram> packets(static_cast<size_t>(universes));
+  const std::vector<uint8_t> slots(512, 0x5A);
+  for (int u = 0; u < universes; ++u)
+    BuildArtDmx(packets[static_cast<size_t>(u)], static_cast<uint16_t>(u + 1), slots);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(kArtNetUdpPort);
+  to.sin_addr.s_addr = htonl(address);
+  std::vector<mmsghdr> headers(static_cast<size_t>(universes));
+  std::vector<iovec> data(static_cast<size_t>(universes));
+  for (size_t k = 0; k < headers.size(); ++k) {
+    data[k] = {packets[k].data(), packets[k].size()};
+    headers[k] = mmsghdr{};
+    headers[k].msg_hdr.msg_name = &to;
+    headers[k].msg_hdr.msg_namelen = sizeof to;
+    headers[k].msg_hdr.msg_iov = &data[k];
+    headers[k].msg_hdr.msg_iovlen = 1;
+  }
+  const int frames = static_cast<int>(ms * kFramesPerSecond / 1000);
+  const int slices = even ? 16 : 1;
+  const int64_t frame_ns = 1000000000 / kFramesPerSecond;
+  const int64_t start = NowNs() + 20000000;
+  uint64_t sent = 0;
+  for (int frame = 0; frame < frames; ++frame) {
+    for (auto& packet : packets) packet[12] = static_cast<uint8_t>(frame % 255 + 1);  // sequence
+    int next = 0;
+    for (int slice = 0; slice < slices; ++slice) {
+      const int64_t due = start + frame * frame_ns + slice * frame_ns / slices;
+      timespec at{static_cast<time_t>(due / 1000000000), static_cast<long>(due % 1000000000)};
+      clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr);
+      const int end = universes * (slice + 1) / slices;
+      while (next < end) {
+        const int count = std::min(end - next, kBatch);
+        const int done = sendmmsg(fd, headers.data() + next, static_cast<unsigned>(count), 0);
+        if (done <= 0) break;
+        next += done;
+        sent += static_cast<uint64_t>(done);
+      }
+      next = end;
+    }
+  }
+  close(fd);
+  std::printf("sent %llu\n", static_cast<unsigned long long>(sent));
+  return 0;
+}
+
 // The ArtDmx arriving in this namespace, through a packet socket (ours and
 // olad both hold UDP 6454 in their namespaces): the first arrival of each
 // frame number per Port-Address 1..`universes`.
@@ -206,6 +262,12 @@ class CountingSacnPort final : public CSacnPort {
   }
 };
 
+// Counts the merged data that reaches the clients of a port.
+void CountMerged(void* context, const CNetDmxEvent& event) {
+  if (event.kind == CNetDmxEvent::kMergedData)
+    static_cast<std::atomic<uint64_t>*>(context)->fetch_add(1, std::memory_order_relaxed);
+}
+
 void Report(uint64_t received, double cpu, uint64_t drops) {
   std::printf("received %llu cpu_us_per_packet %.3f rcvbuf_errors %llu\n",
               static_cast<unsigned long long>(received),
@@ -232,9 +294,9 @@ void Forward(void* context, const CNetDmxEvent& event) {
 }
 
 int ReceiveOurs(int universes, long ms, bool forward) {
+  // The program's one worker runs every port.
   LRunLoopThread worker;
-  LRunLoopThread artnet_worker;  // its own lock: the sACN worker's callback takes it
-  CArtNetPort artnet(nullptr, &artnet_worker);
+  CArtNetPort artnet(nullptr, &worker);
   CountingSacnPort port(nullptr, &worker);
   std::vector<CNetDmxClient*> clients;
   std::vector<CNetDmxClient*> artnet_clients;
@@ -249,6 +311,7 @@ int ReceiveOurs(int universes, long ms, bool forward) {
       artnet_clients.push_back(to->client);
     }
     CNetDmxClient* client = port.AddClient(to, forward ? Forward : nullptr);
+    port.SetClientHearsDatagrams(client, false);  // a receiving module takes merged data only
     port.BindClient(client, static_cast<uint32_t>(u));
     clients.push_back(client);
   }
@@ -283,19 +346,54 @@ int ReceiveOurs(int universes, long ms, bool forward) {
   return 0;
 }
 
-int ReceiveBare(int universes, long ms) {
+// ArtDmx into the Art-Net port (its multiplexer serving in this process),
+// a client bound to each Port-Address, merged data only.
+int ReceiveArtNetOurs(int universes, long ms) {
+  LRunLoopThread worker;
+  CArtNetPort port(nullptr, &worker);
+  std::atomic<uint64_t> merged{0};
+  std::vector<CNetDmxClient*> clients;
+  for (int u = 1; u <= universes; ++u) {
+    CNetDmxClient* client = port.AddClient(&merged, CountMerged);
+    port.SetClientHearsDatagrams(client, false);
+    port.BindClient(client, static_cast<uint32_t>(u));
+    clients.push_back(client);
+  }
+  port.SetTransport(CNetDmxMerge::Mode::kProtocol);
+  if (port.Transport() == nullptr) {
+    std::fprintf(stderr, "the Art-Net port did not open\n");
+    return 1;
+  }
+  usleep(500000);
+  const double idle_before = CpuSeconds();
+  usleep(1000000);
+  const double idle_per_second = CpuSeconds() - idle_before;
+  const uint64_t drops_before = RcvbufErrors();
+  const double cpu_before = CpuSeconds();
+  const uint64_t merged_before = merged.load();
+  Ready();
+  usleep(static_cast<useconds_t>(ms * 1000));
+  const double cpu = std::max(0.0, CpuSeconds() - cpu_before - idle_per_second * static_cast<double>(ms) / 1000.0);
+  Report(merged.load() - merged_before, cpu, RcvbufErrors() - drops_before);
+  for (CNetDmxClient* client : clients) port.RemoveClient(client);
+  port.SetTransport(CNetDmxMerge::Mode::kNone);
+  return 0;
+}
+
+// With `hold_off`, a 1 ms pause after a drain that found datagrams.
+int ReceiveBare(int universes, long ms, bool hold_off, bool artnet) {
   const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   const int on = 1;
   setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
   sockaddr_in any{};
   any.sin_family = AF_INET;
-  any.sin_port = htons(kSacnUdpPort);
+  any.sin_port = htons(artnet ? kArtNetUdpPort : kSacnUdpPort);
   if (bind(fd, reinterpret_cast<sockaddr*>(&any), sizeof any) != 0) {
-    std::perror("bind 5568");
+    std::perror("bind");
     return 1;
   }
   SetDmxReceiveBuffer(fd);
-  for (int u = 1; u <= universes; ++u) {
+  for (int u = 1; u <= universes && !artnet; ++u) {
     ip_mreqn join{};
     join.imr_multiaddr.s_addr = htonl(SacnGroupAddress(static_cast<uint16_t>(u)));
     if (setsockopt(fd, IPPROTO_IP, IP_ADD_MEMBERSHIP, &join, sizeof join) != 0) {
@@ -320,12 +418,15 @@ int ReceiveBare(int universes, long ms) {
   while (NowNs() < end) {
     pollfd watched{fd, POLLIN, 0};
     if (poll(&watched, 1, 50) <= 0) continue;
+    int found = 0;
     while (true) {
       const int got = recvmmsg(fd, headers, kBatch, MSG_DONTWAIT, nullptr);
       if (got <= 0) break;
       received += static_cast<uint64_t>(got);
+      found += got;
       if (got < kBatch) break;
     }
+    if (hold_off && found > 0) usleep(1000);
   }
   Report(received, CpuSeconds() - cpu_before, RcvbufErrors() - drops_before);
   close(fd);
@@ -339,18 +440,29 @@ int main(int argc, char** argv) {
     int universes = 0;
     int even = 0;
     long ms = 0;
-    char path[8] = {};
+    char path[9] = {};
     if (std::sscanf(argv[k], "--send=%d:%d:%ld", &universes, &even, &ms) == 3)
       return Send(universes, even != 0, ms);
+    char address[16] = {};
+    in_addr parsed{};
+    if (std::sscanf(argv[k], "--sendart=%d:%d:%ld:%15[0-9.]", &universes, &even, &ms, address) == 4 &&
+        inet_pton(AF_INET, address, &parsed) == 1)
+      return SendArtNet(universes, even != 0, ms, ntohl(parsed.s_addr));
     int fps = kFramesPerSecond;
     if (std::sscanf(argv[k], "--sendcapture=%d:%ld:%d", &universes, &ms, &fps) >= 2 && fps > 0)
       return SendCapture(universes, ms, fps);
-    if (std::sscanf(argv[k], "--receive=%7[a-z]:%d:%ld", path, &universes, &ms) == 3) {
+    if (std::sscanf(argv[k], "--receive=%8[a-z]:%d:%ld", path, &universes, &ms) == 3) {
       if (std::strcmp(path, "ours") == 0) return ReceiveOurs(universes, ms, false);
       if (std::strcmp(path, "forward") == 0) return ReceiveOurs(universes, ms, true);
-      if (std::strcmp(path, "bare") == 0) return ReceiveBare(universes, ms);
+      if (std::strcmp(path, "bare") == 0) return ReceiveBare(universes, ms, false, false);
+      if (std::strcmp(path, "paced") == 0) return ReceiveBare(universes, ms, true, false);
+      if (std::strcmp(path, "artours") == 0) return ReceiveArtNetOurs(universes, ms);
+      if (std::strcmp(path, "artbare") == 0) return ReceiveBare(universes, ms, false, true);
+      if (std::strcmp(path, "artpaced") == 0) return ReceiveBare(universes, ms, true, true);
     }
   }
-  std::fprintf(stderr, "usage: bench_olad --send=U:EVEN:MS | --sendcapture=U:MS[:FPS] | --receive=ours|bare|forward:U:MS\n");
+  std::fprintf(stderr,
+               "usage: bench_olad --send=U:EVEN:MS | --sendart=U:EVEN:MS:ADDRESS | --sendcapture=U:MS[:FPS] |\n"
+               "  --receive=ours|bare|paced|forward|artours|artbare|artpaced:U:MS\n");
   return 2;
 }

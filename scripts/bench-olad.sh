@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
 # Receives U sACN universes with our sACN port (validation and the merge hub)
-# and with olad, each beside a bare poll + recvmmsg(64) loop in the same run,
-# for U = 128, 512 and 1,024, bursty and evenly paced (full 638-byte
-# packets, 44 frames a second, to the universes' multicast groups). By hand,
+# and with olad, each beside a bare poll + recvmmsg(64) loop and the same
+# loop pausing 1 ms after each drain that found datagrams (the engine's
+# sockets pace their reads so) in the same run, for U = 128, 512 and 1,024,
+# bursty and evenly paced (full 638-byte packets, 44 frames a second, to the
+# universes' multicast groups); then U Art-Net universes (530-byte ArtDmx,
+# unicast to UDP 6454) at U = 128 and 512 with our Art-Net port (through
+# the multiplexer) beside the same two loops: olad's Art-Net plugin has 4
+# input ports, so it has no row there. By hand,
 # not in CI: it builds bench_olad (Release), makes tools/isolated's namespace
 # and olad's (tests/remote/olad/olad-ns.sh, olad as its own user with
 # E1.31 input ports patched to universes 1 to 1,024) and sends across the
@@ -66,6 +71,7 @@ rcvbuf_errors() {
 # A receiver here (PATH ours or bare) while olad's namespace sends.
 # EVEN "capture": the sender numbers frames and captures the ArtDmx that come
 # back, its output kept in SENDER_OUT.
+# ARTNET=1: the sender sends ArtDmx to this namespace's address instead.
 receive_here() {
   local path="$1" universes="$2" even="$3" sender_out="${4:-/dev/null}" out
   out="$(mktemp)"
@@ -74,6 +80,8 @@ receive_here() {
   until grep -q ready "$out"; do sleep 0.05; done
   if [ "$even" = capture ]; then
     "$olad_ns" run "$bench" --sendcapture="$universes:$send_ms:$rate" >"$sender_out"
+  elif [ "${ARTNET:-0}" = 1 ]; then
+    "$olad_ns" run "$bench" --sendart="$universes:$even:$send_ms:$our_address" >"$sender_out"
   else
     "$olad_ns" run "$bench" --send="$universes:$even:$send_ms" >"$sender_out"
   fi
@@ -119,6 +127,7 @@ receive_olad() {
       printf "%d %.3f %d\n", received, (received > 0) ? busy / hz * 1e6 / received : 0, dropped }'
 }
 
+our_address="$(ip -4 -o addr show lan0 | awk '{ sub(/\/.*/, "", $4); print $4; exit }')"
 olad_idle="$(idle_rate)"
 echo "olad alone: $olad_idle CPU ticks a second (of $ticks_per_second), subtracted below"
 printf '%-30s %9s %12s %9s %9s %7s\n' "receiver" "packets" "CPU/packet" "vs bare" "vs olad" "rcvbuf"
@@ -127,6 +136,7 @@ for universes in 128 512 1024; do
     if [ "$even" = 1 ]; then pacing="evenly paced"; else pacing="bursty"; fi
     echo "$universes universes, $pacing, $seconds s"
     read -r bare_n bare_cpu bare_drops < <(receive_here bare "$universes" "$even")
+    read -r paced_n paced_cpu paced_drops < <(receive_here paced "$universes" "$even")
     read -r ours_n ours_cpu ours_drops < <(receive_here ours "$universes" "$even")
     if [ "$universes" -le "$olad_ports" ]; then
       read -r olad_n olad_cpu olad_drops < <(receive_olad "$universes" "$even")
@@ -134,11 +144,29 @@ for universes in 128 512 1024; do
       olad_n=0 olad_cpu=0 olad_drops=0  # more universes than olad has ports
     fi
     awk -v bn="$bare_n" -v bc="$bare_cpu" -v bd="$bare_drops" -v on="$ours_n" -v oc="$ours_cpu" \
+      -v pn="$paced_n" -v pc="$paced_cpu" -v pd="$paced_drops" \
       -v od="$ours_drops" -v ln="$olad_n" -v lc="$olad_cpu" -v ld="$olad_drops" 'BEGIN {
         printf "  %-28s %9d %9.3f us %8.2fx %9s %7d\n", "bare poll+recvmmsg(64)", bn, bc, 1, "", bd
+        printf "  %-28s %9d %9.3f us %8.2fx %8.2fx %7d\n", "bare, 1 ms hold-off", pn, pc, (bc > 0) ? pc / bc : 0, (lc > 0) ? pc / lc : 0, pd
         printf "  %-28s %9d %9.3f us %8.2fx %8.2fx %7d\n", "ours (sACN port, hub)", on, oc, (bc > 0) ? oc / bc : 0, (lc > 0) ? oc / lc : 0, od
         if (ln > 0) printf "  %-28s %9d %9.3f us %8.2fx %8.2fx %7d\n", "olad (E1.31 in)", ln, lc, (bc > 0) ? lc / bc : 0, 1, ld
         else printf "  %-28s %9s\n", "olad (E1.31 in)", "n/a: olad has 512 E1.31 input ports" }'
+  done
+done
+
+for universes in 128 512; do
+  for even in 0 1; do
+    if [ "$even" = 1 ]; then pacing="evenly paced"; else pacing="bursty"; fi
+    echo "Art-Net in, $universes universes, $pacing, $seconds s"
+    read -r bare_n bare_cpu bare_drops < <(ARTNET=1 receive_here artbare "$universes" "$even")
+    read -r paced_n paced_cpu paced_drops < <(ARTNET=1 receive_here artpaced "$universes" "$even")
+    read -r ours_n ours_cpu ours_drops < <(ARTNET=1 receive_here artours "$universes" "$even")
+    awk -v bn="$bare_n" -v bc="$bare_cpu" -v bd="$bare_drops" -v pn="$paced_n" -v pc="$paced_cpu" \
+      -v pd="$paced_drops" -v on="$ours_n" -v oc="$ours_cpu" -v od="$ours_drops" 'BEGIN {
+        printf "  %-28s %9d %9.3f us %8.2fx %9s %7d\n", "bare poll+recvmmsg(64)", bn, bc, 1, "", bd
+        printf "  %-28s %9d %9.3f us %8.2fx %9s %7d\n", "bare, 1 ms hold-off", pn, pc, (bc > 0) ? pc / bc : 0, "", pd
+        printf "  %-28s %9d %9.3f us %8.2fx %9s %7d\n", "ours (Art-Net port, mux)", on, oc, (bc > 0) ? oc / bc : 0, "", od
+        printf "  %-28s %9s\n", "olad (Art-Net in)", "n/a: olad has 4 Art-Net input ports" }'
   done
 done
 

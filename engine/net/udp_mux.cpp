@@ -844,6 +844,12 @@ uint32_t CUdpMuxServer::LinkCount() {
       [](const std::unique_ptr<Link>& link) { return link->Sock().IsOpen(); }));
 }
 
+int CUdpMuxServer::DuplicatePort() {
+  LHostLock lock(m_loop);
+  if (!m_udp.IsOpen() || !m_listener.IsOpen()) return -1;
+  return fcntl(m_udp.Descriptor(), F_DUPFD_CLOEXEC, 0);
+}
+
 void CUdpMuxServer::Pass() {
   std::erase_if(m_links,
                 [](const std::unique_ptr<Link>& link) { return !link->Sock().IsOpen(); });
@@ -986,7 +992,8 @@ CUdpMux::CUdpMux(LAsyncHost* host, void* context, Callback callback, const CUdpM
       m_client(host, this, &CUdpMux::OnClientEvent),
       m_retry(this, host),
       m_retry_later(this, host),
-      m_flush(this, host) {}
+      m_flush(this, host),
+      m_own_retry(this, host) {}
 
 CUdpMux::~CUdpMux() {
   // Under the work lock: a flush or a retry the host is delivering finishes
@@ -1010,6 +1017,7 @@ void CUdpMux::Start() {
 void CUdpMux::Stop() {
   m_state.store(State::kStopped, std::memory_order_release);
   m_retry_later.Stop();
+  CloseOwn();
   m_client.Reset();
   m_server.Stop();
 }
@@ -1062,6 +1070,11 @@ void CUdpMux::Disconnected(bool garbled) {
 
 int CUdpMux::Send(const CNetAddr& destination, std::span<const uint8_t> datagram) {
   if (!IsConnected()) return -1;
+  // Earlier sends still in the stream go first: they keep their order.
+  if (!datagram.empty() && m_client.QueuedBytes() == 0 && QueueOwn(destination, datagram)) {
+    m_flush.Post();
+    return static_cast<int>(datagram.size());
+  }
   const int result = m_client.QueueFramed(destination, datagram);
   if (result < 0) {
     Disconnected();
@@ -1069,6 +1082,38 @@ int CUdpMux::Send(const CNetAddr& destination, std::span<const uint8_t> datagram
     m_flush.Post();  // the sends of this turn leave together
   }
   return result;
+}
+
+bool CUdpMux::QueueOwn(const CNetAddr& destination, std::span<const uint8_t> datagram) {
+  if (datagram.size() > CUdpSendSlots::kSlotBytes) return false;
+  // Checked at every send: a copy that stopped serving lets the port go.
+  if (!m_server.IsServing()) {
+    CloseOwn();
+    return false;
+  }
+  if (m_own_fd < 0) {
+    if (!m_own.Allocate()) return false;
+    m_own_fd = m_server.DuplicatePort();
+    if (m_own_fd < 0) return false;
+  }
+  if (m_own.Queue(destination, CUdpRecvSock::kNoScope, datagram)) return true;
+  // The slots are full: what they hold leaves first.
+  return FlushOwn() && m_own.Queue(destination, CUdpRecvSock::kNoScope, datagram);
+}
+
+bool CUdpMux::FlushOwn() {
+  if (m_own_fd < 0 || m_own.IsEmpty()) return true;
+  int last_error = 0;  // a datagram the system refuses is dropped, as the server drops it
+  if (m_own.Flush(m_own_fd, &last_error)) return true;
+  m_own_retry.Start(kOwnRetryMs);
+  return false;
+}
+
+void CUdpMux::CloseOwn() noexcept {
+  m_own_retry.Stop();
+  m_own.Clear();
+  if (m_own_fd >= 0) close(m_own_fd);
+  m_own_fd = -1;
 }
 
 int CUdpMux::Receive(CNetAddr* source, std::span<uint8_t> buffer) {
@@ -1098,12 +1143,17 @@ void CUdpMux::OnClientEvent(void* context, uint32_t event) {
 }
 
 LMessage CUdpMux::Handle(const LMessage& in) {
+  if (in.Is(LAsyncTimer_Expire) && in.Origin() == &m_own_retry) {
+    FlushOwn();
+    return LMessage::Empty();
+  }
   if ((in.Is(LAsyncSignal_X) && in.Origin() == &m_retry) ||
       (in.Is(LAsyncTimer_Expire) && in.Origin() == &m_retry_later)) {
     TryStart();
     return LMessage::Empty();
   }
   if (in.Is(LAsyncSignal_X) && in.Origin() == &m_flush) {
+    FlushOwn();
     if (IsConnected() && m_client.Flush() < 0) Disconnected();
     return LMessage::Empty();
   }

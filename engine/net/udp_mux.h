@@ -36,7 +36,9 @@
 // Threads: the server's own loop thread reads and relays under its work lock
 // (the server's public calls take that lock from any thread); the user's
 // thread (the worker, under the work lock) calls Start, Stop, Send and
-// Receive, runs the retries and, where the worker offers descriptor sources,
+// Receive (the serving copy's Send takes the server's lock after the
+// worker's, never the other way round), runs the retries and, where the
+// worker offers descriptor sources,
 // reads the client connection in its own poll loop, so the user's callback
 // runs there (else on the socket watcher's thread). A client queues the sends
 // of one turn and writes them together.
@@ -373,6 +375,11 @@ class CUdpMuxServer final : public LHandler {
   bool IsServing();
   uint16_t BoundPort();
   uint32_t LinkCount();
+  // A duplicate of the port's descriptor for the serving copy's own sends,
+  // so that they need neither the stream nor the loop's lock (the looped-back
+  // broadcast wakes the loop while the sender would still hold it); -1 when
+  // not serving. The caller closes it. Any thread; takes the loop's lock.
+  int DuplicatePort();
 
   LMessage Handle(const LMessage& in) override;
 
@@ -443,8 +450,12 @@ class CUdpMux : public LHandler {
   void Stop();
   // -1 when not connected; else the framed write's result (n queued, 0
   // dropped or empty). The messages queued in one turn of the host are
-  // written together after the caller's handler. A stream error disconnects
-  // and schedules a retry.
+  // written together after the caller's handler. In the serving copy they
+  // skip the stream: queued in send slots of its own, they leave together
+  // with one sendmmsg on a duplicate of the port's descriptor, with no
+  // stream write and no wake-up of the server's thread; only while earlier
+  // ones still wait in the stream, or the port stays full, do they take the
+  // stream. A stream error disconnects and schedules a retry.
   int Send(const CNetAddr& destination, std::span<const uint8_t> datagram);
   // -1 when not connected; 0 when no whole message waits; else the bytes
   // copied (a longer datagram is cut to the buffer). A stream error
@@ -492,5 +503,16 @@ class CUdpMux : public LHandler {
   LAsyncSignal m_retry;
   LAsyncTimer m_retry_later;  // the retry after a garbled stream
   LAsyncSignal m_flush;       // writes what the turn's sends queued
+  // The serving copy's own sends: queued in the turn, leaving together on
+  // the duplicate of the port's descriptor; a send that would block is
+  // tried again after kOwnRetryMs.
+  static constexpr uint32_t kOwnRetryMs = 1;
+  bool QueueOwn(const CNetAddr& destination, std::span<const uint8_t> datagram);
+  // False when the port would block (the rest stays queued).
+  bool FlushOwn();
+  void CloseOwn() noexcept;
+  CUdpSendSlots m_own;
+  int m_own_fd = -1;
+  LAsyncTimer m_own_retry;
   bool m_garbled_logged = false;
 };

@@ -153,6 +153,37 @@ TEST_F(NetDmxMerge, FirstDataGoesAtOnceAndChangesKeep23MsApart) {
   EXPECT_EQ(Sent().back().slots, (std::vector<uint8_t>{11}));
 }
 
+// The 23 ms spacing is a ceiling on the rate, never a delay added to a
+// change that may go: such a change leaves in the turn that follows it, at
+// the same tick; a change sooner after the previous packet waits out the rest.
+TEST_F(NetDmxMerge, ChangeAfterAQuietSpellGoesInTheSameTurnAndACloserOneWaitsOutTheSpacing) {
+  struct SpacingCase {
+    uint32_t quiet_ms;  // from the previous packet to the change
+    int32_t wait_ms;    // from the change to its packet
+  };
+  const SpacingCase cases[] = {{500, 0}, {23, 0}, {22, 1}, {5, 18}, {0, 23}};
+  Open();
+  uint32_t universe = 1;
+  for (const SpacingCase& c : cases) {
+    CNetDmxClient* client = Client(universe++);
+    const size_t before = Sent().size();
+    Data(client, {1});
+    host.RunTurn();  // the clock stands still
+    ASSERT_EQ(Sent().size(), before + 1) << c.quiet_ms;
+    const uint32_t previous = Sent().back().tick;
+    host.Advance(c.quiet_ms);
+    Data(client, {2});
+    const uint32_t changed = host.Now();
+    host.RunTurn();
+    host.Advance(30);
+    const auto sent = Sent();
+    ASSERT_EQ(sent.size(), before + 2) << c.quiet_ms;
+    EXPECT_EQ(sent.back().slots, (std::vector<uint8_t>{2})) << c.quiet_ms;
+    EXPECT_EQ(static_cast<int32_t>(sent.back().tick - changed), c.wait_ms) << c.quiet_ms;
+    EXPECT_GE(static_cast<int32_t>(sent.back().tick - previous), 23) << c.quiet_ms;
+  }
+}
+
 struct KeepAliveCase {
   uint32_t keep_alive;
   uint32_t global_resend;

@@ -704,26 +704,32 @@ TEST(UdpMux, TwoCopiesEachReceiveEveryDatagramOfABurstInFewReadsAndWrites) {
     EXPECT_LE(user->mux.ClientSocketForTesting().RecvCallsForTesting(), uint64_t{kBurst} / 5);
   }
 
-  // The other way: the sends of one turn are written together after it.
+  // The other way: the sends of one turn are written together after it; the
+  // serving copy's own (more than the port's send slots hold) leave from the
+  // port in order without crossing the stream at all.
   constexpr int kSends = 200;
-  uint64_t writes_before;
-  {
-    LHostLock lock(second.worker);
-    writes_before = second.mux.ClientSocketForTesting().SendCallsForTesting();
-    for (int k = 0; k < kSends; ++k) {
-      const uint8_t byte = static_cast<uint8_t>(k);
-      ASSERT_EQ(second.mux.Send(probe.Address(), {&byte, 1}), 1);
+  for (DrainingUser* user : {&second, &first}) {
+    uint64_t writes_before;
+    {
+      LHostLock lock(user->worker);
+      writes_before = user->mux.ClientSocketForTesting().SendCallsForTesting();
+      for (int k = 0; k < kSends; ++k) {
+        const uint8_t byte = static_cast<uint8_t>(k);
+        ASSERT_EQ(user->mux.Send(probe.Address(), {&byte, 1}), 1);
+      }
+      EXPECT_EQ(user->mux.ClientSocketForTesting().SendCallsForTesting(), writes_before);
     }
-    EXPECT_EQ(second.mux.ClientSocketForTesting().SendCallsForTesting(), writes_before);
+    for (int k = 0; k < kSends; ++k) {
+      uint8_t byte = 0;
+      CNetAddr source;
+      ASSERT_EQ(probe.Receive(&source, {&byte, 1}), 1);
+      ASSERT_EQ(byte, static_cast<uint8_t>(k));
+      ASSERT_EQ(source.port, port);
+    }
+    LHostLock lock(user->worker);
+    EXPECT_LE(user->mux.ClientSocketForTesting().SendCallsForTesting() - writes_before,
+              user == &first ? 0u : 2u);
   }
-  for (int k = 0; k < kSends; ++k) {
-    uint8_t byte = 0;
-    CNetAddr source;
-    ASSERT_EQ(probe.Receive(&source, {&byte, 1}), 1);
-    ASSERT_EQ(byte, static_cast<uint8_t>(k));
-  }
-  LHostLock lock(second.worker);
-  EXPECT_LE(second.mux.ClientSocketForTesting().SendCallsForTesting() - writes_before, 2u);
 }
 
 TEST(UdpMux, StoppedMultiplexerIsNotRevivedByALateConnection) {
@@ -768,9 +774,16 @@ TEST(UdpMux, FirstCopyServesItselfAndASecondOnlyConnects) {
   ASSERT_EQ(probe.Receive(&source, buffer), 5);
   EXPECT_EQ(source.port, port);
 
+  // The serving copy sends from the port too, and once stopped lets it go.
+  second.mux.Stop();
+  ASSERT_EQ(first.Send(probe.Address(), Bytes("own")), 3);
+  ASSERT_EQ(probe.Receive(&source, buffer), 3);
+  EXPECT_EQ(source.port, port);
   first.mux.Stop();
   EXPECT_TRUE(first.mux.IsStopped());
   EXPECT_FALSE(first.mux.IsServing());
+  CUdpRecvSock again(nullptr, nullptr);
+  EXPECT_EQ(again.Open(port, Family::kIPv4, kNoScope, PortSharing::kExclusive), 0);
 }
 
 // A process of another user took the rendezvous name first: the client must
