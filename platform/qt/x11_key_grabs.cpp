@@ -115,7 +115,7 @@ bool X11KeyGrabs::Grab(uint32_t id, uint32_t keysym, uint32_t modifiers, std::fu
     Ungrab(key_code, mask);
     return false;
   }
-  m_grabs[id] = Entry{key_code, mask, std::move(pressed)};
+  m_grabs[id] = Entry{key_code, mask, std::move(pressed), std::nullopt};
   return true;
 }
 
@@ -149,15 +149,23 @@ bool X11KeyGrabs::nativeEventFilter(const QByteArray& event_type, void* message,
   const uint16_t mask = key->state & kKeyModifiers;
   std::vector<std::function<void()>> calls;
   bool taken = false;
-  for (const auto& [id, grab] : m_grabs) {
+  for (auto& [id, grab] : m_grabs) {
     if (grab.key_code != key->detail) continue;
     if (type == XCB_KEY_RELEASE) {
-      // The modifiers may have gone up first.
-      taken = true;
-      m_down.erase(id);
+      // The release of a grabbed press, whatever modifiers went up first; a
+      // release of the key pressed with other modifiers is not ours.
+      if (m_down.erase(id) > 0) {
+        taken = true;
+        grab.released_at = key->time;
+      }
     } else if (grab.mask == mask) {
       taken = true;
-      if (m_down.insert(id).second) calls.push_back(grab.pressed);
+      // A repeat comes as a press while the key is down, or (where the
+      // server sends releases between repeats) as a press with the time of
+      // the release just before it.
+      const bool repeat = !m_down.insert(id).second || grab.released_at == key->time;
+      grab.released_at.reset();
+      if (!repeat) calls.push_back(grab.pressed);
     }
   }
   // A handler may release or add grabs: called once the table is left.

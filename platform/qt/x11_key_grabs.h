@@ -4,9 +4,10 @@
 // so that those locks do not hide the key. The grab does not report the key
 // to the window that has the focus (owner events off): the X server sends
 // it to this client whatever window or program is in front, and a filter on
-// Qt's native events reports each press once (auto-repeated presses, which
-// come without a release in between, are left out) and keeps the key from
-// any window. A key another client grabbed already cannot be grabbed: Grab
+// Qt's native events reports each press once (auto-repeated presses are left
+// out: a press while the key is down, or a press with the very time of the
+// release before it, as servers without detectable repeat send them) and
+// keeps the key from any window. A key another client grabbed already cannot be grabbed: Grab
 // then fails and leaves nothing grabbed.
 // The grabs end with the application's X connection: once the application
 // is gone nothing more is sent.
@@ -20,6 +21,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -60,6 +62,7 @@ class X11KeyGrabs final : public QAbstractNativeEventFilter {
     uint8_t key_code = 0;
     uint16_t mask = 0;
     std::function<void()> pressed;
+    std::optional<uint32_t> released_at;  // the time of the last release
   };
   void Ungrab(uint8_t key_code, uint16_t mask);
   uint8_t KeyCodeOf(uint32_t keysym);

@@ -993,15 +993,18 @@ TEST_F(ApplicationStart, CtrlWClosesTheWindowThatReceivedItWhicheverWindowIsKey)
     }
     QApplication::processEvents();
     EXPECT_EQ(module(c.receiver), nullptr) << Names(application);
-    if (std::string_view(c.key) != c.receiver) EXPECT_NE(module(c.key), nullptr) << Names(application);
+    const bool key_is_other_module = key != application.FlowChart() && key != receiver;
+    if (key_is_other_module) {
+      EXPECT_NE(module(c.key), nullptr) << Names(application);
+    }
     EXPECT_TRUE(application.FlowChart()->Window()->IsVisible());
   }
   EXPECT_EQ(Names(application), "[]");
 }
 
 // The menus of a module window that is not key, opened from that window's
-// own bar, are readied for it and a choice there reaches it: nothing is
-// greyed, and Hold Maximum chosen in Monitor #1's bar while Monitor #2 is key
+// own bar, are readied for it and a choice there reaches it: its items are
+// not greyed, and Hold Maximum chosen in Monitor #1's bar while Monitor #2 is key
 // holds #1 only.
 TEST_F(ApplicationStart, AMenuOpenedFromTheBarOfAWindowThatIsNotKeyServesThatWindow) {
   CApplication& application = Start();
@@ -1027,11 +1030,15 @@ TEST_F(ApplicationStart, AMenuOpenedFromTheBarOfAWindowThatIsNotKeyServesThatWin
   bar->setActiveAction(title);  // the menu opens from the bar, as a click opens it
   QApplication::processEvents();
   QAction* hold_max = nullptr;
+  int enabled = 0;
   for (QAction* action : menu->actions()) {
-    EXPECT_TRUE(action->isSeparator() || action->isEnabled()) << action->text().toStdString();
     if (action->text() == QStringLiteral("Hold Maximum")) hold_max = action;
+    enabled += action->isEnabled() && !action->isSeparator() ? 1 : 0;
   }
   ASSERT_NE(hold_max, nullptr);
+  // Everything but Clear Hold, which waits for a hold to clear.
+  EXPECT_EQ(enabled, 5);
+  EXPECT_TRUE(hold_max->isEnabled());
   hold_max->trigger();
   menu->hide();
   QApplication::processEvents();

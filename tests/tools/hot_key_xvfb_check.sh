@@ -2,8 +2,9 @@
 # A function key registered in the hot-key table is grabbed system-wide on
 # X11 and reaches its handler while another X client holds the focus: the
 # probe registers F5, a second program shows a window and takes the focus,
-# and F5 pressed on the keyboard (XTEST) is heard by the probe. A key the
-# probe did not register (F6) is not.
+# and F5 pressed on the keyboard (XTEST) is heard by the probe, once a press
+# (a key held down is one press). A key the probe did not register (F6) is
+# not.
 # Usage: hot_key_xvfb_check.sh PROBE
 probe="$1"
 . "$(dirname "$0")/xvfb_session.sh"
@@ -27,5 +28,9 @@ wait_for 300 grep -q '^F5 pressed$' probe.out || { cat probe.err; fail "F5 did n
 sleep 0.3
 xdotool key F5
 wait_for 300 test "$(grep -c '^F5 pressed$' probe.out)" -eq 2 || fail "the second F5 did not reach its handler"
+# Held down past the keyboard's repeat delay: one press, not one a repeat.
+xdotool keydown F5 sleep 1.2 keyup F5
+wait_for 300 test "$(grep -c '^F5 pressed$' probe.out)" -ge 3 || fail "the held F5 did not reach its handler"
+sleep 0.3
 grep -c 'pressed$' probe.out
 kill -0 "$holder_pid" || fail "the focus holder went"
