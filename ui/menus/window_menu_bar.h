@@ -3,9 +3,9 @@
 // resource; it never becomes the main bar). Its menus are installed in the
 // main bar when its window becomes active, or receives a key, or the user
 // opens a menu of its bar while another window is active (LWindow's
-// InputScope), so that the ready pass and the key lookups see them: InstallMenus takes them off the window's list, in
-// order, and inserts them before the main bar's menu named "WINDOW", else
-// "HELP", else at the end; RemoveMenus puts them back. Only one window's
+// InputScope), so that the ready pass and the key lookups see them:
+// InstallMenus takes them off the window's list, in order, and inserts them
+// before the main bar's menu named "WINDOW", else "HELP", else at the end; RemoveMenus puts them back. Only one window's
 // menus are installed at a time: installing takes another window's out
 // first.
 // Native bars: every module window shows a bar of its own, made of the main
