@@ -5,9 +5,9 @@
 // opens a menu of its bar while another window is active (LWindow's
 // InputScope), so that the ready pass and the key lookups see them:
 // InstallMenus takes them off the window's list, in order, and inserts them
-// before the main bar's menu named "WINDOW", else "HELP", else at the end; RemoveMenus puts them back. Only one window's
-// menus are installed at a time: installing takes another window's out
-// first.
+// before the main bar's menu named "WINDOW", else "HELP", else at the end;
+// RemoveMenus puts them back. Only one window's menus are installed at a
+// time: installing takes another window's out first.
 // Native bars: every module window shows a bar of its own, made of the main
 // bar's menus that belong to no window, with that window's own menus
 // inserted by the same rule; a window without menus of its own shows the
