@@ -8,10 +8,10 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build ccache pkg-config mold
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev libusb-1.0-0-dev libasound2-dev libdbus-1-dev
+  qt6-base-dev libusb-1.0-0-dev libasound2-dev libdbus-1-dev libxcb1-dev
   locales fonts-dejavu-core iproute2 util-linux
   socat curl liblo-tools python3-liblo
-  ola tshark chromium
+  ola tshark chromium xvfb xdotool
   unicode-data python3 bzip2 libxml2-utils
 )
 # The MIDI peers the alsa-labelled test drives, only where there is a

@@ -52,6 +52,11 @@ if [[ ${#sources[@]} -gt 0 ]]; then
           $bad = 1;
           next;
         }
+        if ($1 eq "<" && $path =~ m{^xcb/} && !$may_use_devices && !$may_use_qt) {
+          print STDERR "$file:$.: xcb header outside platform/linux/ and platform/qt/: $line";
+          $bad = 1;
+          next;
+        }
         if ($1 eq "<" && $path =~ m{^alsa/} && !$may_use_devices) {
           print STDERR "$file:$.: ALSA header outside platform/linux/: $line";
           $bad = 1;

@@ -41,7 +41,9 @@ bool LHotKeys::Register(uint32_t key_code, uint32_t modifiers, HotKeyCallback ca
     static bool logged = false;
     if (!logged) {
       logged = true;
-      LogLine("Hot keys: the session offers no global key grab; function keys act only while Quorvane is in front");
+      LogLine(
+          "Hot keys: no global key grab could be made (the session is not X11, or another program holds the "
+          "key); function keys act only while Quorvane is in front");
     }
     return false;
   }

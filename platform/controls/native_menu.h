@@ -136,6 +136,11 @@ class NativeMenus {
                                                         Point where) = 0;
   // Whether a menu is open (the user is tracking it).
   virtual bool IsTracking() const = 0;
+  // The window whose menu bar the menu last opened from a bar belongs to
+  // (its submenus count as its own); null before any, and once that window's
+  // bar is gone. A window's bar may be used while another window is key:
+  // the program serves the bar's window, not the key one.
+  virtual NativeWindow* MenuBarWindow() const = 0;
 };
 
 // "%0" in a title replaced by the application's name.

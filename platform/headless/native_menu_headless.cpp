@@ -43,6 +43,16 @@ void HeadlessMenu::SyncItem(int32_t index, const MenuItemState& state) {
   if (m_role == MenuRole::kApplication) item.title = FormatMenuTitle(item.title, kHeadlessAppName);
 }
 
+HeadlessMenuBar::~HeadlessMenuBar() {
+  HeadlessNativeMenus& menus = SystemHeadlessNativeMenus();
+  if (menus.MenuBarWindow() == &m_window) menus.SetMenuBarWindow(nullptr);
+}
+
+void HeadlessMenuBar::Open(HeadlessMenu& menu) {
+  SystemHeadlessNativeMenus().SetMenuBarWindow(&m_window);
+  menu.AboutToShow();
+}
+
 std::vector<std::string> HeadlessMenuBar::Titles() const {
   std::vector<std::string> titles;
   for (const NativeMenu* menu : m_menus) titles.push_back(menu->Title());
@@ -54,8 +64,8 @@ std::unique_ptr<NativeMenu> HeadlessNativeMenus::CreateMenu(std::string_view tit
   return std::make_unique<HeadlessMenu>(title, role, listener);
 }
 
-std::unique_ptr<NativeMenuBar> HeadlessNativeMenus::CreateMenuBar(NativeWindow&) {
-  return std::make_unique<HeadlessMenuBar>();
+std::unique_ptr<NativeMenuBar> HeadlessNativeMenus::CreateMenuBar(NativeWindow& window) {
+  return std::make_unique<HeadlessMenuBar>(window);
 }
 
 std::optional<ChosenMenuItem> HeadlessNativeMenus::PopupContextMenu(NativeMenu& menu, NativeWindow*, Point where) {
@@ -69,6 +79,7 @@ void HeadlessNativeMenus::Reset() {
   m_last_popup = nullptr;
   m_last_point = {};
   m_tracking = false;
+  m_bar_window = nullptr;
 }
 
 HeadlessNativeMenus& SystemHeadlessNativeMenus() {

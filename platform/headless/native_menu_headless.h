@@ -49,6 +49,11 @@ class HeadlessMenu final : public NativeMenu {
 
 class HeadlessMenuBar final : public NativeMenuBar {
  public:
+  explicit HeadlessMenuBar(NativeWindow& window) : m_window(window) {}
+  ~HeadlessMenuBar() override;
+  // The user opens a menu of this bar (then chooses or not through the
+  // menu's own Choose).
+  void Open(HeadlessMenu& menu);
   void SetMenus(std::span<NativeMenu* const> menus) override {
     m_menus.assign(menus.begin(), menus.end());
     ++m_set_count;
@@ -59,6 +64,7 @@ class HeadlessMenuBar final : public NativeMenuBar {
   int SetCount() const noexcept { return m_set_count; }
 
  private:
+  NativeWindow& m_window;
   std::vector<NativeMenu*> m_menus;
   int m_set_count = 0;
 };
@@ -70,6 +76,8 @@ class HeadlessNativeMenus final : public NativeMenus {
   std::unique_ptr<NativeMenuBar> CreateMenuBar(NativeWindow& window) override;
   std::optional<ChosenMenuItem> PopupContextMenu(NativeMenu& menu, NativeWindow* window, Point where) override;
   bool IsTracking() const override { return m_tracking; }
+  NativeWindow* MenuBarWindow() const override { return m_bar_window; }
+  void SetMenuBarWindow(NativeWindow* window) noexcept { m_bar_window = window; }
   void SetTracking(bool tracking) noexcept { m_tracking = tracking; }
 
   // The answer of the next context menu (none: dismissed); used once.
@@ -85,6 +93,7 @@ class HeadlessNativeMenus final : public NativeMenus {
   NativeMenu* m_last_popup = nullptr;
   Point m_last_point;
   bool m_tracking = false;
+  NativeWindow* m_bar_window = nullptr;
 };
 
 // The instance SystemNativeMenus() answers with in headless builds.

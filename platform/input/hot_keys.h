@@ -8,9 +8,9 @@
 // see the key while another program is in front; otherwise the backend may
 // still take it while the program is in front.
 // The linked platform backend provides the one hot-key backend of a program:
-// the Qt backend takes function keys while the program is in front (the
-// session offers it no global grab); the headless backend records grabs and
-// lets tests press keys.
+// the Qt backend grabs function keys system-wide under X11 and otherwise
+// takes them while the program is in front; the headless backend records
+// grabs and lets tests press keys.
 // Main thread only; the functions are called on the main thread.
 #pragma once
 

@@ -23,6 +23,7 @@
 #include "platform/system/clock.h"
 #include "platform/qt/qt_draw_context.h"
 #include "platform/qt/qt_input.h"
+#include "platform/qt/x11_key_routing.h"
 #include "platform/windows/window_order.h"
 
 namespace platform {
@@ -572,6 +573,7 @@ QtDesktop::~QtDesktop() = default;
 
 std::unique_ptr<NativeWindow> QtDesktop::CreateWindow(const NativeWindowSpec& desc, NativeWindow* parent,
                                                       WindowListener& listener) {
+  RouteKeysToTheirWindows();
   auto window = std::make_unique<QtWindow>(*this, desc, parent, listener);
   // A new window sits behind the others of its level until it is shown.
   AddToOrder(m_order, window.get());

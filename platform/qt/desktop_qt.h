@@ -36,7 +36,8 @@
 // back-tab included; a modifier key alone only sets the mouse state's flags.
 // A key with Ctrl, Alt or Meta is first offered to the listener as a key
 // equivalent (on Qt's ShortcutOverride); a key it takes never reaches the
-// window. A module window may show a menu bar above its content
+// window. On X11 a key sent to one window while another is in front goes to
+// the window it was sent to (x11_key_routing.h). A module window may show a menu bar above its content
 // (SetMenuBarWidget, native_menu_qt.h): the content rectangle, painting and
 // child widgets stay in content coordinates below it.
 // The listener may destroy its window from inside any of these reports, or

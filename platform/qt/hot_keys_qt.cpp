@@ -1,10 +1,12 @@
-// The Qt hot keys. No global grab is made: an X11 root-window key grab or
-// the desktop portal's GlobalShortcuts session is not set up, so every grab
-// is taken while the program is in front. One filter on the application
-// watches key presses before any window sees them: a grabbed key wins over
-// menu shortcuts (its ShortcutOverride is accepted) and its press is consumed
-// and reported; auto-repeated presses are consumed without a report. Only
-// function keys can be grabbed.
+// The Qt hot keys. On X11 each grab is first made system-wide
+// (x11_key_grabs.h): the key then reaches the program whatever is in front.
+// Where that fails (another program holds the key) or the session is not
+// X11 (under Wayland the desktop portal's global shortcuts are not used), the
+// grab is taken while the program is in front. For those, one filter on the
+// application watches key presses before any window sees them: a grabbed key
+// wins over menu shortcuts (its ShortcutOverride is accepted) and its press
+// is consumed and reported; auto-repeated presses are consumed without a
+// report. Only function keys can be grabbed.
 #include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
@@ -12,14 +14,19 @@
 #include <QPointer>
 
 #include <map>
+#include <memory>
 #include <utility>
 #include <vector>
 
 #include "platform/input/hot_keys.h"
 #include "platform/input/key_event.h"
+#include "platform/qt/x11_key_grabs.h"
 
 namespace platform {
 namespace {
+
+// X11's key symbol of F1; F2 to F12 follow it.
+constexpr uint32_t kX11KeysymF1 = 0xffbe;
 
 Qt::KeyboardModifiers QtModifiers(uint32_t modifiers) {
   Qt::KeyboardModifiers out;
@@ -40,11 +47,23 @@ class QtHotKeyBackend final : public HotKeyBackend {
       m_filter = new KeyFilter(*this, QCoreApplication::instance());
       QCoreApplication::instance()->installEventFilter(m_filter);
     }
-    m_grabs[id] = Entry{Qt::Key_F1 + fkey, QtModifiers(modifiers), std::move(pressed)};
+    if (!m_x11_tried) {
+      m_x11_tried = true;
+      m_x11 = qt::X11KeyGrabs::ForApplication();
+    }
+    // A key grabbed system-wide never reaches a window by the keyboard; a
+    // key sent to a window as an event still does, and the filter takes it.
+    m_grabs[id] = Entry{Qt::Key_F1 + fkey, QtModifiers(modifiers), pressed};
+    if (m_x11 && m_x11->Grab(id, kX11KeysymF1 + static_cast<uint32_t>(fkey), modifiers, std::move(pressed))) {
+      return HotKeyGrab::kGlobal;
+    }
     return HotKeyGrab::kInFront;
   }
 
-  void Release(uint32_t id) override { m_grabs.erase(id); }
+  void Release(uint32_t id) override {
+    m_grabs.erase(id);
+    if (m_x11) m_x11->Release(id);
+  }
 
  private:
   class KeyFilter final : public QObject {
@@ -89,6 +108,8 @@ class QtHotKeyBackend final : public HotKeyBackend {
   };
   std::map<uint32_t, Entry> m_grabs;
   QPointer<KeyFilter> m_filter;
+  bool m_x11_tried = false;
+  std::unique_ptr<qt::X11KeyGrabs> m_x11;
 };
 
 }  // namespace

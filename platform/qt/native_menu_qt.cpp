@@ -9,6 +9,7 @@
 #include <QMenuBar>
 #include <QPixmap>
 #include <QVariant>
+#include <vector>
 
 #include "platform/qt/desktop_qt.h"
 #include "platform/qt/qt_strings.h"
@@ -21,6 +22,20 @@ constexpr char kOwnerProperty[] = "quorvane_native_menu";
 
 // While a context menu is up its choice is the popup's answer alone.
 bool g_in_popup = false;
+
+// The live bars, and the window of the bar a menu last opened from.
+std::vector<QtNativeMenuBar*> g_bars;
+QtWindow* g_bar_window = nullptr;
+
+// Notes the bar `menu` opens from, if it opens from one.
+void NoteOpeningBar(const QMenu& menu) {
+  for (QtNativeMenuBar* bar : g_bars) {
+    if (bar->Bar() && bar->Bar()->activeAction() == menu.menuAction()) {
+      g_bar_window = &bar->Window();
+      return;
+    }
+  }
+}
 
 QImage::Format QtFormat(PixelFormat format) {
   switch (format) {
@@ -64,7 +79,9 @@ QtNativeMenu::QtNativeMenu(std::string_view title, MenuRole role, NativeMenuList
   m_menu->setTitle(Text(std::string(title)));
   m_menu->setToolTipsVisible(false);
   QObject::connect(m_menu.get(), &QMenu::aboutToShow, [this] {
-    if (!g_in_popup) m_listener.OnMenuAboutToShow();
+    if (g_in_popup) return;
+    NoteOpeningBar(*m_menu);
+    m_listener.OnMenuAboutToShow();
   });
   if (m_role == MenuRole::kApplication) {
     m_quit_separator = m_menu->addSeparator();
@@ -168,9 +185,13 @@ void QtNativeMenu::SetQuitEnabled(bool enabled) {
 
 // ---- QtNativeMenuBar
 
-QtNativeMenuBar::QtNativeMenuBar(QtWindow& window) : m_window(window) {}
+QtNativeMenuBar::QtNativeMenuBar(QtWindow& window) : m_window(window) { g_bars.push_back(this); }
 
-QtNativeMenuBar::~QtNativeMenuBar() { SetMenus({}); }
+QtNativeMenuBar::~QtNativeMenuBar() {
+  std::erase(g_bars, this);
+  if (g_bar_window == &m_window) g_bar_window = nullptr;
+  SetMenus({});
+}
 
 void QtNativeMenuBar::SetMenus(std::span<NativeMenu* const> menus) {
   if (menus.empty()) {
@@ -235,6 +256,8 @@ std::optional<ChosenMenuItem> QtNativeMenus::PopupContextMenu(NativeMenu& menu, 
 }
 
 bool QtNativeMenus::IsTracking() const { return QApplication::activePopupWidget() != nullptr; }
+
+NativeWindow* QtNativeMenus::MenuBarWindow() const { return g_bar_window; }
 
 }  // namespace platform::qt
 

@@ -6,7 +6,9 @@
 // "&" in titles is shown as it stands. The application menu's titles read
 // "%0" as QGuiApplication::applicationDisplayName() ("App" when empty).
 // Context menus run QMenu::exec; while one is up, no item choice or opening
-// is reported to the menus' listeners.
+// is reported to the menus' listeners. A menu that opens from a bar (the bar's
+// active action is the menu's) notes the bar's window before its listener
+// hears of the opening (MenuBarWindow).
 // Main thread only.
 #pragma once
 
@@ -69,6 +71,7 @@ class QtNativeMenuBar final : public NativeMenuBar {
   void SetMenus(std::span<NativeMenu* const> menus) override;
   std::vector<std::string> Titles() const override;
   QMenuBar* Bar() const noexcept { return m_bar.data(); }
+  QtWindow& Window() const noexcept { return m_window; }
 
  private:
   QtWindow& m_window;
@@ -82,6 +85,7 @@ class QtNativeMenus final : public NativeMenus {
   std::unique_ptr<NativeMenuBar> CreateMenuBar(NativeWindow& window) override;
   std::optional<ChosenMenuItem> PopupContextMenu(NativeMenu& menu, NativeWindow* window, Point where) override;
   bool IsTracking() const override;
+  NativeWindow* MenuBarWindow() const override;
 };
 
 }  // namespace platform::qt

@@ -369,7 +369,11 @@ void CSerCtlrWin::ReadyMenus(LMenuBar& bar) {
   bar.EnableCommand(kCmdNoPort, m_texts.GetString(kNoPortTitle).View());
   bar.EnableCommand(kCmdPortMenu);
   bar.EnableCommand(kCmdPort);
-  if (!m_doc.Port().IsEmpty()) bar.CheckCommand(kCmdPort, m_doc.Port().View());
+  if (m_doc.Port().IsEmpty()) {
+    bar.CheckCommand(kCmdNoPort);
+  } else {
+    bar.CheckCommand(kCmdPort, m_doc.Port().View());
+  }
   bar.EnableCommand(kCmdEolParent);
   for (const char* command : kCmdEol) bar.EnableCommand(command);
   if (m_doc.Eol() <= kSerEolCrLf) bar.CheckCommand(kCmdEol[m_doc.Eol()]);

@@ -63,6 +63,7 @@
 #include "platform/qt/native_menu_qt.h"
 #include "platform/qt/native_text_field_qt.h"
 #include "platform/qt/qt_event_loop.h"
+#include "platform/windows/desktop.h"
 #include "platform/windows/window_style.h"
 #include "tests/support/file_support.h"
 #include "tests/support/pref_support.h"
@@ -950,6 +951,99 @@ TEST_F(ApplicationStart, CtrlWClosesEachModuleWindowFromTheFieldThatHoldsTheKeys
   // Still running: the Flow chart shows and a module can be added.
   EXPECT_TRUE(application.FlowChart()->Window()->IsVisible());
   EXPECT_GE(application.CreateModule(0, CTestWin::kKind, {}, 0, nullptr), 0);
+}
+
+// A key equivalent acts on the window that received it, whichever window is
+// key (automation and remote desktops send keys to a window without moving
+// the focus): Ctrl+W sent to a module window behind the key one closes that
+// window only, and one sent while the Flow chart is key closes the module
+// window, not the Flow chart (which would quit).
+TEST_F(ApplicationStart, CtrlWClosesTheWindowThatReceivedItWhicheverWindowIsKey) {
+  CApplication& application = Start();
+  ASSERT_GE(application.CreateModule(0, CTestWin::kKind, {}, 0, nullptr), 0);
+  ASSERT_GE(application.CreateModule(0, CRegulatorWin::kKind, {}, 0, nullptr), 0);
+  QApplication::processEvents();
+  CModuleChain& chain = application.Modules().Flow(0).chain;
+  const auto module = [&](std::string_view name) -> CModuleWin* {
+    for (size_t position = 0; position < chain.Count(); ++position) {
+      if (chain.At(position).display_name.View() == name) return chain.At(position).window.get();
+    }
+    return nullptr;
+  };
+  struct Case {
+    const char* receiver;
+    const char* key;  // the window in front when the key comes
+  };
+  const Case cases[] = {{"Test #1", "Regulator #1"}, {"Regulator #1", "Flow Chart"}, {"Monitor #1", "Monitor #1"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.receiver);
+    CModuleWin* receiver = module(c.receiver);
+    ASSERT_NE(receiver, nullptr) << Names(application);
+    LFrame* key = std::string_view(c.key) == "Flow Chart" ? static_cast<LFrame*>(application.FlowChart()) : module(c.key);
+    ASSERT_NE(key, nullptr);
+    key->SelectWindow();
+    QApplication::processEvents();
+    ASSERT_EQ(platform::SystemDesktop().KeyWindow(), key->Window()->Native());
+    QWidget* widget = static_cast<platform::qt::QtWindow*>(receiver->Window()->Native())->Widget();
+    const QPointer<QWidget> alive = widget;
+    for (const QEvent::Type type : {QEvent::ShortcutOverride, QEvent::KeyPress, QEvent::KeyRelease}) {
+      QKeyEvent press(type, Qt::Key_W, Qt::ControlModifier, QStringLiteral("\x17"));
+      if (type == QEvent::ShortcutOverride) press.ignore();
+      if (alive) QApplication::sendEvent(widget, &press);
+    }
+    QApplication::processEvents();
+    EXPECT_EQ(module(c.receiver), nullptr) << Names(application);
+    const bool key_is_other_module = key != application.FlowChart() && key != receiver;
+    if (key_is_other_module) {
+      EXPECT_NE(module(c.key), nullptr) << Names(application);
+    }
+    EXPECT_TRUE(application.FlowChart()->Window()->IsVisible());
+  }
+  EXPECT_EQ(Names(application), "[]");
+}
+
+// The menus of a module window that is not key, opened from that window's
+// own bar, are readied for it and a choice there reaches it: its items are
+// not greyed, and Hold Maximum chosen in Monitor #1's bar while Monitor #2 is key
+// holds #1 only.
+TEST_F(ApplicationStart, AMenuOpenedFromTheBarOfAWindowThatIsNotKeyServesThatWindow) {
+  CApplication& application = Start();
+  ASSERT_GE(application.CreateModule(0, kModuleKindMonitor, {}, 0, nullptr), 0);
+  QApplication::processEvents();
+  const CModuleChain& chain = application.Modules().Flow(0).chain;
+  ASSERT_EQ(chain.Count(), 2u);
+  auto* first = dynamic_cast<CMonitorWin*>(chain.At(0).window.get());
+  auto* second = dynamic_cast<CMonitorWin*>(chain.At(1).window.get());
+  ASSERT_TRUE(first && second);
+  second->SelectWindow();
+  QApplication::processEvents();
+  ASSERT_EQ(platform::SystemDesktop().KeyWindow(), second->Window()->Native());
+  QWidget* widget = static_cast<platform::qt::QtWindow*>(first->Window()->Native())->Widget();
+  QMenuBar* bar = widget->findChild<QMenuBar*>();
+  ASSERT_NE(bar, nullptr);
+  QAction* title = nullptr;
+  for (QAction* action : bar->actions()) {
+    if (action->text() == QStringLiteral("Monitor")) title = action;
+  }
+  ASSERT_TRUE(title && title->menu<QMenu*>());
+  QMenu* menu = title->menu<QMenu*>();
+  bar->setActiveAction(title);  // the menu opens from the bar, as a click opens it
+  QApplication::processEvents();
+  QAction* hold_max = nullptr;
+  int enabled = 0;
+  for (QAction* action : menu->actions()) {
+    if (action->text() == QStringLiteral("Hold Maximum")) hold_max = action;
+    enabled += action->isEnabled() && !action->isSeparator() ? 1 : 0;
+  }
+  ASSERT_NE(hold_max, nullptr);
+  // Everything but Clear Hold, which waits for a hold to clear.
+  EXPECT_EQ(enabled, 5);
+  EXPECT_TRUE(hold_max->isEnabled());
+  hold_max->trigger();
+  menu->hide();
+  QApplication::processEvents();
+  EXPECT_EQ(first->Hold(), MonitorHold::kMax);
+  EXPECT_EQ(second->Hold(), MonitorHold::kNone);
 }
 
 TEST_F(ApplicationStart, TheNetworkPortsLiveWithTheApplicationAndBindNothingUnused) {

@@ -5,7 +5,9 @@
 
 #include "foundation/res/str_list_res.h"
 #include "foundation/text/key_texts.h"
+#include "platform/controls/native_menu.h"
 #include "ui/menus/menu_bar.h"
+#include "ui/windows/window.h"
 
 namespace {
 
@@ -394,7 +396,15 @@ LMessage LMenu::Handle(const LMessage& in) {
   return LHandler::Handle(in);
 }
 
+namespace {
+
+// The window whose menu bar the user works in, whichever window is key.
+LWindow* MenuBarWindow() { return LWindow::FromNative(platform::SystemNativeMenus().MenuBarWindow()); }
+
+}  // namespace
+
 void LMenu::OnMenuItemChosen(int32_t index) {
+  const LWindow::InputScope scope(MenuBarWindow());
   if (index == platform::NativeMenu::kQuitIndex) {
     // The platform's own Quit item stands for the program's Quit command.
     LHandler* const target = MenuCommandTarget();
@@ -417,6 +427,7 @@ void LMenu::OnMenuItemChosen(int32_t index) {
 
 void LMenu::OnMenuAboutToShow() {
   // A menu in no bar that opens is the submenu of an open menu.
+  const LWindow::InputScope scope(MenuBarWindow());
   RunMenuReadyPass(MenuCommandTarget(), m_bar == nullptr);
 }
 

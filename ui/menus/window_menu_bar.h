@@ -1,12 +1,13 @@
 // A module window's own menus, and what each window's native menu bar shows.
 // A CWindowMenuBar holds the menus of one window (read from a 'BNMT'
-// resource; it never becomes the main bar). While its window is active its
-// menus are installed in the main bar, so that the ready pass and the key
-// lookups see them: InstallMenus takes them off the window's list, in
-// order, and inserts them before the main bar's menu named "WINDOW", else
-// "HELP", else at the end; RemoveMenus puts them back. Only one window's
-// menus are installed at a time: installing takes another window's out
-// first.
+// resource; it never becomes the main bar). Its menus are installed in the
+// main bar when its window becomes active, or receives a key, or the user
+// opens a menu of its bar while another window is active (LWindow's
+// InputScope), so that the ready pass and the key lookups see them:
+// InstallMenus takes them off the window's list, in order, and inserts them
+// before the main bar's menu named "WINDOW", else "HELP", else at the end;
+// RemoveMenus puts them back. Only one window's menus are installed at a
+// time: installing takes another window's out first.
 // Native bars: every module window shows a bar of its own, made of the main
 // bar's menus that belong to no window, with that window's own menus
 // inserted by the same rule; a window without menus of its own shows the

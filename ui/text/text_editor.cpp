@@ -167,6 +167,7 @@ bool LTextEditor::OnCommandKey(platform::KeyEvent event) {
   // state is read afterwards.
   LHandler* target = frame ? static_cast<LHandler*>(frame->FocusTarget()) : &m_owner;
   if (!target) target = &m_owner;
+  const LWindow::InputScope scope(window);
   if (!keys->DeliverKeyDown(std::move(event), target, window)) return false;
   return !keys->PassThrough();
 }
@@ -174,6 +175,7 @@ bool LTextEditor::OnCommandKey(platform::KeyEvent event) {
 bool LTextEditor::OnKeyEquivalent(const platform::KeyEvent& event) {
   const std::string& key = event.characters_ignoring_modifiers;
   if (key.size() != 1) return false;
+  const LWindow::InputScope scope(m_owner.NativeWindow());
   return PerformMenuKey(static_cast<uint8_t>(key.front()), event.modifiers);
 }
 

@@ -1,5 +1,6 @@
 #include "ui/windows/window.h"
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -39,7 +40,25 @@ LEventId EventId(platform::WindowEvent event) {
   return nullptr;
 }
 
+// The windows of the live input scopes, innermost last; a window that went
+// is left as null.
+std::vector<LWindow*>& InputWindows() {
+  static std::vector<LWindow*> windows;
+  return windows;
+}
+
 }  // namespace
+
+LWindow::InputScope::InputScope(LWindow* window) {
+  if (!window) return;
+  InputWindows().push_back(window);
+  m_pushed = true;
+  if (window->m_menu_bar && !window->m_menu_bar->IsInstalled()) window->m_menu_bar->InstallMenus();
+}
+
+LWindow::InputScope::~InputScope() {
+  if (m_pushed) InputWindows().pop_back();
+}
 
 const LWindowSpec& LWindowSpec::Default() {
   static const LWindowSpec desc;
@@ -60,6 +79,7 @@ LWindow::LWindow(const LWindowSpec& desc, LFrame* frame, LWindow* parent)
 }
 
 LWindow::~LWindow() {
+  std::replace(InputWindows().begin(), InputWindows().end(), this, static_cast<LWindow*>(nullptr));
   if (m_menu_bar) m_menu_bar->RemoveMenus();
   m_native_menu_bar.reset();
   WindowList().Remove(this);
@@ -91,6 +111,7 @@ bool LWindow::OnKeyEquivalent(const platform::KeyEvent& event) {
   const uint32_t character =
       event.characters_ignoring_modifiers.size() == 1 ? static_cast<uint8_t>(event.characters_ignoring_modifiers[0]) : 0;
   if (!character) return false;
+  const InputScope scope(this);
   return PerformMenuKey(character, event.modifiers);
 }
 
@@ -166,6 +187,10 @@ LHandler* LWindow::CommandTarget(const platform::NativeWindow* native) {
 
 void LWindow::InstallCommandTargetQuery(CMainLoopBase& loop) {
   loop.SetCommandTargetQuery([]() -> std::optional<LHandler*> {
+    if (!InputWindows().empty()) {
+      const LWindow* window = InputWindows().back();
+      return window ? CommandTarget(window->Native()) : nullptr;
+    }
     const platform::NativeWindow* key = platform::SystemDesktop().KeyWindow();
     if (!key) return std::nullopt;
     return CommandTarget(key);
@@ -269,6 +294,7 @@ void LWindow::OnKeyEvent(platform::KeyEvent event) {
   LFrame* frame = GetFrame();
   if (!keys || !frame) return;
   LPane* target = frame->FocusTarget();
+  const InputScope scope(this);
   switch (event.kind) {
     case platform::KeyEvent::Kind::kDown: keys->DeliverKeyDown(std::move(event), target, this); break;
     case platform::KeyEvent::Kind::kUp: keys->DeliverKeyUp(std::move(event), target); break;

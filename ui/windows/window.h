@@ -124,9 +124,29 @@ class LWindow : public LHandler, public SSLink, private platform::WindowListener
   // frame, or the frame's focused pane's focus target (the focused pane
   // itself when it names none); null for a window without a frame.
   static LHandler* CommandTarget(const platform::NativeWindow* native);
-  // Installs the main loop's command target query: the desktop's key window
-  // through CommandTarget.
+  // Installs the main loop's command target query: the window of the
+  // innermost live InputScope, else the desktop's key window, through
+  // CommandTarget.
   static void InstallCommandTargetQuery(CMainLoopBase& loop);
+
+  // While one lives, menu commands and key equivalents act for `window` (the
+  // window that received the key, or whose menu bar the user opened), not
+  // for whichever window is key: the command target query answers the
+  // window's target, and the window's own menus go into the main bar first
+  // so the ready pass and the lookups see them. A null window changes
+  // nothing. Scopes nest. A window that goes while its scope lives leaves
+  // the scope with no target at all, so the rest of its input acts on no
+  // other window.
+  class InputScope {
+   public:
+    explicit InputScope(LWindow* window);
+    ~InputScope();
+    InputScope(const InputScope&) = delete;
+    InputScope& operator=(const InputScope&) = delete;
+
+   private:
+    bool m_pushed = false;
+  };
   // The window that may set the cursor at a global point: the modal
   // window, else the front window whose content holds the point and that
   // does not ignore the mouse; a module window only while it is the front

@@ -1,5 +1,6 @@
-// The hot-key table over the Qt backend, which offers no global grab: keys
-// act while a window of the program is in front, ahead of its shortcuts.
+// The hot-key table over the Qt backend on the offscreen platform, which
+// offers no global grab: keys act while a window of the program is in front,
+// ahead of its shortcuts.
 #include "foundation/runtime/hot_keys.h"
 
 #include <gtest/gtest.h>

@@ -227,6 +227,7 @@ TEST_F(SerCtlrWin, MenusChooseThePortTheLineEndAndEscapes) {
   EXPECT_FALSE(Item(LStdCmd_Save)->IsEnabled());  // a clean document
   EXPECT_TRUE(Item(LStdCmd_SaveAs)->IsEnabled());
   EXPECT_TRUE(Item("CSerCmd_NLCR")->IsChecked());
+  EXPECT_TRUE(Item("CSerCmd_NoPort")->IsChecked());  // a new document has no port
 
   Choose("CSerCmd_Port", "Beamer");
   EXPECT_EQ(window->Doc().Port().View(), "Beamer");
@@ -235,6 +236,7 @@ TEST_F(SerCtlrWin, MenusChooseThePortTheLineEndAndEscapes) {
   Ready();
   EXPECT_TRUE(Item("CSerCmd_Port", "Beamer")->IsChecked());
   EXPECT_FALSE(Item("CSerCmd_Port", "OSC")->IsChecked());
+  EXPECT_FALSE(Item("CSerCmd_NoPort")->IsChecked());
   EXPECT_TRUE(Item(LStdCmd_Save)->IsEnabled());  // the port change is a change
 
   Choose("CSerCmd_NLCRLF");
@@ -254,6 +256,9 @@ TEST_F(SerCtlrWin, MenusChooseThePortTheLineEndAndEscapes) {
   EXPECT_EQ(window->Doc().Port().View(), "");
   EXPECT_EQ(window->Engine().GetStatus(), 0u);
   EXPECT_FALSE(window->Engine().Port().IsOpen());
+  Ready();
+  EXPECT_TRUE(Item("CSerCmd_NoPort")->IsChecked());
+  EXPECT_FALSE(Item("CSerCmd_Port", "Beamer")->IsChecked());
   Choose("CSerCmd_Port", "OSC");
   EXPECT_EQ(window->Engine().GetStatus(), 1u);
 
