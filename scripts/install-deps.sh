@@ -10,7 +10,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libusb-1.0-0-dev libasound2-dev libdbus-1-dev
   locales fonts-dejavu-core iproute2 util-linux
-  socat curl liblo-tools python3-liblo
+  socat curl liblo-tools python3-liblo xvfb xdotool
   ola tshark chromium
   unicode-data python3 bzip2 libxml2-utils
 )
