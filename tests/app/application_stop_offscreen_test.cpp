@@ -1,6 +1,6 @@
 // Stop signals in the application, started in-process on the offscreen
-// platform with a fresh profile: a MIDI map and Console scenes hold unsaved
-// changes when a quit asks to save them (asked for by a signal, or by Quit
+// platform with a fresh profile: a MIDI map, Console scenes and a Serial
+// Controller's scenes hold unsaved changes when a quit asks to save them (asked for by a signal, or by Quit
 // with a signal after it). While the one save-changes dialog is up the
 // preferences are already whole on disk, a further signal opens no second
 // dialog, and the second signal writes each document's recovery copy beside
@@ -25,6 +25,7 @@
 #include "console/window/console_win.h"
 #include "engine/modules/module_mgr.h"
 #include "foundation/files/location.h"
+#include "foundation/files/stream.h"
 #include "foundation/log.h"
 #include "foundation/prefs/pref_file.h"
 #include "foundation/prefs/pref_node.h"
@@ -37,6 +38,8 @@
 #include "remote/midi/midi_map.h"
 #include "remote/midi/midi_win.h"
 #include "remote/module_registry.h"
+#include "remote/serctlr/ser_ctlr_win.h"
+#include "remote/serctlr/ser_scene_doc.h"
 #include "tests/support/file_support.h"
 #include "ui/dialogs/dialog.h"
 #include "ui/dialogs/save_changes_dialog.h"
@@ -116,17 +119,21 @@ class ApplicationStop : public ::testing::Test {
     fs::remove_all(m_home);
   }
 
-  // Starts the application with a MIDI map of two mappings and a Console
-  // with one recorded scene (channel 1 at 180), neither saved.
+  // Starts the application with a MIDI map of two mappings, a Console with
+  // one recorded scene (channel 1 at 180) and a Serial Controller with one
+  // scene ("lamp"), none saved.
   CApplication& StartWithUnsavedDocuments() {
     CApplication& application = CreateAppSingletons(m_singletons, m_loop);
     SendLaunchOpenCommands(&application.MainLoop(), {});
     QApplication::processEvents();
     EXPECT_TRUE(application.AddModuleFromMenu(CMidiWin::kKind, {}));
     EXPECT_TRUE(application.AddModuleFromMenu(CConsoleWin::kKind, {}));
+    EXPECT_TRUE(application.AddModuleFromMenu(CSerCtlrWin::kKind, {}));
     m_midi = Find<CMidiWin>(application);
     m_console = Find<CConsoleWin>(application);
-    if (!m_midi || !m_console) return application;
+    m_serial = Find<CSerCtlrWin>(application);
+    if (!m_midi || !m_console || !m_serial) return application;
+    m_serial->Doc().SetName(static_cast<uint32_t>(m_serial->Doc().InsertNew(0)), "lamp");
     ChooseCommand(*m_midi, "CAppCmd_Create");
     ChooseCommand(*m_midi, "CAppCmd_Create");
     LRecRef(m_console->State().Root()).SetU8(nullptr, kCslSceneDisplay, 1);
@@ -151,6 +158,7 @@ class ApplicationStop : public ::testing::Test {
   SAppSingletons m_singletons;
   CMidiWin* m_midi = nullptr;
   CConsoleWin* m_console = nullptr;
+  CSerCtlrWin* m_serial = nullptr;
   std::vector<std::string> m_log;
   bool m_in_signal = false;  // a signal is being handled
   size_t m_stacked = 0;      // save-changes dialogs up when a signal opened another
@@ -166,8 +174,10 @@ TEST_P(ApplicationStopAfter, TheSetUpIsSafeBeforeTheDialogAndTheSecondSignalEnds
   CApplication& application = StartWithUnsavedDocuments();
   ASSERT_NE(m_midi, nullptr);
   ASSERT_NE(m_console, nullptr);
+  ASSERT_NE(m_serial, nullptr);
   ASSERT_TRUE(m_midi->IsChanged());
   ASSERT_TRUE(m_console->Scenes().Modified());
+  ASSERT_TRUE(m_serial->Doc().IsDirty());
   ASSERT_FALSE(fs::exists(ConfigFile(kPrefFileName))) << "a fresh profile has no preferences yet";
 
   struct Seen {
@@ -214,7 +224,7 @@ TEST_P(ApplicationStopAfter, TheSetUpIsSafeBeforeTheDialogAndTheSecondSignalEnds
   EXPECT_EQ(seen.title, "Quorvane");
   EXPECT_EQ(m_stacked, 0u) << "a signal opened a second save-changes dialog";
   EXPECT_FALSE(seen.ended_early) << "the first signal after Quit ended the process";
-  EXPECT_EQ(seen.kinds_on_disk, (std::vector<std::string>{"MIDI", "Console", "Monitor"}))
+  EXPECT_EQ(seen.kinds_on_disk, (std::vector<std::string>{"MIDI", "Console", "Serial", "Monitor"}))
       << "the preferences were not whole on disk while the dialog was up";
   EXPECT_EQ(g_end_status, 0) << "the second signal did not end the process";
 
@@ -222,7 +232,8 @@ TEST_P(ApplicationStopAfter, TheSetUpIsSafeBeforeTheDialogAndTheSecondSignalEnds
   // and holds what was made.
   const fs::path midi_copy = ConfigFile("Recovered MIDI #1.dmd");
   const fs::path console_copy = ConfigFile("Recovered Console #1.dms");
-  for (const fs::path& copy : {midi_copy, console_copy}) {
+  const fs::path serial_copy = ConfigFile("Recovered Serial controller #1.dsc");
+  for (const fs::path& copy : {midi_copy, console_copy, serial_copy}) {
     const std::string named = "written to " + copy.string();
     EXPECT_TRUE(std::any_of(m_log.begin(), m_log.end(),
                             [&](const std::string& line) { return line.ends_with(named); }))
@@ -237,6 +248,11 @@ TEST_P(ApplicationStopAfter, TheSetUpIsSafeBeforeTheDialogAndTheSecondSignalEnds
   ChooseCommand(*m_midi, "CAppCmd_Create");
   ASSERT_TRUE(m_midi->OpenDocument(LocationFromPath(midi_copy.string())));
   EXPECT_EQ(m_midi->Set()->ItemCount(kMidiMapSetList), 2u);
+  CSerScnDoc serial_scenes;
+  LBufForkStrm serial_stream(LocationFromPath(serial_copy.string()), LStrm::kReadOnly);
+  ASSERT_TRUE(serial_scenes.ReadDocFile(serial_stream));
+  ASSERT_EQ(serial_scenes.Count(), 1u);
+  EXPECT_EQ(serial_scenes.Scene(0)->name.View(), "lamp");
 }
 
 INSTANTIATE_TEST_SUITE_P(Quits, ApplicationStopAfter, ::testing::Values(FirstAsk::kSignal, FirstAsk::kQuitCommand));
