@@ -119,6 +119,10 @@ bool HoldsCommand(const LMenu& menu, std::string_view command) {
   return false;
 }
 
+// Whether the last write of the preferences failed: a stop signal and the
+// quit after it each write them, and a failure that goes on is said once.
+bool g_prefs_write_failed = false;
+
 // Opens the preference file and runs `work` on its store; the file is closed
 // afterwards (written back when writing). A file that cannot be read is
 // reported by the preference file itself, once.
@@ -128,7 +132,10 @@ void WithPrefFile(LPrefFile::Mode mode, Work work) {
   file.Open(kPrefFileName, mode);
   if (!file.IsOpen()) return;
   work(file.Store());
-  if (file.Close() != 0 && mode == LPrefFile::Mode::kWrite) LogLine("The preferences could not be written");
+  const bool failed = file.Close() != 0;
+  if (mode != LPrefFile::Mode::kWrite) return;
+  if (failed && !g_prefs_write_failed) LogLine("The preferences could not be written");
+  g_prefs_write_failed = failed;
 }
 
 }  // namespace
