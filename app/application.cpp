@@ -1,6 +1,7 @@
 #include "app/application.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <unordered_set>
 
@@ -45,6 +46,7 @@ QV_COMMAND(CAppCmd_MenuKey);
 QV_COMMAND(cUseOscIn);
 
 CApplication::OscDialogRunner g_osc_dialog_runner = nullptr;
+CApplication::ProcessEnd g_process_end = nullptr;
 
 // The module kinds the add commands of the Add menu make; plug-ins (22) and
 // equipment (23) have commands of their own.
@@ -117,6 +119,10 @@ bool HoldsCommand(const LMenu& menu, std::string_view command) {
   return false;
 }
 
+// Whether the last write of the preferences failed: a stop signal and the
+// quit after it each write them, and a failure that goes on is said once.
+bool g_prefs_write_failed = false;
+
 // Opens the preference file and runs `work` on its store; the file is closed
 // afterwards (written back when writing). A file that cannot be read is
 // reported by the preference file itself, once.
@@ -126,7 +132,10 @@ void WithPrefFile(LPrefFile::Mode mode, Work work) {
   file.Open(kPrefFileName, mode);
   if (!file.IsOpen()) return;
   work(file.Store());
-  if (file.Close() != 0 && mode == LPrefFile::Mode::kWrite) LogLine("The preferences could not be written");
+  const bool failed = file.Close() != 0;
+  if (mode != LPrefFile::Mode::kWrite) return;
+  if (failed && !g_prefs_write_failed) LogLine("The preferences could not be written");
+  g_prefs_write_failed = failed;
 }
 
 }  // namespace
@@ -480,6 +489,30 @@ void CApplication::ApplyOscIn(bool confirmed, uint32_t port) {
   }
 }
 
+void CApplication::SetProcessEndForTesting(ProcessEnd end) noexcept { g_process_end = end; }
+
+void CApplication::SaveForStop() {
+  if (m_opened) WithPrefFile(LPrefFile::Mode::kWrite, [&](LPrefStore& store) { WritePrefs(store); });
+  m_modules->WriteRecoveryCopies(PreferencesFolder());
+}
+
+void CApplication::StopBySignal() {
+  SaveForStop();
+  if (m_quit_asking) {
+    // The quit under way is asking the user already: no second dialog. The
+    // second signal it hears ends the process; everything is written.
+    if (++m_signals_while_asking < 2) return;
+    if (g_process_end) {
+      g_process_end(0);
+      return;
+    }
+    std::_Exit(0);
+  }
+  m_quit_by_signal = true;
+  m_main_loop->RequestQuit();
+  m_quit_by_signal = false;
+}
+
 bool CApplication::MayQuit() {
   for (LWindow* window = LWindow::NextInOrder(nullptr); window; window = LWindow::NextInOrder(window)) {
     const LFrame* const frame = window->GetFrame();
@@ -487,7 +520,12 @@ bool CApplication::MayQuit() {
     m_active_window = window->GetTitle();
     break;
   }
-  return m_modules->CanCloseAll();
+  // A quit that a signal asked for has heard one signal already.
+  m_signals_while_asking = m_quit_by_signal ? 1 : 0;
+  m_quit_asking = true;
+  const bool may_quit = m_modules->CanCloseAll();
+  m_quit_asking = false;
+  return may_quit;
 }
 
 void CApplication::Switched(bool) { m_user_equipment_stale = true; }

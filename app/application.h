@@ -45,6 +45,14 @@
 // Quitting: the quit check remembers the title of the front module window
 // ("actvwin") and asks the module manager whether every module may close;
 // closing the Flow chart asks the main loop to quit.
+// A stop signal (SIGTERM, SIGINT, SIGHUP: StopBySignal) never waits on the
+// user before the set-up is safe: it writes the preferences (when the first
+// open read them) and a recovery copy of every unsaved module document
+// beside them (CModuleWin::WriteRecoveryCopy) at once, then asks the main
+// loop to quit, which may ask to save changes. A quit that is already asking
+// (by a signal or by Quit) is not asked again, so one save-changes dialog at
+// most is up; the second signal such a quit hears (the one that asked for it
+// counts) writes the same again and ends the process with status 0.
 // Menus: each ready pass of the menu bar rebuilds the Window menu ("WINDOW":
 // its separators and module items go, then each flow that holds modules adds
 // a separator and one item per module window, titled with the window's
@@ -197,6 +205,17 @@ class CApplication : public CUIRootHandler {
   LMessage Handle(const LMessage& in) override;
   bool MayQuit() override;
 
+  // A stop signal arrived (see the header comment).
+  void StopBySignal();
+  // Writes the preferences (once the first open read them) and the recovery
+  // copies of the unsaved documents.
+  void SaveForStop();
+  // Tests: what ends the process after a repeated stop signal (null: the
+  // process ends at once, std::_Exit, since the modal step under way cannot
+  // be unwound).
+  using ProcessEnd = void (*)(int status);
+  static void SetProcessEndForTesting(ProcessEnd end) noexcept;
+
  protected:
   void Switched(bool active) override;
 
@@ -236,4 +255,7 @@ class CApplication : public CUIRootHandler {
   LStr m_active_window;
   bool m_user_equipment_stale = false;  // "USEREQ" is filled again at the next ready pass
   bool m_opened = false;
+  bool m_quit_asking = false;        // the quit check is asking the modules (a dialog may be up)
+  bool m_quit_by_signal = false;     // the quit under way was asked for by a stop signal
+  uint32_t m_signals_while_asking = 0;  // the stop signals the asking quit has heard
 };

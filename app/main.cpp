@@ -1,12 +1,13 @@
 // Quorvane: starts the application and runs until asked to quit.
-// SIGINT and SIGTERM are blocked before any thread starts (Qt's included) and
-// read through a signalfd that the main loop watches, so a stop request is an
-// ordinary quit request on the main thread: nothing runs inside a signal
-// handler. The Qt application is made from the command line; the documents
-// named on it open as if chosen in an Open panel; the first open command
-// also restores the preferences and opens the Flow chart. The singletons are
-// made by CreateAppSingletons (app/app_singletons.h). The USB bus of the DMX
-// interfaces is installed before them.
+// SIGINT, SIGTERM and SIGHUP are blocked before any thread starts (Qt's
+// included) and read through a signalfd that the main loop watches, so a
+// stop request is handled on the main thread (CApplication::StopBySignal):
+// nothing runs inside a signal handler. The Qt application is made from the
+// command line; the documents named on it open as if chosen in an Open
+// panel; the first open command also restores the preferences and opens the
+// Flow chart. The singletons are made by CreateAppSingletons
+// (app/app_singletons.h). The USB bus of the DMX interfaces is installed
+// before them.
 #include <poll.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
@@ -48,6 +49,7 @@ class StopSignals {
     sigemptyset(&m_set);
     sigaddset(&m_set, SIGINT);
     sigaddset(&m_set, SIGTERM);
+    sigaddset(&m_set, SIGHUP);
     pthread_sigmask(SIG_BLOCK, &m_set, nullptr);
     m_fd = signalfd(-1, &m_set, SFD_CLOEXEC | SFD_NONBLOCK);
   }
@@ -119,7 +121,7 @@ int main(int argc, char** argv) {
   hooks.create_singletons = [&] {
     CApplication& application = CreateAppSingletons(singletons, platform_loop, midi_system.get());
     stop_watch = platform_loop.WatchFd(stop_signals.Fd(), POLLIN, [&](short) {
-      if (stop_signals.Drain() && singletons.application) singletons.application->MainLoop().RequestQuit();
+      if (stop_signals.Drain() && singletons.application) singletons.application->StopBySignal();
     });
     // Scenes dragged out of a Monitor take the last-used times.
     CMonitorWin::SetLastUsedTimes(&application.LastUsed());

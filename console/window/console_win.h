@@ -137,6 +137,9 @@ class CConsoleWin : public CModuleWin, public CModulePlace<CConsoleWin> {
   // Unsaved scenes ask first; "save" runs Save As and lets the console go
   // only when a file was written.
   bool CanClose() override;
+  bool HasUnsavedDocument() const override;
+  std::string_view DocumentExtension() const override;
+  void WriteDocument(LStrm& stream) override;
   // The settings of the controls as the chunks and keys hold them.
   SCslControls Controls() const;
   // The scene file (empty: none); the window's title follows its name.

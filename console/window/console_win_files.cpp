@@ -218,6 +218,14 @@ bool CConsoleWin::CanClose() {
       [this] { return SaveDocumentAs(); });
 }
 
+bool CConsoleWin::HasUnsavedDocument() const { return m_scenes.Modified(); }
+
+std::string_view CConsoleWin::DocumentExtension() const { return ".dms"; }
+
+void CConsoleWin::WriteDocument(LStrm& stream) {
+  WriteSceneDocument(stream, m_scenes, m_state.Root() ? m_state.Root()->GetU8(kCslSeparateFade) : 0, &m_suite.Sets());
+}
+
 void CConsoleWin::SetSceneFile(const LStr& location) {
   m_scene_file = location;
   const std::string name = m_scene_file.IsEmpty() ? std::string() : DocNameOf(m_scene_file);

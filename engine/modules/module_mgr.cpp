@@ -378,6 +378,17 @@ bool CModuleMgr::CanCloseAll() {
   return true;
 }
 
+size_t CModuleMgr::WriteRecoveryCopies(const LStr& folder) {
+  size_t written = 0;
+  for (const auto& flow : m_flows) {
+    for (size_t position = 0; position < flow->chain.Count(); ++position) {
+      CModuleWin* window = flow->chain.At(position).window.get();
+      if (window && window->WriteRecoveryCopy(folder)) ++written;
+    }
+  }
+  return written;
+}
+
 void CModuleMgr::CloseModule(CModuleWin* window) {
   const Place place = FindWindow(window);
   if (!window->CanClose()) return;

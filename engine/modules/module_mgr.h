@@ -191,6 +191,10 @@ class CModuleMgr : public LHandler {
   bool OfferFile(const LStr& location);
   bool CanCloseFlow(size_t index);
   bool CanCloseAll();
+  // Writes the recovery copy of every module whose document holds unsaved
+  // changes into `folder` (CModuleWin::WriteRecoveryCopy), flow by flow;
+  // answers how many were written.
+  size_t WriteRecoveryCopies(const LStr& folder);
 
   // ---- Listeners
   bool AddListener(void* context, CModuleListenerFn callback);

@@ -1,8 +1,13 @@
 #include "engine/modules/module_win.h"
 
+#include <algorithm>
 #include <array>
+#include <string>
 
+#include "foundation/files/file_save.h"
+#include "foundation/files/location.h"
 #include "foundation/four_cc.h"
+#include "foundation/log.h"
 #include "foundation/prefs/pref_node.h"
 #include "foundation/records/chunk_format.h"
 #include "foundation/text/text_stream.h"
@@ -25,8 +30,40 @@ bool CModule::CanClose() { return true; }
 
 uint32_t CModuleWin::AskSaveChanges(std::string_view doc_name, uint32_t question) {
   CSaveChangesDialog dialog(this, this);
+  dialog.SetTitleText(kSaveChangesTitle);
   dialog.SetDocumentName(doc_name);
   return dialog.Ask(question);
+}
+
+bool CModuleWin::HasUnsavedDocument() const { return false; }
+
+std::string_view CModuleWin::DocumentExtension() const { return {}; }
+
+void CModuleWin::WriteDocument(LStrm&) {}
+
+std::string CModuleWin::RecoveryFileName() const {
+  std::string name = "Recovered ";
+  name += m_module_name.View();
+  std::replace(name.begin(), name.end(), '/', '-');
+  name += DocumentExtension();
+  return name;
+}
+
+bool CModuleWin::WriteRecoveryCopy(const LStr& folder) {
+  if (!HasUnsavedDocument()) return false;
+  if (folder.IsEmpty()) {
+    LogLine("The unsaved document of " + std::string(m_module_name.View()) +
+            " could not be written: there is no preferences folder");
+    return false;
+  }
+  LFileSave save(JoinPath(folder, RecoveryFileName()));
+  WriteDocument(save.Stream());
+  const bool written = save.Commit() == 0;
+  const std::string module(m_module_name.View());
+  const std::string path = save.TargetPath().empty() ? RecoveryFileName() : save.TargetPath();
+  LogLine(written ? "The unsaved document of " + module + " was written to " + path
+                  : "The unsaved document of " + module + " could not be written to " + path);
+  return written;
 }
 
 CModuleWin::CModuleWin(LHandler* manager, LPane* window_parent, const LWindowSpec& look, CLRect* saved_place)

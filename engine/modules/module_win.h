@@ -16,6 +16,14 @@
 // 16 bits of each are written, and they read back sign-extended. A 'DMUI'
 // with fewer than four values leaves the window where it is.
 // Preference key "wpos": the content rectangle as four integers.
+// Recovery copy: when the application is stopped by a signal while a
+// module's document holds changes not saved, WriteRecoveryCopy writes the
+// document whole, in its own file form, to "Recovered <display name><the
+// document's extension>" in the folder given (the preferences folder),
+// replacing the copy an earlier signal wrote, and logs where it went.
+// Kinds with a document say whether it holds unsaved changes, which
+// extension its files take and how it is written; the others have nothing
+// to recover.
 // Family group key "lastplace": a kind's saved rectangle as four integers,
 // written and read by the kind's group pair (module_kinds.h).
 // Main thread only.
@@ -32,9 +40,12 @@
 class LChunkReader;
 class LChunkWriter;
 class LPrefNode;
+class LStrm;
 
 inline constexpr std::string_view kModuleWinPosKey = "wpos";
 inline constexpr std::string_view kModuleLastPlaceKey = "lastplace";
+// The title of the save-changes question a module asks.
+inline constexpr std::string_view kSaveChangesTitle = "Quorvane";
 
 // The module interface.
 class CModule {
@@ -98,8 +109,23 @@ class CModuleWin : public CModule, public LFrame {
 
   // Asks whether the changes of the module's document `doc_name` are to be
   // saved before `question` happens (CSaveChangesDialog's questions: 1
-  // before closing). Answers 1 save, 0 cancel, 2 don't save.
+  // before closing), in a dialog titled with the application's name.
+  // Answers 1 save, 0 cancel, 2 don't save.
   virtual uint32_t AskSaveChanges(std::string_view doc_name, uint32_t question);
+
+  // The module's document (see the header comment): whether it holds
+  // changes not saved, the extension of its files (".dms"), and the whole
+  // document written in its file form. The base has no document.
+  virtual bool HasUnsavedDocument() const;
+  virtual std::string_view DocumentExtension() const;
+  virtual void WriteDocument(LStrm& stream);
+  // Writes the recovery copy of an unsaved document into `folder` and logs
+  // its path (or that it could not be written). False when nothing was
+  // written: no unsaved document, or the write failed.
+  bool WriteRecoveryCopy(const LStr& folder);
+  // The recovery copy's file name: "Recovered " and the display name with
+  // every "/" made "-", then the document's extension.
+  std::string RecoveryFileName() const;
 
   LMessage Handle(const LMessage& in) override;
 

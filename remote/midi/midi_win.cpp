@@ -586,6 +586,12 @@ bool CMidiWin::CanClose() {
   return answer == CSaveChangesDialog::kAnswerDontSave;
 }
 
+bool CMidiWin::HasUnsavedDocument() const { return IsChanged(); }
+
+std::string_view CMidiWin::DocumentExtension() const { return ".dmd"; }
+
+void CMidiWin::WriteDocument(LStrm& stream) { LRec::WriteXml(stream, Set()); }
+
 void CMidiWin::WriteKeys(LPrefNode& node) {
   node.PutInt(kOutputModeKey, std::max(m_dmxout.GetSelection(), 0));
   node.PutInt(kUseOutKey, m_use_out ? 1 : 0);

@@ -96,6 +96,9 @@ class CMidiWin : public CModuleWin, public CModulePlace<CMidiWin> {
   void SetModuleName(std::string_view display_name, std::string_view key_name, std::string_view name,
                      uint32_t suffix) override;
   bool CanClose() override;
+  bool HasUnsavedDocument() const override;
+  std::string_view DocumentExtension() const override;
+  void WriteDocument(LStrm& stream) override;
   void WriteKeys(LPrefNode& node) override;
   void ReadKeys(LPrefNode& node) override;
   void WriteChunk(LChunkWriter& parent) override;

@@ -323,6 +323,12 @@ bool CSerCtlrWin::CanClose() {
   return answer == CSaveChangesDialog::kAnswerDontSave;
 }
 
+bool CSerCtlrWin::HasUnsavedDocument() const { return m_doc.IsDirty(); }
+
+std::string_view CSerCtlrWin::DocumentExtension() const { return ".dsc"; }
+
+void CSerCtlrWin::WriteDocument(LStrm& stream) { m_doc.WriteDocFile(stream); }
+
 void CSerCtlrWin::PortDialog() {
   CSerPortDlg dialog(this, this);
   if (RunDialog(dialog) != LModalDialog::kResultDefault) return;

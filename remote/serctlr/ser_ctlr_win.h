@@ -97,6 +97,9 @@ class CSerCtlrWin : public CModuleWin, public CModulePlace<CSerCtlrWin> {
                      uint32_t suffix) override;
   void RunOp(std::string_view operation) override;
   bool CanClose() override;
+  bool HasUnsavedDocument() const override;
+  std::string_view DocumentExtension() const override;
+  void WriteDocument(LStrm& stream) override;
   void WriteKeys(LPrefNode& node) override;
   void ReadKeys(LPrefNode& node) override;
   void WriteChunk(LChunkWriter& parent) override;

@@ -87,8 +87,18 @@ int CSerScriptProc::Launch(const std::string& path, const std::vector<std::strin
   argv.push_back(const_cast<char*>(path.c_str()));
   for (const std::string& word : words) argv.push_back(const_cast<char*>(word.c_str()));
   argv.push_back(nullptr);
+  // The application blocks its stop signals in every thread (it reads them
+  // through a signalfd); the script starts with none blocked, so that the
+  // SIGTERM that ends it is heard.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t none;
+  sigemptyset(&none);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
   pid_t pid = 0;
-  const int result = posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv.data(), environ);
+  const int result = posix_spawn(&pid, path.c_str(), nullptr, &attributes, argv.data(), environ);
+  posix_spawnattr_destroy(&attributes);
   if (result != 0) return result;
   errno = 0;
   const int own = getpriority(PRIO_PROCESS, 0);

@@ -1,7 +1,8 @@
 // Runs one script at a time as a child process for the serial controller's
 // script output, and tells when it has ended.
 // The child is started with posix_spawn on the script file itself (its "#!"
-// line picks the interpreter), with the words as its arguments; the parent
+// line picks the interpreter), with the words as its arguments and no signal
+// blocked (whatever the calling thread blocks); the parent
 // then asks for the child's nice value to be one less than its own and
 // ignores a refusal. A waiter thread waits for the child through a pidfd (or,
 // on kernels without one, by polling), reaps it and posts `ended`; it never

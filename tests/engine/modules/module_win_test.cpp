@@ -3,9 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <string_view>
 #include <vector>
 
+#include "foundation/files/location.h"
 #include "foundation/files/stream.h"
+#include "foundation/log.h"
+#include "tests/support/file_support.h"
 #include "tests/support/chunk_support.h"
 #include "tests/support/pref_support.h"
 #include "foundation/four_cc.h"
@@ -107,6 +114,64 @@ TEST_F(ModuleWin, PositionKeyRoundTripsThroughThePreferences) {
   window.SetWindowContentRect({0, 0, 300, 200});
   window.ReadKeys(node);
   EXPECT_EQ(window.WindowContentRect(), (CLRect{30, 60, 330, 260}));
+}
+
+// A module whose document is a fixed text.
+class DocumentModuleWin final : public CModuleWin {
+ public:
+  DocumentModuleWin(LHandler* manager, bool unsaved)
+      : CModuleWin(manager, nullptr, LWindowSpec(LWindowSpec::kModule, LWindowStyle(platform::kWindowTitled, 0)),
+                   nullptr),
+        m_unsaved(unsaved) {}
+  bool HasUnsavedDocument() const override { return m_unsaved; }
+  std::string_view DocumentExtension() const override { return ".dms"; }
+  void WriteDocument(LStrm& stream) override { stream.WriteText("scenes"); }
+
+ private:
+  const bool m_unsaved;
+};
+
+TEST_F(ModuleWin, AnUnsavedDocumentIsWrittenAsARecoveryCopyNamedAfterTheModule) {
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::temp_directory_path() / ("quorvane-recovery-" + std::to_string(::getpid()));
+  struct Case {
+    const char* module_name;
+    bool unsaved;
+    bool folder_there;
+    const char* file;  // the copy expected in the folder; null: none
+    const char* log;   // what the log line says; null: nothing logged
+  };
+  const Case kCases[] = {
+      {"Console #1", true, true, "Recovered Console #1.dms", "was written to"},
+      {"Front/Back #2", true, true, "Recovered Front-Back #2.dms", "was written to"},  // no folder made of a "/"
+      {"Console #1", false, true, nullptr, nullptr},                                   // nothing to recover
+      {"Console #1", true, false, nullptr, "could not be written to"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::string(c.module_name) + (c.unsaved ? " unsaved" : " saved") + (c.folder_there ? "" : ", no folder"));
+    fs::remove_all(folder);
+    if (c.folder_there) fs::create_directories(folder);
+    std::vector<std::string> lines;
+    SetLogSinkForTesting([&](std::string_view line) { lines.emplace_back(line); });
+    DocumentModuleWin window(&manager, c.unsaved);
+    window.SetModuleName(c.module_name, "Console", "Console", 0);
+    const bool written = window.WriteRecoveryCopy(LocationFromPath(folder.string()));
+    SetLogSinkForTesting({});
+    EXPECT_EQ(written, c.file != nullptr);
+    if (c.file) {
+      EXPECT_EQ(file_test::Listing(folder.string()), std::set<std::string>{c.file});
+      EXPECT_EQ(file_test::ReadFile((folder / c.file).string()), "scenes");
+    } else if (c.folder_there) {
+      EXPECT_TRUE(file_test::Listing(folder.string()).empty());
+    }
+    if (c.log) {
+      ASSERT_EQ(lines.size(), 1u);
+      EXPECT_NE(lines[0].find(std::string(c.module_name) + " " + c.log), std::string::npos) << lines[0];
+    } else {
+      EXPECT_TRUE(lines.empty());
+    }
+  }
+  fs::remove_all(folder);
 }
 
 }  // namespace

@@ -126,15 +126,33 @@ bool Gone(pid_t pid) { return kill(pid, 0) != 0 && errno == ESRCH && !fs::exists
 
 TEST_F(ScriptSide, ClosingEndsARunningScriptAndLeavesNoChild) {
   user.Add("Hour.sh", "#!/bin/sh\nexec sleep 3600\n");
-  auto side = Make();
-  side->SetUserFolder(user.Path());
-  side->Run("Hour", 0.0f);
-  const pid_t child = side->Child();
-  ASSERT_GT(child, 0);
-  // No time passes on the program's clock: SIGTERM alone ends it.
-  auto closed = std::async(std::launch::async, [&] { side.reset(); });
-  ASSERT_EQ(closed.wait_for(std::chrono::seconds(10)), std::future_status::ready);
-  EXPECT_TRUE(Gone(child));
+  // Also when started from a thread that blocks the stop signals, as every
+  // thread of the application does.
+  for (const bool stop_signals_blocked : {false, true}) {
+    SCOPED_TRACE(stop_signals_blocked ? "stop signals blocked" : "no signal blocked");
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    if (stop_signals_blocked) {
+      sigaddset(&blocked, SIGTERM);
+      sigaddset(&blocked, SIGINT);
+      sigaddset(&blocked, SIGHUP);
+    }
+    sigset_t before;
+    pthread_sigmask(SIG_BLOCK, &blocked, &before);
+    auto side = Make();
+    side->SetUserFolder(user.Path());
+    side->Run("Hour", 0.0f);
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    const pid_t child = side->Child();
+    ASSERT_GT(child, 0);
+    // No time passes on the program's clock: SIGTERM alone ends it.
+    auto closed = std::async(std::launch::async, [&] { side.reset(); });
+    const bool ended_by_sigterm = closed.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    if (!ended_by_sigterm) rig.host.Stall(CSerScriptProc::kGraceMs);  // the grace's SIGKILL ends it then
+    closed.wait();
+    EXPECT_TRUE(ended_by_sigterm) << "SIGTERM did not end the script";
+    EXPECT_TRUE(Gone(child));
+  }
 }
 
 TEST_F(ScriptSide, AScriptDeafToSigtermIsKilledAfterTheGrace) {

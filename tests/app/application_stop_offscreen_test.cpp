@@ -1,0 +1,262 @@
+// Stop signals in the application, started in-process on the offscreen
+// platform with a fresh profile: a MIDI map, Console scenes and a Serial
+// Controller's scenes hold unsaved changes when a quit asks to save them (asked for by a signal, or by Quit
+// with a signal after it). While the one save-changes dialog is up the
+// preferences are already whole on disk, a further signal opens no second
+// dialog, and the second signal writes each document's recovery copy beside
+// the preferences, readable by its module's reader, and ends the process
+// with status 0.
+#include "app/application.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTimer>
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/app_singletons.h"
+#include "console/module_registry.h"
+#include "console/persist/console_prefs.h"
+#include "console/persist/scene_file.h"
+#include "console/scenes/scene_set.h"
+#include "console/window/console_win.h"
+#include "engine/modules/module_mgr.h"
+#include "foundation/files/location.h"
+#include "foundation/files/stream.h"
+#include "foundation/log.h"
+#include "foundation/prefs/pref_file.h"
+#include "foundation/prefs/pref_node.h"
+#include "foundation/res/res_chain.h"
+#include "foundation/res/res_folder.h"
+#include "foundation/runtime/ext_cmd.h"
+#include "foundation/runtime/main_loop.h"
+#include "levels/module_registry.h"
+#include "platform/qt/qt_event_loop.h"
+#include "remote/midi/midi_map.h"
+#include "remote/midi/midi_win.h"
+#include "remote/module_registry.h"
+#include "remote/serctlr/ser_ctlr_win.h"
+#include "remote/serctlr/ser_scene_doc.h"
+#include "tests/support/file_support.h"
+#include "ui/dialogs/dialog.h"
+#include "ui/dialogs/save_changes_dialog.h"
+#include "ui/menus/menu.h"
+#include "ui/windows/window.h"
+
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace application_stop_offscreen_test {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+int g_end_status = -1;  // what the process end was given; -1 while it was not called
+
+void ChooseCommand(LHandler& window, const char* command) {
+  LMenuItem item(nullptr, "", command);
+  LMessage(LMenuItem_Selected, &item, &window).Send();
+}
+
+std::vector<CSaveChangesDialog*> VisibleSaveDialogs() {
+  std::vector<CSaveChangesDialog*> found;
+  for (LWindow* window = LWindow::NextInOrder(nullptr); window; window = LWindow::NextInOrder(window)) {
+    auto* dialog = dynamic_cast<CSaveChangesDialog*>(window->GetFrame());
+    if (dialog && window->IsVisible()) found.push_back(dialog);
+  }
+  return found;
+}
+
+void CancelSaveDialogs() {
+  for (CSaveChangesDialog* dialog : VisibleSaveDialogs()) dialog->SetResult(LModalDialog::kResultEscape);
+}
+
+// The module kinds of flow 0 as the preferences file on disk holds them.
+std::vector<std::string> StoredKinds() {
+  std::vector<std::string> kinds;
+  LPrefFile file;
+  file.Open(kPrefFileName, LPrefFile::Mode::kRead);
+  if (!file.IsOpen()) return kinds;
+  LPrefNode flows(file.Store(), "flows", LPrefOpen::kFindOnly);
+  if (!flows.IsOpen()) return kinds;
+  LPrefNode flow(flows, "flow0", LPrefOpen::kFindOnly);
+  if (!flow.IsOpen()) return kinds;
+  LPrefNode modules(flow, "modules", LPrefOpen::kFindOnly);
+  if (!modules.IsOpen()) return kinds;
+  for (size_t index = 0;; ++index) {
+    LPrefNode module(modules, "module" + std::to_string(index), LPrefOpen::kFindOnly);
+    if (!module.IsOpen()) break;
+    LStr kind;
+    module.GetString("kind", kind);
+    kinds.emplace_back(kind.View());
+  }
+  return kinds;
+}
+
+class ApplicationStop : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_home = file_test::MakeFreshHome("quorvane-app-stop-");
+    static bool registered = false;
+    if (!registered) {
+      RegisterConsoleModules();
+      RegisterLevelsModules();
+      RegisterRemoteModules();
+      AddAppResourceSources(DefaultResChain());
+      registered = true;
+    }
+    g_end_status = -1;
+    CApplication::SetProcessEndForTesting([](int status) { g_end_status = status; });
+    SetLogSinkForTesting([this](std::string_view line) { m_log.emplace_back(line); });
+  }
+  void TearDown() override {
+    CApplication::SetProcessEndForTesting(nullptr);
+    SetLogSinkForTesting({});
+    DeleteAppSingletons(m_singletons);
+    QApplication::processEvents();
+    fs::remove_all(m_home);
+  }
+
+  // Starts the application with a MIDI map of two mappings, a Console with
+  // one recorded scene (channel 1 at 180) and a Serial Controller with one
+  // scene ("lamp"), none saved.
+  CApplication& StartWithUnsavedDocuments() {
+    CApplication& application = CreateAppSingletons(m_singletons, m_loop);
+    SendLaunchOpenCommands(&application.MainLoop(), {});
+    QApplication::processEvents();
+    EXPECT_TRUE(application.AddModuleFromMenu(CMidiWin::kKind, {}));
+    EXPECT_TRUE(application.AddModuleFromMenu(CConsoleWin::kKind, {}));
+    EXPECT_TRUE(application.AddModuleFromMenu(CSerCtlrWin::kKind, {}));
+    m_midi = Find<CMidiWin>(application);
+    m_console = Find<CConsoleWin>(application);
+    m_serial = Find<CSerCtlrWin>(application);
+    if (!m_midi || !m_console || !m_serial) return application;
+    m_serial->Doc().SetName(static_cast<uint32_t>(m_serial->Doc().InsertNew(0)), "lamp");
+    ChooseCommand(*m_midi, "CAppCmd_Create");
+    ChooseCommand(*m_midi, "CAppCmd_Create");
+    LRecRef(m_console->State().Root()).SetU8(nullptr, kCslSceneDisplay, 1);
+    m_console->State().SetGroupLevel(nullptr, 0, 0, 180);
+    ChooseCommand(*m_console, "CAppCmd_Create");
+    return application;
+  }
+
+  template <class Window>
+  static Window* Find(CApplication& application) {
+    const CModuleChain& chain = application.Modules().Flow(0).chain;
+    for (size_t position = 0; position < chain.Count(); ++position) {
+      if (auto* found = dynamic_cast<Window*>(chain.At(position).window.get())) return found;
+    }
+    return nullptr;
+  }
+
+  fs::path ConfigFile(const std::string& name) const { return m_home / "config" / "quorvane" / name; }
+
+  fs::path m_home;
+  platform::qt::QtEventLoop m_loop;
+  SAppSingletons m_singletons;
+  CMidiWin* m_midi = nullptr;
+  CConsoleWin* m_console = nullptr;
+  CSerCtlrWin* m_serial = nullptr;
+  std::vector<std::string> m_log;
+  bool m_in_signal = false;  // a signal is being handled
+  size_t m_stacked = 0;      // save-changes dialogs up when a signal opened another
+};
+
+// Who asks the quit whose save-changes dialog the signals meet.
+enum class FirstAsk { kSignal, kQuitCommand };
+
+class ApplicationStopAfter : public ApplicationStop, public ::testing::WithParamInterface<FirstAsk> {};
+
+TEST_P(ApplicationStopAfter, TheSetUpIsSafeBeforeTheDialogAndTheSecondSignalEndsWithRecoveryCopies) {
+  const FirstAsk first = GetParam();
+  CApplication& application = StartWithUnsavedDocuments();
+  ASSERT_NE(m_midi, nullptr);
+  ASSERT_NE(m_console, nullptr);
+  ASSERT_NE(m_serial, nullptr);
+  ASSERT_TRUE(m_midi->IsChanged());
+  ASSERT_TRUE(m_console->Scenes().Modified());
+  ASSERT_TRUE(m_serial->Doc().IsDirty());
+  ASSERT_FALSE(fs::exists(ConfigFile(kPrefFileName))) << "a fresh profile has no preferences yet";
+
+  struct Seen {
+    bool asked = false;
+    size_t dialogs = 0;
+    std::string title;
+    std::vector<std::string> kinds_on_disk;
+    bool ended_early = false;  // ended by the signal that should only have saved
+  } seen;
+  // A signal while the dialog is up; were it to open a dialog of its own,
+  // the check queued here would run inside that one and close both.
+  const auto signal = [&] {
+    m_in_signal = true;
+    QTimer::singleShot(0, [this] {
+      if (!m_in_signal) return;
+      m_stacked = VisibleSaveDialogs().size();
+      CancelSaveDialogs();
+    });
+    application.StopBySignal();
+    m_in_signal = false;
+  };
+  // Runs inside the save-changes dialog's modal step.
+  QTimer::singleShot(0, [&] {
+    const std::vector<CSaveChangesDialog*> dialogs = VisibleSaveDialogs();
+    seen.asked = true;
+    seen.dialogs = dialogs.size();
+    if (!dialogs.empty()) seen.title = dialogs.front()->Window()->GetTitle().ToString();
+    if (first == FirstAsk::kQuitCommand) {
+      signal();
+      seen.ended_early = g_end_status != -1;
+    }
+    seen.kinds_on_disk = StoredKinds();
+    signal();
+    CancelSaveDialogs();
+  });
+  if (first == FirstAsk::kSignal) {
+    application.StopBySignal();
+  } else {
+    EXPECT_FALSE(application.MainLoop().RequestQuit());
+  }
+
+  EXPECT_TRUE(seen.asked) << "no save-changes dialog was shown";
+  EXPECT_EQ(seen.dialogs, 1u);
+  EXPECT_EQ(seen.title, "Quorvane");
+  EXPECT_EQ(m_stacked, 0u) << "a signal opened a second save-changes dialog";
+  EXPECT_FALSE(seen.ended_early) << "the first signal after Quit ended the process";
+  EXPECT_EQ(seen.kinds_on_disk, (std::vector<std::string>{"MIDI", "Console", "Serial", "Monitor"}))
+      << "the preferences were not whole on disk while the dialog was up";
+  EXPECT_EQ(g_end_status, 0) << "the second signal did not end the process";
+
+  // Each recovery copy is named in the log, opens with its module's reader
+  // and holds what was made.
+  const fs::path midi_copy = ConfigFile("Recovered MIDI #1.dmd");
+  const fs::path console_copy = ConfigFile("Recovered Console #1.dms");
+  const fs::path serial_copy = ConfigFile("Recovered Serial controller #1.dsc");
+  for (const fs::path& copy : {midi_copy, console_copy, serial_copy}) {
+    const std::string named = "written to " + copy.string();
+    EXPECT_TRUE(std::any_of(m_log.begin(), m_log.end(),
+                            [&](const std::string& line) { return line.ends_with(named); }))
+        << copy << " is not named in the log: " << testing::PrintToString(m_log);
+  }
+  CSceneSet scenes;
+  ASSERT_EQ(LoadSceneFile(LocationFromPath(console_copy.string()), scenes, SSceneFileContext{}), kSceneFileNative);
+  ASSERT_EQ(scenes.Count(), 1u);
+  uint8_t levels[kSceneTurnSize] = {};
+  CSceneHandle(scenes.Scene(0)).GetLevels(levels, kSceneTurnSize);
+  EXPECT_EQ(levels[1], 180);
+  ChooseCommand(*m_midi, "CAppCmd_Create");
+  ASSERT_TRUE(m_midi->OpenDocument(LocationFromPath(midi_copy.string())));
+  EXPECT_EQ(m_midi->Set()->ItemCount(kMidiMapSetList), 2u);
+  CSerScnDoc serial_scenes;
+  LBufForkStrm serial_stream(LocationFromPath(serial_copy.string()), LStrm::kReadOnly);
+  ASSERT_TRUE(serial_scenes.ReadDocFile(serial_stream));
+  ASSERT_EQ(serial_scenes.Count(), 1u);
+  EXPECT_EQ(serial_scenes.Scene(0)->name.View(), "lamp");
+}
+
+INSTANTIATE_TEST_SUITE_P(Quits, ApplicationStopAfter, ::testing::Values(FirstAsk::kSignal, FirstAsk::kQuitCommand));
+
+}  // namespace
+
+}  // namespace application_stop_offscreen_test

@@ -1,0 +1,225 @@
+#!/bin/sh
+# The application executable stopped by signals while a MIDI map and Console
+# scenes hold unsaved changes, on a private X server (Xvfb) driven with
+# xdotool, with a fresh profile whose preferences hold a MIDI module, a
+# Console showing its scenes and the Monitor. The user's menu resources give
+# New Mapping and Record Scene the key Ctrl+J (the override folder a user
+# may fill), and each change is made sure of by Ctrl+W, which must ask to
+# save it (Escape keeps the window). Then, in three runs:
+#   kill   SIGTERM, SIGKILL once the save-changes dialog is up: the
+#          preferences read whole with every module, and each document's
+#          recovery copy is beside them, named in the log and readable;
+#   twice  SIGTERM twice: one dialog, then the process ends with status 0
+#          after writing the recovery copies;
+#   quit   Ctrl+Q, then SIGTERM: still one dialog; a second SIGTERM ends the
+#          process with status 0.
+# Usage: app_stop_signal_check.sh APP TOOL
+app="$1"
+tool="$2"
+. "$(dirname "$0")/app_log.sh"
+work="$(mktemp -d)"
+xvfb_pid=
+cleanup() {
+  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+mkdir "$work/home" "$work/config" "$work/runtime" "$work/data"
+chmod 700 "$work/runtime"
+cd "$work" || exit 1
+unset XDG_CACHE_HOME XDG_STATE_HOME
+export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/runtime"
+export QT_QPA_PLATFORM=xcb
+folder="$work/config/quorvane"
+midi_copy="$folder/Recovered MIDI #1.dmd"
+console_copy="$folder/Recovered Console #1.dms"
+
+# Tenths of a second that starting, a window or a dialog may each take
+# (sanitizer builds on a loaded machine are slow).
+bound=600
+
+fail() {
+  echo "$*"
+  [ -f "$run.err" ] && cat "$run.err"
+  exit 1
+}
+
+# A display of our own: Xvfb picks a free number and writes it.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3> display.txt 2> xvfb.err &
+xvfb_pid=$!
+tenths=0
+until [ -s display.txt ]; do
+  [ "$tenths" -ge "$bound" ] && fail "Xvfb did not start: $(cat xvfb.err)"
+  sleep 0.1
+  tenths=$((tenths + 1))
+done
+DISPLAY=":$(head -n 1 display.txt)"
+export DISPLAY
+
+# The set-up and the menu keys.
+"$tool" prefs init > /dev/null || fail "no preferences file"
+printf '%s\n' \
+  'flows/flow0/modules/module0/kind = "MIDI"' 'flows/flow0/modules/module0/subid = "MIDI"' \
+  'flows/flow0/modules/module1/kind = "Console"' 'flows/flow0/modules/module1/subid = "Console"' \
+  'flows/flow0/modules/module1/param/scenemode = "0 "' \
+  'flows/flow0/modules/module2/kind = "Monitor"' 'flows/flow0/modules/module2/subid = "Monitor"' |
+  "$tool" prefs load || fail "the set-up could not be stored"
+resources="$(dirname "$0")/../../resources/UNMT"
+mkdir -p "$work/data/quorvane/resources/UNMT"
+for menu in QVMIDIWIN CONSOLE; do
+  sed 's/^CAppCmd_Create\\n\([^\\]*\)\\n\\n$/CAppCmd_Create\\n\1\\nJ\\n/' "$resources/$menu.txt" \
+    > "$work/data/quorvane/resources/UNMT/$menu.txt"
+  grep -q '^CAppCmd_Create\\n.*\\nJ\\n$' "$work/data/quorvane/resources/UNMT/$menu.txt" ||
+    fail "$menu: no item to give Ctrl+J"
+done
+
+# x ARGS...: xdotool, bounded in time.
+x() {
+  timeout 60 xdotool "$@" || fail "$run: xdotool $* failed"
+}
+
+# visible TITLE: the visible windows titled TITLE, one id a line.
+visible() {
+  xdotool search --onlyvisible --name "^$1\$" 2> /dev/null
+}
+
+# await TITLE: waits until a window titled TITLE is visible; sets win.
+await() {
+  tenths=0
+  until win="$(visible "$1" | head -n 1)" && [ -n "$win" ]; do
+    if ! kill -0 "$pid" 2> /dev/null || [ "$tenths" -ge "$bound" ]; then fail "$run: no window \"$1\""; fi
+    sleep 0.1
+    tenths=$((tenths + 1))
+  done
+}
+
+# gone TITLE: waits until no window titled TITLE is visible.
+gone() {
+  tenths=0
+  while [ -n "$(visible "$1")" ]; do
+    [ "$tenths" -ge "$bound" ] && fail "$run: the window \"$1\" stays"
+    sleep 0.1
+    tenths=$((tenths + 1))
+  done
+}
+
+# idle: the main thread waits in poll again (the application read the
+# signal or keys it was sent and did what they asked).
+idle() {
+  tenths=0
+  until grep -q poll "/proc/$pid/wchan" 2> /dev/null; do
+    [ "$tenths" -ge "$bound" ] && fail "$run: the application stays busy"
+    sleep 0.1
+    tenths=$((tenths + 1))
+  done
+}
+
+# start NAME: starts the application and waits until it is up (SIGTERM is
+# blocked for its signalfd and the main thread waits in poll) with its
+# module windows shown.
+start() {
+  run="$1"
+  "$app" > "$run.out" 2> "$run.err" < /dev/null &
+  pid=$!
+  tenths=0
+  until grep -Eq '^SigBlk:.*[4567cdef][0-9a-f]{3}$' "/proc/$pid/status" 2> /dev/null && idle; do
+    if ! kill -0 "$pid" 2> /dev/null || [ "$tenths" -ge "$bound" ]; then fail "$run: the application did not come up"; fi
+    sleep 0.1
+    tenths=$((tenths + 1))
+  done
+  await 'MIDI #1'
+  await 'Console #1'
+}
+
+# change TITLE: Ctrl+J in the window titled TITLE, then Ctrl+W, which must ask
+# to save the change; Escape answers Cancel.
+change() {
+  await "$1"
+  x windowfocus --sync "$win" key ctrl+j key ctrl+w
+  await Quorvane
+  x windowfocus --sync "$win" key Escape
+  gone Quorvane
+  [ -n "$(visible "$1")" ] || fail "$run: \"$1\" closed although the save was cancelled"
+}
+
+# ends_with STATUS: the application ends, with that exit status.
+ends_with() {
+  tenths=0
+  while kill -0 "$pid" 2> /dev/null && [ "$(awk '{print $3}' "/proc/$pid/stat" 2> /dev/null)" != Z ]; do
+    [ "$tenths" -ge "$bound" ] && fail "$run: the application did not end"
+    sleep 0.1
+    tenths=$((tenths + 1))
+  done
+  wait "$pid"
+  status=$?
+  [ "$status" -eq "$1" ] || fail "$run: exit status $status"
+}
+
+# one_dialog: exactly one save-changes dialog is up.
+one_dialog() {
+  count="$(visible Quorvane | wc -l)"
+  [ "$count" -eq 1 ] || fail "$run: $count save-changes dialogs are up"
+}
+
+# copies: the preferences hold every module, and each recovery copy is named
+# in the log and readable: the scenes as a chunk file with the document's
+# tags, the MIDI map as XML holding its mappings.
+copies() {
+  "$tool" prefs dump > "$run.prefs" || fail "$run: the preferences do not read"
+  kinds="$(sed -n 's|^flows/flow0/modules/module[0-9]*/kind = "\(.*\)"$|\1|p' "$run.prefs" | tr '\n' ' ')"
+  [ "$kinds" = "MIDI Console Monitor " ] || fail "$run: the preferences hold the modules $kinds"
+  for copy in "$midi_copy" "$console_copy"; do
+    [ -f "$copy" ] || fail "$run: no recovery copy $copy"
+    grep -qF "written to $copy" "$run.err" || fail "$run: the log does not name $copy"
+  done
+  "$tool" chunks dump "$console_copy" > "$run.chunks" || fail "$run: the scenes' copy does not read"
+  grep -q "ZOZO" "$run.chunks" && grep -q "DMXS" "$run.chunks" || fail "$run: the scenes' copy: $(cat "$run.chunks")"
+  xmllint --noout "$midi_copy" || fail "$run: the MIDI map's copy is no XML"
+  grep -q "<ZOZO_DMPT" "$midi_copy" || fail "$run: the MIDI map's copy holds no mapping: $(cat "$midi_copy")"
+  rm -f "$midi_copy" "$console_copy"
+}
+
+start kill
+change 'MIDI #1'
+change 'Console #1'
+rm -f "$folder/prefs.bin"
+kill -TERM "$pid"
+await Quorvane
+one_dialog
+kill -KILL "$pid"
+wait "$pid" 2> /dev/null
+copies
+
+start twice
+change 'MIDI #1'
+change 'Console #1'
+kill -TERM "$pid"
+await Quorvane
+idle
+one_dialog
+rm -f "$midi_copy" "$console_copy"
+kill -TERM "$pid"
+ends_with 0
+copies
+
+start quit
+change 'MIDI #1'
+change 'Console #1'
+await 'Console #1'
+x windowfocus --sync "$win" key ctrl+q
+await Quorvane
+rm -f "$folder/prefs.bin"
+kill -TERM "$pid"
+tenths=0
+until [ -f "$console_copy" ]; do
+  [ "$tenths" -ge "$bound" ] && fail "$run: SIGTERM wrote nothing"
+  sleep 0.1
+  tenths=$((tenths + 1))
+done
+idle
+one_dialog
+kill -0 "$pid" || fail "$run: the first SIGTERM ended the application"
+kill -TERM "$pid"
+ends_with 0
+copies
+echo "stopped safely"
