@@ -5,6 +5,10 @@
 # packet may decode as malformed, the sACN fields read source "Quorvane",
 # priority 100 and the universes sent, the ArtDmx fields the universes and
 # lengths sent.
+# No sACN universe here is shorter than 24 slots: tshark 4.0's own sACN
+# dissector calls a packet of 1 to 5 slots malformed though its bytes are
+# right (from 6 slots on it decodes them), and this check counts every
+# "Malformed".
 set -euo pipefail
 source "$(dirname "$0")/in_namespace.sh"
 tool="$1"
