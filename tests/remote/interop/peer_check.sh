@@ -36,10 +36,13 @@ wait_bound 51200
 wait "$listener" || echo "listener failed"
 sed 's/^/tool: /' "$work/listen.out"
 
-"$tool" peer listen 51200 --password pw --seconds 6 >/dev/null 2>>"$work/tool.err" &
+# The refusal comes 2 s after the request. The listener outlives the client
+# by far (a loaded machine may start Python seconds late) and goes as soon as
+# the client has its answer.
+"$tool" peer listen 51200 --password pw --seconds 60 >/dev/null 2>>"$work/tool.err" &
 listener=$!
 wait_bound 51200
-/usr/bin/python3 "$here/peer_client.py" 127.0.0.1 51200 pw --cut 1 --seconds 5 | sed 's/^/cut request: /' || true
+/usr/bin/python3 "$here/peer_client.py" 127.0.0.1 51200 pw --cut 1 --seconds 20 | sed 's/^/cut request: /' || true
 kill "$listener" 2>/dev/null || true
 wait "$listener" 2>/dev/null || true
 
@@ -49,8 +52,8 @@ tshark -i lo -a duration:120 -w "$work/capture.pcapng" -f 'udp port 51320 or udp
   2>"$work/tshark.err" &
 capture=$!
 # The file appears only once the background shell has opened it: -s keeps
-# grep quiet about it until then.
-for _ in $(seq 100); do grep -qs "Capturing on" "$work/tshark.err" && break; sleep 0.1; done
+# grep quiet about it until then. A loaded machine may take a minute.
+for _ in $(seq 600); do grep -qs "Capturing on" "$work/tshark.err" && break; sleep 0.1; done
 grep -qs "Capturing on" "$work/tshark.err" || { cat "$work/tshark.err" >&2; exit 1; }
 # The listener outlives the connecting end even when a loaded machine starts
 # that one late. The ports of this part are used by no other test: the

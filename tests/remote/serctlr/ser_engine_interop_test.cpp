@@ -1,7 +1,7 @@
 // test-labels: slow;interop
 // The serial controller engine against real peers, in real time: a reader
 // on the far side of socat's pty pair sees a scene's exact bytes and the
-// pause after each line (a lower bound only: these machines lose the CPU for
+// pause after each line (lower bounds only: these machines lose the CPU for
 // tens of milliseconds), and oscdump shows the OSC lines as messages.
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -82,6 +82,7 @@ TEST(SerEngineInterop, AReaderOnThePtyPairGetsTheBytesAndThePause) {
   ASSERT_GE(far, 0);
 
   std::vector<Arrival> got;
+  const Clock::time_point queued = Clock::now();
   engine.Enqueue(0);
   Pump(worker, [&] {
     char buffer[64];
@@ -91,11 +92,24 @@ TEST(SerEngineInterop, AReaderOnThePtyPairGetsTheBytesAndThePause) {
   });
   close(far);
   ASSERT_EQ(got.size(), 7u) << Shown(got);
-  const auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(got[4].at - got[3].at).count();
-  std::printf("reader on qvB got: %s\ngap after the first CR LF: %lld ms (at least 505)\n", Shown(got).c_str(),
-              static_cast<long long>(gap));
+  const auto ms = [](Clock::duration d) {
+    return static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(d).count());
+  };
+  // The first line's 505 ms (500 ms hold, 4 bytes at 9600 bit/s) run from
+  // its first byte's write, which follows the queueing: nothing on the way
+  // can make "C" arrive sooner than that after it (the worker's tick is
+  // whole milliseconds, so a timer may end up to 1 ms short of them).
+  const long long since_queued = ms(got[4].at - queued);
+  // Between the lines the pause shows, less whatever socat's relay or this
+  // reader lost on the line end: these machines lose the CPU for up to about
+  // 80 ms.
+  const long long gap = ms(got[4].at - got[3].at);
+  std::printf("reader on qvB got: %s\n\"C\" after the queueing: %lld ms (at least 504)\n"
+              "gap after the first CR LF: %lld ms (at least 425)\n",
+              Shown(got).c_str(), since_queued, gap);
   EXPECT_EQ(Shown(got), "A B \\r \\n C \\r \\n");
-  EXPECT_GE(gap, 505);
+  EXPECT_GE(since_queued, 504);
+  EXPECT_GE(gap, 425);
   doc.SetPort("");
   CSerPortReg::Shared() = CSerPortReg();
 }
