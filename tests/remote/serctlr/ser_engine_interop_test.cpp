@@ -9,6 +9,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -54,6 +57,30 @@ void Pump(LRunLoopThread& worker, Done done, int seconds = 10) {
     module_test::RunDueTimers();
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
+}
+
+// Waits (at most `seconds`) until a UDP socket of this namespace is bound to
+// `port`, IPv4 or IPv6: a program just started may take seconds to get there
+// on a loaded machine, and what is sent before is lost.
+bool WaitUdpBound(uint16_t port, int seconds = 30) {
+  char wanted[8];
+  std::snprintf(wanted, sizeof wanted, ":%04X", port);
+  const auto deadline = Clock::now() + std::chrono::seconds(seconds);
+  do {
+    for (const char* table : {"/proc/net/udp", "/proc/net/udp6"}) {
+      std::ifstream in(table);
+      std::string line;
+      std::getline(in, line);  // the heading
+      while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string slot, local;
+        fields >> slot >> local;
+        if (local.size() > 5 && local.compare(local.size() - 5, 5, wanted) == 0) return true;
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  } while (Clock::now() < deadline);
+  return false;
 }
 
 CSerScene SceneOf(const char* command, float hold) {
@@ -118,7 +145,7 @@ TEST(SerEngineInterop, OscdumpShowsTheOscLines) {
   const uint16_t dump_port = osc_test::FreePort();
   ASSERT_NE(dump_port, 0);
   child_test::Child dump("exec stdbuf -oL oscdump -L " + std::to_string(dump_port));
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // oscdump binds its port
+  ASSERT_TRUE(WaitUdpBound(dump_port)) << "oscdump did not bind " << dump_port;
   LRunLoopThread worker;
   COSCSender_UDP sender(nullptr, &worker);
   ASSERT_EQ(sender.Open(), 0);
