@@ -30,8 +30,8 @@ wait_bound() {
 }
 
 # The listener keeps sending its frame until Python has had it (a listener
-# that stopped at the first frame it heard could go before its own left);
-# the same frame heard again prints the same line.
+# that stopped at the first frame it heard could go before its own left).
+# It may hear Python's first frame before it is told that it is connected.
 "$tool" peer listen 51200 --password pw --send 00aabb --seconds 60 >"$work/listen.out" 2>"$work/tool.err" &
 listener=$!
 wait_bound 51200
@@ -40,7 +40,7 @@ wait_bound 51200
 for _ in $(seq 600); do grep -q '^frame' "$work/listen.out" && break; sleep 0.1; done
 kill "$listener" 2>/dev/null || true
 wait "$listener" 2>/dev/null || true
-sed 's/^/tool: /' "$work/listen.out" | uniq
+{ grep -m1 -x connected "$work/listen.out" || true; grep -m1 '^frame' "$work/listen.out" || true; } | sed 's/^/tool: /'
 
 # The refusal comes 2 s after the request. The listener outlives the client
 # by far (a loaded machine may start Python seconds late) and goes as soon as
