@@ -243,3 +243,14 @@ void CDmxMaskedFrame::TrackChanges(std::span<const uint8_t> slots, DmxFrame& pre
   }
   previous.length = static_cast<uint16_t>(n + 1);
 }
+
+void CDmxMaskedFrame::ReleaseMasked(const DmxFrame* remaining) noexcept {
+  if (m_mode == Mode::kNone) return;
+  const uint32_t kept = remaining ? remaining->Length() : 0;
+  uint8_t* const out = m_frame.data.data();
+  const uint32_t frame_length = m_frame.Length();
+  for (uint32_t i = 1; i < frame_length; ++i) {
+    if (m_select[i] == 0) continue;
+    out[i] = i < kept ? remaining->data[i] : 0;
+  }
+}

@@ -74,6 +74,11 @@ class CDmxMaskedFrame {
   // releases the masked channels it dropped. The slots must not share bytes
   // with the merged frame or with the previous frame.
   void TrackChanges(std::span<const uint8_t> slots, DmxFrame& previous) noexcept;
+  // A sender left: the masked channels take the level of the sender still
+  // there (its previous frame; 0 past its length, or everywhere when no
+  // sender is left), so no masked channel keeps the level of one that is
+  // gone. The frame keeps its length.
+  void ReleaseMasked(const DmxFrame* remaining) noexcept;
 
   Mode GetMode() const noexcept { return m_mode; }
   const DmxFrame& Frame() const noexcept { return m_frame; }

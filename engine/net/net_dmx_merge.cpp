@@ -203,14 +203,27 @@ uint32_t CNetDmxUniverse::FindSender(uint32_t source, bool* found) const noexcep
 bool CNetDmxUniverse::ExpireSenders(uint32_t now) {
   const auto timeout = static_cast<int32_t>(m_hub->SenderTimeoutMs());
   bool changed = false;
+  bool freed = false;
   for (uint32_t i = m_sender_count; i-- > 0;) {
     if (Elapsed(now, m_senders[i].tick) < timeout) continue;
     for (SenderSlot& slot : m_slots) {
-      if (slot.frame.length != 0 && slot.source == m_senders[i].source) slot.frame.length = 0;
+      if (slot.frame.length != 0 && slot.source == m_senders[i].source) {
+        slot.frame.length = 0;
+        freed = true;
+      }
     }
     std::copy(m_senders + i + 1, m_senders + m_sender_count, m_senders + i);
     --m_sender_count;
     changed = true;
+  }
+  if (freed) {
+    // The masked channels the departed sender set last would keep its level
+    // for as long as the other sender repeats itself unchanged.
+    const DmxFrame* remaining = nullptr;
+    for (const SenderSlot& slot : m_slots) {
+      if (slot.frame.length != 0) remaining = &slot.frame;
+    }
+    m_received.ReleaseMasked(remaining);
   }
   return changed;
 }

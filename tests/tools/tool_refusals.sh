@@ -2,7 +2,10 @@
 # The inputs and outputs quorvane-tool must refuse, with a clear error and a
 # non-zero exit, instead of blocking on them or reading them without end: a
 # link to /dev/zero, a FIFO, a folder, and a sysfs attribute that is a FIFO.
-# Each row runs under a timeout, so a call that blocks fails the row.
+# Each row runs under a timeout, so a call that blocks fails the row. A call
+# that blocks never returns, while one that reads /dev/zero up to its limit
+# takes seconds under ASan and many times that on a loaded machine: the limit
+# is far past both.
 # Usage: tool_refusals.sh TOOL SOURCE_DIR
 tool="$1"
 source_dir="$2"
@@ -25,7 +28,7 @@ failed=0
 row() {
   name="$1" want="$2" pattern="$3"
   shift 3
-  timeout 30 "$@" > out 2> err < /dev/null
+  timeout 180 "$@" > out 2> err < /dev/null
   got=$?
   if [ "$got" -eq 124 ]; then
     echo "FAIL $name: blocked (timed out)"

@@ -403,6 +403,55 @@ TEST_F(NetDmxMerge, MaskedChannelFollowsTheLatestChangeWhileOthersTakeTheHigherL
   EXPECT_EQ(heard.merged, (std::vector<uint8_t>{5, 60}));
 }
 
+// A steady sender A repeats itself unchanged; B changes the masked channels,
+// then falls silent. Once B is dropped, nothing shows B's levels any more.
+TEST_F(NetDmxMerge, MaskedChannelsLetADroppedSendersLevelsGo) {
+  struct Case {
+    const char* name;
+    std::vector<uint32_t> masked;  // empty: every channel
+    std::vector<uint8_t> a, b, a_later;
+    std::vector<uint8_t> while_both, after_b;
+  };
+  const Case cases[] = {
+      {"one masked", {1}, {10, 10, 10}, {100, 100, 100}, {10, 10, 10}, {100, 100, 100}, {10, 10, 10}},
+      {"every channel masked", {}, {10, 10, 10}, {100, 100, 100}, {10, 10, 10}, {100, 100, 100}, {10, 10, 10}},
+      // What only B sent goes to 0.
+      {"A shorter", {3}, {10, 10}, {100, 100, 100}, {10, 10}, {100, 100, 100}, {10, 10, 0}},
+      {"every channel, A shorter", {}, {10, 10}, {100, 100, 100}, {10, 10}, {100, 100, 100}, {10, 10, 0}},
+      // A changed the channel after B: it stays A's.
+      {"A changed last", {1}, {10, 10}, {100, 100}, {30, 10}, {30, 100}, {30, 10}},
+  };
+  for (const Case& c : cases) {
+    ManualHost case_host;
+    FakeHub case_hub(&case_host, 1000, 2500);
+    case_hub.SetTransport(Mode::kProtocol);
+    case_host.Advance(1);
+    Heard heard;
+    CNetDmxClient* client = case_hub.AddClient(&heard, &Heard::Callback);
+    case_hub.BindClient(client, 1);
+    DmxMask mask;
+    for (uint32_t slot = 1; slot <= 512; ++slot) {
+      if (c.masked.empty() || std::count(c.masked.begin(), c.masked.end(), slot)) mask.Set(slot);
+    }
+    case_hub.SetClientMask(client, mask);
+    const auto deliver = [&](uint32_t source, const std::vector<uint8_t>& slots) {
+      case_hub.Fake()->incoming.emplace_back(source, FakePacket(1, slots));
+      CNetDmxMerge::OnTransport(&case_hub, 0);
+      case_host.Advance(1);
+    };
+    deliver(kSenderA, c.a);
+    deliver(kSenderB, c.b);
+    deliver(kSenderA, c.a_later);
+    EXPECT_EQ(heard.merged, c.while_both) << c.name;
+    for (int k = 0; k < 3; ++k) {  // B silent for 3 s, A still sending
+      case_host.Advance(1000);
+      deliver(kSenderA, c.a_later);
+    }
+    EXPECT_EQ(heard.merged, c.after_b) << c.name;
+    EXPECT_EQ(heard.senders_merged, 1u) << c.name;
+  }
+}
+
 TEST_F(NetDmxMerge, SenderTableStaysBoundedUnderAFloodOfSourcesUntilEntriesExpire) {
   Use(1000, 2500);
   Open();

@@ -77,6 +77,26 @@ TEST(AnIfMgr, BroadcastAddressFollowsTheChosenInterface) {
   }
 }
 
+// One address is served on an interface that holds several: the first when
+// the interface is chosen by name, the last when it is the default one.
+TEST(AnIfMgr, InterfaceWithTwoAddressesServesOneOfThem) {
+  struct Case {
+    const char* name;
+    uint32_t primary;
+    uint32_t expected;
+  };
+  const Case cases[] = {
+      {"eth0", 2, 0x02FFFFFF},
+      {"eth0", 0, 0x02FFFFFF},
+      {"", 2, 0x0AFFFFFF},
+      {"eth9", 2, 0x0AFFFFFF},
+  };
+  for (const Case& c : cases) {
+    LIfAddrs addrs({Entry("eth0", 2, 0x02FFFFFF), Entry("eth0", 2, 0x0AFFFFFF)});
+    EXPECT_EQ(ChooseBroadcastAddress(addrs, c.primary, c.name), c.expected) << c.name << " " << c.primary;
+  }
+}
+
 struct Changes {
   int calls = 0;
   static void Count(void* self, LRecChange& /*change*/) { ++static_cast<Changes*>(self)->calls; }

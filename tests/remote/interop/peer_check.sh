@@ -29,17 +29,26 @@ wait_bound() {
   return 1
 }
 
-"$tool" peer listen 51200 --password pw --count 1 --send 00aabb --seconds 20 >"$work/listen.out" 2>"$work/tool.err" &
+# The listener keeps sending its frame until Python has had it (a listener
+# that stopped at the first frame it heard could go before its own left).
+# It may hear Python's first frame before it is told that it is connected.
+"$tool" peer listen 51200 --password pw --send 00aabb --seconds 60 >"$work/listen.out" 2>"$work/tool.err" &
 listener=$!
 wait_bound 51200
-/usr/bin/python3 "$here/peer_client.py" 127.0.0.1 51200 pw --send 00ff10 --expect 1 | sed 's/^/python: /'
-wait "$listener" || echo "listener failed"
-sed 's/^/tool: /' "$work/listen.out"
+/usr/bin/python3 "$here/peer_client.py" 127.0.0.1 51200 pw --send 00ff10 --expect 1 --seconds 20 |
+  sed 's/^/python: /' || true
+for _ in $(seq 600); do grep -q '^frame' "$work/listen.out" && break; sleep 0.1; done
+kill "$listener" 2>/dev/null || true
+wait "$listener" 2>/dev/null || true
+{ grep -m1 -x connected "$work/listen.out" || true; grep -m1 '^frame' "$work/listen.out" || true; } | sed 's/^/tool: /'
 
-"$tool" peer listen 51200 --password pw --seconds 6 >/dev/null 2>>"$work/tool.err" &
+# The refusal comes 2 s after the request. The listener outlives the client
+# by far (a loaded machine may start Python seconds late) and goes as soon as
+# the client has its answer.
+"$tool" peer listen 51200 --password pw --seconds 60 >/dev/null 2>>"$work/tool.err" &
 listener=$!
 wait_bound 51200
-/usr/bin/python3 "$here/peer_client.py" 127.0.0.1 51200 pw --cut 1 --seconds 5 | sed 's/^/cut request: /' || true
+/usr/bin/python3 "$here/peer_client.py" 127.0.0.1 51200 pw --cut 1 --seconds 20 | sed 's/^/cut request: /' || true
 kill "$listener" 2>/dev/null || true
 wait "$listener" 2>/dev/null || true
 
@@ -49,19 +58,23 @@ tshark -i lo -a duration:120 -w "$work/capture.pcapng" -f 'udp port 51320 or udp
   2>"$work/tshark.err" &
 capture=$!
 # The file appears only once the background shell has opened it: -s keeps
-# grep quiet about it until then.
-for _ in $(seq 100); do grep -qs "Capturing on" "$work/tshark.err" && break; sleep 0.1; done
+# grep quiet about it until then. A loaded machine may take a minute.
+for _ in $(seq 600); do grep -qs "Capturing on" "$work/tshark.err" && break; sleep 0.1; done
 grep -qs "Capturing on" "$work/tshark.err" || { cat "$work/tshark.err" >&2; exit 1; }
-# The listener outlives the connecting end even when a loaded machine starts
-# that one late. The ports of this part are used by no other test: the
-# Network window's tests bind 51300 and 51400 while this runs beside them.
-"$tool" peer listen 51320 --seconds 9 >/dev/null 2>>"$work/tool.err" &
+# The listener outlives the connecting end, which it sees go. The ports of
+# this part are used by no other test: the Network window's tests bind 51300
+# and 51400 while this runs beside them. The connecting end runs 8 s: a
+# loaded machine may connect only at its second request, 3 s after the
+# first, and 3 s of frames must follow.
+"$tool" peer listen 51320 --seconds 60 >/dev/null 2>>"$work/tool.err" &
+pair_listener=$!
 wait_bound 51320
-"$tool" peer connect 127.0.0.1 51320 --listen-port 51321 --send 00010203 --seconds 4 >/dev/null 2>>"$work/tool.err" || true
+"$tool" peer connect 127.0.0.1 51320 --listen-port 51321 --send 00010203 --seconds 8 >/dev/null 2>>"$work/tool.err" || true
+kill "$pair_listener" 2>/dev/null || true
+wait "$pair_listener" 2>/dev/null || true
 # Nobody listens on 51420: requests go out every 3 s (a loaded machine may
 # wake the tool late, so a gap may run to 5 s; never under 2.5 s).
 "$tool" peer connect 127.0.0.1 51420 --listen-port 51421 --seconds 7 >/dev/null 2>>"$work/tool.err" || true
-wait $(jobs -p | grep -v "^$capture\$") 2>/dev/null || true
 sleep 0.5
 kill -INT "$capture" 2>/dev/null || true
 wait "$capture" || true

@@ -5,6 +5,10 @@
 # packet may decode as malformed, the sACN fields read source "Quorvane",
 # priority 100 and the universes sent, the ArtDmx fields the universes and
 # lengths sent.
+# No sACN universe here is shorter than 24 slots: tshark 4.0's own sACN
+# dissector calls a packet of 1 to 5 slots malformed though its bytes are
+# right (from 6 slots on it decodes them), and this check counts every
+# "Malformed".
 set -euo pipefail
 source "$(dirname "$0")/in_namespace.sh"
 tool="$1"
@@ -17,8 +21,9 @@ sacn=(--enable-heuristic acn -o acn.dmx_enable:TRUE)
 tshark -i lan0 -a duration:120 -w "$work/capture.pcapng" -f 'udp port 5568 or udp port 6454' \
   2>"$work/tshark.err" &
 capture=$!
-# A capture takes a moment to start: send once it says so.
-for _ in $(seq 100); do grep -q "Capturing on" "$work/tshark.err" && break; sleep 0.1; done
+# A capture takes a moment to start (a minute at most on a loaded machine):
+# send once it says so.
+for _ in $(seq 600); do grep -q "Capturing on" "$work/tshark.err" && break; sleep 0.1; done
 grep -q "Capturing on" "$work/tshark.err" || { cat "$work/tshark.err" >&2; exit 1; }
 # The senders' own log lines (the multiplexer's, say) are not what is checked.
 "$tool" net send sacn 1 1=255 --seconds 10 2>>"$work/tools.err" &

@@ -62,7 +62,8 @@ start() {
       olad --config-dir "$state/conf" -l 2 --no-register-with-dns-sd
   ) >"$state/olad.log" 2>&1 </dev/null &
   echo $! > "$state/olad.pid"
-  for _ in $(seq 100); do
+  # olad may take many seconds to offer its ports on a loaded machine.
+  for _ in $(seq 600); do
     in_ns ola_dev_info 2>/dev/null | grep -q 'E1.31' && in_ns ola_dev_info | grep -q 'ArtNet' && break
     sleep 0.1
   done

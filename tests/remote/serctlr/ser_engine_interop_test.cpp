@@ -1,7 +1,7 @@
 // test-labels: slow;interop
 // The serial controller engine against real peers, in real time: a reader
 // on the far side of socat's pty pair sees a scene's exact bytes and the
-// pause after each line (a lower bound only: these machines lose the CPU for
+// pause after each line (lower bounds only: these machines lose the CPU for
 // tens of milliseconds), and oscdump shows the OSC lines as messages.
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -9,6 +9,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -56,6 +59,30 @@ void Pump(LRunLoopThread& worker, Done done, int seconds = 10) {
   }
 }
 
+// Waits (at most `seconds`) until a UDP socket of this namespace is bound to
+// `port`, IPv4 or IPv6: a program just started may take seconds to get there
+// on a loaded machine, and what is sent before is lost.
+bool WaitUdpBound(uint16_t port, int seconds = 30) {
+  char wanted[8];
+  std::snprintf(wanted, sizeof wanted, ":%04X", port);
+  const auto deadline = Clock::now() + std::chrono::seconds(seconds);
+  do {
+    for (const char* table : {"/proc/net/udp", "/proc/net/udp6"}) {
+      std::ifstream in(table);
+      std::string line;
+      std::getline(in, line);  // the heading
+      while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string slot, local;
+        fields >> slot >> local;
+        if (local.size() > 5 && local.compare(local.size() - 5, 5, wanted) == 0) return true;
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  } while (Clock::now() < deadline);
+  return false;
+}
+
 CSerScene SceneOf(const char* command, float hold) {
   CSerScene scene;
   scene.command = LStr(command);
@@ -82,6 +109,7 @@ TEST(SerEngineInterop, AReaderOnThePtyPairGetsTheBytesAndThePause) {
   ASSERT_GE(far, 0);
 
   std::vector<Arrival> got;
+  const Clock::time_point queued = Clock::now();
   engine.Enqueue(0);
   Pump(worker, [&] {
     char buffer[64];
@@ -91,11 +119,24 @@ TEST(SerEngineInterop, AReaderOnThePtyPairGetsTheBytesAndThePause) {
   });
   close(far);
   ASSERT_EQ(got.size(), 7u) << Shown(got);
-  const auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(got[4].at - got[3].at).count();
-  std::printf("reader on qvB got: %s\ngap after the first CR LF: %lld ms (at least 505)\n", Shown(got).c_str(),
-              static_cast<long long>(gap));
+  const auto ms = [](Clock::duration d) {
+    return static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(d).count());
+  };
+  // The first line's 505 ms (500 ms hold, 4 bytes at 9600 bit/s) run from
+  // its first byte's write, which follows the queueing: nothing on the way
+  // can make "C" arrive sooner than that after it (the worker's tick is
+  // whole milliseconds, so a timer may end up to 1 ms short of them).
+  const long long since_queued = ms(got[4].at - queued);
+  // Between the lines the pause shows, less whatever socat's relay or this
+  // reader lost on the line end: these machines lose the CPU for up to about
+  // 80 ms.
+  const long long gap = ms(got[4].at - got[3].at);
+  std::printf("reader on qvB got: %s\n\"C\" after the queueing: %lld ms (at least 504)\n"
+              "gap after the first CR LF: %lld ms (at least 425)\n",
+              Shown(got).c_str(), since_queued, gap);
   EXPECT_EQ(Shown(got), "A B \\r \\n C \\r \\n");
-  EXPECT_GE(gap, 505);
+  EXPECT_GE(since_queued, 504);
+  EXPECT_GE(gap, 425);
   doc.SetPort("");
   CSerPortReg::Shared() = CSerPortReg();
 }
@@ -104,7 +145,7 @@ TEST(SerEngineInterop, OscdumpShowsTheOscLines) {
   const uint16_t dump_port = osc_test::FreePort();
   ASSERT_NE(dump_port, 0);
   child_test::Child dump("exec stdbuf -oL oscdump -L " + std::to_string(dump_port));
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // oscdump binds its port
+  ASSERT_TRUE(WaitUdpBound(dump_port)) << "oscdump did not bind " << dump_port;
   LRunLoopThread worker;
   COSCSender_UDP sender(nullptr, &worker);
   ASSERT_EQ(sender.Open(), 0);
