@@ -37,7 +37,9 @@ done
 : > closed.txt
 for name in $(echo "$names" | tr ' ' '_'); do
   name="$(echo "$name" | tr '_' ' ')"
-  xdotool key --window "$(window "$name")" ctrl+w
+  # The window may be gone before the key's release reaches it; xdotool's
+  # complaint about that is no failure of ours.
+  xdotool key --window "$(window "$name")" ctrl+w 2> /dev/null
   wait_for 300 sh -c "! xdotool search --onlyvisible --name '^$name\$' | grep -q ." || fail "Ctrl+W left $name open"
   kill -0 "$app_pid" 2>/dev/null || { cat app.err; fail "Ctrl+W to $name ended the application"; }
   echo "$name" >> closed.txt
