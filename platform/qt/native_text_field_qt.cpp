@@ -635,7 +635,7 @@ void QtTextField::SetScroll(Point position) {
 bool QtTextField::CanPerform(TextFieldCommand command) const {
   if (!m_editor) return false;
   switch (command) {
-    case TextFieldCommand::kPaste: return !m_field->IsReadOnly() && SystemClipboard().Text().has_value();
+    case TextFieldCommand::kPaste: return !m_field->IsReadOnly() && SystemClipboard().HasText();
     case TextFieldCommand::kCopy: return !m_field->IsSecure() && m_field->HasSelection();
     case TextFieldCommand::kCut: return !m_field->IsSecure() && !m_field->IsReadOnly() && m_field->HasSelection();
     case TextFieldCommand::kDelete: return !m_field->IsReadOnly() && m_field->HasSelection();

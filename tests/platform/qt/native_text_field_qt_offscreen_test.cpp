@@ -1,6 +1,7 @@
 // The Qt text fields: what the user types, pastes or commits through an
 // input method passes the listener's filter; command keys ask the listener
-// first; a read-only field offers no Paste; scrolling is reported; text
+// first; a read-only field offers no Paste, and asking reads no text;
+// scrolling is reported; text
 // typed or pasted into a field just shown is kept whole and drawn.
 #include "platform/qt/native_text_field_qt.h"
 
@@ -11,6 +12,7 @@
 #include <QImage>
 #include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTest>
@@ -164,6 +166,43 @@ TEST(QtTextField, ReadOnlyFieldNeverOffersPaste) {
 
   field->SetReadOnly(false);
   EXPECT_TRUE(field->CanPerform(TextFieldCommand::kPaste));
+}
+
+// Clipboard text that counts how often its bytes are asked for, as another
+// program's text would come over the wire each time.
+class CountedText final : public QMimeData {
+ public:
+  explicit CountedText(int& reads) : m_reads(reads) {}
+  QStringList formats() const override { return {QStringLiteral("text/plain")}; }
+  bool hasFormat(const QString& format) const override { return format == QStringLiteral("text/plain"); }
+
+ protected:
+  QVariant retrieveData(const QString&, QMetaType) const override {
+    ++m_reads;
+    return QStringLiteral("12");
+  }
+
+ private:
+  int& m_reads;
+};
+
+// The menus ask whether Paste can run each time they are readied: that
+// must not read the text.
+TEST(QtTextField, AskingWhetherPasteCanRunReadsNoText) {
+  for (uint32_t line_mode : {0u, 1u}) {
+    SCOPED_TRACE(line_mode);
+    Listener listener;
+    auto field = MakeField(listener, line_mode);
+    int reads = 0;
+    QGuiApplication::clipboard()->setMimeData(new CountedText(reads));
+    EXPECT_TRUE(field->CanPerform(TextFieldCommand::kPaste));
+    EXPECT_TRUE(platform::SystemClipboard().HasText());
+    EXPECT_EQ(reads, 0);
+    field->Perform(TextFieldCommand::kPaste);
+    EXPECT_EQ(field->Text(), "12");
+    EXPECT_EQ(reads, 1) << "the paste itself reads the text once";
+    QGuiApplication::clipboard()->clear();
+  }
 }
 
 TEST(QtTextField, SelectionCountsCharacters) {
