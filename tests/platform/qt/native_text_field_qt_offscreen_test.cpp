@@ -201,6 +201,10 @@ TEST(QtTextField, AskingWhetherPasteCanRunReadsNoText) {
     field->Perform(TextFieldCommand::kPaste);
     EXPECT_EQ(field->Text(), "12");
     EXPECT_EQ(reads, 1) << "the paste itself reads the text once";
+    auto* no_text = new QMimeData;
+    no_text->setData(QStringLiteral("application/octet-stream"), QByteArray("\x01\x02"));
+    QGuiApplication::clipboard()->setMimeData(no_text);
+    EXPECT_FALSE(field->CanPerform(TextFieldCommand::kPaste)) << "bytes, but no text";
     QGuiApplication::clipboard()->clear();
   }
 }
