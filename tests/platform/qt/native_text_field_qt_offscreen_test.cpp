@@ -306,6 +306,9 @@ TEST(QtTextField, TextTypedOrPastedIntoAFieldJustShownIsKeptWholeAndDrawn) {
     const QRect shown(editor->mapTo(&view, QPoint(0, 0)), editor->size());
     EXPECT_EQ(shown.size(), QSize(static_cast<int>(frame.Width()), static_cast<int>(frame.Height())));
     EXPECT_GT(DarkPixels(view, shown), 20) << "the window shows no text where the field lies";
+    if (auto* lines = qobject_cast<QPlainTextEdit*>(editor)) {
+      EXPECT_TRUE(lines->viewport()->rect().intersects(lines->cursorRect())) << "the caret is out of view";
+    }
     field.reset();
     window.reset();
     QApplication::processEvents();
