@@ -46,6 +46,11 @@ class QtClipboard final : public Clipboard {
     if (mime == nullptr || !mime->hasText()) return std::nullopt;
     return mime->text().toStdString();
   }
+
+  bool HasText() const override {
+    const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
+    return mime != nullptr && mime->hasText();
+  }
 };
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <QValidator>
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <string>
 #include <type_traits>
 
@@ -241,6 +242,10 @@ class LineField final : public QLineEdit, public QtTextFieldWidget {
   LineField(QWidget* parent, TextFieldListener& listener, const TextFieldSpec& desc)
       : QLineEdit(parent), QtTextFieldWidget(listener, desc) {
     setFrame(false);
+    // A line edit cuts its text at 32767 characters unless told otherwise: a
+    // longer paste would lose its end without a word. The filter alone
+    // decides what an insertion keeps.
+    setMaxLength(std::numeric_limits<int>::max());
     // The line edit keeps 2 pixels before its text; the idle pane draws its
     // text at the text rectangle's left edge, so the text stays in place
     // when editing starts.
@@ -630,7 +635,7 @@ void QtTextField::SetScroll(Point position) {
 bool QtTextField::CanPerform(TextFieldCommand command) const {
   if (!m_editor) return false;
   switch (command) {
-    case TextFieldCommand::kPaste: return !m_field->IsReadOnly() && SystemClipboard().Text().has_value();
+    case TextFieldCommand::kPaste: return !m_field->IsReadOnly() && SystemClipboard().HasText();
     case TextFieldCommand::kCopy: return !m_field->IsSecure() && m_field->HasSelection();
     case TextFieldCommand::kCut: return !m_field->IsSecure() && !m_field->IsReadOnly() && m_field->HasSelection();
     case TextFieldCommand::kDelete: return !m_field->IsReadOnly() && m_field->HasSelection();

@@ -46,6 +46,9 @@ class Clipboard {
   virtual std::optional<std::vector<uint8_t>> Data(std::string_view mime_type) const = 0;
   // The plain text; nothing when the clipboard holds none.
   virtual std::optional<std::string> Text() const = 0;
+  // Whether the clipboard holds plain text, without reading it: another
+  // program's text comes over the wire, and a megabyte of it takes seconds.
+  virtual bool HasText() const { return Text().has_value(); }
 };
 
 // The backend's clipboard (defined by the platform backend linked in).

@@ -6,7 +6,7 @@ bool LTextScrap::Accept(const LTextScrap& other) {
   return true;
 }
 
-bool LTextScrap::HasClipboardText(const platform::Clipboard& clipboard) { return clipboard.Text().has_value(); }
+bool LTextScrap::HasClipboardText(const platform::Clipboard& clipboard) { return clipboard.HasText(); }
 
 void LTextScrap::PutToClipboard(platform::Clipboard& clipboard) const {
   if (m_text.empty()) return;

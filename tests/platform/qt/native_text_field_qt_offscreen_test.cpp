@@ -1,20 +1,25 @@
 // The Qt text fields: what the user types, pastes or commits through an
 // input method passes the listener's filter; command keys ask the listener
-// first; a read-only field offers no Paste; scrolling is reported.
+// first; a read-only field offers no Paste, and asking reads no text;
+// scrolling is reported; text
+// typed or pasted into a field just shown is kept whole and drawn.
 #include "platform/qt/native_text_field_qt.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QClipboard>
+#include <QImage>
 #include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTest>
 #include <string>
 #include <vector>
 
+#include "platform/qt/desktop_qt.h"
 #include "platform/system/clipboard.h"
 
 // Compiled with the other tests of its folder: its helpers keep to themselves.
@@ -163,6 +168,47 @@ TEST(QtTextField, ReadOnlyFieldNeverOffersPaste) {
   EXPECT_TRUE(field->CanPerform(TextFieldCommand::kPaste));
 }
 
+// Clipboard text that counts how often its bytes are asked for, as another
+// program's text would come over the wire each time.
+class CountedText final : public QMimeData {
+ public:
+  explicit CountedText(int& reads) : m_reads(reads) {}
+  QStringList formats() const override { return {QStringLiteral("text/plain")}; }
+  bool hasFormat(const QString& format) const override { return format == QStringLiteral("text/plain"); }
+
+ protected:
+  QVariant retrieveData(const QString&, QMetaType) const override {
+    ++m_reads;
+    return QStringLiteral("12");
+  }
+
+ private:
+  int& m_reads;
+};
+
+// The menus ask whether Paste can run each time they are readied: that
+// must not read the text.
+TEST(QtTextField, AskingWhetherPasteCanRunReadsNoText) {
+  for (uint32_t line_mode : {0u, 1u}) {
+    SCOPED_TRACE(line_mode);
+    Listener listener;
+    auto field = MakeField(listener, line_mode);
+    int reads = 0;
+    QGuiApplication::clipboard()->setMimeData(new CountedText(reads));
+    EXPECT_TRUE(field->CanPerform(TextFieldCommand::kPaste));
+    EXPECT_TRUE(platform::SystemClipboard().HasText());
+    EXPECT_EQ(reads, 0);
+    field->Perform(TextFieldCommand::kPaste);
+    EXPECT_EQ(field->Text(), "12");
+    EXPECT_EQ(reads, 1) << "the paste itself reads the text once";
+    auto* no_text = new QMimeData;
+    no_text->setData(QStringLiteral("application/octet-stream"), QByteArray("\x01\x02"));
+    QGuiApplication::clipboard()->setMimeData(no_text);
+    EXPECT_FALSE(field->CanPerform(TextFieldCommand::kPaste)) << "bytes, but no text";
+    QGuiApplication::clipboard()->clear();
+  }
+}
+
 TEST(QtTextField, SelectionCountsCharacters) {
   Listener listener;
   listener.digits_only = false;
@@ -188,6 +234,85 @@ TEST(QtTextField, ScrollingSeveralLinesIsReported) {
   editor->verticalScrollBar()->setValue(3);
   EXPECT_GE(listener.scrolls, 1);
   EXPECT_GT(field->Scroll().y, 0);
+}
+
+// Ignores what its window reports.
+class QuietWindow final : public platform::WindowListener {
+ public:
+  void OnWindowEvent(platform::WindowEvent) override {}
+  platform::Size ConstrainContentSize(platform::Size proposed) override { return proposed; }
+};
+
+// Pixels darker than mid-grey in an area of a widget as it draws itself
+// and its children: the field's text on its light background.
+int DarkPixels(QWidget& widget, const QRect& area) {
+  const QImage image = widget.grab(area).toImage();
+  int dark = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) dark += qGray(image.pixel(x, y)) < 128 ? 1 : 0;
+  }
+  return dark;
+}
+
+// A field placed over a window, shown and focused, takes keys or a paste at
+// once (before the event loop turned): the field holds all of it, and the
+// window shows text where the field lies, the caret's end of it in view.
+TEST(QtTextField, TextTypedOrPastedIntoAFieldJustShownIsKeptWholeAndDrawn) {
+  // Longer than a line edit keeps by default.
+  const std::string long_text = "START" + std::string(size_t{1} << 17, 'W');
+  struct Case {
+    const char* name;
+    uint32_t line_mode;
+    bool paste;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"typed, one line", 0, false, "light"},
+      {"typed, several lines", 1, false, "light"},
+      {"long paste, one line", 0, true, long_text},
+      {"long paste, several lines", 1, true, long_text},
+  };
+  platform::qt::QtDesktop& system = platform::qt::SystemQtDesktop();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QuietWindow window_listener;
+    platform::NativeWindowSpec desc;
+    desc.kind = platform::kWindowKindModule;
+    desc.style = platform::WindowStyle(6);
+    desc.content = {100, 100, 400, 300};
+    std::unique_ptr<platform::NativeWindow> window = system.CreateWindow(desc, nullptr, window_listener);
+    system.SelectWindow(*window);
+    QWidget& view = *static_cast<platform::qt::QtWindow&>(*window).Widget();
+    Listener listener;
+    listener.digits_only = false;
+    platform::TextFieldSpec spec;
+    spec.line_mode = c.line_mode;
+    auto field = platform::SystemTextFields().CreateTextField(window.get(), spec, listener);
+    const platform::Rect frame{20, 30, 220, 60};
+    field->SetFrame(frame, frame);
+    field->SetVisible(true);
+    field->Focus();
+    if (c.paste) {
+      QGuiApplication::clipboard()->setText(QString::fromStdString(c.text));
+      field->Perform(TextFieldCommand::kPaste);
+    } else {
+      QTest::keyClicks(EditorOf(*field), QString::fromStdString(c.text));
+    }
+    QApplication::processEvents();
+    EXPECT_TRUE(field->Text() == c.text) << "kept " << field->Text().size() << " of " << c.text.size() << " bytes";
+    QWidget* editor = EditorOf(*field);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(editor->isVisible());
+    const QRect shown(editor->mapTo(&view, QPoint(0, 0)), editor->size());
+    EXPECT_EQ(shown.size(), QSize(static_cast<int>(frame.Width()), static_cast<int>(frame.Height())));
+    EXPECT_GT(DarkPixels(view, shown), 20) << "the window shows no text where the field lies";
+    if (auto* lines = qobject_cast<QPlainTextEdit*>(editor)) {
+      EXPECT_TRUE(lines->viewport()->rect().intersects(lines->cursorRect())) << "the caret is out of view";
+    }
+    field.reset();
+    window.reset();
+    QApplication::processEvents();
+  }
 }
 
 }  // namespace
