@@ -73,7 +73,8 @@ for menu in QVMIDIWIN CONSOLE; do
     fail "$menu: no item to give Ctrl+J"
 done
 
-# x ARGS...: xdotool, bounded in time.
+# x ARGS...: xdotool, bounded in time. Keys go to the window named with
+# --window, whichever window has the focus.
 x() {
   timeout 60 xdotool "$@" || fail "$run: xdotool $* failed"
 }
@@ -135,7 +136,9 @@ start() {
 # to save the change; Escape answers Cancel.
 change() {
   await "$1"
-  x windowfocus --sync "$win" key ctrl+j key ctrl+w
+  x windowfocus --sync "$win"
+  x key --window "$win" ctrl+j
+  x key --window "$win" ctrl+w
   await Quorvane
   x windowfocus --sync "$win" key Escape
   gone Quorvane
@@ -206,7 +209,7 @@ start quit
 change 'MIDI #1'
 change 'Console #1'
 await 'Console #1'
-x windowfocus --sync "$win" key ctrl+q
+x key --window "$win" ctrl+q
 await Quorvane
 rm -f "$folder/prefs.bin"
 kill -TERM "$pid"
