@@ -115,7 +115,16 @@ TEST(SafeSave, ALinkKeepsPointingAtTheSavedFile) {
 
 TEST(SafeSave, ANameAsLongAsTheFileSystemAllowsCanBeSaved) {
   TempTree tree;
+  // GCC 12 at -O2 inlines the concatenation's memcpy and reports a write past
+  // the string's local buffer that cannot happen (a false -Warray-bounds).
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ == 12
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#endif
   const std::string name = std::string(250, 'n') + ".dms";  // 254 bytes: one short of the limit
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ == 12
+#pragma GCC diagnostic pop
+#endif
   tree.WriteFile(name, "old");
   LFileSave save(tree.Location(name));
   save.Stream().WriteText("new");
