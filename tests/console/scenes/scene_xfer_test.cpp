@@ -70,6 +70,7 @@ std::vector<uint8_t> Code(const char* code, std::vector<uint8_t> rest = {}) {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Warray-bounds"
 #pragma GCC diagnostic ignored "-Wstringop-overflow"
+#pragma GCC diagnostic ignored "-Wstringop-overread"
 #endif
   out.insert(out.end(), rest.begin(), rest.end());
 #if defined(__GNUC__) && !defined(__clang__) && __GNUC__ == 12
