@@ -1,10 +1,33 @@
 #!/usr/bin/env bash
-# Compiles the whole tree (libraries, application, tests, benchmarks, fuzz
-# seed replays) with clang 16 in the Release configuration, without
-# sanitizers, in build/check, and runs nothing: clang's warnings and those the
-# optimiser finds stop it where the test build (GCC at -O1) passes.
+# The compile check: what the test build (GCC, sanitizers, libraries at -O1,
+# tests at -O0) does not see, in build/check. Runs nothing.
+#  1. GCC at -O2 builds the whole tree (libraries, application, tests,
+#     benchmarks) as unity builds: the warnings GCC only gives once it
+#     inlines and tracks values (array bounds, string overflows, values used
+#     uninitialised) stop it.
+#  2. clang 16 runs its front end over each source on its own, with the
+#     Release configuration's flags: clang's warnings come from its front end
+#     at any optimisation level, so no code is generated for them; and a
+#     source that leans on what another one of its unity unit included shows
+#     there.
+# The two passes together cost about what one optimised build of the whole
+# tree by either compiler does.
 set -euo pipefail
 QUORVANE_DEPS_FLAGS=--clang source "$(dirname "$0")/common.sh"
 build="${QUORVANE_CHECK_DIR:-$root/build/check}"
-build_tree "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_COMPILER=clang-16 \
-  -DCMAKE_CXX_COMPILER=clang++-16 -DQUORVANE_SHARED_LIBS=ON
+jobs="$(build_jobs)"
+
+# Debug information is left out: nothing here is run or debugged.
+# Every failing unit is reported, not only the first.
+cmake -S "$root" -B "$build/gcc" -G Ninja -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
+  -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" \
+  -DQUORVANE_SHARED_LIBS=ON -DQUORVANE_UNITY=ON >/dev/null
+gcc_status=0
+cmake --build "$build/gcc" -j "$jobs" -- -k 0 || gcc_status=$?
+
+clang_build="$build/clang"
+cmake -S "$root" -B "$clang_build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_COMPILER=clang-16 \
+  -DCMAKE_CXX_COMPILER=clang++-16 >/dev/null
+"$root/scripts/front_end_check.py" "$clang_build" "$jobs"
+exit "$gcc_status"

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/dmx/level_percent.h"
 #include "foundation/res/res_chain.h"
 #include "foundation/text/numbers.h"
 #include "ui/draw/font.h"
@@ -15,7 +16,7 @@ constexpr uint32_t kFirstRange = 6;
 constexpr uint32_t kOthersSuffix = 13;
 
 std::string LevelText(uint8_t level) {
-  const uint32_t percent = (uint32_t{level} * 25700 + 32768) / 65536;
+  const uint32_t percent = LevelToPercent(level);
   std::string text(FormatULong(level).View());
   text += " (";
   text += FormatULong(percent).View();

@@ -7,6 +7,7 @@
 
 #include "console/state/console_state.h"
 #include "console/window/console_context.h"
+#include "engine/dmx/level_percent.h"
 #include "foundation/records/undo_strm.h"
 #include "foundation/res/res_chain.h"
 #include "foundation/text/numbers.h"
@@ -22,7 +23,6 @@ constexpr uint32_t kFirstMode = 5;
 constexpr uint32_t kPercentLabel = 9;
 constexpr uint32_t kChannels = kConsoleChannels;
 
-uint32_t PercentOf(uint32_t level) { return (level * 25700 + 32768) / 65536; }
 uint32_t LevelOf(uint32_t percent) { return (percent * 167117 + 32768) / 65536; }
 
 // The field's value is one its range keeps as it is.
@@ -172,7 +172,7 @@ void CChannelEditDlg::ShowMode() {
 
 void CChannelEditDlg::PercentFromLevel() {
   const auto level = static_cast<uint32_t>(std::clamp(m_level.GetValue(), 0.0f, 255.0f));
-  m_percent.SetValue(static_cast<float>(PercentOf(level)));
+  m_percent.SetValue(static_cast<float>(LevelToPercent(static_cast<uint8_t>(level))));
   m_percent.ClearPending();
 }
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/dmx/level_percent.h"
 #include "foundation/text/char_src.h"
 #include "foundation/text/text_stream.h"
 
@@ -22,10 +23,8 @@ class LHandler;
 
 inline constexpr uint32_t kSceneTableMaxChannel = 1024;  // rows from 1025 on are skipped
 
-// Scene levels (0-255) and table levels (percent, rounded) both ways.
-constexpr uint8_t LevelToPercent(uint8_t level) noexcept {
-  return static_cast<uint8_t>((level * 25700u + 32768u) >> 16);
-}
+// Table levels (percent, rounded) as scene levels (0-255); the other way is
+// LevelToPercent.
 constexpr uint8_t PercentToLevel(uint8_t percent) noexcept {
   return static_cast<uint8_t>((percent * 167117u + 32768u) >> 16);
 }

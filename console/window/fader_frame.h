@@ -19,6 +19,7 @@
 
 #include <cstdint>
 
+#include "engine/dmx/level_percent.h"
 #include "ui/buttons/level_meter.h"
 #include "ui/controls/slider.h"
 #include "ui/frames/frame.h"
@@ -28,7 +29,6 @@
 constexpr int32_t ToggledValue(int32_t minimum, int32_t maximum, int32_t value) noexcept {
   return minimum + maximum < 2 * value ? minimum : maximum;
 }
-constexpr int32_t LevelToPercent(int32_t level) noexcept { return (level * 25700 + 32768) >> 16; }
 constexpr int32_t PercentToLevel(int32_t percent) noexcept { return (percent * 167117 + 32768) >> 16; }
 
 class CToggleSlider final : public CSlider {

@@ -9,6 +9,7 @@
 
 #include "engine/modules/module_mgr.h"
 #include "engine/usb/usb_dev_list.h"
+#include "foundation/byte_order.h"
 #include "foundation/runtime/mouse_state.h"
 #include "foundation/text/numbers.h"
 #include "platform/text/text_metrics.h"
@@ -41,26 +42,6 @@ const LScrapFlavor& FlowFlavor() {
 const LScrapFlavor& ModuleFlavor() {
   static const LScrapFlavor flavor{LStr(), kModuleDragType};
   return flavor;
-}
-
-void PutDragU64(uint8_t* out, uint64_t value) noexcept {
-  for (int shift = 56; shift >= 0; shift -= 8) *out++ = static_cast<uint8_t>(value >> shift);
-}
-
-void PutDragU32(uint8_t* out, uint32_t value) noexcept {
-  for (int shift = 24; shift >= 0; shift -= 8) *out++ = static_cast<uint8_t>(value >> shift);
-}
-
-uint64_t GetDragU64(const uint8_t* in) noexcept {
-  uint64_t value = 0;
-  for (int i = 0; i < 8; ++i) value = value << 8 | in[i];
-  return value;
-}
-
-uint32_t GetDragU32(const uint8_t* in) noexcept {
-  uint32_t value = 0;
-  for (int i = 0; i < 4; ++i) value = value << 8 | in[i];
-  return value;
 }
 
 // Field 22 of /proc/self/stat: clock ticks from boot to this process's
@@ -111,17 +92,17 @@ LHandle<LScrapData> OneItem(uint32_t type, std::span<const uint8_t> bytes) {
 
 std::array<uint8_t, kModuleDragSize> SModuleDrag::Encode() const noexcept {
   std::array<uint8_t, kModuleDragSize> bytes{};
-  PutDragU64(&bytes[0], process);
-  PutDragU64(&bytes[8], window);
-  PutDragU32(&bytes[16], flow);
-  PutDragU32(&bytes[20], row);
+  PutBigU64(&bytes[0], process);
+  PutBigU64(&bytes[8], window);
+  PutBigU32(&bytes[16], flow);
+  PutBigU32(&bytes[20], row);
   return bytes;
 }
 
 std::optional<SModuleDrag> SModuleDrag::Decode(std::span<const uint8_t> bytes) noexcept {
   if (bytes.size() < kModuleDragSize) return std::nullopt;
-  return SModuleDrag{GetDragU64(&bytes[0]), GetDragU64(&bytes[8]), GetDragU32(&bytes[16]),
-                     GetDragU32(&bytes[20])};
+  return SModuleDrag{GetBigU64(&bytes[0]), GetBigU64(&bytes[8]), GetBigU32(&bytes[16]),
+                     GetBigU32(&bytes[20])};
 }
 
 uint64_t ModuleDragProcess() {

@@ -7,6 +7,7 @@
 #include "platform/system/clock.h"
 #include "platform/windows/desktop.h"
 #include "ui/draw/picture.h"
+#include "ui/panes/pane_switch.h"
 
 namespace {
 
@@ -219,12 +220,12 @@ void CSigInfoDlg::ClearRows(Row from) {
 
 void CSigInfoDlg::ShowWarnings(bool shown) {
   for (LPicturePane& picture : m_warnings) {
-    if (picture.IsVisible() != shown) picture.ChangeState(shown ? LPaneState::kShow : LPaneState::kHide);
+    ShowPane(picture, shown);
   }
 }
 
 void CSigInfoDlg::ShowNoInterface(bool shown) {
-  if (m_note.IsVisible() != shown) m_note.ChangeState(shown ? LPaneState::kShow : LPaneState::kHide);
+  ShowPane(m_note, shown);
 }
 
 void CSigInfoDlg::PlacePanes(LHandler* owner) {

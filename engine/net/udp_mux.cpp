@@ -18,6 +18,7 @@
 
 #include "engine/net/sock_watcher.h"
 #include "engine/net/socket_options.h"
+#include "foundation/byte_order.h"
 #include "foundation/log.h"
 #include "foundation/text/numbers.h"
 
@@ -59,18 +60,9 @@ void PutU16(uint8_t* out, uint32_t value) {
 
 uint32_t GetU16(const uint8_t* in) { return (uint32_t{in[0]} << 8) | in[1]; }
 
-uint32_t GetU32(const uint8_t* in) {
-  return (uint32_t{in[0]} << 24) | (uint32_t{in[1]} << 16) | (uint32_t{in[2]} << 8) | in[3];
-}
-
-void PutU32(uint8_t* out, uint32_t value) {
-  PutU16(out, value >> 16);
-  PutU16(out + 2, value);
-}
-
 // The 8-byte header of a stream message and of a ring record.
 void PutHeader(uint8_t* out, const CNetAddr& address, size_t length) {
-  PutU32(out, address.IPv4Address());
+  PutBigU32(out, address.IPv4Address());
   PutU16(out + 4, address.port);
   PutU16(out + 6, static_cast<uint32_t>(length));
 }
@@ -434,7 +426,7 @@ int CUdpMuxLink::ReadFramed(CNetAddr* address, std::span<const uint8_t>* payload
       continue;
     }
     const uint8_t* message = m_input.data() + m_start;
-    *address = CNetAddr::IPv4(GetU32(message), static_cast<uint16_t>(GetU16(message + 4)));
+    *address = CNetAddr::IPv4(GetBigU32(message), static_cast<uint16_t>(GetU16(message + 4)));
     *payload = {message + kHeaderBytes, length};
     m_handed = kHeaderBytes + length;
     return static_cast<int>(length);
@@ -616,7 +608,7 @@ int CUdpMuxRing::Take(CNetAddr* source, std::span<uint8_t> buffer) {
   }
   const size_t copied = std::min<size_t>(length, buffer.size());
   CopyOut(m_tail + kRecordHeaderBytes, buffer.data(), copied);
-  *source = CNetAddr::IPv4(GetU32(header), static_cast<uint16_t>(GetU16(header + 4)));
+  *source = CNetAddr::IPv4(GetBigU32(header), static_cast<uint16_t>(GetU16(header + 4)));
   m_tail += kRecordHeaderBytes + length;
   // Released when the reader has caught up, and now and then on the way.
   if (m_tail == m_seen_head || m_tail - m_released >= kReleaseEveryBytes) {

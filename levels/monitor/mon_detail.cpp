@@ -78,7 +78,7 @@ void CMonDetailCell::Show(int32_t channel, uint8_t level, const SMonitorOptions&
   m_meter.SetLevel(level);
   m_channel.SetText(FormatLong(channel + 1).View());
   m_value.SetText(options.values ? FormatULong(level).View() : std::string_view());
-  m_percent.SetText(options.percent ? FormatLong(MonitorPercent(level)).View() : std::string_view());
+  m_percent.SetText(options.percent ? FormatLong(LevelToPercent(level)).View() : std::string_view());
 }
 
 void CMonDetailCell::Prepare(const SMonitorOptions& options) {

@@ -25,6 +25,7 @@
 #include <memory>
 
 #include "engine/dmx/dmx_frame.h"
+#include "engine/dmx/level_percent.h"
 #include "ui/buttons/level_meter.h"
 #include "ui/frames/frame.h"
 #include "ui/frames/scroll_frame.h"
@@ -40,9 +41,6 @@ struct SMonitorOptions {
   // The settings' fields; both on without settings.
   static SMonitorOptions Current();
 };
-
-// The percent shown for a level, rounded.
-constexpr int32_t MonitorPercent(uint8_t level) noexcept { return (level * 25700 + 32768) / 65536; }
 
 class CMonDetailCell final : public CCellFrame {
  public:

@@ -116,7 +116,15 @@ TEST(Calc, RunawayTextsStopAndLogOnce) {
   for (const char opener : {'(', '-'}) {
     CapturedLog log;
     LCalc calc;
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ == 12  // false bounds warnings, as in file_save_test.cpp
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#endif
     calc.RunText(std::string(100000, opener) + "1");
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ == 12
+#pragma GCC diagnostic pop
+#endif
     EXPECT_EQ(log.lines.size(), 1u);
     EXPECT_EQ(calc.RunText("ok = 3; ok"), 3) << "the next run starts afresh";
   }

@@ -115,7 +115,15 @@ struct ErrorCase {
 };
 
 TEST(ScriptCompiler, ErrorsCarryTheirWordAndPosition) {
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ == 12  // false bounds warnings, as in file_save_test.cpp
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#endif
   const std::string deep = std::string(300, '(') + "1" + std::string(300, ')');
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ == 12
+#pragma GCC diagnostic pop
+#endif
   std::string wide = "f # 0; f(";
   for (int i = 0; i < 70000; ++i) wide += "1,";
   wide += "1)";
@@ -222,9 +230,17 @@ TEST(ScriptCompiler, MemberNumbersLastAcrossCompiles) {
 }
 
 TEST(ScriptCompiler, DeepButBoundedNestingCompiles) {
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ == 12  // false bounds warnings, as in file_save_test.cpp
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#endif
   const std::string nested = std::string(200, '(') + "1" + std::string(200, ')');
   EXPECT_FLOAT_EQ(RunFloat(nested), 1);
   const std::string prefixes = std::string(250, '!') + "0";
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ == 12
+#pragma GCC diagnostic pop
+#endif
   EXPECT_FLOAT_EQ(RunFloat(prefixes), 0);
 }
 

@@ -11,6 +11,9 @@
 #             both end
 #   gaps      flow and module numbers with gaps: everything comes back,
 #             numbered from 0
+#   order     flows and modules stored out of the order of their numbers
+#             (flow10 before flow0): they open, and are written back, in the
+#             order of their numbers
 #   diskfull  the copy of the file cannot be written at the quit (a file size
 #             limit): prefs.bin stays byte for byte, with one log line
 #   fifo      a FIFO in the resource override folder: the start does not hang
@@ -167,6 +170,25 @@ case "$case_name" in
     run first
     dump first
     modules first
+    ;;
+  order)
+    {
+      echo 'flows/flow2/modules/module0/kind = "Zzz"'
+      echo 'flows/flow2/modules/module0/subid = "flow 2"'
+      echo 'flows/flow10/modules/module10/kind = "Zzz"'
+      echo 'flows/flow10/modules/module10/subid = "flow 10, module 10"'
+      echo 'flows/flow10/modules/module2/kind = "Zzz"'
+      echo 'flows/flow10/modules/module2/subid = "flow 10, module 2"'
+      echo 'flows/flow10/modules/module0/kind = "Zzz"'
+      echo 'flows/flow10/modules/module0/subid = "flow 10, module 0"'
+      echo 'flows/flow0/modules/module0/kind = "Zzz"'
+      echo 'flows/flow0/modules/module0/subid = "flow 0"'
+      echo 'flows/flow1/modules/module0/kind = "Zzz"'
+      echo 'flows/flow1/modules/module0/subid = "flow 1"'
+    } > setup.lines && load
+    run first
+    dump first
+    modules first | grep subid
     ;;
   diskfull)
     # A file well over one copy buffer, then a size limit just under it:

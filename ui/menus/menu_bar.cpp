@@ -14,9 +14,6 @@ LMenuBar* g_main_bar = nullptr;
 LHandler* g_command_target = nullptr;
 bool g_submenu_pass = false;  // a ready pass for a submenu is running
 
-constexpr uint32_t kBackspace = 8;
-constexpr uint32_t kDelete = 127;
-
 }  // namespace
 
 LMenuBar::LMenuBar(LHandler* parent) : LHandler(parent), m_added_timer(this) {
@@ -257,7 +254,7 @@ bool IsSubmenuReadyPass() noexcept { return g_submenu_pass; }
 bool PerformMenuKey(uint32_t character, uint32_t modifier_flags) {
   if (!LMenuBar::Main()) return false;
   LInlineTextStream key_text;
-  const bool delete_key = character == kBackspace || character == kDelete;
+  const bool delete_key = IsMenuDeleteKey(character);
   if (!delete_key) {
     LMenuKey key;
     LInlineTextStream shown;

@@ -125,3 +125,6 @@ bool IsSubmenuReadyPass() noexcept;
 // delete (127) look up "LStdCmd_Delete" instead. True when an item was found
 // (or taken by the global command target).
 bool PerformMenuKey(uint32_t character, uint32_t modifier_flags);
+// Backspace (8) or delete (127): the keys that choose "LStdCmd_Delete",
+// whatever the modifiers.
+constexpr bool IsMenuDeleteKey(uint32_t character) noexcept { return character == 8 || character == 127; }

@@ -6,13 +6,6 @@
 #include "ui/panes/key_state.h"
 #include "ui/panes/pane.h"
 
-namespace {
-
-constexpr uint32_t kBackspaceChar = 8;
-constexpr uint32_t kDeleteChar = 127;
-
-}  // namespace
-
 LMessage CUIRootHandler::Handle(const LMessage& in) {
   if (in.Is(LPane_ReqFocus)) {
     if (auto* pane = dynamic_cast<LPane*>(in.Origin())) pane->ChangeState(LPaneState::kFocus);
@@ -25,8 +18,7 @@ LMessage CUIRootHandler::Handle(const LMessage& in) {
   if (in.Is(LKeyboard_Down)) {
     if (auto* keys = dynamic_cast<LKeyState*>(in.Origin())) {
       const uint32_t character = keys->Character();
-      const bool delete_key = character == kBackspaceChar || character == kDeleteChar;
-      if (PerformMenuKey(delete_key ? character : keys->CharIgnoringModifiers(), keys->Modifiers())) {
+      if (PerformMenuKey(IsMenuDeleteKey(character) ? character : keys->CharIgnoringModifiers(), keys->Modifiers())) {
         return LMessage::Empty();
       }
     }

@@ -126,6 +126,21 @@ TEST(ConsoleOutput, ACrossfaderSlotTheInputLosesClosesTheCrossfaderOnce) {
   EXPECT_EQ(c.output.TakeChangeFlags() & CCslOutput::kBothFullByInput, CCslOutput::kBothFullByInput);
 }
 
+TEST(ConsoleOutput, AFrameEndingJustBeforeTheCrossfaderSlotHasLostIt) {
+  Console c;
+  c.output.SetInputSlots({.main_xfade = 4});
+  c.Compute({0, 0, 0, 51});  // slot 4 is the frame's last
+  EXPECT_EQ(c.output.PositionA(), 51u);
+  c.frame[4] = 128;  // left behind past the end of the next, shorter frame
+  c.Compute({0, 0, 0});  // length 4: slots 1 to 3
+  EXPECT_EQ(c.output.PositionA(), 0u) << "the lost slot closes the crossfader, whatever lies past the frame";
+  c.output.SetXfadePositions(200, 200, false);  // the user takes over
+  c.Compute({0, 0, 0});
+  EXPECT_EQ(c.output.PositionA(), 200u);
+  c.Compute({0, 0, 0, 255});  // the slot is back
+  EXPECT_EQ(c.output.PositionA(), 256u);
+}
+
 TEST(ConsoleOutput, TheAutomaticTriggerFiresOnceOnEachEdge) {
   Console c;
   c.output.SetInputSlots({.auto_trigger = 2});

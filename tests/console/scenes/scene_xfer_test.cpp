@@ -66,7 +66,16 @@ std::vector<uint8_t> Chunk(const char* tag, const std::vector<uint8_t>& data) {
 }
 std::vector<uint8_t> Code(const char* code, std::vector<uint8_t> rest = {}) {
   std::vector<uint8_t> out(code, code + 4);
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ == 12  // false bounds warnings, as in file_save_test.cpp
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#pragma GCC diagnostic ignored "-Wstringop-overread"
+#endif
   out.insert(out.end(), rest.begin(), rest.end());
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ == 12
+#pragma GCC diagnostic pop
+#endif
   return out;
 }
 std::vector<uint8_t> Cat(std::initializer_list<std::vector<uint8_t>> parts) {

@@ -456,7 +456,7 @@ TEST_F(MonitorWin, PercentRoundsTheLevel) {
     int32_t percent;
   };
   const Case cases[] = {{0, 0}, {1, 0}, {2, 1}, {128, 50}, {127, 50}, {254, 100}, {255, 100}};
-  for (const Case& c : cases) EXPECT_EQ(MonitorPercent(c.level), c.percent) << int{c.level};
+  for (const Case& c : cases) EXPECT_EQ(LevelToPercent(c.level), c.percent) << int{c.level};
 }
 
 TEST_F(MonitorWin, MenusAreEnabledAndCheckedByTheOptionsAndTheHold) {

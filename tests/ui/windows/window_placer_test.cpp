@@ -112,6 +112,34 @@ TEST_F(WindowPlacement, PlacerLimitsAreHeldToItsScreen) {
   EXPECT_EQ(main_screen.Height(), 450);
 }
 
+TEST_F(WindowPlacement, AStoredPlaceComesBackWhollyInsideTheVisibleArea) {
+  // A panel of 30 px on a 1920 x 1080 screen: a content rectangle with its
+  // 22-px title bar fits from y 52 down to 1080, and from x 0 to 1920.
+  Desktop().SetScreens({{{0, 0, 1920, 1080}, {0, 30, 1920, 1080}}});
+  auto frame = OpenWindow({100, 100, 500, 400});
+  struct Case {
+    const char* what;
+    CLRect stored;
+    CLRect expected;
+  };
+  const Case kCases[] = {
+      {"on screen stays", {100, 100, 500, 400}, {100, 100, 500, 400}},
+      {"far below", {100, 5000, 500, 5300}, {100, 780, 500, 1080}},
+      {"partly below", {100, 900, 500, 1200}, {100, 780, 500, 1080}},
+      {"far right", {5000, 100, 5400, 400}, {1520, 100, 1920, 400}},
+      {"partly right", {1700, 100, 2100, 400}, {1520, 100, 1920, 400}},
+      {"below and right", {1800, 1000, 2200, 1300}, {1520, 780, 1920, 1080}},
+      {"above: the title bar under the panel", {100, 40, 500, 340}, {100, 52, 500, 352}},
+      {"far above", {100, -5000, 500, -4700}, {100, 52, 500, 352}},
+      {"far left", {-5000, 100, -4600, 400}, {0, 100, 400, 400}},
+      {"larger than the screen", {-10, -10, 3000, 2000}, {0, 52, 1920, 1080}},
+      {"taller than the screen, below it", {100, 2000, 500, 4000}, {100, 52, 500, 1080}},
+  };
+  for (const Case& c : kCases) {
+    EXPECT_EQ(KeptOnScreens(frame->Window(), c.stored), c.expected) << c.what;
+  }
+}
+
 }  // namespace
 
 }  // namespace window_placer_test
