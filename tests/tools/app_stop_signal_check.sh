@@ -73,8 +73,8 @@ for menu in QVMIDIWIN CONSOLE; do
     fail "$menu: no item to give Ctrl+J"
 done
 
-# x ARGS...: xdotool, bounded in time. Keys go to the window named with
-# --window, whichever window has the focus.
+# x ARGS...: xdotool, bounded in time. Keys are typed as a user types them,
+# into the window that has the focus.
 x() {
   timeout 60 xdotool "$@" || fail "$run: xdotool $* failed"
 }
@@ -137,8 +137,8 @@ start() {
 change() {
   await "$1"
   x windowfocus --sync "$win"
-  x key --window "$win" ctrl+j
-  x key --window "$win" ctrl+w
+  x key ctrl+j
+  x key ctrl+w
   await Quorvane
   x windowfocus --sync "$win" key Escape
   gone Quorvane
@@ -209,7 +209,8 @@ start quit
 change 'MIDI #1'
 change 'Console #1'
 await 'Console #1'
-x key --window "$win" ctrl+q
+x windowfocus --sync "$win"
+x key ctrl+q
 await Quorvane
 rm -f "$folder/prefs.bin"
 kill -TERM "$pid"
