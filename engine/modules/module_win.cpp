@@ -56,11 +56,12 @@ bool CModuleWin::WriteRecoveryCopy(const LStr& folder) {
             " could not be written: there is no preferences folder");
     return false;
   }
-  LFileSave save(JoinPath(folder, RecoveryFileName()));
+  const std::string file_name = RecoveryFileName();
+  LFileSave save(JoinPath(folder, file_name));
   WriteDocument(save.Stream());
   const bool written = save.Commit() == 0;
   const std::string module(m_module_name.View());
-  const std::string path = save.TargetPath().empty() ? RecoveryFileName() : save.TargetPath();
+  const std::string path = save.TargetPath().empty() ? file_name : save.TargetPath();
   LogLine(written ? "The unsaved document of " + module + " was written to " + path
                   : "The unsaved document of " + module + " could not be written to " + path);
   return written;

@@ -531,7 +531,7 @@ bool CMidiWin::OpenDocument(const LStr& location) {
 
 bool CMidiWin::SaveDocument(const LStr& location) {
   LFileSave save(location);
-  LRec::WriteXml(save.Stream(), Set());
+  WriteDocument(save.Stream());
   if (save.Commit() != 0) {
     ShowFileError();
     return false;
