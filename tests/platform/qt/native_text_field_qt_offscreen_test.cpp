@@ -285,9 +285,9 @@ TEST(QtTextField, TextTypedOrPastedIntoAFieldJustShownIsKeptWholeAndDrawn) {
     QWidget& view = *static_cast<platform::qt::QtWindow&>(*window).Widget();
     Listener listener;
     listener.digits_only = false;
-    platform::TextFieldSpec spec;
-    spec.line_mode = c.line_mode;
-    auto field = platform::SystemTextFields().CreateTextField(window.get(), spec, listener);
+    platform::TextFieldSpec look;
+    look.line_mode = c.line_mode;
+    auto field = platform::SystemTextFields().CreateTextField(window.get(), look, listener);
     const platform::Rect frame{20, 30, 220, 60};
     field->SetFrame(frame, frame);
     field->SetVisible(true);
