@@ -31,6 +31,10 @@ QFont ToQFont(const PanelFont& font) {
   if (font.size > 0.0f) made.setPointSizeF(font.size);
   made.setBold(font.bold);
   made.setItalic(font.italic);
+  // A family with condensed faces (DejaVu) holds two bold faces; without a
+  // width the match takes whichever the font list gives first, which varies
+  // with the fonts' paths. The caller's fonts have the normal width.
+  made.setStretch(QFont::Unstretched);
   // The dialog selects a face by its style name; without one it looks for
   // "Normal" or "Regular" and, in a family whose regular face has another
   // name, falls back to the first face it lists, which may be slanted.
@@ -70,18 +74,22 @@ class QtFontPanel final : public FontPanel {
 
  private:
   // Shows the opening face again after the user moved to another (another
-  // family falls back to its first face when it lacks the one shown).
-  // A family without such a face shows what the dialog chooses.
+  // family falls back to its first face when it lacks the one shown), in
+  // the new family's face of that boldness and slant and the normal width.
+  // A family without such a face shows the nearest one.
   void KeepFace() {
     if (!m_face || !m_watched || m_keeping) return;
     const QFont shown = m_watched->currentFont();
-    if (shown.italic() == m_face->italic && (shown.weight() >= QFont::Bold) == m_face->bold) return;
     PanelFont kept = FromQFont(shown);
     kept.name.clear();
     kept.bold = m_face->bold;
     kept.italic = m_face->italic;
+    // The face of the normal width: the family's first face, which the
+    // dialog falls back to, may be a condensed one of the right boldness.
+    const QFont wanted = ToQFont(kept);
+    if (shown.styleName() == wanted.styleName()) return;
     m_keeping = true;
-    m_dialog.SetAsProgram([&](QFontDialog& dialog) { dialog.setCurrentFont(ToQFont(kept)); });
+    m_dialog.SetAsProgram([&](QFontDialog& dialog) { dialog.setCurrentFont(wanted); });
     m_keeping = false;
   }
 

@@ -121,11 +121,11 @@ TEST(FontPanelQt, OpensOnTheFontsOwnFaceAndKeepsItForAnotherFamilyWhenTheFaceIsN
     QFontDialog* dialog = OpenDialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->currentFont().family().toStdString(), c.font.family);
-    EXPECT_EQ(dialog->currentFont().styleName(), c.face);
+    EXPECT_EQ(dialog->currentFont().styleName().toStdString(), c.face);
     EXPECT_EQ(dialog->currentFont().italic(), c.font.italic);
     ChooseFamily(*dialog, "DejaVu Serif");
     EXPECT_EQ(dialog->currentFont().family(), "DejaVu Serif");
-    EXPECT_EQ(dialog->currentFont().styleName(), c.other_face);
+    EXPECT_EQ(dialog->currentFont().styleName().toStdString(), c.other_face);
     EXPECT_EQ(dialog->currentFont().italic(), c.font.italic);
     EXPECT_EQ(dialog->currentFont().bold(), c.font.bold);
     ASSERT_FALSE(g_heard.empty());

@@ -86,6 +86,9 @@ awk '$2 == 51320 && $3 == "0d" { n++; if ($4 != 3) bad++ }
      END { print "unchanged frames:", (n >= 10 ? "many" : n), "all 3 bytes:", (bad ? "no" : "yes") }' "$work/packets"
 awk '$2 == 51320 && $3 == "0c" { if (last != "" && $1 - last > 1.5) gap++; last = $1; n++ }
      END { print "full frames:", (n >= 3 ? "several" : n), "gaps over a second:", (gap ? gap : 0) }' "$work/packets"
-awk '$2 == 51420 && $3 == "04" { t[n++] = $1 }
+absent="$(awk '$2 == 51420 && $3 == "04" { t[n++] = $1 }
      END { ok = n >= 2; for (i = 1; i < n; i++) if (t[i] - t[i-1] < 2.5 || t[i] - t[i-1] > 5) ok = 0;
-           print "requests to an absent peer:", (ok ? "every 3 s" : n) }' "$work/packets"
+           print "requests to an absent peer:", (ok ? "every 3 s" : n + 0) }' "$work/packets")"
+echo "$absent"
+# Too few requests: what the tools said tells why.
+case "$absent" in *"every 3 s") ;; *) cat "$work/tool.err" >&2 ;; esac
