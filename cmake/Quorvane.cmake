@@ -29,6 +29,13 @@ endif()
 # another source of the same library. Builds without it (the compile check)
 # show a source that leans on what another one included.
 option(QUORVANE_UNITY "Compile several sources of a library or test folder as one unit" OFF)
+# The test programs alone as unity builds (the compile check's clang pass,
+# which reads each library source on its own but the tests a folder at a
+# time, as the test build compiles them).
+if(QUORVANE_UNITY)
+  set(QUORVANE_TEST_UNITY ON)
+endif()
+option(QUORVANE_TEST_UNITY "Compile several sources of a test folder as one unit" OFF)
 
 # quorvane_add_library(<target> <source>...): a project library of the type
 # chosen above.

@@ -5,11 +5,13 @@
 #     benchmarks) as unity builds: the warnings GCC only gives once it
 #     inlines and tracks values (array bounds, string overflows, values used
 #     uninitialised) stop it.
-#  2. clang 16 runs its front end over each source on its own, with the
-#     Release configuration's flags: clang's warnings come from its front end
-#     at any optimisation level, so no code is generated for them; and a
-#     source that leans on what another one of its unity unit included shows
-#     there.
+#  2. clang 16 runs its front end over each library, application and
+#     benchmark source on its own, with the Release configuration's flags:
+#     clang's warnings come from its front end at any optimisation level, so
+#     no code is generated for them; and a source that leans on what another
+#     one of its unity unit included shows there. The tests, which only the
+#     test build compiles, are read as that build reads them, a folder's
+#     sources a few at a time as one unit.
 # The two passes together cost about what one optimised build of the whole
 # tree by either compiler does.
 set -euo pipefail
@@ -28,6 +30,6 @@ cmake --build "$build/gcc" -j "$jobs" -- -k 0 || gcc_status=$?
 
 clang_build="$build/clang"
 cmake -S "$root" -B "$clang_build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_COMPILER=clang-16 \
-  -DCMAKE_CXX_COMPILER=clang++-16 >/dev/null
+  -DCMAKE_CXX_COMPILER=clang++-16 -DQUORVANE_TEST_UNITY=ON >/dev/null
 "$root/scripts/front_end_check.py" "$clang_build" "$jobs"
 exit "$gcc_status"

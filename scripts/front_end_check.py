@@ -54,6 +54,10 @@ def is_pch(entry):
     return entry["file"].endswith("cmake_pch.hxx.cxx")
 
 
+def is_unity(entry):
+    return os.sep + "Unity" + os.sep + "unity_" in entry["file"]
+
+
 def check(entry, stamps):
     directory = entry["directory"]
     args = entry["arguments"] if "arguments" in entry else shlex.split(entry["command"])
@@ -94,10 +98,12 @@ def main():
     build, jobs = sys.argv[1], int(sys.argv[2])
     with open(os.path.join(build, "compile_commands.json"), encoding="utf-8") as f:
         entries = json.load(f)
-    # Sources the build generates (the moc's) are left out; the precompiled
-    # headers go first, as the tests' commands read them.
+    # Sources the build generates (the moc's) are left out, but for the
+    # unity units that gather the tests of a folder; the precompiled headers
+    # go first, as the tests' commands read them.
     inside = os.path.realpath(build) + os.sep
-    entries = [e for e in entries if is_pch(e) or not os.path.realpath(e["file"]).startswith(inside)]
+    entries = [e for e in entries
+               if is_pch(e) or is_unity(e) or not os.path.realpath(e["file"]).startswith(inside)]
     stamps = os.path.abspath(os.path.join(build, "front_end_check"))
     os.makedirs(stamps, exist_ok=True)
     failed = 0
