@@ -15,6 +15,7 @@
 namespace platform::qt {
 
 void KeySourceQueue::Note(uint32_t time, uint32_t key_code, bool press, uint32_t window) {
+  if (m_known && !m_known(window)) return;
   if (m_entries.size() >= kCapacity) m_entries.pop_front();
   m_entries.push_back(Entry{time, key_code, press, window});
 }
@@ -54,7 +55,8 @@ bool Blocked(const QWindow& window) {
 
 class KeyRouter final : public QObject, public QAbstractNativeEventFilter {
  public:
-  explicit KeyRouter(QObject* parent) : QObject(parent) {}
+  explicit KeyRouter(QObject* parent)
+      : QObject(parent), m_sources([](uint32_t window) { return TopLevelOf(window) != nullptr; }) {}
 
   bool nativeEventFilter(const QByteArray& event_type, void* message, qintptr*) override {
     if (event_type != QByteArrayLiteral("xcb_generic_event_t") || !message) return false;

@@ -14,7 +14,9 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
+#include <utility>
 
 namespace platform::qt {
 
@@ -22,11 +24,19 @@ namespace platform::qt {
 // several X events before it delivers the first as a key event, and it
 // delivers them in order. A press is looked up for its shortcut offer and
 // then taken by its press; a release is taken by its release. Taking an
-// entry drops the older ones too (keys Qt never delivered). At most
+// entry drops the older ones too (keys Qt never delivered). A key sent to a
+// window Qt no longer knows (it went) is not noted: Qt drops it, and its
+// entry would be the oldest alike for the next key of the same time and code
+// (time 0 for every sent key) to another window, which would then reach the
+// gone window (nobody) and leave its own entry to the key after it. At most
 // kCapacity entries are kept.
 class KeySourceQueue {
  public:
   static constexpr size_t kCapacity = 64;
+
+  // `known` tells whether Qt knows a window; by default every window.
+  KeySourceQueue() = default;
+  explicit KeySourceQueue(std::function<bool(uint32_t window)> known) : m_known(std::move(known)) {}
 
   void Note(uint32_t time, uint32_t key_code, bool press, uint32_t window);
   // The window of the oldest entry matching the key; with `take` the entry
@@ -41,6 +51,7 @@ class KeySourceQueue {
     bool press;
     uint32_t window;
   };
+  std::function<bool(uint32_t window)> m_known;
   std::deque<Entry> m_entries;
 };
 

@@ -1,8 +1,9 @@
 // The queue that tells which window each key was sent to: keys sent with the
 // same time (0 from automation tools) and key code to two windows reach
 // their own windows in order; the offer of a press does not use its entry up;
-// an entry Qt never delivered is dropped once a later one is taken; the
-// queue stays bounded.
+// an entry Qt never delivered is dropped once a later one is taken; a key
+// sent to a window that went leaves no entry for the keys alike after it;
+// the queue stays bounded.
 #include "platform/qt/x11_key_routing.h"
 
 #include <gtest/gtest.h>
@@ -45,6 +46,30 @@ TEST(KeySourceQueue, KeysSentAlikeToTwoWindowsReachTheirOwnWindowsInOrder) {
   for (const Step& step : steps) {
     SCOPED_TRACE(index++);
     EXPECT_EQ(queue.Find(0, kW, step.press, step.take), step.window);
+  }
+  EXPECT_EQ(queue.Size(), 0u);
+}
+
+TEST(KeySourceQueue, AKeySentToAWindowThatWentLeavesTheKeysAlikeToTheirOwnWindows) {
+  // Ctrl+W sent (time 0) to window A just after it went, which Qt drops,
+  // then to B, then to C.
+  KeySourceQueue queue([](uint32_t window) { return window != kWindowA; });
+  constexpr uint32_t kCtrl = 37;
+  constexpr uint32_t kWindowC = 0x20000b;
+  for (const uint32_t window : {kWindowA, kWindowB, kWindowC}) {
+    queue.Note(0, kCtrl, true, window);
+    queue.Note(0, kW, true, window);
+    queue.Note(0, kW, false, window);
+    queue.Note(0, kCtrl, false, window);
+  }
+  for (const uint32_t window : {kWindowB, kWindowC}) {
+    SCOPED_TRACE(window);
+    EXPECT_EQ(queue.Find(0, kCtrl, true, false), window);  // offer
+    EXPECT_EQ(queue.Find(0, kCtrl, true, true), window);
+    EXPECT_EQ(queue.Find(0, kW, true, false), window);
+    EXPECT_EQ(queue.Find(0, kW, true, true), window);
+    EXPECT_EQ(queue.Find(0, kW, false, true), window);
+    EXPECT_EQ(queue.Find(0, kCtrl, false, true), window);
   }
   EXPECT_EQ(queue.Size(), 0u);
 }
