@@ -810,6 +810,7 @@ bool CUdpMuxServer::Start() {
 
 void CUdpMuxServer::Stop() {
   LHostLock lock(m_loop);
+  m_read_by_owner = false;
   m_listener.Close();
   m_accept_starved = false;
   m_accept_retry.Stop();
@@ -840,6 +841,45 @@ int CUdpMuxServer::DuplicatePort() {
   LHostLock lock(m_loop);
   if (!m_udp.IsOpen() || !m_listener.IsOpen()) return -1;
   return fcntl(m_udp.Descriptor(), F_DUPFD_CLOEXEC, 0);
+}
+
+bool CUdpMuxServer::HandOverReading() {
+  LHostLock lock(m_loop);
+  if (!m_udp.IsOpen() || !m_listener.IsOpen()) return false;
+  m_read_by_owner = true;
+  m_udp.StopWaitingReadable();
+  return true;
+}
+
+void CUdpMuxServer::TakeBackReading() {
+  LHostLock lock(m_loop);
+  if (!m_read_by_owner) return;
+  m_read_by_owner = false;
+  m_pass.Post();  // reads what waits and arms the port on the loop again
+}
+
+uint64_t CUdpMuxServer::PortWakeupsForTesting() {
+  LHostLock lock(m_loop);
+  return m_udp.WakeupsForTesting();
+}
+
+bool CUdpMuxServer::RelayBatch(CUdpReceiveSlots& in, size_t* largest) {
+  LHostLock lock(m_loop);
+  if (!m_read_by_owner || !m_udp.IsOpen()) {
+    in.Clear();
+    return false;
+  }
+  // As on the loop: a client whose connect has returned receives what
+  // arrives after it.
+  AcceptAll();
+  while (in.HasNext()) {
+    const CUdpDatagram datagram = in.Take();
+    if (datagram.bytes.size() > *largest) *largest = datagram.bytes.size();
+    if (datagram.bytes.empty()) continue;  // an empty datagram carries nothing
+    for (const std::unique_ptr<Link>& link : m_links) link->ring.Put(datagram.source, datagram.bytes);
+  }
+  PublishLinks();
+  return true;
 }
 
 void CUdpMuxServer::Pass() {
@@ -914,6 +954,7 @@ void CUdpMuxServer::PublishLinks() {
 }
 
 void CUdpMuxServer::RelayFromUdp() {
+  if (m_read_by_owner) return;  // the owner reads the port
   int errors = 0;
   while (true) {
     CNetAddr source;
@@ -985,7 +1026,8 @@ CUdpMux::CUdpMux(LAsyncHost* host, void* context, Callback callback, const CUdpM
       m_retry(this, host),
       m_retry_later(this, host),
       m_flush(this, host),
-      m_own_retry(this, host) {}
+      m_own_retry(this, host),
+      m_own_reader(host, this, &CUdpMux::OnOwnPort) {}
 
 CUdpMux::~CUdpMux() {
   // Under the work lock: a flush or a retry the host is delivering finishes
@@ -1018,7 +1060,7 @@ void CUdpMux::TryStart() {
   if (m_state.load(std::memory_order_acquire) != State::kIdle) return;
   m_client.Reset();
   // A copy that cannot take the port is simply a client.
-  m_server.Start();
+  if (m_server.Start()) ReadOwnPort();
   switch (m_client.Sock().Connect(m_rendezvous)) {
     case 0: {
       State expected = State::kIdle;
@@ -1076,6 +1118,53 @@ int CUdpMux::Send(const CNetAddr& destination, std::span<const uint8_t> datagram
   return result;
 }
 
+bool CUdpMux::OpenOwn() {
+  if (m_own_fd >= 0) return true;
+  if (!m_own.Allocate()) return false;
+  m_own_fd = m_server.DuplicatePort();
+  return m_own_fd >= 0;
+}
+
+void CUdpMux::ReadOwnPort() {
+  if (m_reads_port || !OpenOwn() || !m_own_in.Allocate()) return;
+  // Without a poll loop on the host the server's loop goes on reading.
+  if (!m_own_reader.Attach(m_own_fd)) return;
+  if (!m_server.HandOverReading()) {
+    m_own_reader.Detach();
+    return;
+  }
+  m_reads_port = true;
+  int buffer = 0;
+  socklen_t length = sizeof buffer;
+  if (getsockopt(m_own_fd, SOL_SOCKET, SO_RCVBUF, &buffer, &length) == 0 && buffer > 0)
+    m_own_reader.SetBufferBytes(static_cast<size_t>(buffer));
+  m_own_reader.WantRead(true);
+}
+
+void CUdpMux::OnOwnPort(void* context, short revents) {
+  auto* self = static_cast<CUdpMux*>(context);
+  if (!self->m_reads_port || (revents & POLLNVAL)) return;
+  if (revents & POLLERR) self->m_own_in.DrainErrors(self->m_own_fd);
+  if (!(revents & POLLIN)) return;
+  // Bounded, so that a flood cannot hold the host; the rest shows again.
+  constexpr int kMaxBatches = 16;
+  size_t count = 0;
+  size_t largest = 0;
+  for (int batch = 0; batch < kMaxBatches; ++batch) {
+    const int got = self->m_own_in.Read(self->m_own_fd);
+    if (got <= 0) break;
+    if (!self->m_server.RelayBatch(self->m_own_in, &largest)) {
+      // The server stopped serving: the port goes.
+      self->CloseOwn();
+      return;
+    }
+    count += static_cast<size_t>(got);
+    // A short batch emptied the port.
+    if (static_cast<size_t>(got) < CUdpReceiveSlots::kSlots) break;
+  }
+  self->m_own_reader.Drained(count, largest);
+}
+
 bool CUdpMux::QueueOwn(const CNetAddr& destination, std::span<const uint8_t> datagram) {
   if (datagram.size() > CUdpSendSlots::kSlotBytes) return false;
   // Checked at every send: a copy that stopped serving lets the port go.
@@ -1083,11 +1172,7 @@ bool CUdpMux::QueueOwn(const CNetAddr& destination, std::span<const uint8_t> dat
     CloseOwn();
     return false;
   }
-  if (m_own_fd < 0) {
-    if (!m_own.Allocate()) return false;
-    m_own_fd = m_server.DuplicatePort();
-    if (m_own_fd < 0) return false;
-  }
+  if (!OpenOwn()) return false;
   if (m_own.Queue(destination, CUdpRecvSock::kNoScope, datagram)) return true;
   // The slots are full: what they hold leaves first.
   return FlushOwn() && m_own.Queue(destination, CUdpRecvSock::kNoScope, datagram);
@@ -1101,8 +1186,14 @@ bool CUdpMux::FlushOwn() {
   return false;
 }
 
-void CUdpMux::CloseOwn() noexcept {
+void CUdpMux::CloseOwn() {
   m_own_retry.Stop();
+  if (m_reads_port) {
+    m_own_reader.Detach();
+    m_own_in.Clear();
+    m_reads_port = false;
+    m_server.TakeBackReading();  // a server still serving reads the port itself again
+  }
   m_own.Clear();
   if (m_own_fd >= 0) close(m_own_fd);
   m_own_fd = -1;

@@ -33,6 +33,12 @@
 // garbled; the client then drops the connection, logs one line and connects
 // again after a pause. The server likewise drops a client whose read position
 // in its ring is impossible, and a message longer than its reader allows.
+// Where the user's host has a poll loop of its own (the worker), the serving
+// copy reads the port there instead, on a duplicate of its descriptor, and
+// relays each batch to every connection from that thread: the datagrams it
+// sent itself (its broadcasts come back to the port) and those of other
+// senders reach it with no other thread woken in between. The server's loop
+// then keeps the rendezvous, the connections and the sends of other copies.
 // Threads: the server's own loop thread reads and relays under its work lock
 // (the server's public calls take that lock from any thread); the user's
 // thread (the worker, under the work lock) calls Start, Stop, Send and
@@ -380,6 +386,19 @@ class CUdpMuxServer final : public LHandler {
   // broadcast wakes the loop while the sender would still hold it); -1 when
   // not serving. The caller closes it. Any thread; takes the loop's lock.
   int DuplicatePort();
+  // The port's owner reads it from now on (on a duplicate, in a poll loop of
+  // its own) and hands each batch to RelayBatch; the server's loop stops
+  // reading it until TakeBackReading or the next Start. False when not
+  // serving. Any thread; takes the loop's lock.
+  bool HandOverReading();
+  void TakeBackReading();
+  // The owner's thread: relays the datagrams `in` holds (read from the port
+  // after HandOverReading) to every connection, taking every one; the longest
+  // one's length goes to *largest when longer. False (nothing relayed) when
+  // the server no longer serves or has taken reading back.
+  bool RelayBatch(CUdpReceiveSlots& in, size_t* largest);
+  // Tests: how many times the port woke the server's loop.
+  uint64_t PortWakeupsForTesting();
 
   LMessage Handle(const LMessage& in) override;
 
@@ -415,6 +434,7 @@ class CUdpMuxServer final : public LHandler {
   size_t m_round_robin = 0;
   bool m_accept_starved = false;  // logged once until an accept gets through again
   bool m_ring_logged = false;     // a ring that could not be made or broke: logged once
+  bool m_read_by_owner = false;   // HandOverReading: the loop leaves the port's reads alone
   uint8_t m_datagram[kDatagramBytes] = {};
 };
 
@@ -472,6 +492,9 @@ class CUdpMux : public LHandler {
   }
   bool IsServing() { return m_server.IsServing(); }
   CUdpMuxServer& Server() noexcept { return m_server; }
+  // Whether this copy reads the port on its host (serving, with a host that
+  // has a poll loop of its own).
+  bool ReadsPortOnHost() const noexcept { return m_reads_port; }
 
   // The client connection's event routine (socket watcher's thread): event 0
   // goes to the user as 0; event 1 completes a connection in progress when
@@ -510,9 +533,20 @@ class CUdpMux : public LHandler {
   bool QueueOwn(const CNetAddr& destination, std::span<const uint8_t> datagram);
   // False when the port would block (the rest stays queued).
   bool FlushOwn();
-  void CloseOwn() noexcept;
+  void CloseOwn();
+  // The duplicate of the port's descriptor and its send slots; false when
+  // not serving or out of memory or descriptors.
+  bool OpenOwn();
+  // The serving copy reads the port on the host (where it has a poll loop):
+  // each batch goes to every connection, its own included, straight from
+  // there.
+  void ReadOwnPort();
+  static void OnOwnPort(void* context, short revents);
   CUdpSendSlots m_own;
   int m_own_fd = -1;
   LAsyncTimer m_own_retry;
+  CUdpReceiveSlots m_own_in;
+  CUdpPacer m_own_reader;
+  bool m_reads_port = false;  // the server handed the port's reads over
   bool m_garbled_logged = false;
 };

@@ -669,7 +669,8 @@ struct DrainingUser {
 
 // Two copies, the serving one and a client: each gets every datagram of a
 // burst, in order, read on its worker with about one stream read per batch;
-// the sends of one turn leave in one write.
+// the serving copy reads the port on its own worker, so the server's loop is
+// never woken by it; the sends of one turn leave in one write.
 TEST(UdpMux, TwoCopiesEachReceiveEveryDatagramOfABurstInFewReadsAndWrites) {
   DrainingUser first({0, TestRendezvous("burst")});
   first.Start();
@@ -703,6 +704,9 @@ TEST(UdpMux, TwoCopiesEachReceiveEveryDatagramOfABurstInFewReadsAndWrites) {
     // A wake byte per batch at most, not a read per datagram.
     EXPECT_LE(user->mux.ClientSocketForTesting().RecvCallsForTesting(), uint64_t{kBurst} / 5);
   }
+  EXPECT_TRUE(first.mux.ReadsPortOnHost());
+  EXPECT_FALSE(second.mux.ReadsPortOnHost());
+  EXPECT_EQ(first.mux.Server().PortWakeupsForTesting(), 0u);
 
   // The other way: the sends of one turn are written together after it; the
   // serving copy's own (more than the port's send slots hold) leave from the
