@@ -117,6 +117,12 @@ int CStreamSock::Accept(CStreamSock* out) {
   }
 }
 
+bool CStreamSock::HasPendingConnection() const {
+  if (!IsOpen()) return false;
+  pollfd listener{m_fd, POLLIN, 0};
+  return poll(&listener, 1, 0) > 0 && (listener.revents & POLLIN) != 0;
+}
+
 int CStreamSock::Connect(std::string_view name) {
   Close();
   sockaddr_un address;
@@ -493,6 +499,8 @@ bool CUdpMuxRing::Create() {
   }
   m_map = static_cast<uint8_t*>(map);
   m_fd = fd;
+  struct stat status {};
+  m_identity = fstat(fd, &status) == 0 ? static_cast<uint64_t>(status.st_ino) : 0;
   new (m_map) Control{};
   // Touched now, so that the first burst does not wait for pages.
   std::memset(m_map + kControlBytes, 0, kDataBytes);
@@ -513,6 +521,7 @@ bool CUdpMuxRing::Attach(int fd) {
   close(fd);
   if (map == MAP_FAILED) return false;
   m_map = static_cast<uint8_t*>(map);
+  m_identity = static_cast<uint64_t>(status.st_ino);
   // Reads start where the writer is, which must be the start.
   m_seen_head = Ctl()->head.load(std::memory_order_acquire);
   if (m_seen_head > kDataBytes) m_garbled = true;
@@ -675,6 +684,8 @@ int CUdpMuxClient::ReadHello() {
 }
 
 int CUdpMuxClient::TakeWakes() {
+  // Nothing came since the stream was last found empty: no read.
+  if (Sock().IsWaitingReadableOnHost()) return 0;
   uint8_t wakes[64];
   while (true) {
     const int got = Sock().Recv(wakes);
@@ -732,6 +743,7 @@ struct CUdpMuxServer::Link final : CUdpMuxLink {
         owner(server) {}
   CUdpMuxServer* const owner;
   CUdpMuxRing ring;
+  bool own = false;  // the serving copy's own connection (MarkOwnLink)
 };
 
 CUdpMuxServer::CUdpMuxServer(const CUdpMuxConfig& config)
@@ -750,7 +762,7 @@ void CUdpMuxServer::OnUdpReady(void* context, uint32_t kind) {
   if (kind == CUdpRecvSock::kReadable) {
     // A client whose connect has returned receives what arrives after it,
     // even while its connection still waits in the listener's queue.
-    self->AcceptAll();
+    if (self->m_listener.HasPendingConnection()) self->AcceptAll();
     self->RelayFromUdp();
   } else {
     self->RelayToUdp();  // what waited for room in the port goes on
@@ -863,7 +875,17 @@ uint64_t CUdpMuxServer::PortWakeupsForTesting() {
   return m_udp.WakeupsForTesting();
 }
 
-bool CUdpMuxServer::RelayBatch(CUdpReceiveSlots& in, size_t* largest) {
+bool CUdpMuxServer::MarkOwnLink(uint64_t identity) {
+  LHostLock lock(m_loop);
+  bool found = false;
+  for (const std::unique_ptr<Link>& link : m_links) {
+    link->own = identity != 0 && link->ring.Identity() == identity;
+    found = found || link->own;
+  }
+  return found;
+}
+
+bool CUdpMuxServer::RelayBatch(CUdpReceiveSlots& in, size_t* largest, bool* own_woken) {
   LHostLock lock(m_loop);
   if (!m_read_by_owner || !m_udp.IsOpen()) {
     in.Clear();
@@ -871,14 +893,14 @@ bool CUdpMuxServer::RelayBatch(CUdpReceiveSlots& in, size_t* largest) {
   }
   // As on the loop: a client whose connect has returned receives what
   // arrives after it.
-  AcceptAll();
+  if (m_listener.HasPendingConnection()) AcceptAll();
   while (in.HasNext()) {
     const CUdpDatagram datagram = in.Take();
     if (datagram.bytes.size() > *largest) *largest = datagram.bytes.size();
     if (datagram.bytes.empty()) continue;  // an empty datagram carries nothing
     for (const std::unique_ptr<Link>& link : m_links) link->ring.Put(datagram.source, datagram.bytes);
   }
-  PublishLinks();
+  PublishLinks(own_woken);
   return true;
 }
 
@@ -937,7 +959,7 @@ void CUdpMuxServer::AcceptAll() {
   if (accepted) RelayToUdp();
 }
 
-void CUdpMuxServer::PublishLinks() {
+void CUdpMuxServer::PublishLinks(bool* own_woken) {
   static constexpr uint8_t kWake[] = {kWakeByte};
   for (size_t i = m_links.size(); i-- > 0;) {
     Link& link = *m_links[i];
@@ -948,7 +970,13 @@ void CUdpMuxServer::PublishLinks() {
     }
     // A wake byte the socket cannot take is not needed: the client has
     // others still to read.
-    if (!broken && link.ring.Publish()) broken = link.Sock().Send(kWake) < 0;
+    if (!broken && link.ring.Publish()) {
+      if (own_woken && link.own) {
+        *own_woken = true;
+      } else {
+        broken = link.Sock().Send(kWake) < 0;
+      }
+    }
     if (broken) m_links.erase(m_links.begin() + static_cast<std::ptrdiff_t>(i));
   }
 }
@@ -1059,6 +1087,7 @@ void CUdpMux::Stop() {
 void CUdpMux::TryStart() {
   if (m_state.load(std::memory_order_acquire) != State::kIdle) return;
   m_client.Reset();
+  m_own_marked = false;
   // A copy that cannot take the port is simply a client.
   if (m_server.Start()) ReadOwnPort();
   switch (m_client.Sock().Connect(m_rendezvous)) {
@@ -1150,10 +1179,11 @@ void CUdpMux::OnOwnPort(void* context, short revents) {
   constexpr int kMaxBatches = 16;
   size_t count = 0;
   size_t largest = 0;
+  bool own_woken = false;
   for (int batch = 0; batch < kMaxBatches; ++batch) {
     const int got = self->m_own_in.Read(self->m_own_fd);
     if (got <= 0) break;
-    if (!self->m_server.RelayBatch(self->m_own_in, &largest)) {
+    if (!self->m_server.RelayBatch(self->m_own_in, &largest, &own_woken)) {
       // The server stopped serving: the port goes.
       self->CloseOwn();
       return;
@@ -1163,6 +1193,9 @@ void CUdpMux::OnOwnPort(void* context, short revents) {
     if (static_cast<size_t>(got) < CUdpReceiveSlots::kSlots) break;
   }
   self->m_own_reader.Drained(count, largest);
+  // This copy's own connection asked to be woken: it is, here, with no
+  // byte through the stream.
+  if (own_woken && self->IsConnected()) self->Notify(kCodeData);
 }
 
 bool CUdpMux::QueueOwn(const CNetAddr& destination, std::span<const uint8_t> datagram) {
@@ -1192,6 +1225,7 @@ void CUdpMux::CloseOwn() {
     m_own_reader.Detach();
     m_own_in.Clear();
     m_reads_port = false;
+    m_own_marked = false;
     m_server.TakeBackReading();  // a server still serving reads the port itself again
   }
   m_own.Clear();
@@ -1202,6 +1236,9 @@ void CUdpMux::CloseOwn() {
 int CUdpMux::Receive(CNetAddr* source, std::span<uint8_t> buffer) {
   if (!IsConnected()) return -1;
   const int result = m_client.Read(source, buffer);
+  // Once the connection has its ring, the server learns which one is ours.
+  if (m_reads_port && !m_own_marked && m_client.RingIdentity() != 0)
+    m_own_marked = m_server.MarkOwnLink(m_client.RingIdentity());
   if (result < 0) {
     Disconnected(result == CUdpMuxLink::kReadGarbled);
     return -1;

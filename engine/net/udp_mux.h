@@ -121,6 +121,15 @@ class CStreamSock {
   void WaitReadable() {
     if (IsOpen()) Arm(0);
   }
+  // Waiting in its host's poll for readability that has not come yet: a
+  // read now would find nothing the poll has not yet reported, and the
+  // poll calls back when something comes.
+  bool IsWaitingReadableOnHost() const noexcept {
+    return m_on_host && m_source != 0 && (m_armed & POLLIN) != 0;
+  }
+  // Whether a connection waits to be accepted (a poll without waiting; an
+  // accept that finds none costs the system a socket made and freed).
+  bool HasPendingConnection() const;
 
   // Tests of the multiplexer's connection logic.
   void SetStateForTesting(uint32_t state) noexcept {
@@ -277,6 +286,9 @@ class CUdpMuxRing {
   bool Publish() noexcept;
   // Writer: the reader published a position it cannot have reached.
   bool IsBroken() const noexcept { return m_broken; }
+  // The memfd behind the mapping (its inode), the same for writer and reader
+  // in one process; 0 when not mapped.
+  uint64_t Identity() const noexcept { return m_map ? m_identity : 0; }
 
   // Reader: the oldest record: its length copied into `buffer` (cut to it),
   // 0 when none is published, kGarbled (and from then on) when what the
@@ -301,6 +313,7 @@ class CUdpMuxRing {
 
   uint8_t* m_map = nullptr;
   int m_fd = -1;
+  uint64_t m_identity = 0;
   // Writer: its position, the one published, and the room known free.
   uint64_t m_head = 0;
   uint64_t m_published = 0;
@@ -324,6 +337,8 @@ class CUdpMuxClient final : public CUdpMuxLink {
 
   // Closes the connection and lets the ring go.
   void Reset();
+  // The ring's identity (CUdpMuxRing::Identity), 0 before the hello.
+  uint64_t RingIdentity() const noexcept { return m_ring.Identity(); }
   // The next relayed datagram: its length copied into `buffer` (cut to it);
   // 0 when none waits (readability of the socket follows); kReadClosed when
   // the stream ended; kReadGarbled when the hello, a stream byte or the ring
@@ -394,9 +409,15 @@ class CUdpMuxServer final : public LHandler {
   void TakeBackReading();
   // The owner's thread: relays the datagrams `in` holds (read from the port
   // after HandOverReading) to every connection, taking every one; the longest
-  // one's length goes to *largest when longer. False (nothing relayed) when
-  // the server no longer serves or has taken reading back.
-  bool RelayBatch(CUdpReceiveSlots& in, size_t* largest);
+  // one's length goes to *largest when longer. The owner's own connection
+  // (MarkOwnLink) gets no wake byte: *own_woken says that it asked for one,
+  // and the owner wakes it. False (nothing relayed) when the server no
+  // longer serves or has taken reading back.
+  bool RelayBatch(CUdpReceiveSlots& in, size_t* largest, bool* own_woken);
+  // The owner's own connection, the one whose ring is `identity`: after
+  // RelayBatch it is woken by its owner, on that thread, with no wake byte.
+  // False when no connection has that ring.
+  bool MarkOwnLink(uint64_t identity);
   // Tests: how many times the port woke the server's loop.
   uint64_t PortWakeupsForTesting();
 
@@ -418,8 +439,9 @@ class CUdpMuxServer final : public LHandler {
   // False when the UDP port cannot take more now (the message waits).
   bool RelayLink(CUdpMuxLink& link, bool* broken);
   // Publishes each ring and wakes the clients that wait; drops those whose
-  // ring is broken or whose stream failed.
-  void PublishLinks();
+  // ring is broken or whose stream failed. With `own_woken`, the owner's own
+  // connection gets no wake byte; whether it asked for one lands there.
+  void PublishLinks(bool* own_woken = nullptr);
 
   const CUdpMuxConfig m_config;
   // Everything below is guarded by the loop's work lock; the loop outlives
@@ -548,5 +570,6 @@ class CUdpMux : public LHandler {
   CUdpReceiveSlots m_own_in;
   CUdpPacer m_own_reader;
   bool m_reads_port = false;  // the server handed the port's reads over
+  bool m_own_marked = false;  // the server knows this copy's connection
   bool m_garbled_logged = false;
 };
