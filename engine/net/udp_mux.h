@@ -37,8 +37,10 @@
 // copy reads the port there instead, on a duplicate of its descriptor, and
 // relays each batch to every connection from that thread: the datagrams it
 // sent itself (its broadcasts come back to the port) and those of other
-// senders reach it with no other thread woken in between. The server's loop
-// then keeps the rendezvous, the connections and the sends of other copies.
+// senders reach it with no other thread woken in between; its own
+// connection, which it recognises by its ring, is then woken on that thread
+// with no wake byte. The server's loop keeps the rendezvous, the connections
+// and the sends of other copies.
 // Threads: the server's own loop thread reads and relays under its work lock
 // (the server's public calls take that lock from any thread); the user's
 // thread (the worker, under the work lock) calls Start, Stop, Send and

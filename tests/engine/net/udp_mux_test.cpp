@@ -687,6 +687,12 @@ TEST(UdpMux, TwoCopiesEachReceiveEveryDatagramOfABurstInFewReadsAndWrites) {
     user->off_worker = 0;
   }
   EXPECT_FALSE(second.mux.IsServing());
+  uint64_t reads_before[2];
+  for (size_t k = 0; k < 2; ++k) {
+    DrainingUser& user = k == 0 ? first : second;
+    LHostLock lock(user.worker);
+    reads_before[k] = user.mux.ClientSocketForTesting().RecvCallsForTesting();
+  }
   constexpr int kBurst = 3000;
   constexpr int kChunk = 100;  // well inside the port's receive buffer
   Probe probe;
@@ -707,6 +713,15 @@ TEST(UdpMux, TwoCopiesEachReceiveEveryDatagramOfABurstInFewReadsAndWrites) {
   EXPECT_TRUE(first.mux.ReadsPortOnHost());
   EXPECT_FALSE(second.mux.ReadsPortOnHost());
   EXPECT_EQ(first.mux.Server().PortWakeupsForTesting(), 0u);
+  {
+    // The serving copy wakes its own connection itself: no wake byte to read.
+    LHostLock lock(first.worker);
+    EXPECT_EQ(first.mux.ClientSocketForTesting().RecvCallsForTesting(), reads_before[0]);
+  }
+  {
+    LHostLock lock(second.worker);
+    EXPECT_GT(second.mux.ClientSocketForTesting().RecvCallsForTesting(), reads_before[1]);
+  }
 
   // The other way: the sends of one turn are written together after it; the
   // serving copy's own (more than the port's send slots hold) leave from the
