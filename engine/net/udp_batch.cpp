@@ -267,6 +267,12 @@ void CUdpPacer::Drained(size_t count, size_t largest) {
 }
 
 void CUdpPacer::OnReady(short revents) {
+  // A poll that began before the owner stopped watching a kind may still
+  // report it: that readiness is nobody's business now.
+  const short watched = static_cast<short>((m_read && !m_holding ? POLLIN : 0) |
+                                           (m_write ? POLLOUT : 0) | POLLERR | POLLHUP | POLLNVAL);
+  revents = static_cast<short>(revents & watched);
+  if (revents == 0) return;
   ++m_wakeups;
   m_ready(m_owner, revents);
 }

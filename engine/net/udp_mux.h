@@ -420,8 +420,10 @@ class CUdpMuxServer final : public LHandler {
   // RelayBatch it is woken by its owner, on that thread, with no wake byte.
   // False when no connection has that ring.
   bool MarkOwnLink(uint64_t identity);
-  // Tests: how many times the port woke the server's loop.
+  // Tests: how many times the port woke the server's loop; the loop, whose
+  // lock keeps it from taking connections on.
   uint64_t PortWakeupsForTesting();
+  LAsyncHost& LoopForTesting() noexcept { return m_loop; }
 
   LMessage Handle(const LMessage& in) override;
 

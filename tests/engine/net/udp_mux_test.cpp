@@ -397,6 +397,38 @@ TEST(UdpMuxServer, RelaysBothWaysAndCutsLongDatagrams) {
   }
 }
 
+// With the port's reads handed over, a batch its owner relays reaches every
+// connection, one whose connect has returned but which the server's loop has
+// not taken on yet included; the loop itself no longer reads the port.
+TEST(UdpMuxServer, BatchTheOwnerRelaysReachesAConnectionTheLoopHasNotTakenOn) {
+  CUdpMuxServer server({0, TestRendezvous("owner")});
+  ASSERT_TRUE(server.Start());
+  ASSERT_TRUE(server.HandOverReading());
+  const int port_fd = server.DuplicatePort();
+  ASSERT_GE(port_fd, 0);
+  CUdpReceiveSlots in;
+  ASSERT_TRUE(in.Allocate());
+  Probe probe;
+  std::unique_ptr<RawClient> late;
+  {
+    LHostLock lock(server.LoopForTesting());
+    late = std::make_unique<RawClient>(TestRendezvous("owner"));
+    ASSERT_EQ(probe.sock.SendTo(CNetAddr::IPv4(kLoopback, server.BoundPort()), Bytes("after")), 5);
+    ASSERT_TRUE(testutil::WaitUntil([&] { return in.Read(port_fd) > 0; }));
+    size_t largest = 0;
+    bool own_woken = false;
+    ASSERT_TRUE(server.RelayBatch(in, &largest, &own_woken));
+    EXPECT_EQ(largest, 5u);
+    EXPECT_FALSE(own_woken);  // no connection is the owner's own
+  }
+  std::vector<uint8_t> got;
+  CNetAddr from;
+  ASSERT_EQ(late->Read(&from, &got), 5);
+  EXPECT_TRUE(from.Equals(probe.Address()));
+  EXPECT_EQ(server.PortWakeupsForTesting(), 0u);
+  close(port_fd);
+}
+
 TEST(UdpMuxServer, EmptyMessageFromAClientDoesNotStallItsLink) {
   CUdpMuxServer server({0, TestRendezvous("empty")});
   ASSERT_TRUE(server.Start());
