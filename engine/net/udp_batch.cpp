@@ -221,7 +221,7 @@ bool CUdpPacer::Attach(int fd) {
 void CUdpPacer::Detach() {
   if (m_source != 0) m_host->RemoveFdSource(m_source);
   m_source = 0;
-  m_read = m_write = m_holding = false;
+  m_read = m_write = m_holding = m_after_hold_off = false;
   m_timer.Stop();
 }
 
