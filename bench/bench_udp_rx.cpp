@@ -8,9 +8,10 @@
 // /proc/net/snmp before and after), and p50/p99 latency from the send to the
 // handler (both clocks CLOCK_MONOTONIC). The ratio is CPU per datagram against
 // the bare loop of the same case. The multiplexer's CPU is also split: its
-// client (the worker thread that reads its ring) and its server (the rest
-// of the process, where the server's loop thread reads the port and fills
-// the client's ring; the bench's own threads only sleep). The OSC input
+// client (the worker thread, which in the serving copy reads the port
+// itself, fills every connection's ring and reads its own) and its server
+// (the rest of the process: the server's loop thread, left with the
+// rendezvous and the connections; the bench's own threads only sleep). The OSC input
 // row reads "/dmx" messages whose blob is a whole frame (532-byte
 // datagrams) through the OSC receiver and applies each to a frame, as the
 // OSC module does; its sender sends those instead.

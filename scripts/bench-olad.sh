@@ -28,7 +28,8 @@
 # QUORVANE_BENCH_SEND_SECONDS a send case (default 10: olad's CPU comes in
 # 10 ms ticks). Each send case runs at 44 frames a second and again at 40,
 # below our hub's 23 ms spacing between changes, which at 44 sets most of
-# our latency.
+# our latency. QUORVANE_BENCH_ONLY=forward runs the receive-merge-send cases
+# alone.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 if [ "${QUORVANE_ISOLATED:-}" != 1 ]; then
@@ -128,10 +129,12 @@ receive_olad() {
 }
 
 our_address="$(ip -4 -o addr show lan0 | awk '{ sub(/\/.*/, "", $4); print $4; exit }')"
+receive_universes="128 512 1024" art_universes="128 512"
+if [ "${QUORVANE_BENCH_ONLY:-}" = forward ]; then receive_universes="" art_universes=""; fi
 olad_idle="$(idle_rate)"
 echo "olad alone: $olad_idle CPU ticks a second (of $ticks_per_second), subtracted below"
 printf '%-30s %9s %12s %9s %9s %7s\n' "receiver" "packets" "CPU/packet" "vs bare" "vs olad" "rcvbuf"
-for universes in 128 512 1024; do
+for universes in $receive_universes; do
   for even in 0 1; do
     if [ "$even" = 1 ]; then pacing="evenly paced"; else pacing="bursty"; fi
     echo "$universes universes, $pacing, $seconds s"
@@ -154,7 +157,7 @@ for universes in 128 512 1024; do
   done
 done
 
-for universes in 128 512; do
+for universes in $art_universes; do
   for even in 0 1; do
     if [ "$even" = 1 ]; then pacing="evenly paced"; else pacing="bursty"; fi
     echo "Art-Net in, $universes universes, $pacing, $seconds s"

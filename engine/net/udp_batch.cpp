@@ -6,7 +6,6 @@
 
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <new>
 #include <string>
@@ -222,7 +221,7 @@ bool CUdpPacer::Attach(int fd) {
 void CUdpPacer::Detach() {
   if (m_source != 0) m_host->RemoveFdSource(m_source);
   m_source = 0;
-  m_read = m_write = m_holding = false;
+  m_read = m_write = m_holding = m_after_hold_off = false;
   m_timer.Stop();
 }
 
@@ -244,12 +243,21 @@ void CUdpPacer::Update() {
 }
 
 void CUdpPacer::Drained(size_t count, size_t largest) {
+  if (m_after_hold_off) {
+    m_after_hold_off = false;
+    m_sparse = count == 0;
+    if (m_sparse) m_steady_drains = 0;
+  }
   if (count == 0) return;
-  const auto now = std::chrono::steady_clock::now();
-  const bool steady = m_drained_before && now - m_last_drain < std::chrono::milliseconds(m_hold_off_ms);
+  const uint32_t now = m_host->Now();
+  const bool steady = m_drained_before &&
+                      static_cast<int32_t>(now - m_last_drain) <= static_cast<int32_t>(m_hold_off_ms);
   m_last_drain = now;
   m_drained_before = true;
-  if (m_hold_off_ms == 0 || (count < 2 && !steady) || m_source == 0) return;
+  m_steady_drains = steady ? m_steady_drains + 1 : 0;
+  if (m_hold_off_ms == 0 || m_source == 0) return;
+  if (m_sparse ? count < kSparseBurst && m_steady_drains < kSteadyDrains : count < 2 && !steady)
+    return;
   // The drain after a hold-off finds about rate x hold-off datagrams: while
   // that is a small part of the buffer, waiting is safe.
   if (count * (largest + kBufferOverheadBytes) * 4 > m_buffer_bytes) return;
@@ -259,6 +267,12 @@ void CUdpPacer::Drained(size_t count, size_t largest) {
 }
 
 void CUdpPacer::OnReady(short revents) {
+  // A poll that began before the owner stopped watching a kind may still
+  // report it: that readiness is nobody's business now.
+  const short watched = static_cast<short>((m_read && !m_holding ? POLLIN : 0) |
+                                           (m_write ? POLLOUT : 0) | POLLERR | POLLHUP | POLLNVAL);
+  revents = static_cast<short>(revents & watched);
+  if (revents == 0) return;
   ++m_wakeups;
   m_ready(m_owner, revents);
 }
@@ -267,7 +281,10 @@ LMessage CUdpPacer::Handle(const LMessage& in) {
   if (in.Is(LAsyncTimer_Expire) && in.Origin() == &m_timer) {
     m_holding = false;
     Update();
-    if (m_read && m_source != 0) m_ready(m_owner, POLLIN);
+    if (m_read && m_source != 0) {
+      m_after_hold_off = true;
+      m_ready(m_owner, POLLIN);
+    }
     return LMessage::Empty();
   }
   return LHandler::Handle(in);

@@ -14,6 +14,14 @@
 // about a thousand wake-ups a second, while the first datagram after a quiet
 // spell is read at once. A drain that found more than a quarter of what the
 // receive buffer holds skips the hold-off: waiting would risk drops.
+// A hold-off whose read at its end finds nothing was a wake-up for nothing:
+// the traffic comes in short bursts (a few universes a frame), so from then on
+// a drain holds off only when it found kSparseBurst datagrams or more, or
+// once kSteadyDrains drains in a row have each come within the hold-off of
+// the one before (a burst that lasts); a hold-off that finds datagrams again
+// brings back the hold-off after every busy drain.
+// Times are the host's ticks (milliseconds): within the hold-off means at most
+// that many ticks apart.
 // Send: each datagram is copied into a send slot with its destination; the
 // queued ones leave together with sendmmsg. One the socket would block on
 // waits, with those behind it, for writability.
@@ -23,7 +31,6 @@
 
 #include <sys/socket.h>
 
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -116,6 +123,12 @@ class CUdpSendSlots {
 class CUdpPacer final : public LHandler {
  public:
   static constexpr uint32_t kDefaultHoldOffMs = 1;
+  // After a hold-off that found nothing: the drains in a row, each within the
+  // hold-off of the one before, that start the next hold-off.
+  static constexpr uint32_t kSteadyDrains = 3;
+  // After a hold-off that found nothing: a drain that found this many holds
+  // off at once.
+  static constexpr size_t kSparseBurst = 16;
   // A datagram costs the receive buffer about this much beside its bytes.
   static constexpr size_t kBufferOverheadBytes = 1024;
   // Called on the host's thread under the work lock with the readiness bits;
@@ -143,6 +156,8 @@ class CUdpPacer final : public LHandler {
   // starts the hold-off where it applies.
   void Drained(size_t count, size_t largest);
   bool IsHolding() const noexcept { return m_holding; }
+  // Whether the last hold-off found nothing (the bursts are short).
+  bool IsSparse() const noexcept { return m_sparse; }
 
   // Tests: how many times the owner was called for readiness.
   uint64_t WakeupsForTesting() const noexcept { return m_wakeups; }
@@ -164,8 +179,11 @@ class CUdpPacer final : public LHandler {
   uint32_t m_hold_off_ms = kDefaultHoldOffMs;
   size_t m_buffer_bytes = 0;
   uint64_t m_wakeups = 0;
-  std::chrono::steady_clock::time_point m_last_drain{};
+  uint32_t m_last_drain = 0;  // host tick
   bool m_drained_before = false;
+  bool m_after_hold_off = false;  // the next Drained reports the hold-off's read
+  bool m_sparse = false;
+  uint32_t m_steady_drains = 0;   // in a row, each within the hold-off of the one before
 };
 
 // DMX-carrying sockets ask for this receive buffer: at 4,096 universes of

@@ -117,6 +117,12 @@ int CStreamSock::Accept(CStreamSock* out) {
   }
 }
 
+bool CStreamSock::HasPendingConnection() const {
+  if (!IsOpen()) return false;
+  pollfd listener{m_fd, POLLIN, 0};
+  return poll(&listener, 1, 0) > 0 && (listener.revents & POLLIN) != 0;
+}
+
 int CStreamSock::Connect(std::string_view name) {
   Close();
   sockaddr_un address;
@@ -493,6 +499,8 @@ bool CUdpMuxRing::Create() {
   }
   m_map = static_cast<uint8_t*>(map);
   m_fd = fd;
+  struct stat status {};
+  m_identity = fstat(fd, &status) == 0 ? static_cast<uint64_t>(status.st_ino) : 0;
   new (m_map) Control{};
   // Touched now, so that the first burst does not wait for pages.
   std::memset(m_map + kControlBytes, 0, kDataBytes);
@@ -513,6 +521,7 @@ bool CUdpMuxRing::Attach(int fd) {
   close(fd);
   if (map == MAP_FAILED) return false;
   m_map = static_cast<uint8_t*>(map);
+  m_identity = static_cast<uint64_t>(status.st_ino);
   // Reads start where the writer is, which must be the start.
   m_seen_head = Ctl()->head.load(std::memory_order_acquire);
   if (m_seen_head > kDataBytes) m_garbled = true;
@@ -675,6 +684,8 @@ int CUdpMuxClient::ReadHello() {
 }
 
 int CUdpMuxClient::TakeWakes() {
+  // Nothing came since the stream was last found empty: no read.
+  if (Sock().IsWaitingReadableOnHost()) return 0;
   uint8_t wakes[64];
   while (true) {
     const int got = Sock().Recv(wakes);
@@ -732,6 +743,7 @@ struct CUdpMuxServer::Link final : CUdpMuxLink {
         owner(server) {}
   CUdpMuxServer* const owner;
   CUdpMuxRing ring;
+  bool own = false;  // the serving copy's own connection (MarkOwnLink)
 };
 
 CUdpMuxServer::CUdpMuxServer(const CUdpMuxConfig& config)
@@ -750,7 +762,7 @@ void CUdpMuxServer::OnUdpReady(void* context, uint32_t kind) {
   if (kind == CUdpRecvSock::kReadable) {
     // A client whose connect has returned receives what arrives after it,
     // even while its connection still waits in the listener's queue.
-    self->AcceptAll();
+    if (self->m_listener.HasPendingConnection()) self->AcceptAll();
     self->RelayFromUdp();
   } else {
     self->RelayToUdp();  // what waited for room in the port goes on
@@ -810,6 +822,7 @@ bool CUdpMuxServer::Start() {
 
 void CUdpMuxServer::Stop() {
   LHostLock lock(m_loop);
+  m_read_by_owner = false;
   m_listener.Close();
   m_accept_starved = false;
   m_accept_retry.Stop();
@@ -840,6 +853,55 @@ int CUdpMuxServer::DuplicatePort() {
   LHostLock lock(m_loop);
   if (!m_udp.IsOpen() || !m_listener.IsOpen()) return -1;
   return fcntl(m_udp.Descriptor(), F_DUPFD_CLOEXEC, 0);
+}
+
+bool CUdpMuxServer::HandOverReading() {
+  LHostLock lock(m_loop);
+  if (!m_udp.IsOpen() || !m_listener.IsOpen()) return false;
+  m_read_by_owner = true;
+  m_udp.StopWaitingReadable();
+  return true;
+}
+
+void CUdpMuxServer::TakeBackReading() {
+  LHostLock lock(m_loop);
+  if (!m_read_by_owner) return;
+  m_read_by_owner = false;
+  m_pass.Post();  // reads what waits and arms the port on the loop again
+}
+
+uint64_t CUdpMuxServer::PortWakeupsForTesting() {
+  LHostLock lock(m_loop);
+  return m_udp.WakeupsForTesting();
+}
+
+bool CUdpMuxServer::MarkOwnLink(uint64_t identity) {
+  LHostLock lock(m_loop);
+  bool found = false;
+  for (const std::unique_ptr<Link>& link : m_links) {
+    link->own = identity != 0 && link->ring.Identity() == identity;
+    found = found || link->own;
+  }
+  return found;
+}
+
+bool CUdpMuxServer::RelayBatch(CUdpReceiveSlots& in, size_t* largest, bool* own_woken) {
+  LHostLock lock(m_loop);
+  if (!m_read_by_owner || !m_udp.IsOpen()) {
+    in.Clear();
+    return false;
+  }
+  // As on the loop: a client whose connect has returned receives what
+  // arrives after it.
+  if (m_listener.HasPendingConnection()) AcceptAll();
+  while (in.HasNext()) {
+    const CUdpDatagram datagram = in.Take();
+    if (datagram.bytes.size() > *largest) *largest = datagram.bytes.size();
+    if (datagram.bytes.empty()) continue;  // an empty datagram carries nothing
+    for (const std::unique_ptr<Link>& link : m_links) link->ring.Put(datagram.source, datagram.bytes);
+  }
+  PublishLinks(own_woken);
+  return true;
 }
 
 void CUdpMuxServer::Pass() {
@@ -897,7 +959,7 @@ void CUdpMuxServer::AcceptAll() {
   if (accepted) RelayToUdp();
 }
 
-void CUdpMuxServer::PublishLinks() {
+void CUdpMuxServer::PublishLinks(bool* own_woken) {
   static constexpr uint8_t kWake[] = {kWakeByte};
   for (size_t i = m_links.size(); i-- > 0;) {
     Link& link = *m_links[i];
@@ -908,12 +970,19 @@ void CUdpMuxServer::PublishLinks() {
     }
     // A wake byte the socket cannot take is not needed: the client has
     // others still to read.
-    if (!broken && link.ring.Publish()) broken = link.Sock().Send(kWake) < 0;
+    if (!broken && link.ring.Publish()) {
+      if (own_woken && link.own) {
+        *own_woken = true;
+      } else {
+        broken = link.Sock().Send(kWake) < 0;
+      }
+    }
     if (broken) m_links.erase(m_links.begin() + static_cast<std::ptrdiff_t>(i));
   }
 }
 
 void CUdpMuxServer::RelayFromUdp() {
+  if (m_read_by_owner) return;  // the owner reads the port
   int errors = 0;
   while (true) {
     CNetAddr source;
@@ -985,7 +1054,8 @@ CUdpMux::CUdpMux(LAsyncHost* host, void* context, Callback callback, const CUdpM
       m_retry(this, host),
       m_retry_later(this, host),
       m_flush(this, host),
-      m_own_retry(this, host) {}
+      m_own_retry(this, host),
+      m_own_reader(host, this, &CUdpMux::OnOwnPort) {}
 
 CUdpMux::~CUdpMux() {
   // Under the work lock: a flush or a retry the host is delivering finishes
@@ -1017,8 +1087,9 @@ void CUdpMux::Stop() {
 void CUdpMux::TryStart() {
   if (m_state.load(std::memory_order_acquire) != State::kIdle) return;
   m_client.Reset();
+  m_own_marked = false;
   // A copy that cannot take the port is simply a client.
-  m_server.Start();
+  if (m_server.Start()) ReadOwnPort();
   switch (m_client.Sock().Connect(m_rendezvous)) {
     case 0: {
       State expected = State::kIdle;
@@ -1076,6 +1147,57 @@ int CUdpMux::Send(const CNetAddr& destination, std::span<const uint8_t> datagram
   return result;
 }
 
+bool CUdpMux::OpenOwn() {
+  if (m_own_fd >= 0) return true;
+  if (!m_own.Allocate()) return false;
+  m_own_fd = m_server.DuplicatePort();
+  return m_own_fd >= 0;
+}
+
+void CUdpMux::ReadOwnPort() {
+  if (m_reads_port || !OpenOwn() || !m_own_in.Allocate()) return;
+  // Without a poll loop on the host the server's loop goes on reading.
+  if (!m_own_reader.Attach(m_own_fd)) return;
+  if (!m_server.HandOverReading()) {
+    m_own_reader.Detach();
+    return;
+  }
+  m_reads_port = true;
+  int buffer = 0;
+  socklen_t length = sizeof buffer;
+  if (getsockopt(m_own_fd, SOL_SOCKET, SO_RCVBUF, &buffer, &length) == 0 && buffer > 0)
+    m_own_reader.SetBufferBytes(static_cast<size_t>(buffer));
+  m_own_reader.WantRead(true);
+}
+
+void CUdpMux::OnOwnPort(void* context, short revents) {
+  auto* self = static_cast<CUdpMux*>(context);
+  if (!self->m_reads_port || (revents & POLLNVAL)) return;
+  if (revents & POLLERR) self->m_own_in.DrainErrors(self->m_own_fd);
+  if (!(revents & POLLIN)) return;
+  // Bounded, so that a flood cannot hold the host; the rest shows again.
+  constexpr int kMaxBatches = 16;
+  size_t count = 0;
+  size_t largest = 0;
+  bool own_woken = false;
+  for (int batch = 0; batch < kMaxBatches; ++batch) {
+    const int got = self->m_own_in.Read(self->m_own_fd);
+    if (got <= 0) break;
+    if (!self->m_server.RelayBatch(self->m_own_in, &largest, &own_woken)) {
+      // The server stopped serving: the port goes.
+      self->CloseOwn();
+      return;
+    }
+    count += static_cast<size_t>(got);
+    // A short batch emptied the port.
+    if (static_cast<size_t>(got) < CUdpReceiveSlots::kSlots) break;
+  }
+  self->m_own_reader.Drained(count, largest);
+  // This copy's own connection asked to be woken: it is, here, with no
+  // byte through the stream.
+  if (own_woken && self->IsConnected()) self->Notify(kCodeData);
+}
+
 bool CUdpMux::QueueOwn(const CNetAddr& destination, std::span<const uint8_t> datagram) {
   if (datagram.size() > CUdpSendSlots::kSlotBytes) return false;
   // Checked at every send: a copy that stopped serving lets the port go.
@@ -1083,11 +1205,7 @@ bool CUdpMux::QueueOwn(const CNetAddr& destination, std::span<const uint8_t> dat
     CloseOwn();
     return false;
   }
-  if (m_own_fd < 0) {
-    if (!m_own.Allocate()) return false;
-    m_own_fd = m_server.DuplicatePort();
-    if (m_own_fd < 0) return false;
-  }
+  if (!OpenOwn()) return false;
   if (m_own.Queue(destination, CUdpRecvSock::kNoScope, datagram)) return true;
   // The slots are full: what they hold leaves first.
   return FlushOwn() && m_own.Queue(destination, CUdpRecvSock::kNoScope, datagram);
@@ -1101,8 +1219,15 @@ bool CUdpMux::FlushOwn() {
   return false;
 }
 
-void CUdpMux::CloseOwn() noexcept {
+void CUdpMux::CloseOwn() {
   m_own_retry.Stop();
+  if (m_reads_port) {
+    m_own_reader.Detach();
+    m_own_in.Clear();
+    m_reads_port = false;
+    m_own_marked = false;
+    m_server.TakeBackReading();  // a server still serving reads the port itself again
+  }
   m_own.Clear();
   if (m_own_fd >= 0) close(m_own_fd);
   m_own_fd = -1;
@@ -1111,6 +1236,9 @@ void CUdpMux::CloseOwn() noexcept {
 int CUdpMux::Receive(CNetAddr* source, std::span<uint8_t> buffer) {
   if (!IsConnected()) return -1;
   const int result = m_client.Read(source, buffer);
+  // Once the connection has its ring, the server learns which one is ours.
+  if (m_reads_port && !m_own_marked && m_client.RingIdentity() != 0)
+    m_own_marked = m_server.MarkOwnLink(m_client.RingIdentity());
   if (result < 0) {
     Disconnected(result == CUdpMuxLink::kReadGarbled);
     return -1;

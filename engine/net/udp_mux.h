@@ -33,6 +33,14 @@
 // garbled; the client then drops the connection, logs one line and connects
 // again after a pause. The server likewise drops a client whose read position
 // in its ring is impossible, and a message longer than its reader allows.
+// Where the user's host has a poll loop of its own (the worker), the serving
+// copy reads the port there instead, on a duplicate of its descriptor, and
+// relays each batch to every connection from that thread: the datagrams it
+// sent itself (its broadcasts come back to the port) and those of other
+// senders reach it with no other thread woken in between; its own
+// connection, which it recognises by its ring, is then woken on that thread
+// with no wake byte. The server's loop keeps the rendezvous, the connections
+// and the sends of other copies.
 // Threads: the server's own loop thread reads and relays under its work lock
 // (the server's public calls take that lock from any thread); the user's
 // thread (the worker, under the work lock) calls Start, Stop, Send and
@@ -115,6 +123,15 @@ class CStreamSock {
   void WaitReadable() {
     if (IsOpen()) Arm(0);
   }
+  // Waiting in its host's poll for readability that has not come yet: a
+  // read now would find nothing the poll has not yet reported, and the
+  // poll calls back when something comes.
+  bool IsWaitingReadableOnHost() const noexcept {
+    return m_on_host && m_source != 0 && (m_armed & POLLIN) != 0;
+  }
+  // Whether a connection waits to be accepted (a poll without waiting; an
+  // accept that finds none costs the system a socket made and freed).
+  bool HasPendingConnection() const;
 
   // Tests of the multiplexer's connection logic.
   void SetStateForTesting(uint32_t state) noexcept {
@@ -271,6 +288,9 @@ class CUdpMuxRing {
   bool Publish() noexcept;
   // Writer: the reader published a position it cannot have reached.
   bool IsBroken() const noexcept { return m_broken; }
+  // The memfd behind the mapping (its inode), the same for writer and reader
+  // in one process; 0 when not mapped.
+  uint64_t Identity() const noexcept { return m_map ? m_identity : 0; }
 
   // Reader: the oldest record: its length copied into `buffer` (cut to it),
   // 0 when none is published, kGarbled (and from then on) when what the
@@ -295,6 +315,7 @@ class CUdpMuxRing {
 
   uint8_t* m_map = nullptr;
   int m_fd = -1;
+  uint64_t m_identity = 0;
   // Writer: its position, the one published, and the room known free.
   uint64_t m_head = 0;
   uint64_t m_published = 0;
@@ -318,6 +339,8 @@ class CUdpMuxClient final : public CUdpMuxLink {
 
   // Closes the connection and lets the ring go.
   void Reset();
+  // The ring's identity (CUdpMuxRing::Identity), 0 before the hello.
+  uint64_t RingIdentity() const noexcept { return m_ring.Identity(); }
   // The next relayed datagram: its length copied into `buffer` (cut to it);
   // 0 when none waits (readability of the socket follows); kReadClosed when
   // the stream ended; kReadGarbled when the hello, a stream byte or the ring
@@ -380,6 +403,27 @@ class CUdpMuxServer final : public LHandler {
   // broadcast wakes the loop while the sender would still hold it); -1 when
   // not serving. The caller closes it. Any thread; takes the loop's lock.
   int DuplicatePort();
+  // The port's owner reads it from now on (on a duplicate, in a poll loop of
+  // its own) and hands each batch to RelayBatch; the server's loop stops
+  // reading it until TakeBackReading or the next Start. False when not
+  // serving. Any thread; takes the loop's lock.
+  bool HandOverReading();
+  void TakeBackReading();
+  // The owner's thread: relays the datagrams `in` holds (read from the port
+  // after HandOverReading) to every connection, taking every one; the longest
+  // one's length goes to *largest when longer. The owner's own connection
+  // (MarkOwnLink) gets no wake byte: *own_woken says that it asked for one,
+  // and the owner wakes it. False (nothing relayed) when the server no
+  // longer serves or has taken reading back.
+  bool RelayBatch(CUdpReceiveSlots& in, size_t* largest, bool* own_woken);
+  // The owner's own connection, the one whose ring is `identity`: after
+  // RelayBatch it is woken by its owner, on that thread, with no wake byte.
+  // False when no connection has that ring.
+  bool MarkOwnLink(uint64_t identity);
+  // Tests: how many times the port woke the server's loop; the loop, whose
+  // lock keeps it from taking connections on.
+  uint64_t PortWakeupsForTesting();
+  LAsyncHost& LoopForTesting() noexcept { return m_loop; }
 
   LMessage Handle(const LMessage& in) override;
 
@@ -399,8 +443,9 @@ class CUdpMuxServer final : public LHandler {
   // False when the UDP port cannot take more now (the message waits).
   bool RelayLink(CUdpMuxLink& link, bool* broken);
   // Publishes each ring and wakes the clients that wait; drops those whose
-  // ring is broken or whose stream failed.
-  void PublishLinks();
+  // ring is broken or whose stream failed. With `own_woken`, the owner's own
+  // connection gets no wake byte; whether it asked for one lands there.
+  void PublishLinks(bool* own_woken = nullptr);
 
   const CUdpMuxConfig m_config;
   // Everything below is guarded by the loop's work lock; the loop outlives
@@ -415,6 +460,7 @@ class CUdpMuxServer final : public LHandler {
   size_t m_round_robin = 0;
   bool m_accept_starved = false;  // logged once until an accept gets through again
   bool m_ring_logged = false;     // a ring that could not be made or broke: logged once
+  bool m_read_by_owner = false;   // HandOverReading: the loop leaves the port's reads alone
   uint8_t m_datagram[kDatagramBytes] = {};
 };
 
@@ -472,6 +518,9 @@ class CUdpMux : public LHandler {
   }
   bool IsServing() { return m_server.IsServing(); }
   CUdpMuxServer& Server() noexcept { return m_server; }
+  // Whether this copy reads the port on its host (serving, with a host that
+  // has a poll loop of its own).
+  bool ReadsPortOnHost() const noexcept { return m_reads_port; }
 
   // The client connection's event routine (socket watcher's thread): event 0
   // goes to the user as 0; event 1 completes a connection in progress when
@@ -510,9 +559,21 @@ class CUdpMux : public LHandler {
   bool QueueOwn(const CNetAddr& destination, std::span<const uint8_t> datagram);
   // False when the port would block (the rest stays queued).
   bool FlushOwn();
-  void CloseOwn() noexcept;
+  void CloseOwn();
+  // The duplicate of the port's descriptor and its send slots; false when
+  // not serving or out of memory or descriptors.
+  bool OpenOwn();
+  // The serving copy reads the port on the host (where it has a poll loop):
+  // each batch goes to every connection, its own included, straight from
+  // there.
+  void ReadOwnPort();
+  static void OnOwnPort(void* context, short revents);
   CUdpSendSlots m_own;
   int m_own_fd = -1;
   LAsyncTimer m_own_retry;
+  CUdpReceiveSlots m_own_in;
+  CUdpPacer m_own_reader;
+  bool m_reads_port = false;  // the server handed the port's reads over
+  bool m_own_marked = false;  // the server knows this copy's connection
   bool m_garbled_logged = false;
 };

@@ -218,6 +218,12 @@ class CUdpRecvSock {
   }
   // Whether the socket is a source of its host's poll loop.
   bool IsReadOnHost() const noexcept { return m_pacer && m_pacer->IsAttached(); }
+  // On a host: stops waiting for readability that a RecvFrom finding nothing
+  // asked for (someone else reads the socket now); the next such RecvFrom
+  // asks again.
+  void StopWaitingReadable() {
+    if (IsReadOnHost()) m_pacer->WantRead(false);
+  }
   // Tests: readiness callbacks from the host's poll, and error reports read.
   uint64_t WakeupsForTesting() const noexcept {
     return m_pacer ? m_pacer->WakeupsForTesting() : 0;

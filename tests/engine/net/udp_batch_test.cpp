@@ -11,7 +11,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <deque>
+#include <utility>
 #include <vector>
+
+#include "platform/system/clock.h"
 
 // Compiled with the other tests of its folder: its helpers keep to themselves.
 namespace udp_batch_test {
@@ -178,6 +181,125 @@ TEST_F(UdpSendSlots, ARefusedLastDatagramReportsItsError) {
   EXPECT_TRUE(slots.Flush(sender, &error));
   EXPECT_EQ(error, EINVAL);
   EXPECT_EQ(Received(), Numbers(0, 2));
+}
+
+// A host for a pacer alone: a manual clock that starts just before the tick
+// wraps, and one descriptor source whose events the test reads instead of
+// polling them.
+class PacerHost final : public LAsyncHost {
+ public:
+  PacerHost() : m_clock(0xFFFFFFFFull - 5) {}
+  void Wake() override {}
+  void RequestMainDelivery() override {}
+  SourceId AddFdSource(int fd, short watch, FdCallback) override {
+    events = watch;
+    return fd >= 0 ? 1 : 0;
+  }
+  void SetFdSourceEvents(SourceId, short watch) override { events = watch; }
+  void RemoveFdSource(SourceId) override { events = 0; }
+  // Time passes without a turn (the worker is busy).
+  void Stall(uint32_t ms) { m_clock.Advance(ms); }
+  // One turn per millisecond, as the worker would run them.
+  void Advance(uint32_t ms) {
+    for (uint32_t k = 0; k < ms; ++k) {
+      m_clock.Advance(1);
+      RunTurn();
+    }
+  }
+
+  short events = 0;
+
+ private:
+  platform::ManualClock m_clock;
+};
+
+// The owner of a paced socket: each readiness (the poll's, or the end of a
+// hold-off) is a wake-up that reads the datagrams `waiting` stands for.
+struct PacedReader {
+  static void Ready(void* context, short) {
+    auto* self = static_cast<PacedReader*>(context);
+    ++self->wakeups;
+    self->pacer.Drained(std::exchange(self->waiting, 0), 638);
+  }
+  explicit PacedReader(PacerHost& host) : pacer(&host, this, &Ready) {
+    pacer.Attach(0);  // the host polls nothing
+    pacer.SetBufferBytes(4u << 20);
+    pacer.WantRead(true);
+  }
+  // Datagrams arrive and the poll reports them.
+  void Arrive(size_t count) {
+    waiting = count;
+    Ready(this, POLLIN);
+  }
+
+  size_t waiting = 0;
+  int wakeups = 0;
+  CUdpPacer pacer;
+};
+
+// Bursts of a few datagrams a frame: once a hold-off has found nothing at its
+// end, the next bursts are read with no hold-off, so no wake-up is spent on
+// an empty socket; traffic that lasts holds off again, and a hold-off that
+// finds datagrams brings back the hold-off after every busy drain.
+TEST(UdpPacer, AHoldOffThatFindsNothingCostsNoWakeUpForTheNextShortBursts) {
+  PacerHost host;
+  PacedReader reader(host);
+  reader.Arrive(4);  // busy: holds off
+  EXPECT_TRUE(reader.pacer.IsHolding());
+  EXPECT_EQ(host.events, 0);
+  host.Advance(1);
+  EXPECT_EQ(reader.wakeups, 2);  // the hold-off's end read, and found nothing
+  EXPECT_TRUE(reader.pacer.IsSparse());
+  EXPECT_EQ(host.events, POLLIN);
+
+  for (int frame = 0; frame < 3; ++frame) {
+    host.Advance(22);
+    reader.Arrive(1);  // a frame split over two reads
+    reader.Arrive(3);
+    EXPECT_FALSE(reader.pacer.IsHolding()) << frame;
+    EXPECT_EQ(host.events, POLLIN) << frame;
+  }
+  host.Advance(22);
+  EXPECT_EQ(reader.wakeups, 2 + 3 * 2);  // the datagrams' own, and no other
+
+  // A burst that lasts: drain after drain, each within the hold-off of the
+  // one before.
+  for (uint32_t k = 0; k <= CUdpPacer::kSteadyDrains; ++k) {
+    EXPECT_FALSE(reader.pacer.IsHolding()) << k;
+    reader.Arrive(2);
+    host.Stall(1);
+  }
+  EXPECT_TRUE(reader.pacer.IsHolding());
+  reader.waiting = 5;  // it goes on during the hold-off
+  host.Advance(1);
+  EXPECT_FALSE(reader.pacer.IsSparse());
+  // A busy drain holds off at once again, however long since the last.
+  EXPECT_TRUE(reader.pacer.IsHolding());
+}
+
+// After a hold-off that found nothing, which single drain holds off.
+TEST(UdpPacer, AfterAnEmptyHoldOffOnlyALargeDrainHoldsOffAtOnce) {
+  struct Case {
+    size_t count;
+    bool holds;
+  };
+  const Case kCases[] = {
+      {2, false},
+      {CUdpPacer::kSparseBurst - 1, false},
+      {CUdpPacer::kSparseBurst, true},
+      {64, true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.count);
+    PacerHost host;
+    PacedReader reader(host);
+    reader.Arrive(4);
+    host.Advance(1);
+    ASSERT_TRUE(reader.pacer.IsSparse());
+    host.Advance(22);
+    reader.Arrive(c.count);
+    EXPECT_EQ(reader.pacer.IsHolding(), c.holds);
+  }
 }
 
 }  // namespace

@@ -397,6 +397,38 @@ TEST(UdpMuxServer, RelaysBothWaysAndCutsLongDatagrams) {
   }
 }
 
+// With the port's reads handed over, a batch its owner relays reaches every
+// connection, one whose connect has returned but which the server's loop has
+// not taken on yet included; the loop itself no longer reads the port.
+TEST(UdpMuxServer, BatchTheOwnerRelaysReachesAConnectionTheLoopHasNotTakenOn) {
+  CUdpMuxServer server({0, TestRendezvous("owner")});
+  ASSERT_TRUE(server.Start());
+  ASSERT_TRUE(server.HandOverReading());
+  const int port_fd = server.DuplicatePort();
+  ASSERT_GE(port_fd, 0);
+  CUdpReceiveSlots in;
+  ASSERT_TRUE(in.Allocate());
+  Probe probe;
+  std::unique_ptr<RawClient> late;
+  {
+    LHostLock lock(server.LoopForTesting());
+    late = std::make_unique<RawClient>(TestRendezvous("owner"));
+    ASSERT_EQ(probe.sock.SendTo(CNetAddr::IPv4(kLoopback, server.BoundPort()), Bytes("after")), 5);
+    ASSERT_TRUE(testutil::WaitUntil([&] { return in.Read(port_fd) > 0; }));
+    size_t largest = 0;
+    bool own_woken = false;
+    ASSERT_TRUE(server.RelayBatch(in, &largest, &own_woken));
+    EXPECT_EQ(largest, 5u);
+    EXPECT_FALSE(own_woken);  // no connection is the owner's own
+  }
+  std::vector<uint8_t> got;
+  CNetAddr from;
+  ASSERT_EQ(late->Read(&from, &got), 5);
+  EXPECT_TRUE(from.Equals(probe.Address()));
+  EXPECT_EQ(server.PortWakeupsForTesting(), 0u);
+  close(port_fd);
+}
+
 TEST(UdpMuxServer, EmptyMessageFromAClientDoesNotStallItsLink) {
   CUdpMuxServer server({0, TestRendezvous("empty")});
   ASSERT_TRUE(server.Start());
@@ -669,7 +701,8 @@ struct DrainingUser {
 
 // Two copies, the serving one and a client: each gets every datagram of a
 // burst, in order, read on its worker with about one stream read per batch;
-// the sends of one turn leave in one write.
+// the serving copy reads the port on its own worker, so the server's loop is
+// never woken by it; the sends of one turn leave in one write.
 TEST(UdpMux, TwoCopiesEachReceiveEveryDatagramOfABurstInFewReadsAndWrites) {
   DrainingUser first({0, TestRendezvous("burst")});
   first.Start();
@@ -686,6 +719,12 @@ TEST(UdpMux, TwoCopiesEachReceiveEveryDatagramOfABurstInFewReadsAndWrites) {
     user->off_worker = 0;
   }
   EXPECT_FALSE(second.mux.IsServing());
+  uint64_t reads_before[2];
+  for (size_t k = 0; k < 2; ++k) {
+    DrainingUser& user = k == 0 ? first : second;
+    LHostLock lock(user.worker);
+    reads_before[k] = user.mux.ClientSocketForTesting().RecvCallsForTesting();
+  }
   constexpr int kBurst = 3000;
   constexpr int kChunk = 100;  // well inside the port's receive buffer
   Probe probe;
@@ -702,6 +741,18 @@ TEST(UdpMux, TwoCopiesEachReceiveEveryDatagramOfABurstInFewReadsAndWrites) {
     EXPECT_EQ(user->off_worker, 0);
     // A wake byte per batch at most, not a read per datagram.
     EXPECT_LE(user->mux.ClientSocketForTesting().RecvCallsForTesting(), uint64_t{kBurst} / 5);
+  }
+  EXPECT_TRUE(first.mux.ReadsPortOnHost());
+  EXPECT_FALSE(second.mux.ReadsPortOnHost());
+  EXPECT_EQ(first.mux.Server().PortWakeupsForTesting(), 0u);
+  {
+    // The serving copy wakes its own connection itself: no wake byte to read.
+    LHostLock lock(first.worker);
+    EXPECT_EQ(first.mux.ClientSocketForTesting().RecvCallsForTesting(), reads_before[0]);
+  }
+  {
+    LHostLock lock(second.worker);
+    EXPECT_GT(second.mux.ClientSocketForTesting().RecvCallsForTesting(), reads_before[1]);
   }
 
   // The other way: the sends of one turn are written together after it; the
