@@ -1,10 +1,12 @@
 #include "equipment/definitions/eq_selector_item.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 #include "foundation/text/brace_text.h"
 #include "foundation/text/numbers.h"
+#include "ui/draw/bitmap.h"
 #include "ui/menus/context_menu.h"
 #include "ui/menus/menu.h"
 #include "ui/numeric/num_vol_place_helper.h"
@@ -39,6 +41,20 @@ class SelectorSlot final : public CTextSlot {
  private:
   int32_t m_width;
 };
+
+// A square of the item's colour, shown before its label in the pop-up.
+LHandle<LBitmap> ColorSwatch(uint32_t color) {
+  LHandle<LBitmap> swatch;
+  LBitmap::CreateOpaque(swatch, CEqSelectorItem::kSwatchSize, CEqSelectorItem::kSwatchSize);
+  if (!LBitmap::IsValid(swatch)) return swatch;
+  const uint32_t word = 0xFF000000u | (color & 0xFFFFFFu);
+  uint8_t* pixels = swatch->MutablePixels();
+  for (int32_t y = 0; y < CEqSelectorItem::kSwatchSize; ++y) {
+    uint8_t* row = pixels + static_cast<size_t>(y) * static_cast<size_t>(swatch->BytesPerRow());
+    for (int32_t x = 0; x < CEqSelectorItem::kSwatchSize; ++x) std::memcpy(row + static_cast<size_t>(x) * 4, &word, 4);
+  }
+  return swatch;
+}
 
 CTextSlot& TitleOf(CSelectiveVol& control) { return static_cast<CTextSlot&>(control.Selector()); }
 
@@ -120,7 +136,9 @@ LMenu& CEqSelectorItem::Menu() const {
   if (!m_menu) {
     m_menu = std::make_unique<LMenu>(nullptr, Name().View());
     for (const Item& item : m_items) {
-      m_menu->AddItem(std::make_unique<LMenuItem>(m_menu.get(), item.label.View(), CEqSelectorItem_Choose));
+      LMenuItem* entry =
+          m_menu->AddItem(std::make_unique<LMenuItem>(m_menu.get(), item.label.View(), CEqSelectorItem_Choose));
+      if (entry != nullptr && item.color) entry->SetImage(ColorSwatch(*item.color));
     }
   }
   return *m_menu;

@@ -11,7 +11,8 @@
 // plus c - 1.
 // The title shows the label of the first item covering the DMX value, or
 // nothing. A click pops up the labels, the covering item ticked; a picked
-// item is shown and its value taken. A typed number is converted through
+// item is shown and its value taken. Items with a colour show a swatch of
+// it before their label in the pop-up. A typed number is converted through
 // the channels and retitled.
 // Main thread only.
 #pragma once
@@ -29,6 +30,7 @@ class LMenu;
 class CEqSelectorItem final : public CCtlChanDesc {
  public:
   static constexpr int32_t kLabelMargin = 4;  // pixels beside the widest label
+  static constexpr int32_t kSwatchSize = 12;  // pixels of a colour swatch in the pop-up
 
   struct Item {
     LStr label;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -11,6 +12,7 @@
 #include "equipment/definitions/eq_selector_item.h"
 #include "foundation/text/brace_text.h"
 #include "platform/headless/native_menu_headless.h"
+#include "ui/menus/menu.h"
 #include "ui/numeric/num_vol.h"
 #include "ui/numeric/selective_vol.h"
 #include "ui/panes/pane.h"
@@ -206,7 +208,8 @@ class ProfilePanes : public ::testing::Test {
       : parsed(Profile(R"(controls: { name: Pan; channel: 1; channels: 2 }, { name: Dim; channel: 3 },
           { type: separator; channel: 4 },
           { name: Gobo; type: selector; channel: 5; coarse: 10;
-            items: { text: Open; value: 0 }, { text: Dots; value: 1; max: 2 }, { text: Star; value: 3 } };)")),
+            items: { text: Open; value: 0 }, { text: Dots; value: 1; max: 2; color: 0x102030 },
+                   { text: Star; value: 3 } };)")),
         panes(parsed->profile->CreatePanes(&parent)) {}
   ~ProfilePanes() override { SystemHeadlessNativeMenus().Reset(); }
 
@@ -294,6 +297,14 @@ TEST_F(ProfilePanes, SelectorTitlesTheCoveringItemAndTakesPickedOrTypedValues) {
   EXPECT_EQ(menu->Items()[0].title, "Open");
   EXPECT_FALSE(menu->Items()[1].checked);
   EXPECT_TRUE(menu->Items()[2].checked);
+  const LMenu* items = LMenu::FromNative(menu);
+  ASSERT_NE(items, nullptr);
+  EXPECT_FALSE(items->ItemAt(0)->Image()) << "no colour, no swatch";
+  ASSERT_TRUE(items->ItemAt(1)->Image());
+  const uint8_t* swatch = items->ItemAt(1)->Image()->Pixels();
+  uint32_t pixel = 0;
+  std::memcpy(&pixel, swatch, 4);
+  EXPECT_EQ(pixel, 0xFF102030u);
 
   // Picking Dots shows and answers its value.
   SystemHeadlessNativeMenus().SetNextPopupChoice(platform::ChosenMenuItem{menu, 1});
