@@ -51,6 +51,8 @@ TEST(EqStepForm, AnEightBitLevelIsWidenedAndNarrowedBackAWideOneIsKept) {
   EXPECT_EQ(Written([&](LStrm& s) { WriteStepChunk(s, step, 1); }), Bytes(std::begin(kStepTwoLevels), std::end(kStepTwoLevels)));
   Bytes wide = Written([&](LStrm& s) { WriteStepChunk(s, CEqStepValue{51400, 15, 20}, 2); });
   EXPECT_EQ(wide, Bytes(std::begin(kStepTwoLevels), std::end(kStepTwoLevels)));
+  const Bytes coarse_fine = Written([&](LStrm& s) { WriteStepChunk(s, CEqStepValue{0x1234, 0, 0}, 2); });
+  EXPECT_EQ(Bytes(coarse_fine.end() - 2, coarse_fine.end()), (Bytes{0x12, 0x34}));
 
   const Bytes clipboard = InForm(wide);
   LMemStrm stream{std::span<const uint8_t>(clipboard)};
