@@ -6,6 +6,7 @@
 
 #include "foundation/text/brace_text.h"
 #include "foundation/text/numbers.h"
+#include "ui/panes/pane.h"
 
 namespace {
 
@@ -44,3 +45,15 @@ double CCtlChanDesc::DmxToPane(int32_t dmx, double range) const noexcept {
   if (!HasChannel()) return dmx;
   return dmx * range / DmxFullScale();
 }
+
+std::unique_ptr<LPane> CCtlChanDesc::CreatePane(LPane*) const { return nullptr; }
+
+void CCtlChanDesc::SetRange(LPane*, uint32_t, float, float, float) const {}
+
+void CCtlChanDesc::ShowValue(LPane*, int32_t) const {}
+
+void CCtlChanDesc::SetFormat(LPane*, int32_t, bool) const {}
+
+void CCtlChanDesc::SetArrangement(LPane*, uint8_t) const {}
+
+bool CCtlChanDesc::TakeValue(const LMessage&, int32_t&) const { return false; }

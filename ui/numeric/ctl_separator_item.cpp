@@ -11,6 +11,6 @@ void CCtlSeparatorItem::PlaceText(uint32_t pane, LTextWriter& out) const {
   out.WriteText(text.View());
 }
 
-std::unique_ptr<CSeparatorPane> CCtlSeparatorItem::CreatePane(LPane* panel) const {
+std::unique_ptr<LPane> CCtlSeparatorItem::CreatePane(LPane* panel) const {
   return std::make_unique<CSeparatorPane>(panel);
 }

@@ -20,6 +20,6 @@ class CCtlSeparatorItem : public CCtlChanDesc {
 
   void PlaceText(uint32_t pane, LTextWriter& out) const override;
 
-  // The line, in `panel` (its owner and parent).
-  std::unique_ptr<CSeparatorPane> CreatePane(LPane* panel) const;
+  // The line (a CSeparatorPane), in `panel` (its owner and parent).
+  std::unique_ptr<LPane> CreatePane(LPane* panel) const override;
 };

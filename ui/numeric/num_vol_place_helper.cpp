@@ -40,17 +40,30 @@ void WriteEditWidth(uint32_t pane, uint32_t characters, LTextWriter& out) {
 
 // ---- Range helper ------------------------------------------------------------
 
+namespace {
+
+// "scale", where 0 (or absent) reads as 1 so that nothing is divided by 0.
+int32_t ReadScale(const LNodeTree& description) {
+  const int32_t scale = ReadInteger(description, "scale", 1);
+  return scale == 0 ? 1 : scale;
+}
+
+double ReadInitial(const LNodeTree& description) {
+  return static_cast<double>(ReadInteger(description, "ini", 0)) / ReadScale(description);
+}
+
+}  // namespace
+
 CNumVolPlaceHelper::CNumVolPlaceHelper(const LNodeTree& description)
-    : LPlaceHelper(LNode::GetChildValue(description, "name")) {
+    : CParamCtlItem(LNode::GetChildValue(description, "name"), ReadInteger(description, "arg", -1),
+                    static_cast<float>(ReadInitial(description))) {
   m_min = ReadDecimal(description, "min", 0.0f);
   m_max = ReadDecimal(description, "max", 0.0f);
   m_step = ReadDecimal(description, "step", 1.0f);
   m_precision = static_cast<uint32_t>(
       std::clamp<int32_t>(ReadInteger(description, "prec", 0), 0, kMaxPrecision));
-  m_scale = ReadInteger(description, "scale", 1);
-  if (m_scale == 0) m_scale = 1;
-  m_arg = ReadInteger(description, "arg", -1);
-  m_initial = static_cast<double>(ReadInteger(description, "ini", 0)) / m_scale;
+  m_scale = ReadScale(description);
+  m_initial = ReadInitial(description);
 }
 
 void CNumVolPlaceHelper::WidthText(uint32_t pane, LTextWriter& out) const {
@@ -76,6 +89,22 @@ void CNumVolPlaceHelper::ShowValue(CNumVolModel& field, double value) const {
 
 double CNumVolPlaceHelper::TakeValue(CNumVolModel& field) const {
   return static_cast<double>(field.GetValue()) / m_scale;
+}
+
+std::unique_ptr<LPane> CNumVolPlaceHelper::CreatePane(LPane* parent) const {
+  return CreatePane(parent, parent);
+}
+
+void CNumVolPlaceHelper::ShowValue(LPane* pane, double value) const {
+  if (auto* field = dynamic_cast<CNumVol*>(pane)) ShowValue(static_cast<CNumVolModel&>(*field), value);
+}
+
+bool CNumVolPlaceHelper::TakeValue(const LMessage& message, double& value) const {
+  if (!message.Is(CNumVol_Fix)) return false;
+  auto* field = dynamic_cast<CNumVol*>(message.Origin());
+  if (field == nullptr) return false;
+  value = TakeValue(static_cast<CNumVolModel&>(*field));
+  return true;
 }
 
 // ---- Channel-bound helper ------------------------------------------------------

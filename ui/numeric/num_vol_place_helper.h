@@ -7,7 +7,9 @@
 // finite number: 0, 0 and 1), "prec" (decimals shown, 0 to kMaxPrecision),
 // "scale" (an integer; absent or 0: 1, so no value is divided by zero),
 // "arg" (default -1) and "ini" (an integer initial value, divided by the
-// scale). The field shows value x scale and reports its value / scale.
+// scale). The field shows value x scale and reports its value / scale. The
+// range helper is the numeric parameter of effect descriptions
+// (param_ctl_item.h); its default value is the initial value.
 // Channel-bound: the field's width is 4 characters for one channel, 6 for
 // more, its font the fixed-pitch standard font, and values pass through the
 // channel description (ctl_chan_desc.h).
@@ -20,6 +22,7 @@
 
 #include "ui/draw/font.h"
 #include "ui/numeric/ctl_chan_desc.h"
+#include "ui/numeric/param_ctl_item.h"
 #include "script/control_layout_text.h"
 
 class CNumVol;
@@ -28,7 +31,7 @@ class LHandler;
 class LNodeTree;
 class LPane;
 
-class CNumVolPlaceHelper : public LPlaceHelper {
+class CNumVolPlaceHelper : public CParamCtlItem {
  public:
   static constexpr uint32_t kMaxPrecision = 15;  // a float carries no more decimals than this
 
@@ -43,7 +46,6 @@ class CNumVolPlaceHelper : public LPlaceHelper {
   float Step() const noexcept { return m_step; }
   uint32_t Precision() const noexcept { return m_precision; }
   int32_t Scale() const noexcept { return m_scale; }
-  int32_t Arg() const noexcept { return m_arg; }
   // "ini" / scale.
   double InitialValue() const noexcept { return m_initial; }
 
@@ -58,13 +60,18 @@ class CNumVolPlaceHelper : public LPlaceHelper {
   // The field's value / scale (on "CNumVol_Fix").
   double TakeValue(CNumVolModel& field) const;
 
+  // The parameter item's operations: the field, owned by `parent`; the
+  // value shown in a numeric field; "CNumVol_Fix" from a numeric field.
+  std::unique_ptr<LPane> CreatePane(LPane* parent) const override;
+  void ShowValue(LPane* pane, double value) const override;
+  bool TakeValue(const LMessage& message, double& value) const override;
+
  private:
   float m_min = 0.0f;
   float m_max = 0.0f;
   float m_step = 1.0f;
   uint32_t m_precision = 0;
   int32_t m_scale = 1;
-  int32_t m_arg = -1;
   double m_initial = 0.0;
 };
 
@@ -75,6 +82,12 @@ class CChanNumVolPlaceHelper : public CCtlChanDesc {
   static constexpr uint32_t kFieldOptions = 0xA;    // frameless, one pixel less vertical margin
 
   explicit CChanNumVolPlaceHelper(const LNodeTree& description) : CCtlChanDesc(description) {}
+
+  // The pane operations of the control items stay callable beside the
+  // field operations below.
+  using CCtlChanDesc::CreatePane;
+  using CCtlChanDesc::ShowValue;
+  using CCtlChanDesc::TakeValue;
 
   void WidthText(uint32_t pane, LTextWriter& out) const override;
 

@@ -31,7 +31,8 @@ TEST(CtlSeparatorItem, LaysOutALineAcrossThePanelAtTheCurrentTop) {
   // (PlaceSize comes from the packed STDLAYOUT).
   layout_support::UseAppResources();
   LFrame panel(nullptr, nullptr);
-  const std::unique_ptr<CSeparatorPane> line = item.CreatePane(&panel);
+  const std::unique_ptr<LPane> line = item.CreatePane(&panel);
+  ASSERT_NE(dynamic_cast<CSeparatorPane*>(line.get()), nullptr);
   LInlineTextStream placed;
   item.PlaceText(1, placed);
   const std::string place_line = "hc = 100; t1 = 30; " + std::string(placed.View());
