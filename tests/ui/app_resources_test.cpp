@@ -127,6 +127,7 @@ struct StringListNames {
 
 const StringListNames kStringLists[] = {
     {"CUNDOQ", 4},
+    {"EQSCNSET", 20},
     {"MODTNAME", 24},
     {"CLENGTHYTASK", 2},
     {"TESTWIN", 6},
