@@ -335,7 +335,7 @@ TEST(EqDocument, StartAddressesAndEffectInstrumentsThatNameNothingAreNotTaken) {
         text.PutText(kChase);
       }
       LChunkWriter units(form, FourCC("UNIT"));
-      for (const uint16_t unit : {2, 7, 0, 3, 0xffff}) units.PutU16(unit);
+      for (const uint16_t unit : {2, 7, 0, 5, 3, 0xffff}) units.PutU16(unit);
     }
     LChunkWriter bases(top, FourCC("BASE"));
     for (const uint16_t base : {0, 600, 511, 510, 1}) bases.PutU16(base);
@@ -467,6 +467,29 @@ TEST(EqSceneChunk, TheStandaloneSceneCarriesItsChannelsAndRefusesOtherForms) {
   LMemStrm other{std::span<const uint8_t>(lfo)};
   EXPECT_FALSE(ReadSceneChunk(other, untouched));
   EXPECT_TRUE(untouched.units.empty());
+}
+
+TEST(EqSceneChunk, AChannelListDropsTheUnitsReadBeforeIt) {
+  Set built(SpotMap());
+  CEqDocHeader header;
+  BuildTwoSpots(header, built.set);
+  LGrowBuffer<uint8_t> buffer;
+  LMemStrm out(buffer);
+  {
+    LChunkWriter form(out, kEqTagForm);
+    form.PutU32(kEqSceneForm);
+    WriteSceneBody(form, built.set.ChannelMap(), *built.set.Scene(0));
+    LChunkWriter channels(form, kEqTagChannels16);
+    channels.PutU16(3);
+  }
+  const Bytes bytes(buffer.Data(), buffer.Data() + out.Length());
+  CEqSceneImport import;
+  import.channels = {1, 3};
+  LMemStrm in{std::span<const uint8_t>(bytes)};
+  ASSERT_TRUE(ReadSceneChunk(in, import));
+  EXPECT_EQ(import.channels, (std::vector<uint16_t>{3}));
+  EXPECT_TRUE(import.units.empty()) << "they were saved for other channels";
+  EXPECT_EQ(import.name.View(), "Intro");
 }
 
 TEST(EqEffectChunk, AnEffectThatDoesNotParseComesBackAsAPlaceholderOfItsName) {
