@@ -17,6 +17,7 @@
 #include "equipment/document/eq_record_forms.h"
 #include "equipment/effects/eq_effect_ref.h"
 #include "equipment/model/eq_effect.h"
+#include "equipment/model/eq_merge_records.h"
 #include "equipment/model/eq_scn_set.h"
 #include "engine/selsets/sel_set_list.h"
 #include "foundation/files/stream.h"
@@ -467,6 +468,25 @@ TEST(EqSceneChunk, TheStandaloneSceneCarriesItsChannelsAndRefusesOtherForms) {
   LMemStrm other{std::span<const uint8_t>(lfo)};
   EXPECT_FALSE(ReadSceneChunk(other, untouched));
   EXPECT_TRUE(untouched.units.empty());
+}
+
+TEST(EqDocument, TheMergeRecordTravelsAsATypedRecord) {
+  RegisterEqMergeSchemas();
+  Set built(SpotMap());
+  CEqDocHeader header;
+  header.merge_record = LRec::Create(&EqMergeSetSchema());
+  const LStr names[] = {"Pan", "Dimmer"};
+  SyncControlRecords(*header.merge_record, names);
+  header.merge_record->Item(kEqmsControls, 1)->SetSlotRaw(kEqmcMode, 2);
+  const Bytes bytes = Write(header, built.set);
+
+  Set read(SpotMap());
+  CEqDocHeader read_header;
+  ASSERT_TRUE(Read(bytes, read_header, read.set));
+  ASSERT_NE(read_header.merge_record, nullptr);
+  EXPECT_EQ(ControlMergeMode(*read_header.merge_record, "Dimmer"), 2);
+  EXPECT_EQ(ControlMergeMode(*read_header.merge_record, "Pan"), 1);
+  EXPECT_EQ(Write(read_header, read.set), bytes);
 }
 
 TEST(EqSceneChunk, AChannelListDropsTheUnitsReadBeforeIt) {
