@@ -11,6 +11,7 @@
 #include "equipment/document/eq_document.h"
 #include "equipment/document/eq_record_forms.h"
 #include "equipment/effects/eq_effect_ref.h"
+#include "equipment/module_registry.h"
 #include "foundation/containers/link_list.h"
 #include "foundation/files/stream.h"
 #include "foundation/records/chunk_payload.h"
@@ -74,6 +75,12 @@ TEST(EqDocumentSnapshots, ADeletedSceneAndEffectComeBackWholeOnUndo) {
   EXPECT_EQ(f.set.Effect(0)->Name().View(), "Chase");
   EXPECT_EQ(f.set.Effect(0)->ParamCount(), 1u);
   EXPECT_EQ(f.set.Effect(0)->Instruments(), (std::vector<uint16_t>{1}));
+}
+
+TEST(EqDocumentSnapshots, TheProgramsRegistrationInstallsThem) {
+  RegisterEquipmentModules();
+  EXPECT_EQ(&EqSnapshotForms(), &EqDocSnapshotForms());
+  SetEqSnapshotForms(nullptr);
 }
 
 TEST(EqDocumentSnapshots, LfosTravelAsTheirFormsAndACutOneIsRefused) {
