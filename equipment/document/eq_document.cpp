@@ -79,7 +79,6 @@ SavedEffect ReadEffectFields(LChunkReader& form) {
         break;
       }
       case kTagUnits: {
-        saved.units.reserve(saved.units.size() + chunk.Remaining() / 2);
         uint32_t unit = 0;
         while (chunk.GetU16(unit)) saved.units.push_back(static_cast<uint16_t>(unit));
         break;
@@ -220,7 +219,7 @@ class DocReader {
   void ReadBases(LChunkReader& chunk) {
     // A start address that leaves no room for the fixture still adds the
     // instrument, so that the scenes keep their units, at the free address.
-    const uint32_t limit = 513 - std::min<uint32_t>(m_set.Footprint(), 512);
+    const int64_t limit = 513 - int64_t{m_set.Footprint()};
     uint32_t base = 0;
     while (chunk.GetU16(base)) {
       const bool fits = base != 0 && base <= limit;

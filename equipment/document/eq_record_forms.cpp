@@ -178,7 +178,6 @@ std::vector<float> ReadEffectValueFields(LChunkReader& form) {
     LChunkReader chunk(form);
     if (chunk.Tag() == 0) break;
     if (chunk.Tag() != kEqTagEffectValues) continue;
-    values.reserve(values.size() + chunk.Remaining() / 4);
     float value = 0.0f;
     while (chunk.GetF32(value)) values.push_back(value);
   }
@@ -218,7 +217,6 @@ bool ReadChannelList(LChunkReader& chunk, std::vector<uint16_t>& channels) {
   const bool narrow = chunk.Tag() == kEqTagChannels8;
   if (!narrow && chunk.Tag() != kEqTagChannels16) return false;
   std::vector<uint16_t> read;
-  read.reserve(chunk.Remaining() / (narrow ? 1 : 2));
   uint32_t channel = 0;
   while (narrow ? chunk.GetU8(channel) : chunk.GetU16(channel)) read.push_back(static_cast<uint16_t>(channel));
   channels = std::move(read);

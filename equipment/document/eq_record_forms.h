@@ -17,7 +17,8 @@
 // half away from zero and kept within 0..9999. LFO fields are clamped as
 // they are read, and fields missing at the end of a form keep the defaults.
 // Readers stay inside their chunk and leave their out values untouched when
-// the chunk is not the form they read.
+// the chunk is not the form they read. Lists grow with the values actually
+// read, never with the length a chunk claims (a cut file may claim 4 GiB).
 // Any thread; one thread per stream.
 #pragma once
 
