@@ -93,7 +93,9 @@ class CEqScnSet {
     kWhole = 8
   };
 
-  // `owner` is the worker whose lock guards the lists.
+  // `owner` is the worker whose lock guards the lists. `settings` (the
+  // application's, usually) may override the step-in times of new steps;
+  // without it new steps take the process-wide defaults.
   CEqScnSet(LAsyncHost& owner, CEqCtlChannelMap map, const CAppSettings* settings = nullptr);
   CEqScnSet(CEqWorkLock& lock, CEqCtlChannelMap map, const CAppSettings* settings = nullptr);
   ~CEqScnSet();

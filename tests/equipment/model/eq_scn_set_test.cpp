@@ -172,6 +172,34 @@ TEST(EqScnSet, ScenesInsertAtMostAtTheEndAndComeBackWhole) {
   EXPECT_EQ(f.set.SceneCount(), 3u);
 }
 
+TEST(EqScnSet, CopiedSceneTakesTheSourcesUnitsAndDropsTheRest) {
+  ModelFixture f;
+  f.set.AddInstrument(nullptr, -1, 1);
+  f.set.AddInstrument(nullptr, -1, 13);
+  f.AddScenes(1);
+  f.set.SetSceneName(nullptr, 0, "Source");
+  f.set.SetSceneMark(nullptr, 0, 2);
+  f.set.SetStep(nullptr, 0, 1, 2, 0, {9, 8, 7});
+  f.set.SetStep(nullptr, 0, 1, 2, 1, {6, 5, 4});
+  f.set.SetLfoSymmetry(nullptr, 0, 1, 2, 25);
+  f.set.AddInstrument(nullptr, -1, 25);
+  auto target = f.set.NewScene();
+  ASSERT_TRUE(target);
+  target->Track(1, 2)->InsertStep(0, {1, 1, 1});  // copies are appended
+  const auto source = f.set.NewScene();
+  ASSERT_TRUE(CEqScnSet::CopyScene(*source, f.set.ControlCount(), *f.set.Scene(0)));
+  (void)source->TakeUnit(2);
+  ASSERT_TRUE(CEqScnSet::CopyScene(*target, f.set.ControlCount(), *source));
+  EXPECT_EQ(target->Name().View(), "Source");
+  EXPECT_EQ(target->Mark(), 2u);
+  ASSERT_EQ(target->UnitCount(), 2u);
+  const CEqParamTrack& track = *target->Track(1, 2);
+  ASSERT_EQ(track.StepCount(), 3u);
+  EXPECT_EQ(track.Step(1)->Value(), (CEqStepValue{9, 8, 7}));
+  EXPECT_EQ(track.Step(2)->Value(), (CEqStepValue{6, 5, 4}));
+  EXPECT_EQ(track.Lfo().Symmetry(), 25);
+}
+
 TEST(EqScnSet, SceneFieldsMergePerFieldAndUndoTogether) {
   ModelFixture f;
   f.AddScenes(1);
