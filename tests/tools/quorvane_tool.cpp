@@ -4,7 +4,12 @@
 //   quorvane-tool path from-location TEXT    the POSIX path a location names
 //   quorvane-tool path resolve BASE REF      REF resolved against BASE (RFC 1808)
 //   quorvane-tool defs parse FILE            the node tree of a brace-structured
-//                                            definition, or "error N at line L, column C"
+//                                            definition, or "error N at line L, column C";
+//                                            an XML-form definition prints the same tree
+//                                            (or "error: not a definition")
+//   quorvane-tool eqp profile FILE           a fixture definition's footprint ("footprint
+//                                            F"), then one line per control on the wire:
+//                                            "name channel xCOUNT lsb STRIDE"
 //   quorvane-tool res ls [FILE]              the type, name (or #id) and size of every
 //                                            resource of a container (the application's
 //                                            by default)
@@ -77,6 +82,9 @@
 #include <vector>
 
 #include "engine/serial/serial_enum.h"
+#include "equipment/definitions/definition_text.h"
+#include "equipment/definitions/eq_profile.h"
+#include "ui/numeric/ctl_separator_item.h"
 #include "engine/timecode/mtc_decoder.h"
 #include "engine/timecode/time_value.h"
 #include "engine/usb/dmx_usb_io.h"
@@ -112,6 +120,7 @@ int Usage() {
       "       quorvane-tool path from-location LOCATION\n"
       "       quorvane-tool path resolve BASE REFERENCE\n"
       "       quorvane-tool defs parse FILE\n"
+      "       quorvane-tool eqp profile FILE\n"
       "       quorvane-tool res ls [FILE]\n"
       "       quorvane-tool record to-xml DOC\n"
       "       quorvane-tool record from-xml XML DOC\n"
@@ -218,10 +227,24 @@ void PrintNodes(const LNodeTree& tree, int depth) {
   }
 }
 
+bool IsXmlDefinition(std::string_view text) {
+  const size_t start = text.find_first_not_of(" \t\r\n");
+  return start != std::string_view::npos && text[start] == '<';
+}
+
 int DefsCommand(int argc, char** argv) {
   if (argc != 2 || std::strcmp(argv[0], "parse") != 0) return Usage();
   std::string text;
   if (!ReadWholeFile(argv[1], text)) return 1;
+  if (IsXmlDefinition(text)) {
+    LNodeTree tree;
+    if (!ParseDefinitionText(text, tree)) {
+      std::printf("error: not a definition\n");
+      return 1;
+    }
+    PrintNodes(tree, 0);
+    return 0;
+  }
   LCharSrc source(text);
   LNodeTree tree;
   LNodeParser parser;
@@ -232,6 +255,27 @@ int DefsCommand(int argc, char** argv) {
   }
   PrintNodes(tree, 0);
   if (parser.StoppedEarly()) std::printf("%s\n", parser.Warning().CStr());
+  return 0;
+}
+
+int EqpCommand(int argc, char** argv) {
+  if (argc != 2 || std::strcmp(argv[0], "profile") != 0) return Usage();
+  std::string text;
+  if (!ReadWholeFile(argv[1], text)) return 1;
+  LNodeTree tree;
+  if (!ParseDefinitionText(text, tree)) {
+    std::fprintf(stderr, "%s is not a definition\n", argv[1]);
+    return 1;
+  }
+  const CEqProfile profile(tree, 1);
+  std::printf("footprint %u\n", profile.Footprint());
+  // The controls on the wire: those with a channel, separators left out.
+  for (size_t i = 0; i < profile.ControlCount(); ++i) {
+    const CCtlChanDesc& control = *profile.Control(i);
+    if (!control.HasChannel() || dynamic_cast<const CCtlSeparatorItem*>(&control) != nullptr) continue;
+    std::printf("%s %u x%u lsb %u\n", control.Name().CStr(), unsigned{control.Channel()},
+                unsigned{control.ChannelCount()}, unsigned{control.Lsb()});
+  }
   return 0;
 }
 
@@ -808,6 +852,7 @@ int HttpCommand(int argc, char** argv);
 int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "path") == 0) return PathCommand(argc - 2, argv + 2);
   if (argc >= 2 && std::strcmp(argv[1], "defs") == 0) return DefsCommand(argc - 2, argv + 2);
+  if (argc >= 2 && std::strcmp(argv[1], "eqp") == 0) return EqpCommand(argc - 2, argv + 2);
   if (argc >= 2 && std::strcmp(argv[1], "res") == 0) return ResCommand(argc - 2, argv + 2);
   if (argc >= 2 && std::strcmp(argv[1], "serial") == 0) return SerialCommand(argc - 2, argv + 2);
   if (argc >= 2 && std::strcmp(argv[1], "usb") == 0) return UsbCommand(argc - 2, argv + 2);

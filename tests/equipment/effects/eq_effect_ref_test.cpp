@@ -15,11 +15,11 @@ namespace {
 using file_test::TempTree;
 
 // An effect text with `params` numeric parameters and a script of exactly
-// `calc_length` characters.
-std::string EffectText(int params, size_t calc_length) {
+// `calc_length` characters; `origin` only tells the texts apart.
+std::string EffectText(int params, size_t calc_length, const char* origin = "stored") {
   std::string calc = "OUT[0]=IN[0];";
   calc.append(calc_length - calc.size(), ' ');
-  std::string text = "effect: { calc: \"" + calc + "\"; controls: DIMMER };\ncontrols: ";
+  std::string text = std::string("# ") + origin + "\neffect: { calc: \"" + calc + "\"; controls: DIMMER };\ncontrols: ";
   for (int i = 0; i < params; ++i) {
     if (i > 0) text += ", ";
     text += "{ name: P" + std::to_string(i) + "; arg: " + std::to_string(i) + "; ini: " + std::to_string(i) + " }";
@@ -67,12 +67,12 @@ TEST(EqEffectRef, LibraryOrStoredWinsByParametersThenScriptLength) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TempTree library;
-    library.WriteFile("Chase", EffectText(c.library_params, c.library_calc));
+    library.WriteFile("Chase", EffectText(c.library_params, c.library_calc, "library"));
     const CEqEffectRef ref = Stored(EffectText(c.stored_params, c.stored_calc));
     const std::unique_ptr<CEqEffect> effect = ref.Resolve(true, library.Location());
     ASSERT_NE(effect, nullptr);
-    const std::string expected = EffectText(c.library_wins ? c.library_params : c.stored_params,
-                                            c.library_wins ? c.library_calc : c.stored_calc);
+    const std::string expected = c.library_wins ? EffectText(c.library_params, c.library_calc, "library")
+                                                : EffectText(c.stored_params, c.stored_calc);
     EXPECT_EQ(effect->Text().View(), expected);
     EXPECT_EQ(effect->Active(), 0) << "the record's flag";
     EXPECT_EQ(effect->Instruments(), (std::vector<uint16_t>{0, 2}));
