@@ -46,7 +46,7 @@ TEST(EqDocumentSnapshots, ADeletedSceneAndEffectComeBackWholeOnUndo) {
   ASSERT_EQ(f.set.AddInstrument(nullptr, -1, 1), 0);
   ASSERT_EQ(f.set.AddInstrument(nullptr, -1, 13), 1);
   ASSERT_EQ(f.set.InsertEffect(nullptr, 0,
-                               ParseEffect("Chase", "effect: { calc: \"OUT[0]=IN[0];\"; controls: DIMMER };\n"
+                               ParseEffect("Wave Test", "effect: { calc: \"OUT[0]=IN[0];\"; controls: DIMMER };\n"
                                                     "controls: { name: Speed; ini: 3 };\n")),
             0);
   const uint16_t units[] = {1};
@@ -72,7 +72,7 @@ TEST(EqDocumentSnapshots, ADeletedSceneAndEffectComeBackWholeOnUndo) {
   ASSERT_EQ(f.set.EffectCount(), 0u);
   ASSERT_TRUE(f.Undo());
   ASSERT_EQ(f.set.EffectCount(), 1u);
-  EXPECT_EQ(f.set.Effect(0)->Name().View(), "Chase");
+  EXPECT_EQ(f.set.Effect(0)->Name().View(), "Wave Test");
   EXPECT_EQ(f.set.Effect(0)->ParamCount(), 1u);
   EXPECT_EQ(f.set.Effect(0)->Instruments(), (std::vector<uint16_t>{1}));
 }

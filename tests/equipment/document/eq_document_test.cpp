@@ -171,7 +171,7 @@ TEST(EqDocument, ARoundTripOfInstrumentsScenesAnEffectAndLfosIsByteIdentical) {
   ASSERT_EQ(set.AddInstrument(nullptr, -1, 1), 0);
   ASSERT_EQ(set.AddInstrument(nullptr, -1, 20), 1);
   set.SetInstrumentName(nullptr, 1, "Right");
-  std::unique_ptr<CEqEffect> chase = ParseEffect("Chase", kChase);
+  std::unique_ptr<CEqEffect> chase = ParseEffect("Wave Test", kChase);
   ASSERT_NE(chase, nullptr);
   ASSERT_EQ(set.InsertEffect(nullptr, 0, std::move(chase)), 0);
   const uint16_t both[] = {1, 0};
@@ -268,7 +268,7 @@ TEST(EqDocument, TracksLandOnTheControlThatNowHasTheirChannel) {
 
 TEST(EqDocument, EffectValuesAreTakenOnlyWhenTheirCountsMatch) {
   Set built(SpotMap());
-  ASSERT_EQ(built.set.InsertEffect(nullptr, 0, ParseEffect("Chase", kChase)), 0);
+  ASSERT_EQ(built.set.InsertEffect(nullptr, 0, ParseEffect("Wave Test", kChase)), 0);
   const struct {
     std::vector<std::vector<float>> saved;
     std::vector<float> expected;
@@ -329,7 +329,7 @@ TEST(EqDocument, StartAddressesAndEffectInstrumentsThatNameNothingAreNotTaken) {
       form.PutU32(kEqEffectForm);
       {
         LChunkWriter name(form, FourCC("FXNM"));
-        name.PutText("Chase");
+        name.PutText("Wave Test");
       }
       {
         LChunkWriter text(form, FourCC("FXDF"));
@@ -513,7 +513,7 @@ TEST(EqSceneChunk, AChannelListDropsTheUnitsReadBeforeIt) {
 }
 
 TEST(EqEffectChunk, AnEffectThatDoesNotParseComesBackAsAPlaceholderOfItsName) {
-  std::unique_ptr<CEqEffect> chase = ParseEffect("Chase", kChase);
+  std::unique_ptr<CEqEffect> chase = ParseEffect("Wave Test", kChase);
   ASSERT_NE(chase, nullptr);
   chase->SetInstruments({3, 1});
   chase->SetActive(0);
@@ -536,6 +536,20 @@ TEST(EqEffectChunk, AnEffectThatDoesNotParseComesBackAsAPlaceholderOfItsName) {
         LChunkWriter text(form, FourCC("FXDF"));
       },
       kEqEffectForm);
+  // A stored effect of a library name is resolved with the library: the
+  // library's Chase has parameters, the stored one none.
+  std::unique_ptr<CEqEffect> bare = ParseEffect("Chase", "effect: { calc: \"OUT[0]=IN[0];\"; controls: DIMMER };\n");
+  ASSERT_NE(bare, nullptr);
+  ASSERT_EQ(bare->ParamCount(), 0u);
+  LGrowBuffer<uint8_t> bare_buffer;
+  LMemStrm bare_out(bare_buffer);
+  WriteEffectChunk(bare_out, *bare);
+  LMemStrm bare_in{std::span<const uint8_t>(bare_buffer.Data(), bare_out.Length())};
+  const std::unique_ptr<CEqEffect> resolved = ReadEffectChunk(bare_in);
+  ASSERT_NE(resolved, nullptr);
+  EXPECT_GT(resolved->ParamCount(), 0u);
+  EXPECT_NE(resolved->Text(), bare->Text());
+
   LMemStrm in_broken{std::span<const uint8_t>(broken)};
   const std::unique_ptr<CEqEffect> placeholder = ReadEffectChunk(in_broken);
   ASSERT_NE(placeholder, nullptr);
