@@ -1,5 +1,6 @@
 // The equipment library's registrations: the record schemas of its merge
-// settings ('ZOZO'/'EQMC' and 'ZOZO'/'EQMS').
+// settings ('ZOZO'/'EQMC' and 'ZOZO'/'EQMS'), and the document's chunk forms
+// as the scene set's undo snapshots and clipboard items.
 // The application calls it once at start-up, before any document is read.
 // Main thread.
 #pragma once
