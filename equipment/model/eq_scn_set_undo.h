@@ -68,8 +68,9 @@ class Pack {
   template <typename T>
   Pack& Put(T value) {
     static_assert(std::is_trivially_copyable_v<T>);
-    const auto* bytes = reinterpret_cast<const uint8_t*>(&value);
-    m_bytes.insert(m_bytes.end(), bytes, bytes + sizeof value);
+    const size_t at = m_bytes.size();
+    m_bytes.resize(at + sizeof value);
+    std::memcpy(m_bytes.data() + at, &value, sizeof value);
     return *this;
   }
   Pack& PutBytes(std::span<const uint8_t> bytes) {
