@@ -7,6 +7,7 @@
 #include "foundation/text/brace_text.h"
 #include "foundation/text/numbers.h"
 #include "ui/draw/bitmap.h"
+#include "ui/draw/fill_rect.h"
 #include "ui/menus/context_menu.h"
 #include "ui/menus/menu.h"
 #include "ui/numeric/num_vol_place_helper.h"
@@ -31,15 +32,50 @@ std::optional<uint32_t> ReadColor(const LNodeTree& item) {
   return static_cast<uint32_t>(scan.value & 0xFFFFFFu);
 }
 
-// The pop-up title: as wide as the widest label, whatever it shows.
+// The pop-up title: as wide as the widest label and a swatch, whatever it
+// shows. The covering item's colour, when it has one, is a square at the
+// left edge, vertically centred, and the label starts after it.
 class SelectorSlot final : public CTextSlot {
  public:
+  static constexpr int32_t kSwatchGap = 3;  // pixels between the swatch and the label
+
   SelectorSlot(CSelectiveVol& control, int32_t width)
       : CTextSlot(&control, &control, CTextSlot::kNoBorder), m_width(width) {}
-  int32_t PrefWidth(int32_t hint) override { return hint >= 0 ? m_width : CTextSlot::PrefWidth(hint); }
+  int32_t PrefWidth(int32_t hint) override {
+    return hint >= 0 ? m_width + CEqSelectorItem::kSwatchSize + kSwatchGap : CTextSlot::PrefWidth(hint);
+  }
+
+  void SetSwatch(std::optional<uint32_t> color) {
+    if (color == m_swatch) return;
+    m_swatch = color;
+    PlaceText();
+    const CLRegion area = CLRegion::Create(Frame());
+    InvalRect(area, area);
+  }
+
+  void Draw(LDrawContext& context) override {
+    CTextSlot::Draw(context);
+    if (!m_swatch) return;
+    const CLRect frame = Frame();
+    const int32_t size = std::min<int32_t>(CEqSelectorItem::kSwatchSize, static_cast<int32_t>(frame.Height()));
+    const int32_t top = frame.top + static_cast<int32_t>((frame.Height() - size) / 2);
+    const uint32_t color = *m_swatch;
+    LFillRect({frame.left, top, frame.left + size, top + size},
+              LColorSpec::FromRGB(static_cast<uint8_t>(color >> 16), static_cast<uint8_t>(color >> 8),
+                                  static_cast<uint8_t>(color)))
+        .Draw(context);
+  }
+
+ protected:
+  CLRect TextRect() override {
+    CLRect rect = CTextSlot::TextRect();
+    if (m_swatch) rect.left += CEqSelectorItem::kSwatchSize + kSwatchGap;
+    return rect;
+  }
 
  private:
   int32_t m_width;
+  std::optional<uint32_t> m_swatch;  // 0xRRGGBB; none: the label alone
 };
 
 // A square of the item's colour, shown before its label in the pop-up.
@@ -56,7 +92,7 @@ LHandle<LBitmap> ColorSwatch(uint32_t color) {
   return swatch;
 }
 
-CTextSlot& TitleOf(CSelectiveVol& control) { return static_cast<CTextSlot&>(control.Selector()); }
+SelectorSlot& TitleOf(CSelectiveVol& control) { return static_cast<SelectorSlot&>(control.Selector()); }
 
 }  // namespace
 
@@ -101,6 +137,7 @@ std::unique_ptr<LPane> CEqSelectorItem::CreatePane(LPane* parent) const {
     return std::make_unique<SelectorSlot>(control, widest + kLabelMargin);
   };
   auto control = std::make_unique<CSelectiveVol>(parent, parent, make_title, CSelectiveVol::kSideBySide);
+  control->Field().SetWidthSample(ChannelCount() < 2 ? kNarrowSample : kWideSample);
   control->Arrange();
   return control;
 }
@@ -119,7 +156,19 @@ void CEqSelectorItem::ShowValue(LPane* pane, int32_t dmx) const {
   if (field.IsPending()) return;
   field.SetValue(static_cast<float>(DmxToPane(dmx, double{field.Max()} - field.Min())));
   const int32_t index = FindItem(dmx);
-  TitleOf(*control).SetText(index < 0 ? std::string_view() : m_items[static_cast<size_t>(index)].label.View());
+  ShowTitle(*control, index);
+}
+
+void CEqSelectorItem::ShowTitle(CSelectiveVol& control, int32_t index) const {
+  SelectorSlot& title = TitleOf(control);
+  if (index < 0) {
+    title.SetSwatch(std::nullopt);
+    title.SetText({});
+    return;
+  }
+  const Item& item = m_items[static_cast<size_t>(index)];
+  title.SetSwatch(item.color);
+  title.SetText(item.label.View());
 }
 
 void CEqSelectorItem::SetFormat(LPane* pane, int32_t relative_percent, bool bold) const {
@@ -154,7 +203,7 @@ bool CEqSelectorItem::TakeValue(const LMessage& message, int32_t& dmx) const {
   if (!click) {
     dmx = PaneToDmx(field.GetValue(), range);
     const int32_t index = FindItem(dmx);
-    TitleOf(*control).SetText(index < 0 ? std::string_view() : m_items[static_cast<size_t>(index)].label.View());
+    ShowTitle(*control, index);
     return true;
   }
   if (m_items.empty()) return false;

@@ -12,8 +12,10 @@
 // The title shows the label of the first item covering the DMX value, or
 // nothing. A click pops up the labels, the covering item ticked; a picked
 // item is shown and its value taken. Items with a colour show a swatch of
-// it before their label in the pop-up. A typed number is converted through
-// the channels and retitled.
+// it before their label in the pop-up, and in the title while they cover
+// the value. A typed number is converted through the channels and
+// retitled. The number field is as wide as kNarrowSample (one channel) or
+// kWideSample (more, where the value can show decimals) measures.
 // Main thread only.
 #pragma once
 
@@ -25,12 +27,15 @@
 #include "foundation/text/lstr.h"
 #include "ui/numeric/ctl_chan_desc.h"
 
+class CSelectiveVol;
 class LMenu;
 
 class CEqSelectorItem final : public CCtlChanDesc {
  public:
   static constexpr int32_t kLabelMargin = 4;  // pixels beside the widest label
-  static constexpr int32_t kSwatchSize = 12;  // pixels of a colour swatch in the pop-up
+  static constexpr int32_t kSwatchSize = 12;  // pixels of a colour swatch in the pop-up and title
+  static constexpr char kNarrowSample[] = "9999";
+  static constexpr char kWideSample[] = "999.99";
 
   struct Item {
     LStr label;
@@ -59,6 +64,8 @@ class CEqSelectorItem final : public CCtlChanDesc {
 
  private:
   LMenu& Menu() const;
+  // The title shows item `index` (its label and swatch), or nothing for -1.
+  void ShowTitle(CSelectiveVol& control, int32_t index) const;
 
   uint32_t m_coarse = 1;
   std::vector<Item> m_items;

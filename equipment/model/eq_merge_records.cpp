@@ -1,6 +1,8 @@
 #include "equipment/model/eq_merge_records.h"
 
+#include "equipment/definitions/eq_profile.h"
 #include "equipment/model/eq_scn_set.h"
+#include "ui/headers/header_frame.h"
 
 namespace {
 
@@ -101,4 +103,15 @@ LStr ChannelRowLabel(std::string_view name, uint8_t mode) {
       break;
   }
   return LStr(label);
+}
+
+void LabelChannelRows(CHeaderFrame& header, const CEqProfile& profile, const LRec& merge) {
+  for (size_t i = 0; i < profile.ControlCount(); ++i) {
+    const LStr name = profile.ControlName(i);
+    if (name.IsEmpty()) continue;
+    const int32_t found = FindControlRecord(merge, name.View(), 0);
+    if (found < 0) continue;
+    const uint8_t mode = merge.Item(kEqmsControls, static_cast<uint32_t>(found))->GetU8(kEqmcMode);
+    header.SetItemText(static_cast<int32_t>(i), ChannelRowLabel(name.View(), mode).View());
+  }
 }

@@ -16,7 +16,9 @@
 #include "foundation/four_cc.h"
 #include "foundation/records/rec.h"
 
+class CEqProfile;
 class CEqScnSet;
+class CHeaderFrame;
 
 inline constexpr uint32_t kEqMergeClass = FourCC("ZOZO");
 inline constexpr uint32_t kEqMergeSetType = FourCC("EQMS");
@@ -56,3 +58,9 @@ std::array<CEqSlotMerge, 512> BuildChannelTable(std::span<const LStr> names, con
 // A control header's label: the name, then " (-)" for mode 0, " (H)" for 2,
 // " (L)" for 3, nothing for the others.
 LStr ChannelRowLabel(std::string_view name, uint8_t mode);
+
+// Labels the control header's items with the merge modes: item i, for each
+// control i of the profile that has a name and a record in `merge`, gets
+// ChannelRowLabel of the name and the record's mode. Items of the other
+// controls are left as they are.
+void LabelChannelRows(CHeaderFrame& header, const CEqProfile& profile, const LRec& merge);

@@ -11,6 +11,15 @@ LNumEdit::LNumEdit(LHandler* owner, LPane* parent, uint32_t kind, uint32_t optio
   SetTextStyle(LFont(platform::FontKind::kUserFixedPitch));
 }
 
+int32_t LNumEdit::PrefWidth(int32_t hint) {
+  const int32_t natural = CAsciiEditText::PrefWidth(hint);
+  if (hint < 0 || m_width_sample.empty()) return natural;
+  LTextStyle sample;
+  sample.SetFont(TextFont());
+  sample.SetText(m_width_sample);
+  return natural - MeasureText().x + sample.GetWidth();
+}
+
 float LNumEdit::GetValue() { return ParseNumValue(GetText()); }
 
 void LNumEdit::SetValue(uint32_t precision, double value) {

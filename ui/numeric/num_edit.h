@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "foundation/runtime/message.h"
 #include "ui/text/edit_text.h"
@@ -44,8 +45,14 @@ class LNumEdit : public CAsciiEditText {
   void SetKind(uint32_t kind) noexcept { m_kind = kind; }
   bool IsPending() const noexcept { return m_pending; }
   void SetPending(bool pending) noexcept { m_pending = pending; }
+  // The preferred width is measured on `sample` (in the field's font) in
+  // place of the text shown, so that the field keeps one width whatever it
+  // shows; empty: on the text.
+  void SetWidthSample(std::string_view sample) { m_width_sample = sample; }
+  const std::string& WidthSample() const noexcept { return m_width_sample; }
 
   LMessage Handle(const LMessage& in) override;
+  int32_t PrefWidth(int32_t hint) override;
 
  protected:
   bool IsCharAllowed(uint8_t byte) override;
@@ -58,5 +65,6 @@ class LNumEdit : public CAsciiEditText {
  private:
   uint32_t m_kind;
   bool m_pending = false;
-  bool m_tab_entry = false;  // while a Tab reports the entry: the key goes on by itself
+  bool m_tab_entry = false;
+  std::string m_width_sample;  // while a Tab reports the entry: the key goes on by itself
 };

@@ -62,9 +62,11 @@ class LTextPane : public LPane {
   virtual CLRect TextRect() { return Frame(); }
   // The height of one line in the pane's own font.
   int32_t LineHeight() const { return m_style.LineHeight(); }
+  // Puts the text in TextRect() again: for a pane whose text rectangle
+  // changes by more than its frame and font.
+  void PlaceText() { m_style.SetRect(TextRect()); }
 
  private:
-  void PlaceText() { m_style.SetRect(TextRect()); }
   bool IsMultiLine() const noexcept { return m_style.Mode() != platform::TextLayoutMode::kHanging; }
   void Changed(bool changed);
 

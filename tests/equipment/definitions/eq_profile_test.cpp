@@ -12,6 +12,7 @@
 #include "equipment/definitions/eq_selector_item.h"
 #include "foundation/text/brace_text.h"
 #include "platform/headless/native_menu_headless.h"
+#include "platform/headless/recording_draw_context.h"
 #include "ui/menus/menu.h"
 #include "ui/numeric/num_vol.h"
 #include "ui/numeric/selective_vol.h"
@@ -23,7 +24,9 @@ namespace eq_profile_test {
 
 namespace {
 
+using platform::headless::DrawCall;
 using platform::headless::HeadlessMenu;
+using platform::headless::RecordingDrawContext;
 using platform::headless::SystemHeadlessNativeMenus;
 
 struct Parsed {
@@ -313,6 +316,93 @@ TEST_F(ProfilePanes, SelectorTitlesTheCoveringItemAndTakesPickedOrTypedValues) {
   EXPECT_EQ(Title(), "Dots");
   EXPECT_FLOAT_EQ(Selector().Field().GetValue(), 10.0f);
   EXPECT_FALSE(profile().TakeValue(3, LMessage(CNumVol_Fix, &Selector(), &parent), dmx));
+}
+
+// What the title paints: its fills (the background first) and its text runs.
+struct TitlePaint {
+  std::vector<DrawCall> fills;
+  std::vector<DrawCall> texts;
+};
+
+TitlePaint PaintTitle(CSelectiveVol& control) {
+  RecordingDrawContext surface;
+  LDrawContext context(&surface, CLRegion::Create({-1000, -1000, 1000, 1000}));
+  control.Selector().Draw(context);
+  TitlePaint paint;
+  for (const DrawCall& call : surface.Calls()) {
+    if (call.kind == DrawCall::Kind::kFill) paint.fills.push_back(call);
+    if (call.kind == DrawCall::Kind::kText && !call.text.empty()) paint.texts.push_back(call);
+  }
+  return paint;
+}
+
+TEST_F(ProfilePanes, TitleShowsTheCoveringItemsSwatchBeforeItsLabel) {
+  profile().SetDisplay(3, panes[3].get(), 0);
+  struct Case {
+    const char* how;
+    int32_t dmx;
+    bool typed;  // through the number field, else shown
+    const char* label;
+    bool swatch;
+  };
+  const Case cases[] = {
+      {"Dots shown", 25, false, "Dots", true},  {"Open shown: no colour", 0, false, "Open", false},
+      {"Dots typed", 15, true, "Dots", true},   {"nothing covers 200", 200, false, "", false},
+      {"Star typed: no colour", 31, true, "Star", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    if (c.typed) {
+      Selector().Field().SetValue(static_cast<float>(c.dmx));
+      int32_t dmx = -1;
+      ASSERT_TRUE(profile().TakeValue(3, LMessage(CSelectiveVol_Fix, &Selector(), &parent), dmx));
+    } else {
+      profile().ShowValue(3, panes[3].get(), c.dmx);
+    }
+    EXPECT_EQ(Title(), c.label);
+    const TitlePaint paint = PaintTitle(Selector());
+    ASSERT_EQ(paint.fills.size(), c.swatch ? 2u : 1u) << "the background, then the swatch";
+    ASSERT_EQ(paint.texts.size(), *c.label ? 1u : 0u);
+    if (!c.swatch) {
+      if (*c.label) {
+        EXPECT_EQ(paint.texts[0].rect.left, paint.fills[0].rect.left) << "the label at the left edge";
+      }
+      continue;
+    }
+    const DrawCall& swatch = paint.fills[1];
+    EXPECT_EQ(swatch.color, platform::Color::Rgb(0x10, 0x20, 0x30));
+    EXPECT_EQ(swatch.rect.right - swatch.rect.left, CEqSelectorItem::kSwatchSize);
+    EXPECT_EQ(swatch.rect.left, paint.fills[0].rect.left) << "at the left edge";
+    EXPECT_GT(paint.texts[0].rect.left, swatch.rect.right) << "the label after the swatch";
+    // 7 pixels a letter headless: the label still fits the title beside the swatch.
+    EXPECT_LE(paint.texts[0].rect.left + 7 * static_cast<int32_t>(Title().size()), paint.fills[0].rect.right);
+  }
+}
+
+TEST_F(ProfilePanes, SelectorFieldIsAsWideAsItsSampleWhateverItShows) {
+  // The same field as the selector's, showing the sample.
+  auto sample_width = [&](const char* sample) {
+    CNumVol measure(nullptr, &parent, 0, CSelectiveVol::kFieldOptions);
+    measure.SetText(sample);
+    return measure.PrefWidth(0);
+  };
+  const int32_t narrow = sample_width("9999");
+  EXPECT_GT(narrow, sample_width("255")) << "headless letters differ in width by count";
+  profile().SetDisplay(3, panes[3].get(), 0);  // 0 to 255
+  profile().ShowValue(3, panes[3].get(), 0);
+  EXPECT_EQ(Selector().Field().PrefWidth(0), narrow);
+  EXPECT_EQ(Selector().Field().Frame().Width(), narrow);
+
+  const auto wide = Profile(R"(controls: { name: Wheel; type: selector; channel: 1; channels: 2;
+      items: { text: A; value: 0 } };)");
+  LPane holder(nullptr, nullptr);
+  const std::vector<std::unique_ptr<LPane>> made = wide->profile->CreatePanes(&holder);
+  ASSERT_EQ(made.size(), 1u);
+  auto& control = dynamic_cast<CSelectiveVol&>(*made[0]);
+  wide->profile->SetDisplay(0, made[0].get(), 0);  // 0 to 65535
+  wide->profile->ShowValue(0, made[0].get(), 65535);
+  EXPECT_EQ(control.Field().PrefWidth(0), sample_width("999.99")) << "not the width of 65535";
+  EXPECT_EQ(control.Field().Frame().Width(), sample_width("999.99"));
 }
 
 }  // namespace

@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "equipment/definitions/definition_text.h"
+#include "equipment/definitions/eq_profile.h"
 #include "equipment/model/eq_scn_set.h"
 #include "equipment/module_registry.h"
 #include "foundation/records/rec_schema.h"
+#include "foundation/text/brace_text.h"
 #include "tests/support/manual_host.h"
+#include "ui/headers/header_frame.h"
 
 namespace eq_merge_records_test {
 namespace {
@@ -82,6 +86,27 @@ TEST(EqMergeRecords, RowLabelsShowTheMode) {
   } kCases[] = {{0, "Pan (-)"}, {1, "Pan"}, {2, "Pan (H)"}, {3, "Pan (L)"}, {9, "Pan"}};
   for (const auto& c : kCases)
     EXPECT_EQ(ChannelRowLabel("Pan", c.mode).View(), c.label) << int{c.mode};
+}
+
+TEST(EqMergeRecords, ChannelRowsGetTheModeOfTheirControlsRecord) {
+  // Records in another order than the controls: item i follows control i.
+  LRecPtr merge = MergeRecord({{"Iris", 7}, {"Dim", 3}, {"", 0}, {"Tilt", 2}, {"Zoom", 1}, {"Pan", 0}});
+  LNodeTree tree;
+  ASSERT_TRUE(ParseDefinitionText(R"(controls: { name: Pan; channel: 1 }, { name: Tilt; channel: 2 },
+      { name: Dim; channel: 3 }, { name: Zoom; channel: 4 }, { type: separator; channel: 5 },
+      { name: Focus; channel: 6 }, { name: Iris; channel: 7 };)",
+                                  tree));
+  const CEqProfile profile(tree, 0);
+  ASSERT_EQ(profile.ControlCount(), 7u);
+  LPane parent(nullptr, nullptr);
+  CHeaderFrame header(&parent, kHeaderAlignLeft, true, 0);
+  header.SetFrame({0, 0, 600, 16});
+  const LFont font(platform::FontKind::kSmallSystem);
+  for (int i = 0; i < 7; ++i) header.AddItem("was " + std::to_string(i), font);
+
+  LabelChannelRows(header, profile, *merge);
+  const char* const kLabels[] = {"Pan (-)", "Tilt (H)", "Dim (L)", "Zoom", "was 4", "was 5", "Iris"};
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(header.TextItem(i)->Text(), kLabels[i]) << i;
 }
 
 }  // namespace
