@@ -32,18 +32,18 @@ std::optional<uint32_t> ReadColor(const LNodeTree& item) {
   return static_cast<uint32_t>(scan.value & 0xFFFFFFu);
 }
 
-// The pop-up title: as wide as the widest label and a swatch, whatever it
-// shows. The covering item's colour, when it has one, is a square at the
-// left edge, vertically centred, and the label starts after it.
+// The pop-up title: as wide as the widest label (and a swatch, when an item
+// has a colour), whatever it shows. The covering item's colour, when it has
+// one, is a square at the left edge, vertically centred, and the label
+// starts after it.
 class SelectorSlot final : public CTextSlot {
  public:
   static constexpr int32_t kSwatchGap = 3;  // pixels between the swatch and the label
 
-  SelectorSlot(CSelectiveVol& control, int32_t width)
-      : CTextSlot(&control, &control, CTextSlot::kNoBorder), m_width(width) {}
-  int32_t PrefWidth(int32_t hint) override {
-    return hint >= 0 ? m_width + CEqSelectorItem::kSwatchSize + kSwatchGap : CTextSlot::PrefWidth(hint);
-  }
+  SelectorSlot(CSelectiveVol& control, int32_t label_width, bool swatches)
+      : CTextSlot(&control, &control, CTextSlot::kNoBorder),
+        m_width(label_width + (swatches ? CEqSelectorItem::kSwatchSize + kSwatchGap : 0)) {}
+  int32_t PrefWidth(int32_t hint) override { return hint >= 0 ? m_width : CTextSlot::PrefWidth(hint); }
 
   void SetSwatch(std::optional<uint32_t> color) {
     if (color == m_swatch) return;
@@ -134,7 +134,9 @@ std::unique_ptr<LPane> CEqSelectorItem::CreatePane(LPane* parent) const {
       measure.SetText(item.label.View());
       widest = std::max(widest, measure.PrefWidth(LTextPane::kHintNaturalWidth));
     }
-    return std::make_unique<SelectorSlot>(control, widest + kLabelMargin);
+    const bool swatches =
+        std::any_of(m_items.begin(), m_items.end(), [](const Item& item) { return item.color.has_value(); });
+    return std::make_unique<SelectorSlot>(control, widest + kLabelMargin, swatches);
   };
   auto control = std::make_unique<CSelectiveVol>(parent, parent, make_title, CSelectiveVol::kSideBySide);
   control->Field().SetWidthSample(ChannelCount() < 2 ? kNarrowSample : kWideSample);

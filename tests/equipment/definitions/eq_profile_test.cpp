@@ -403,6 +403,8 @@ TEST_F(ProfilePanes, SelectorFieldIsAsWideAsItsSampleWhateverItShows) {
   wide->profile->ShowValue(0, made[0].get(), 65535);
   EXPECT_EQ(control.Field().PrefWidth(0), sample_width("999.99")) << "not the width of 65535";
   EXPECT_EQ(control.Field().Frame().Width(), sample_width("999.99"));
+  EXPECT_EQ(control.Selector().PrefWidth(0), 7 + CEqSelectorItem::kLabelMargin)
+      << "the one label and its margin: no room for a swatch where no item has a colour";
 }
 
 }  // namespace
