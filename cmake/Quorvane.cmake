@@ -6,8 +6,14 @@ set(QUORVANE_SUBSYSTEMS foundation script ui engine console equipment remote cue
 # GCC 12 reports false overlaps in inlined std::string copies at -O3 (-Wrestrict);
 # they stay visible as warnings but do not fail the build.
 set(QUORVANE_WARNINGS -Wall -Wextra -Werror)
+# At -O3 (Release) it also reports impossible sizes and offsets in inlined
+# std::string and std::vector copies (-Wstringop-overflow, -Warray-bounds;
+# GCC bugs 56456 and 88443) all over the tests: there they stay warnings. The
+# compile check builds at -O2, where each such report is silenced at its
+# line, so a new one still stops it.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-  list(APPEND QUORVANE_WARNINGS -Wno-error=restrict)
+  list(APPEND QUORVANE_WARNINGS -Wno-error=restrict
+       $<$<CONFIG:Release>:-Wno-error=stringop-overflow> $<$<CONFIG:Release>:-Wno-error=array-bounds>)
 endif()
 
 # The project's libraries as shared libraries (the test build): the ~300 test
