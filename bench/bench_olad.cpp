@@ -65,6 +65,57 @@ using bench_udp_rx::RcvbufErrors;
 constexpr int kFramesPerSecond = 44;
 constexpr int kBatch = 64;
 
+// One header per datagram, the datagram `k` going to `*to(k)`.
+template <typename Packets, typename To>
+std::vector<mmsghdr> HeadersFor(Packets& packets, std::vector<iovec>& data, To to) {
+  data.resize(packets.size());
+  std::vector<mmsghdr> headers(packets.size());
+  for (size_t k = 0; k < headers.size(); ++k) {
+    data[k] = {packets[k].data(), packets[k].size()};
+    headers[k] = mmsghdr{};
+    headers[k].msg_hdr.msg_name = to(k);
+    headers[k].msg_hdr.msg_namelen = sizeof(sockaddr_in);
+    headers[k].msg_hdr.msg_iov = &data[k];
+    headers[k].msg_hdr.msg_iovlen = 1;
+  }
+  return headers;
+}
+
+// Sends every datagram of `headers` once a frame, FPS frames a second for MS
+// milliseconds, all at once or evenly paced in 16 slices; `prepare(frame)`
+// runs before a frame, `leaving(frame)` just before its first datagram goes.
+// Answers the datagrams sent.
+template <typename Prepare, typename Leaving>
+uint64_t SendPaced(int fd, std::vector<mmsghdr>& headers, bool even, long ms, int fps, Prepare prepare,
+                   Leaving leaving) {
+  const int universes = static_cast<int>(headers.size());
+  const int frames = static_cast<int>(ms * fps / 1000);
+  const int slices = even ? 16 : 1;
+  const int64_t frame_ns = 1000000000 / fps;
+  const int64_t start = NowNs() + 20000000;
+  uint64_t sent = 0;
+  for (int frame = 0; frame < frames; ++frame) {
+    prepare(frame);
+    int next = 0;
+    for (int slice = 0; slice < slices; ++slice) {
+      const int64_t due = start + frame * frame_ns + slice * frame_ns / slices;
+      timespec at{static_cast<time_t>(due / 1000000000), static_cast<long>(due % 1000000000)};
+      clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr);
+      const int end = universes * (slice + 1) / slices;
+      if (slice == 0) leaving(frame);
+      while (next < end) {
+        const int count = std::min(end - next, kBatch);
+        const int done = sendmmsg(fd, headers.data() + next, static_cast<unsigned>(count), 0);
+        if (done <= 0) break;
+        next += done;
+        sent += static_cast<uint64_t>(done);
+      }
+      next = end;
+    }
+  }
+  return sent;
+}
+
 // Sends; with `stamps`, every frame numbers itself in slots 1 and 2 and
 // its send time goes to (*stamps)[frame].
 uint64_t SendFrames(int universes, bool even, long ms, int fps, std::vector<int64_t>* stamps) {
@@ -85,49 +136,25 @@ uint64_t SendFrames(int universes, bool even, long ms, int fps, std::vector<int6
     to.sin_port = htons(kSacnUdpPort);
     to.sin_addr.s_addr = htonl(SacnGroupAddress(universe));
   }
-  std::vector<mmsghdr> headers(static_cast<size_t>(universes));
-  std::vector<iovec> data(static_cast<size_t>(universes));
-  for (size_t k = 0; k < headers.size(); ++k) {
-    data[k] = {packets[k].data(), packets[k].size()};
-    headers[k] = mmsghdr{};
-    headers[k].msg_hdr.msg_name = &groups[k];
-    headers[k].msg_hdr.msg_namelen = sizeof groups[k];
-    headers[k].msg_hdr.msg_iov = &data[k];
-    headers[k].msg_hdr.msg_iovlen = 1;
-  }
-  const int frames = static_cast<int>(ms * fps / 1000);
-  if (stamps != nullptr) stamps->assign(static_cast<size_t>(frames), 0);
-  const int slices = even ? 16 : 1;
-  const int64_t frame_ns = 1000000000 / fps;
-  const int64_t start = NowNs() + 20000000;
-  uint64_t sent = 0;
+  std::vector<iovec> data;
+  std::vector<mmsghdr> headers = HeadersFor(packets, data, [&](size_t k) { return &groups[k]; });
+  if (stamps != nullptr) stamps->assign(static_cast<size_t>(ms * fps / 1000), 0);
   uint8_t sequence = 0;
-  for (int frame = 0; frame < frames; ++frame) {
-    ++sequence;
-    for (auto& packet : packets) {
-      packet[kE131FramingOffset + 73] = sequence;
-      if (stamps != nullptr) {
-        packet[kE131HeaderBytes + 1] = static_cast<uint8_t>((frame + 1) >> 8);
-        packet[kE131HeaderBytes + 2] = static_cast<uint8_t>(frame + 1);
-      }
-    }
-    int next = 0;
-    for (int slice = 0; slice < slices; ++slice) {
-      const int64_t due = start + frame * frame_ns + slice * frame_ns / slices;
-      timespec at{static_cast<time_t>(due / 1000000000), static_cast<long>(due % 1000000000)};
-      clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr);
-      const int end = universes * (slice + 1) / slices;
-      if (stamps != nullptr && slice == 0) (*stamps)[static_cast<size_t>(frame)] = NowNs();
-      while (next < end) {
-        const int count = std::min(end - next, kBatch);
-        const int done = sendmmsg(fd, headers.data() + next, static_cast<unsigned>(count), 0);
-        if (done <= 0) break;
-        next += done;
-        sent += static_cast<uint64_t>(done);
-      }
-      next = end;
-    }
-  }
+  const uint64_t sent = SendPaced(
+      fd, headers, even, ms, fps,
+      [&](int frame) {
+        ++sequence;
+        for (auto& packet : packets) {
+          packet[kE131FramingOffset + 73] = sequence;
+          if (stamps != nullptr) {
+            packet[kE131HeaderBytes + 1] = static_cast<uint8_t>((frame + 1) >> 8);
+            packet[kE131HeaderBytes + 2] = static_cast<uint8_t>(frame + 1);
+          }
+        }
+      },
+      [&](int frame) {
+        if (stamps != nullptr) (*stamps)[static_cast<size_t>(frame)] = NowNs();
+      });
   close(fd);
   return sent;
 }
@@ -148,39 +175,14 @@ int SendArtNet(int universes, bool even, long ms, uint32_t address) {
   to.sin_family = AF_INET;
   to.sin_port = htons(kArtNetUdpPort);
   to.sin_addr.s_addr = htonl(address);
-  std::vector<mmsghdr> headers(static_cast<size_t>(universes));
-  std::vector<iovec> data(static_cast<size_t>(universes));
-  for (size_t k = 0; k < headers.size(); ++k) {
-    data[k] = {packets[k].data(), packets[k].size()};
-    headers[k] = mmsghdr{};
-    headers[k].msg_hdr.msg_name = &to;
-    headers[k].msg_hdr.msg_namelen = sizeof to;
-    headers[k].msg_hdr.msg_iov = &data[k];
-    headers[k].msg_hdr.msg_iovlen = 1;
-  }
-  const int frames = static_cast<int>(ms * kFramesPerSecond / 1000);
-  const int slices = even ? 16 : 1;
-  const int64_t frame_ns = 1000000000 / kFramesPerSecond;
-  const int64_t start = NowNs() + 20000000;
-  uint64_t sent = 0;
-  for (int frame = 0; frame < frames; ++frame) {
-    for (auto& packet : packets) packet[12] = static_cast<uint8_t>(frame % 255 + 1);  // sequence
-    int next = 0;
-    for (int slice = 0; slice < slices; ++slice) {
-      const int64_t due = start + frame * frame_ns + slice * frame_ns / slices;
-      timespec at{static_cast<time_t>(due / 1000000000), static_cast<long>(due % 1000000000)};
-      clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr);
-      const int end = universes * (slice + 1) / slices;
-      while (next < end) {
-        const int count = std::min(end - next, kBatch);
-        const int done = sendmmsg(fd, headers.data() + next, static_cast<unsigned>(count), 0);
-        if (done <= 0) break;
-        next += done;
-        sent += static_cast<uint64_t>(done);
-      }
-      next = end;
-    }
-  }
+  std::vector<iovec> data;
+  std::vector<mmsghdr> headers = HeadersFor(packets, data, [&](size_t) { return &to; });
+  const uint64_t sent = SendPaced(
+      fd, headers, even, ms, kFramesPerSecond,
+      [&](int frame) {
+        for (auto& packet : packets) packet[12] = static_cast<uint8_t>(frame % 255 + 1);  // sequence
+      },
+      [](int) {});
   close(fd);
   std::printf("sent %llu\n", static_cast<unsigned long long>(sent));
   return 0;

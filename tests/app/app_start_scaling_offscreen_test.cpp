@@ -8,30 +8,21 @@
 // Real time, so it is labelled slow and allows a wide margin.
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
-#include "app/app_singletons.h"
 #include "app/application.h"
 #include "engine/modules/module_mgr.h"
 #include "foundation/prefs/pref_file.h"
 #include "foundation/prefs/pref_node.h"
-#include "foundation/res/res_chain.h"
-#include "foundation/res/res_folder.h"
-#include "foundation/runtime/ext_cmd.h"
 #include "levels/module_registry.h"
-#include "platform/qt/qt_event_loop.h"
-#include "tests/support/file_support.h"
+#include "tests/support/offscreen/qt_loop_turns.h"
 
 // Compiled with the other tests of its folder: its helpers keep to themselves.
 namespace app_start_scaling_offscreen_test {
 
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr size_t kFewModules = 100;
 constexpr size_t kManyModules = 800;
@@ -40,14 +31,12 @@ constexpr size_t kModulesPerFlow = 200;
 // Linear growth gives 8; quadratic growth 64.
 constexpr double kMostGrowth = 20.0;
 
-class AppStartScaling : public ::testing::Test {
+class AppStartScaling : public app_test::QtAppFixture {
  protected:
   void SetUp() override {
-    m_home = file_test::MakeFreshHome("quorvane-scaling-");
-    RegisterLevelsModules();
-    AddAppResourceSources(DefaultResChain());
+    UseFreshHome("quorvane-scaling-");
+    app_test::RegisterForApp({RegisterLevelsModules});
   }
-  void TearDown() override { fs::remove_all(m_home); }
 
   // Preferences holding `count` Monitors, kModulesPerFlow to a flow.
   static void WriteMonitors(size_t count) {
@@ -71,22 +60,15 @@ class AppStartScaling : public ::testing::Test {
   // and the modules it made.
   double TimeStart(size_t& modules) {
     const auto start = std::chrono::steady_clock::now();
-    CApplication& application = CreateAppSingletons(m_singletons, m_loop);
-    SendLaunchOpenCommands(&application.MainLoop(), {});
-    QApplication::processEvents();
+    CApplication& application = StartApp();
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     modules = 0;
     for (size_t flow = 0; flow < application.Modules().FlowCount(); ++flow) {
       modules += application.Modules().Flow(flow).chain.Count();
     }
-    DeleteAppSingletons(m_singletons);
-    QApplication::processEvents();
+    StopApp();
     return took.count();
   }
-
-  fs::path m_home;
-  platform::qt::QtEventLoop m_loop;
-  SAppSingletons m_singletons;
 };
 
 TEST_F(AppStartScaling, StartUpGrowsAboutLinearlyWithTheStoredModules) {

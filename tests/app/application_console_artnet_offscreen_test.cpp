@@ -19,21 +19,17 @@
 #include <thread>
 #include <vector>
 
-#include "app/app_singletons.h"
 #include "console/module_registry.h"
 #include "console/window/console_win.h"
 #include "engine/modules/module_mgr.h"
 #include "foundation/prefs/app_settings.h"
-#include "foundation/res/res_chain.h"
-#include "foundation/res/res_folder.h"
-#include "foundation/runtime/ext_cmd.h"
 #include "levels/module_registry.h"
 #include "levels/test/test_win.h"
-#include "platform/qt/qt_event_loop.h"
 #include "remote/artnet/artnet_win.h"
 #include "remote/module_registry.h"
 #include "tests/support/child_support.h"
 #include "tests/support/file_support.h"
+#include "tests/support/offscreen/qt_loop_turns.h"
 
 // Compiled with the other tests of its folder: its helpers keep to themselves.
 namespace application_console_artnet_offscreen_test {
@@ -59,34 +55,17 @@ std::vector<int> SlotOneLevels(const fs::path& text) {
   return levels;
 }
 
-class ApplicationConsoleWire : public ::testing::Test {
+class ApplicationConsoleWire : public app_test::QtAppFixture {
  protected:
   void SetUp() override {
-    m_home = file_test::MakeFreshHome("quorvane-app-console-wire-");
-    static bool registered = false;
-    if (!registered) {
-      RegisterConsoleModules();
-      RegisterLevelsModules();
-      RegisterRemoteModules();
-      AddAppResourceSources(DefaultResChain());
-      registered = true;
-    }
+    UseFreshHome("quorvane-app-console-wire-");
+    app_test::RegisterForApp({RegisterConsoleModules, RegisterLevelsModules, RegisterRemoteModules});
   }
   void TearDown() override {
-    DeleteAppSingletons(m_singletons);
-    QApplication::processEvents();
+    AppFixture::TearDown();
     CArtNetWin::AnyPort() = false;
-    fs::remove_all(m_home);
   }
 
-  template <class Window>
-  static Window* Find(CApplication& application) {
-    const CModuleChain& chain = application.Modules().Flow(0).chain;
-    for (size_t position = 0; position < chain.Count(); ++position) {
-      if (auto* found = dynamic_cast<Window*>(chain.At(position).window.get())) return found;
-    }
-    return nullptr;
-  }
   // The main thread's share for `ms` of real time.
   static void Pump(int ms) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
@@ -96,22 +75,17 @@ class ApplicationConsoleWire : public ::testing::Test {
     }
   }
 
-  fs::path m_home;
-  platform::qt::QtEventLoop m_loop;
-  SAppSingletons m_singletons;
 };
 
 TEST_F(ApplicationConsoleWire, AGoFadeRisesMonotonicallyOnTheWire) {
   if (Shell("command -v tshark >/dev/null") != 0) GTEST_SKIP() << "tshark is not installed";
-  CApplication& application = CreateAppSingletons(m_singletons, m_loop);
-  SendLaunchOpenCommands(&application.MainLoop(), {});
-  QApplication::processEvents();
+  CApplication& application = StartApp();
   application.Settings().SetString(kNetIfNameSetting, "lan0");
   for (uint32_t kind : {CTestWin::kKind, CConsoleWin::kKind, CArtNetWin::kKind}) {
     ASSERT_TRUE(application.AddModuleFromMenu(kind, {})) << kind;
   }
-  CConsoleWin* console = Find<CConsoleWin>(application);
-  CArtNetWin* artnet = Find<CArtNetWin>(application);
+  CConsoleWin* console = FindWindow<CConsoleWin>(application);
+  CArtNetWin* artnet = FindWindow<CArtNetWin>(application);
   ASSERT_NE(console, nullptr);
   ASSERT_NE(artnet, nullptr);
   artnet->ModePopup().Select(CNetBaseWin::kModeSend);

@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "app/app_singletons.h"
 #include "console/module_registry.h"
 #include "console/persist/console_prefs.h"
 #include "console/window/console_win.h"
@@ -20,14 +19,11 @@
 #include "engine/modules/module_kinds.h"
 #include "engine/modules/module_mgr.h"
 #include "foundation/files/location.h"
-#include "foundation/res/res_chain.h"
-#include "foundation/res/res_folder.h"
-#include "foundation/runtime/ext_cmd.h"
 #include "foundation/threads/run_loop_thread.h"
 #include "levels/module_registry.h"
 #include "levels/monitor/monitor_win.h"
-#include "platform/qt/qt_event_loop.h"
 #include "tests/support/file_support.h"
+#include "tests/support/offscreen/qt_loop_turns.h"
 #include "tests/support/socket_support.h"
 #include "ui/menus/menu.h"
 #include "ui/menus/menu_bar.h"
@@ -53,46 +49,16 @@ struct SlotOneLog {
   std::vector<uint8_t> levels;  // under the worker's lock
 };
 
-class ApplicationConsole : public ::testing::Test {
+class ApplicationConsole : public app_test::QtAppFixture {
  protected:
   void SetUp() override {
-    m_home = file_test::MakeFreshHome("quorvane-app-console-");
-    static bool registered = false;
-    if (!registered) {
-      RegisterConsoleModules();
-      RegisterLevelsModules();
-      AddAppResourceSources(DefaultResChain());
-      registered = true;
-    }
+    UseFreshHome("quorvane-app-console-");
+    app_test::RegisterForApp({RegisterConsoleModules, RegisterLevelsModules});
   }
-  void TearDown() override {
-    DeleteAppSingletons(m_singletons);
-    QApplication::processEvents();
-    fs::remove_all(m_home);
-  }
-
-  CApplication& Start() {
-    CApplication& application = CreateAppSingletons(m_singletons, m_loop);
-    SendLaunchOpenCommands(&application.MainLoop(), {});
-    QApplication::processEvents();
-    return application;
-  }
-  template <class Window>
-  static Window* Find(CApplication& application) {
-    const CModuleChain& chain = application.Modules().Flow(0).chain;
-    for (size_t position = 0; position < chain.Count(); ++position) {
-      if (auto* found = dynamic_cast<Window*>(chain.At(position).window.get())) return found;
-    }
-    return nullptr;
-  }
-
-  fs::path m_home;
-  platform::qt::QtEventLoop m_loop;
-  SAppSingletons m_singletons;
 };
 
 TEST_F(ApplicationConsole, AddModuleOffersTheConsoleAndItsLevelsReachTheMonitorOnTheNextTurn) {
-  CApplication& application = Start();
+  CApplication& application = StartApp();
   const std::string_view add = ModuleKindInfo(CConsoleWin::kKind).add_command;
   RunMenuReadyPass(MenuCommandTarget());
   LMenuItem* item = LMenuBar::Main()->FindEnabledByCommand(add);
@@ -101,8 +67,8 @@ TEST_F(ApplicationConsole, AddModuleOffersTheConsoleAndItsLevelsReachTheMonitorO
   LMessage(LMenuItem_Selected, item, MenuCommandTarget()).Send();
   QApplication::processEvents();
 
-  CConsoleWin* console = Find<CConsoleWin>(application);
-  CMonitorWin* monitor = Find<CMonitorWin>(application);
+  CConsoleWin* console = FindWindow<CConsoleWin>(application);
+  CMonitorWin* monitor = FindWindow<CMonitorWin>(application);
   ASSERT_NE(console, nullptr);
   ASSERT_NE(monitor, nullptr);
   const CModuleChain& chain = application.Modules().Flow(0).chain;
@@ -143,9 +109,9 @@ TEST_F(ApplicationConsole, AddModuleOffersTheConsoleAndItsLevelsReachTheMonitorO
 TEST_F(ApplicationConsole, ASavedSceneListAndTheSettingsAreBackAfterARestart) {
   const LStr show = LocationFromPath((m_home / "show.dms").string());
   {
-    CApplication& application = Start();
+    CApplication& application = StartApp();
     ASSERT_TRUE(application.AddModuleFromMenu(CConsoleWin::kKind, {}));
-    CConsoleWin* console = Find<CConsoleWin>(application);
+    CConsoleWin* console = FindWindow<CConsoleWin>(application);
     ASSERT_NE(console, nullptr);
     LRecRef(console->State().Root()).SetU8(nullptr, kCslSceneDisplay, 1);
     console->State().SetGroupLevel(nullptr, 0, 0, 180);
@@ -159,8 +125,7 @@ TEST_F(ApplicationConsole, ASavedSceneListAndTheSettingsAreBackAfterARestart) {
     ConsoleLastSettings().back_time = 4.5;
     // Quitting: every module may close, then the preferences are written.
     ASSERT_TRUE(application.Modules().CanCloseAll());
-    DeleteAppSingletons(m_singletons);
-    QApplication::processEvents();
+    StopApp();
   }
   // What a new process would start with.
   CConsoleWin::SavedPlace() = {};
@@ -171,8 +136,8 @@ TEST_F(ApplicationConsole, ASavedSceneListAndTheSettingsAreBackAfterARestart) {
     EXPECT_NE(prefs.find(key), std::string::npos) << key;
   }
 
-  CApplication& application = Start();
-  CConsoleWin* console = Find<CConsoleWin>(application);
+  CApplication& application = StartApp();
+  CConsoleWin* console = FindWindow<CConsoleWin>(application);
   ASSERT_NE(console, nullptr);
   ASSERT_EQ(console->Scenes().Count(), 1u) << "the scene list is back from show.dms";
   uint8_t levels[kSceneTurnSize] = {};

@@ -6,19 +6,14 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "app/app_singletons.h"
 #include "engine/modules/module_mgr.h"
 #include "foundation/prefs/app_settings.h"
 #include "foundation/prefs/pref_file.h"
 #include "foundation/prefs/pref_node.h"
-#include "foundation/res/res_chain.h"
-#include "foundation/res/res_folder.h"
-#include "foundation/runtime/ext_cmd.h"
 #include "foundation/runtime/main_loop.h"
 #include "levels/module_registry.h"
 #include "platform/headless/headless_loop.h"
@@ -28,7 +23,7 @@
 #include "remote/netmodule/net_repeat.h"
 #include "remote/sacn/sacn_port.h"
 #include "remote/sacn/sacn_win.h"
-#include "tests/support/file_support.h"
+#include "tests/support/app_fixture.h"
 #include "ui/menus/menu.h"
 #include "ui/menus/menu_bar.h"
 
@@ -37,68 +32,39 @@ namespace application_netmodule_test {
 
 namespace {
 
-namespace fs = std::filesystem;
-
-class ApplicationNetModules : public ::testing::Test {
+class ApplicationNetModules : public app_test::AppFixture<platform::headless::HeadlessLoop> {
  protected:
   void SetUp() override {
-    m_home = file_test::MakeFreshHome("quorvane-app-net-");
-    static bool registered = false;
-    if (!registered) {
-      RegisterLevelsModules();
-      RegisterRemoteModules();
-      AddAppResourceSources(DefaultResChain());
-      registered = true;
-    }
+    UseFreshHome("quorvane-app-net-");
+    app_test::RegisterForApp({RegisterLevelsModules, RegisterRemoteModules});
   }
   void TearDown() override {
-    Stop();
+    AppFixture::TearDown();
     CArtNetWin::AnyPort() = false;
     CSacnWin::AnyPort() = false;
     ResetRepeatIntervalsForTesting();
-    fs::remove_all(m_home);
   }
-
-  CApplication& Start() {
-    CApplication& application = CreateAppSingletons(m_singletons, m_loop);
-    SendLaunchOpenCommands(&application.MainLoop(), {});
-    for (int turn = 0; turn < 5; ++turn) m_loop.RunOnce(0);
-    return application;
-  }
-  void Stop() { DeleteAppSingletons(m_singletons); }
 
   static LMenuItem* Enabled(CApplication& application, std::string_view command) {
     RunMenuReadyPass(&application);
     return LMenuBar::Main()->FindEnabledByCommand(command);
   }
-  template <class Window>
-  static Window* Find(CApplication& application) {
-    const CModuleChain& chain = application.Modules().Flow(0).chain;
-    for (size_t position = 0; position < chain.Count(); ++position) {
-      if (auto* found = dynamic_cast<Window*>(chain.At(position).window.get())) return found;
-    }
-    return nullptr;
-  }
   static void Choose(CNetBaseWin& window, LPopupList& popup, int32_t item) {
     popup.Select(item);
     LMessage(LPopupList_Changed, &popup, &window).Send();
   }
-
-  fs::path m_home;
-  platform::headless::HeadlessLoop m_loop;
-  SAppSingletons m_singletons;
 };
 
 TEST_F(ApplicationNetModules, AddModuleOffersBothAndTheirStateSurvivesARestart) {
   {
-    CApplication& application = Start();
+    CApplication& application = StartApp();
     for (const char* command : {"CAppCmd_AddArtNet", "CAppCmd_AddsACN"}) {
       LMenuItem* item = Enabled(application, command);
       ASSERT_NE(item, nullptr) << command;
       LMessage(LMenuItem_Selected, item, &application).Send();
     }
-    CArtNetWin* artnet = Find<CArtNetWin>(application);
-    CSacnWin* sacn = Find<CSacnWin>(application);
+    CArtNetWin* artnet = FindWindow<CArtNetWin>(application);
+    CSacnWin* sacn = FindWindow<CSacnWin>(application);
     ASSERT_NE(artnet, nullptr);
     ASSERT_NE(sacn, nullptr);
     EXPECT_EQ(artnet->ComposedTitle().View(), "Art-Net #1");
@@ -116,7 +82,7 @@ TEST_F(ApplicationNetModules, AddModuleOffersBothAndTheirStateSurvivesARestart) 
     EXPECT_EQ(application.ArtNetRcvMode().HoldCount(), 2);
     CSacnWin::AnyPort() = true;
     application.Settings().SetString(kNetIfNameSetting, "lan0");
-    Stop();
+    StopApp();
   }
   {
     LPrefFile file;
@@ -152,9 +118,9 @@ TEST_F(ApplicationNetModules, AddModuleOffersBothAndTheirStateSurvivesARestart) 
     file.Close();
   }
   CSacnWin::AnyPort() = false;
-  CApplication& application = Start();
-  CArtNetWin* artnet = Find<CArtNetWin>(application);
-  CSacnWin* sacn = Find<CSacnWin>(application);
+  CApplication& application = StartApp();
+  CArtNetWin* artnet = FindWindow<CArtNetWin>(application);
+  CSacnWin* sacn = FindWindow<CSacnWin>(application);
   ASSERT_NE(artnet, nullptr);
   ASSERT_NE(sacn, nullptr);
   EXPECT_EQ(artnet->GetUniverse(), 0x123u);

@@ -66,6 +66,7 @@
 #include "platform/windows/desktop.h"
 #include "platform/windows/window_style.h"
 #include "tests/support/file_support.h"
+#include "tests/support/offscreen/qt_loop_turns.h"
 #include "tests/support/pref_support.h"
 #include "ui/dialogs/about_dialog.h"
 #include "ui/dialogs/dialog.h"
@@ -87,21 +88,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class ApplicationStart : public ::testing::Test {
+class ApplicationStart : public app_test::QtAppFixture {
  protected:
   void SetUp() override {
-    m_home = file_test::MakeFreshHome("quorvane-app-");
-    static bool registered = false;
-    if (!registered) {
-      RegisterLevelsModules();
-      AddAppResourceSources(DefaultResChain());
-      registered = true;
-    }
+    UseFreshHome("quorvane-app-");
+    app_test::RegisterForApp({RegisterLevelsModules});
   }
   void TearDown() override {
-    Stop();
+    AppFixture::TearDown();
     RegisterModuleKind(kTestKind, nullptr);
-    fs::remove_all(m_home);
   }
 
   // A kind of a later issue, made here by a test maker whose windows take
@@ -138,17 +133,6 @@ class ApplicationStart : public ::testing::Test {
     return true;
   }
 
-  CApplication& Start() {
-    CApplication& application = CreateAppSingletons(m_singletons, m_loop);
-    // The launch's open command, as the platform sends it.
-    SendLaunchOpenCommands(&application.MainLoop(), {});
-    QApplication::processEvents();
-    return application;
-  }
-  void Stop() {
-    DeleteAppSingletons(m_singletons);
-    QApplication::processEvents();
-  }
 
   std::string Names(CApplication& application) {
     std::string names;
@@ -199,10 +183,6 @@ class ApplicationStart : public ::testing::Test {
     }
     return nullptr;
   }
-
-  fs::path m_home;
-  platform::qt::QtEventLoop m_loop;
-  SAppSingletons m_singletons;
 };
 
 std::string StringAt(LPrefNode& store, std::initializer_list<std::string_view> path, std::string_view key) {
@@ -219,7 +199,7 @@ std::string StringAt(LPrefNode& store, std::initializer_list<std::string_view> p
 
 TEST_F(ApplicationStart, AFreshStartShowsTheDefaultMonitorAndARestartRestoresIt) {
   {
-    CApplication& application = Start();
+    CApplication& application = StartApp();
     EXPECT_EQ(Names(application), "[Monitor #1;]");
     CFlowChartWin* chart = application.FlowChart();
     ASSERT_NE(chart, nullptr);
@@ -248,7 +228,7 @@ TEST_F(ApplicationStart, AFreshStartShowsTheDefaultMonitorAndARestartRestoresIt)
     SendLaunchOpenCommands(&application.MainLoop(), {});
     QApplication::processEvents();
     EXPECT_EQ(Names(application), "[Monitor #1;]");
-    Stop();
+    StopApp();
   }
   {
     LPrefFile file;
@@ -270,7 +250,7 @@ TEST_F(ApplicationStart, AFreshStartShowsTheDefaultMonitorAndARestartRestoresIt)
     EXPECT_EQ(plom.GetInt("lastchasedir", -1), 0);
     file.Close();
   }
-  CApplication& again = Start();
+  CApplication& again = StartApp();
   EXPECT_EQ(Names(again), "[Monitor #1;]");
   ASSERT_NE(again.FlowChart()->List().CellOf(0), nullptr);
   EXPECT_EQ(again.FlowChart()->List().CellOf(0)->chain.RowText(1), "Monitor #1");
@@ -301,7 +281,7 @@ LMenuItem* BarItem(std::string_view command) {
 
 TEST_F(ApplicationStart, AShortcutGivenThroughTheMenuKeyCommandAppliesAfterARestart) {
   {
-    CApplication& application = Start();
+    CApplication& application = StartApp();
     ASSERT_NE(BarItem("CAppCmd_MenuKey"), nullptr);
     {
       // Not offered while a dialog is open.
@@ -349,9 +329,9 @@ TEST_F(ApplicationStart, AShortcutGivenThroughTheMenuKeyCommandAppliesAfterARest
     ASSERT_NE(BarItem(LStdCmd_Delete), nullptr);
     EXPECT_EQ(BarItem(LStdCmd_Delete)->KeyText().View(), "sK");
     EXPECT_EQ(MenuAction("EDIT", "Delete")->text().toStdString(), "Delete\tCtrl+Shift+K");
-    Stop();
+    StopApp();
   }
-  Start();
+  StartApp();
   ASSERT_NE(BarItem(LStdCmd_Delete), nullptr);
   EXPECT_EQ(BarItem(LStdCmd_Delete)->KeyText().View(), "sK");
   QAction* remove = MenuAction("EDIT", "Delete");
@@ -372,7 +352,7 @@ QAction* ShownAction(std::string_view menu, std::string_view title) {
 }
 
 TEST_F(ApplicationStart, AnItemOfASubmenuTakesAShortcutThroughTheMenuKeyCommand) {
-  CApplication& application = Start();
+  CApplication& application = StartApp();
   const std::string modules = Names(application);
   QAction* menu_keys = MenuAction("APPMENU", "Menu Keys…");
   ASSERT_NE(menu_keys, nullptr);
@@ -424,7 +404,7 @@ TEST_F(ApplicationStart, AnItemOfASubmenuTakesAShortcutThroughTheMenuKeyCommand)
 // Narrow module windows (a Delay, a Regulator) are as wide as their bar, so
 // that no menu title goes into the bar's overflow.
 TEST_F(ApplicationStart, EveryModuleWindowsMenuBarShowsAllItsTitles) {
-  CApplication& application = Start();
+  CApplication& application = StartApp();
   for (uint32_t kind = 1; kind < kModuleKindPlugIn; ++kind) {
     if (!IsModuleKindOffered(kind)) continue;
     ASSERT_NE(Choose(ModuleKindInfo(kind).add_command), nullptr) << kind;
@@ -459,8 +439,8 @@ TEST_F(ApplicationStart, EveryModuleWindowsMenuBarShowsAllItsTitles) {
 // start-up) has read no preferences, so it must not write its empty state
 // over them.
 TEST_F(ApplicationStart, QuittingBeforeTheFirstOpenLeavesThePreferencesFileAsItWas) {
-  Start();
-  Stop();
+  StartApp();
+  StopApp();
   const fs::path prefs = m_home / "config" / "quorvane" / kPrefFileName;
   const auto bytes = [&] {
     std::ifstream in(prefs, std::ios::binary);
@@ -469,14 +449,14 @@ TEST_F(ApplicationStart, QuittingBeforeTheFirstOpenLeavesThePreferencesFileAsItW
   const std::string written = bytes();
   ASSERT_FALSE(written.empty());
   CreateAppSingletons(m_singletons, m_loop);
-  Stop();
+  StopApp();
   EXPECT_EQ(bytes(), written);
 }
 
 // Without MIDI on the machine the application still starts, with its one
 // MIDI client and ports that stay closed; the client goes with the others.
 TEST_F(ApplicationStart, StartsWithoutAMidiSystem) {
-  EXPECT_EQ(Names(Start()), "[Monitor #1;]");
+  EXPECT_EQ(Names(StartApp()), "[Monitor #1;]");
   CMidiClient* client = CMidiClient::Get();
   ASSERT_NE(client, nullptr);
   EXPECT_EQ(client->System(), nullptr);
@@ -487,7 +467,7 @@ TEST_F(ApplicationStart, StartsWithoutAMidiSystem) {
     EXPECT_EQ(in.Open("Keys", nullptr, nullptr), 1);
     EXPECT_EQ(out.Open("Synth"), 1);
   }
-  Stop();
+  StopApp();
   EXPECT_EQ(CMidiClient::Get(), nullptr);
 }
 
@@ -498,8 +478,8 @@ TEST_F(ApplicationStart, ADamagedPreferencesFileIsReportedWithoutRepeats) {
   std::ofstream(m_home / "config" / "quorvane" / kPrefFileName, std::ios::binary) << "not a preferences file";
   std::vector<std::string> lines;
   SetLogSinkForTesting([&](std::string_view line) { lines.emplace_back(line); });
-  EXPECT_EQ(Names(Start()), "[Monitor #1;]");
-  Stop();
+  EXPECT_EQ(Names(StartApp()), "[Monitor #1;]");
+  StopApp();
   SetLogSinkForTesting({});
   std::vector<std::string> sorted = lines;
   std::sort(sorted.begin(), sorted.end());
@@ -511,21 +491,21 @@ TEST_F(ApplicationStart, ADamagedPreferencesFileIsReportedWithoutRepeats) {
 
 TEST_F(ApplicationStart, TheFrontModuleWindowIsBroughtBackAtTheNextStart) {
   {
-    CApplication& application = Start();
+    CApplication& application = StartApp();
     CModuleWin* monitor = application.Modules().Flow(0).chain.At(0).window.get();
     ASSERT_NE(monitor, nullptr);
     monitor->SelectWindow();
     QApplication::processEvents();
     EXPECT_TRUE(application.MayQuit());
     EXPECT_EQ(application.ActiveWindowName().View(), "Monitor #1");
-    Stop();
+    StopApp();
   }
-  CApplication& again = Start();
+  CApplication& again = StartApp();
   EXPECT_EQ(again.ActiveWindowName().View(), "Monitor #1");
 }
 
 TEST_F(ApplicationStart, ClosingTheFlowChartQuits) {
-  CApplication& application = Start();
+  CApplication& application = StartApp();
   CFlowChartWin* chart = application.FlowChart();
   // The close box: the quit goes through and ends the loop with 0 (the
   // guard would end it with 7). The guard goes with the test, so it cannot
@@ -562,10 +542,10 @@ TEST_F(ApplicationStart, AStoredModuleOfAKindNotOfferedIsKeptUnchangedAtItsPlace
     ASSERT_EQ(file.Close(), 0u);
   }
   {
-    CApplication& application = Start();
+    CApplication& application = StartApp();
     // The Monitor alone is made; no default Monitor is added beside it.
     EXPECT_EQ(Names(application), "[Monitor #1;]");
-    Stop();
+    StopApp();
   }
   LPrefFile file;
   file.Open(kPrefFileName, LPrefFile::Mode::kRead);
@@ -608,11 +588,11 @@ TEST_F(ApplicationStart, DeletedFlowsLeaveNoNodeAndKeptModulesStayWithTheirFlow)
     ASSERT_EQ(file.Close(), 0u);
   }
   {
-    CApplication& application = Start();
+    CApplication& application = StartApp();
     ASSERT_EQ(application.Modules().FlowCount(), 4u);
     application.Modules().RemoveFlow(1);   // its Console goes with it
     application.Modules().MoveFlow(1, 0);  // the other Console's flow comes first
-    Stop();
+    StopApp();
   }
   {
     LPrefFile file;
@@ -627,14 +607,14 @@ TEST_F(ApplicationStart, DeletedFlowsLeaveNoNodeAndKeptModulesStayWithTheirFlow)
     EXPECT_EQ(flows.ChildNames(), (std::vector<std::string>{"flow0", "flow1", "flow2"}));
     file.Close();
   }
-  CApplication& application = Start();
+  CApplication& application = StartApp();
   EXPECT_EQ(application.Modules().FlowCount(), 3u);
 }
 
 TEST_F(ApplicationStart, ANewMonitorOpensWhereTheLastOneWasBeforeTheRestartAndOtherGroupsAreKept) {
   CLRect moved;
   {
-    CApplication& application = Start();
+    CApplication& application = StartApp();
     CModuleWin* monitor = application.Modules().Flow(0).chain.At(0).window.get();
     ASSERT_NE(monitor, nullptr);
     const CLRect first = monitor->WindowContentRect();
@@ -646,7 +626,7 @@ TEST_F(ApplicationStart, ANewMonitorOpensWhereTheLastOneWasBeforeTheRestartAndOt
     LMessage(LFrame_Close, monitor, monitor->Parent()).Send();
     QApplication::processEvents();
     ASSERT_EQ(Names(application), "[]");
-    Stop();
+    StopApp();
   }
   {
     LPrefFile file;
@@ -665,10 +645,10 @@ TEST_F(ApplicationStart, ANewMonitorOpensWhereTheLastOneWasBeforeTheRestartAndOt
   }
   CMonitorWin::SavedPlace() = {};  // only the preferences know the place now
   {
-    CApplication& application = Start();
+    CApplication& application = StartApp();
     ASSERT_EQ(Names(application), "[Monitor #1;]");
     EXPECT_EQ(application.Modules().Flow(0).chain.At(0).window->WindowContentRect(), moved);
-    Stop();
+    StopApp();
   }
   CMonitorWin::SavedPlace() = {};
   LPrefFile file;
@@ -680,7 +660,7 @@ TEST_F(ApplicationStart, ANewMonitorOpensWhereTheLastOneWasBeforeTheRestartAndOt
 
 TEST_F(ApplicationStart, ThePreferencesCommandShowsOneFontsWindowAndAChosenFontSurvivesARestart) {
   {
-    CApplication& application = Start();
+    CApplication& application = StartApp();
     auto choose = [&] {
       RunMenuReadyPass(&application);
       LMenuItem* item = LMenuBar::Main()->FindEnabledByCommand(LStdCmd_ViewPref);
@@ -703,9 +683,9 @@ TEST_F(ApplicationStart, ThePreferencesCommandShowsOneFontsWindowAndAChosenFontS
     EXPECT_TRUE(application.MayQuit());
     EXPECT_NE(application.ActiveWindowName().View(), "Fonts") << "not a module to bring back";
     CViewPrefs::Instance().SetFont(1, {"", "DejaVu Serif", 15.0f, false, false});
-    Stop();
+    StopApp();
   }
-  Start();
+  StartApp();
   platform::PanelFont font;
   ASSERT_TRUE(CViewPrefs::Instance().GetFont(1, font));
   EXPECT_EQ(font.family, "DejaVu Serif");
@@ -714,7 +694,7 @@ TEST_F(ApplicationStart, ThePreferencesCommandShowsOneFontsWindowAndAChosenFontS
 
 TEST_F(ApplicationStart, AddCommandsAddToTheOneFlowBeforeItsMonitorAndWaitForAFlowChoiceWhenThereAreSeveral) {
   RegisterModuleKind(kTestKind, &MakeDocumentModule);
-  CApplication& application = Start();
+  CApplication& application = StartApp();
   // Only the kinds the factory offers can be added.
   for (uint32_t kind = 1; kind <= 21; ++kind) {
     SCOPED_TRACE(kind);
@@ -751,7 +731,7 @@ TEST_F(ApplicationStart, AddCommandsAddToTheOneFlowBeforeItsMonitorAndWaitForAFl
 
 TEST_F(ApplicationStart, TheWindowMenuListsTheModuleWindowsOfEachFlowAndBringsTheChosenOneToTheFront) {
   RegisterModuleKind(kTestKind, &MakeDocumentModule);
-  CApplication& application = Start();
+  CApplication& application = StartApp();
   CModuleMgr& modules = application.Modules();
   ASSERT_TRUE(modules.AddInterface(1));  // stays empty: no separator of its own
   ASSERT_TRUE(modules.AddInterface(2));
@@ -791,7 +771,7 @@ TEST_F(ApplicationStart, TheWindowMenuListsTheModuleWindowsOfEachFlowAndBringsTh
 TEST_F(ApplicationStart, EachDocumentOfAnOpenCommandGoesToTheFirstModuleThatTakesIt) {
   RegisterModuleKind(kTestKind, &MakeDocumentModule);
   DocumentWin::Taken().clear();
-  CApplication& application = Start();
+  CApplication& application = StartApp();
   ASSERT_GE(application.CreateModule(0, kTestKind, {}, 0, nullptr), 0);
   application.FlowChart()->SelectWindow();
   QApplication::processEvents();
@@ -811,7 +791,7 @@ TEST_F(ApplicationStart, TheUserEquipmentMenuIsFilledAgainAfterASwitchOrAChanged
   const fs::path folder = m_home / "data" / "quorvane" / "Addition" / "Equipments";
   fs::create_directories(folder);
   std::ofstream(folder / "a-wash.qvdef") << "x";
-  CApplication& application = Start();
+  CApplication& application = StartApp();
   RunMenuReadyPass(MenuCommandTarget());
   EXPECT_EQ(Titles(kUserEquipmentMenuName), "a-wash.qvdef|");
   // The library goes into the Add menu once, the user's files with it.
@@ -855,7 +835,7 @@ TEST_F(ApplicationStart, TheUserEquipmentMenuIsFilledAgainAfterASwitchOrAChanged
 }
 
 TEST_F(ApplicationStart, AboutShowsTheVersionUntilOkAndThePointerOutsideTheWindowsIsTheArrow) {
-  CApplication& application = Start();
+  CApplication& application = StartApp();
   std::string version;
   bool modal_is_about = false;
   QObject scope;  // the timer goes with the test
@@ -880,7 +860,7 @@ TEST_F(ApplicationStart, AboutShowsTheVersionUntilOkAndThePointerOutsideTheWindo
 
 TEST_F(ApplicationStart, AKeyPressReachesTheFrontModuleWindow) {
   RegisterModuleKind(kTestKind, &MakeDocumentModule);
-  CApplication& application = Start();
+  CApplication& application = StartApp();
   ASSERT_GE(application.CreateModule(0, kTestKind, {}, 0, nullptr), 0);
   auto* module = dynamic_cast<DocumentWin*>(application.Modules().Flow(0).chain.At(0).window.get());
   ASSERT_NE(module, nullptr);
@@ -898,7 +878,7 @@ TEST_F(ApplicationStart, AKeyPressReachesTheFrontModuleWindow) {
 // window, and so the field, from inside the field's own event: each window
 // kind goes, under ASan too, and the application goes on.
 TEST_F(ApplicationStart, CtrlWClosesEachModuleWindowFromTheFieldThatHoldsTheKeys) {
-  CApplication& application = Start();
+  CApplication& application = StartApp();
   struct Case {
     uint32_t kind;
     // The field that takes the focus; null: the window's widget has the keys.
@@ -959,7 +939,7 @@ TEST_F(ApplicationStart, CtrlWClosesEachModuleWindowFromTheFieldThatHoldsTheKeys
 // window only, and one sent while the Flow chart is key closes the module
 // window, not the Flow chart (which would quit).
 TEST_F(ApplicationStart, CtrlWClosesTheWindowThatReceivedItWhicheverWindowIsKey) {
-  CApplication& application = Start();
+  CApplication& application = StartApp();
   ASSERT_GE(application.CreateModule(0, CTestWin::kKind, {}, 0, nullptr), 0);
   ASSERT_GE(application.CreateModule(0, CRegulatorWin::kKind, {}, 0, nullptr), 0);
   QApplication::processEvents();
@@ -1007,7 +987,7 @@ TEST_F(ApplicationStart, CtrlWClosesTheWindowThatReceivedItWhicheverWindowIsKey)
 // not greyed, and Hold Maximum chosen in Monitor #1's bar while Monitor #2 is key
 // holds #1 only.
 TEST_F(ApplicationStart, AMenuOpenedFromTheBarOfAWindowThatIsNotKeyServesThatWindow) {
-  CApplication& application = Start();
+  CApplication& application = StartApp();
   ASSERT_GE(application.CreateModule(0, kModuleKindMonitor, {}, 0, nullptr), 0);
   QApplication::processEvents();
   const CModuleChain& chain = application.Modules().Flow(0).chain;
@@ -1048,7 +1028,7 @@ TEST_F(ApplicationStart, AMenuOpenedFromTheBarOfAWindowThatIsNotKeyServesThatWin
 
 TEST_F(ApplicationStart, TheNetworkPortsLiveWithTheApplicationAndBindNothingUnused) {
   {
-    CApplication& application = Start();
+    CApplication& application = StartApp();
     EXPECT_EQ(CArtNetPort::Instance(), &application.ArtNetPort());
     EXPECT_EQ(g_artnet_rcv_mode, &application.ArtNetRcvMode());
     EXPECT_EQ(CSacnPortHolder::Instance(), &application.SacnPort());
@@ -1062,7 +1042,7 @@ TEST_F(ApplicationStart, TheNetworkPortsLiveWithTheApplicationAndBindNothingUnus
     EXPECT_EQ(application.SacnPort().Interface().address, 0x7F000001u);
     application.SacnPort().RcvMode().Release();
     EXPECT_EQ(application.SacnPort().GetMode(), CNetDmxMerge::Mode::kNone);
-    Stop();
+    StopApp();
   }
   EXPECT_EQ(CArtNetPort::Instance(), nullptr);
   EXPECT_EQ(g_artnet_rcv_mode, nullptr);

@@ -10,14 +10,10 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
-#include "app/app_singletons.h"
 #include "engine/net/udp_port.h"
 #include "foundation/prefs/app_settings.h"
-#include "foundation/res/res_chain.h"
-#include "foundation/res/res_folder.h"
 #include "foundation/runtime/ext_cmd.h"
 #include "foundation/runtime/main_loop.h"
 #include "levels/module_registry.h"
@@ -30,7 +26,7 @@
 #include "remote/osc/osc_win.h"
 #include "engine/modules/module_mgr.h"
 #include "foundation/threads/run_loop_thread.h"
-#include "tests/support/file_support.h"
+#include "tests/support/app_fixture.h"
 #include "tests/support/socket_support.h"
 #include "ui/dialogs/dialog.h"
 #include "ui/menus/menu.h"
@@ -40,8 +36,6 @@
 namespace application_osc_test {
 
 namespace {
-
-namespace fs = std::filesystem;
 
 // How the dialog is answered: OK with this port, or Cancel.
 bool g_confirm = true;
@@ -61,36 +55,24 @@ uint16_t FreePort() {
   return probe.BoundPort();
 }
 
-class ApplicationOsc : public ::testing::Test {
+class ApplicationOsc : public app_test::AppFixture<platform::headless::HeadlessLoop> {
  protected:
   void SetUp() override {
-    m_home = file_test::MakeFreshHome("quorvane-app-osc-");
-    static bool registered = false;
-    if (!registered) {
-      RegisterLevelsModules();
-      RegisterRemoteModules();
-      AddAppResourceSources(DefaultResChain());
-      registered = true;
-    }
+    UseFreshHome("quorvane-app-osc-");
+    app_test::RegisterForApp({RegisterLevelsModules, RegisterRemoteModules});
     CApplication::SetOscDialogRunnerForTesting(&AnswerDialog);
     platform::headless::ResetBeepCount();
   }
   void TearDown() override {
-    Stop();
+    AppFixture::TearDown();
     CApplication::SetOscDialogRunnerForTesting(nullptr);
-    fs::remove_all(m_home);
   }
 
-  CApplication& Start() {
-    CApplication& application = CreateAppSingletons(m_singletons, m_loop);
-    Open(application);
-    return application;
-  }
+  // The launch's open command again.
   void Open(CApplication& application) {
     SendLaunchOpenCommands(&application.MainLoop(), {});
     for (int turn = 0; turn < 5; ++turn) m_loop.RunOnce(0);
   }
-  void Stop() { DeleteAppSingletons(m_singletons); }
 
   // The enabled "OSC Input…" item after a ready pass; null when it is not.
   static LMenuItem* Item(CApplication& application) {
@@ -110,14 +92,10 @@ class ApplicationOsc : public ::testing::Test {
   }
   static uint8_t Flag(CApplication& application) { return application.Settings().Root()->GetU8(kSetOsus); }
   static uint32_t Port(CApplication& application) { return application.Settings().Root()->GetU32(kSetOspt); }
-
-  fs::path m_home;
-  platform::headless::HeadlessLoop m_loop;
-  SAppSingletons m_singletons;
 };
 
 TEST_F(ApplicationOsc, APortInUseBeepsAndLeavesTheItemUncheckedWithTheFlagSet) {
-  CApplication& application = Start();
+  CApplication& application = StartApp();
   EXPECT_FALSE(Checked(application));
   CUdpRecvSock holder(nullptr, nullptr);
   ASSERT_EQ(holder.Open(0, CNetAddr::Family::kIPv4, CUdpRecvSock::kNoScope, CUdpRecvSock::PortSharing::kExclusive), 0);
@@ -130,7 +108,7 @@ TEST_F(ApplicationOsc, APortInUseBeepsAndLeavesTheItemUncheckedWithTheFlagSet) {
 }
 
 TEST_F(ApplicationOsc, AFreePortChecksTheItemAndCancelTurnsInputOff) {
-  CApplication& application = Start();
+  CApplication& application = StartApp();
   const uint16_t port = FreePort();
   Choose(application, true, port);
   EXPECT_EQ(platform::headless::BeepCount(), 0);
@@ -147,10 +125,10 @@ TEST_F(ApplicationOsc, AFreePortChecksTheItemAndCancelTurnsInputOff) {
 TEST_F(ApplicationOsc, TheChoiceSurvivesARestartAndASecondOpenReadsNothing) {
   const uint16_t port = FreePort();
   {
-    CApplication& application = Start();
+    CApplication& application = StartApp();
     Choose(application, true, port);
     ASSERT_TRUE(application.IsOscInRunning());
-    Stop();
+    StopApp();
   }
   {
     CApplication& application = CreateAppSingletons(m_singletons, m_loop);
@@ -166,16 +144,16 @@ TEST_F(ApplicationOsc, TheChoiceSurvivesARestartAndASecondOpenReadsNothing) {
     // A stored port outside 1024-65535 opens nothing.
     LRecRef(application.Settings().Root()).SetU8(nullptr, kSetOsus, 1);
     LRecRef(application.Settings().Root()).SetU32(nullptr, kSetOspt, 80);
-    Stop();
+    StopApp();
   }
-  CApplication& application = Start();
+  CApplication& application = StartApp();
   EXPECT_FALSE(application.IsOscInRunning());
   EXPECT_FALSE(Checked(application));
   EXPECT_EQ(Flag(application), 1);
 }
 
 TEST_F(ApplicationOsc, AnOscModuleReceivingTakesWhatArrivesOnTheInputPort) {
-  CApplication& application = Start();
+  CApplication& application = StartApp();
   const uint16_t port = FreePort();
   Choose(application, true, port);
   ASSERT_TRUE(application.IsOscInRunning());

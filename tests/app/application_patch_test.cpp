@@ -14,7 +14,6 @@
 #include <memory>
 #include <vector>
 
-#include "app/app_singletons.h"
 #include "console/dialogs/jascii_opt_dlg.h"
 #include "console/dialogs/uascii_load_opt_dlg.h"
 #include "console/exchange/ascii_settings.h"
@@ -24,12 +23,11 @@
 #include "console/window/console_win.h"
 #include "engine/modules/module_mgr.h"
 #include "engine/modules/patch_conv_req.h"
-#include "foundation/res/res_chain.h"
-#include "foundation/res/res_folder.h"
 #include "foundation/runtime/ext_cmd.h"
 #include "foundation/runtime/main_loop.h"
 #include "platform/headless/file_panel_headless.h"
 #include "platform/headless/headless_loop.h"
+#include "tests/support/app_fixture.h"
 #include "tests/support/exchange_support.h"
 #include "tests/support/file_support.h"
 #include "tests/support/module_support.h"
@@ -117,27 +115,20 @@ bool MakeImportingConsole(const SModuleMakeArgs& args, SModuleParts& parts) {
   return true;
 }
 
-class ApplicationPatch : public ::testing::Test {
+class ApplicationPatch : public app_test::AppFixture<platform::headless::HeadlessLoop> {
  protected:
   void SetUp() override {
-    m_home = file_test::MakeFreshHome("quorvane-app-patch-");
-    AddAppResourceSources(DefaultResChain());
+    UseFreshHome("quorvane-app-patch-");
+    app_test::RegisterForApp({});
     RegisterModuleKind(kModuleKindPatch, &MakeFakePatchBay);
     RegisterModuleKind(kRequesterKind, &MakeConsoleStandIn);
-    CApplication& application = CreateAppSingletons(m_singletons, m_loop);
-    SendLaunchOpenCommands(&application.MainLoop(), {});
-    for (int turn = 0; turn < 5; ++turn) m_loop.RunOnce(0);
+    CApplication& application = StartApp();
     app = &application;
     modules = &application.Modules();
     if (modules->FlowCount() == 0) {
       ASSERT_TRUE(modules->AddInterface(0));
     }
   }
-  void TearDown() override {
-    DeleteAppSingletons(m_singletons);
-    fs::remove_all(m_home);
-  }
-
   CModuleWin* Add(uint32_t kind) {
     CModuleWin* window = nullptr;
     EXPECT_GE(modules->AddModule(0, kind, {}, 0, &window, false), 0);
@@ -155,9 +146,6 @@ class ApplicationPatch : public ::testing::Test {
   }
   void Send(CPatchConvReq& request, CModuleWin* from) { SendPatchConvReq(request, from->Parent()); }
 
-  fs::path m_home;
-  platform::headless::HeadlessLoop m_loop;
-  SAppSingletons m_singletons;
   CApplication* app = nullptr;
   CModuleMgr* modules = nullptr;
 };

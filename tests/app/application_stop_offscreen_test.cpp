@@ -17,7 +17,6 @@
 #include <string>
 #include <vector>
 
-#include "app/app_singletons.h"
 #include "console/module_registry.h"
 #include "console/persist/console_prefs.h"
 #include "console/persist/scene_file.h"
@@ -29,18 +28,16 @@
 #include "foundation/log.h"
 #include "foundation/prefs/pref_file.h"
 #include "foundation/prefs/pref_node.h"
-#include "foundation/res/res_chain.h"
-#include "foundation/res/res_folder.h"
 #include "foundation/runtime/ext_cmd.h"
 #include "foundation/runtime/main_loop.h"
 #include "levels/module_registry.h"
-#include "platform/qt/qt_event_loop.h"
 #include "remote/midi/midi_map.h"
 #include "remote/midi/midi_win.h"
 #include "remote/module_registry.h"
 #include "remote/serctlr/ser_ctlr_win.h"
 #include "remote/serctlr/ser_scene_doc.h"
 #include "tests/support/file_support.h"
+#include "tests/support/offscreen/qt_loop_turns.h"
 #include "ui/dialogs/dialog.h"
 #include "ui/dialogs/save_changes_dialog.h"
 #include "ui/menus/menu.h"
@@ -95,18 +92,11 @@ std::vector<std::string> StoredKinds() {
   return kinds;
 }
 
-class ApplicationStop : public ::testing::Test {
+class ApplicationStop : public app_test::QtAppFixture {
  protected:
   void SetUp() override {
-    m_home = file_test::MakeFreshHome("quorvane-app-stop-");
-    static bool registered = false;
-    if (!registered) {
-      RegisterConsoleModules();
-      RegisterLevelsModules();
-      RegisterRemoteModules();
-      AddAppResourceSources(DefaultResChain());
-      registered = true;
-    }
+    UseFreshHome("quorvane-app-stop-");
+    app_test::RegisterForApp({RegisterConsoleModules, RegisterLevelsModules, RegisterRemoteModules});
     g_end_status = -1;
     CApplication::SetProcessEndForTesting([](int status) { g_end_status = status; });
     SetLogSinkForTesting([this](std::string_view line) { m_log.emplace_back(line); });
@@ -114,24 +104,20 @@ class ApplicationStop : public ::testing::Test {
   void TearDown() override {
     CApplication::SetProcessEndForTesting(nullptr);
     SetLogSinkForTesting({});
-    DeleteAppSingletons(m_singletons);
-    QApplication::processEvents();
-    fs::remove_all(m_home);
+    AppFixture::TearDown();
   }
 
   // Starts the application with a MIDI map of two mappings, a Console with
   // one recorded scene (channel 1 at 180) and a Serial Controller with one
   // scene ("lamp"), none saved.
   CApplication& StartWithUnsavedDocuments() {
-    CApplication& application = CreateAppSingletons(m_singletons, m_loop);
-    SendLaunchOpenCommands(&application.MainLoop(), {});
-    QApplication::processEvents();
+    CApplication& application = StartApp();
     EXPECT_TRUE(application.AddModuleFromMenu(CMidiWin::kKind, {}));
     EXPECT_TRUE(application.AddModuleFromMenu(CConsoleWin::kKind, {}));
     EXPECT_TRUE(application.AddModuleFromMenu(CSerCtlrWin::kKind, {}));
-    m_midi = Find<CMidiWin>(application);
-    m_console = Find<CConsoleWin>(application);
-    m_serial = Find<CSerCtlrWin>(application);
+    m_midi = FindWindow<CMidiWin>(application);
+    m_console = FindWindow<CConsoleWin>(application);
+    m_serial = FindWindow<CSerCtlrWin>(application);
     if (!m_midi || !m_console || !m_serial) return application;
     m_serial->Doc().SetName(static_cast<uint32_t>(m_serial->Doc().InsertNew(0)), "lamp");
     ChooseCommand(*m_midi, "CAppCmd_Create");
@@ -142,20 +128,8 @@ class ApplicationStop : public ::testing::Test {
     return application;
   }
 
-  template <class Window>
-  static Window* Find(CApplication& application) {
-    const CModuleChain& chain = application.Modules().Flow(0).chain;
-    for (size_t position = 0; position < chain.Count(); ++position) {
-      if (auto* found = dynamic_cast<Window*>(chain.At(position).window.get())) return found;
-    }
-    return nullptr;
-  }
-
   fs::path ConfigFile(const std::string& name) const { return m_home / "config" / "quorvane" / name; }
 
-  fs::path m_home;
-  platform::qt::QtEventLoop m_loop;
-  SAppSingletons m_singletons;
   CMidiWin* m_midi = nullptr;
   CConsoleWin* m_console = nullptr;
   CSerCtlrWin* m_serial = nullptr;

@@ -1,7 +1,8 @@
 // The application started in-process for end-to-end checks offscreen: a
 // fresh home (HOME and XDG_CONFIG_HOME in a folder of its own), the level
 // and remote module kinds registered and the packed resources found, then
-// the application's singletons on a Qt event loop, opened as at launch.
+// the application's singletons on a Qt event loop, opened as at launch
+// (tests/support/app_fixture.h).
 // PumpUntil runs that loop a turn at a time, as the application runs it (a
 // main-thread timer fires at most once per turn, so pumping Qt's events
 // alone would leave a Monitor's redraw timer waiting after its first
@@ -23,20 +24,14 @@
 #include <functional>
 #include <string>
 
-#include "app/app_singletons.h"
-#include "app/application.h"
-#include "foundation/res/res_chain.h"
-#include "foundation/res/res_folder.h"
-#include "foundation/runtime/ext_cmd.h"
 #include "levels/module_registry.h"
-#include "platform/qt/qt_event_loop.h"
 #include "remote/module_registry.h"
-#include "tests/support/file_support.h"
+#include "tests/support/offscreen/qt_loop_turns.h"
 #include "tests/support/offscreen/window_grab.h"
 
 namespace app_test {
 
-class InProcessApp : public ::testing::Test {
+class InProcessApp : public QtAppFixture {
  protected:
   // In the first run: runs the test again alone in a namespace of its own,
   // reports how that went, and answers false (the test ends there). In that
@@ -52,21 +47,11 @@ class InProcessApp : public ::testing::Test {
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
     return false;
   }
-  void TearDown() override {
-    if (m_application) DeleteAppSingletons(m_singletons);
-    QApplication::processEvents();
-    if (!m_home.empty()) std::filesystem::remove_all(m_home);
-  }
   // A fresh home named after `prefix`, then the application, opened.
   CApplication& Start(const std::string& prefix) {
-    m_home = file_test::MakeFreshHome(prefix);
-    RegisterLevelsModules();
-    RegisterRemoteModules();
-    AddAppResourceSources(DefaultResChain());
-    m_application = &CreateAppSingletons(m_singletons, m_loop);
-    SendLaunchOpenCommands(&m_application->MainLoop(), {});
-    QApplication::processEvents();
-    return *m_application;
+    UseFreshHome(prefix);
+    RegisterForApp({RegisterLevelsModules, RegisterRemoteModules});
+    return StartApp();
   }
   bool PumpUntil(const std::function<bool()>& done, int seconds = 10) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
@@ -82,10 +67,6 @@ class InProcessApp : public ::testing::Test {
     EXPECT_TRUE(window_grab::Grab(window).save(QString(out) + "/" + name)) << name;
   }
 
-  platform::qt::QtEventLoop m_loop;
-  SAppSingletons m_singletons;
-  CApplication* m_application = nullptr;
-  std::filesystem::path m_home;
 };
 
 }  // namespace app_test
