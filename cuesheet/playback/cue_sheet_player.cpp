@@ -134,6 +134,7 @@ void CCueSheetPlayer::FireCue(size_t cue) {
 }
 
 void CCueSheetPlayer::RunOperation(const SCueOpRef& op) {
+  if (m_runner) return m_runner(m_runner_context, op);
   if (!m_modules || op.number < 0) return;
   m_modules->RunModuleOp(op.type_key, op.module_name, static_cast<uint32_t>(op.number), op.command);
 }
@@ -254,6 +255,7 @@ void CCueSheetPlayer::TransportStarted() {
   m_running = true;
   m_transport.Go();
   if (m_held < 0) BackTrack();
+  WakeForNextCue();  // a cue at the start time fires on the first pass, not a tick later
 }
 
 void CCueSheetPlayer::TransportStopped() {

@@ -67,6 +67,8 @@ struct SCuePlayParams {
 
 class CCueSheetPlayer : public LHandler {
  public:
+  // Runs one operation; the default hands it to the module manager.
+  using OperationRunner = void (*)(void* context, const SCueOpRef& op);
   static constexpr int64_t kDayMs = 86400000;
   static constexpr std::string_view kExternalStopKey = "EXT";
 
@@ -86,6 +88,11 @@ class CCueSheetPlayer : public LHandler {
     m_own_sender = false;
   }
   void SetBackTrack(bool on) noexcept { m_back_track = on; }
+  // Another runner of operations (null context and runner: the manager's).
+  void SetOperationRunner(void* context, OperationRunner runner) noexcept {
+    m_runner_context = context;
+    m_runner = runner;
+  }
   // Switching time mode off stops the transport and drops a pending pass.
   void SetTimeMode(bool on);
   bool TimeMode() const noexcept { return m_time_mode; }
@@ -142,6 +149,8 @@ class CCueSheetPlayer : public LHandler {
   LAsyncHost* const m_host;
   const CCuePlayList* m_list;
   CModuleMgr* const m_modules;
+  void* m_runner_context = nullptr;
+  OperationRunner m_runner = nullptr;
   COSCSender_UDP* m_sender = nullptr;
   bool m_own_sender = true;  // the application's sender, looked up when sending
   CPlomTimer m_transport;

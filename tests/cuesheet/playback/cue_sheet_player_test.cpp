@@ -42,7 +42,7 @@ class RecordingWin final : public CModuleWin {
  public:
   RecordingWin(LHandler* manager, LPane* parent, std::string label)
       : CModuleWin(manager, parent,
-                   LWindowSpec(LWindowSpec::kModule, LWindowStyle(platform::kWindowTitled, 0))),
+                   LWindowSpec(LWindowSpec::kModule, LWindowStyle(platform::kWindowTitled, 0)), nullptr),
         m_label(std::move(label)) {}
   void RunOp(std::string_view operation) override {
     std::string line = m_label + ": " + std::string(operation);
@@ -166,7 +166,7 @@ TEST_F(CuePlayer, PositionIsTheFirstCueNotBeforeTheTimeAcrossMidnight) {
       {{k10s, 60000, k5min}, 60000, 1},            // a cue at exactly the time waits
       {{k10s, 60000, k5min}, 60001, 2},
       {{0, 0, 5}, 1, 2},
-      {{0, 86000000}, 86399000, 1},  // the last cue is nearer than the next day's first
+      {{3600000, 86390000}, 86399000, 2},  // the last cue is nearer than the next day's first
   };
   for (const Case& each : cases) {
     list.cues.clear();
@@ -198,22 +198,27 @@ TEST_F(CuePlayer, AHandTriggerHoldsTheTimelineAndItsReleaseBackTracks) {
 }
 
 TEST_F(CuePlayer, BackTrackTellsTargetsApartByKindNameAndNumber) {
-  // "A" of two kinds shares its display label "A #1"; number 1 differs.
-  ASSERT_GE(manager.AddModule(0, kKindOther, "A", 0, nullptr, false), 0);
-  ASSERT_GE(manager.AddModule(0, kModuleKindMonitor, "A", 1, nullptr, false), 0);
+  // Operations of other kinds beside "A", all shown as "A #1" or "A #2".
+  Lines seen;
+  player.SetOperationRunner(&seen, [](void* context, const SCueOpRef& op) {
+    static_cast<Lines*>(context)->push_back(std::string(op.type_key) + " " + std::string(op.module_name) + " " +
+                                            std::to_string(op.number) + ": " + std::string(op.command));
+  });
   player.SetBackTrack(true);
   AddCue(1000, {{"A", "old"}});
   list.cues.back().operations.push_back({"Test", "A", 0, "other"});
   list.cues.back().operations.push_back({"Monitor", "A", 1, "second"});
+  list.cues.back().operations.push_back({"Monitor", "B", 0, "b"});
   AddCue(2000, {{"A", "new"}});
-  player.LocateToCue(1);
+  list.cues.back().operations.push_back({"Monitor", "B", 0, "b again"});
   player.Transport().Locate(2500);
   EXPECT_EQ(player.Position(), 2u);
   player.Transport().Start();  // a start with nothing held back-tracks
-  EXPECT_EQ(Ran(), (Lines{"A/Monitor: new @2500", "A/Monitor: second @2500", "A/Test: other @2500"}));
+  EXPECT_EQ(seen, (Lines{"Monitor B 0: b again", "Monitor A 0: new", "Monitor A 1: second", "Test A 0: other"}));
+  seen.clear();
   player.SetBackTrack(false);
   player.BackTrack();
-  EXPECT_TRUE(Ran().empty());
+  EXPECT_TRUE(seen.empty());
 }
 
 TEST_F(CuePlayer, KeysStartStopsTheOwnClockAtAKeyedCueUntilItsKey) {
