@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "cuesheet/model/cue_sheet_doc.h"
 #include "engine/modules/module_mgr.h"
 #include "engine/net/net_address.h"
 #include "foundation/prefs/pref_node.h"
@@ -31,13 +32,91 @@ CCueSheetPlayer::CCueSheetPlayer(LHandler* parent, LAsyncHost* host, CSyncSource
       m_transport(this, host, sources),
       m_time_event(this, host) {}
 
-CCueSheetPlayer::~CCueSheetPlayer() { ListenToOsc(nullptr); }
+CCueSheetPlayer::~CCueSheetPlayer() {
+  AttachDoc(nullptr);
+  ListenToOsc(nullptr);
+}
 
 void CCueSheetPlayer::SetTimeMode(bool on) {
   m_time_mode = on;
+  if (m_doc && (m_doc->Param(kCsTimeMode) != 0) != on) m_doc->SetParam(nullptr, kCsTimeMode, on ? 1 : 0);
   if (on) return;
   m_transport.Stop();
   m_time_event.Cancel();
+}
+
+void CCueSheetPlayer::AttachDoc(CCueSheetDoc* doc) {
+  if (m_doc) m_doc->RemoveListener(this, &CCueSheetPlayer::OnDocChange);
+  m_doc = doc;
+  if (!doc) {
+    if (m_doc_list && m_list == m_doc_list.get()) m_list = nullptr;
+    m_doc_list.reset();
+    return;
+  }
+  m_doc_list = std::make_unique<CCueDocPlayList>(*doc);
+  m_list = m_doc_list.get();
+  doc->AddListener(this, &CCueSheetPlayer::OnDocChange);
+  ApplyDocParameters();
+  SetTimeMode(doc->Param(kCsTimeMode) != 0);
+  Resync();
+}
+
+void CCueSheetPlayer::ApplyDocParameters() {
+  SCuePlayParams params;
+  params.delay_ms = m_doc->Param(kCsDelay);
+  params.loop_start_ms = m_doc->Param(kCsLoopFrom);
+  params.loop_end_ms = m_doc->Param(kCsLoopTo);
+  params.loop_mode = static_cast<uint32_t>(m_doc->Param(kCsLoopMode));
+  params.sync_source = static_cast<uint32_t>(m_doc->Param(kCsSyncSource));
+  ApplyParameters(params);
+}
+
+// The document's edits: the current list or a cue time changed (or another
+// list became current), a parameter, or the time mode.
+void CCueSheetPlayer::OnDocChange(void* context, LRecChange& change) {
+  auto& self = *static_cast<CCueSheetPlayer*>(context);
+  CCueSheetDoc& doc = *self.m_doc;
+  if (change.kind == LRecChangeKind::kWillInsert || change.kind == LRecChangeKind::kWillRemove) return;
+  if (doc.IsCurrentListNotice(change)) return self.Resync();
+  if (!change.record) return;
+  if (change.record->Is(kCueSheetClass, kCueType)) {
+    if (change.kind == LRecChangeKind::kValue && change.field == kCueTime) self.Resync();
+    return;
+  }
+  if (change.record != doc.Root() || change.kind != LRecChangeKind::kValue) return;
+  switch (change.field) {
+    case kCsCurrentSeq:
+      self.Resync();
+      break;
+    case kCsDelay:
+    case kCsLoopFrom:
+    case kCsLoopTo:
+    case kCsLoopMode:
+    case kCsSyncSource:
+      self.ApplyDocParameters();
+      break;
+    case kCsTimeMode:
+      if ((doc.Param(kCsTimeMode) != 0) != self.m_time_mode) self.SetTimeMode(doc.Param(kCsTimeMode) != 0);
+      break;
+    default:
+      break;
+  }
+}
+
+void CCueSheetPlayer::Mirror() {
+  if (!m_doc) return;
+  const struct {
+    CueSheetField field;
+    int32_t value;
+  } kState[] = {
+      {kCsHeldCue, m_held},
+      {kCsTime, static_cast<int32_t>(m_time)},
+      {kCsPosition, static_cast<int32_t>(m_position)},
+      {kCsRunning, m_running ? 1 : 0},
+  };
+  for (const auto& each : kState) {
+    if (m_doc->Param(each.field) != each.value) m_doc->SetParam(nullptr, each.field, each.value);
+  }
 }
 
 void CCueSheetPlayer::ApplyParameters(const SCuePlayParams& params) {
@@ -53,7 +132,10 @@ void CCueSheetPlayer::SetList(const CCuePlayList* list) {
   Resync();
 }
 
-void CCueSheetPlayer::Resync() { m_position = PositionForTime(m_transport.GetTime()); }
+void CCueSheetPlayer::Resync() {
+  m_position = PositionForTime(m_transport.GetTime());
+  Mirror();
+}
 
 uint32_t CCueSheetPlayer::PositionForTime(int64_t t) const {
   const size_t count = CueCount();
@@ -93,6 +175,7 @@ void CCueSheetPlayer::FirePass() {
   } else {
     m_position = target;
   }
+  Mirror();
   WakeForNextCue();
 }
 
@@ -109,6 +192,7 @@ void CCueSheetPlayer::LocateToCue(size_t cue) {
   m_position = static_cast<uint32_t>(cue);
   m_resumed = true;
   m_selected = static_cast<int32_t>(cue);
+  Mirror();
 }
 
 void CCueSheetPlayer::LocateToStart() {
@@ -144,10 +228,12 @@ void CCueSheetPlayer::HandTrigger(size_t cue) {
   if (m_time_mode) {
     if (static_cast<int32_t>(cue) == m_held) {
       m_held = -1;
+      Mirror();
       if (m_running) BackTrack();
       return;
     }
     m_held = static_cast<int32_t>(cue);
+    Mirror();
   }
   FireCue(cue);
   m_selected = static_cast<int32_t>(cue);
@@ -253,6 +339,7 @@ void CCueSheetPlayer::ListenToOsc(COscInHub* hub) {
 
 void CCueSheetPlayer::TransportStarted() {
   m_running = true;
+  Mirror();
   m_transport.Go();
   if (m_held < 0) BackTrack();
   WakeForNextCue();  // a cue at the start time fires on the first pass, not a tick later
@@ -260,6 +347,7 @@ void CCueSheetPlayer::TransportStarted() {
 
 void CCueSheetPlayer::TransportStopped() {
   m_running = false;
+  Mirror();
   if (m_transport.SyncSource() == CPlomTimer::kInternal) return;
   const int32_t cue = FindCueByKey(kExternalStopKey);
   if (cue >= 0) {
@@ -267,6 +355,7 @@ void CCueSheetPlayer::TransportStopped() {
     m_selected = cue;
   }
   m_held = -1;
+  Mirror();
 }
 
 LMessage CCueSheetPlayer::Handle(const LMessage& in) {
@@ -283,6 +372,7 @@ LMessage CCueSheetPlayer::Handle(const LMessage& in) {
   } else if (in.Is(CPlomTimer_Located)) {
     m_time = m_transport.GetTime();
     m_position = PositionForTime(m_time);
+    Mirror();
   } else if (in.Is(COscSceneRcvr_Sel) && m_scene_receiver && in.Origin() == m_scene_receiver.get()) {
     SelectByOsc(m_scene_receiver->SceneNumber(), m_scene_receiver->SceneName());
   } else if (in.Is(COscDmxTrg_Sel) && m_step_receiver && in.Origin() == m_step_receiver.get()) {

@@ -13,6 +13,9 @@
 // the latest operation before the position. With keys start on the own
 // clock stops at a keyed cue until its key is pressed. When the transport
 // stops under an outside source the cue keyed "EXT" fires.
+// Attached to a cue sheet document, the player plays its current list,
+// follows its edits and parameters, and mirrors its own state (held cue,
+// time, position, running) into the document's memory fields.
 // Threads: the transport's time notices arrive on the worker, where the
 // player only posts its event; the firing pass, every trigger and every
 // module operation run on the main thread.
@@ -23,11 +26,13 @@
 #include <string>
 #include <string_view>
 
+#include "cuesheet/playback/cue_doc_play_list.h"
 #include "cuesheet/playback/cue_play_list.h"
 #include "engine/timecode/plom_timer.h"
 #include "foundation/runtime/message.h"
 #include "foundation/threads/async_event.h"
 
+class CCueSheetDoc;
 class CModuleMgr;
 class COSCSender_UDP;
 class COscDmxTrg;
@@ -35,6 +40,7 @@ class COscInHub;
 class COscSceneRcvr;
 class CSyncSourceSet;
 class LPrefNode;
+struct LRecChange;
 
 // The application settings playback reads. Step values of -1 match nothing.
 struct SCuePlaySettings {
@@ -99,6 +105,10 @@ class CCueSheetPlayer : public LHandler {
   void ApplyParameters(const SCuePlayParams& params);
   // The list changed (cues inserted, removed, moved, re-timed, another list).
   void SetList(const CCuePlayList* list);
+  // Plays the document's current cue list (null: detaches): takes its
+  // parameters, time mode and sync source, follows its edits and mirrors
+  // held cue, time, position and running into its memory fields.
+  void AttachDoc(CCueSheetDoc* doc);
   void Resync();
 
   uint32_t Position() const noexcept { return m_position; }
@@ -145,6 +155,10 @@ class CCueSheetPlayer : public LHandler {
   void TransportStarted();
   void TransportStopped();
   void WakeForNextCue();
+  // Copies the playback state into the attached document's memory fields.
+  void Mirror();
+  void ApplyDocParameters();
+  static void OnDocChange(void* context, LRecChange& change);
 
   LAsyncHost* const m_host;
   const CCuePlayList* m_list;
@@ -165,6 +179,8 @@ class CCueSheetPlayer : public LHandler {
   bool m_running = false;
   bool m_time_mode = false;
   bool m_back_track = false;
+  CCueSheetDoc* m_doc = nullptr;
+  std::unique_ptr<CCueDocPlayList> m_doc_list;
   std::unique_ptr<COscSceneRcvr> m_scene_receiver;
   std::unique_ptr<COscDmxTrg> m_step_receiver;
 };
