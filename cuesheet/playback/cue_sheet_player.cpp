@@ -205,6 +205,7 @@ void CCueSheetPlayer::LocateToStart() {
 
 void CCueSheetPlayer::FireCue(size_t cue) {
   if (cue >= CueCount()) return;
+  if (m_observer) m_observer(m_observer_context, cue);
   if (m_settings.send) {
     COSCSender_UDP* sender = m_own_sender ? OscSender() : m_sender;
     if (sender) {

@@ -75,6 +75,8 @@ class CCueSheetPlayer : public LHandler {
  public:
   // Runs one operation; the default hands it to the module manager.
   using OperationRunner = void (*)(void* context, const SCueOpRef& op);
+  // Told of each cue fired, before its operations run.
+  using FireObserver = void (*)(void* context, size_t cue);
   static constexpr int64_t kDayMs = 86400000;
   static constexpr std::string_view kExternalStopKey = "EXT";
 
@@ -94,6 +96,10 @@ class CCueSheetPlayer : public LHandler {
     m_own_sender = false;
   }
   void SetBackTrack(bool on) noexcept { m_back_track = on; }
+  void SetFireObserver(void* context, FireObserver observer) noexcept {
+    m_observer_context = context;
+    m_observer = observer;
+  }
   // Another runner of operations (null context and runner: the manager's).
   void SetOperationRunner(void* context, OperationRunner runner) noexcept {
     m_runner_context = context;
@@ -163,6 +169,8 @@ class CCueSheetPlayer : public LHandler {
   LAsyncHost* const m_host;
   const CCuePlayList* m_list;
   CModuleMgr* const m_modules;
+  void* m_observer_context = nullptr;
+  FireObserver m_observer = nullptr;
   void* m_runner_context = nullptr;
   OperationRunner m_runner = nullptr;
   COSCSender_UDP* m_sender = nullptr;
