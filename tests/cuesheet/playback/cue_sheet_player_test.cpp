@@ -161,7 +161,8 @@ TEST_F(CuePlayer, PositionIsTheFirstCueNotBeforeTheTimeAcrossMidnight) {
   const Case cases[] = {
       {{}, 5000, 0},
       {{k10s, 60000, k5min}, 86399000, 0},         // 23:59:59: the next day's first cue is nearer
-      {{k10s, 60000, k5min}, 86399000 - k10s, 0},  // equally near: still before the first
+      {{k10s, 60000, k5min}, 43355000, 0},         // both equally near: before the first
+      {{k10s, 60000, k5min}, 43354999, 3},
       {{k10s, 60000, k5min}, 43200000, 3},         // noon: after the last
       {{k10s, 60000, k5min}, 60000, 1},            // a cue at exactly the time waits
       {{k10s, 60000, k5min}, 60001, 2},
@@ -239,21 +240,24 @@ TEST_F(CuePlayer, KeysStartStopsTheOwnClockAtAKeyedCueUntilItsKey) {
 
 TEST_F(CuePlayer, AnOutsideSourceNeverStopsAtKeysAndItsStopFiresTheExtCue) {
   player.Settings().keys_start = true;
-  player.ApplyParameters({.sync_source = CPlomTimer::kSystemClock});
   AddCue(1000, {{"A", "keyed"}}, "Q");
   AddCue(1200, {{"B", "plain"}});
   AddCue(86000000, {{"B", "on stop"}}, "EXT");
+  player.Transport().Start();  // the own clock stopping fires nothing
+  player.Transport().Stop();
+  EXPECT_TRUE(Ran().empty());
+  player.ApplyParameters({.sync_source = CPlomTimer::kSystemClock});
   for (uint32_t ms = 900; ms <= 1300; ms += 100) {
     clock_source->Emit(ms);
     Run(100);
   }
-  Lines ran = Ran();
-  ASSERT_EQ(ran.size(), 2u);
-  EXPECT_EQ(ran[0].substr(0, 18), "A/Monitor: keyed @");
-  EXPECT_EQ(ran[1].substr(0, 18), "B/Monitor: plain @");
-  player.HandTrigger(1);
-  Ran();
-  EXPECT_EQ(player.HeldCue(), 1);
+  // The source's second reading locates there and starts: each cue fires on
+  // the first pass after its time, the keyed one included.
+  EXPECT_EQ(Ran(), (Lines{"A/Monitor: keyed @1001", "B/Monitor: plain @1201"}));
+  // A key under an outside source is a hand trigger: it fires and holds.
+  ASSERT_TRUE(player.TriggerByKeyText("Q"));
+  EXPECT_EQ(Ran().size(), 1u);
+  EXPECT_EQ(player.HeldCue(), 0);
   Run(CPlomTimer::kWatchdogMs + 100);  // the source falls silent: the transport stops
   EXPECT_FALSE(player.IsRunning());
   EXPECT_EQ(Ran().size(), 1u);
