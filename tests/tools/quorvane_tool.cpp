@@ -21,6 +21,8 @@
 //   quorvane-tool usb encode HEX... | --ramp N  the USB transfer of one DMX frame (start
 //                                            code first; --ramp: N bytes 0, 1, 2 ...) as
 //                                            hexadecimal bytes
+//   quorvane-tool cuesheet dump FILE         one line per cue of a cue sheet: time, number,
+//                                            key, name and its operations (tool_cuesheet.cpp)
 //   quorvane-tool chunks dump FILE           the tag tree of a tagged-chunk file with data
 //                                            lengths; truncated or garbage input prints what
 //                                            can be read
@@ -128,6 +130,7 @@ int Usage() {
       "       quorvane-tool usb list | encode HEX... | encode --ramp N\n"
       "       quorvane-tool net send artnet|sacn UNIVERSE [SLOT=LEVEL...] [OPTIONS] | listen ...\n"
       "       quorvane-tool chunks dump FILE\n"
+      "       quorvane-tool cuesheet dump FILE\n"
       "       quorvane-tool png hotspot FILE | set-hotspot IN X Y OUT\n"
       "       quorvane-tool prefs init | set-named NAME VALUE | get-named NAME | dump | load\n"
       "       quorvane-tool prefs put NODE/KEY TEXT | remove NODE/KEY | make-cycle PATH\n"
@@ -848,6 +851,8 @@ int OscCommand(int argc, char** argv);
 int PeerCommand(int argc, char** argv);
 // tool_http.cpp
 int HttpCommand(int argc, char** argv);
+// tool_cuesheet.cpp
+int CueSheetCommand(int argc, char** argv);
 
 int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "path") == 0) return PathCommand(argc - 2, argv + 2);
@@ -866,5 +871,6 @@ int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "osc") == 0) return OscCommand(argc - 2, argv + 2);
   if (argc >= 2 && std::strcmp(argv[1], "peer") == 0) return PeerCommand(argc - 2, argv + 2);
   if (argc >= 2 && std::strcmp(argv[1], "http") == 0) return HttpCommand(argc - 2, argv + 2);
+  if (argc >= 2 && std::strcmp(argv[1], "cuesheet") == 0) return CueSheetCommand(argc - 2, argv + 2);
   return Usage();
 }
