@@ -196,6 +196,7 @@ struct SequenceCase {
 TEST(CueSheetDoc, CurrentSequenceFollowsItsSequenceAndFallsBackToTheMainList) {
   const std::vector<SequenceCase> cases = {
       {"insert before", [](LRecRef s) { s.InsertItem(nullptr, kCsqsSequences, 1, LRec::Create(&CueSequenceSchema())); }, 3},
+      {"insert at it", [](LRecRef s) { s.InsertItem(nullptr, kCsqsSequences, 2, LRec::Create(&CueSequenceSchema())); }, 3},
       {"insert after", [](LRecRef s) { s.InsertItem(nullptr, kCsqsSequences, 3, LRec::Create(&CueSequenceSchema())); }, 2},
       {"remove before", [](LRecRef s) { s.DeleteItem(nullptr, kCsqsSequences, 0); }, 1},
       {"remove after", [](LRecRef s) { s.DeleteItem(nullptr, kCsqsSequences, 4); }, 2},
