@@ -217,9 +217,9 @@ void WriteCueSheet(LStrm& stream, const CCueSheetDoc& doc) {
   LRec::WriteChunk(top, root->GetNested(kCsSequences));
 }
 
-uint32_t SaveCueSheet(const LStr& location, CCueSheetDoc& doc) {
+uint32_t SaveCueSheet(const LStr& location, CCueSheetDoc& doc, CueSheetWriter writer) {
   LFileSave save(location);
-  WriteCueSheet(save.Stream(), doc);
+  writer(save.Stream(), doc);
   const uint32_t error = save.Commit();
   if (error == 0) doc.SetModified(false);
   return error;
@@ -251,6 +251,7 @@ bool ReadCueSheet(LStrm& stream, CCueSheetDoc& doc, const LStr& document, LHandl
   CUndoStrm::ClearHistory(undo_owner);
   doc.ClearAll();
   LRecRef root(doc.Root());
+  for (uint8_t field = kCsDelay; field <= kCsSeqWinOpen; ++field) root.ResetField(field);
   constexpr CueSheetField kParams[] = {kCsDelay, kCsLoopFrom, kCsLoopTo, kCsLoopMode, kCsUseNumbers, kCsSeqWinOpen};
   for (size_t i = 0; i < contents.params.size(); ++i) {
     int32_t value = contents.params[i];

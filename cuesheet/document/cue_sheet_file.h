@@ -32,9 +32,11 @@ inline constexpr uint32_t kCueSheetModuleSetup = 0x53534854;  // 'SSHT'
 // Writes the whole file at the stream position. With a module manager its
 // setup fills 'SSHT'; without one the chunk is empty.
 void WriteCueSheet(LStrm& stream, const CCueSheetDoc& doc);
+// What writes the file's bytes (WriteCueSheet, or a test's failing writer).
+using CueSheetWriter = void (*)(LStrm& stream, const CCueSheetDoc& doc);
 // Saves to `location`: 0, or the stream's error (the old file kept). Clears
 // the modified state on success.
-uint32_t SaveCueSheet(const LStr& location, CCueSheetDoc& doc);
+uint32_t SaveCueSheet(const LStr& location, CCueSheetDoc& doc, CueSheetWriter writer = &WriteCueSheet);
 
 // Reads a file from the stream position into `doc`. `document` is the
 // file's own location, handed with the 'SSHT' setup to the module manager so

@@ -21,6 +21,8 @@
 //   quorvane-tool usb encode HEX... | --ramp N  the USB transfer of one DMX frame (start
 //                                            code first; --ramp: N bytes 0, 1, 2 ...) as
 //                                            hexadecimal bytes
+//   quorvane-tool cuesheet dump FILE         one line per cue of a cue sheet: time, number,
+//                                            key, name and its operations (tool_cuesheet.cpp)
 //   quorvane-tool chunks dump FILE           the tag tree of a tagged-chunk file with data
 //                                            lengths; truncated or garbage input prints what
 //                                            can be read
@@ -130,6 +132,7 @@ int Usage() {
       "       quorvane-tool usb list | encode HEX... | encode --ramp N\n"
       "       quorvane-tool net send artnet|sacn UNIVERSE [SLOT=LEVEL...] [OPTIONS] | listen ...\n"
       "       quorvane-tool chunks dump FILE\n"
+      "       quorvane-tool cuesheet dump FILE\n"
       "       quorvane-tool png hotspot FILE | set-hotspot IN X Y OUT\n"
       "       quorvane-tool prefs init | set-named NAME VALUE | get-named NAME | dump | load\n"
       "       quorvane-tool prefs put NODE/KEY TEXT | remove NODE/KEY | make-cycle PATH\n"
@@ -853,6 +856,8 @@ int PeerCommand(int argc, char** argv);
 int HttpCommand(int argc, char** argv);
 // tool_cuesheet_play.cpp
 int CueSheetPlayCommand(int argc, char** argv);
+// tool_cuesheet.cpp
+int CueSheetCommand(int argc, char** argv);
 
 int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "path") == 0) return PathCommand(argc - 2, argv + 2);
@@ -874,5 +879,6 @@ int main(int argc, char** argv) {
   if (argc >= 3 && std::strcmp(argv[1], "cuesheet") == 0 && std::strcmp(argv[2], "play") == 0) {
     return CueSheetPlayCommand(argc - 3, argv + 3);
   }
+  if (argc >= 2 && std::strcmp(argv[1], "cuesheet") == 0) return CueSheetCommand(argc - 2, argv + 2);
   return Usage();
 }
