@@ -1,7 +1,8 @@
 // The cue sheet player on the injected clock: the firing pass, position for
 // a time (the day wrap), hold, release and back-track, keys start, the
 // "EXT" cue under an outside source, step-control values and "D<v>" keys,
-// OSC scene selection and the OSC scene message of a fired cue; cues that
+// OSC scene selection and the OSC scene message of a fired cue (with the
+// keys the scene send dialog stores); cues that
 // recall a real Console's scenes on time.
 #include "cuesheet/playback/cue_sheet_player.h"
 
@@ -18,13 +19,17 @@
 #include "engine/modules/module_kinds.h"
 #include "engine/modules/module_mgr.h"
 #include "engine/modules/module_win.h"
+#include "foundation/prefs/pref_node.h"
 #include "foundation/runtime/main_loop.h"
 #include "platform/headless/headless_loop.h"
 #include "remote/osc/osc_sender.h"
+#include "remote/osc/scene_send_dlg.h"
 #include "tests/support/console_win_support.h"
+#include "tests/support/layout_support.h"
 #include "tests/support/manual_host.h"
 #include "tests/support/module_support.h"
 #include "tests/support/osc_support.h"
+#include "tests/support/pref_support.h"
 #include "tests/support/window_support.h"
 
 // Compiled with the other tests of its folder: its helpers keep to themselves.
@@ -349,6 +354,39 @@ TEST_F(CuePlayer, AFiredCueSendsItsIndexOnlyWhenSendIsOn) {
   ASSERT_EQ(wire->sent.size(), 2u);
   EXPECT_EQ(wire->sent[1], (std::vector<uint8_t>{'/', 'c', 'u', 'e', 0, 0, 0, 0, ',', 'i', 0, 0, 0, 0, 0, 0}));
   EXPECT_TRUE(wire->last_destination.Equals(CNetAddr::IPv4(0x7F000001, 9100)));
+}
+
+TEST_F(CuePlayer, SendingFollowsTheKeysTheSceneSendDialogStores) {
+  layout_support::UseAppResources();
+  window_support::WindowOwner owner;
+  std::vector<uint8_t> prefs;
+  LVectorStrm stream{prefs};
+  LPrefStore store{stream};
+  LPrefNode keys{store, "cuesheet"};
+  SCuePlaySettings& settings = player.Settings();
+  settings.send = true;
+  settings.ReadSendKeys(keys);  // nothing stored: off, at the defaults
+  EXPECT_FALSE(settings.send);
+  EXPECT_EQ(settings.osc_port, 51000);
+  EXPECT_EQ(settings.osc_address, "/scene");
+  osc_test::FakeSender fake(host);
+  {
+    CScnSelSendDlg dialog(&owner, nullptr);
+    dialog.Load(keys);
+    dialog.PortField().SetValue(9002);
+    dialog.AddressField().SetText("/cue");
+    dialog.Store(keys, true, fake.sender.get());
+    settings.ReadSendKeys(keys);
+    EXPECT_TRUE(settings.send);
+    EXPECT_EQ(settings.osc_port, 9002);
+    EXPECT_EQ(settings.osc_address, "/cue");
+    dialog.Store(keys, false, fake.sender.get());  // Cancel turns sending off
+    settings.ReadSendKeys(keys);
+    EXPECT_FALSE(settings.send);
+  }
+  keys.PutInt("oscport", 70000);
+  settings.ReadSendKeys(keys);
+  EXPECT_EQ(settings.osc_port, 51000);
 }
 
 }  // namespace
