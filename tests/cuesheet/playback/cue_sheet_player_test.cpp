@@ -2,8 +2,8 @@
 // a time (the day wrap), hold, release and back-track, keys start, the
 // "EXT" cue under an outside source, step-control values and "D<v>" keys,
 // OSC scene selection and the OSC scene message of a fired cue (with the
-// keys the scene send dialog stores); cues that
-// recall a real Console's scenes on time.
+// keys the scene send dialog stores); cues that recall a real Console's
+// scenes on time.
 #include "cuesheet/playback/cue_sheet_player.h"
 
 #include <gtest/gtest.h>
