@@ -72,7 +72,8 @@ void CCueSheetPlayer::ApplyDocParameters() {
 }
 
 // The document's edits: the current list or a cue time changed (or another
-// list became current), a parameter, or the time mode.
+// list became current), a parameter, or the time mode; and its notice
+// channels: fire, key pressed, hand trigger and run one operation.
 void CCueSheetPlayer::OnDocChange(void* context, LRecChange& change) {
   auto& self = *static_cast<CCueSheetPlayer*>(context);
   CCueSheetDoc& doc = *self.m_doc;
@@ -95,6 +96,29 @@ void CCueSheetPlayer::OnDocChange(void* context, LRecChange& change) {
     case kCsSyncSource:
       self.ApplyDocParameters();
       break;
+    case kCsFireNotice:
+    case kCsKeyNotice:
+    case kCsHandNotice: {
+      const int32_t cue = doc.Param(static_cast<CueSheetField>(change.field));
+      if (cue < 0) break;
+      if (change.field == kCsFireNotice) {
+        self.FireCue(static_cast<size_t>(cue));
+      } else if (change.field == kCsKeyNotice) {
+        self.KeyTrigger(static_cast<size_t>(cue));
+      } else {
+        self.HandTrigger(static_cast<size_t>(cue));
+      }
+      break;
+    }
+    case kCsRunOpNotice: {
+      const int32_t cue = doc.Param(kCsFireNotice);
+      const int32_t op = doc.Param(kCsRunOpNotice);
+      if (cue >= 0 && op >= 0 && static_cast<size_t>(cue) < self.CueCount() &&
+          static_cast<size_t>(op) < self.m_list->OperationCount(static_cast<size_t>(cue))) {
+        self.RunOperation(self.m_list->Operation(static_cast<size_t>(cue), static_cast<size_t>(op)));
+      }
+      break;
+    }
     case kCsTimeMode:
       if ((doc.Param(kCsTimeMode) != 0) != self.m_time_mode) self.SetTimeMode(doc.Param(kCsTimeMode) != 0);
       break;
@@ -170,7 +194,13 @@ void CCueSheetPlayer::FirePass() {
       m_resumed = false;
       const uint32_t cue = m_position;
       ++m_position;
-      FireCue(cue);
+      // Through the document's fire notice when attached, so that its other
+      // listeners (the cue list) hear of it; the player's own listener fires.
+      if (m_doc) {
+        m_doc->FireCueNotice(static_cast<int32_t>(cue));
+      } else {
+        FireCue(cue);
+      }
     }
   } else {
     m_position = target;

@@ -14,8 +14,10 @@
 // clock stops at a keyed cue until its key is pressed. When the transport
 // stops under an outside source the cue keyed "EXT" fires.
 // Attached to a cue sheet document, the player plays its current list,
-// follows its edits and parameters, and mirrors its own state (held cue,
-// time, position, running) into the document's memory fields.
+// follows its edits and parameters, mirrors its own state (held cue, time,
+// position, running) into the document's memory fields, fires the cues of
+// its passes through the document's fire notice and answers the notices
+// (fire, key pressed, hand trigger, run one operation) that the windows send.
 // Threads: the transport's time notices arrive on the worker, where the
 // player only posts its event; the firing pass, every trigger and every
 // module operation run on the main thread.

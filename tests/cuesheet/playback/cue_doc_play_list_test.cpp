@@ -91,6 +91,37 @@ TEST_F(CueDocPlayer, PlaysTheDocumentAndMirrorsItsState) {
   EXPECT_EQ(Field(kCsRunning), 0);
 }
 
+// Every fire notice the document sent: what a cue list showing them hears.
+void HeardFire(void* context, LRecChange& change) {
+  if (change.kind == LRecChangeKind::kValue && change.field == kCsFireNotice && change.record &&
+      change.record->Is(kCueSheetClass, kCueSheetType)) {
+    static_cast<std::vector<int32_t>*>(context)->push_back(change.record->GetI32(kCsFireNotice));
+  }
+}
+
+TEST_F(CueDocPlayer, PassesFireThroughTheDocumentAndItsNoticesTrigger) {
+  AddCue(100, "Stage", "1");
+  AddCue(200, "Side", "2");
+  doc.SetParam(nullptr, kCsTimeMode, 1);
+  player.AttachDoc(&doc);
+  std::vector<int32_t> fired;
+  doc.AddListener(&fired, &HeardFire);
+  player.Transport().Start();
+  Run(300);
+  EXPECT_EQ(fired, (std::vector<int32_t>{0, 1}));
+  EXPECT_EQ(ran, (Lines{"Stage: 1", "Side: 2"}));
+  ran.clear();
+  doc.HandCueNotice(1);  // held
+  EXPECT_EQ(player.HeldCue(), 1);
+  doc.KeyCueNotice(0);   // keys start off: a hand trigger too
+  EXPECT_EQ(player.HeldCue(), 0);
+  doc.RunOpNotice(1, 0);
+  doc.RunOpNotice(1, 1);  // no such operation
+  doc.FireCueNotice(5);   // no such cue
+  EXPECT_EQ(ran, (Lines{"Side: 2", "Stage: 1", "Side: 2"}));
+  doc.RemoveListener(&fired, &HeardFire);
+}
+
 TEST_F(CueDocPlayer, TheLoopRangeAndModeComeFromTheDocument) {
   AddCue(100, "Stage", "1");
   AddCue(5000, "Stage", "2");
