@@ -172,6 +172,19 @@ void ReadList(LChunkReader& list, SheetContents& contents) {
   }
 }
 
+// The cues of every sequence, read as a typed record, get times within one
+// day, as cues of the main list do.
+void KeepTimesWithinADay(LRec* sequences) {
+  for (uint32_t s = 0; s < sequences->ItemCount(kCsqsSequences); ++s) {
+    LRec* sequence = sequences->Item(kCsqsSequences, s);
+    if (!sequence) continue;
+    for (uint32_t c = 0; c < sequence->ItemCount(kCsqCues); ++c) {
+      LRec* cue = sequence->Item(kCsqCues, c);
+      if (cue) cue->SetSlotRaw(kCueTime, static_cast<uint32_t>(std::clamp(cue->GetI32(kCueTime), 0, kCueDayMs - 1)));
+    }
+  }
+}
+
 }  // namespace
 
 void WriteCueSheet(LStrm& stream, const CCueSheetDoc& doc) {
@@ -243,7 +256,10 @@ bool ReadCueSheet(LStrm& stream, CCueSheetDoc& doc, const LStr& document, LHandl
         if (doc.Modules()) doc.Modules()->ReadDoc(chunk, document);
       } else if (type == kCueSequencesType) {
         LRecPtr sequences = LRec::Create(&CueSequencesSchema());
-        if (sequences && LRec::ReadChunk(chunk, sequences.get())) contents.sequences = std::move(sequences);
+        if (sequences && LRec::ReadChunk(chunk, sequences.get())) {
+          KeepTimesWithinADay(sequences.get());
+          contents.sequences = std::move(sequences);
+        }
       }
     }
   }

@@ -192,6 +192,12 @@ TEST(CueSheetFile, BadInputIsBoundedAndKeptWithinADay) {
   ASSERT_TRUE(Read(Bytes(std::begin(kName), std::end(kName)), doc));
   ASSERT_EQ(doc.CueCount(), 1u);
   EXPECT_EQ(doc.CueAt(0)->GetString(kCueName).ToString(), "Go");
+  // A sequence's cue, stored as a typed record, past one day too.
+  CCueSheetDoc show;
+  BuildShow(show);
+  show.SequenceAt(0)->Item(kCsqCues, 0)->SetSlotRaw(kCueTime, 0x7f000000);
+  ASSERT_TRUE(Read(Written(show), doc));
+  EXPECT_EQ(doc.SequenceAt(0)->Item(kCsqCues, 0)->GetI32(kCueTime), kCueDayMs - 1);
 }
 
 TEST(CueSheetFile, AFileThatIsNoCueSheetLeavesTheDocumentUntouched) {
