@@ -31,6 +31,7 @@
 #include "foundation/runtime/main_loop.h"
 #include "console/module_registry.h"
 #include "console/window/console_win.h"
+#include "cuesheet/module_registry.h"
 #include "equipment/module_registry.h"
 #include "levels/module_registry.h"
 #include "levels/monitor/monitor_win.h"
@@ -97,6 +98,7 @@ int main(int argc, char** argv) {
   RegisterEngineSchemas();
   RegisterConsoleModules();
   RegisterEquipmentModules();
+  RegisterCueSheetModules();
   // The application-wide folder of selection-set files, kept in "selsuit".
   RegisterSelSetSuite();
   // Every module kind built so far offers its maker to the module factory.

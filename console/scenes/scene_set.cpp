@@ -380,31 +380,12 @@ int32_t CSceneSet::FindByNumber(std::string_view text) const {
 LStr CSceneSet::MakeNumber(uint32_t n, std::string_view proposal) const {
   const uint32_t count = Count();
   const uint32_t p = std::min(n, count);
-  double lo = 0.0;
-  for (uint32_t i = p; i-- > 0;) {
-    if (auto v = SceneNumberValue(Scene(i)->GetString(kScnNumb).View())) {
-      lo = *v;
-      break;
-    }
-  }
-  double hi = lo + 2.0;
-  for (uint32_t i = p; i < count; ++i) {
-    if (auto v = SceneNumberValue(Scene(i)->GetString(kScnNumb).View())) {
-      hi = *v;
-      break;
-    }
-  }
-  if (lo > hi) std::swap(lo, hi);
-  if (auto v = SceneNumberValue(proposal); v && *v > lo && *v < hi) return LStr(proposal);
-  double d = hi - lo;
-  for (;;) {
-    const double e = std::log10(d);
-    if (!(e > -13.0)) return LStr();
-    const int decimals = e > 0.0 ? 0 : static_cast<int>(std::floor(-e)) + 1;
-    d /= 2.0;
-    const LNumText candidate = FormatNum(lo + d, decimals);
-    if (FindByNumber(candidate.View()) < 0) return LStr(candidate.View());
-  }
+  std::optional<double> before;
+  for (uint32_t i = p; i-- > 0 && !before;) before = SceneNumberValue(Scene(i)->GetString(kScnNumb).View());
+  std::optional<double> after;
+  for (uint32_t i = p; i < count && !after; ++i) after = SceneNumberValue(Scene(i)->GetString(kScnNumb).View());
+  return ProposeNumberBetween(before, after, proposal,
+                              [this](std::string_view candidate) { return FindByNumber(candidate) >= 0; });
 }
 
 void CSceneSet::FillRun(LHandler* undo, uint32_t s, uint32_t e) {

@@ -204,7 +204,10 @@ void CConsoleWin::ReadChunk(LChunkReader& parent) {
   };
   SCslControls controls = Controls();
   Host host(*this, controls);
-  ReadConsoleChunks(parent, m_context, controls, &m_suite, host, LStr());
+  // Inside a document that holds the module setup (a cue sheet), a scene file
+  // that moved along with it is looked for beside it.
+  const auto* manager = dynamic_cast<const CModuleMgr*>(Parent());
+  ReadConsoleChunks(parent, m_context, controls, &m_suite, host, manager ? manager->ReadingDocument() : LStr());
   // The scenes were replaced: steps recorded on the old ones must not replay.
   m_undo.Buffer().Clear();
   LRecRef(m_state.Root()).SetI32(nullptr, kCslSelectedScene, -1);

@@ -58,6 +58,12 @@ void CModuleMgr::ReadDoc(LChunkReader& parent) {
   }
 }
 
+void CModuleMgr::ReadDoc(LChunkReader& parent, const LStr& document) {
+  m_reading_document = document;
+  ReadDoc(parent);
+  m_reading_document = LStr();
+}
+
 void CModuleMgr::ReadDoc(LStrm& stream) {
   RemoveAllFlows();
   for (;;) {

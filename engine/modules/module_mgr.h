@@ -220,6 +220,12 @@ class CModuleMgr : public LHandler {
   // (or at the stream's top level); the caller runs the interface pass.
   void ReadDoc(LChunkReader& parent);
   void ReadDoc(LStrm& stream);
+  // ReadDoc for the setup held inside another document: `document` is that
+  // document's location, which the modules' chunk readers find through
+  // ReadingDocument() (to look for their own files beside it).
+  void ReadDoc(LChunkReader& parent, const LStr& document);
+  // The location of the document being read; empty outside such a read.
+  const LStr& ReadingDocument() const noexcept { return m_reading_document; }
   // Appends the modules of one 'MDLS' list (its type already read) to a flow.
   void ReadModuleList(size_t flow, LChunkReader& list);
 
@@ -241,5 +247,6 @@ class CModuleMgr : public LHandler {
   std::vector<std::unique_ptr<CModuleFlow>> m_flows;
   LListenerArray<CModuleListenerFn> m_listeners;
   LTimer m_ifc_timer;
+  LStr m_reading_document;
   CDmxIfcNote m_ifc_note;  // arrivals and departures of interfaces start the pass
 };

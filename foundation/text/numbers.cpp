@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -355,6 +356,27 @@ bool ReadNumberText(LCharSrc& src, LTextWriter& out) {
     any = true;
   }
   return any;
+}
+
+LStr ProposeNumberBetween(std::optional<double> before, std::optional<double> after,
+                          std::string_view proposal,
+                          const std::function<bool(std::string_view)>& in_use) {
+  double lo = before.value_or(0.0);
+  double hi = after.value_or(lo + 2.0);
+  if (lo > hi) std::swap(lo, hi);
+  if (!proposal.empty()) {
+    const double value = ScanDouble(proposal).value;
+    if (value > lo && value < hi) return LStr(proposal);
+  }
+  double gap = hi - lo;
+  for (;;) {
+    const double exponent = std::log10(gap);
+    if (!(exponent > -13.0)) return LStr();
+    const int decimals = exponent > 0.0 ? 0 : static_cast<int>(std::floor(-exponent)) + 1;
+    gap /= 2.0;
+    const LNumText candidate = FormatNum(lo + gap, decimals);
+    if (!in_use(candidate.View())) return LStr(candidate.View());
+  }
 }
 
 LStr NormalizeNumberText(std::string_view text, bool tidy) {

@@ -15,7 +15,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -163,6 +165,18 @@ bool ReadNumberText(LCharSrc& src, LTextWriter& out);
 // trailing zeros of the fraction and a bare point are dropped ("007" -> "7",
 // "1.500" -> "1.5", ".5" -> "0.5", "0.0" -> "0").
 LStr NormalizeNumberText(std::string_view text, bool tidy);
+
+// A number text for an entry placed into a list kept in number order (scene
+// and cue numbers): `before` and `after` are the values of the nearest
+// numbered entries before and at the place (none when missing: lo 0, hi
+// lo + 2; swapped when out of order). `proposal` is kept when its value lies
+// strictly between them; otherwise the gap is halved, each candidate
+// (lo + gap with as many decimals as the gap's size needs, trimmed as
+// FormatNum does) tried against `in_use`, until the gap falls to 1e-13, when
+// the result is empty.
+LStr ProposeNumberBetween(std::optional<double> before, std::optional<double> after,
+                          std::string_view proposal,
+                          const std::function<bool(std::string_view)>& in_use);
 
 // ---- Templates ---------------------------------------------------------------
 

@@ -21,6 +21,8 @@
 //   quorvane-tool usb encode HEX... | --ramp N  the USB transfer of one DMX frame (start
 //                                            code first; --ramp: N bytes 0, 1, 2 ...) as
 //                                            hexadecimal bytes
+//   quorvane-tool cuesheet dump FILE         one line per cue of a cue sheet: time, number,
+//                                            key, name and its operations (tool_cuesheet.cpp)
 //   quorvane-tool chunks dump FILE           the tag tree of a tagged-chunk file with data
 //                                            lengths; truncated or garbage input prints what
 //                                            can be read
@@ -59,6 +61,8 @@
 //                                            from stdin and prints each complete time (plus
 //                                            its two frames), one a line
 //   quorvane-tool osc listen|send ...        OSC input and output (tool_osc.cpp)
+//   quorvane-tool cuesheet play FILE [--send] plays a cue sheet on an injected clock
+//                                            (tool_cuesheet_play.cpp)
 //   quorvane-tool http serve ...             one HTTP module on a headless flow (tool_http.cpp)
 // Inputs are opened through the project's file streams, as the product opens
 // them: a FIFO, socket or folder is refused at once and an input past
@@ -128,12 +132,14 @@ int Usage() {
       "       quorvane-tool usb list | encode HEX... | encode --ramp N\n"
       "       quorvane-tool net send artnet|sacn UNIVERSE [SLOT=LEVEL...] [OPTIONS] | listen ...\n"
       "       quorvane-tool chunks dump FILE\n"
+      "       quorvane-tool cuesheet dump FILE\n"
       "       quorvane-tool png hotspot FILE | set-hotspot IN X Y OUT\n"
       "       quorvane-tool prefs init | set-named NAME VALUE | get-named NAME | dump | load\n"
       "       quorvane-tool prefs put NODE/KEY TEXT | remove NODE/KEY | make-cycle PATH\n"
       "       quorvane-tool time ms RATE TEXT | format RATE MS\n"
       "       quorvane-tool mtc decode\n"
       "       quorvane-tool osc listen PORT [--count N] | send HOST PORT ADDRESS [TAG VALUE]...\n"
+      "       quorvane-tool cuesheet play FILE [--send]\n"
       "       quorvane-tool http serve [--port P] [--levels C=V,...] [--seconds S] [--password PW]\n"
       "       quorvane-tool peer key PASSWORD | listen PORT [...] | connect ADDRESS PORT [...]\n",
       stderr);
@@ -848,6 +854,10 @@ int OscCommand(int argc, char** argv);
 int PeerCommand(int argc, char** argv);
 // tool_http.cpp
 int HttpCommand(int argc, char** argv);
+// tool_cuesheet_play.cpp
+int CueSheetPlayCommand(int argc, char** argv);
+// tool_cuesheet.cpp
+int CueSheetCommand(int argc, char** argv);
 
 int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "path") == 0) return PathCommand(argc - 2, argv + 2);
@@ -866,5 +876,9 @@ int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "osc") == 0) return OscCommand(argc - 2, argv + 2);
   if (argc >= 2 && std::strcmp(argv[1], "peer") == 0) return PeerCommand(argc - 2, argv + 2);
   if (argc >= 2 && std::strcmp(argv[1], "http") == 0) return HttpCommand(argc - 2, argv + 2);
+  if (argc >= 3 && std::strcmp(argv[1], "cuesheet") == 0 && std::strcmp(argv[2], "play") == 0) {
+    return CueSheetPlayCommand(argc - 3, argv + 3);
+  }
+  if (argc >= 2 && std::strcmp(argv[1], "cuesheet") == 0) return CueSheetCommand(argc - 2, argv + 2);
   return Usage();
 }
