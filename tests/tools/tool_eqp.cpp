@@ -249,6 +249,11 @@ int Run(const Options& options) {
     CNetDmxClient* client = port->AddClient(nullptr, nullptr);
     port->BindClient(client, static_cast<uint32_t>(options.universe));
     rig->Start();
+    {
+      // Frames made before the scene started are not sent.
+      LHostLock lock(worker);
+      last.slots.clear();
+    }
     std::printf("playing\n");
     std::fflush(stdout);
     // Hands the module's output to the port at its own rate, as the Art-Net
