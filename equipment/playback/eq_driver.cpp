@@ -26,7 +26,7 @@ void CEqDriver::SetGenerated(uint32_t first, uint32_t count, const CDmxFrame& fr
     const uint64_t slot = uint64_t{first} + i;
     if (slot > kSlots) break;
     const auto c = static_cast<uint32_t>(slot);
-    m_generated[c] = frame.LevelAt(c);
+    m_generated.SetValue(c, 1, 1, frame.LevelAt(c));  // itself skips slots past 512
   }
 }
 

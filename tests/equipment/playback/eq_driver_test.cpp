@@ -80,16 +80,17 @@ TEST(EqDriver, EachSlotMergesByItsMode) {
 
 TEST(EqDriver, TwoSlotValuesMergeAsOneSixteenBitNumber) {
   Rig rig;
+  rig.driver.SetSlotMode(11, CEqDriver::kModeReplace, 0);  // a control that was there before
   rig.driver.SetSlotMode(10, CEqDriver::kModeHighest, 1);
   Slots input(11, 0);
-  input[9] = 0x12;  // coarse below the generated one ...
-  input[10] = 0xFF; // ... fine above it: a slot-by-slot maximum would mix them
+  input[9] = 0x14;   // coarse above the generated one ...
+  input[10] = 0x80;  // ... fine below it: a slot-by-slot maximum would mix them
   CDmxFrame generated;
-  generated.SetValue(10, 2, 1, 0x1300);
+  generated.SetValue(10, 2, 1, 0x13FF);
   rig.driver.SetGenerated(10, 2, generated);
   rig.chain.source.Send(input);
-  EXPECT_EQ(First(rig.chain.sink, 11)[9], 0x13);
-  EXPECT_EQ(First(rig.chain.sink, 11)[10], 0x00);
+  EXPECT_EQ(First(rig.chain.sink, 11)[9], 0x14);
+  EXPECT_EQ(First(rig.chain.sink, 11)[10], 0x80);
 
   // The same through a rebuilt table: slot 11 becomes the low part, and a
   // rebuild forgets the modes set before it.
@@ -99,7 +100,7 @@ TEST(EqDriver, TwoSlotValuesMergeAsOneSixteenBitNumber) {
   rig.driver.SetSlotTable(table);
   input[2] = 77;
   rig.chain.source.Send(input);
-  EXPECT_EQ(First(rig.chain.sink, 11), (Slots{0, 0, 77, 0, 0, 0, 0, 0, 0, 0x13, 0x00}));
+  EXPECT_EQ(First(rig.chain.sink, 11), (Slots{0, 0, 77, 0, 0, 0, 0, 0, 0, 0x14, 0x80}));
 }
 
 TEST(EqDriver, LatestChangeWinsUntilTheOtherSideChangesAgain) {
