@@ -309,18 +309,21 @@ TEST(EqFxRunner, InstrumentChangesFollowTheSet) {
   EXPECT_EQ(rig.Level(7, kDimmer), 40u);
 
   rig.Step(0, kDimmer, 100, 0, 10);
+  rig.Step(1, kDimmer, 100, 0, 10);
   rig.Start();
   rig.TurnAt(1);
-  rig.TurnAt(500);
-  EXPECT_EQ(rig.Positions(kDimmer), (std::vector<int32_t>{0, -1, -1, -1}));
+  EXPECT_TRUE(rig.TurnAt(500));
+  EXPECT_EQ(rig.Positions(kDimmer), (std::vector<int32_t>{0, 0, -1, -1}));
   const std::vector<uint16_t> order = {1, 0, 2};
   rig.set.ApplyOrder(nullptr, order);
   EXPECT_FALSE(rig.TurnAt(600)) << "reordering stops the envelopes";
 
   rig.set.DeleteInstrument(nullptr, 2);
-  rig.runner.SetValue(2, kDimmer, 77);
+  rig.runner.SetValue(2, kDimmer, 77);     // gone with its instrument
+  rig.set.AddInstrument(nullptr, -1, 10);  // a fresh unit 2 inherits nothing
   rig.TurnAt(700);
   EXPECT_EQ(rig.Level(7, kDimmer), 40u);
+  EXPECT_EQ(rig.Level(10, kDimmer), 0u);
 }
 
 }  // namespace
