@@ -201,21 +201,25 @@ TEST(EqFxRunner, OscillatorOffsetsSwingTheControlWithinItsRange) {
     const char* name;
     size_t control;
     uint32_t level;
-    float depth, degrees;  // square wave: + below 180 degrees, - above
+    uint16_t form;
+    float depth, degrees;
     uint32_t value;
   } kCases[] = {
-      {"8 bits, up past the top", kDimmer, 250, 50, 90, 255},
-      {"8 bits, down past the bottom", kDimmer, 100, 50, 270, 0},
-      {"8 bits, a small offset truncates toward zero", kDimmer, 100, 1, 270, 98},  // -163 / 64
-      {"8 bits, full depth up", kDimmer, 0, 100, 90, 255},
-      {"16 bits, up", kPan, 1000, 50, 90, 33768},  // + 8192 × 4
-      {"16 bits, up past the top", kPan, 40000, 50, 90, 65535},
-      {"16 bits, down past the bottom", kPan, 1000, 50, 270, 0},
+      // A sine at 29.23 degrees and full depth: an offset of +8000.
+      {"8 bits, +8000", kDimmer, 250, 0, 100, 29.2297f, 255},
+      {"16 bits, +8000", kPan, 1000, 0, 100, 29.2297f, 33000},
+      // Square waves: +16384 × depth below 180 degrees, - above.
+      {"8 bits, down past the bottom", kDimmer, 100, 2, 50, 270, 0},
+      {"8 bits, a small offset truncates toward zero", kDimmer, 100, 2, 1, 270, 98},  // -163 / 64
+      {"8 bits, full depth up", kDimmer, 0, 2, 100, 90, 255},
+      {"16 bits, up", kPan, 1000, 2, 50, 90, 33768},  // + 8192 × 4
+      {"16 bits, up past the top", kPan, 40000, 2, 50, 90, 65535},
+      {"16 bits, down past the bottom", kPan, 1000, 2, 50, 270, 0},
   };
   for (const auto& c : kCases) {
     Rig rig({1});
     rig.runner.SetLfoEnabled(true);
-    rig.runner.SetOscForm(0, c.control, 2);
+    rig.runner.SetOscForm(0, c.control, c.form);
     rig.runner.SetOscDepth(0, c.control, c.depth);
     rig.runner.SetOscPhase(0, c.control, c.degrees);
     rig.runner.SetValue(0, c.control, c.level);
@@ -298,6 +302,32 @@ TEST(EqFxRunner, AUnitWhoseInstrumentIsGoneIsNeverWritten) {
   EXPECT_EQ(rig.output[0], 0);
   EXPECT_EQ(rig.Level(1, kDimmer, rig.output), 40u);
   EXPECT_EQ(rig.Level(1, kPan, rig.output), 0u);
+}
+
+TEST(EqFxRunner, AnEnvelopeWhoseStepOrSceneIsGoneStopsWhereItIs) {
+  const struct {
+    const char* name;
+    bool delete_step;
+    bool delete_scene;
+  } kCases[] = {{"step deleted", true, false}, {"scene deleted", false, true}};
+  for (const auto& c : kCases) {
+    Rig rig({1});
+    rig.Step(0, kDimmer, 200, 0, 10);
+    rig.Start();
+    rig.TurnAt(0);
+    rig.TurnAt(500);
+    ASSERT_EQ(rig.Level(1, kDimmer), 100u) << c.name;
+    if (c.delete_step) rig.set.DeleteStep(nullptr, 0, 0, kDimmer, 0);
+    if (c.delete_scene) rig.set.DeleteScene(nullptr, 0);
+    EXPECT_FALSE(rig.TurnAt(600)) << c.name;
+    EXPECT_EQ(rig.Level(1, kDimmer), 100u) << c.name;
+  }
+  // A scene that is not there plays nothing.
+  Rig rig({1});
+  rig.Step(0, kDimmer, 200, 0, 0);
+  rig.runner.StartScene(3);
+  EXPECT_FALSE(rig.TurnAt(10));
+  EXPECT_EQ(rig.Positions(kDimmer), (std::vector<int32_t>{-1, -1}));
 }
 
 TEST(EqFxRunner, InstrumentChangesFollowTheSet) {
