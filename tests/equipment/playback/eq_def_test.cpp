@@ -81,6 +81,15 @@ TEST(EqDef, GlobalsTheScriptDoesNotDeclareStayAbsent) {
   EXPECT_TRUE(def.Runs());
 }
 
+// "IN" declared as a plain number still receives the inputs as elements.
+TEST(EqDef, InputsReachAnInThatHoldsNoArrayYet) {
+  CEqDef def("IN = 0; OUT = 0; CALC # (OUT[0] = IN[0] + IN[1])", 0);
+  def.SetIn(0, 0.25f);
+  def.SetIn(1, 0.5f);
+  EXPECT_TRUE(def.CallCalc(0));
+  EXPECT_EQ(def.GetOut(0), 0.75f);
+}
+
 TEST(EqDef, AScriptThatDoesNotCompileDoesNothing) {
   CEqDef def(std::string(kDeclarations) + "CALC # (OUT[0] = 1", 0);
   EXPECT_NE(def.CompileError(), 0u);
