@@ -11,12 +11,12 @@
 namespace {
 
 // Holds the engine lock for a scope.
-class HostLock {
+class EngineLock {
  public:
-  explicit HostLock(LAsyncHost& host) : m_host(host) { m_host.Lock(); }
-  ~HostLock() { m_host.Unlock(); }
-  HostLock(const HostLock&) = delete;
-  HostLock& operator=(const HostLock&) = delete;
+  explicit EngineLock(LAsyncHost& host) : m_host(host) { m_host.Lock(); }
+  ~EngineLock() { m_host.Unlock(); }
+  EngineLock(const EngineLock&) = delete;
+  EngineLock& operator=(const EngineLock&) = delete;
 
  private:
   LAsyncHost& m_host;
@@ -24,14 +24,14 @@ class HostLock {
 
 // An OUT value as a level of `count` slots: not a number and the infinities
 // give 0, the rest is clamped to 0 ... 1, scaled and truncated.
-uint32_t LevelOf(float out, uint32_t count) {
+uint32_t OutLevel(float out, uint32_t count) {
   const float full = count < 2 ? 255.0f : 65535.0f;
   if (!std::isfinite(out)) return 0;
   const float clamped = out < 0.0f ? 0.0f : (out > 1.0f ? 1.0f : out);
   return static_cast<uint32_t>(clamped * full);
 }
 
-std::string_view NextWord(std::string_view& text) {
+std::string_view NextControlWord(std::string_view& text) {
   const auto blank = [](char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
   };
@@ -56,7 +56,7 @@ CEqFxEngine::~CEqFxEngine() {
   m_set.RemoveListener(this, &CEqFxEngine::Heard);
   std::vector<Holder> gone;
   {
-    HostLock lock(m_host);
+    EngineLock lock(m_host);
     gone.swap(m_holders);
   }
 }
@@ -81,7 +81,7 @@ void CEqFxEngine::AddControls(CEqDef& def, const CEqEffect& effect) const {
     for (const int32_t colour : colours) def.AddControl(entry_of(colour));
   };
   std::string_view words = effect.Desc().Controls().View();
-  for (std::string_view word = NextWord(words); !word.empty(); word = NextWord(words)) {
+  for (std::string_view word = NextControlWord(words); !word.empty(); word = NextControlWord(words)) {
     if (word == "PAN") {
       def.AddControl(entry_of(m_profile.FindPan()));
     } else if (word == "TILT") {
@@ -113,7 +113,7 @@ void CEqFxEngine::Rebuild() {
   std::vector<Holder> built;
   built.reserve(m_set.EffectCount());
   for (size_t i = 0; i < m_set.EffectCount(); ++i) built.push_back(Build(*m_set.Effect(i)));
-  HostLock lock(m_host);
+  EngineLock lock(m_host);
   m_holders.swap(built);
   // The old holders go when `built` does, still under the lock.
 }
@@ -129,7 +129,7 @@ void CEqFxEngine::Heard(void* context, uint32_t code, int32_t, int32_t b, int32_
       return;
     }
     Holder holder = self.Build(*effect);
-    HostLock lock(self.m_host);
+    EngineLock lock(self.m_host);
     self.m_holders.insert(self.m_holders.begin() + b, std::move(holder));
   } else if (code == kEqEffectRemoved) {
     if (b < 0 || static_cast<size_t>(b) >= self.m_holders.size() ||
@@ -138,7 +138,7 @@ void CEqFxEngine::Heard(void* context, uint32_t code, int32_t, int32_t b, int32_
       return;
     }
     Holder gone;
-    HostLock lock(self.m_host);
+    EngineLock lock(self.m_host);
     gone = std::move(self.m_holders[static_cast<size_t>(b)]);
     self.m_holders.erase(self.m_holders.begin() + b);
   }
@@ -148,7 +148,7 @@ void CEqFxEngine::Begin(size_t scene, size_t effect, bool start) {
   const CEqScene* target = m_set.Scene(scene);
   const CEqValueList* list = target ? target->Values(effect) : nullptr;
   const std::vector<float> values = list ? list->Values() : std::vector<float>{};
-  HostLock lock(m_host);
+  EngineLock lock(m_host);
   if (effect >= m_holders.size() || !m_holders[effect].def) return;
   if (m_holders[effect].effect != m_set.Effect(effect)) return;
   CEqDef& def = *m_holders[effect].def;
@@ -219,7 +219,7 @@ void CEqFxEngine::RunEffect(CEqDef& def, const CEqEffect& effect, CDmxFrame& fra
       if (index >= map.Count()) continue;
       const CEqChannelEntry& entry = map.Entry(index);
       if (entry.channel == 0) continue;
-      const uint32_t level = LevelOf(def.GetOut(static_cast<uint32_t>(k)), entry.count);
+      const uint32_t level = OutLevel(def.GetOut(static_cast<uint32_t>(k)), entry.count);
       m_work.SetValue(base + entry.channel - 1, entry.count, entry.lsb, level);
     }
   }

@@ -65,6 +65,7 @@ class CEqFxEngine {
   // One frame of the driver's effect pass, in place.
   void Compute(CDmxFrame& frame);
   // Compute as an effect listener of the driver: `context` is the engine.
+  // Take it off the driver before the engine goes.
   static void ComputeListener(void* context, CDmxFrame& frame);
 
   // The holder of effect `index`, or null. The engine lock keeps it alive.
