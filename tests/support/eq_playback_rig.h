@@ -97,10 +97,12 @@ class PlaybackRig {
 
   // Step 0 of a control of every unit: `level`, no delay, no fade.
   void SetLevel(std::string_view control, uint16_t level, uint16_t delay = 0, uint16_t fade = 0) {
+    for (size_t u = 0; u < set.InstrumentCount(); ++u) SetLevel(u, control, level, delay, fade);
+  }
+  void SetLevel(size_t unit, std::string_view control, uint16_t level, uint16_t delay = 0,
+                uint16_t fade = 0) {
     const int entry = Entry(control);
-    if (entry < 0) return;
-    for (size_t u = 0; u < set.InstrumentCount(); ++u)
-      set.SetStep(nullptr, 0, u, static_cast<size_t>(entry), 0, {level, delay, fade});
+    if (entry >= 0) set.SetStep(nullptr, 0, unit, static_cast<size_t>(entry), 0, {level, delay, fade});
   }
 
   // The scene starts now: its steps, LFOs and effects.

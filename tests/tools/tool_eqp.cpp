@@ -2,16 +2,17 @@
 // side (driver, scene player, effect engine) without its window, playing one
 // effect of the library on instruments of one fixture definition.
 //   eqp play DEF EFFECT [--units A,B...] [--at MS,MS...] [--values V,V...]
-//            [--level CONTROL=VALUE...]
+//            [--level CONTROL=VALUE[,VALUE...]...]
 //   eqp run DEF EFFECT [--units ...] [--values ...] [--level ...]
 //            --artnet UNIVERSE [--seconds S] [--interface NAME]
 // The instruments start at the given addresses (1 and 17 by default); the
 // effect drives all of them, with the values of the scene's value list in
 // the script's own units (the window shows some scaled: Circle's 0.5 turns a
 // second is its 30 a minute); fewer values keep the description's defaults.
-// Each control's step 0 sets its level at once; Pan and Tilt start from the
-// middle of their range (32768, 128 on one channel) unless --level says
-// otherwise. Every control's slots take the equipment's value.
+// Each control's step 0 sets its level at once (--level: one value for all
+// instruments, or one per instrument in order, the last one repeated); Pan
+// and Tilt start from the middle of their range (32768, 128 on one channel)
+// unless --level says otherwise. Every control's slots take the equipment's value.
 // play runs on a manual clock: the scene starts at 0 and at each time (ms,
 // ascending) one merge goes out, printed as one line:
 //   "250 ms: @1 Pan 39321 (1=153 2=153) Tilt 32768 (3=128 4=0) | @17 ..."
@@ -22,6 +23,7 @@
 // read, or the port could not be opened; 2 a usage error.
 #include "tests/tools/tool_eqp.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -52,7 +54,7 @@ using tool_args::Number;
 int EqpUsage() {
   std::fputs(
       "usage: quorvane-tool eqp play DEF EFFECT [--units A,B...] [--at MS,MS...] [--values V,V...]\n"
-      "                              [--level CONTROL=VALUE...]\n"
+      "                              [--level CONTROL=VALUE[,VALUE...]...]\n"
       "       quorvane-tool eqp run DEF EFFECT [--units ...] [--values ...] [--level ...]\n"
       "                             --artnet UNIVERSE [--seconds S] [--interface NAME]\n",
       stderr);
@@ -65,7 +67,9 @@ struct Options {
   std::vector<uint16_t> units{1, 17};
   std::vector<uint32_t> times{0};
   std::vector<float> values;
-  std::vector<std::pair<std::string, uint16_t>> levels;  // empty: Pan and Tilt in the middle
+  // Per control, the level of each instrument (the last repeated); empty:
+  // Pan and Tilt in the middle.
+  std::vector<std::pair<std::string, std::vector<long>>> levels;
   long universe = -1;
   long seconds = 10;
   std::string interface;
@@ -117,11 +121,10 @@ bool ReadOptions(int argc, char** argv, bool running, Options& options) {
       if (!ValueList(value, options.values)) return false;
     } else if (name == "--level") {
       const size_t equals = value.find('=');
-      long level = 0;
       if (equals == std::string_view::npos || equals == 0 ||
-          !Number(value.substr(equals + 1), 0, 65535, &level))
+          !NumberList(value.substr(equals + 1), 0, 65535, numbers))
         return false;
-      options.levels.emplace_back(std::string(value.substr(0, equals)), static_cast<uint16_t>(level));
+      options.levels.emplace_back(std::string(value.substr(0, equals)), numbers);
     } else if (name == "--artnet" && running) {
       if (!Number(value, 0, 0x7FFF, &options.universe)) return false;
     } else if (name == "--seconds" && running) {
@@ -156,7 +159,10 @@ std::unique_ptr<PlaybackRig> MakeRig(LAsyncHost& host, const Options& options) {
     std::fprintf(stderr, "%s is not an effect\n", options.effect.c_str());
     return nullptr;
   }
-  for (const auto& [control, level] : options.levels) rig->SetLevel(control, static_cast<uint16_t>(level));
+  for (const auto& [control, levels] : options.levels) {
+    for (size_t u = 0; u < rig->set.InstrumentCount(); ++u)
+      rig->SetLevel(u, control, static_cast<uint16_t>(levels[std::min(u, levels.size() - 1)]));
+  }
   if (options.levels.empty()) {
     for (const char* control : {"Pan", "Tilt"}) {
       const int entry = rig->Entry(control);
