@@ -109,6 +109,22 @@ TEST(EqPlayback, ScriptsReadTheLevelsTheOscillatorsMoved) {
   EXPECT_EQ(chain.sink.Last().slots[rig.Slot(1, "Dimmer") - 1], 0);
 }
 
+
+TEST(EqPlayback, AfterTheLinkGoesTheDriverCallsNoPartOfTheModule) {
+  ManualHost host;
+  PlaybackRig rig(host, SourceFile("resources/Equipments/sample-moving-head.qvdef"), kBases);
+  ASSERT_TRUE(rig.Ok());
+  ASSERT_EQ(rig.AddEffect("Circle", SourceFile("resources/Effects/Circle"), {0, 1}), 0);
+  rig.SetLevel("Pan", 0x8000);
+  Chain chain(host, rig.driver);
+  rig.link.reset();  // as the window does before its player and engine go
+  rig.Start();
+  host.Advance(100);
+  chain.source.Send({});
+  EXPECT_EQ(Wide(chain.sink, rig.Slot(0, "Pan")), 0u);  // neither the step nor the circle
+  EXPECT_EQ(Wide(chain.sink, rig.Slot(1, "Tilt")), 0u);
+}
+
 }  // namespace
 
 }  // namespace eq_playback_test
