@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "foundation/log.h"
@@ -14,7 +15,12 @@ namespace eq_def_test {
 
 namespace {
 
-constexpr char kDeclarations[] = "CONTROLS = 0; UNITS = 0; IN[0] = 0; OUT[0] = 0; ";
+// A script that declares the host's globals, then `body`.
+std::string Script(std::string_view body) {
+  std::string text = "CONTROLS = 0; UNITS = 0; IN[0] = 0; OUT[0] = 0; ";
+  text.append(body);
+  return text;
+}
 
 // DELTA's argument is the signed millisecond difference in seconds, across
 // the 32-bit wrap of the tick too.
@@ -31,8 +37,7 @@ TEST(EqDef, DeltaHearsTheSecondsSinceThePreviousDelta) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.now);
-    CEqDef def(std::string(kDeclarations) + "d = 9; DELTA # (d = $0); CALC # (OUT[0] = d)",
-               c.created);
+    CEqDef def(Script("d = 9; DELTA # (d = $0); CALC # (OUT[0] = d)"), c.created);
     EXPECT_TRUE(def.CallDelta(c.now));
     EXPECT_EQ(def.LastTick(), c.now);
     EXPECT_TRUE(def.CallCalc(0));
@@ -41,10 +46,9 @@ TEST(EqDef, DeltaHearsTheSecondsSinceThePreviousDelta) {
 }
 
 TEST(EqDef, TheScriptSeesControlsUnitsInputsAndParameters) {
-  CEqDef def(std::string(kDeclarations) +
-                 "p = 0; s = 0; PARAM # (p = $0 * 100 + $1 * 10 + $2); "
-                 "START # (s = 1); CALC # (OUT[0] = CONTROLS; OUT[1] = UNITS; OUT[2] = IN[3] + $0; "
-                 "OUT[3] = p; OUT[4] = s)",
+  CEqDef def(Script("p = 0; s = 0; PARAM # (p = $0 * 100 + $1 * 10 + $2); "
+                    "START # (s = 1); CALC # (OUT[0] = CONTROLS; OUT[1] = UNITS; "
+                    "OUT[2] = IN[3] + $0; OUT[3] = p; OUT[4] = s)"),
              0);
   ASSERT_EQ(def.CompileError(), 0u);
   def.AddControl(4);
@@ -91,7 +95,7 @@ TEST(EqDef, InputsReachAnInThatHoldsNoArrayYet) {
 }
 
 TEST(EqDef, AScriptThatDoesNotCompileDoesNothing) {
-  CEqDef def(std::string(kDeclarations) + "CALC # (OUT[0] = 1", 0);
+  CEqDef def(Script("CALC # (OUT[0] = 1"), 0);
   EXPECT_NE(def.CompileError(), 0u);
   EXPECT_FALSE(def.Runs());
   def.AddControl(0);
@@ -107,9 +111,7 @@ TEST(EqDef, AScriptThatDoesNotCompileDoesNothing) {
 TEST(EqDef, ACallPastTheStepBudgetStopsTheScript) {
   std::vector<std::string> lines;
   SetLogSinkForTesting([&](std::string_view line) { lines.emplace_back(line); });
-  CEqDef def(std::string(kDeclarations) +
-                 "n = 0; DELTA # (n = n + 1); CALC # (OUT[0] = 1; @ ($0 > 0) (n = n + 1))",
-             0);
+  CEqDef def(Script("n = 0; DELTA # (n = n + 1); CALC # (OUT[0] = 1; @ ($0 > 0) (n = n + 1))"), 0);
   def.SetStepBudget(10'000);
   EXPECT_TRUE(def.CallCalc(0)) << "no loop for unit 0";
   EXPECT_FALSE(def.CallCalc(1));
