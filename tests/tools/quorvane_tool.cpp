@@ -10,6 +10,8 @@
 //   quorvane-tool eqp profile FILE           a fixture definition's footprint ("footprint
 //                                            F"), then one line per control on the wire:
 //                                            "name channel xCOUNT lsb STRIDE"
+//   quorvane-tool eqp play|run DEF EFFECT ... an effect played on instruments of a
+//                                            definition by the equipment driver (tool_eqp.cpp)
 //   quorvane-tool res ls [FILE]              the type, name (or #id) and size of every
 //                                            resource of a container (the application's
 //                                            by default)
@@ -114,6 +116,7 @@
 #include "foundation/text/text_stream.h"
 #include "foundation/text/xml_reader.h"
 #include "tests/support/rec_support.h"
+#include "tests/tools/tool_eqp.h"
 #include "tests/tools/tool_net.h"
 
 namespace {
@@ -124,7 +127,7 @@ int Usage() {
       "       quorvane-tool path from-location LOCATION\n"
       "       quorvane-tool path resolve BASE REFERENCE\n"
       "       quorvane-tool defs parse FILE\n"
-      "       quorvane-tool eqp profile FILE\n"
+      "       quorvane-tool eqp profile FILE | play DEF EFFECT [...] | run DEF EFFECT --artnet U [...]\n"
       "       quorvane-tool res ls [FILE]\n"
       "       quorvane-tool record to-xml DOC\n"
       "       quorvane-tool record from-xml XML DOC\n"
@@ -185,6 +188,8 @@ std::string FileProblem(const char* path) {
   return std::string(path) + " cannot be opened";
 }
 
+}  // namespace
+
 // The whole input file, at most kMaxInputBytes; false, with the reason
 // printed, when it cannot be opened, fails to read or is larger.
 bool ReadWholeFile(const char* path, std::string& text) {
@@ -211,6 +216,8 @@ bool ReadWholeFile(const char* path, std::string& text) {
   }
   return true;
 }
+
+namespace {
 
 // One member per line, blocks indented between braces; a member with several
 // values shows its display value, then every value as written.
@@ -265,6 +272,8 @@ int DefsCommand(int argc, char** argv) {
 }
 
 int EqpCommand(int argc, char** argv) {
+  if (argc >= 1 && (std::strcmp(argv[0], "play") == 0 || std::strcmp(argv[0], "run") == 0))
+    return EqpPlaybackCommand(argc, argv);
   if (argc != 2 || std::strcmp(argv[0], "profile") != 0) return Usage();
   std::string text;
   if (!ReadWholeFile(argv[1], text)) return 1;

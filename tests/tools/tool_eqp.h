@@ -1,0 +1,12 @@
+// quorvane-tool's equipment playback commands (eqp play, eqp run): see
+// tool_eqp.cpp.
+#pragma once
+
+#include <string>
+
+// argv[0] is "play" or "run".
+int EqpPlaybackCommand(int argc, char** argv);
+
+// The whole input file, refused past the tool's input limit; false, with the
+// reason printed, when it cannot be read (quorvane_tool.cpp).
+bool ReadWholeFile(const char* path, std::string& text);
