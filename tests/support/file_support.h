@@ -77,6 +77,13 @@ inline std::string ReadFile(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// A file of the source tree ($QUORVANE_SOURCE_DIR, which CTest sets), by
+// its path from the tree's root: "resources/Effects/Circle".
+inline std::string ReadSourceFile(const std::string& relative) {
+  const char* const root = std::getenv("QUORVANE_SOURCE_DIR");
+  return ReadFile((std::filesystem::path(root ? root : ".") / relative).string());
+}
+
 // The names in a folder, without its path.
 inline std::set<std::string> Listing(const std::string& folder) {
   std::set<std::string> names;

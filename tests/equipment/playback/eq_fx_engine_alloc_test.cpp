@@ -21,6 +21,7 @@
 #include "equipment/playback/eq_fx_engine.h"
 #include "foundation/text/brace_text.h"
 #include "tests/support/alloc_counting.h"
+#include "tests/support/file_support.h"
 #include "tests/support/manual_host.h"
 
 // Compiled with the other tests of its folder: its helpers keep to themselves.
@@ -29,13 +30,7 @@ namespace eq_fx_engine_alloc_test {
 namespace {
 
 std::string ReadResource(const std::string& relative) {
-  const char* source_dir = std::getenv("QUORVANE_SOURCE_DIR");
-  std::ifstream file(
-      std::filesystem::path(source_dir != nullptr ? source_dir : "") / "resources" / relative,
-      std::ios::binary);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
+  return file_test::ReadSourceFile("resources/" + relative);
 }
 
 TEST(EqFxEngineAllocations, NonePerFrameInSteadyState) {

@@ -22,6 +22,7 @@
 #include "equipment/model/eq_effect.h"
 #include "equipment/model/eq_scn_set.h"
 #include "foundation/text/brace_text.h"
+#include "tests/support/file_support.h"
 #include "tests/support/manual_host.h"
 
 // Compiled with the other tests of its folder: its helpers keep to themselves.
@@ -30,13 +31,7 @@ namespace eq_fx_engine_test {
 namespace {
 
 std::string ReadResource(const std::string& relative) {
-  const char* source_dir = std::getenv("QUORVANE_SOURCE_DIR");
-  std::ifstream file(
-      std::filesystem::path(source_dir != nullptr ? source_dir : "") / "resources" / relative,
-      std::ios::binary);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
+  return file_test::ReadSourceFile("resources/" + relative);
 }
 
 // Fixtures. The moving head's map: Pan 1-2, Tilt 3-4, Speed 5, Dimmer 6,
