@@ -143,7 +143,9 @@ struct SheetContents {
   LRecPtr sequences;
 };
 
+// A later 'PARM' replaces an earlier one.
 void ReadParams(LChunkReader& parm, SheetContents& contents) {
+  contents.params.clear();
   for (int i = 0; i < 3; ++i) {
     int32_t value = 0;
     if (!parm.GetI32(value)) return;

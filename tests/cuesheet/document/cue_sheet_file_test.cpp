@@ -198,6 +198,16 @@ TEST(CueSheetFile, BadInputIsBoundedAndKeptWithinADay) {
   show.SequenceAt(0)->Item(kCsqCues, 0)->SetSlotRaw(kCueTime, 0x7f000000);
   ASSERT_TRUE(Read(Written(show), doc));
   EXPECT_EQ(doc.SequenceAt(0)->Item(kCsqCues, 0)->GetI32(kCueTime), kCueDayMs - 1);
+  // Two sheet 'PARM's: the later one holds, and nothing is read past six values.
+  const uint8_t kTwoParms[] = {
+      'Z', 'O', 'Z', 'O', 0x00, 0x00, 0x00, 0x38, 'D', 'M', 'X', 'Q',
+      'P', 'A', 'R', 'M', 0x00, 0x00, 0x00, 0x12, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 1, 0, 1, 0, 1,
+      'P', 'A', 'R', 'M', 0x00, 0x00, 0x00, 0x12, 0, 0, 0, 7, 0, 0, 0, 8, 0, 0, 0, 9, 0, 0, 0, 0, 0, 0,
+  };
+  ASSERT_TRUE(Read(Bytes(std::begin(kTwoParms), std::end(kTwoParms)), doc));
+  EXPECT_EQ(doc.Param(kCsDelay), 7);
+  EXPECT_EQ(doc.Param(kCsLoopTo), 9);
+  EXPECT_EQ(doc.Param(kCsLoopMode), 0);
 }
 
 TEST(CueSheetFile, AFileThatIsNoCueSheetLeavesTheDocumentUntouched) {
