@@ -17,25 +17,25 @@ namespace {
 using rec_test::Describe;
 using rec_test::UndoHost;
 
-struct CueSpec {
+struct CueFields {
   int32_t time = 0;
   const char* number = "";
   const char* name = "";
   const char* key = "";
 };
 
-LRecPtr MakeCue(const CueSpec& spec) {
+LRecPtr MakeCue(const CueFields& fields) {
   LRecPtr cue = CCueSheetDoc::NewCue();
-  cue->SetSlotRaw(kCueTime, static_cast<uint32_t>(spec.time));
-  cue->SetStringRaw(kCueNumber, spec.number);
-  cue->SetStringRaw(kCueName, spec.name);
-  cue->SetStringRaw(kCueKey, spec.key);
+  cue->SetSlotRaw(kCueTime, static_cast<uint32_t>(fields.time));
+  cue->SetStringRaw(kCueNumber, fields.number);
+  cue->SetStringRaw(kCueName, fields.name);
+  cue->SetStringRaw(kCueKey, fields.key);
   return cue;
 }
 
 // Appends the cues as they are (no renumbering, times as given when in order).
-void Fill(CCueSheetDoc& doc, const std::vector<CueSpec>& cues) {
-  for (const CueSpec& spec : cues) ASSERT_GE(doc.InsertCue(nullptr, doc.CueCount(), MakeCue(spec), false), 0);
+void Fill(CCueSheetDoc& doc, const std::vector<CueFields>& cues) {
+  for (const CueFields& fields : cues) ASSERT_GE(doc.InsertCue(nullptr, doc.CueCount(), MakeCue(fields), false), 0);
 }
 
 std::vector<std::string> Field(const CCueSheetDoc& doc, uint8_t field) {
