@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <new>
 
 // The replaced operator delete frees with std::free what the replaced
@@ -37,6 +38,15 @@ void* AllocateAligned(std::size_t size, std::align_val_t alignment) {
   const auto align = static_cast<std::size_t>(alignment);
   if (void* block = std::aligned_alloc(align, (size + align - 1) / align * align)) return block;
   throw std::bad_alloc();
+}
+
+// The allocations counted around one made on purpose: 1 when the counter
+// sees what it should. Leaves the count at 0.
+inline uint64_t CountedProbeAllocations() {
+  g_counting = true;
+  auto probe = std::make_unique<int>(1);
+  g_counting = false;
+  return g_allocations.exchange(0);
 }
 
 }  // namespace

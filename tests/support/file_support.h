@@ -4,6 +4,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -77,11 +78,19 @@ inline std::string ReadFile(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// A file of the source tree ($QUORVANE_SOURCE_DIR, which CTest sets), by
-// its path from the tree's root: "resources/Effects/Circle".
-inline std::string ReadSourceFile(const std::string& relative) {
+// A path in the source tree ($QUORVANE_SOURCE_DIR, which CTest sets), from
+// the tree's root: "resources/Effects/Circle".
+inline std::string SourcePath(const std::string& relative) {
   const char* const root = std::getenv("QUORVANE_SOURCE_DIR");
-  return ReadFile((std::filesystem::path(root ? root : ".") / relative).string());
+  return (std::filesystem::path(root ? root : ".") / relative).string();
+}
+
+// The bytes of a file of the source tree; a test failure when it cannot
+// be read.
+inline std::string ReadSourceFile(const std::string& relative) {
+  std::ifstream in(SourcePath(relative), std::ios::binary);
+  EXPECT_TRUE(in) << "cannot read " << relative << " (QUORVANE_SOURCE_DIR names the source tree)";
+  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 // The names in a folder, without its path.

@@ -23,12 +23,7 @@ using engine_test::ManualHost;
 using engine_test::Source;
 
 TEST(ConsoleAllocations, NonePerTurnOfARunningFadeWithTheSceneMix) {
-  {  // the counter sees what it should
-    g_counting = true;
-    auto probe = std::make_unique<int>(1);
-    g_counting = false;
-    ASSERT_EQ(g_allocations.exchange(0), 1u);
-  }
+  ASSERT_EQ(CountedProbeAllocations(), 1u) << "the counter sees what it should";
   ManualHost host;
   ConsoleEngine console(&host);
   console.AddScenes(16);

@@ -78,11 +78,6 @@ void BuildShow(CCueSheetDoc& doc) {
   doc.SetSequencesOn(false);
 }
 
-std::string SourceFile(const char* relative) {
-  const char* source = std::getenv("QUORVANE_SOURCE_DIR");
-  return source ? (std::filesystem::path(source) / relative).string() : std::string();
-}
-
 Bytes FileBytes(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
@@ -104,7 +99,7 @@ TEST(CueSheetFile, WriteReadWriteIsByteIdenticalAndMatchesTheFixture) {
   EXPECT_FALSE(back.Modified());
   // show.dmq: BuildShow's sheet as WriteCueSheet wrote it (made by running
   // this test with QUORVANE_WRITE_FIXTURE=1 once, in the source tree).
-  const std::string fixture = SourceFile("tests/cuesheet/document/show.dmq");
+  const std::string fixture = file_test::SourcePath("tests/cuesheet/document/show.dmq");
   if (std::getenv("QUORVANE_WRITE_FIXTURE")) std::ofstream(fixture, std::ios::binary).write(
       reinterpret_cast<const char*>(first.data()), static_cast<std::streamsize>(first.size()));
   EXPECT_EQ(FileBytes(fixture), first);
@@ -145,7 +140,7 @@ TEST(CueSheetFile, ReorderedAndUnknownChunksAndAShortParmReadWithDefaults) {
   CCueSheetDoc doc;
   doc.SetParam(nullptr, kCsLoopTo, 777);
   const Bytes bytes(std::begin(kReordered), std::end(kReordered));
-  EXPECT_EQ(FileBytes(SourceFile("tests/cuesheet/document/reordered.dmq")), bytes);
+  EXPECT_EQ(FileBytes(file_test::SourcePath("tests/cuesheet/document/reordered.dmq")), bytes);
   ASSERT_TRUE(Read(bytes, doc));
   EXPECT_EQ(doc.Param(kCsDelay), 250);
   EXPECT_EQ(doc.Param(kCsLoopFrom), 1000);

@@ -30,6 +30,7 @@
 #include "tests/support/module_support.h"
 #include "tests/support/osc_support.h"
 #include "tests/support/pref_support.h"
+#include "tests/support/sync_source_support.h"
 #include "tests/support/window_support.h"
 
 // Compiled with the other tests of its folder: its helpers keep to themselves.
@@ -67,17 +68,7 @@ bool MakeRecording(const SModuleMakeArgs& args, SModuleParts& parts) {
   return true;
 }
 
-// An outside time source the test moves by hand.
-class FakeSource final : public CSyncSource {
- public:
-  using CSyncSource::CSyncSource;
-  void Emit(uint32_t ms) {
-    CTimeValue time(100);
-    time.FromUnits(ms, 1000);
-    SetTime(time);
-    NotifyListeners();
-  }
-};
+using FakeSource = engine_test::FakeSyncSource;
 
 using Lines = std::vector<std::string>;
 

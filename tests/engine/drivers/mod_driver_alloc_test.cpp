@@ -28,12 +28,7 @@ using engine_test::CountingSink;
 using engine_test::ManualHost;
 
 TEST(EngineAllocations, NonePerFrameInSteadyState) {
-  {  // the counter sees what it should
-    g_counting = true;
-    auto probe = std::make_unique<int>(1);
-    g_counting = false;
-    ASSERT_EQ(g_allocations.exchange(0), 1u);
-  }
+  ASSERT_EQ(CountedProbeAllocations(), 1u) << "the counter sees what it should";
   ManualHost host;
   CTestDriver test(nullptr, &host);
   CPBayDriver patch(nullptr, &host);

@@ -8,6 +8,7 @@
 #include "foundation/runtime/main_loop.h"
 #include "platform/headless/headless_loop.h"
 #include "tests/support/manual_host.h"
+#include "tests/support/sync_source_support.h"
 
 // Compiled with the other tests of its folder: its helpers keep to themselves.
 namespace plom_timer_test {
@@ -39,23 +40,7 @@ class Owner : public LHandler {
   CPlomTimer* timer = nullptr;
 };
 
-class FakeSource final : public CSyncSource {
- public:
-  using CSyncSource::CSyncSource;
-  // A reading at 100 frames a second (10 ms steps).
-  void Emit(uint32_t ms) {
-    CTimeValue time(100);
-    time.FromUnits(ms, 1000);
-    SetTime(time);
-    NotifyListeners();
-  }
-  void Play() override { commands.emplace_back("play"); }
-  void Pause() override { commands.emplace_back("pause"); }
-  void Locate(const CTimeValue& target) override {
-    commands.push_back("locate " + std::to_string(target.ToUnits(1000)));
-  }
-  std::vector<std::string> commands;
-};
+using FakeSource = engine_test::FakeSyncSource;
 
 struct Rig {
   Rig() {

@@ -21,13 +21,7 @@ namespace {
 using platform::UsbTransferStatus;
 
 TEST(UsbAllocations, NonePerFrameInSteadyState) {
-  {  // the counter sees what it should
-    g_counting = true;
-    auto probe = std::make_unique<int>(1);
-    g_counting = false;
-    ASSERT_EQ(g_allocations.load(), 1u);
-    g_allocations = 0;
-  }
+  ASSERT_EQ(CountedProbeAllocations(), 1u) << "the counter sees what it should";
   usb_test::FakeUsb fake;
   fake.bus.SetRecording(false);
   fake.bus.SetAutoCompleteOut(true);

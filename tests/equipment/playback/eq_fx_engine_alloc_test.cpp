@@ -34,12 +34,7 @@ std::string ReadResource(const std::string& relative) {
 }
 
 TEST(EqFxEngineAllocations, NonePerFrameInSteadyState) {
-  {  // the counter sees what it should
-    g_counting = true;
-    auto probe = std::make_unique<int>(1);
-    g_counting = false;
-    ASSERT_EQ(g_allocations.exchange(0), 1u);
-  }
+  ASSERT_EQ(CountedProbeAllocations(), 1u) << "the counter sees what it should";
   engine_test::ManualHost host;
   LNodeTree tree;
   ASSERT_TRUE(ParseDefinitionText(ReadResource("Equipments/sample-moving-head.qvdef"), tree));

@@ -13,6 +13,7 @@
 #include "tests/support/alloc_counting.h"
 #include "tests/support/engine_support.h"
 #include "tests/support/eq_playback_rig.h"
+#include "tests/support/file_support.h"
 
 // Compiled on its own: its helpers keep to themselves all the same.
 namespace eq_playback_alloc_test {
@@ -22,27 +23,15 @@ namespace {
 using engine_test::CountingSink;
 using engine_test::ManualHost;
 
-std::string SourceFile(const std::string& relative) {
-  const char* const root = std::getenv("QUORVANE_SOURCE_DIR");
-  std::ifstream in(std::string(root ? root : ".") + "/" + relative, std::ios::binary);
-  EXPECT_TRUE(in) << "cannot read " << relative;
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 TEST(EqPlaybackAllocations, NonePerTurnInSteadyState) {
-  {  // the counter sees what it should
-    g_counting = true;
-    auto probe = std::make_unique<int>(1);
-    g_counting = false;
-    ASSERT_EQ(g_allocations.exchange(0), 1u);
-  }
+  ASSERT_EQ(CountedProbeAllocations(), 1u) << "the counter sees what it should";
   ManualHost host;
   const uint16_t bases[] = {1, 17, 33, 49};
-  eq_playback_rig::PlaybackRig rig(host, SourceFile("resources/Equipments/sample-moving-head.qvdef"),
+  eq_playback_rig::PlaybackRig rig(host, file_test::ReadSourceFile("resources/Equipments/sample-moving-head.qvdef"),
                                    bases);
   ASSERT_TRUE(rig.Ok());
-  ASSERT_EQ(rig.AddEffect("Circle", SourceFile("resources/Effects/Circle"), {0, 1, 2, 3}), 0);
-  ASSERT_EQ(rig.AddEffect("Chase", SourceFile("resources/Effects/Chase"), {0, 1, 2, 3}), 1);
+  ASSERT_EQ(rig.AddEffect("Circle", file_test::ReadSourceFile("resources/Effects/Circle"), {0, 1, 2, 3}), 0);
+  ASSERT_EQ(rig.AddEffect("Chase", file_test::ReadSourceFile("resources/Effects/Chase"), {0, 1, 2, 3}), 1);
   // Two steps on every control (a fade up, then a fade down), looping, so
   // that entries wait, fade, go idle and start again all through the count.
   for (size_t u = 0; u < rig.set.InstrumentCount(); ++u) {

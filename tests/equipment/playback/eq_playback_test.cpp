@@ -13,6 +13,7 @@
 
 #include "tests/support/engine_support.h"
 #include "tests/support/eq_playback_rig.h"
+#include "tests/support/file_support.h"
 
 // Compiled with the other tests of its folder: its helpers keep to themselves.
 namespace eq_playback_test {
@@ -22,13 +23,6 @@ namespace {
 using engine_test::Chain;
 using engine_test::ManualHost;
 using eq_playback_rig::PlaybackRig;
-
-std::string SourceFile(const std::string& relative) {
-  const char* const root = std::getenv("QUORVANE_SOURCE_DIR");
-  std::ifstream in(std::string(root ? root : ".") + "/" + relative, std::ios::binary);
-  EXPECT_TRUE(in) << "cannot read " << relative << " (QUORVANE_SOURCE_DIR names the source tree)";
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 const uint16_t kBases[] = {1, 17};
 
@@ -53,12 +47,12 @@ uint32_t CircleLevel(double centre, double size, double speed, double spread, in
 
 TEST(EqPlayback, CircleOnTwoMovingHeadsReachesTheOutputAsItsFormulaSays) {
   ManualHost host;
-  PlaybackRig rig(host, SourceFile("resources/Equipments/sample-moving-head.qvdef"), kBases);
+  PlaybackRig rig(host, file_test::ReadSourceFile("resources/Equipments/sample-moving-head.qvdef"), kBases);
   ASSERT_TRUE(rig.Ok());
   // Half a turn a second (the value list holds what the script gets: the
   // window shows 30 a minute), 20 % wide, the heads half a turn apart.
   const float values[] = {0.5f, 20, 50};
-  ASSERT_EQ(rig.AddEffect("Circle", SourceFile("resources/Effects/Circle"), {0, 1}, values), 0);
+  ASSERT_EQ(rig.AddEffect("Circle", file_test::ReadSourceFile("resources/Effects/Circle"), {0, 1}, values), 0);
   rig.SetLevel("Pan", 0x8000);
   rig.SetLevel("Tilt", 0x4000);
   Chain chain(host, rig.driver);
@@ -89,9 +83,9 @@ TEST(EqPlayback, CircleOnTwoMovingHeadsReachesTheOutputAsItsFormulaSays) {
 
 TEST(EqPlayback, ScriptsReadTheLevelsTheOscillatorsMoved) {
   ManualHost host;
-  PlaybackRig rig(host, SourceFile("resources/Equipments/sample-moving-head.qvdef"), kBases);
+  PlaybackRig rig(host, file_test::ReadSourceFile("resources/Equipments/sample-moving-head.qvdef"), kBases);
   ASSERT_TRUE(rig.Ok());
-  ASSERT_EQ(rig.AddEffect("Chase", SourceFile("resources/Effects/Chase"), {0, 1}), 0);
+  ASSERT_EQ(rig.AddEffect("Chase", file_test::ReadSourceFile("resources/Effects/Chase"), {0, 1}), 0);
   rig.SetLevel("Dimmer", 100);
   Chain chain(host, rig.driver);
   rig.Start();
@@ -112,9 +106,9 @@ TEST(EqPlayback, ScriptsReadTheLevelsTheOscillatorsMoved) {
 
 TEST(EqPlayback, AfterTheLinkGoesTheDriverCallsNoPartOfTheModule) {
   ManualHost host;
-  PlaybackRig rig(host, SourceFile("resources/Equipments/sample-moving-head.qvdef"), kBases);
+  PlaybackRig rig(host, file_test::ReadSourceFile("resources/Equipments/sample-moving-head.qvdef"), kBases);
   ASSERT_TRUE(rig.Ok());
-  ASSERT_EQ(rig.AddEffect("Circle", SourceFile("resources/Effects/Circle"), {0, 1}), 0);
+  ASSERT_EQ(rig.AddEffect("Circle", file_test::ReadSourceFile("resources/Effects/Circle"), {0, 1}), 0);
   rig.SetLevel("Pan", 0x8000);
   Chain chain(host, rig.driver);
   rig.link.reset();  // as the window does before its player and engine go

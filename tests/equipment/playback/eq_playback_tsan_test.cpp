@@ -19,6 +19,7 @@
 #include "foundation/threads/run_loop_thread.h"
 #include "tests/support/engine_support.h"
 #include "tests/support/eq_playback_rig.h"
+#include "tests/support/file_support.h"
 #include "tests/support/timer_support.h"
 
 // Compiled with the other tests of its folder: its helpers keep to themselves.
@@ -27,13 +28,6 @@ namespace eq_playback_tsan_test {
 namespace {
 
 using engine_test::CountingSink;
-
-std::string SourceFile(const std::string& relative) {
-  const char* const root = std::getenv("QUORVANE_SOURCE_DIR");
-  std::ifstream in(std::string(root ? root : ".") + "/" + relative, std::ios::binary);
-  EXPECT_TRUE(in) << "cannot read " << relative;
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // Sends an input frame into the driver on every worker turn, as a console
 // upstream would, until it has sent `limit`: the driver merges each one.
@@ -73,10 +67,10 @@ TEST(EqPlaybackThreads, TheMainThreadEditsTheSetWhileTheWorkerPlaysIt) {
   ASSERT_TRUE(worker.IsRunning());
   const uint16_t bases[] = {1, 17, 33};
   auto rig = std::make_unique<eq_playback_rig::PlaybackRig>(
-      worker, SourceFile("resources/Equipments/sample-moving-head.qvdef"), bases);
+      worker, file_test::ReadSourceFile("resources/Equipments/sample-moving-head.qvdef"), bases);
   ASSERT_TRUE(rig->Ok());
-  const std::string circle = SourceFile("resources/Effects/Circle");
-  const std::string chase = SourceFile("resources/Effects/Chase");
+  const std::string circle = file_test::ReadSourceFile("resources/Effects/Circle");
+  const std::string chase = file_test::ReadSourceFile("resources/Effects/Chase");
   ASSERT_EQ(rig->AddEffect("Circle", circle, {0, 1, 2}), 0);
   for (size_t u = 0; u < 3; ++u)
     for (size_t k = 0; k < rig->set.ControlCount(); ++k) rig->set.SetStep(nullptr, 0, u, k, 0, {0x8000, 0, 1});
