@@ -75,6 +75,12 @@ wait "$pair_listener" 2>/dev/null || true
 # Nobody listens on 51420: requests go out every 3 s (a loaded machine may
 # wake the tool late, so a gap may run to 5 s; never under 2.5 s).
 "$tool" peer connect 127.0.0.1 51420 --listen-port 51421 --seconds 7 >/dev/null 2>>"$work/tool.err" || true
+# A loaded machine's capture may trail the wire: it stops once the file holds
+# the requests (the file grows packet by packet), or after a minute.
+for _ in $(seq 600); do
+  [ "$(tshark -r "$work/capture.pcapng" -Y 'udp.dstport == 51420' 2>/dev/null | wc -l)" -ge 2 ] && break
+  sleep 0.1
+done
 sleep 0.5
 kill -INT "$capture" 2>/dev/null || true
 wait "$capture" || true
@@ -91,4 +97,7 @@ absent="$(awk '$2 == 51420 && $3 == "04" { t[n++] = $1 }
            print "requests to an absent peer:", (ok ? "every 3 s" : n + 0) }' "$work/packets")"
 echo "$absent"
 # Too few requests: what the tools said tells why.
-case "$absent" in *"every 3 s") ;; *) cat "$work/tool.err" >&2 ;; esac
+case "$absent" in
+  *"every 3 s") ;;
+  *) cat "$work/tool.err" >&2; grep ' 51420 ' "$work/packets" >&2 || true; cat "$work/tshark.err" >&2 ;;
+esac
