@@ -41,6 +41,13 @@ bound=600
 fail() {
   echo "$*"
   [ -f "$run.err" ] && cat "$run.err"
+  # What was on the screen and whether the application still ran.
+  if [ -n "${DISPLAY:-}" ]; then
+    for id in $(xdotool search --onlyvisible --name . 2> /dev/null); do
+      echo "visible: $(xdotool getwindowname "$id" 2> /dev/null)"
+    done
+  fi
+  [ -n "${pid:-}" ] && { kill -0 "$pid" 2> /dev/null && echo "the application runs" || echo "the application ended"; }
   exit 1
 }
 
@@ -137,7 +144,9 @@ start() {
 change() {
   await "$1"
   x windowfocus --sync "$win"
+  idle
   x key ctrl+j
+  idle
   x key ctrl+w
   await Quorvane
   x windowfocus --sync "$win" key Escape
