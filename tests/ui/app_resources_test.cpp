@@ -115,6 +115,8 @@ const LayoutNames kLayoutNames[] = {
     {"CSLHLTRUNSCNDLG", 3, {}},
     {"CJASCIIOPTDLG", 3, {}},
     {"UASCIILOADOPTDLG", 3, {}},
+    // The Equipment module window.
+    {"EQPWIN", 3, {"scenemode"}, true},
 };
 
 // Each 'CST#' the code opens, how many strings it reads from it, and which
@@ -218,17 +220,26 @@ const StringListNames kStringLists[] = {
     {"UASCIILOADOPTDLG", 11},
     {"SCENEFFMT", 4},
     {"SCENEFFLT", 5},
+    // The Equipment module window.
+    {"EQPWIN", 23},
+    {"EQWMSG", 2},
+    {"EQPFFLT", 1},
+    {"EQPFFMT", 1},
 };
 
 // The menu bars ('BNMT') the code builds, and the menus ('UNMT') it looks up
 // by name in the application's bar.
 const char* const kMenuBarNames[] = {"APP",    "FLOW", "MONITOR", "QVMIDIWIN", "QVNETWIN",
-                                     "ARTNET", "SACN", "SERCTLR", "CONSOLE"};
+                                     "ARTNET", "SACN", "SERCTLR", "CONSOLE",
+                                     // The Equipment module window.
+                                     "EQPCMD"};
 const char* const kMenuNames[] = {"APPMENU", "FILE",      "EDIT",           "WINDOW",   "HELP",  "FLOW",
                                   "MONITOR", "ADDMOD",    "PLUGIN",         "USEREQ",   "QVMIDIWIN",
                                   "QVMIDIMODEMENU", "QVNETCMD", "ARTNET",   "SACN",     "NETW",  "QVARTNETSRC",
                                   "SELSETS", "SERCTLR", "SERPORT", "SERNL", "CONSOLE", "CSLVIEW", "CSLCHMODE",
-                                  "CSLMSTMENU", "CSLCOLOR", "CSLCHMODEPOP", "CSLSCNSTYLE", "CSLSCNNUM", "CSLSCNUTY"};
+                                  "CSLMSTMENU", "CSLCOLOR", "CSLCHMODEPOP", "CSLSCNSTYLE", "CSLSCNNUM", "CSLSCNUTY",
+                                  // The Equipment module window.
+                                  "EQPCMD"};
 // The menus the code fills at run time: they may hold no item of their own.
 const char* const kFilledMenuNames[] = {"PLUGIN", "USEREQ", "SERPORT"};
 
