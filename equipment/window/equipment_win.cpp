@@ -1,6 +1,7 @@
 #include "equipment/window/equipment_win.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -10,6 +11,7 @@
 #include "equipment/definitions/eq_ctl_channel_map.h"
 #include "foundation/files/file_ops.h"
 #include "foundation/files/location.h"
+#include "foundation/containers/grow_buffer.h"
 #include "foundation/files/stream.h"
 #include "foundation/files/xdg_folders.h"
 #include "ui/layout/layout_script.h"
@@ -93,6 +95,7 @@ CEquipmentWin::CEquipmentWin(LHandler* manager, LPane* window_parent, LAsyncHost
       m_set(host, CEqCtlChannelMap(definition)),
       m_runner(nullptr, host, m_set),
       m_engine(host, m_set, m_profile),
+      m_merge(LRec::Create(&EqMergeSetSchema())),
       m_unit_frame(this, this),
       m_scene_frame(this, this) {
   m_texts.Open(LResKey(kTextsName), nullptr, kResTypeStrings);
@@ -107,6 +110,17 @@ CEquipmentWin::CEquipmentWin(LHandler* manager, LPane* window_parent, LAsyncHost
   m_pad_place = last.pad_place;
   m_engine.SetEnabled(m_fx_use);
   m_runner.SetLfoEnabled(m_lfo_use);
+  // Each channel-map entry is named by the first named control on its channel.
+  for (const CEqChannelEntry& entry : m_set.ChannelMap().Entries()) {
+    LStr name;
+    for (size_t k = 0; k < m_profile.ControlCount() && name.IsEmpty(); ++k) {
+      if (m_profile.ControlChannel(k) == entry.channel) name = m_profile.ControlName(k);
+    }
+    m_control_names.push_back(name);
+  }
+  if (m_merge.Root()) SyncControlRecords(*m_merge.Root(), m_control_names);
+  m_merge.AddListener(this, &OnMergeChange);
+  m_set.AddListener(this, &OnSetChange);
   if (m_driver) {
     m_playback = std::make_unique<CEqPlayback>(*m_driver, &m_runner, &m_engine);
     m_driver->AddViewListener(this, &OnView);
@@ -120,10 +134,13 @@ CEquipmentWin::CEquipmentWin(LHandler* manager, LPane* window_parent, LAsyncHost
   // middle of its pan and tilt ranges.
   m_set.AddInstrument(nullptr, -1, 1);
   SetPanTilt(0.5, 0.5);
+  ApplyMergeTable();
   m_set.SetModified(false);
 }
 
 CEquipmentWin::~CEquipmentWin() {
+  m_set.RemoveListener(this, &OnSetChange);
+  m_merge.RemoveListener(this, &OnMergeChange);
   if (m_driver) m_driver->RemoveViewListener(this, &OnView);
   m_playback.reset();
 }
@@ -226,6 +243,55 @@ void CEquipmentWin::SetPanTilt(double x, double y) {
     SetControlValue(u, static_cast<size_t>(pan), scaled(pan, x));
     SetControlValue(u, static_cast<size_t>(tilt), scaled(tilt, y));
   }
+}
+
+uint8_t CEquipmentWin::MergeMode(std::string_view control) const {
+  return m_merge.Root() ? ControlMergeMode(*m_merge.Root(), control) : 0;
+}
+
+void CEquipmentWin::ApplyMergeTable() {
+  if (!m_driver || !m_merge.Root()) return;
+  const std::array<CEqSlotMerge, 512> table = BuildChannelTable(m_control_names, *m_merge.Root(), m_set);
+  m_driver->SetSlotTable(table);
+}
+
+LRecPtr CEquipmentWin::CopyMergeRecord() const {
+  if (!m_merge.Root()) return nullptr;
+  LGrowBuffer<uint8_t> bytes;
+  {
+    LMemStrm stream(bytes);
+    LRec::WriteChunkTop(stream, m_merge.Root());
+  }
+  return LRec::ReadFromBytes({bytes.Data(), bytes.Capacity()});
+}
+
+void CEquipmentWin::TakeMergeRecord(const LRec& loaded) {
+  LGrowBuffer<uint8_t> bytes;
+  {
+    LMemStrm stream(bytes);
+    LRec::WriteChunkTop(stream, &loaded);
+  }
+  LMemStrm stream(std::span<const uint8_t>(bytes.Data(), bytes.Capacity()));
+  LRec::ReadNextChunkFromStream(stream, m_merge);
+  if (m_merge.Root()) SyncControlRecords(*m_merge.Root(), m_control_names);
+  ApplyMergeTable();
+}
+
+void CEquipmentWin::OnSetChange(void* context, uint32_t code, int32_t, int32_t, int32_t, int32_t) {
+  switch (code) {
+    case kEqInstrumentAdded:
+    case kEqInstrumentRemoved:
+    case kEqInstrumentMoved:
+    case kEqInstrumentsReordered:
+      static_cast<CEquipmentWin*>(context)->ApplyMergeTable();
+      break;
+    default:
+      break;
+  }
+}
+
+void CEquipmentWin::OnMergeChange(void* context, LRecChange&) {
+  static_cast<CEquipmentWin*>(context)->ApplyMergeTable();
 }
 
 void CEquipmentWin::SetEngineVars(LLayoutScript& engine) {

@@ -5,7 +5,9 @@
 // Engine side: the scene set over the definition's channel map, the scene
 // player and the effect engine, joined to the driver (CEqPlayback); the
 // level frame (513 bytes) whose slots 1 to 512 the driver generates as the
-// module's base levels.
+// module's base levels; the merge record ('EQMS', one 'EQMC' per control
+// with a channel, new controls "equipment replaces"), which the driver's
+// slot table follows whenever it or the instruments change.
 // Panes (layout "EQPWIN"): 1 the unit frame, 2 the scene frame, shown only
 // in scene mode. The lists and strips that fill them come from their own
 // folders; until then each frame is a titled placeholder.
@@ -30,16 +32,19 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/dmx/dmx_frame.h"
 #include "engine/modules/module_kinds.h"
 #include "engine/modules/module_win.h"
 #include "equipment/definitions/eq_profile.h"
+#include "equipment/model/eq_merge_records.h"
 #include "equipment/model/eq_scn_set.h"
 #include "equipment/playback/eq_driver.h"
 #include "equipment/playback/eq_fx_engine.h"
 #include "equipment/playback/eq_fx_runner.h"
 #include "equipment/playback/eq_playback.h"
+#include "foundation/records/rec.h"
 #include "foundation/res/str_list_res.h"
 #include "foundation/text/brace_text.h"
 #include "ui/panes/text_pane.h"
@@ -145,6 +150,10 @@ class CEquipmentWin : public CModuleWin, public CModulePlace<CEquipmentWin> {
   // Hands slots 1 to 512 of the level frame to the driver.
   void SendLevels();
 
+  // The merge record; changes to it reach the driver at once.
+  CRecNotifier& MergeSettings() noexcept { return m_merge; }
+  // The merge mode of a control, by name (0 when it has no record).
+  uint8_t MergeMode(std::string_view control) const;
   const LStr& DefinitionName() const noexcept { return m_definition_name; }
   const LStr& EquipmentId() const noexcept { return m_equipment_id; }
   const CEqProfile& Profile() const noexcept { return m_profile; }
@@ -164,6 +173,14 @@ class CEquipmentWin : public CModuleWin, public CModulePlace<CEquipmentWin> {
 
  private:
   static void OnView(void* context, bool is_input, const CDmxFrame& frame);
+  static void OnSetChange(void* context, uint32_t code, int32_t a, int32_t b, int32_t c, int32_t d);
+  static void OnMergeChange(void* context, LRecChange& change);
+  // The driver's slot table from the merge record and the instruments.
+  void ApplyMergeTable();
+  // A copy of the merge record, for a document header.
+  LRecPtr CopyMergeRecord() const;
+  // The merge record takes `loaded`'s controls, then follows the fixture.
+  void TakeMergeRecord(const LRec& loaded);
   void ReadyMenus(LMenuBar& bar);
   bool DoMenuItem(const LMenuItem& item);
   // Open, Save and Save As (equipment_win_files.cpp).
@@ -182,6 +199,8 @@ class CEquipmentWin : public CModuleWin, public CModulePlace<CEquipmentWin> {
   CEqFxRunner m_runner;
   CEqFxEngine m_engine;
   std::unique_ptr<CEqPlayback> m_playback;
+  std::vector<LStr> m_control_names;  // per channel-map entry, in map order
+  CRecNotifier m_merge;
   CDmxFrame m_levels;
   LTextPane m_unit_frame;
   LTextPane m_scene_frame;

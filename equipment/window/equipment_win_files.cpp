@@ -129,6 +129,7 @@ void CEquipmentWin::WriteDocument(LStrm& stream) {
   header.equipment_id = m_equipment_id;
   header.template_name = m_definition_name;
   header.frame.Assign(m_levels);
+  header.merge_record = CopyMergeRecord();
   WriteEquipmentDoc(stream, header, m_set);
 }
 
@@ -162,6 +163,8 @@ bool CEquipmentWin::Load(const LStr& location, bool messages) {
     return false;
   }
   ClearUndoHistory();
+  if (header.merge_record) TakeMergeRecord(*header.merge_record);
+  ApplyMergeTable();
   const bool ours = (!header.equipment_id.IsEmpty() && header.equipment_id.View() == m_equipment_id.View()) ||
                     header.template_name.View() == m_definition_name.View();
   if (ours) {
@@ -373,6 +376,7 @@ void CEquipmentWin::WriteChunk(LChunkWriter& parent) {
     header.equipment_id = m_equipment_id;
     header.template_name = m_definition_name;
     header.frame.Assign(m_levels);
+    header.merge_record = CopyMergeRecord();
     WriteEquipmentDoc(parent.Stream(), header, m_set);
   }
   CModuleWin::WriteChunk(parent);
@@ -387,6 +391,8 @@ void CEquipmentWin::ReadChunk(LChunkReader& parent) {
       chunk.Stream().SetPos(chunk.Stream().Pos() - LChunkWriter::kHeaderSize);
       CEqDocHeader header;
       if (!ReadEquipmentDoc(chunk.Stream(), header, m_set)) continue;
+      if (header.merge_record) TakeMergeRecord(*header.merge_record);
+      ApplyMergeTable();
       const bool ours = header.equipment_id.View() == m_equipment_id.View() ||
                         header.template_name.View() == m_definition_name.View();
       if (ours && header.frame.Length() > 1 && header.frame.StartCode() == 0) {

@@ -21,6 +21,7 @@
 #include "foundation/records/chunk_format.h"
 #include "foundation/records/undo_strm.h"
 #include "platform/headless/file_panel_headless.h"
+#include "tests/support/engine_support.h"
 #include "tests/support/file_support.h"
 #include "tests/support/layout_support.h"
 #include "tests/support/manual_host.h"
@@ -300,6 +301,39 @@ TEST_F(EquipmentWin, CloseAsksOnlyWithChangesAndSaveMustSucceed) {
   EXPECT_FALSE(win.CanClose()) << "a cancelled save panel keeps the window";
   win.answer = CSaveChangesDialog::kAnswerDontSave;
   EXPECT_TRUE(win.CanClose());
+}
+
+// The merge record decides, per control, how the window's levels meet the
+// input, and travels with the document.
+TEST_F(EquipmentWin, MergeModesShapeTheOutputAtOnceAndTravelWithTheDocument) {
+  TestEquipmentWin& win = Make();
+  engine_test::Chain chain(host, *drivers.back());
+  const auto slots = [&](std::initializer_list<uint8_t> input) {
+    chain.source.Send(input);
+    const std::vector<uint8_t>& out = chain.sink.Last().slots;
+    return std::vector<uint8_t>(out.begin(), out.begin() + 6);
+  };
+  win.SetControlValue(0, 2, 50);
+  EXPECT_EQ(win.MergeMode("Dimmer"), 1) << "a new control replaces the input";
+  EXPECT_EQ(slots({200, 200, 200, 200, 200, 200}), (std::vector<uint8_t>{0x80, 0x00, 0x80, 0x00, 50, 200}));
+
+  LRec* merge = win.MergeSettings().Root();
+  ASSERT_NE(merge, nullptr);
+  ASSERT_EQ(merge->ItemCount(kEqmsControls), 3u);
+  LRecRef(merge->Item(kEqmsControls, 2)).SetU8(nullptr, kEqmcMode, 2);  // Dimmer: the higher level
+  EXPECT_EQ(slots({200, 200, 200, 200, 200, 200})[4], 200);
+  EXPECT_EQ(slots({10, 10, 10, 10, 10, 10})[4], 50);
+
+  // A second instrument's channels follow the table as soon as it is added.
+  win.Scenes().AddInstrument(nullptr, -1, 6);
+  win.SetControlValue(1, 0, 0x1234);
+  EXPECT_EQ(slots({10, 10, 10, 10, 10, 10, 10, 10}), (std::vector<uint8_t>{0x80, 0x00, 0x80, 0x00, 50, 0x12}));
+
+  ASSERT_TRUE(win.Write(tree.Location("merge.dme")));
+  TestEquipmentWin& copy = Make();
+  ASSERT_TRUE(copy.Load(tree.Location("merge.dme"), true));
+  EXPECT_EQ(copy.MergeMode("Dimmer"), 2);
+  EXPECT_EQ(copy.MergeMode("Pan"), 1);
 }
 
 // 'EQIP': twelve big-endian 16-bit values, the document's location, relmdf.
