@@ -303,6 +303,57 @@ TEST_F(EquipmentWin, CloseAsksOnlyWithChangesAndSaveMustSucceed) {
   EXPECT_TRUE(win.CanClose());
 }
 
+// The cue sheet runs a scene by its exact name, only in scene mode.
+TEST_F(EquipmentWin, RunOpPlaysTheNamedSceneOnlyInSceneMode) {
+  TestEquipmentWin& win = Make();
+  AddScene(win, "Intro");
+  AddScene(win, "Finale");
+  const int32_t idle = win.Runner().CurrentScene();
+  win.RunOp("Finale");
+  EXPECT_EQ(win.Runner().CurrentScene(), idle) << "outside scene mode";
+  win.SetSceneMode(true);
+  for (const char* other : {"finale", "Nope", ""}) {
+    win.RunOp(other);
+    EXPECT_EQ(win.Runner().CurrentScene(), idle) << other;
+  }
+  win.RunOp("Finale");
+  EXPECT_EQ(win.Runner().CurrentScene(), 1);
+  win.RunOp("Nope");
+  EXPECT_EQ(win.Runner().CurrentScene(), 1) << "an unknown name changes nothing";
+}
+
+// The family group "eqp" keeps what new windows start from.
+TEST_F(EquipmentWin, FamilyGroupRoundTripsTheLastSettings) {
+  SEqpLastSettings& last = CEquipmentWin::LastSettings();
+  last.percent = 2;
+  last.entry_mode = 3;
+  last.relative = 1;
+  last.auto_apply_range = 5;
+  last.pad_place = {10, 20, 310, 320};
+  last.step_delay_s = 0.5;
+  last.step_fade_s = 3.25;
+  last.folder = tree.Location("shows/last.dme");
+  CEquipmentWin::SavedPlace() = {30, 40, 750, 460};
+  Bytes prefs;
+  LVectorStrm stream(prefs);
+  LPrefStore store(stream);
+  LPrefNode group(store, "eqp");
+  CEquipmentWin::SaveLastSettings(group);
+  const SEqpLastSettings saved = last;
+  last = SEqpLastSettings{};
+  CEquipmentWin::SavedPlace() = {};
+  CEquipmentWin::LoadLastSettings(group);
+  EXPECT_EQ(last.percent, 2);
+  EXPECT_EQ(last.entry_mode, 3);
+  EXPECT_EQ(last.relative, 1);
+  EXPECT_EQ(last.auto_apply_range, 5);
+  EXPECT_EQ(last.pad_place, saved.pad_place);
+  EXPECT_EQ(last.step_delay_s, 0.5);
+  EXPECT_EQ(last.step_fade_s, 3.25);
+  EXPECT_EQ(CEquipmentWin::SavedPlace(), (CLRect{30, 40, 750, 460}));
+  CEquipmentWin::SavedPlace() = {};
+}
+
 // The merge record decides, per control, how the window's levels meet the
 // input, and travels with the document.
 TEST_F(EquipmentWin, MergeModesShapeTheOutputAtOnceAndTravelWithTheDocument) {
