@@ -71,6 +71,10 @@ class CEqMergeWin final : public LModalDialog {
   CEqMergeList& List() noexcept { return *m_list; }
   LStdButton& Button() noexcept { return m_button; }
 
+ protected:
+  void SetLayoutVars(LLayoutCalc& calc) override;
+  void SetEngineVars(LLayoutScript& engine) override;
+
  private:
   LStrListResRef m_texts;
   LStrListResRef m_layout;

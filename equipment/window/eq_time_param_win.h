@@ -71,11 +71,17 @@ class CEqTimeParamWin final : public LModalDialog {
   uint32_t Choice() const;
   // Hides the choices (when the edit has no steps to choose from).
   void ShowChoices(bool shown);
+  // Runs the window: true on OK.
+  bool Run() { return DoModal() == kResultDefault; }
 
   CEqTimeParamList& List() noexcept { return *m_list; }
   LStdButton& OkButton() noexcept { return m_ok; }
   LStdButton& CancelButton() noexcept { return m_cancel; }
   LStdRadio& ChoiceButton(uint32_t index) noexcept { return m_choices[index]; }
+
+ protected:
+  void SetLayoutVars(LLayoutCalc& calc) override;
+  void SetEngineVars(LLayoutScript& engine) override;
 
  private:
   LStrListResRef m_texts;

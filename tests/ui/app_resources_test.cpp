@@ -115,6 +115,11 @@ const LayoutNames kLayoutNames[] = {
     {"CSLHLTRUNSCNDLG", 3, {}},
     {"CJASCIIOPTDLG", 3, {}},
     {"UASCIILOADOPTDLG", 3, {}},
+    // Equipment strips, merge and time-parameter windows.
+    {"EQMRGWIN", 3, {"cells"}},
+    {"EQMRGCELL", 3, {}, true},
+    {"EQPTMWIN", 3, {"cells"}},
+    {"EQPTMCELL", 3, {}, true},
 };
 
 // Each 'CST#' the code opens, how many strings it reads from it, and which
@@ -218,6 +223,10 @@ const StringListNames kStringLists[] = {
     {"UASCIILOADOPTDLG", 11},
     {"SCENEFFMT", 4},
     {"SCENEFFLT", 5},
+    // Equipment strips, merge and time-parameter windows.
+    {"EQMRGWIN", 2},
+    {"EQMRGCELL", 4},
+    {"EQPTMWIN", 6},
 };
 
 // The menu bars ('BNMT') the code builds, and the menus ('UNMT') it looks up
