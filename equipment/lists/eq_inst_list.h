@@ -25,12 +25,13 @@
 #include "equipment/lists/eq_unit_values.h"
 #include "foundation/records/rec.h"
 #include "foundation/res/str_list_res.h"
+#include "foundation/runtime/timer.h"
+#include "ui/frames/layout_frame.h"
 #include "ui/lists/cell_list.h"
 #include "ui/numeric/num_vol.h"
 #include "ui/panes/separator_pane.h"
 #include "ui/panes/text_pane.h"
 #include "ui/text/edit_text.h"
-#include "foundation/runtime/timer.h"
 
 class CEqDriver;
 class CEqFxRunner;
@@ -55,19 +56,24 @@ enum EqInstListAction : uint32_t {
   kEqActCopyValues = 4,
 };
 
-// One instrument's strip: number, address editor, name editor, one value
-// field per control of the profile that has a channel, a separator.
+// One instrument's strip: number (1), address editor (2), name editor (3),
+// a separator (4) and the control column (5: the profile's control panes
+// placed by its generated layout). Layout "EQUNITCELL" with the
+// variables "nums" (1: the number shows instead of the address) and "names"
+// (1: the name editor shows).
 class CEqUnitCell final : public CCellFrame {
  public:
-  CEqUnitCell(CCellListPane* list, size_t controls);
+  CEqUnitCell(CCellListPane* list, const CEqProfile& profile);
   ~CEqUnitCell() override;
 
   LTextPane& Number() noexcept { return m_number; }
   CNumVol& Address() noexcept { return m_address; }
   LEditText& Name() noexcept { return m_name; }
-  size_t ControlCount() const noexcept { return m_values.size(); }
-  CNumVol& Value(size_t control) noexcept { return *m_values[control]; }
-  // The control whose field `handler` is, or -1.
+  CLayoutFrame& Controls() noexcept { return *m_controls; }
+  // The pane of profile control `index` (null for one without a pane).
+  LPane* ControlPane(size_t index) const noexcept;
+  size_t ControlPaneCount() const noexcept { return m_panes.size(); }
+  // The profile control whose pane `handler` is or lies in, or -1.
   int32_t ControlOf(const LHandler* handler) const noexcept;
 
   void SetShowNumbers(bool numbers) noexcept { m_show_numbers = numbers; }
@@ -82,19 +88,26 @@ class CEqUnitCell final : public CCellFrame {
   LTextPane m_number;
   CNumVol m_address;
   LEditText m_name;
-  std::vector<std::unique_ptr<CNumVol>> m_values;
+  std::unique_ptr<CLayoutFrame> m_controls;
   CSeparatorPane m_separator;
+  std::vector<std::unique_ptr<LPane>> m_spacers;  // keep the profile's pane numbers
+  std::vector<std::unique_ptr<LPane>> m_panes;
 };
 
 class CPlomEqList final : public CCellListPane {
  public:
-  // `merge`: the 'EQMS' record (listened to through its root owner).
-  CPlomEqList(LHandler* owner, LPane* parent, CEqDriver& driver, CEqScnSet& set, CEqFxRunner* runner,
-              LRec& merge);
+  // `merge`: the 'EQMS' record (listened to through its root owner). The
+  // profile's layout must have been built for a first pane of 1 or more.
+  CPlomEqList(LHandler* owner, LPane* parent, CEqDriver& driver, CEqScnSet& set, const CEqProfile& profile,
+              CEqFxRunner* runner, LRec& merge);
   ~CPlomEqList() override;
 
   CEqUnitValues& Values() noexcept { return m_values; }
   CEqScnSet& Set() noexcept { return m_set; }
+  const CEqProfile& Profile() const noexcept { return m_profile; }
+  // The channel-map entry of profile control `index`, or -1 when it drives
+  // no channel.
+  int32_t EntryOfControl(size_t index) const noexcept;
 
   void SetPassThrough(bool on);
   bool PassThrough() const noexcept { return m_pass_through; }
@@ -102,6 +115,9 @@ class CPlomEqList final : public CCellListPane {
   bool ShowNumbers() const noexcept { return m_show_numbers; }
   void SetRelative(bool relative) noexcept { m_relative = relative; }
   bool Relative() const noexcept { return m_relative; }
+  // The value format: 0 "65535", 1 "100.00", 2 "256.0".
+  void SetDisplayMode(uint32_t mode);
+  uint32_t DisplayMode() const noexcept { return m_display_mode; }
 
   // The selected instruments, in column order.
   std::vector<size_t> SelectedUnits() const;
@@ -141,6 +157,7 @@ class CPlomEqList final : public CCellListPane {
 
   CEqDriver& m_driver;
   CEqScnSet& m_set;
+  const CEqProfile& m_profile;
   CEqFxRunner* m_runner;
   LRec& m_merge;
   CRecNotifier* m_merge_owner;
@@ -150,6 +167,7 @@ class CPlomEqList final : public CCellListPane {
   bool m_pass_through = false;
   bool m_show_numbers = false;
   bool m_relative = false;
+  uint32_t m_display_mode = 0;
 };
 
 // The instrument number row above the step area.
@@ -174,7 +192,7 @@ class CEqInstList final : public CCellListPane {
 
   std::unique_ptr<CCellFrame> CreateCell() override;
   bool LoadCell(CCellFrame& frame, CLPoint position) override;
-  void SelectionChanged(const CLRegion& changed, const CLRegion& previous) override;
+  void SetSelectionV(const CLRegion& region) override;
 
  private:
   static void HeardSet(void* context, uint32_t code, int32_t a, int32_t b, int32_t c, int32_t d);

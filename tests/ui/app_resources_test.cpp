@@ -120,6 +120,8 @@ const LayoutNames kLayoutNames[] = {
     {"EQMRGCELL", 3, {}, true},
     {"EQPTMWIN", 3, {"cells"}},
     {"EQPTMCELL", 3, {}, true},
+    {"EQUNITCELL", 3, {"nums", "names"}, true},
+    {"EQINSTCELL", 3, {}, true},
 };
 
 // Each 'CST#' the code opens, how many strings it reads from it, and which
@@ -227,6 +229,7 @@ const StringListNames kStringLists[] = {
     {"EQMRGWIN", 2},
     {"EQMRGCELL", 4},
     {"EQPTMWIN", 6},
+    {"EQINSTLIST", 5},
 };
 
 // The menu bars ('BNMT') the code builds, and the menus ('UNMT') it looks up
