@@ -102,6 +102,10 @@ CPlomEqList::CPlomEqList(LHandler* owner, LPane* parent, CEqDriver& driver, CEqS
   m_texts.Open(LResKey(kEqInstListName), nullptr, kResTypeStrings);
   m_values.SetUndoName(m_texts.GetString(kEqActChangeValue).View());
   m_values.SetValueListener([this](const CEqUnitValues::Written& written) { Written(written); });
+  m_values.SetSlotsListener([this](uint32_t first, uint32_t count) {
+    m_driver.SetGenerated(first, count, m_values.Frame());
+    UpdateAllCells();
+  });
   InsertRows(0, 1);
   InsertColumns(0, static_cast<int32_t>(m_set.InstrumentCount()));
   PrototypeCell();

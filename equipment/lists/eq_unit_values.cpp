@@ -205,10 +205,63 @@ uint16_t CEqUnitValues::MoveInstrument(LHandler* undo, size_t unit, uint32_t bas
   const uint32_t footprint = m_set.Footprint();
   const auto to = static_cast<uint16_t>(std::clamp<uint32_t>(base, LowestAddress(), HighestAddress(footprint)));
   const uint16_t from = instrument->Base();
-  if (!pass_through && to != from) MoveFootprint(m_frame, from, to, footprint);
-  m_set.SetInstrumentAddress(undo, unit, to);
   m_last_key.reset();
+  if (pass_through || to == from) {
+    m_set.SetInstrumentAddress(undo, unit, to);
+    return to;
+  }
+  const uint32_t last = std::min<uint32_t>(to + footprint - 1, CDmxFrame::kMaxSlots);
+  std::vector<uint8_t> before(m_frame.Data().begin() + to, m_frame.Data().begin() + last + 1);
+  MoveFootprint(m_frame, from, to, footprint);
+  std::vector<uint8_t> after(m_frame.Data().begin() + to, m_frame.Data().begin() + last + 1);
+  {
+    CUndoStrmGroup group(undo, m_set.ActionName(0).View());
+    {
+      CUndoStrm slots(undo, m_id, RestoreSlotsIndex(), m_set.ActionName(0).View());
+      slots.WriteU16(to);
+      slots.WriteBlock(before);
+      slots.WriteBlock(after);
+      slots.WriteU16(to);
+    }
+    m_set.SetInstrumentAddress(undo, unit, to);
+  }
+  if (m_slots_listener) m_slots_listener(to, last - to + 1);
   return to;
+}
+
+uint32_t CEqUnitValues::RestoreSlotsIndex() {
+  static const uint32_t index = CUndoStrm::RegisterRestore(&CEqUnitValues::RestoreSlots);
+  return index;
+}
+
+void CEqUnitValues::RestoreSlots(uint64_t context, CUndoStrm& stream, bool redo) {
+  CEqUnitValues* values = FromId(context);
+  if (!values) return;
+  LGrowBuffer<uint8_t> before;
+  LGrowBuffer<uint8_t> after;
+  uint32_t before_n = 0;
+  uint32_t after_n = 0;
+  uint16_t first = 0;
+  if (redo) {
+    first = stream.ReadU16();
+    before_n = stream.ReadBlock(before);
+    after_n = stream.ReadBlock(after);
+  } else {
+    first = stream.PopU16();
+    after_n = stream.PopBlock(after);
+    before_n = stream.PopBlock(before);
+  }
+  if (stream.Failed()) return;
+  values->BreakMerge();
+  values->WriteSlots(first, redo ? std::span<const uint8_t>(after.Data(), after_n)
+                                 : std::span<const uint8_t>(before.Data(), before_n));
+}
+
+void CEqUnitValues::WriteSlots(uint32_t first, std::span<const uint8_t> levels) {
+  if (first < 1 || first > CDmxFrame::kMaxSlots) return;
+  const uint32_t count = std::min<uint32_t>(static_cast<uint32_t>(levels.size()), CDmxFrame::kMaxLength - first);
+  for (uint32_t k = 0; k < count; ++k) m_frame[first + k] = levels[k];
+  if (count > 0 && m_slots_listener) m_slots_listener(first, count);
 }
 
 void CEqUnitValues::ResetFootprint(size_t unit, std::optional<size_t> source) {

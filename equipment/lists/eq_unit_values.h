@@ -48,6 +48,9 @@ class CEqUnitValues {
     uint32_t stride;
   };
   using ValueListener = std::function<void(const Written&)>;
+  // Slots first .. first + count - 1 were written as they stand (an address
+  // move and its undo).
+  using SlotsListener = std::function<void(uint32_t first, uint32_t count)>;
 
   explicit CEqUnitValues(CEqScnSet& set);
   ~CEqUnitValues();
@@ -61,6 +64,7 @@ class CEqUnitValues {
   CDmxFrame& Frame() noexcept { return m_frame; }
   const CDmxFrame& Frame() const noexcept { return m_frame; }
   void SetValueListener(ValueListener listener) { m_listener = std::move(listener); }
+  void SetSlotsListener(SlotsListener listener) { m_slots_listener = std::move(listener); }
   // The action name of the value undo records.
   void SetUndoName(std::string_view name) { m_undo_name = std::string(name); }
 
@@ -97,8 +101,9 @@ class CEqUnitValues {
   // frame's length) for k < F and to + k <= 512.
   static void MoveFootprint(CDmxFrame& frame, uint32_t from, uint32_t to, uint32_t footprint);
   // Moves instrument `unit` to `base` (held to the valid addresses): unless
-  // `pass_through`, its values go along; the address is set with undo.
-  // Answers the new base, or 0 when the instrument does not exist.
+  // `pass_through`, its values go along. One undo step holds the address
+  // and the slots the move overwrote, so Undo puts back both. Answers the
+  // new base, or 0 when the instrument does not exist.
   uint16_t MoveInstrument(LHandler* undo, size_t unit, uint32_t base, bool pass_through);
 
   // Zeroes (or copies from `source`'s footprint) the footprint of a new
@@ -120,6 +125,9 @@ class CEqUnitValues {
   };
   static void Restore(uint64_t context, CUndoStrm& stream, bool redo);
   static uint32_t RestoreIndex();
+  static void RestoreSlots(uint64_t context, CUndoStrm& stream, bool redo);
+  static uint32_t RestoreSlotsIndex();
+  void WriteSlots(uint32_t first, std::span<const uint8_t> levels);
   void Record(LHandler* undo, std::span<const Change> changes, std::optional<MergeKey> key);
   const CEqChannelEntry* EntryOf(size_t control) const noexcept;
 
@@ -127,6 +135,7 @@ class CEqUnitValues {
   uint64_t m_id = 0;
   CDmxFrame m_frame;
   ValueListener m_listener;
+  SlotsListener m_slots_listener;
   std::string m_undo_name;
   std::optional<MergeKey> m_last_key;
 };

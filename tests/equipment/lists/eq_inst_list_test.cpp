@@ -124,6 +124,10 @@ TEST_F(EqInstList, TypedAddressCarriesTheValues) {
   EXPECT_EQ(set.Instrument(1)->Base(), 29u);
   EXPECT_EQ(list->Values().Value(1, 2), 77u);
   EXPECT_EQ(Generated(33, 1), 77u);
+  ASSERT_TRUE(undo.buffer.Replay(false));
+  EXPECT_EQ(set.Instrument(1)->Base(), 25u);
+  EXPECT_EQ(Generated(33, 1), 0u);
+  EXPECT_EQ(list->Values().Value(1, 2), 77u);
 }
 
 TEST_F(EqInstList, PassThroughIgnoresValueEdits) {

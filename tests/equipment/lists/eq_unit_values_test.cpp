@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "equipment/model/eq_scn_set.h"
@@ -130,6 +131,20 @@ TEST(EqUnitValues, MovingOntoItsOwnRangeKeepsTheValues) {
   EXPECT_EQ(rig.set.Instrument(2)->Base(), 17u);
   EXPECT_EQ(rig.values.MoveInstrument(&rig.undo, 2, 13, false), 13u);
   for (uint32_t k = 0; k < 6; ++k) EXPECT_EQ(rig.values.Frame()[13 + k], 10 + k) << k;
+}
+
+TEST(EqUnitValues, UndoOfAnOverlappingMovePutsBackAddressAndSlots) {
+  Rig rig;
+  for (uint32_t k = 0; k < 6; ++k) rig.values.Frame()[13 + k] = static_cast<uint8_t>(10 + k);
+  rig.values.Frame()[22] = 99;  // a slot the move overwrites
+  std::vector<uint8_t> before(rig.values.Frame().Data().begin(), rig.values.Frame().Data().end());
+  rig.values.MoveInstrument(&rig.undo, 2, 17, false);
+  ASSERT_TRUE(rig.Undo());
+  EXPECT_EQ(rig.set.Instrument(2)->Base(), 13u);
+  EXPECT_TRUE(std::equal(before.begin(), before.end(), rig.values.Frame().Data().begin()));
+  ASSERT_TRUE(rig.Redo());
+  EXPECT_EQ(rig.set.Instrument(2)->Base(), 17u);
+  for (uint32_t k = 0; k < 6; ++k) EXPECT_EQ(rig.values.Frame()[17 + k], 10 + k) << k;
 }
 
 TEST(EqUnitValues, AddressIsHeldToTheValidRangeAndPassThroughLeavesValues) {
