@@ -13,6 +13,8 @@
 #include "foundation/text/numbers.h"
 #include "ui/draw/font.h"
 #include "ui/layout/layout_script.h"
+#include "ui/menus/menu.h"
+#include "ui/menus/menu_bar.h"
 
 namespace {
 
@@ -246,6 +248,18 @@ void CPlomEqList::EditValue(size_t control, size_t unit, uint32_t value) {
   m_values.GangEdit(this, control, unit, value, SelectedUnits(), m_relative);
 }
 
+void CPlomEqList::SetControl(size_t control, size_t unit, uint32_t value) {
+  if (unit >= m_set.InstrumentCount()) return;
+  const auto column = static_cast<int32_t>(unit);
+  ScrollIntoView({column, 0});
+  EditValue(control, unit, value);
+}
+
+void CPlomEqList::SetSelectionControl(size_t control, uint32_t value) {
+  const std::vector<size_t> selected = SelectedUnits();
+  if (!selected.empty()) SetControl(control, selected.front(), value);
+}
+
 void CPlomEqList::EditAddress(size_t unit, uint32_t base) {
   const CEqInstrument* instrument = m_set.Instrument(unit);
   if (!instrument) return;
@@ -277,6 +291,18 @@ LMessage CPlomEqList::Handle(const LMessage& in) {
     return LMessage::Empty();
   }
   if (in.Is(LHandler_Destructing) || in.Is(LPane_Destructing)) return CCellListPane::Handle(in);
+  if (in.Is(LMenuBar_Ready)) {
+    auto* const bar = dynamic_cast<LMenuBar*>(in.Origin());
+    if (bar && !SelectedUnits().empty()) bar->EnableCommand(LStdCmd_Delete);
+    return CCellListPane::Handle(in);
+  }
+  if (in.Is(LMenuItem_Selected)) {
+    auto* const item = dynamic_cast<LMenuItem*>(in.Origin());
+    if (item && item->HasCommand(LStdCmd_Delete) && !SelectedUnits().empty()) {
+      DeleteUnits();
+      return LMessage::Empty();
+    }
+  }
   CLPoint position;
   auto* cell = dynamic_cast<CEqUnitCell*>(FindCellOf(in.Origin(), &position));
   if (cell && position.x >= 0 && static_cast<size_t>(position.x) < m_set.InstrumentCount()) {

@@ -134,6 +134,14 @@ class CPlomEqList final : public CCellListPane {
   // A user edit of control `control` (channel-map entry) of instrument
   // `unit`: the gang edit of the values.
   void EditValue(size_t control, size_t unit, uint32_t value);
+  // Sets control `control` (channel-map entry) of instrument `unit` as a
+  // user edit of that strip would (keys, the pad, MIDI): the column scrolls
+  // into view and the gang edit applies.
+  void SetControl(size_t control, size_t unit, uint32_t value);
+  // The same for the first selected instrument; nothing without a selection.
+  void SetSelectionControl(size_t control, uint32_t value);
+  // The value of a control of an instrument as the strips show it.
+  uint32_t ControlValue(size_t control, size_t unit) const { return m_values.Value(unit, control); }
   // The user typed a new start address for instrument `unit`.
   void EditAddress(size_t unit, uint32_t base);
 

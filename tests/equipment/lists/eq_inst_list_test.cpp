@@ -21,6 +21,7 @@
 #include "tests/support/manual_host.h"
 #include "tests/support/rec_support.h"
 #include "tests/support/window_support.h"
+#include "ui/menus/menu.h"
 #include "ui/windows/window.h"
 
 namespace eq_inst_list_test {
@@ -128,6 +129,28 @@ TEST_F(EqInstList, TypedAddressCarriesTheValues) {
   EXPECT_EQ(set.Instrument(1)->Base(), 25u);
   EXPECT_EQ(Generated(33, 1), 0u);
   EXPECT_EQ(list->Values().Value(1, 2), 77u);
+}
+
+TEST_F(EqInstList, SelectionControlMovesFromTheFirstSelectedInstrument) {
+  list->SetRelative(true);
+  list->Values().WriteValue(1, 2, 50);
+  list->Values().WriteValue(2, 2, 0);
+  SelectUnits({2, 1});
+  list->SetSelectionControl(2, 100);
+  EXPECT_EQ(list->ControlValue(2, 1), 100u);
+  EXPECT_EQ(list->ControlValue(2, 2), 50u);
+  EXPECT_EQ(list->ControlValue(2, 0), 0u);
+}
+
+TEST_F(EqInstList, DeleteCommandRemovesTheSelectedInstruments) {
+  LMenu menu(nullptr, "Edit");
+  LMenuItem item(&menu, "Delete", LStdCmd_Delete);
+  LMessage(LMenuItem_Selected, &item, list.get()).Send();
+  EXPECT_EQ(set.InstrumentCount(), 3u) << "nothing selected";
+  SelectUnits({1});
+  LMessage(LMenuItem_Selected, &item, list.get()).Send();
+  ASSERT_EQ(set.InstrumentCount(), 2u);
+  EXPECT_EQ(set.Instrument(1)->Base(), 49u);
 }
 
 TEST_F(EqInstList, PassThroughIgnoresValueEdits) {
