@@ -117,6 +117,13 @@ const LayoutNames kLayoutNames[] = {
     {"UASCIILOADOPTDLG", 3, {}},
     // The Equipment module window.
     {"EQPWIN", 3, {"scenemode"}, true},
+    // Equipment strips, merge and time-parameter windows.
+    {"EQMRGWIN", 3, {"cells"}},
+    {"EQMRGCELL", 3, {}, true},
+    {"EQPTMWIN", 3, {"cells"}},
+    {"EQPTMCELL", 3, {}, true},
+    {"EQUNITCELL", 3, {"nums", "names"}, true},
+    {"EQINSTCELL", 3, {}, true},
 };
 
 // Each 'CST#' the code opens, how many strings it reads from it, and which
@@ -225,6 +232,11 @@ const StringListNames kStringLists[] = {
     {"EQWMSG", 2},
     {"EQPFFLT", 1},
     {"EQPFFMT", 1},
+    // Equipment strips, merge and time-parameter windows.
+    {"EQMRGWIN", 2},
+    {"EQMRGCELL", 4},
+    {"EQPTMWIN", 6},
+    {"EQINSTLIST", 5},
 };
 
 // The menu bars ('BNMT') the code builds, and the menus ('UNMT') it looks up

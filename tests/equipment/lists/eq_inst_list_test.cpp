@@ -1,0 +1,185 @@
+// The instrument strips with their real cells on the headless platform: a
+// value typed into a strip's field goes through the gang edit to the driver,
+// a typed address carries the values along, the address field's range
+// follows the footprint, and adding instruments is one undo step.
+#include "equipment/lists/eq_inst_list.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "equipment/definitions/definition_text.h"
+#include "equipment/definitions/eq_profile.h"
+#include "equipment/model/eq_merge_records.h"
+#include "equipment/model/eq_scn_set.h"
+#include "equipment/module_registry.h"
+#include "equipment/playback/eq_driver.h"
+#include "foundation/text/brace_text.h"
+#include "tests/support/eq_playback_rig.h"
+#include "tests/support/layout_support.h"
+#include "tests/support/manual_host.h"
+#include "tests/support/rec_support.h"
+#include "tests/support/window_support.h"
+#include "ui/menus/menu.h"
+#include "ui/windows/window.h"
+
+namespace eq_inst_list_test {
+namespace {
+
+// 16-bit pan and tilt, a dimmer, and a zoom on channel 24: footprint 24.
+constexpr char kHead[] =
+    "name: Head; controls: { name: Pan; channel: 1; channels: 2 }, { name: Tilt; channel: 3; channels: 2 },"
+    " { name: Dimmer; channel: 5 }, { name: Zoom; channel: 24 };";
+
+LRecPtr MergeRecord() {
+  RegisterEquipmentModules();
+  LRecPtr merge = LRec::Create(&EqMergeSetSchema());
+  const LStr names[] = {"Pan", "Tilt", "Dimmer", "Zoom"};
+  SyncControlRecords(*merge, names);
+  return merge;
+}
+
+class EqInstList : public window_support::WindowTest {
+ protected:
+  void SetUp() override {
+    layout_support::UseAppResources();
+    ASSERT_TRUE(definition.parsed);
+    for (const uint16_t base : {1, 25, 49}) set.AddInstrument(nullptr, -1, base);
+    window = std::make_unique<LFrame>(&undo, nullptr, LWindowSpec(LWindowSpec::kModule, LWindowStyle(platform::kWindowTitled | platform::kWindowResizable, platform::kWindowLevelNormal)));
+    list = std::make_unique<CPlomEqList>(window.get(), window.get(), driver, set, profile, nullptr, *merge.Root());
+  }
+  void TearDown() override {
+    list.reset();
+    window.reset();
+    window_support::WindowTest::TearDown();
+  }
+
+  CEqUnitCell& LiveCell(int32_t unit) {
+    list->ClickCellAt({unit, 0}, {1, 1});
+    CCellListPane::CellRef ref(*list, {unit, 0}, false);
+    auto* cell = dynamic_cast<CEqUnitCell*>(ref.Frame());
+    EXPECT_TRUE(cell && ref.IsLive());
+    return *cell;
+  }
+  void SelectUnits(std::initializer_list<int32_t> units) {
+    CLRegion selection;
+    for (const int32_t unit : units) selection.Union(CLRect{unit, 0, unit + 1, 1});
+    list->SetSelection(selection);
+  }
+  // The user types `value` into profile control `control` of a strip.
+  void Type(int32_t unit, size_t control, float value) {
+    CEqUnitCell& cell = LiveCell(unit);
+    auto* field = dynamic_cast<CNumVol*>(cell.ControlPane(control));
+    ASSERT_NE(field, nullptr);
+    field->SetValue(value);
+    LMessage(CNumVol_Fix, field, field->Parent()).Send();
+  }
+  uint32_t Generated(uint32_t slot, uint32_t count) {
+    CDmxFrame frame;
+    driver.GetGenerated(frame);
+    return frame.GetValue(slot, count, 1);
+  }
+
+  engine_test::ManualHost host;
+  eq_playback_rig::Definition definition{kHead};
+  CEqProfile profile{definition.tree, 1};
+  CEqScnSet set{host, CEqCtlChannelMap(definition.tree)};
+  CEqDriver driver{nullptr, &host};
+  CRecNotifier merge{MergeRecord()};
+  rec_test::UndoHost undo;
+  std::unique_ptr<LFrame> window;
+  std::unique_ptr<CPlomEqList> list;
+};
+
+TEST_F(EqInstList, AddressFieldTakesTheAddressesTheFootprintLeaves) {
+  ASSERT_EQ(set.Footprint(), 24u);
+  auto* cell = dynamic_cast<CEqUnitCell*>(list->PrepareCellAt({1, 0}));
+  ASSERT_NE(cell, nullptr);
+  EXPECT_EQ(cell->Address().Min(), 1.0f);
+  EXPECT_EQ(cell->Address().Max(), 489.0f);
+  EXPECT_EQ(cell->Address().GetValue(), 25.0f);
+}
+
+TEST_F(EqInstList, TypedValueGangEditsTheSelectionAndReachesTheDriver) {
+  list->SetRelative(true);
+  list->Values().WriteValue(0, 0, 100);
+  list->Values().WriteValue(2, 0, 65500);
+  SelectUnits({0, 2});
+  Type(0, 0, 200);  // the 16-bit pan field shows 0..65535 in the default format
+  EXPECT_EQ(list->Values().Value(0, 0), 200u);
+  EXPECT_EQ(list->Values().Value(2, 0), 65535u);
+  EXPECT_EQ(list->Values().Value(1, 0), 0u);
+  EXPECT_EQ(Generated(1, 2), 200u);
+  EXPECT_EQ(Generated(49, 2), 65535u);
+  ASSERT_TRUE(undo.buffer.Replay(false));
+  EXPECT_EQ(list->Values().Value(2, 0), 65500u);
+  EXPECT_EQ(Generated(49, 2), 65500u);
+}
+
+TEST_F(EqInstList, TypedAddressCarriesTheValues) {
+  list->Values().WriteValue(1, 2, 77);  // dimmer of the instrument at 25: slot 29
+  CEqUnitCell& cell = LiveCell(1);
+  cell.Address().SetValue(29.0f);
+  LMessage(CNumVol_Fix, &cell.Address(), &cell).Send();
+  EXPECT_EQ(set.Instrument(1)->Base(), 29u);
+  EXPECT_EQ(list->Values().Value(1, 2), 77u);
+  EXPECT_EQ(Generated(33, 1), 77u);
+  ASSERT_TRUE(undo.buffer.Replay(false));
+  EXPECT_EQ(set.Instrument(1)->Base(), 25u);
+  EXPECT_EQ(Generated(33, 1), 0u);
+  EXPECT_EQ(list->Values().Value(1, 2), 77u);
+}
+
+TEST_F(EqInstList, SelectionControlMovesFromTheFirstSelectedInstrument) {
+  list->SetRelative(true);
+  list->Values().WriteValue(1, 2, 50);
+  list->Values().WriteValue(2, 2, 0);
+  SelectUnits({2, 1});
+  list->SetSelectionControl(2, 100);
+  EXPECT_EQ(list->ControlValue(2, 1), 100u);
+  EXPECT_EQ(list->ControlValue(2, 2), 50u);
+  EXPECT_EQ(list->ControlValue(2, 0), 0u);
+}
+
+TEST_F(EqInstList, DeleteCommandRemovesTheSelectedInstruments) {
+  LMenu menu(nullptr, "Edit");
+  LMenuItem item(&menu, "Delete", LStdCmd_Delete);
+  LMessage(LMenuItem_Selected, &item, list.get()).Send();
+  EXPECT_EQ(set.InstrumentCount(), 3u) << "nothing selected";
+  SelectUnits({1});
+  LMessage(LMenuItem_Selected, &item, list.get()).Send();
+  ASSERT_EQ(set.InstrumentCount(), 2u);
+  EXPECT_EQ(set.Instrument(1)->Base(), 49u);
+}
+
+TEST_F(EqInstList, PassThroughIgnoresValueEdits) {
+  list->SetPassThrough(true);
+  Type(0, 2, 50);
+  EXPECT_EQ(list->Values().Value(0, 2), 0u);
+}
+
+TEST_F(EqInstList, AddedInstrumentsAreSelectedAndUndoneTogether) {
+  EXPECT_EQ(list->AddUnits(2), 2u);
+  EXPECT_EQ(set.InstrumentCount(), 5u);
+  EXPECT_EQ(list->Columns(), 5);
+  EXPECT_EQ(list->SelectedUnits(), (std::vector<size_t>{3, 4}));
+  ASSERT_TRUE(undo.buffer.Replay(false));
+  EXPECT_EQ(set.InstrumentCount(), 3u);
+  EXPECT_EQ(list->Columns(), 3);
+}
+
+TEST_F(EqInstList, DuplicateCopiesTheValuesAndDeleteRemovesTheSelection) {
+  list->Values().WriteValue(1, 1, 4321);
+  SelectUnits({1});
+  EXPECT_EQ(list->DuplicateUnits(), 1u);
+  ASSERT_EQ(set.InstrumentCount(), 4u);
+  EXPECT_EQ(list->Values().Value(3, 1), 4321u);
+  SelectUnits({0, 3});
+  list->DeleteUnits();
+  ASSERT_EQ(set.InstrumentCount(), 2u);
+  EXPECT_EQ(set.Instrument(0)->Base(), 25u);
+}
+
+}  // namespace
+}  // namespace eq_inst_list_test
