@@ -24,7 +24,6 @@ namespace {
 // Items of EQPWIN.
 constexpr uint32_t kNewSceneTitle = 1;
 constexpr uint32_t kSceneModeTitle = 6;
-constexpr uint32_t kUnitFrameText = 21;
 constexpr uint32_t kSceneFrameText = 22;
 
 constexpr char kCreateCommand[] = "CAppCmd_Create";
@@ -84,7 +83,7 @@ uint32_t ControlMax(uint16_t count) { return count < 2 ? 255u : 65535u; }
 
 }  // namespace
 
-CEquipmentWin::CEquipmentWin(LHandler* manager, LPane* window_parent, LAsyncHost& host, CEqDriver* driver,
+CEquipmentWin::CEquipmentWin(LHandler* manager, LPane* window_parent, LAsyncHost& host, CEqDriver& driver,
                              const LNodeTree& definition, std::string_view definition_name)
     : CModuleWin(manager, window_parent, EquipmentSpec(manager), &SavedPlace()),
       m_host(host),
@@ -96,14 +95,12 @@ CEquipmentWin::CEquipmentWin(LHandler* manager, LPane* window_parent, LAsyncHost
       m_runner(nullptr, host, m_set),
       m_engine(host, m_set, m_profile),
       m_merge(LRec::Create(&EqMergeSetSchema())),
-      m_unit_frame(this, this),
+      m_list(this, this, driver, m_set, m_profile, &m_runner, *m_merge.Root()),
       m_scene_frame(this, this) {
   m_texts.Open(LResKey(kTextsName), nullptr, kResTypeStrings);
   SetTitle(m_texts.GetString(0).View());
-  m_unit_frame.SetText(m_texts.GetString(kUnitFrameText).View());
   m_scene_frame.SetText(m_texts.GetString(kSceneFrameText).View());
   m_scene_frame.ChangeState(LPaneState::kHide);
-  m_levels.SetLength(CDmxFrame::kMaxLength);
   const SEqpLastSettings& last = LastSettings();
   m_percent = std::clamp(last.percent, 0, 2);
   m_entry_mode = std::max(last.entry_mode, 0);
@@ -121,10 +118,8 @@ CEquipmentWin::CEquipmentWin(LHandler* manager, LPane* window_parent, LAsyncHost
   if (m_merge.Root()) SyncControlRecords(*m_merge.Root(), m_control_names);
   m_merge.AddListener(this, &OnMergeChange);
   m_set.AddListener(this, &OnSetChange);
-  if (m_driver) {
-    m_playback = std::make_unique<CEqPlayback>(*m_driver, &m_runner, &m_engine);
-    m_driver->AddViewListener(this, &OnView);
-  }
+  m_playback = std::make_unique<CEqPlayback>(m_driver, &m_runner, &m_engine);
+  m_driver.AddViewListener(this, &OnView);
   LStrListResRef layout;
   layout.Open(LResKey(kTextsName), nullptr, kResTypeLayout);
   PlaceWindow(kDefaultPlace);
@@ -141,7 +136,7 @@ CEquipmentWin::CEquipmentWin(LHandler* manager, LPane* window_parent, LAsyncHost
 CEquipmentWin::~CEquipmentWin() {
   m_set.RemoveListener(this, &OnSetChange);
   m_merge.RemoveListener(this, &OnMergeChange);
-  if (m_driver) m_driver->RemoveViewListener(this, &OnView);
+  m_driver.RemoveViewListener(this, &OnView);
   m_playback.reset();
 }
 
@@ -154,7 +149,7 @@ bool CEquipmentWin::Make(const SModuleMakeArgs& args, SModuleParts& parts) {
   LNodeTree tree;
   if (!ParseDefinitionText(text, tree)) return false;
   auto driver = std::make_unique<CEqDriver>(&args.manager, args.host);
-  parts.window = std::make_unique<CEquipmentWin>(&args.manager, args.window_parent, *args.host, driver.get(),
+  parts.window = std::make_unique<CEquipmentWin>(&args.manager, args.window_parent, *args.host, *driver,
                                                  tree, args.name);
   parts.driver = std::move(driver);
   return true;
@@ -209,25 +204,15 @@ void CEquipmentWin::SetSceneMode(bool on) {
 }
 
 bool CEquipmentWin::SetControlValue(size_t unit, size_t control, uint32_t value) {
-  const CEqInstrument* instrument = m_set.Instrument(unit);
-  const uint16_t channel = m_profile.ControlChannel(control);
-  if (!instrument || channel == 0) return false;
-  const uint16_t count = std::max<uint16_t>(m_profile.ControlChannelCount(control), 1);
-  const uint32_t slot = instrument->Base() + channel - 1u;
-  m_levels.SetValue(slot, count, std::max<uint16_t>(m_profile.ControlLsb(control), 1),
-                    std::min(value, ControlMax(count)));
-  m_levels.SetLength(CDmxFrame::kMaxLength);
-  SendLevels();
+  const int32_t entry = m_list.EntryOfControl(control);
+  if (!m_set.Instrument(unit) || entry < 0) return false;
+  m_list.Values().WriteValue(unit, static_cast<size_t>(entry), value);
   return true;
 }
 
-uint32_t CEquipmentWin::ControlValue(size_t unit, size_t control) const {
-  const CEqInstrument* instrument = m_set.Instrument(unit);
-  const uint16_t channel = m_profile.ControlChannel(control);
-  if (!instrument || channel == 0) return 0;
-  const uint16_t count = std::max<uint16_t>(m_profile.ControlChannelCount(control), 1);
-  return m_levels.GetValue(instrument->Base() + channel - 1u, std::min<uint16_t>(count, 2),
-                           std::max<uint16_t>(m_profile.ControlLsb(control), 1));
+uint32_t CEquipmentWin::ControlValue(size_t unit, size_t control) {
+  const int32_t entry = m_list.EntryOfControl(control);
+  return entry < 0 ? 0 : m_list.Values().Value(unit, static_cast<size_t>(entry));
 }
 
 void CEquipmentWin::SetPanTilt(double x, double y) {
@@ -250,9 +235,9 @@ uint8_t CEquipmentWin::MergeMode(std::string_view control) const {
 }
 
 void CEquipmentWin::ApplyMergeTable() {
-  if (!m_driver || !m_merge.Root()) return;
+  if (!m_merge.Root() || m_list.PassThrough()) return;
   const std::array<CEqSlotMerge, 512> table = BuildChannelTable(m_control_names, *m_merge.Root(), m_set);
-  m_driver->SetSlotTable(table);
+  m_driver.SetSlotTable(table);
 }
 
 LRecPtr CEquipmentWin::CopyMergeRecord() const {
@@ -300,7 +285,8 @@ void CEquipmentWin::SetEngineVars(LLayoutScript& engine) {
 }
 
 void CEquipmentWin::SendLevels() {
-  if (m_driver) m_driver->SetGenerated(1, CDmxFrame::kMaxSlots, m_levels);
+  m_list.SetUpDriver();
+  ApplyMergeTable();
 }
 
 void CEquipmentWin::OnView(void* context, bool is_input, const CDmxFrame& frame) {

@@ -4,13 +4,14 @@
 // fixture definition and to the driver the maker built beside it.
 // Engine side: the scene set over the definition's channel map, the scene
 // player and the effect engine, joined to the driver (CEqPlayback); the
-// level frame (513 bytes) whose slots 1 to 512 the driver generates as the
-// module's base levels; the merge record ('EQMS', one 'EQMC' per control
+// strips' level frame (513 bytes) whose slots 1 to 512 the driver generates
+// as the module's base levels; the merge record ('EQMS', one 'EQMC' per control
 // with a channel, new controls "equipment replaces"), which the driver's
 // slot table follows whenever it or the instruments change.
-// Panes (layout "EQPWIN"): 1 the unit frame, 2 the scene frame, shown only
-// in scene mode. The lists and strips that fill them come from their own
-// folders; until then each frame is a titled placeholder.
+// Panes (layout "EQPWIN"): 1 the instrument strips (CPlomEqList, which also
+// holds the level frame and hands it to the driver), 2 the scene frame,
+// shown only in scene mode (a titled placeholder until the scene list,
+// step grid and LFO row are laid into it).
 // Texts ('CST#' "EQPWIN"): 0 the title, 1-6 menu item titles (1 New Scene,
 // 2 Duplicate Instruments, 3 Open, 4 Save, 5 Save As, 6 Scene Mode), 7-20
 // undo step names. Messages ('CST#' "EQWMSG", "%0" the name): 0 a file that
@@ -38,6 +39,7 @@
 #include "engine/modules/module_kinds.h"
 #include "engine/modules/module_win.h"
 #include "equipment/definitions/eq_profile.h"
+#include "equipment/lists/eq_inst_list.h"
 #include "equipment/model/eq_merge_records.h"
 #include "equipment/model/eq_scn_set.h"
 #include "equipment/playback/eq_driver.h"
@@ -83,7 +85,7 @@ class CEquipmentWin : public CModuleWin, public CModulePlace<CEquipmentWin> {
 
   // `definition` is the parsed fixture definition; `definition_name` the
   // name the window was made from (the document's template name).
-  CEquipmentWin(LHandler* manager, LPane* window_parent, LAsyncHost& host, CEqDriver* driver,
+  CEquipmentWin(LHandler* manager, LPane* window_parent, LAsyncHost& host, CEqDriver& driver,
                 const LNodeTree& definition, std::string_view definition_name);
   ~CEquipmentWin() override;
 
@@ -141,13 +143,13 @@ class CEquipmentWin : public CModuleWin, public CModulePlace<CEquipmentWin> {
   void SetPanTilt(double x, double y);
 
   // The level frame: what the instruments are set to, slot 1 = channel 1.
-  const CDmxFrame& Levels() const noexcept { return m_levels; }
-  // Sets a control's value on instrument `unit` in the level frame and
-  // hands the frame to the driver. False when there is no such unit or
-  // control, or the control has no channel.
+  const CDmxFrame& Levels() noexcept { return m_list.Values().Frame(); }
+  // Sets profile control `control` of instrument `unit` in the level frame
+  // (no undo; the driver and the player hear it). False when there is no
+  // such unit or control, or the control has no channel.
   bool SetControlValue(size_t unit, size_t control, uint32_t value);
-  uint32_t ControlValue(size_t unit, size_t control) const;
-  // Hands slots 1 to 512 of the level frame to the driver.
+  uint32_t ControlValue(size_t unit, size_t control);
+  // Hands the slot table and slots 1 to 512 of the level frame to the driver.
   void SendLevels();
 
   // The merge record; changes to it reach the driver at once.
@@ -160,7 +162,7 @@ class CEquipmentWin : public CModuleWin, public CModulePlace<CEquipmentWin> {
   CEqScnSet& Scenes() noexcept { return m_set; }
   CEqFxRunner& Runner() noexcept { return m_runner; }
   CUNDOQ& UndoQueue() noexcept { return m_undo; }
-  LTextPane& UnitFrame() noexcept { return m_unit_frame; }
+  CPlomEqList& InstrumentList() noexcept { return m_list; }
   LTextPane& SceneFrame() noexcept { return m_scene_frame; }
 
  protected:
@@ -190,7 +192,7 @@ class CEquipmentWin : public CModuleWin, public CModulePlace<CEquipmentWin> {
   LStr DocumentTitle() const;
 
   LAsyncHost& m_host;
-  CEqDriver* const m_driver;  // owned by the module manager's entry
+  CEqDriver& m_driver;  // owned by the module manager's entry
   LStrListResRef m_texts;
   CUNDOQ m_undo;
   LStr m_definition_name;
@@ -201,8 +203,7 @@ class CEquipmentWin : public CModuleWin, public CModulePlace<CEquipmentWin> {
   std::unique_ptr<CEqPlayback> m_playback;
   std::vector<LStr> m_control_names;  // per channel-map entry, in map order
   CRecNotifier m_merge;
-  CDmxFrame m_levels;
-  LTextPane m_unit_frame;
+  CPlomEqList m_list;
   LTextPane m_scene_frame;
   LStr m_doc_path;
   LStr m_equipment_id;

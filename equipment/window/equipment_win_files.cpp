@@ -128,7 +128,7 @@ void CEquipmentWin::WriteDocument(LStrm& stream) {
   CEqDocHeader header;
   header.equipment_id = m_equipment_id;
   header.template_name = m_definition_name;
-  header.frame.Assign(m_levels);
+  header.frame.Assign(Levels());
   header.merge_record = CopyMergeRecord();
   WriteEquipmentDoc(stream, header, m_set);
 }
@@ -169,9 +169,10 @@ bool CEquipmentWin::Load(const LStr& location, bool messages) {
                     header.template_name.View() == m_definition_name.View();
   if (ours) {
     if (header.frame.Length() > 1 && header.frame.StartCode() == 0) {
-      m_levels.SetLength(CDmxFrame::kMaxLength);
-      std::fill(m_levels.Data().begin(), m_levels.Data().end(), uint8_t{0});
-      for (uint32_t slot = 1; slot < header.frame.Length(); ++slot) m_levels[slot] = header.frame[slot];
+      CDmxFrame& levels = m_list.Values().Frame();
+      levels.SetLength(CDmxFrame::kMaxLength);
+      std::fill(levels.Data().begin(), levels.Data().end(), uint8_t{0});
+      for (uint32_t slot = 1; slot < header.frame.Length(); ++slot) levels[slot] = header.frame[slot];
       SendLevels();
     }
     SetDocument(location);
@@ -304,7 +305,8 @@ void CEquipmentWin::WriteKeys(LPrefNode& node) {
   for (size_t u = 0; u < m_set.InstrumentCount(); ++u) bases.push_back(m_set.Instrument(u)->Base());
   node.PutIntArray(kInstrumentsKey, bases);
   std::vector<long> turn(CDmxFrame::kMaxLength, 0);
-  for (uint32_t k = 0; k < m_levels.Length(); ++k) turn[k] = m_levels[k];
+  const CDmxFrame& levels = Levels();
+  for (uint32_t k = 0; k < levels.Length(); ++k) turn[k] = levels[k];
   node.PutIntArray(kTurnKey, turn);
   CModuleWin::WriteKeys(node);
 }
@@ -337,10 +339,11 @@ void CEquipmentWin::ReadKeys(LPrefNode& node) {
   std::vector<long> turn(CDmxFrame::kMaxLength, 0);
   const int32_t turn_count = node.GetIntArray(kTurnKey, turn.data(), CDmxFrame::kMaxLength);
   if (turn_count > 0) {
-    m_levels.SetLength(CDmxFrame::kMaxLength);
-    m_levels.SetStartCode(0);
+    CDmxFrame& levels = m_list.Values().Frame();
+    levels.SetLength(CDmxFrame::kMaxLength);
+    levels.SetStartCode(0);
     for (uint32_t slot = 1; slot < CDmxFrame::kMaxLength; ++slot) {
-      m_levels[slot] = slot < static_cast<uint32_t>(turn_count)
+      levels[slot] = slot < static_cast<uint32_t>(turn_count)
                            ? static_cast<uint8_t>(std::clamp<long>(turn[slot], 0, 255))
                            : uint8_t{0};
     }
@@ -375,7 +378,7 @@ void CEquipmentWin::WriteChunk(LChunkWriter& parent) {
     CEqDocHeader header;
     header.equipment_id = m_equipment_id;
     header.template_name = m_definition_name;
-    header.frame.Assign(m_levels);
+    header.frame.Assign(Levels());
     header.merge_record = CopyMergeRecord();
     WriteEquipmentDoc(parent.Stream(), header, m_set);
   }
@@ -396,8 +399,9 @@ void CEquipmentWin::ReadChunk(LChunkReader& parent) {
       const bool ours = header.equipment_id.View() == m_equipment_id.View() ||
                         header.template_name.View() == m_definition_name.View();
       if (ours && header.frame.Length() > 1 && header.frame.StartCode() == 0) {
-        m_levels.SetLength(CDmxFrame::kMaxLength);
-        for (uint32_t slot = 1; slot < CDmxFrame::kMaxLength; ++slot) m_levels[slot] = header.frame.LevelAt(slot);
+        CDmxFrame& levels = m_list.Values().Frame();
+        levels.SetLength(CDmxFrame::kMaxLength);
+        for (uint32_t slot = 1; slot < CDmxFrame::kMaxLength; ++slot) levels[slot] = header.frame.LevelAt(slot);
         SendLevels();
       }
       m_set.SetModified(false);

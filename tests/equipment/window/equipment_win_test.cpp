@@ -87,7 +87,7 @@ class EquipmentWin : public window_support::WindowTest {
                          std::string_view id = "head.qvdef") {
     const Definition definition(text);
     drivers.push_back(std::make_unique<CEqDriver>(nullptr, &host));
-    windows.push_back(std::make_unique<TestEquipmentWin>(&owner, nullptr, host, drivers.back().get(),
+    windows.push_back(std::make_unique<TestEquipmentWin>(&owner, nullptr, host, *drivers.back(),
                                                          definition.tree, definition_name));
     windows.back()->SetModuleName("Equipment #1", "Equipment", id, 0);
     return *windows.back();
