@@ -325,6 +325,40 @@ void CPlomEqList::EditAddress(size_t unit, uint32_t base) {
   UpdateAllCells();
 }
 
+int32_t CPlomEqList::StripTop() {
+  auto* cell = static_cast<CEqUnitCell*>(PrototypeCell());
+  return cell ? cell->Controls().Frame().top : 0;
+}
+
+int32_t CPlomEqList::ControlBaseline(size_t index) {
+  auto* cell = static_cast<CEqUnitCell*>(PrototypeCell());
+  LPane* pane = cell ? cell->ControlPane(index) : nullptr;
+  if (!pane) return -1;
+  constexpr int32_t kBaselineHint = -12;  // the text baseline at the pane's height
+  return cell->Controls().Frame().top + pane->Frame().top + pane->PrefHeight(kBaselineHint);
+}
+
+int32_t CPlomEqList::HeaderHeight() {
+  auto* cell = static_cast<CEqUnitCell*>(PrototypeCell());
+  return cell ? cell->Address().Frame().top + cell->Address().PrefHeight(0) : 0;
+}
+
+std::pair<int32_t, int32_t> CPlomEqList::ControlAt(CLPoint point) {
+  if (CellWidth() <= 0 || CellHeight() <= 0) return {-1, -1};
+  const CLPoint at{point.x + FirstColumn() * CellWidth(), point.y};
+  const int32_t column = at.x / CellWidth();
+  if (at.x < 0 || at.y < 0 || at.y >= CellHeight() || column >= Columns()) return {-1, -1};
+  auto* cell = static_cast<CEqUnitCell*>(PrototypeCell());
+  if (!cell) return {-1, -1};
+  const CLPoint inside{at.x - column * CellWidth() - cell->Controls().Frame().left,
+                       at.y - cell->Controls().Frame().top};
+  for (size_t i = 0; i < cell->ControlPaneCount(); ++i) {
+    const LPane* pane = cell->ControlPane(i);
+    if (pane && pane->Frame().Contains(inside)) return {static_cast<int32_t>(i), column};
+  }
+  return {-1, column};
+}
+
 void CPlomEqList::NewInputFrame(const CDmxFrame& frame) {
   const uint32_t footprint = m_set.Footprint();
   for (size_t u = 0; u < m_set.InstrumentCount(); ++u) {

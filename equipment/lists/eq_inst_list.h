@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "equipment/lists/eq_unit_values.h"
@@ -153,6 +154,17 @@ class CPlomEqList final : public CCellListPane {
   void EditColor();
   // The user typed a new start address for instrument `unit`.
   void EditAddress(size_t unit, uint32_t base);
+
+  // Layout queries for the window's headers, in cell coordinates: the top
+  // of the control column, the baseline of profile control `index` (the
+  // column's top + the pane's top + its text baseline; -1 without a pane),
+  // and the height of the address row.
+  int32_t StripTop();
+  int32_t ControlBaseline(size_t index);
+  int32_t HeaderHeight();
+  // The profile control whose pane lies under `point` (list coordinates)
+  // and its column; {-1, -1} when none.
+  std::pair<int32_t, int32_t> ControlAt(CLPoint point);
 
   // The driver's generated frame changed: cells whose footprint changed are
   // refreshed and the list's frame takes it.

@@ -120,6 +120,19 @@ TEST_F(EqInstList, AddressFieldTakesTheAddressesTheFootprintLeaves) {
   EXPECT_EQ(cell->Address().GetValue(), 25.0f);
 }
 
+TEST_F(EqInstList, LayoutQueriesFindTheControlRows) {
+  const int32_t top = list->StripTop();
+  EXPECT_GE(top, list->HeaderHeight());
+  const int32_t pan = list->ControlBaseline(0);
+  const int32_t tilt = list->ControlBaseline(1);
+  EXPECT_GT(pan, top);
+  EXPECT_GT(tilt, pan);
+  EXPECT_EQ(list->ControlBaseline(9), -1);
+  const int32_t x = list->CellWidth() + list->CellWidth() / 2;
+  EXPECT_EQ(list->ControlAt({x, tilt - 2}), std::make_pair(1, 1));
+  EXPECT_EQ(list->ControlAt({x, 1}).first, -1) << "the address row";
+}
+
 TEST_F(EqInstList, TypedValueGangEditsTheSelectionAndReachesTheDriver) {
   list->SetRelative(true);
   list->Values().WriteValue(0, 0, 100);
