@@ -8,6 +8,7 @@
 #include "equipment/model/eq_scn_set.h"
 #include "equipment/playback/eq_driver.h"
 #include "equipment/playback/eq_fx_runner.h"
+#include "foundation/graphics/rgb.h"
 #include "foundation/records/undo_strm.h"
 #include "foundation/res/res_chain.h"
 #include "foundation/text/numbers.h"
@@ -117,6 +118,7 @@ CPlomEqList::CPlomEqList(LHandler* owner, LPane* parent, CEqDriver& driver, CEqS
 }
 
 CPlomEqList::~CPlomEqList() {
+  platform::SystemColorPanel().Close(this, &CPlomEqList::ColorChanged);
   m_set.RemoveListener(this, &CPlomEqList::HeardSet);
   if (m_merge_owner) m_merge_owner->RemoveListener(this, &CPlomEqList::HeardMerge);
 }
@@ -260,6 +262,59 @@ void CPlomEqList::SetSelectionControl(size_t control, uint32_t value) {
   if (!selected.empty()) SetControl(control, selected.front(), value);
 }
 
+bool CPlomEqList::ColorEntries(std::array<size_t, 3>& entries, bool& cmy) const {
+  const CEqProfile::ColorControls colors = m_profile.ColorKind();
+  if (colors.kind != 1 && colors.kind != 2) return false;
+  const int32_t controls[] = {colors.first, colors.second, colors.third};
+  for (size_t i = 0; i < 3; ++i) {
+    const int32_t entry = controls[i] < 0 ? -1 : EntryOfControl(static_cast<size_t>(controls[i]));
+    if (entry < 0) return false;
+    entries[i] = static_cast<size_t>(entry);
+  }
+  cmy = colors.kind == 2;
+  return true;
+}
+
+bool CPlomEqList::HasColor() const {
+  std::array<size_t, 3> entries{};
+  bool cmy = false;
+  return ColorEntries(entries, cmy);
+}
+
+void CPlomEqList::EditColor() {
+  std::array<size_t, 3> entries{};
+  bool cmy = false;
+  const std::vector<size_t> selected = SelectedUnits();
+  if (selected.empty() || !ColorEntries(entries, cmy)) return;
+  const std::array<uint8_t, 3> rgb = m_values.ColorOf(selected.front(), entries, cmy);
+  platform::PanelColor color = ToPanelColor(LRGB{rgb[0], rgb[1], rgb[2]});
+  m_values.BreakMerge();
+  platform::SystemColorPanel().Open(false, color, this, &CPlomEqList::ColorChanged, false);
+}
+
+void CPlomEqList::ColorChanged(void* reference, const platform::PanelColor& color, int event) {
+  if (event != platform::kColorPanelChanged) return;
+  auto* self = static_cast<CPlomEqList*>(reference);
+  std::array<size_t, 3> entries{};
+  bool cmy = false;
+  if (!self->ColorEntries(entries, cmy)) return;
+  const auto byte = [](float component) {
+    return static_cast<uint8_t>(std::clamp<long>(std::lround(component * 255.0f), 0, 255));
+  };
+  const std::array<uint8_t, 3> rgb{byte(color.red), byte(color.green), byte(color.blue)};
+  const std::vector<size_t> selected = self->SelectedUnits();
+  if (self->m_pass_through || selected.empty()) return;
+  self->m_values.SetColor(self, entries, cmy, rgb, selected);
+}
+
+void CPlomEqList::SelectionChanged(const CLRegion& changed, const CLRegion& previous) {
+  CCellListPane::SelectionChanged(changed, previous);
+  platform::ColorPanel& panel = platform::SystemColorPanel();
+  if (!panel.IsOpenFor(this, &CPlomEqList::ColorChanged)) return;
+  panel.Close(this, &CPlomEqList::ColorChanged);
+  EditColor();
+}
+
 void CPlomEqList::EditAddress(size_t unit, uint32_t base) {
   const CEqInstrument* instrument = m_set.Instrument(unit);
   if (!instrument) return;
@@ -268,6 +323,40 @@ void CPlomEqList::EditAddress(size_t unit, uint32_t base) {
   SetUpDriver();
   m_driver.SetGenerated(moved, m_set.Footprint(), m_values.Frame());
   UpdateAllCells();
+}
+
+int32_t CPlomEqList::StripTop() {
+  auto* cell = static_cast<CEqUnitCell*>(PrototypeCell());
+  return cell ? cell->Controls().Frame().top : 0;
+}
+
+int32_t CPlomEqList::ControlBaseline(size_t index) {
+  auto* cell = static_cast<CEqUnitCell*>(PrototypeCell());
+  LPane* pane = cell ? cell->ControlPane(index) : nullptr;
+  if (!pane) return -1;
+  constexpr int32_t kBaselineHint = -12;  // the text baseline at the pane's height
+  return cell->Controls().Frame().top + pane->Frame().top + pane->PrefHeight(kBaselineHint);
+}
+
+int32_t CPlomEqList::HeaderHeight() {
+  auto* cell = static_cast<CEqUnitCell*>(PrototypeCell());
+  return cell ? cell->Address().Frame().top + cell->Address().PrefHeight(0) : 0;
+}
+
+std::pair<int32_t, int32_t> CPlomEqList::ControlAt(CLPoint point) {
+  if (CellWidth() <= 0 || CellHeight() <= 0) return {-1, -1};
+  const CLPoint at{point.x + FirstColumn() * CellWidth(), point.y};
+  const int32_t column = at.x / CellWidth();
+  if (at.x < 0 || at.y < 0 || at.y >= CellHeight() || column >= Columns()) return {-1, -1};
+  auto* cell = static_cast<CEqUnitCell*>(PrototypeCell());
+  if (!cell) return {-1, -1};
+  const CLPoint inside{at.x - column * CellWidth() - cell->Controls().Frame().left,
+                       at.y - cell->Controls().Frame().top};
+  for (size_t i = 0; i < cell->ControlPaneCount(); ++i) {
+    const LPane* pane = cell->ControlPane(i);
+    if (pane && pane->Frame().Contains(inside)) return {static_cast<int32_t>(i), column};
+  }
+  return {-1, column};
 }
 
 void CPlomEqList::NewInputFrame(const CDmxFrame& frame) {

@@ -17,15 +17,18 @@
 // Main thread only.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "equipment/lists/eq_unit_values.h"
 #include "foundation/records/rec.h"
 #include "foundation/res/str_list_res.h"
 #include "foundation/runtime/timer.h"
+#include "platform/panels/color_panel.h"
 #include "ui/frames/layout_frame.h"
 #include "ui/lists/cell_list.h"
 #include "ui/numeric/num_vol.h"
@@ -142,8 +145,26 @@ class CPlomEqList final : public CCellListPane {
   void SetSelectionControl(size_t control, uint32_t value);
   // The value of a control of an instrument as the strips show it.
   uint32_t ControlValue(size_t control, size_t unit) const { return m_values.Value(unit, control); }
+  // Whether the profile has an RGB or a CMY triple of controls.
+  bool HasColor() const;
+  // Opens the shared colour panel (not modal) on the first selected
+  // instrument's colour; each change in the panel sets that colour on every
+  // selected instrument. A selection change while it is open reopens it
+  // for the new selection.
+  void EditColor();
   // The user typed a new start address for instrument `unit`.
   void EditAddress(size_t unit, uint32_t base);
+
+  // Layout queries for the window's headers, in cell coordinates: the top
+  // of the control column, the baseline of profile control `index` (the
+  // column's top + the pane's top + its text baseline; -1 without a pane),
+  // and the height of the address row.
+  int32_t StripTop();
+  int32_t ControlBaseline(size_t index);
+  int32_t HeaderHeight();
+  // The profile control whose pane lies under `point` (list coordinates)
+  // and its column; {-1, -1} when none.
+  std::pair<int32_t, int32_t> ControlAt(CLPoint point);
 
   // The driver's generated frame changed: cells whose footprint changed are
   // refreshed and the list's frame takes it.
@@ -155,8 +176,11 @@ class CPlomEqList final : public CCellListPane {
   std::unique_ptr<CCellFrame> CreateCell() override;
   bool LoadCell(CCellFrame& frame, CLPoint position) override;
   void PrepareCell(CCellFrame& frame) override;
+  void SelectionChanged(const CLRegion& changed, const CLRegion& previous) override;
 
  private:
+  static void ColorChanged(void* reference, const platform::PanelColor& color, int event);
+  bool ColorEntries(std::array<size_t, 3>& entries, bool& cmy) const;
   static void HeardSet(void* context, uint32_t code, int32_t a, int32_t b, int32_t c, int32_t d);
   static void HeardMerge(void* context, LRecChange& change);
   void Written(const CEqUnitValues::Written& written);

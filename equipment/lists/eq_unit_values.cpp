@@ -142,6 +142,37 @@ std::vector<size_t> CEqUnitValues::CopyValues(LHandler* undo, size_t from, std::
   return written;
 }
 
+std::array<uint8_t, 3> CEqUnitValues::ColorOf(size_t unit, std::span<const size_t, 3> entries, bool cmy) const {
+  std::array<uint8_t, 3> rgb{};
+  for (size_t i = 0; i < 3; ++i) {
+    const CEqChannelEntry* entry = EntryOf(entries[i]);
+    if (!entry) continue;
+    const uint64_t max = ControlMax(entry->count);
+    const uint64_t scaled = (uint64_t{Value(unit, entries[i])} * 255 + max / 2) / max;
+    rgb[i] = static_cast<uint8_t>(cmy ? 255 - scaled : scaled);
+  }
+  return rgb;
+}
+
+void CEqUnitValues::SetColor(LHandler* undo, std::span<const size_t, 3> entries, bool cmy,
+                             const std::array<uint8_t, 3>& rgb, std::span<const size_t> selection) {
+  std::vector<Change> changes;
+  for (const size_t unit : selection) {
+    if (unit >= m_set.InstrumentCount()) continue;
+    for (size_t i = 0; i < 3; ++i) {
+      const CEqChannelEntry* entry = EntryOf(entries[i]);
+      if (!entry) continue;
+      const uint32_t byte = cmy ? 255u - rgb[i] : rgb[i];
+      const uint32_t value = ControlMax(entry->count) * byte / 255u;
+      changes.push_back({static_cast<uint16_t>(unit), static_cast<uint8_t>(entries[i]),
+                         static_cast<uint16_t>(Value(unit, entries[i])), static_cast<uint16_t>(value)});
+    }
+  }
+  for (const Change& change : changes) WriteValue(change.unit, change.control, change.new_value);
+  constexpr size_t kColorKey = static_cast<size_t>(-1);  // no control or unit: a colour edit
+  Record(undo, changes, MergeKey{kColorKey, kColorKey, std::vector<size_t>(selection.begin(), selection.end())});
+}
+
 uint32_t CEqUnitValues::RestoreIndex() {
   static const uint32_t index = CUndoStrm::RegisterRestore(&CEqUnitValues::Restore);
   return index;

@@ -19,6 +19,7 @@
 // Main thread only.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -93,6 +94,15 @@ class CEqUnitValues {
   // Copies every control value of instrument `from` to the other
   // instruments of `selection`, in one undo record.
   std::vector<size_t> CopyValues(LHandler* undo, size_t from, std::span<const size_t> selection);
+  // Colour triples: three channel-map entries (red, green, blue, or cyan,
+  // magenta, yellow when `cmy`). The colour of an instrument as bytes
+  // 0..255 (v x 255 / max, rounded; CMY inverted to RGB).
+  std::array<uint8_t, 3> ColorOf(size_t unit, std::span<const size_t, 3> entries, bool cmy) const;
+  // Sets the colour on every instrument of `selection` (max x byte / 255,
+  // CMY inverted) in one undo record, merged with the previous colour edit
+  // of the same selection.
+  void SetColor(LHandler* undo, std::span<const size_t, 3> entries, bool cmy, const std::array<uint8_t, 3>& rgb,
+                std::span<const size_t> selection);
   // Ends undo merging: the next edit starts a record of its own.
   void BreakMerge() noexcept { m_last_key.reset(); }
 

@@ -16,6 +16,7 @@
 #include "equipment/module_registry.h"
 #include "equipment/playback/eq_driver.h"
 #include "foundation/text/brace_text.h"
+#include "platform/headless/color_panel_headless.h"
 #include "tests/support/eq_playback_rig.h"
 #include "tests/support/layout_support.h"
 #include "tests/support/manual_host.h"
@@ -40,18 +41,43 @@ LRecPtr MergeRecord() {
   return merge;
 }
 
+// A strip list in a window over instruments of a definition, with an undo
+// buffer above the window.
+struct StripRig {
+  StripRig(std::string_view text, std::initializer_list<uint16_t> bases) : definition(text) {
+    EXPECT_TRUE(definition.parsed);
+    for (const uint16_t base : bases) set.AddInstrument(nullptr, -1, base);
+    window = std::make_unique<LFrame>(
+        &undo, nullptr,
+        LWindowSpec(LWindowSpec::kModule,
+                    LWindowStyle(platform::kWindowTitled | platform::kWindowResizable, platform::kWindowLevelNormal)));
+    list = std::make_unique<CPlomEqList>(window.get(), window.get(), driver, set, profile, nullptr, *merge.Root());
+  }
+  ~StripRig() {
+    list.reset();
+    window.reset();
+  }
+
+  engine_test::ManualHost host;
+  eq_playback_rig::Definition definition;
+  CEqProfile profile{definition.tree, 1};
+  CEqScnSet set{host, CEqCtlChannelMap(definition.tree)};
+  CEqDriver driver{nullptr, &host};
+  CRecNotifier merge{MergeRecord()};
+  rec_test::UndoHost undo;
+  std::unique_ptr<LFrame> window;
+  std::unique_ptr<CPlomEqList> list;
+};
+
 class EqInstList : public window_support::WindowTest {
  protected:
   void SetUp() override {
     layout_support::UseAppResources();
-    ASSERT_TRUE(definition.parsed);
-    for (const uint16_t base : {1, 25, 49}) set.AddInstrument(nullptr, -1, base);
-    window = std::make_unique<LFrame>(&undo, nullptr, LWindowSpec(LWindowSpec::kModule, LWindowStyle(platform::kWindowTitled | platform::kWindowResizable, platform::kWindowLevelNormal)));
-    list = std::make_unique<CPlomEqList>(window.get(), window.get(), driver, set, profile, nullptr, *merge.Root());
+    rig = std::make_unique<StripRig>(kHead, std::initializer_list<uint16_t>{1, 25, 49});
+    list = rig->list.get();
   }
   void TearDown() override {
-    list.reset();
-    window.reset();
+    rig.reset();
     window_support::WindowTest::TearDown();
   }
 
@@ -77,28 +103,34 @@ class EqInstList : public window_support::WindowTest {
   }
   uint32_t Generated(uint32_t slot, uint32_t count) {
     CDmxFrame frame;
-    driver.GetGenerated(frame);
+    rig->driver.GetGenerated(frame);
     return frame.GetValue(slot, count, 1);
   }
 
-  engine_test::ManualHost host;
-  eq_playback_rig::Definition definition{kHead};
-  CEqProfile profile{definition.tree, 1};
-  CEqScnSet set{host, CEqCtlChannelMap(definition.tree)};
-  CEqDriver driver{nullptr, &host};
-  CRecNotifier merge{MergeRecord()};
-  rec_test::UndoHost undo;
-  std::unique_ptr<LFrame> window;
-  std::unique_ptr<CPlomEqList> list;
+  std::unique_ptr<StripRig> rig;
+  CPlomEqList* list = nullptr;
 };
 
 TEST_F(EqInstList, AddressFieldTakesTheAddressesTheFootprintLeaves) {
-  ASSERT_EQ(set.Footprint(), 24u);
+  ASSERT_EQ(rig->set.Footprint(), 24u);
   auto* cell = dynamic_cast<CEqUnitCell*>(list->PrepareCellAt({1, 0}));
   ASSERT_NE(cell, nullptr);
   EXPECT_EQ(cell->Address().Min(), 1.0f);
   EXPECT_EQ(cell->Address().Max(), 489.0f);
   EXPECT_EQ(cell->Address().GetValue(), 25.0f);
+}
+
+TEST_F(EqInstList, LayoutQueriesFindTheControlRows) {
+  const int32_t top = list->StripTop();
+  EXPECT_GE(top, list->HeaderHeight());
+  const int32_t pan = list->ControlBaseline(0);
+  const int32_t tilt = list->ControlBaseline(1);
+  EXPECT_GT(pan, top);
+  EXPECT_GT(tilt, pan);
+  EXPECT_EQ(list->ControlBaseline(9), -1);
+  const int32_t x = list->CellWidth() + list->CellWidth() / 2;
+  EXPECT_EQ(list->ControlAt({x, tilt - 2}), std::make_pair(1, 1));
+  EXPECT_EQ(list->ControlAt({x, 1}).first, -1) << "the address row";
 }
 
 TEST_F(EqInstList, TypedValueGangEditsTheSelectionAndReachesTheDriver) {
@@ -112,7 +144,7 @@ TEST_F(EqInstList, TypedValueGangEditsTheSelectionAndReachesTheDriver) {
   EXPECT_EQ(list->Values().Value(1, 0), 0u);
   EXPECT_EQ(Generated(1, 2), 200u);
   EXPECT_EQ(Generated(49, 2), 65535u);
-  ASSERT_TRUE(undo.buffer.Replay(false));
+  ASSERT_TRUE(rig->undo.buffer.Replay(false));
   EXPECT_EQ(list->Values().Value(2, 0), 65500u);
   EXPECT_EQ(Generated(49, 2), 65500u);
 }
@@ -122,11 +154,11 @@ TEST_F(EqInstList, TypedAddressCarriesTheValues) {
   CEqUnitCell& cell = LiveCell(1);
   cell.Address().SetValue(29.0f);
   LMessage(CNumVol_Fix, &cell.Address(), &cell).Send();
-  EXPECT_EQ(set.Instrument(1)->Base(), 29u);
+  EXPECT_EQ(rig->set.Instrument(1)->Base(), 29u);
   EXPECT_EQ(list->Values().Value(1, 2), 77u);
   EXPECT_EQ(Generated(33, 1), 77u);
-  ASSERT_TRUE(undo.buffer.Replay(false));
-  EXPECT_EQ(set.Instrument(1)->Base(), 25u);
+  ASSERT_TRUE(rig->undo.buffer.Replay(false));
+  EXPECT_EQ(rig->set.Instrument(1)->Base(), 25u);
   EXPECT_EQ(Generated(33, 1), 0u);
   EXPECT_EQ(list->Values().Value(1, 2), 77u);
 }
@@ -145,12 +177,12 @@ TEST_F(EqInstList, SelectionControlMovesFromTheFirstSelectedInstrument) {
 TEST_F(EqInstList, DeleteCommandRemovesTheSelectedInstruments) {
   LMenu menu(nullptr, "Edit");
   LMenuItem item(&menu, "Delete", LStdCmd_Delete);
-  LMessage(LMenuItem_Selected, &item, list.get()).Send();
-  EXPECT_EQ(set.InstrumentCount(), 3u) << "nothing selected";
+  LMessage(LMenuItem_Selected, &item, list).Send();
+  EXPECT_EQ(rig->set.InstrumentCount(), 3u) << "nothing selected";
   SelectUnits({1});
-  LMessage(LMenuItem_Selected, &item, list.get()).Send();
-  ASSERT_EQ(set.InstrumentCount(), 2u);
-  EXPECT_EQ(set.Instrument(1)->Base(), 49u);
+  LMessage(LMenuItem_Selected, &item, list).Send();
+  ASSERT_EQ(rig->set.InstrumentCount(), 2u);
+  EXPECT_EQ(rig->set.Instrument(1)->Base(), 49u);
 }
 
 TEST_F(EqInstList, PassThroughIgnoresValueEdits) {
@@ -161,11 +193,11 @@ TEST_F(EqInstList, PassThroughIgnoresValueEdits) {
 
 TEST_F(EqInstList, AddedInstrumentsAreSelectedAndUndoneTogether) {
   EXPECT_EQ(list->AddUnits(2), 2u);
-  EXPECT_EQ(set.InstrumentCount(), 5u);
+  EXPECT_EQ(rig->set.InstrumentCount(), 5u);
   EXPECT_EQ(list->Columns(), 5);
   EXPECT_EQ(list->SelectedUnits(), (std::vector<size_t>{3, 4}));
-  ASSERT_TRUE(undo.buffer.Replay(false));
-  EXPECT_EQ(set.InstrumentCount(), 3u);
+  ASSERT_TRUE(rig->undo.buffer.Replay(false));
+  EXPECT_EQ(rig->set.InstrumentCount(), 3u);
   EXPECT_EQ(list->Columns(), 3);
 }
 
@@ -173,12 +205,59 @@ TEST_F(EqInstList, DuplicateCopiesTheValuesAndDeleteRemovesTheSelection) {
   list->Values().WriteValue(1, 1, 4321);
   SelectUnits({1});
   EXPECT_EQ(list->DuplicateUnits(), 1u);
-  ASSERT_EQ(set.InstrumentCount(), 4u);
+  ASSERT_EQ(rig->set.InstrumentCount(), 4u);
   EXPECT_EQ(list->Values().Value(3, 1), 4321u);
   SelectUnits({0, 3});
   list->DeleteUnits();
-  ASSERT_EQ(set.InstrumentCount(), 2u);
-  EXPECT_EQ(set.Instrument(0)->Base(), 25u);
+  ASSERT_EQ(rig->set.InstrumentCount(), 2u);
+  EXPECT_EQ(rig->set.Instrument(0)->Base(), 25u);
+}
+
+TEST_F(EqInstList, ColourPanelSetsRgbOrCmyOnTheSelection) {
+  struct Case {
+    const char* definition;
+    platform::PanelColor opened;  // the first selected instrument's colour
+    uint32_t first_max;           // the first control's full value
+    std::vector<uint32_t> picked;  // the three controls after picking (1, 0.5, 0)
+  };
+  const Case cases[] = {
+      {"name: Par; controls: { name: Red; channel: 1; channels: 2 }, { name: Green; channel: 3 },"
+       " { name: Blue; channel: 4 };",
+       {1.0f, 0.0f, 0.0f, 1.0f}, 65535, {65535, 128, 0}},
+      {"name: Wash; controls: { name: Cyan; channel: 1 }, { name: Magenta; channel: 2 },"
+       " { name: Yellow; channel: 3 };",
+       {0.0f, 1.0f, 1.0f, 1.0f}, 255, {0, 127, 255}},
+  };
+  platform::headless::RecordingColorPanel& panel = platform::headless::HeadlessColorPanel();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.definition);
+    panel.Reset();
+    StripRig strips(c.definition, {1, 5, 9});
+    CPlomEqList& colours = *strips.list;
+    ASSERT_TRUE(colours.HasColor());
+    colours.Values().WriteValue(0, 0, c.first_max);
+    CLRegion selection;
+    selection.Union(CLRect{0, 0, 2, 1});
+    colours.SetSelection(selection);
+    colours.EditColor();
+    ASSERT_EQ(panel.Openings().size(), 1u);
+    EXPECT_EQ(panel.Openings()[0].color, c.opened);
+    EXPECT_FALSE(panel.Openings()[0].modal);
+    panel.Pick({1.0f, 0.5f, 0.0f, 1.0f});
+    panel.Pick({1.0f, 0.5f, 0.0f, 1.0f});
+    for (size_t unit : {0u, 1u}) {
+      for (size_t k = 0; k < 3; ++k) EXPECT_EQ(colours.ControlValue(k, unit), c.picked[k]) << unit << " " << k;
+    }
+    EXPECT_EQ(colours.ControlValue(0, 2), 0u) << "not selected";
+    EXPECT_EQ(strips.undo.buffer.UndoCount(), 1u) << "picks of one selection merge";
+    ASSERT_TRUE(strips.undo.buffer.Replay(false));
+    EXPECT_EQ(colours.ControlValue(0, 0), c.first_max);
+    EXPECT_EQ(colours.ControlValue(0, 1), 0u);
+    selection.Union(CLRect{2, 0, 3, 1});
+    colours.SetSelection(selection);
+    EXPECT_EQ(panel.Openings().size(), 2u) << "reopened for the new selection";
+  }
+  panel.Reset();
 }
 
 }  // namespace
