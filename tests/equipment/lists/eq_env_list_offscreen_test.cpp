@@ -93,7 +93,7 @@ TEST(EqListsOffscreen, GridRowAndListsDrawTheirContent) {
   lfos.SetScene(0);
   CEqFxFrame effects(&window, &window, set, nullptr);
   effects.SetFrame({0, 310, 200, 480});
-  effects.List().SetFrame({0, 310, 200, 480});
+  effects.List().SetFrame({0, 0, 200, 170});  // inside the effect frame
   scenes.SelectSceneRow(1);
   runner.StartScene(0);
   CDmxFrame generated;
