@@ -297,14 +297,114 @@ void CEqFxList::OnSceneSet(void* context, uint32_t code, int32_t, int32_t b, int
   }
 }
 
+// ---- Controls
+
+CEqFxCtlFrame::CEqFxCtlFrame(LHandler* owner, LPane* parent, ValueTaken taken)
+    : LFrame(owner, parent), m_taken(std::move(taken)) {}
+
+CEqFxCtlFrame::~CEqFxCtlFrame() = default;
+
+void CEqFxCtlFrame::SetDescription(const CEqEffectDesc* desc) {
+  m_panes.clear();
+  m_desc = desc;
+  if (!desc) return;
+  m_panes = desc->CreatePanes(this);
+  const std::string_view lines[] = {desc->VariablesScript().View(), desc->SizeScript().View(),
+                                    desc->PlaceScript().View()};
+  SetLayout(lines, LLayoutMode::kPasses);
+  Relayout();
+}
+
+void CEqFxCtlFrame::ShowValue(size_t index, float value) {
+  if (m_desc && index < m_panes.size()) m_desc->ShowValue(index, m_panes[index].get(), value);
+}
+
+int32_t CEqFxCtlFrame::IndexOf(const LHandler* pane) const noexcept {
+  for (size_t n = 0; n < m_panes.size(); ++n) {
+    if (m_panes[n].get() == pane) return static_cast<int32_t>(n);
+  }
+  return -1;
+}
+
+LMessage CEqFxCtlFrame::Handle(const LMessage& in) {
+  const int32_t index = IndexOf(in.Origin());
+  double value = 0;
+  if (index >= 0 && m_desc && m_desc->TakeValue(static_cast<size_t>(index), in, value)) {
+    if (m_taken) m_taken(static_cast<size_t>(index), static_cast<float>(value));
+    return LMessage::Empty();
+  }
+  return LFrame::Handle(in);
+}
+
 // ---- Frame
 
+namespace {
+
+constexpr int32_t kFxListWidth = 160;  // the effect names; the controls take the rest
+
+}  // namespace
+
 CEqFxFrame::CEqFxFrame(LHandler* owner, LPane* parent, CEqScnSet& set, CEqFxEngine* engine)
-    : LFrame(owner, parent), m_set(set), m_engine(engine), m_list(std::make_unique<CEqFxList>(this, this, set)) {}
+    : LFrame(owner, parent),
+      m_set(set),
+      m_engine(engine),
+      m_controls(std::make_unique<CEqFxCtlFrame>(this, this, [this](size_t index, float value) { SetValue(index, value); })),
+      m_list(std::make_unique<CEqFxList>(this, this, set)) {
+  EqShowPane(*m_controls, false);
+  m_set.AddListener(this, &OnSceneSet);
+}
 
-CEqFxFrame::~CEqFxFrame() = default;
+CEqFxFrame::~CEqFxFrame() { m_set.RemoveListener(this, &OnSceneSet); }
 
-void CEqFxFrame::SetScene(int32_t scene) { m_scene = scene; }
+void CEqFxFrame::SetScene(int32_t scene) {
+  if (scene == m_scene) return;
+  m_scene = scene;
+  LoadValues();
+}
+
+void CEqFxFrame::ShowEffect() {
+  const int32_t effect = Effect();
+  m_shown_effect = effect;
+  m_controls->SetDescription(effect >= 0 ? &m_set.Effect(static_cast<size_t>(effect))->Desc() : nullptr);
+  FrameChanged(Frame());
+  LoadValues();
+}
+
+void CEqFxFrame::LoadValues() {
+  const bool shown = CanCopy() && m_controls->Description();
+  if (shown) {
+    const CEqValueList* values = m_set.Scene(static_cast<size_t>(m_scene))->Values(static_cast<size_t>(Effect()));
+    const std::vector<float> list = values ? values->Values() : std::vector<float>{};
+    for (size_t n = 0; n < list.size() && n < m_controls->ControlCount(); ++n) m_controls->ShowValue(n, list[n]);
+  }
+  EqShowPane(*m_controls, shown);
+}
+
+void CEqFxFrame::FrameChanged(const CLRect& old_frame) {
+  LFrame::FrameChanged(old_frame);
+  const CLRect f = Frame();
+  const int32_t width = f.right - f.left;
+  const int32_t height = f.bottom - f.top;
+  const int32_t list_width = std::min(kFxListWidth, width);
+  m_list->SetFrame({0, 0, list_width, height});
+  m_controls->SetFrame({list_width, 0, std::max(width, list_width), height});
+  m_controls->Relayout();
+}
+
+void CEqFxFrame::OnSceneSet(void* context, uint32_t code, int32_t a, int32_t b, int32_t, int32_t) {
+  auto* self = static_cast<CEqFxFrame*>(context);
+  switch (code) {
+    case kEqEffectRemoved:
+    case kEqEffectInserted:
+      if (self->Effect() != self->m_shown_effect || b == self->m_shown_effect) self->ShowEffect();
+      break;
+    case kEqEffectValueChanged:
+      if (a == self->m_scene && b == self->Effect()) self->LoadValues();
+      break;
+    default:
+      break;
+  }
+}
 
 int32_t CEqFxFrame::Effect() const noexcept {
   const int32_t row = m_list->SelectedRow();
@@ -369,6 +469,10 @@ bool CEqFxFrame::DoCommand(const LMenuItem& item) {
 }
 
 LMessage CEqFxFrame::Handle(const LMessage& in) {
+  if (in.Is(LListPane_SelChange) && in.Origin() == m_list.get()) {
+    ShowEffect();
+    return LMessage::Empty();
+  }
   if (in.Is(LMenuBar_Ready)) {
     if (auto* bar = dynamic_cast<LMenuBar*>(in.Origin())) ReadyMenus(*bar);
     return LFrame::Handle(in);

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -30,6 +31,7 @@
 #include "ui/panes/text_pane.h"
 #include "ui/frames/frame.h"
 
+class CEqEffectDesc;
 class CEqFxEngine;
 class CEqScnSet;
 class LMenuBar;
@@ -96,14 +98,43 @@ class CEqFxList final : public CCellListPane {
   CEqFxClicks m_clicks;
 };
 
-// The effect frame: the list in a scroll frame and the selected effect's
-// values in the shown scene.
+// The controls of one effect description in a column, placed by the
+// description's own layout scripts; a control's final value is handed to
+// the frame's value callback with the control's index.
+class CEqFxCtlFrame final : public LFrame {
+ public:
+  using ValueTaken = std::function<void(size_t index, float value)>;
+
+  CEqFxCtlFrame(LHandler* owner, LPane* parent, ValueTaken taken);
+  ~CEqFxCtlFrame() override;
+
+  // Deletes the controls; with a description makes its controls and lays
+  // them out.
+  void SetDescription(const CEqEffectDesc* desc);
+  const CEqEffectDesc* Description() const noexcept { return m_desc; }
+  size_t ControlCount() const noexcept { return m_panes.size(); }
+  LPane* Control(size_t index) const noexcept { return index < m_panes.size() ? m_panes[index].get() : nullptr; }
+  void ShowValue(size_t index, float value);
+  // The index of a control, -1 for another pane.
+  int32_t IndexOf(const LHandler* pane) const noexcept;
+
+  LMessage Handle(const LMessage& in) override;
+
+ private:
+  ValueTaken m_taken;
+  const CEqEffectDesc* m_desc = nullptr;
+  std::vector<std::unique_ptr<LPane>> m_panes;
+};
+
+// The effect frame: the list on the left, the selected effect's controls
+// on the right showing its values in the shown scene.
 class CEqFxFrame final : public LFrame {
  public:
   CEqFxFrame(LHandler* owner, LPane* parent, CEqScnSet& set, CEqFxEngine* engine);
   ~CEqFxFrame() override;
 
   CEqFxList& List() noexcept { return *m_list; }
+  CEqFxCtlFrame& Controls() noexcept { return *m_controls; }
   int32_t Scene() const noexcept { return m_scene; }
   void SetScene(int32_t scene);
   // The selected effect, -1 for none.
@@ -120,10 +151,19 @@ class CEqFxFrame final : public LFrame {
   void ReadyMenus(LMenuBar& bar);
   bool DoCommand(const LMenuItem& item);
   LMessage Handle(const LMessage& in) override;
+  void FrameChanged(const CLRect& old_frame) override;
 
  private:
+  // The selected effect's controls and values (hidden without a scene or
+  // an effect).
+  void ShowEffect();
+  void LoadValues();
+  static void OnSceneSet(void* context, uint32_t code, int32_t a, int32_t b, int32_t c, int32_t d);
+
   CEqScnSet& m_set;
   CEqFxEngine* const m_engine;
+  int32_t m_shown_effect = -1;
+  std::unique_ptr<CEqFxCtlFrame> m_controls;
   int32_t m_scene = -1;
   std::unique_ptr<CEqFxList> m_list;
 };

@@ -39,7 +39,7 @@ class Owner final : public LHandler {
 };
 
 std::unique_ptr<CEqEffect> Effect(const char* name) {
-  const std::string text = "effect: { calc: \"OUT[0] = IN[0];\"; controls: PAN }; controls: { name: Size; ini: 10 };";
+  const std::string text = "effect: { calc: \"OUT[0] = IN[0];\"; controls: PAN }; controls: { name: Size; ini: 10; max: 1000 };";
   LNodeTree tree;
   EXPECT_TRUE(ParseDefinitionText(text, tree));
   return std::make_unique<CEqEffect>(LStr(name), LStr(text), std::make_unique<CEqEffectDesc>(tree));
@@ -78,7 +78,7 @@ TEST(EqListsOffscreen, GridRowAndListsDrawTheirContent) {
 
   Owner owner;
   LFrame window(&owner, nullptr, LWindowSpec(LWindowSpec::kModule, LWindowStyle(6)));
-  window.SetWindowContentRect({40, 40, 940, 520});
+  window.SetWindowContentRect({40, 40, 940, 640});
   window.SetBackground(LColorSpec::FromIndex(0));
   CEqScnList scenes(&window, &window, set);
   scenes.SetFrame({0, 0, 200, 300});
@@ -92,8 +92,9 @@ TEST(EqListsOffscreen, GridRowAndListsDrawTheirContent) {
   lfos.SetControl(0);
   lfos.SetScene(0);
   CEqFxFrame effects(&window, &window, set, nullptr);
-  effects.SetFrame({0, 310, 200, 480});
-  effects.List().SetFrame({0, 0, 200, 170});  // inside the effect frame
+  effects.SetFrame({0, 410, 500, 600});
+  effects.SetScene(0);
+  effects.List().SelectRow(0);
   scenes.SelectSceneRow(1);
   runner.StartScene(0);
   CDmxFrame generated;
@@ -119,7 +120,11 @@ TEST(EqListsOffscreen, GridRowAndListsDrawTheirContent) {
   const int32_t row = scenes.CellHeight();
   EXPECT_GT(Inked(picture, {20, 2, 150, row - 3}), 0) << "the first scene's name";
   EXPECT_GT(Inked(picture, {214, 310 + 2, 600, 310 + lfos.CellHeight() - 3}), 0) << "the LFO fields";
-  EXPECT_GT(Inked(picture, {4, 310 + 2, 150, 310 + effects.List().CellHeight() - 3}), 0) << "the first effect";
+  EXPECT_GT(Inked(picture, {4, 410 + 2, 150, 410 + effects.List().CellHeight() - 3}), 0) << "the first effect";
+  ASSERT_EQ(effects.Controls().ControlCount(), 1u);
+  const CLRect control = effects.Controls().Control(0)->Frame();
+  EXPECT_GT(Inked(picture, {160 + control.left, 410 + control.top, 160 + control.right, 410 + control.bottom}), 0)
+      << "the effect's control";
 }
 
 }  // namespace

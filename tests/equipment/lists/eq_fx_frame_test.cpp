@@ -86,6 +86,23 @@ TEST_F(EqFxFrameTest, ValuesPasteOnlyOntoAnEffectOfTheSameName) {
   EXPECT_EQ(set.Scene(0)->Values(1)->Values(), (std::vector<float>{10.0f}));
 }
 
+TEST_F(EqFxFrameTest, TheSelectedEffectsControlsShowTheShownScenesValues) {
+  CEqFxFrame& frame = Make({"Circle", "Fan"});
+  set.InsertScene(nullptr, 1, set.NewScene());
+  set.SetEffectValue(nullptr, 1, 1, 0, 77.0f);
+  frame.List().SelectRow(1);
+  EXPECT_EQ(frame.Controls().ControlCount(), 1u);
+  EXPECT_FALSE(frame.Controls().IsVisible());  // no scene yet
+  frame.SetScene(1);
+  EXPECT_TRUE(frame.Controls().IsVisible());
+  frame.SetValue(0, 12.0f);
+  EXPECT_EQ(set.Scene(1)->Values(1)->Values(), (std::vector<float>{12.0f}));
+  EXPECT_EQ(set.Scene(0)->Values(1)->Values(), (std::vector<float>{10.0f}));
+  frame.List().ClearSelection();
+  EXPECT_EQ(frame.Controls().ControlCount(), 0u);
+  EXPECT_FALSE(frame.Controls().IsVisible());
+}
+
 TEST_F(EqFxFrameTest, DeleteRemovesTheSelectedEffectInOneStep) {
   CEqFxList& list = Make({"A", "B"}).List();
   list.SelectRow(1);

@@ -222,6 +222,7 @@ TEST(EqSceneRows, MovingRowsTwoAndThreeToSixLandsAtFour) {
   const size_t selected[] = {2, 3};
   EXPECT_EQ(EqMoveDropRow(6, selected), 4u);
   EXPECT_EQ(EqMoveDropRow(1, selected), 1u);
+  EXPECT_EQ(EqMoveDropRow(3, selected), 2u);  // between the two: they stay where they were
 }
 
 TEST(EqSceneRows, SelectingKeepsTheRowNearWhereTheOldOneStood) {
