@@ -124,6 +124,13 @@ const LayoutNames kLayoutNames[] = {
     {"EQPTMCELL", 3, {}, true},
     {"EQUNITCELL", 3, {"nums", "names"}, true},
     {"EQINSTCELL", 3, {}, true},
+    // Equipment scene list, step grid, LFO row and effect list.
+    {"EQSCNCELL", 3, {}, true},
+    {"EQENVCELL", 3, {}, true},
+    {"EQENVHCELL", 3, {}, true},
+    {"EQLFOCELL", 3, {}, true},
+    {"EQLFOHCELL", 3, {}, true},
+    {"EQFXCELL", 3, {}, true},
 };
 
 // Each 'CST#' the code opens, how many strings it reads from it, and which
@@ -237,6 +244,13 @@ const StringListNames kStringLists[] = {
     {"EQMRGCELL", 4},
     {"EQPTMWIN", 6},
     {"EQINSTLIST", 5},
+    // Equipment scene list, step grid, LFO row and effect list.
+    {"EQSCNLIST", 4},
+    {"EQSCNDLIST", 1},
+    {"EQENVLIST", 3},
+    {"EQENVHCELL", 3},
+    {"EQLFOHCELL", 7},
+    {"EQFXLIST", 1},
 };
 
 // The menu bars ('BNMT') the code builds, and the menus ('UNMT') it looks up
@@ -251,9 +265,13 @@ const char* const kMenuNames[] = {"APPMENU", "FILE",      "EDIT",           "WIN
                                   "SELSETS", "SERCTLR", "SERPORT", "SERNL", "CONSOLE", "CSLVIEW", "CSLCHMODE",
                                   "CSLMSTMENU", "CSLCOLOR", "CSLCHMODEPOP", "CSLSCNSTYLE", "CSLSCNNUM", "CSLSCNUTY",
                                   // The Equipment module window.
-                                  "EQPCMD"};
+                                  "EQPCMD",
+                                  // Equipment scene marks and effects.
+                                  "EQMARK", "EQFX"};
 // The menus the code fills at run time: they may hold no item of their own.
-const char* const kFilledMenuNames[] = {"PLUGIN", "USEREQ", "SERPORT"};
+const char* const kFilledMenuNames[] = {"PLUGIN", "USEREQ", "SERPORT",
+                                        // The effects library, per equipment window.
+                                        "EQFX"};
 
 // Each 'TPNG' picture the code loads by name.
 std::vector<std::string> PictureNames() {
@@ -262,6 +280,8 @@ std::vector<std::string> PictureNames() {
   names.emplace_back(kAppPictureName);  // the standard dialogs' icon
   names.emplace_back("WARNING");         // the signal panel's frame-period warning
   for (const char* monitor : {"DTLMTROF", "DTLMTRON", "CNOZOOM"}) names.emplace_back(monitor);
+  // Equipment waveforms and the scene loop marker.
+  for (const char* equipment : {"WFSIN", "WFTRI", "WFSQR", "EQSCNLOOP"}) names.emplace_back(equipment);
   return names;
 }
 
