@@ -24,7 +24,6 @@ namespace {
 // Items of EQPWIN.
 constexpr uint32_t kNewSceneTitle = 1;
 constexpr uint32_t kSceneModeTitle = 6;
-constexpr uint32_t kSceneFrameText = 22;
 
 constexpr char kCreateCommand[] = "CAppCmd_Create";
 constexpr char kSceneModeCommand[] = "CEqpCmd_ScnMode";
@@ -96,11 +95,10 @@ CEquipmentWin::CEquipmentWin(LHandler* manager, LPane* window_parent, LAsyncHost
       m_engine(host, m_set, m_profile),
       m_merge(LRec::Create(&EqMergeSetSchema())),
       m_list(this, this, driver, m_set, m_profile, &m_runner, *m_merge.Root()),
-      m_scene_frame(this, this) {
+      m_scene_list(this, this, m_set) {
   m_texts.Open(LResKey(kTextsName), nullptr, kResTypeStrings);
   SetTitle(m_texts.GetString(0).View());
-  m_scene_frame.SetText(m_texts.GetString(kSceneFrameText).View());
-  m_scene_frame.ChangeState(LPaneState::kHide);
+  m_scene_list.ChangeState(LPaneState::kHide);
   const SEqpLastSettings& last = LastSettings();
   m_percent = std::clamp(last.percent, 0, 2);
   m_entry_mode = std::max(last.entry_mode, 0);
@@ -183,23 +181,29 @@ void CEquipmentWin::SetModuleName(std::string_view display_name, std::string_vie
                                   uint32_t suffix) {
   CModuleWin::SetModuleName(display_name, key_name, name, suffix);
   m_equipment_id = LStr(name);
+  m_scene_list.SetCueTarget(key_name, name, static_cast<int32_t>(kKind));
 }
 
 void CEquipmentWin::RunOp(std::string_view operation) {
   if (!m_scene_mode) return;
   for (size_t s = 0; s < m_set.SceneCount(); ++s) {
     if (m_set.Scene(s)->Name().View() == operation) {
-      m_runner.StartScene(static_cast<int32_t>(s));
-      m_engine.StartScene(s);
+      m_scene_list.SelectSceneRow(static_cast<int32_t>(s));
+      PlayScene(static_cast<int32_t>(s));
       return;
     }
   }
 }
 
+void CEquipmentWin::PlayScene(int32_t scene) {
+  m_runner.StartScene(scene);
+  if (scene >= 0 && static_cast<size_t>(scene) < m_set.SceneCount()) m_engine.StartScene(static_cast<size_t>(scene));
+}
+
 void CEquipmentWin::SetSceneMode(bool on) {
   if (on == m_scene_mode) return;
   m_scene_mode = on;
-  m_scene_frame.ChangeState(on ? LPaneState::kShow : LPaneState::kHide);
+  m_scene_list.ChangeState(on ? LPaneState::kShow : LPaneState::kHide);
   Relayout();
 }
 
@@ -301,6 +305,7 @@ void CEquipmentWin::ReadyMenus(LMenuBar& bar) {
   bar.EnableCommand(kSceneModeCommand, m_texts.GetString(kSceneModeTitle).View());
   if (m_scene_mode) bar.CheckCommand(kSceneModeCommand);
   ReadyFileMenus(bar);
+  if (m_scene_mode) m_scene_list.ReadyMenus(bar);
 }
 
 bool CEquipmentWin::DoMenuItem(const LMenuItem& item) {
@@ -310,11 +315,16 @@ bool CEquipmentWin::DoMenuItem(const LMenuItem& item) {
     m_set.InsertScene(this, at, m_set.NewScene());
     return true;
   }
-  return DoFileMenuItem(item);
+  if (DoFileMenuItem(item)) return true;
+  return m_scene_mode && m_scene_list.DoCommand(item);
 }
 
 LMessage CEquipmentWin::Handle(const LMessage& in) {
   if (m_undo.Handle(in)) return LMessage::Empty();
+  if (in.Is(CEqScnList_Select) && in.Origin() == &m_scene_list) {
+    PlayScene(m_scene_list.SelectedRow());
+    return LMessage::Empty();
+  }
   if (in.Is(LMenuBar_Ready)) {
     if (auto* bar = dynamic_cast<LMenuBar*>(in.Origin())) ReadyMenus(*bar);
     return CModuleWin::Handle(in);

@@ -9,9 +9,9 @@
 // with a channel, new controls "equipment replaces"), which the driver's
 // slot table follows whenever it or the instruments change.
 // Panes (layout "EQPWIN"): 1 the instrument strips (CPlomEqList, which also
-// holds the level frame and hands it to the driver), 2 the scene frame,
-// shown only in scene mode (a titled placeholder until the scene list,
-// step grid and LFO row are laid into it).
+// holds the level frame and hands it to the driver), 2 the scene list,
+// shown only in scene mode; a scene chosen there plays at once. The step
+// grid, LFO row and effect frame are not laid out yet.
 // Texts ('CST#' "EQPWIN"): 0 the title, 1-6 menu item titles (1 New Scene,
 // 2 Duplicate Instruments, 3 Open, 4 Save, 5 Save As, 6 Scene Mode), 7-20
 // undo step names. Messages ('CST#' "EQWMSG", "%0" the name): 0 a file that
@@ -40,6 +40,7 @@
 #include "engine/modules/module_win.h"
 #include "equipment/definitions/eq_profile.h"
 #include "equipment/lists/eq_inst_list.h"
+#include "equipment/lists/eq_scn_list.h"
 #include "equipment/model/eq_merge_records.h"
 #include "equipment/model/eq_scn_set.h"
 #include "equipment/playback/eq_driver.h"
@@ -163,7 +164,9 @@ class CEquipmentWin : public CModuleWin, public CModulePlace<CEquipmentWin> {
   CEqFxRunner& Runner() noexcept { return m_runner; }
   CUNDOQ& UndoQueue() noexcept { return m_undo; }
   CPlomEqList& InstrumentList() noexcept { return m_list; }
-  LTextPane& SceneFrame() noexcept { return m_scene_frame; }
+  CEqScnList& SceneList() noexcept { return m_scene_list; }
+  // Plays scene `scene` (its steps, LFOs and effects); -1 stops.
+  void PlayScene(int32_t scene);
 
  protected:
   // Message `number` of "EQWMSG" with "%0" replaced by `name`, in the
@@ -204,7 +207,7 @@ class CEquipmentWin : public CModuleWin, public CModulePlace<CEquipmentWin> {
   std::vector<LStr> m_control_names;  // per channel-map entry, in map order
   CRecNotifier m_merge;
   CPlomEqList m_list;
-  LTextPane m_scene_frame;
+  CEqScnList m_scene_list;
   LStr m_doc_path;
   LStr m_equipment_id;
   bool m_scene_mode = false;

@@ -1,7 +1,8 @@
 // An Equipment module made by the module factory from a shipped sample, on
 // the Qt desktop: the window shows the instrument strips, and scene mode
-// makes room for the scene frame beside them.
-// Set QUORVANE_EQ_WINDOW_PNG to a path to keep the grabbed picture.
+// makes room for the scene list beside them.
+// Set QUORVANE_EQ_WINDOW_PNG (and QUORVANE_EQ_SCENES_PNG for scene mode) to
+// a path to keep the grabbed pictures.
 #include <gtest/gtest.h>
 
 // Before Qt, whose "slots" keyword the engine test support uses as a name.
@@ -63,12 +64,19 @@ TEST(EquipmentWinQt, AModuleFromASampleShowsItsStrips) {
                     strip.bottom),
               200)
         << "the first instrument's strip";
-    EXPECT_FALSE(equipment->SceneFrame().IsVisible());
+    EXPECT_FALSE(equipment->SceneList().IsVisible());
 
+    for (const char* name : {"Opening look", "Ballad", "Finale"}) {
+      CEqScnSet& set = equipment->Scenes();
+      const int32_t at = set.InsertScene(nullptr, set.SceneCount(), set.NewScene());
+      set.SetSceneName(nullptr, static_cast<size_t>(at), name);
+    }
     equipment->SetSceneMode(true);
-    EXPECT_TRUE(equipment->SceneFrame().IsVisible());
-    EXPECT_LE(equipment->InstrumentList().Frame().right, equipment->SceneFrame().Frame().left)
-        << "the strips make room for the scene frame";
+    QApplication::processEvents();
+    if (const char* keep = std::getenv("QUORVANE_EQ_SCENES_PNG")) widget->grab().toImage().save(keep, "PNG");
+    EXPECT_TRUE(equipment->SceneList().IsVisible());
+    EXPECT_LE(equipment->InstrumentList().Frame().right, equipment->SceneList().Frame().left)
+        << "the strips make room for the scene list";
     manager.RemoveAllFlows();
   }
   ClearModuleKindsForTesting();

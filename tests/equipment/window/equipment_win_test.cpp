@@ -318,8 +318,22 @@ TEST_F(EquipmentWin, RunOpPlaysTheNamedSceneOnlyInSceneMode) {
   }
   win.RunOp("Finale");
   EXPECT_EQ(win.Runner().CurrentScene(), 1);
+  EXPECT_EQ(win.SceneList().SelectedRow(), 1) << "the list shows the scene playing";
   win.RunOp("Nope");
   EXPECT_EQ(win.Runner().CurrentScene(), 1) << "an unknown name changes nothing";
+}
+
+TEST_F(EquipmentWin, ChoosingASceneInTheListPlaysIt) {
+  TestEquipmentWin& win = Make();
+  AddScene(win, "Intro");
+  AddScene(win, "Finale");
+  win.SetSceneMode(true);
+  win.SceneList().SelectSceneRow(1);
+  win.Handle(LMessage(CEqScnList_Select, &win.SceneList(), &win));
+  EXPECT_EQ(win.Runner().CurrentScene(), 1);
+  win.SceneList().SelectSceneRow(0);
+  win.Handle(LMessage(CEqScnList_Select, &win.SceneList(), &win));
+  EXPECT_EQ(win.Runner().CurrentScene(), 0);
 }
 
 // The family group "eqp" keeps what new windows start from.
