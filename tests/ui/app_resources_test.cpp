@@ -115,6 +115,8 @@ const LayoutNames kLayoutNames[] = {
     {"CSLHLTRUNSCNDLG", 3, {}},
     {"CJASCIIOPTDLG", 3, {}},
     {"UASCIILOADOPTDLG", 3, {}},
+    // Equipment motion editors and MIDI control.
+    {"EQPADWIN", 3, {}},
 };
 
 // Each 'CST#' the code opens, how many strings it reads from it, and which
@@ -218,6 +220,8 @@ const StringListNames kStringLists[] = {
     {"UASCIILOADOPTDLG", 11},
     {"SCENEFFMT", 4},
     {"SCENEFFLT", 5},
+    // Equipment motion editors and MIDI control.
+    {"EQPADWIN", 1},
 };
 
 // The menu bars ('BNMT') the code builds, and the menus ('UNMT') it looks up
