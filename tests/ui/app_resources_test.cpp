@@ -117,6 +117,7 @@ const LayoutNames kLayoutNames[] = {
     {"UASCIILOADOPTDLG", 3, {}},
     // Equipment motion editors and MIDI control.
     {"EQPADWIN", 3, {}},
+    {"EQKCHASE", 3, {}},
 };
 
 // Each 'CST#' the code opens, how many strings it reads from it, and which
@@ -222,6 +223,7 @@ const StringListNames kStringLists[] = {
     {"SCENEFFLT", 5},
     // Equipment motion editors and MIDI control.
     {"EQPADWIN", 1},
+    {"EQKCHASE", 14},
 };
 
 // The menu bars ('BNMT') the code builds, and the menus ('UNMT') it looks up
