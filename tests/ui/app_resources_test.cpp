@@ -118,6 +118,7 @@ const LayoutNames kLayoutNames[] = {
     // Equipment motion editors and MIDI control.
     {"EQPADWIN", 3, {}},
     {"EQKCHASE", 3, {}},
+    {"EQKLISSJ", 3, {}},
 };
 
 // Each 'CST#' the code opens, how many strings it reads from it, and which
@@ -224,6 +225,7 @@ const StringListNames kStringLists[] = {
     // Equipment motion editors and MIDI control.
     {"EQPADWIN", 1},
     {"EQKCHASE", 14},
+    {"EQKLISSJ", 17},
 };
 
 // The menu bars ('BNMT') the code builds, and the menus ('UNMT') it looks up
