@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "equipment/definitions/eq_profile.h"
+#include "equipment/midi/eq_midi_ctl_win.h"
 #include "foundation/containers/grow_buffer.h"
 #include "foundation/prefs/pref_node.h"
 
@@ -75,6 +76,7 @@ CEqMidiCtl::CEqMidiCtl(LHandler* parent, LAsyncHost& host)
 }
 
 CEqMidiCtl::~CEqMidiCtl() {
+  m_window.reset();
   // Deleting the port waits for a delivery in progress, before the state goes.
   m_port.reset();
   m_event.Cancel();
@@ -307,7 +309,19 @@ void CEqMidiCtl::HandOver() {
   }
 }
 
+CEqMidiCtlWin& CEqMidiCtl::OpenWindow(LPane* parent) {
+  if (!m_window) m_window = std::make_unique<CEqMidiCtlWin>(this, parent, *this);
+  m_window->ShowSettings();
+  m_window->ShowWindow();
+  m_window->SelectWindow();
+  return *m_window;
+}
+
 LMessage CEqMidiCtl::Handle(const LMessage& in) {
+  if (in.Is(LFrame_Close) && m_window && in.Origin() == m_window.get()) {
+    m_window->HideWindow();
+    return LMessage::Empty();
+  }
   if (in.Is(LAsyncSignal_X) && in.Origin() == &m_signal) {
     m_event.Post();
     return LMessage::Empty();

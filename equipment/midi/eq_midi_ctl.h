@@ -40,7 +40,9 @@
 #include "foundation/threads/async.h"
 #include "foundation/threads/async_event.h"
 
+class CEqMidiCtlWin;
 class CEqProfile;
+class LPane;
 class LPrefNode;
 
 // One control of a fixture and its controllers.
@@ -119,6 +121,12 @@ class CEqMidiCtl : public LHandler {
   // -1..95 are clamped; false when there is no such entry.
   bool SetController(std::string_view eqid, size_t entry, bool fine, int32_t controller);
 
+  // ---- Windows
+  // Makes the settings window when needed and brings it to the front; its
+  // close box hides it.
+  CEqMidiCtlWin& OpenWindow(LPane* parent);
+  CEqMidiCtlWin* SettingsWindow() const noexcept { return m_window.get(); }
+
   // ---- Preferences
   void SavePrefs(LPrefNode& node) const;
   void LoadPrefs(LPrefNode& node);
@@ -147,6 +155,7 @@ class CEqMidiCtl : public LHandler {
   uint8_t m_lowest_key = kDefaultLowestKey;
   bool m_relative = false;
   std::vector<SEqMidiMap> m_maps;
+  std::unique_ptr<CEqMidiCtlWin> m_window;
   // Input state.
   uint32_t m_held = 0;
   bool m_new_chord = false;

@@ -119,6 +119,7 @@ const LayoutNames kLayoutNames[] = {
     {"EQPADWIN", 3, {}},
     {"EQKCHASE", 3, {}},
     {"EQKLISSJ", 3, {}},
+    {"EQMCTLWIN", 3, {}},
 };
 
 // Each 'CST#' the code opens, how many strings it reads from it, and which
@@ -226,6 +227,7 @@ const StringListNames kStringLists[] = {
     {"EQPADWIN", 1},
     {"EQKCHASE", 14},
     {"EQKLISSJ", 17},
+    {"EQMCTLWIN", 7},
 };
 
 // The menu bars ('BNMT') the code builds, and the menus ('UNMT') it looks up

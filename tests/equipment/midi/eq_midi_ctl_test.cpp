@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,10 @@
 #include "tests/support/eq_playback_rig.h"
 #include "tests/support/manual_host.h"
 #include "tests/support/pref_support.h"
+#include "equipment/midi/eq_midi_ctl_win.h"
+#include "tests/support/layout_support.h"
+#include "tests/support/modal_support.h"
+#include "tests/support/window_support.h"
 
 namespace eq_midi_ctl_test {
 namespace {
@@ -37,13 +42,18 @@ void PrintTo(const Call& call, std::ostream* out) {
   *out << "{" << call.kind << ", " << call.a << ", " << call.b << ", " << call.c << "}";
 }
 
-class EqMidiCtl : public testing::Test {
+class EqMidiCtl : public window_support::WindowTest {
  protected:
   void SetUp() override {
+    layout_support::UseAppResources();
     system.PlugSource("Keys");
     control.SetSource({"Keys", "Keys"});
     control.SetListener(this, &Heard);
     ASSERT_TRUE(control.Connect());
+  }
+  void TearDown() override {
+    owned.reset();  // its settings window with it
+    window_support::WindowTest::TearDown();
   }
   static bool Heard(void* context, int32_t kind, int32_t a, int32_t b, int32_t c) {
     auto* self = static_cast<EqMidiCtl*>(context);
@@ -62,8 +72,9 @@ class EqMidiCtl : public testing::Test {
   engine_test::ManualHost host;
   FakeMidiSystem system;
   CMidiClient client{"Quorvane", &system};
-  LHandler root;
-  CEqMidiCtl control{&root, host};
+  modal_support::ModalRoot<CMidiPortDialog> root;
+  std::unique_ptr<CEqMidiCtl> owned = std::make_unique<CEqMidiCtl>(&root, host);
+  CEqMidiCtl& control = *owned;
   std::vector<Call> calls;
   bool keep_reference = false;
 };
@@ -95,6 +106,43 @@ TEST_F(EqMidiCtl, AControllerIsDeliveredAgainstThePreviousValue) {
   EXPECT_TRUE(Play({{0xB0, 100, 5}, {0xB0, 100, 6}}).empty()) << "controllers above 95";
   control.SetChannel(0);  // clears what was delivered
   EXPECT_TRUE(Play({{0xB0, 7, 60}}).empty());
+}
+
+TEST_F(EqMidiCtl, TheSettingsWindowChangesWhatIsHeard) {
+  CEqMidiCtlWin& window = control.OpenWindow(nullptr);
+  EXPECT_FLOAT_EQ(window.ChannelField().GetValue(), 1.0f);
+  EXPECT_EQ(window.NoteText().Text(), "(note 60)");
+  const auto fix = [&](CNumVol& field, float value) {
+    field.SetValue(value);
+    LMessage(CNumVol_Fix, &field, &window).Send();
+  };
+  Play({{0xB9, 7, 40}});
+  fix(window.ChannelField(), 10);
+  EXPECT_EQ(control.Channel(), 9);
+  EXPECT_TRUE(Play({{0xB9, 7, 41}}).empty()) << "the channel change forgot what was delivered";
+  fix(window.LowestKeyField(), 36);
+  EXPECT_EQ(window.NoteText().Text(), "(note 62)");
+  EXPECT_EQ(Play({{0x99, 62, 1}}), (std::vector<Call>{{0, 0, 0, 0}, {1, 0, 0, 0}}));
+
+  window.RelativeBox().SetChecked(true);
+  LMessage(LStdCheck_Change, &window.RelativeBox(), &window).Send();
+  EXPECT_TRUE(control.RelativeFaders());
+  LMessage(LStdCheck_Change, &window.ConnectBox(), &window).Send();
+  EXPECT_FALSE(control.IsConnected());
+  LMessage(LStdCheck_Change, &window.ConnectBox(), &window).Send();
+  EXPECT_TRUE(control.IsConnected());
+
+  // Another source chosen while connected: connected to it afterwards.
+  system.PlugSource("Pads");
+  root.on_step = [](CMidiPortDialog& dialog, int) {
+    dialog.Popup().Select(dialog.Popup().FindItem("Pads"));
+    modal_support::ModalRoot<CMidiPortDialog>::Ok(dialog);
+  };
+  LMessage(LStdCtl_Selected, &window.SourceButton(), &window).Send();
+  EXPECT_EQ(control.Source().source, "Pads");
+  EXPECT_TRUE(control.IsConnected());
+  EXPECT_EQ(system.Feed("Pads", {{0x99, 64, 1}}), 1);
+  EXPECT_EQ(system.Feed("Keys", {{0x99, 64, 1}}), 0);
 }
 
 TEST(EqWhiteKeys, NamesNotesAndTexts) {
