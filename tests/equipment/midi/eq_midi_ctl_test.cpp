@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "engine/midi/midi_client.h"
+#include "engine/modules/module_mgr.h"
+#include "equipment/module_registry.h"
 #include "equipment/definitions/eq_profile.h"
 #include "foundation/prefs/pref_node.h"
 #include "platform/headless/midi_headless.h"
@@ -143,6 +145,21 @@ TEST_F(EqMidiCtl, TheSettingsWindowChangesWhatIsHeard) {
   EXPECT_TRUE(control.IsConnected());
   EXPECT_EQ(system.Feed("Pads", {{0x99, 64, 1}}), 1);
   EXPECT_EQ(system.Feed("Keys", {{0x99, 64, 1}}), 0);
+}
+
+TEST(EqMidiShared, TheModuleManagerMakesOneControlAndDropsItWhenItGoes) {
+  RegisterEquipmentModules();
+  RegisterEquipmentModules();  // registering twice still makes one
+  engine_test::ManualHost host;
+  FakeMidiSystem system;
+  CMidiClient client{"Quorvane", &system};
+  {
+    CModuleMgr manager{nullptr, &host};
+    ASSERT_NE(CEqMidiCtl::Shared(), nullptr);
+    EXPECT_EQ(system.InputPorts(), (std::vector<std::string>{"EQP IN"}));
+  }
+  EXPECT_EQ(CEqMidiCtl::Shared(), nullptr);
+  EXPECT_TRUE(system.InputPorts().empty());
 }
 
 TEST(EqWhiteKeys, NamesNotesAndTexts) {
