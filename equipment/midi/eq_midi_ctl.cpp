@@ -4,6 +4,7 @@
 
 #include "equipment/definitions/eq_profile.h"
 #include "equipment/midi/eq_midi_ctl_win.h"
+#include "equipment/midi/eq_midi_map_win.h"
 #include "foundation/containers/grow_buffer.h"
 #include "foundation/prefs/pref_node.h"
 
@@ -77,6 +78,7 @@ CEqMidiCtl::CEqMidiCtl(LHandler* parent, LAsyncHost& host)
 
 CEqMidiCtl::~CEqMidiCtl() {
   m_window.reset();
+  m_map_windows.clear();
   // Deleting the port waits for a delivery in progress, before the state goes.
   m_port.reset();
   m_event.Cancel();
@@ -317,10 +319,33 @@ CEqMidiCtlWin& CEqMidiCtl::OpenWindow(LPane* parent) {
   return *m_window;
 }
 
+CEqMidiMapWin& CEqMidiCtl::OpenMapWindow(std::string_view eqid, LPane* parent) {
+  CEqMidiMapWin* window = nullptr;
+  for (const auto& open : m_map_windows) {
+    if (open->Identifier() == eqid) window = open.get();
+  }
+  if (!window) {
+    m_map_windows.push_back(std::make_unique<CEqMidiMapWin>(this, parent, *this, eqid));
+    window = m_map_windows.back().get();
+  } else {
+    window->ShowMap();
+  }
+  window->ShowWindow();
+  window->SelectWindow();
+  return *window;
+}
+
 LMessage CEqMidiCtl::Handle(const LMessage& in) {
   if (in.Is(LFrame_Close) && m_window && in.Origin() == m_window.get()) {
     m_window->HideWindow();
     return LMessage::Empty();
+  }
+  if (in.Is(LFrame_Close)) {
+    for (const auto& window : m_map_windows) {
+      if (in.Origin() != window.get()) continue;
+      window->HideWindow();
+      return LMessage::Empty();
+    }
   }
   if (in.Is(LAsyncSignal_X) && in.Origin() == &m_signal) {
     m_event.Post();

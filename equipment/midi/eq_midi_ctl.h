@@ -41,6 +41,7 @@
 #include "foundation/threads/async_event.h"
 
 class CEqMidiCtlWin;
+class CEqMidiMapWin;
 class CEqProfile;
 class LPane;
 class LPrefNode;
@@ -126,6 +127,9 @@ class CEqMidiCtl : public LHandler {
   // close box hides it.
   CEqMidiCtlWin& OpenWindow(LPane* parent);
   CEqMidiCtlWin* SettingsWindow() const noexcept { return m_window.get(); }
+  // The map window of `eqid` (one per identifier), made when needed, showing
+  // the map as it is now, brought to the front; its close box hides it.
+  CEqMidiMapWin& OpenMapWindow(std::string_view eqid, LPane* parent);
 
   // ---- Preferences
   void SavePrefs(LPrefNode& node) const;
@@ -156,6 +160,7 @@ class CEqMidiCtl : public LHandler {
   bool m_relative = false;
   std::vector<SEqMidiMap> m_maps;
   std::unique_ptr<CEqMidiCtlWin> m_window;
+  std::vector<std::unique_ptr<CEqMidiMapWin>> m_map_windows;
   // Input state.
   uint32_t m_held = 0;
   bool m_new_chord = false;

@@ -120,6 +120,7 @@ const LayoutNames kLayoutNames[] = {
     {"EQKCHASE", 3, {}},
     {"EQKLISSJ", 3, {}},
     {"EQMCTLWIN", 3, {}},
+    {"EQMCCWIN", 3, {}},
 };
 
 // Each 'CST#' the code opens, how many strings it reads from it, and which
@@ -228,6 +229,7 @@ const StringListNames kStringLists[] = {
     {"EQKCHASE", 14},
     {"EQKLISSJ", 17},
     {"EQMCTLWIN", 7},
+    {"EQMCCWIN", 4},
 };
 
 // The menu bars ('BNMT') the code builds, and the menus ('UNMT') it looks up

@@ -20,6 +20,7 @@
 #include "tests/support/manual_host.h"
 #include "tests/support/pref_support.h"
 #include "equipment/midi/eq_midi_ctl_win.h"
+#include "equipment/midi/eq_midi_map_win.h"
 #include "tests/support/layout_support.h"
 #include "tests/support/modal_support.h"
 #include "tests/support/window_support.h"
@@ -145,6 +146,34 @@ TEST_F(EqMidiCtl, TheSettingsWindowChangesWhatIsHeard) {
   EXPECT_TRUE(control.IsConnected());
   EXPECT_EQ(system.Feed("Pads", {{0x99, 64, 1}}), 1);
   EXPECT_EQ(system.Feed("Keys", {{0x99, 64, 1}}), 0);
+}
+
+TEST_F(EqMidiCtl, TheMapWindowEditsTheControllersOfItsIdentifier) {
+  eq_playback_rig::Definition definition(kFixture);
+  const CEqProfile profile(definition.tree, 1);
+  control.SetMap("Test Head", profile);
+  control.SetController("Test Head", 0, false, 7);
+  CEqMidiMapWin& window = control.OpenMapWindow("Test Head", nullptr);
+  EXPECT_EQ(&control.OpenMapWindow("Test Head", nullptr), &window) << "one window per identifier";
+  ASSERT_EQ(window.RowCount(), 2u);
+  EXPECT_EQ(window.RowAt(0).name.Text(), "Pan");
+  EXPECT_FLOAT_EQ(window.RowAt(0).coarse.GetValue(), 7.0f);
+  EXPECT_FLOAT_EQ(window.RowAt(1).fine.GetValue(), -1.0f);
+  EXPECT_TRUE(window.RowAt(0).fine.IsEnabled());
+  EXPECT_FALSE(window.RowAt(1).fine.IsEnabled()) << "a one-channel control has no fine controller";
+  const auto fix = [&](CNumVol& field, float value) {
+    field.SetValue(value);
+    LMessage(CNumVol_Fix, &field, &window).Send();
+  };
+  fix(window.RowAt(1).coarse, 30);
+  fix(window.RowAt(0).fine, 120);
+  const std::vector<SEqMidiMapEntry>& entries = *control.GetMap("Test Head");
+  EXPECT_EQ(entries[1].coarse, 30);
+  EXPECT_EQ(entries[0].fine, 95) << "held to the field's range";
+  EXPECT_EQ(entries[0].coarse, 7);
+  // The rows stack under the header inside the window.
+  EXPECT_GE(window.RowAt(1).coarse.Frame().top, window.RowAt(0).coarse.Frame().bottom);
+  EXPECT_LE(window.RowAt(1).coarse.Frame().bottom, window.WindowContentRect().Height());
 }
 
 TEST(EqMidiShared, TheModuleManagerMakesOneControlAndDropsItWhenItGoes) {
