@@ -131,6 +131,12 @@ const LayoutNames kLayoutNames[] = {
     {"EQLFOCELL", 3, {}, true},
     {"EQLFOHCELL", 3, {}, true},
     {"EQFXCELL", 3, {}, true},
+    // Equipment motion editors and MIDI control.
+    {"EQPADWIN", 3, {}},
+    {"EQKCHASE", 3, {}},
+    {"EQKLISSJ", 3, {}},
+    {"EQMCTLWIN", 3, {}},
+    {"EQMCCWIN", 3, {}},
 };
 
 // Each 'CST#' the code opens, how many strings it reads from it, and which
@@ -251,6 +257,12 @@ const StringListNames kStringLists[] = {
     {"EQENVHCELL", 3},
     {"EQLFOHCELL", 7},
     {"EQFXLIST", 1},
+    // Equipment motion editors and MIDI control.
+    {"EQPADWIN", 1},
+    {"EQKCHASE", 14},
+    {"EQKLISSJ", 17},
+    {"EQMCTLWIN", 7},
+    {"EQMCCWIN", 4},
 };
 
 // The menu bars ('BNMT') the code builds, and the menus ('UNMT') it looks up
