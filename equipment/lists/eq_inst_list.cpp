@@ -11,6 +11,7 @@
 #include "foundation/graphics/rgb.h"
 #include "foundation/records/undo_strm.h"
 #include "foundation/res/res_chain.h"
+#include "foundation/runtime/mouse_state.h"
 #include "foundation/text/numbers.h"
 #include "ui/draw/font.h"
 #include "ui/layout/layout_script.h"
@@ -45,13 +46,14 @@ CEqUnitCell::CEqUnitCell(CCellListPane* list, const CEqProfile& profile)
       m_number(this, this),
       m_address(this, this, 0, 0),
       m_name(this, this),
-      m_separator(this) {
+      m_separator(this),
+      m_viewport(this, this, CEqScrollFrame::kVertical) {
   m_number.SetFont(NumberFont(true));
   m_number.SetAlignment(platform::TextAlign::kCenter);
   m_address.SetRange(1.0f, 512.0f, 1.0f);
   const std::string_view lines[] = {profile.VariablesScript().View(), profile.SizeScript().View(),
                                     profile.PlaceScript().View()};
-  m_controls = std::make_unique<CLayoutFrame>(this, lines, true);
+  m_controls = std::make_unique<CLayoutFrame>(&m_viewport, lines, true);
   // The generated layout numbers the control panes from the profile's first
   // pane: placeholders fill the numbers before it.
   for (uint32_t pane = 1; pane < profile.FirstPane(); ++pane) {
@@ -60,12 +62,14 @@ CEqUnitCell::CEqUnitCell(CCellListPane* list, const CEqProfile& profile)
   }
   m_panes = profile.CreatePanes(m_controls.get());
   m_controls->Relayout();
+  m_viewport.SetChild(m_controls.get());
   LStrListResRef layout;
   layout.Open(LResKey(kEqUnitCellName), nullptr, kResTypeLayout);
   SetLayout(layout, LLayoutMode::kLive);
 }
 
 CEqUnitCell::~CEqUnitCell() {
+  m_viewport.SetChild(nullptr);
   m_panes.clear();
   m_spacers.clear();
   m_controls.reset();
@@ -325,9 +329,41 @@ void CPlomEqList::EditAddress(size_t unit, uint32_t base) {
   UpdateAllCells();
 }
 
+int32_t CPlomEqList::MaxScrollOffsetY() {
+  auto* cell = static_cast<CEqUnitCell*>(PrototypeCell());
+  if (!cell) return 0;
+  const auto strip = static_cast<int32_t>(cell->Viewport().Frame().Height());
+  const int32_t content = cell->Controls().PrefHeight(static_cast<int32_t>(cell->Viewport().Frame().Width()));
+  return std::max(0, content - strip);
+}
+
+void CPlomEqList::SetScrollOffsetY(int32_t offset) {
+  offset = std::clamp(offset, 0, MaxScrollOffsetY());
+  if (offset == m_scroll_y) return;
+  m_scroll_y = offset;
+  UpdateAllCells();
+}
+
+void CPlomEqList::FrameChanged(const CLRect& old_frame) {
+  CCellListPane::FrameChanged(old_frame);
+  if (old_frame.Height() != Frame().Height() && Frame().Height() > 0)
+    SetCellSize(CellWidth(), static_cast<int32_t>(Frame().Height()));
+  if (m_scroll_y > MaxScrollOffsetY()) {
+    m_scroll_y = MaxScrollOffsetY();
+    UpdateAllCells();
+  }
+  LMessage(CPlomEqList_View, this, Parent()).Send();
+}
+
+int32_t CPlomEqList::CellSizePolicy(int32_t& width, int32_t& height) {
+  (void)width;
+  (void)height;
+  return 2;  // the prototype's width, the list's height
+}
+
 int32_t CPlomEqList::StripTop() {
   auto* cell = static_cast<CEqUnitCell*>(PrototypeCell());
-  return cell ? cell->Controls().Frame().top : 0;
+  return cell ? cell->Viewport().Frame().top : 0;
 }
 
 int32_t CPlomEqList::ControlBaseline(size_t index) {
@@ -335,7 +371,8 @@ int32_t CPlomEqList::ControlBaseline(size_t index) {
   LPane* pane = cell ? cell->ControlPane(index) : nullptr;
   if (!pane) return -1;
   constexpr int32_t kBaselineHint = -12;  // the text baseline at the pane's height
-  return cell->Controls().Frame().top + pane->Frame().top + pane->PrefHeight(kBaselineHint);
+  return cell->Viewport().Frame().top + cell->Controls().Frame().top + pane->Frame().top +
+         pane->PrefHeight(kBaselineHint);
 }
 
 int32_t CPlomEqList::HeaderHeight() {
@@ -350,8 +387,8 @@ std::pair<int32_t, int32_t> CPlomEqList::ControlAt(CLPoint point) {
   if (at.x < 0 || at.y < 0 || at.y >= CellHeight() || column >= Columns()) return {-1, -1};
   auto* cell = static_cast<CEqUnitCell*>(PrototypeCell());
   if (!cell) return {-1, -1};
-  const CLPoint inside{at.x - column * CellWidth() - cell->Controls().Frame().left,
-                       at.y - cell->Controls().Frame().top};
+  const CLPoint inside{at.x - column * CellWidth() - cell->Viewport().Frame().left - cell->Controls().Frame().left,
+                       at.y - cell->Viewport().Frame().top - cell->Controls().Frame().top};
   for (size_t i = 0; i < cell->ControlPaneCount(); ++i) {
     const LPane* pane = cell->ControlPane(i);
     if (pane && pane->Frame().Contains(inside)) return {static_cast<int32_t>(i), column};
@@ -380,6 +417,11 @@ LMessage CPlomEqList::Handle(const LMessage& in) {
     return LMessage::Empty();
   }
   if (in.Is(LHandler_Destructing) || in.Is(LPane_Destructing)) return CCellListPane::Handle(in);
+  if (in.Is(LMouse_Wheel) && LMouseState::Instance()) {
+    SetScrollOffsetY(m_scroll_y - LMouseState::Instance()->WheelDeltaY());
+    LMessage(CPlomEqList_View, this, Parent()).Send();
+    return LMessage::Empty();
+  }
   if (in.Is(LMenuBar_Ready)) {
     auto* const bar = dynamic_cast<LMenuBar*>(in.Origin());
     if (bar && !SelectedUnits().empty()) bar->EnableCommand(LStdCmd_Delete);
@@ -450,6 +492,7 @@ bool CPlomEqList::LoadCell(CCellFrame& frame, CLPoint position) {
     cell.Address().SetTextStyle(NumberFont(instrument.Conflict()));
     cell.Address().SetValue(static_cast<float>(instrument.Base()));
   }
+  cell.Viewport().SetOffset({0, m_scroll_y});
   if (m_set.Common() && cell.Name().GetText() != instrument.Name().View()) cell.Name().SetText(instrument.Name().View());
   for (size_t i = 0; i < m_profile.ControlCount(); ++i) {
     const int32_t entry = EntryOfControl(i);

@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "equipment/lists/eq_scroll_frame.h"
 #include "equipment/lists/eq_unit_values.h"
 #include "foundation/records/rec.h"
 #include "foundation/res/str_list_res.h"
@@ -60,8 +61,9 @@ enum EqInstListAction : uint32_t {
 };
 
 // One instrument's strip: number (1), address editor (2), name editor (3),
-// a separator (4) and the control column (5: the profile's control panes
-// placed by its generated layout). Layout "EQUNITCELL" with the
+// a separator (4) and the viewport (5) of the control column (the
+// profile's control panes placed by its generated layout), scrolled
+// vertically by the list's offset. Layout "EQUNITCELL" with the
 // variables "nums" (1: the number shows instead of the address) and "names"
 // (1: the name editor shows).
 class CEqUnitCell final : public CCellFrame {
@@ -72,6 +74,7 @@ class CEqUnitCell final : public CCellFrame {
   LTextPane& Number() noexcept { return m_number; }
   CNumVol& Address() noexcept { return m_address; }
   LEditText& Name() noexcept { return m_name; }
+  CEqScrollFrame& Viewport() noexcept { return m_viewport; }
   CLayoutFrame& Controls() noexcept { return *m_controls; }
   // The pane of profile control `index` (null for one without a pane).
   LPane* ControlPane(size_t index) const noexcept;
@@ -91,8 +94,9 @@ class CEqUnitCell final : public CCellFrame {
   LTextPane m_number;
   CNumVol m_address;
   LEditText m_name;
-  std::unique_ptr<CLayoutFrame> m_controls;
   CSeparatorPane m_separator;
+  CEqScrollFrame m_viewport;
+  std::unique_ptr<CLayoutFrame> m_controls;
   std::vector<std::unique_ptr<LPane>> m_spacers;  // keep the profile's pane numbers
   std::vector<std::unique_ptr<LPane>> m_panes;
 };
@@ -155,6 +159,12 @@ class CPlomEqList final : public CCellListPane {
   // The user typed a new start address for instrument `unit`.
   void EditAddress(size_t unit, uint32_t base);
 
+  // The vertical scroll offset of every strip's control column, held to
+  // 0 .. max(0, content height - strip height); the wheel moves it.
+  void SetScrollOffsetY(int32_t offset);
+  int32_t ScrollOffsetY() const noexcept { return m_scroll_y; }
+  int32_t MaxScrollOffsetY();
+
   // Layout queries for the window's headers, in cell coordinates: the top
   // of the control column, the baseline of profile control `index` (the
   // column's top + the pane's top + its text baseline; -1 without a pane),
@@ -177,6 +187,8 @@ class CPlomEqList final : public CCellListPane {
   bool LoadCell(CCellFrame& frame, CLPoint position) override;
   void PrepareCell(CCellFrame& frame) override;
   void SelectionChanged(const CLRegion& changed, const CLRegion& previous) override;
+  void FrameChanged(const CLRect& old_frame) override;
+  int32_t CellSizePolicy(int32_t& width, int32_t& height) override;
 
  private:
   static void ColorChanged(void* reference, const platform::PanelColor& color, int event);
@@ -200,6 +212,7 @@ class CPlomEqList final : public CCellListPane {
   bool m_show_numbers = false;
   bool m_relative = false;
   uint32_t m_display_mode = 0;
+  int32_t m_scroll_y = 0;
 };
 
 // The instrument number row above the step area.

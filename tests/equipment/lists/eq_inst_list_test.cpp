@@ -22,6 +22,7 @@
 #include "tests/support/manual_host.h"
 #include "tests/support/rec_support.h"
 #include "tests/support/window_support.h"
+#include "foundation/runtime/mouse_state.h"
 #include "ui/menus/menu.h"
 #include "ui/windows/window.h"
 
@@ -131,6 +132,27 @@ TEST_F(EqInstList, LayoutQueriesFindTheControlRows) {
   const int32_t x = list->CellWidth() + list->CellWidth() / 2;
   EXPECT_EQ(list->ControlAt({x, tilt - 2}), std::make_pair(1, 1));
   EXPECT_EQ(list->ControlAt({x, 1}).first, -1) << "the address row";
+}
+
+TEST_F(EqInstList, WheelScrollsTheControlColumnsWithinTheirContent) {
+  LMouseState mouse;
+  const auto wheel = [this, &mouse](int32_t delta_y) {
+    mouse.SetEvent({10, 10}, 0, delta_y, 0);
+    LMessage(LMouse_Wheel, list, list).Send();
+  };
+  list->SetFrame({0, 0, 3 * list->CellWidth(), list->StripTop() + 20});
+  const int32_t max = list->MaxScrollOffsetY();
+  ASSERT_GT(max, 0);
+  wheel(-100000);
+  EXPECT_EQ(list->ScrollOffsetY(), max);
+  auto* cell = dynamic_cast<CEqUnitCell*>(list->PrepareCellAt({0, 0}));
+  ASSERT_NE(cell, nullptr);
+  EXPECT_EQ(cell->Controls().Frame().top, -max) << "the column moves up by the offset";
+  wheel(5);
+  EXPECT_EQ(list->ScrollOffsetY(), max - 5);
+  list->SetFrame({0, 0, 3 * list->CellWidth(), 2000});
+  EXPECT_EQ(list->MaxScrollOffsetY(), 0);
+  EXPECT_EQ(list->ScrollOffsetY(), 0) << "a strip taller than its content";
 }
 
 TEST_F(EqInstList, TypedValueGangEditsTheSelectionAndReachesTheDriver) {
