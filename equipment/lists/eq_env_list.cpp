@@ -24,6 +24,10 @@ constexpr char kHeadCellLayout[] = "EQENVHCELL";
 constexpr char kHeadCaptions[] = "EQENVHCELL";
 constexpr float kMaxSeconds = 999.9f;
 constexpr uint32_t kTimeDecimals = 1;
+// The cell fields, as gang edits name them.
+constexpr uint32_t kFieldDelay = 1;
+constexpr uint32_t kFieldFade = 2;
+constexpr uint32_t kFieldLevel = 3;
 
 void UseEnvLayout(CCellFrame& frame, const char* name) {
   LStrListResRef layout;
@@ -187,7 +191,7 @@ void CEqEnvList::FixDelay(Cell cell, double seconds) {
   const double before = edited->Delay() * 0.1;
   SetEqDefaultStepDelay(seconds);
   const auto s = static_cast<size_t>(Scene());
-  GangEdit(cell, GangMode(), [&](const SEqGangCell& target) {
+  GangEdit(kFieldDelay, cell, GangMode(), [&](const SEqGangCell& target) {
     const CEqStep* step = Set().GetStep(s, static_cast<size_t>(target.column), static_cast<size_t>(target.control),
                                         static_cast<size_t>(target.row));
     if (!step) return;
@@ -203,7 +207,7 @@ void CEqEnvList::FixFade(Cell cell, double seconds) {
   const double before = edited->Fade() * 0.1;
   SetEqDefaultStepFade(seconds);
   const auto s = static_cast<size_t>(Scene());
-  GangEdit(cell, GangMode(), [&](const SEqGangCell& target) {
+  GangEdit(kFieldFade, cell, GangMode(), [&](const SEqGangCell& target) {
     const CEqStep* step = Set().GetStep(s, static_cast<size_t>(target.column), static_cast<size_t>(target.control),
                                         static_cast<size_t>(target.row));
     if (!step) return;
@@ -220,7 +224,7 @@ void CEqEnvList::FixLevel(Cell cell, double entry) {
   const uint32_t level = EqLevelFromEntry(entry, m_unit, channels);
   const int64_t delta = int64_t{level} - edited->Level();
   const auto s = static_cast<size_t>(Scene());
-  GangEdit(cell, m_relative_levels ? 0 : 4, [&](const SEqGangCell& target) {
+  GangEdit(kFieldLevel, cell, m_relative_levels ? 0 : 4, [&](const SEqGangCell& target) {
     const auto u = static_cast<size_t>(target.column);
     const auto k = static_cast<size_t>(target.control);
     const CEqStep* step = Set().GetStep(s, u, k, static_cast<size_t>(target.row));

@@ -205,7 +205,7 @@ void CEqLfoList::FixField(int32_t unit, CEqScnSet::LfoField field, double value)
   const double before = FieldValue(edited->Value(), field);
   // Only the times follow the gang mode; the rest is the same everywhere.
   const bool timed = field == Field::kDelay || field == Field::kTransition;
-  GangEdit({unit, 0}, timed ? GangMode() : 4, [&](const SEqGangCell& target) {
+  GangEdit(static_cast<uint32_t>(field), {unit, 0}, timed ? GangMode() : 4, [&](const SEqGangCell& target) {
     if (target.row != 0 || target.control != Control()) return;  // one row: no other steps or controls
     const auto u = static_cast<size_t>(target.column);
     const CEqLfo* lfo = Set().GetLfo(s, u, k);

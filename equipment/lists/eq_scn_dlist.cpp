@@ -9,6 +9,9 @@ namespace {
 
 constexpr char kDListNames[] = "EQSCNDLIST";
 constexpr uint32_t kActGangEdit = 0;
+// Gang edits are records of this context, so that a joined edit reopens
+// only a gang edit's step.
+constexpr uint64_t kGangEditContext = 0x4551474E00000000ull;
 
 }  // namespace
 
@@ -65,10 +68,15 @@ void CEqScnDList::RefreshAll() {
   InvalRect(CLRegion::Create(Frame()), CLRegion::Create(Frame()));
 }
 
-void CEqScnDList::GangEdit(Cell edited, int32_t mode, const std::function<void(const SEqGangCell&)>& apply) {
+void CEqScnDList::GangEdit(uint32_t field, Cell edited, int32_t mode,
+                           const std::function<void(const SEqGangCell&)>& apply) {
   const std::vector<Cell> selection = SelectedCells();
   const std::vector<SEqGangCell> targets =
       EqGangTargets(edited, m_control, selection, mode, Columns(), static_cast<int32_t>(m_set.ControlCount()));
-  CUndoStrmGroup group(Undo(), m_names.GetString(kActGangEdit).View());
+  LastEdit edit{field, edited, mode, m_scene, m_control, selection};
+  const bool join = m_last_edit && *m_last_edit == edit;
+  m_last_edit = std::move(edit);
+  CUndoStrm group(Undo(), kGangEditContext, CUndoStrm::kReplayGroup, m_names.GetString(kActGangEdit).View(),
+                  CUndoStrm::kGroupInside, join ? CUndoStrm::kMergeContinue : CUndoStrm::kMergeNone);
   for (const SEqGangCell& target : targets) apply(target);
 }

@@ -7,13 +7,16 @@
 // (2/6). Modes below 4 apply the edit relatively to the other cells (their
 // own value plus the change of the edited cell); the edited cell always
 // takes the value as entered. One edit is one undo step, named by string 0
-// of EQSCNDLIST.
+// of EQSCNDLIST; an edit of the same field of the same cell, in the same
+// mode and with the same selection as the one before (a field dragged or
+// stepped) joins that step.
 // Main thread only.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "equipment/lists/eq_list_clips.h"
@@ -45,9 +48,9 @@ class CEqScnDList : public CCellListPane {
   void SelectWholeRows();
   void RefreshAll();
 
-  // Applies one edit of `edited` to every cell it reaches (see above),
-  // in one undo step.
-  void GangEdit(Cell edited, int32_t mode, const std::function<void(const SEqGangCell&)>& apply);
+  // Applies one edit of field `field` of `edited` to every cell it reaches
+  // (see above), in one undo step.
+  void GangEdit(uint32_t field, Cell edited, int32_t mode, const std::function<void(const SEqGangCell&)>& apply);
 
  protected:
   LHandler* Undo() noexcept { return this; }
@@ -60,4 +63,15 @@ class CEqScnDList : public CCellListPane {
   int32_t m_scene = -1;
   int32_t m_control = 0;
   int32_t m_gang_mode = 4;
+  // What the last gang edit was, for joining the next one to its step.
+  struct LastEdit {
+    uint32_t field = 0;
+    Cell cell{-1, -1};
+    int32_t mode = 0;
+    int32_t scene = -1;
+    int32_t control = -1;
+    std::vector<Cell> selection;
+    bool operator==(const LastEdit&) const = default;
+  };
+  std::optional<LastEdit> m_last_edit;
 };

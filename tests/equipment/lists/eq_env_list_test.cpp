@@ -103,6 +103,28 @@ TEST_F(EqEnvListTest, RelativeLevelEditsHoldAtTheTop) {
   EXPECT_EQ(Level(0, eq_lists_test::kNarrow, 0), 7u);
 }
 
+TEST_F(EqEnvListTest, RepeatedEditsOfOneFieldShareAnUndoStep) {
+  Build(2, 1);
+  Steps(0, eq_lists_test::kNarrow, {10}, 5, 0);
+  Steps(1, eq_lists_test::kNarrow, {20}, 7, 0);
+  CEqEnvList& list = Make(eq_lists_test::kNarrow);
+  list.ClearSelection();
+  list.AddToSelection({0, 0});
+  list.AddToSelection({1, 0});
+  list.SetGangMode(0);
+  const size_t undo_before = UndoCount();
+  list.FixDelay({0, 0}, 0.6);  // a field stepped twice: one step
+  list.FixDelay({0, 0}, 0.8);
+  EXPECT_EQ(set.GetStep(0, 1, eq_lists_test::kNarrow, 0)->Delay(), 10);
+  EXPECT_EQ(UndoCount(), undo_before + 1);
+  list.FixFade({0, 0}, 1.0);  // another field: a step of its own
+  EXPECT_EQ(UndoCount(), undo_before + 2);
+  ASSERT_TRUE(owner.undo.Replay(false));
+  ASSERT_TRUE(owner.undo.Replay(false));
+  EXPECT_EQ(set.GetStep(0, 0, eq_lists_test::kNarrow, 0)->Delay(), 5);
+  EXPECT_EQ(set.GetStep(0, 1, eq_lists_test::kNarrow, 0)->Delay(), 7);
+}
+
 TEST_F(EqEnvListTest, DeletingARectangleKeepsTheOtherSteps) {
   Build(2, 1);
   Steps(0, eq_lists_test::kNarrow, {10, 11, 12, 13});

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/modules/process_identity.h"
+#include "ui/numeric/num_vol.h"
 #include "tests/equipment/lists/eq_lists_support.h"
 
 namespace eq_fx_frame_test {
@@ -95,8 +96,14 @@ TEST_F(EqFxFrameTest, TheSelectedEffectsControlsShowTheShownScenesValues) {
   EXPECT_FALSE(frame.Controls().IsVisible());  // no scene yet
   frame.SetScene(1);
   EXPECT_TRUE(frame.Controls().IsVisible());
-  frame.SetValue(0, 12.0f);
+  auto* field = dynamic_cast<CNumVol*>(frame.Controls().Control(0));
+  ASSERT_NE(field, nullptr);
+  EXPECT_FLOAT_EQ(field->GetValue(), 77.0f);
+  const size_t undo_before = UndoCount();
+  field->SetValue(12.0f);
+  LMessage(CNumVol_Fix, field, &frame.Controls()).Send();
   EXPECT_EQ(set.Scene(1)->Values(1)->Values(), (std::vector<float>{12.0f}));
+  EXPECT_EQ(UndoCount(), undo_before + 1);
   EXPECT_EQ(set.Scene(0)->Values(1)->Values(), (std::vector<float>{10.0f}));
   frame.List().ClearSelection();
   EXPECT_EQ(frame.Controls().ControlCount(), 0u);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "equipment/lists/eq_list_clips.h"
 #include "tests/equipment/lists/eq_lists_support.h"
 #include "ui/draw/color_spec.h"
 
