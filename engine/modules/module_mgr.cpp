@@ -5,6 +5,7 @@
 
 #include "engine/dmx/port_addr.h"
 #include "engine/modules/module_kinds.h"
+#include "engine/modules/module_services.h"
 #include "engine/usb/usb_dev_list.h"
 #include "ui/frames/frame.h"
 
@@ -136,13 +137,41 @@ CModuleFlow::~CModuleFlow() = default;
 
 // ---- CModuleMgr
 
+namespace {
+
+struct SModuleService {
+  CModuleServiceFn make;
+  CModuleServiceFn drop;
+};
+
+std::vector<SModuleService>& ModuleServices() {
+  static std::vector<SModuleService> services;
+  return services;
+}
+
+}  // namespace
+
+void RegisterModuleService(CModuleServiceFn make, CModuleServiceFn drop) {
+  for (const SModuleService& service : ModuleServices()) {
+    if (service.make == make && service.drop == drop) return;
+  }
+  ModuleServices().push_back({make, drop});
+}
+
 CModuleMgr::CModuleMgr(LHandler* parent, LAsyncHost* host) : LHandler(parent), m_host(host), m_ifc_timer(this), m_ifc_note(this, host) {
   m_default_names.Open(LResKey(LStr(kDefaultNamesList)), nullptr, kResTypeStrings);
+  for (const SModuleService& service : ModuleServices()) {
+    if (service.make) service.make(this, host);
+  }
 }
 
 CModuleMgr::~CModuleMgr() {
   RemoveAllFlows();
   m_ifc_timer.Stop();
+  const std::vector<SModuleService>& services = ModuleServices();
+  for (auto it = services.rbegin(); it != services.rend(); ++it) {
+    if (it->drop) it->drop(this, m_host);
+  }
 }
 
 LStr CModuleMgr::DefaultModuleName(uint32_t kind) const {

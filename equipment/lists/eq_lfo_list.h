@@ -1,0 +1,114 @@
+// The LFO row of an equipment window: for the shown scene and control, one
+// cell per instrument editing that track's LFO (delay, transition, depth,
+// frequency, phase, symmetry and the waveform), and the header above it
+// with the seven captions lined up with the fields.
+// Delay and transition edits follow the time gang mode (relative ones held
+// at 0 from below); depth, frequency, phase, symmetry and waveform always
+// reach the selection absolutely, and the running oscillator of each cell
+// written is told at once, so the change is heard. Copy and paste move the
+// selected cells' LFOs as 'EFXL'/'EINS' items; the paste lands on the
+// selection's left edge and selects what it wrote.
+// Main thread only.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "equipment/lists/eq_scn_dlist.h"
+#include "equipment/model/eq_scn_set.h"
+#include "ui/lists/cell_frame.h"
+#include "ui/numeric/num_vol.h"
+#include "ui/panes/picture_pane.h"
+#include "ui/panes/separator_pane.h"
+#include "ui/panes/text_pane.h"
+
+class CEqFxRunner;
+class LMenuBar;
+class LMenuItem;
+
+QV_EVENT(CEqLfoFormSel_Change);
+
+// The waveform of one LFO as a picture (WFSIN, WFTRI, WFSQR; none for other
+// forms). A click pops up the three forms; choosing another one than the
+// shown form tells the parent CEqLfoFormSel_Change.
+class CEqLfoFormSel final : public LPicturePane {
+ public:
+  static constexpr uint32_t kForms = 3;
+
+  CEqLfoFormSel(LHandler* owner, LPane* parent);
+  ~CEqLfoFormSel() override;
+
+  uint32_t Form() const noexcept { return m_form; }
+  // Shows the form without telling anyone.
+  void SetForm(uint32_t form);
+  // The user's choice: a change tells the parent; the shown form does not.
+  void Choose(uint32_t form);
+
+  LMessage Handle(const LMessage& in) override;
+
+ private:
+  uint32_t m_form = 0;
+};
+
+class CEqLfoCell final : public CCellFrame {
+ public:
+  static constexpr size_t kFields = 6;  // delay .. symmetry, in LfoField order
+
+  explicit CEqLfoCell(CCellListPane* list);
+  ~CEqLfoCell() override;
+
+  CNumVol& Field(size_t index) noexcept { return m_fields[index]; }
+  // The field index of `pane` (0 .. 5), -1 for another pane.
+  int32_t FieldOf(const LHandler* pane) const noexcept;
+  CEqLfoFormSel& Form() noexcept { return m_form; }
+  uint8_t Highlight() const noexcept { return m_highlight; }
+  void SetHighlight(uint8_t highlight);
+
+  void Draw(LDrawContext& context) override;
+
+ private:
+  uint8_t m_highlight = 0;
+  std::array<CNumVol, kFields> m_fields;
+  CEqLfoFormSel m_form;
+  CSeparatorPane m_separator;
+};
+
+class CEqLfoList final : public CEqScnDList {
+ public:
+  CEqLfoList(LHandler* owner, LPane* parent, CEqScnSet& set, CEqFxRunner* runner);
+  ~CEqLfoList() override;
+
+  // An entry in field `field` (delay .. symmetry) of instrument `unit`'s
+  // cell, or a waveform (kForm).
+  void FixField(int32_t unit, CEqScnSet::LfoField field, double value);
+
+  bool Copy();
+  // The units pasted.
+  size_t Paste();
+
+  void ReadyMenus(LMenuBar& bar);
+  bool DoCommand(const LMenuItem& item);
+
+  LMessage Handle(const LMessage& in) override;
+  std::unique_ptr<CCellFrame> CreateCell() override;
+  bool LoadCell(CCellFrame& frame, CLPoint position) override;
+  void ApplyCellLook(CCellFrame& frame, CLPoint position, bool selected) override;
+  void StateChanged(LPaneState state) override;
+
+ private:
+  static void OnSceneSet(void* context, uint32_t code, int32_t a, int32_t b, int32_t c, int32_t d);
+  void Store(size_t unit, CEqScnSet::LfoField field, double value);
+
+  CEqFxRunner* const m_runner;
+};
+
+// The captions above the LFO row (string list EQLFOHCELL).
+class CEqLfoHeaderList final : public CCellListPane {
+ public:
+  CEqLfoHeaderList(LHandler* owner, LPane* parent);
+  ~CEqLfoHeaderList() override;
+
+  std::unique_ptr<CCellFrame> CreateCell() override;
+  bool LoadCell(CCellFrame& frame, CLPoint position) override;
+  int32_t CellSizePolicy(int32_t& width, int32_t& height) override;
+};
