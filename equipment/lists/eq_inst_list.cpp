@@ -13,6 +13,8 @@
 #include "foundation/res/res_chain.h"
 #include "foundation/runtime/mouse_state.h"
 #include "foundation/text/numbers.h"
+#include "ui/draw/color_spec.h"
+#include "ui/draw/draw_context.h"
 #include "ui/draw/font.h"
 #include "ui/layout/layout_script.h"
 #include "ui/menus/menu.h"
@@ -21,6 +23,10 @@
 namespace {
 
 constexpr uint32_t kSetupDelayMs = 0;  // the driver set-up runs once the current edit is done
+constexpr uint32_t kListBackIndex = 1;   // standard colour of the strips' background
+constexpr uint32_t kHighlightIndex = 3;  // the selection colour (background or outline)
+constexpr uint32_t kPlainTextIndex = 0;
+constexpr uint32_t kLightTextIndex = 1;
 
 LFont NumberFont(bool bold) {
   LFont font(platform::FontKind::kUserFixedPitch);
@@ -87,6 +93,24 @@ int32_t CEqUnitCell::ControlOf(const LHandler* handler) const noexcept {
   return -1;
 }
 
+void CEqUnitCell::SetHighlight(uint8_t state) {
+  if (state == m_highlight) return;
+  m_highlight = state;
+  m_number.SetColor(LColorSpec::FromIndex(state == 2 ? kLightTextIndex : kPlainTextIndex));
+}
+
+void CEqUnitCell::Draw(LDrawContext& context) {
+  CCellFrame::Draw(context);
+  if (m_highlight != 1) return;
+  const CLRect& r = Frame();
+  const LHandle<LColor> color = LColorSpec::ToColor(LColorSpec::FromIndex(kHighlightIndex));
+  constexpr int32_t kPen = 2;
+  context.FillRect({r.left, r.top, r.right, r.top + kPen}, color.Get(), 0);
+  context.FillRect({r.left, r.bottom - kPen, r.right, r.bottom}, color.Get(), 0);
+  context.FillRect({r.left, r.top, r.left + kPen, r.bottom}, color.Get(), 0);
+  context.FillRect({r.right - kPen, r.top, r.right, r.bottom}, color.Get(), 0);
+}
+
 void CEqUnitCell::SetEngineVars(LLayoutScript& engine) {
   CCellFrame::SetEngineVars(engine);
   engine.SetVar("nums", m_show_numbers ? 1 : 0);
@@ -113,6 +137,7 @@ CPlomEqList::CPlomEqList(LHandler* owner, LPane* parent, CEqDriver& driver, CEqS
     m_driver.SetGenerated(first, count, m_values.Frame());
     UpdateAllCells();
   });
+  SetBackColor(LColorSpec::FromIndex(kListBackIndex));
   InsertRows(0, 1);
   InsertColumns(0, static_cast<int32_t>(m_set.InstrumentCount()));
   PrototypeCell();
@@ -353,6 +378,13 @@ void CPlomEqList::FrameChanged(const CLRect& old_frame) {
     UpdateAllCells();
   }
   LMessage(CPlomEqList_View, this, Parent()).Send();
+}
+
+void CPlomEqList::ApplyCellLook(CCellFrame& frame, CLPoint position, bool selected) {
+  const uint8_t state = !selected ? 0 : IsActive() ? 2 : 1;
+  ApplyCellBackground(frame, state == 2);
+  if (auto* cell = dynamic_cast<CEqUnitCell*>(&frame)) cell->SetHighlight(state);
+  (void)position;
 }
 
 int32_t CPlomEqList::CellSizePolicy(int32_t& width, int32_t& height) {
