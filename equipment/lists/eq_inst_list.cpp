@@ -143,6 +143,10 @@ CPlomEqList::CPlomEqList(LHandler* owner, LPane* parent, CEqDriver& driver, CEqS
   PrototypeCell();
   m_set.AddListener(this, &CPlomEqList::HeardSet);
   if (m_merge_owner) m_merge_owner->AddListener(this, &CPlomEqList::HeardMerge);
+  // The strips start from what the driver generates now, so that making the
+  // list never clears levels restored before it.
+  m_driver.GetGenerated(m_values.Frame());
+  m_values.Frame().SetLength(CDmxFrame::kMaxLength);
   SetUpDriver();
 }
 
@@ -537,6 +541,9 @@ bool CPlomEqList::LoadCell(CCellFrame& frame, CLPoint position) {
 
 void CPlomEqList::HeardSet(void* context, uint32_t code, int32_t /*a*/, int32_t b, int32_t /*c*/, int32_t /*d*/) {
   auto* self = static_cast<CPlomEqList*>(context);
+  // Instrument indices change: an edit after this never merges with one before.
+  if (code == kEqInstrumentAdded || code == kEqInstrumentRemoved || code == kEqInstrumentsReordered)
+    self->m_values.BreakMerge();
   switch (code) {
     case kEqInstrumentAdded:
       self->ReleaseCells();
@@ -590,6 +597,7 @@ CEqInstCell::~CEqInstCell() = default;
 
 CEqInstList::CEqInstList(LHandler* owner, LPane* parent, CEqScnSet& set)
     : CCellListPane(owner, parent, LListSelTracker::kModeMultiple, false, false), m_set(set) {
+  SetBackColor(LColorSpec::FromIndex(kListBackIndex));
   InsertRows(0, 1);
   InsertColumns(0, static_cast<int32_t>(m_set.InstrumentCount()));
   PrototypeCell();
@@ -613,6 +621,12 @@ bool CEqInstList::LoadCell(CCellFrame& frame, CLPoint position) {
   const uint32_t shown = m_show_numbers ? static_cast<uint32_t>(unit + 1) : m_set.Instrument(unit)->Base();
   static_cast<CEqInstCell&>(frame).Text().SetText(FormatULong(shown).View());
   return true;
+}
+
+void CEqInstList::ApplyCellLook(CCellFrame& frame, CLPoint position, bool selected) {
+  CCellListPane::ApplyCellLook(frame, position, selected);
+  const bool lit = selected && IsActive();
+  static_cast<CEqInstCell&>(frame).Text().SetColor(LColorSpec::FromIndex(lit ? kLightTextIndex : kPlainTextIndex));
 }
 
 void CEqInstList::SetSelectionV(const CLRegion& region) {

@@ -245,6 +245,7 @@ class CEqInstList final : public CCellListPane {
 
   std::unique_ptr<CCellFrame> CreateCell() override;
   bool LoadCell(CCellFrame& frame, CLPoint position) override;
+  void ApplyCellLook(CCellFrame& frame, CLPoint position, bool selected) override;
   void SetSelectionV(const CLRegion& region) override;
 
  private:

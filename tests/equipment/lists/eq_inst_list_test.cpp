@@ -312,6 +312,14 @@ TEST_F(EqInstList, SelectedStripsAreHighlighted) {
   EXPECT_EQ(highlight(1), 0);
 }
 
+TEST_F(EqInstList, NewStripsStartFromTheGeneratedLevels) {
+  list->Values().WriteValue(2, 0, 0x4321);
+  CPlomEqList second(rig->window.get(), rig->window.get(), rig->driver, rig->set, rig->profile, nullptr,
+                     *rig->merge.Root());
+  EXPECT_EQ(second.ControlValue(0, 2), 0x4321u);
+  EXPECT_EQ(Generated(49, 2), 0x4321u);
+}
+
 TEST_F(EqInstList, NumberRowFollowsTheInstruments) {
   CEqInstList row(rig->window.get(), rig->window.get(), rig->set);
   const auto text = [&row](int32_t column) {
