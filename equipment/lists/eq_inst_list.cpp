@@ -13,6 +13,8 @@
 #include "foundation/res/res_chain.h"
 #include "foundation/runtime/mouse_state.h"
 #include "foundation/text/numbers.h"
+#include "ui/draw/color_spec.h"
+#include "ui/draw/draw_context.h"
 #include "ui/draw/font.h"
 #include "ui/layout/layout_script.h"
 #include "ui/menus/menu.h"
@@ -21,6 +23,10 @@
 namespace {
 
 constexpr uint32_t kSetupDelayMs = 0;  // the driver set-up runs once the current edit is done
+constexpr uint32_t kListBackIndex = 1;   // standard colour of the strips' background
+constexpr uint32_t kHighlightIndex = 3;  // the selection colour (background or outline)
+constexpr uint32_t kPlainTextIndex = 0;
+constexpr uint32_t kLightTextIndex = 1;
 
 LFont NumberFont(bool bold) {
   LFont font(platform::FontKind::kUserFixedPitch);
@@ -87,6 +93,24 @@ int32_t CEqUnitCell::ControlOf(const LHandler* handler) const noexcept {
   return -1;
 }
 
+void CEqUnitCell::SetHighlight(uint8_t state) {
+  if (state == m_highlight) return;
+  m_highlight = state;
+  m_number.SetColor(LColorSpec::FromIndex(state == 2 ? kLightTextIndex : kPlainTextIndex));
+}
+
+void CEqUnitCell::Draw(LDrawContext& context) {
+  CCellFrame::Draw(context);
+  if (m_highlight != 1) return;
+  const CLRect& r = Frame();
+  const LHandle<LColor> color = LColorSpec::ToColor(LColorSpec::FromIndex(kHighlightIndex));
+  constexpr int32_t kPen = 2;
+  context.FillRect({r.left, r.top, r.right, r.top + kPen}, color.Get(), 0);
+  context.FillRect({r.left, r.bottom - kPen, r.right, r.bottom}, color.Get(), 0);
+  context.FillRect({r.left, r.top, r.left + kPen, r.bottom}, color.Get(), 0);
+  context.FillRect({r.right - kPen, r.top, r.right, r.bottom}, color.Get(), 0);
+}
+
 void CEqUnitCell::SetEngineVars(LLayoutScript& engine) {
   CCellFrame::SetEngineVars(engine);
   engine.SetVar("nums", m_show_numbers ? 1 : 0);
@@ -113,11 +137,16 @@ CPlomEqList::CPlomEqList(LHandler* owner, LPane* parent, CEqDriver& driver, CEqS
     m_driver.SetGenerated(first, count, m_values.Frame());
     UpdateAllCells();
   });
+  SetBackColor(LColorSpec::FromIndex(kListBackIndex));
   InsertRows(0, 1);
   InsertColumns(0, static_cast<int32_t>(m_set.InstrumentCount()));
   PrototypeCell();
   m_set.AddListener(this, &CPlomEqList::HeardSet);
   if (m_merge_owner) m_merge_owner->AddListener(this, &CPlomEqList::HeardMerge);
+  // The strips start from what the driver generates now, so that making the
+  // list never clears levels restored before it.
+  m_driver.GetGenerated(m_values.Frame());
+  m_values.Frame().SetLength(CDmxFrame::kMaxLength);
   SetUpDriver();
 }
 
@@ -355,6 +384,13 @@ void CPlomEqList::FrameChanged(const CLRect& old_frame) {
   LMessage(CPlomEqList_View, this, Parent()).Send();
 }
 
+void CPlomEqList::ApplyCellLook(CCellFrame& frame, CLPoint position, bool selected) {
+  const uint8_t state = !selected ? 0 : IsActive() ? 2 : 1;
+  ApplyCellBackground(frame, state == 2);
+  if (auto* cell = dynamic_cast<CEqUnitCell*>(&frame)) cell->SetHighlight(state);
+  (void)position;
+}
+
 int32_t CPlomEqList::CellSizePolicy(int32_t& width, int32_t& height) {
   (void)width;
   (void)height;
@@ -505,6 +541,9 @@ bool CPlomEqList::LoadCell(CCellFrame& frame, CLPoint position) {
 
 void CPlomEqList::HeardSet(void* context, uint32_t code, int32_t /*a*/, int32_t b, int32_t /*c*/, int32_t /*d*/) {
   auto* self = static_cast<CPlomEqList*>(context);
+  // Instrument indices change: an edit after this never merges with one before.
+  if (code == kEqInstrumentAdded || code == kEqInstrumentRemoved || code == kEqInstrumentsReordered)
+    self->m_values.BreakMerge();
   switch (code) {
     case kEqInstrumentAdded:
       self->ReleaseCells();
@@ -558,6 +597,7 @@ CEqInstCell::~CEqInstCell() = default;
 
 CEqInstList::CEqInstList(LHandler* owner, LPane* parent, CEqScnSet& set)
     : CCellListPane(owner, parent, LListSelTracker::kModeMultiple, false, false), m_set(set) {
+  SetBackColor(LColorSpec::FromIndex(kListBackIndex));
   InsertRows(0, 1);
   InsertColumns(0, static_cast<int32_t>(m_set.InstrumentCount()));
   PrototypeCell();
@@ -581,6 +621,12 @@ bool CEqInstList::LoadCell(CCellFrame& frame, CLPoint position) {
   const uint32_t shown = m_show_numbers ? static_cast<uint32_t>(unit + 1) : m_set.Instrument(unit)->Base();
   static_cast<CEqInstCell&>(frame).Text().SetText(FormatULong(shown).View());
   return true;
+}
+
+void CEqInstList::ApplyCellLook(CCellFrame& frame, CLPoint position, bool selected) {
+  CCellListPane::ApplyCellLook(frame, position, selected);
+  const bool lit = selected && IsActive();
+  static_cast<CEqInstCell&>(frame).Text().SetColor(LColorSpec::FromIndex(lit ? kLightTextIndex : kPlainTextIndex));
 }
 
 void CEqInstList::SetSelectionV(const CLRegion& region) {

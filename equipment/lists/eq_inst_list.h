@@ -84,11 +84,18 @@ class CEqUnitCell final : public CCellFrame {
 
   void SetShowNumbers(bool numbers) noexcept { m_show_numbers = numbers; }
   void SetShowNames(bool names) noexcept { m_show_names = names; }
+  // 0 plain; 1 selected while the list is not focused (an outline); 2
+  // selected while it is (the selection background, light number text).
+  void SetHighlight(uint8_t state);
+  uint8_t Highlight() const noexcept { return m_highlight; }
+
+  void Draw(LDrawContext& context) override;
 
  protected:
   void SetEngineVars(LLayoutScript& engine) override;
 
  private:
+  uint8_t m_highlight = 0;
   bool m_show_numbers = false;
   bool m_show_names = false;
   LTextPane m_number;
@@ -188,6 +195,7 @@ class CPlomEqList final : public CCellListPane {
   void PrepareCell(CCellFrame& frame) override;
   void SelectionChanged(const CLRegion& changed, const CLRegion& previous) override;
   void FrameChanged(const CLRect& old_frame) override;
+  void ApplyCellLook(CCellFrame& frame, CLPoint position, bool selected) override;
   int32_t CellSizePolicy(int32_t& width, int32_t& height) override;
 
  private:
@@ -237,6 +245,7 @@ class CEqInstList final : public CCellListPane {
 
   std::unique_ptr<CCellFrame> CreateCell() override;
   bool LoadCell(CCellFrame& frame, CLPoint position) override;
+  void ApplyCellLook(CCellFrame& frame, CLPoint position, bool selected) override;
   void SetSelectionV(const CLRegion& region) override;
 
  private:

@@ -282,5 +282,64 @@ TEST_F(EqInstList, ColourPanelSetsRgbOrCmyOnTheSelection) {
   panel.Reset();
 }
 
+TEST_F(EqInstList, NamesShowWithTheCommonFlagAndEditWithUndo) {
+  rig->set.SetInstrumentName(nullptr, 2, "Left");
+  auto* cell = dynamic_cast<CEqUnitCell*>(list->PrepareCellAt({2, 0}));
+  ASSERT_NE(cell, nullptr);
+  EXPECT_FALSE(cell->Name().IsVisible());
+  rig->set.SetCommon(true);
+  cell = dynamic_cast<CEqUnitCell*>(list->PrepareCellAt({2, 0}));
+  EXPECT_TRUE(cell->Name().IsVisible());
+  EXPECT_EQ(cell->Name().GetText(), "Left");
+  CEqUnitCell& live = LiveCell(2);
+  live.Name().SetText("Right");
+  LMessage(LEditText_Change, &live.Name(), &live).Send();
+  EXPECT_EQ(rig->set.Instrument(2)->Name().View(), "Right");
+  ASSERT_TRUE(rig->undo.buffer.Replay(false));
+  EXPECT_EQ(rig->set.Instrument(2)->Name().View(), "Left");
+}
+
+TEST_F(EqInstList, SelectedStripsAreHighlighted) {
+  const auto highlight = [this](int32_t unit) {
+    CCellListPane::CellRef ref(*list, {unit, 0}, true);
+    auto* cell = dynamic_cast<CEqUnitCell*>(ref.Frame());
+    return cell && ref.IsLive() ? static_cast<int>(cell->Highlight()) : -1;
+  };
+  LiveCell(1);
+  SelectUnits({1});
+  EXPECT_GT(highlight(1), 0);
+  SelectUnits({0});
+  EXPECT_EQ(highlight(1), 0);
+}
+
+TEST_F(EqInstList, NewStripsStartFromTheGeneratedLevels) {
+  list->Values().WriteValue(2, 0, 0x4321);
+  CPlomEqList second(rig->window.get(), rig->window.get(), rig->driver, rig->set, rig->profile, nullptr,
+                     *rig->merge.Root());
+  EXPECT_EQ(second.ControlValue(0, 2), 0x4321u);
+  EXPECT_EQ(Generated(49, 2), 0x4321u);
+}
+
+TEST_F(EqInstList, NumberRowFollowsTheInstruments) {
+  CEqInstList row(rig->window.get(), rig->window.get(), rig->set);
+  const auto text = [&row](int32_t column) {
+    auto* cell = dynamic_cast<CEqInstCell*>(row.PrepareCellAt({column, 0}));
+    return cell ? cell->Text().Text() : std::string("none");
+  };
+  EXPECT_EQ(row.Columns(), 3);
+  EXPECT_EQ(text(1), "25");
+  rig->set.SetInstrumentAddress(nullptr, 1, 30);
+  EXPECT_EQ(text(1), "30");
+  row.SetShowNumbers(true);
+  EXPECT_EQ(text(1), "2");
+  list->AddUnits(1);
+  EXPECT_EQ(row.Columns(), 4);
+  EXPECT_EQ(text(3), "4");
+  rig->set.DeleteInstrument(nullptr, 0);
+  EXPECT_EQ(row.Columns(), 3);
+  row.SetShowNumbers(false);
+  EXPECT_EQ(text(0), "30");
+}
+
 }  // namespace
 }  // namespace eq_inst_list_test
