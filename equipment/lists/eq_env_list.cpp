@@ -525,3 +525,9 @@ bool CEqEnvHeadList::LoadCell(CCellFrame& frame, CLPoint position) {
 }
 
 int32_t CEqEnvHeadList::CellSizePolicy(int32_t&, int32_t&) { return 1; }  // as wide as the list
+
+void CEqEnvHeadList::FrameChanged(const CLRect& old_frame) {
+  CCellListPane::FrameChanged(old_frame);
+  const int32_t width = Frame().right - Frame().left;
+  if (width > 0 && width != CellWidth()) SetCellSize(width, CellHeight());
+}

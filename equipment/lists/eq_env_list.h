@@ -164,6 +164,7 @@ class CEqEnvHeadList final : public CCellListPane {
   std::unique_ptr<CCellFrame> CreateCell() override;
   bool LoadCell(CCellFrame& frame, CLPoint position) override;
   int32_t CellSizePolicy(int32_t& width, int32_t& height) override;
+  void FrameChanged(const CLRect& old_frame) override;
 
  private:
   EqEnvColumns m_columns{};

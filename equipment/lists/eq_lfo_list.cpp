@@ -393,7 +393,18 @@ void CEqLfoHeaderList::SetColumns(const EqLfoColumns& columns) {
   m_columns = columns;
   if (auto* prototype = dynamic_cast<CEqLfoHeaderCell*>(PrototypeCell())) prototype->Relayout();
   ReleaseCells();
+  FitCellWidth();
   UpdateAllCells();
+}
+
+void CEqLfoHeaderList::FitCellWidth() {
+  const int32_t width = Frame().right - Frame().left;
+  if (width > 0 && width != CellWidth()) SetCellSize(width, CellHeight());
+}
+
+void CEqLfoHeaderList::FrameChanged(const CLRect& old_frame) {
+  CCellListPane::FrameChanged(old_frame);
+  FitCellWidth();
 }
 
 std::unique_ptr<CCellFrame> CEqLfoHeaderList::CreateCell() {

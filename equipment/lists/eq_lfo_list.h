@@ -136,7 +136,11 @@ class CEqLfoHeaderList final : public CCellListPane {
   std::unique_ptr<CCellFrame> CreateCell() override;
   bool LoadCell(CCellFrame& frame, CLPoint position) override;
   int32_t CellSizePolicy(int32_t& width, int32_t& height) override;
+  void FrameChanged(const CLRect& old_frame) override;
 
  private:
+  // The one cell is as wide as the list.
+  void FitCellWidth();
+
   EqLfoColumns m_columns{};
 };
