@@ -14,6 +14,7 @@
 #include "ui/draw/color_spec.h"
 #include "ui/draw/draw_context.h"
 #include "ui/menus/menu.h"
+#include "ui/layout/layout_script.h"
 #include "ui/menus/menu_bar.h"
 
 namespace {
@@ -66,8 +67,9 @@ void CEqEnvCell::Draw(LDrawContext& context) {
   EqDrawHighlightRing(context, *this, m_highlight);
 }
 
-CEqEnvHeadCell::CEqEnvHeadCell(CCellListPane* list)
+CEqEnvHeadCell::CEqEnvHeadCell(CCellListPane* list, const EqEnvColumns& columns)
     : CCellFrame(list),
+      m_columns(columns),
       m_number(this, this),
       m_captions{{this, this}, {this, this}, {this, this}},
       m_separator(this) {
@@ -82,6 +84,19 @@ CEqEnvHeadCell::CEqEnvHeadCell(CCellListPane* list)
 }
 
 CEqEnvHeadCell::~CEqEnvHeadCell() = default;
+
+void CEqEnvHeadCell::SetEngineVars(LLayoutScript& engine) {
+  CCellFrame::SetEngineVars(engine);
+  engine.SetVar("bs0", m_columns[0]);
+  engine.SetVar("bs1", m_columns[1]);
+  engine.SetVar("bs2", m_columns[2]);
+}
+
+std::array<int32_t, 3> CEqEnvList::FieldColumns() {
+  auto* cell = dynamic_cast<CEqEnvCell*>(PrototypeCell());
+  if (!cell) return {};
+  return {cell->Delay().Frame().left, cell->Fade().Frame().left, cell->Level().Frame().left};
+}
 
 // ---- Step grid
 
@@ -493,7 +508,16 @@ void CEqEnvHeadList::SetRowCount(int32_t rows) {
   UpdateAllCells();
 }
 
-std::unique_ptr<CCellFrame> CEqEnvHeadList::CreateCell() { return std::make_unique<CEqEnvHeadCell>(this); }
+void CEqEnvHeadList::SetGeometry(int32_t row_height, const EqEnvColumns& columns) {
+  m_columns = columns;
+  if (auto* prototype = dynamic_cast<CEqEnvHeadCell*>(PrototypeCell())) prototype->Relayout();
+  ReleaseCells();
+  const int32_t width = Frame().right - Frame().left;
+  SetCellSize(width > 0 ? width : CellWidth(), row_height > 0 ? row_height : CellHeight());
+  UpdateAllCells();
+}
+
+std::unique_ptr<CCellFrame> CEqEnvHeadList::CreateCell() { return std::make_unique<CEqEnvHeadCell>(this, m_columns); }
 
 bool CEqEnvHeadList::LoadCell(CCellFrame& frame, CLPoint position) {
   static_cast<CEqEnvHeadCell&>(frame).Number().SetText(FormatLong(position.y + 1).View());
@@ -501,3 +525,9 @@ bool CEqEnvHeadList::LoadCell(CCellFrame& frame, CLPoint position) {
 }
 
 int32_t CEqEnvHeadList::CellSizePolicy(int32_t&, int32_t&) { return 1; }  // as wide as the list
+
+void CEqEnvHeadList::FrameChanged(const CLRect& old_frame) {
+  CCellListPane::FrameChanged(old_frame);
+  const int32_t width = Frame().right - Frame().left;
+  if (width > 0 && width != CellWidth()) SetCellSize(width, CellHeight());
+}

@@ -19,6 +19,7 @@
 // Main thread only.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -79,6 +80,8 @@ class CEqEnvList final : public CEqScnDList {
   // rows at the end. Both tell the parent CEqEnvList_Steps.
   void RefreshSteps();
   void RefreshStepsLight();
+  // Where the delay, fade and level fields stand in a cell.
+  std::array<int32_t, 3> FieldColumns();
   // Where instrument u's envelope is (-1 none), as last asked of the runner.
   int32_t CurrentStep(size_t unit) const noexcept;
   // Asks the runner and moves the markers that changed; the number of cells
@@ -126,13 +129,22 @@ class CEqEnvList final : public CEqScnDList {
   bool m_pruning = false;  // while SelectionChanged drops empty cells
 };
 
+// The left edges, in a grid cell, of the delay, fade and level fields.
+using EqEnvColumns = std::array<int32_t, 3>;
+
 class CEqEnvHeadCell final : public CCellFrame {
  public:
-  explicit CEqEnvHeadCell(CCellListPane* list);
+  CEqEnvHeadCell(CCellListPane* list, const EqEnvColumns& columns);
   ~CEqEnvHeadCell() override;
   LTextPane& Number() noexcept { return m_number; }
+  LTextPane& Caption(size_t index) noexcept { return m_captions[index]; }
+
+ protected:
+  // The captions' places: "bs0" .. "bs2".
+  void SetEngineVars(LLayoutScript& engine) override;
 
  private:
+  const EqEnvColumns& m_columns;
   LTextPane m_number;
   LTextPane m_captions[3];
   CSeparatorPane m_separator;
@@ -146,7 +158,14 @@ class CEqEnvHeadList final : public CCellListPane {
 
   // Rows removed or inserted at the top to reach n.
   void SetRowCount(int32_t rows);
+  // The grid's row height and field columns (CEqEnvList::FieldColumns): the
+  // captions line up with the grid's fields.
+  void SetGeometry(int32_t row_height, const EqEnvColumns& columns);
   std::unique_ptr<CCellFrame> CreateCell() override;
   bool LoadCell(CCellFrame& frame, CLPoint position) override;
   int32_t CellSizePolicy(int32_t& width, int32_t& height) override;
+  void FrameChanged(const CLRect& old_frame) override;
+
+ private:
+  EqEnvColumns m_columns{};
 };

@@ -15,6 +15,7 @@
 #include "ui/menus/context_menu.h"
 #include "ui/menus/menu.h"
 #include "ui/menus/menu_bar.h"
+#include "ui/layout/layout_script.h"
 
 namespace {
 
@@ -346,29 +347,36 @@ void CEqLfoList::OnSceneSet(void* context, uint32_t code, int32_t a, int32_t b, 
 
 // ---- Header
 
-namespace {
-
-class CEqLfoHeaderCell final : public CCellFrame {
- public:
-  explicit CEqLfoHeaderCell(CCellListPane* list)
-      : CCellFrame(list),
-        m_captions{{{this, this}, {this, this}, {this, this}, {this, this}, {this, this}, {this, this}, {this, this}}},
-        m_separator(this) {
-    LStrListResRef captions;
-    captions.Open(kHeaderCaptions, nullptr, kResTypeStrings);
-    for (size_t n = 0; n < kCaptions; ++n) {
-      m_captions[n].SetFont(LFont(platform::FontKind::kSmallSystem));
-      m_captions[n].SetText(captions.GetString(static_cast<uint32_t>(n)).View());
-    }
-    UseLfoLayout(*this, kHeaderLayout);
+CEqLfoHeaderCell::CEqLfoHeaderCell(CCellListPane* list, const EqLfoColumns& columns)
+    : CCellFrame(list),
+      m_columns(columns),
+      m_captions{{{this, this}, {this, this}, {this, this}, {this, this}, {this, this}, {this, this}, {this, this}}},
+      m_separator(this) {
+  LStrListResRef captions;
+  captions.Open(kHeaderCaptions, nullptr, kResTypeStrings);
+  for (size_t n = 0; n < kCaptions; ++n) {
+    m_captions[n].SetFont(LFont(platform::FontKind::kSmallSystem));
+    m_captions[n].SetText(captions.GetString(static_cast<uint32_t>(n)).View());
   }
+  UseLfoLayout(*this, kHeaderLayout);
+}
 
- private:
-  std::array<LTextPane, kCaptions> m_captions;
-  CSeparatorPane m_separator;
-};
+CEqLfoHeaderCell::~CEqLfoHeaderCell() = default;
 
-}  // namespace
+void CEqLfoHeaderCell::SetEngineVars(LLayoutScript& engine) {
+  CCellFrame::SetEngineVars(engine);
+  static constexpr std::array<const char*, kCaptions> kNames = {"bs0", "bs1", "bs2", "bs3", "bs4", "bs5", "bs6"};
+  for (size_t n = 0; n < kCaptions; ++n) engine.SetVar(kNames[n], m_columns[n]);
+}
+
+std::array<int32_t, 7> CEqLfoList::FieldColumns() {
+  std::array<int32_t, 7> columns{};
+  auto* cell = dynamic_cast<CEqLfoCell*>(PrototypeCell());
+  if (!cell) return columns;
+  for (size_t n = 0; n < CEqLfoCell::kFields; ++n) columns[n] = cell->Field(n).Frame().left;
+  columns[CEqLfoCell::kFields] = cell->Form().Frame().left;
+  return columns;
+}
 
 CEqLfoHeaderList::CEqLfoHeaderList(LHandler* owner, LPane* parent)
     : CCellListPane(owner, parent, LListSelTracker::kModeNone, false, false) {
@@ -380,7 +388,28 @@ CEqLfoHeaderList::CEqLfoHeaderList(LHandler* owner, LPane* parent)
 
 CEqLfoHeaderList::~CEqLfoHeaderList() = default;
 
-std::unique_ptr<CCellFrame> CEqLfoHeaderList::CreateCell() { return std::make_unique<CEqLfoHeaderCell>(this); }
+void CEqLfoHeaderList::SetColumns(const EqLfoColumns& columns) {
+  if (columns == m_columns) return;
+  m_columns = columns;
+  if (auto* prototype = dynamic_cast<CEqLfoHeaderCell*>(PrototypeCell())) prototype->Relayout();
+  ReleaseCells();
+  FitCellWidth();
+  UpdateAllCells();
+}
+
+void CEqLfoHeaderList::FitCellWidth() {
+  const int32_t width = Frame().right - Frame().left;
+  if (width > 0 && width != CellWidth()) SetCellSize(width, CellHeight());
+}
+
+void CEqLfoHeaderList::FrameChanged(const CLRect& old_frame) {
+  CCellListPane::FrameChanged(old_frame);
+  FitCellWidth();
+}
+
+std::unique_ptr<CCellFrame> CEqLfoHeaderList::CreateCell() {
+  return std::make_unique<CEqLfoHeaderCell>(this, m_columns);
+}
 
 bool CEqLfoHeaderList::LoadCell(CCellFrame&, CLPoint position) { return position.x == 0 && position.y == 0; }
 

@@ -85,6 +85,8 @@ class CEqLfoList final : public CEqScnDList {
   bool Copy();
   // The units pasted.
   size_t Paste();
+  // Where the fields and the waveform stand in a cell, for the header.
+  std::array<int32_t, 7> FieldColumns();
 
   void ReadyMenus(LMenuBar& bar);
   bool DoCommand(const LMenuItem& item);
@@ -102,13 +104,43 @@ class CEqLfoList final : public CEqScnDList {
   CEqFxRunner* const m_runner;
 };
 
-// The captions above the LFO row (string list EQLFOHCELL).
+// The left edges, in a cell, of the six fields and the waveform.
+using EqLfoColumns = std::array<int32_t, 7>;
+
+// The captions above the LFO row (string list EQLFOHCELL), each standing at
+// its field's left edge (the layout variables "bs0" .. "bs6").
+class CEqLfoHeaderCell final : public CCellFrame {
+ public:
+  CEqLfoHeaderCell(CCellListPane* list, const EqLfoColumns& columns);
+  ~CEqLfoHeaderCell() override;
+  LTextPane& Caption(size_t index) noexcept { return m_captions[index]; }
+
+ protected:
+  void SetEngineVars(LLayoutScript& engine) override;
+
+ private:
+  const EqLfoColumns& m_columns;
+  std::array<LTextPane, 7> m_captions;
+  CSeparatorPane m_separator;
+};
+
 class CEqLfoHeaderList final : public CCellListPane {
  public:
   CEqLfoHeaderList(LHandler* owner, LPane* parent);
   ~CEqLfoHeaderList() override;
 
+  // Lines the captions up with a row's fields (CEqLfoList::FieldColumns).
+  void SetColumns(const EqLfoColumns& columns);
+  const EqLfoColumns& FieldColumns() const noexcept { return m_columns; }
+
   std::unique_ptr<CCellFrame> CreateCell() override;
   bool LoadCell(CCellFrame& frame, CLPoint position) override;
   int32_t CellSizePolicy(int32_t& width, int32_t& height) override;
+  void FrameChanged(const CLRect& old_frame) override;
+
+ private:
+  // The one cell is as wide as the list.
+  void FitCellWidth();
+
+  EqLfoColumns m_columns{};
 };

@@ -172,5 +172,24 @@ TEST_F(EqEnvListTest, MarkersFollowPlaybackRedrawingOnlyWhatMoved) {
   EXPECT_EQ(list.CurrentStep(1), 0);
 }
 
+TEST_F(EqEnvListTest, TheHeaderNumbersRowsAndLinesCaptionsUpWithTheFields) {
+  Build(1, 1);
+  Steps(0, eq_lists_test::kNarrow, {1, 2, 3});
+  CEqEnvList& list = Make(eq_lists_test::kNarrow);
+  const EqEnvColumns columns = list.FieldColumns();
+  EXPECT_LT(columns[0], columns[1]);
+  EXPECT_LT(columns[1], columns[2]);
+  CEqEnvHeadList header(window.get(), window.get());
+  header.SetFrame({0, 0, 300, 300});
+  header.SetRowCount(list.Rows());
+  header.SetGeometry(list.CellHeight(), columns);
+  EXPECT_EQ(header.Rows(), 3);
+  EXPECT_EQ(header.CellHeight(), list.CellHeight());
+  auto* cell = dynamic_cast<CEqEnvHeadCell*>(header.PrepareCellAt({0, 2}));
+  ASSERT_NE(cell, nullptr);
+  EXPECT_EQ(cell->Number().Text(), "3");
+  for (size_t n = 0; n < columns.size(); ++n) EXPECT_EQ(cell->Caption(n).Frame().left, columns[n]) << n;
+}
+
 }  // namespace
 }  // namespace eq_env_list_test

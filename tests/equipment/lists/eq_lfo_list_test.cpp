@@ -117,5 +117,19 @@ TEST_F(EqLfoListTest, PastedCellsLandOnTheSelectionsLeftEdge) {
   EXPECT_EQ(list.SelectedCells(), (std::vector<std::array<int32_t, 2>>{{2, 0}, {3, 0}}));
 }
 
+TEST_F(EqLfoListTest, HeaderCaptionsStandAtTheirFields) {
+  Build(1, 1);
+  CEqLfoList& list = Make();
+  const EqLfoColumns columns = list.FieldColumns();
+  EXPECT_LT(columns[0], columns[1]);
+  EXPECT_LT(columns[5], columns[6]);
+  CEqLfoHeaderList header(window.get(), window.get());
+  header.SetFrame({0, 0, 800, 20});
+  header.SetColumns(columns);
+  auto* cell = dynamic_cast<CEqLfoHeaderCell*>(header.PrepareCellAt({0, 0}));
+  ASSERT_NE(cell, nullptr);
+  for (size_t n = 0; n < columns.size(); ++n) EXPECT_EQ(cell->Caption(n).Frame().left, columns[n]) << n;
+}
+
 }  // namespace
 }  // namespace eq_lfo_list_test

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "equipment/lists/eq_list_clips.h"
+#include "platform/input/key_event.h"
 #include "tests/equipment/lists/eq_lists_support.h"
 #include "ui/draw/color_spec.h"
 
@@ -31,6 +32,23 @@ class EqScnListTest : public eq_lists_test::ListsTest {
     for (size_t s = 0; s < set.SceneCount(); ++s) names.emplace_back(set.Scene(s)->Name().View());
     return names;
   }
+  // A drag from another program (copy only) carrying one 'EQSN' item,
+  // dropped at `where` (list coordinates); true when the window took it.
+  bool DropFromElsewhere(const std::vector<uint8_t>& item, CLPoint where, uint32_t modifiers = 0) {
+    const CLPoint origin = List().GlobalToLocal({0, 0});
+    const std::span<const uint8_t> view(item);
+    platform::ClipboardContent content;
+    content.entries.emplace_back("application/x-quorvane-EQSN", platform::FrameClipboardItems(std::span(&view, 1)));
+    const platform::MemoryDropData data(content);
+    platform::DropListener* listener =
+        platform::headless::SystemHeadlessDragDrop().Listener(*window->Window()->Native());
+    if (!listener) return false;
+    const platform::DropEvent event{{where.x - origin.x, where.y - origin.y}, platform::kDragOpCopy, modifiers, &data};
+    listener->OnDragEnter(event);
+    listener->OnDragMove(event);
+    return listener->OnDrop(event);
+  }
+  CEqScnList& List() { return static_cast<CEqScnList&>(*panes); }
   static void Select(CEqScnList& list, std::initializer_list<int32_t> rows) {
     list.ClearSelection();
     for (const int32_t row : rows) list.AddToSelection({0, row});
@@ -85,6 +103,21 @@ TEST_F(EqScnListTest, ReplaceDropOfOtherEquipmentOnlySelectsTheRows) {
   EXPECT_TRUE(list.DropScenes(same, 2, kDropAdd));
   EXPECT_EQ(set.GetLfo(2, 0, 0)->Value().depth, 60);
   EXPECT_EQ(Names(), (std::vector<std::string>{"S0", "S1", "S2"}));
+}
+
+TEST_F(EqScnListTest, DropsFromElsewhereInsertAtTheGapOrWithShiftReplaceLfos) {
+  CEqScnList& list = Make({"S0", "S1"});
+  set.SetLfoDepth(nullptr, 1, 0, 0, 45);
+  const size_t second[] = {1};
+  const std::vector<uint8_t> item = WriteSceneClip(set, second, "spot");
+  const int32_t row = list.CellHeight();
+  ASSERT_TRUE(DropFromElsewhere(item, {20, row + 1}));  // the gap above row 1
+  EXPECT_EQ(Names(), (std::vector<std::string>{"S0", "S1", "S1"}));
+  EXPECT_EQ(list.SelectedRows(), std::vector<size_t>{1});
+  ASSERT_TRUE(DropFromElsewhere(item, {20, row / 2}, platform::kEventShift));  // onto row 0
+  EXPECT_EQ(Names(), (std::vector<std::string>{"S0", "S1", "S1"}));
+  EXPECT_EQ(set.GetLfo(0, 0, 0)->Value().depth, 45);
+  EXPECT_EQ(list.SelectedRows(), std::vector<size_t>{0});
 }
 
 TEST_F(EqScnListTest, AMalformedDropChangesNothing) {
