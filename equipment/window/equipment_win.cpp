@@ -305,6 +305,8 @@ void CEquipmentWin::ReadyMenus(LMenuBar& bar) {
   bar.EnableCommand(kSceneModeCommand, m_texts.GetString(kSceneModeTitle).View());
   if (m_scene_mode) bar.CheckCommand(kSceneModeCommand);
   ReadyFileMenus(bar);
+  ReadyCommandMenus(bar);
+  ReadyMotionMenus(bar);
   if (m_scene_mode) m_scene_list.ReadyMenus(bar);
 }
 
@@ -316,6 +318,8 @@ bool CEquipmentWin::DoMenuItem(const LMenuItem& item) {
     return true;
   }
   if (DoFileMenuItem(item)) return true;
+  if (DoCommandMenuItem(item)) return true;
+  if (DoMotionMenuItem(item)) return true;
   return m_scene_mode && m_scene_list.DoCommand(item);
 }
 

@@ -191,8 +191,16 @@ class CEquipmentWin : public CModuleWin, public CModulePlace<CEquipmentWin> {
   // Open, Save and Save As (equipment_win_files.cpp).
   void ReadyFileMenus(LMenuBar& bar);
   bool DoFileMenuItem(const LMenuItem& item);
+  // The Equipment menu's instrument and scene commands and their dialogs
+  // (equipment_win_cmds.cpp).
+  void ReadyCommandMenus(LMenuBar& bar);
+  bool DoCommandMenuItem(const LMenuItem& item);
   void ClearUndoHistory();
   LStr DocumentTitle() const;
+  // MIDI control, the pad, the motion editors and the pan/tilt keys
+  // (equipment_win_motion.cpp).
+  void ReadyMotionMenus(LMenuBar& bar);
+  bool DoMotionMenuItem(const LMenuItem& item);
 
   LAsyncHost& m_host;
   CEqDriver& m_driver;  // owned by the module manager's entry
@@ -210,6 +218,7 @@ class CEquipmentWin : public CModuleWin, public CModulePlace<CEquipmentWin> {
   CEqScnList m_scene_list;
   LStr m_doc_path;
   LStr m_equipment_id;
+  // The commands' state (equipment_win_cmds.cpp).
   bool m_scene_mode = false;
   bool m_monitor = false;
   int32_t m_percent = 0;
@@ -220,4 +229,5 @@ class CEquipmentWin : public CModuleWin, public CModulePlace<CEquipmentWin> {
   bool m_fx_use = true;
   bool m_unit_numbers = false;
   CLRect m_pad_place;
+  // MIDI control and motion state (equipment_win_motion.cpp).
 };
