@@ -14,6 +14,7 @@
 #include "foundation/containers/grow_buffer.h"
 #include "foundation/files/stream.h"
 #include "foundation/files/xdg_folders.h"
+#include "foundation/prefs/app_settings.h"
 #include "ui/layout/layout_script.h"
 #include "ui/menus/menu.h"
 #include "ui/menus/menu_bar.h"
@@ -90,7 +91,7 @@ CEquipmentWin::CEquipmentWin(LHandler* manager, LPane* window_parent, LAsyncHost
       m_undo(kUndoBytes),
       m_definition_name(definition_name),
       m_profile(definition, 1),
-      m_set(host, CEqCtlChannelMap(definition)),
+      m_set(host, CEqCtlChannelMap(definition), CAppSettings::Instance()),
       m_runner(nullptr, host, m_set),
       m_engine(host, m_set, m_profile),
       m_merge(LRec::Create(&EqMergeSetSchema())),
@@ -301,7 +302,8 @@ void CEquipmentWin::OnView(void* context, bool is_input, const CDmxFrame& frame)
 }
 
 void CEquipmentWin::ReadyMenus(LMenuBar& bar) {
-  bar.EnableCommand(kCreateCommand, m_texts.GetString(kNewSceneTitle).View());
+  if (m_scene_mode && m_set.InstrumentCount() > 0)
+    bar.EnableCommand(kCreateCommand, m_texts.GetString(kNewSceneTitle).View());
   bar.EnableCommand(kSceneModeCommand, m_texts.GetString(kSceneModeTitle).View());
   if (m_scene_mode) bar.CheckCommand(kSceneModeCommand);
   ReadyFileMenus(bar);
@@ -312,11 +314,7 @@ void CEquipmentWin::ReadyMenus(LMenuBar& bar) {
 
 bool CEquipmentWin::DoMenuItem(const LMenuItem& item) {
   if (item.HasCommand(kSceneModeCommand)) return SetSceneMode(!m_scene_mode), true;
-  if (item.HasCommand(kCreateCommand)) {
-    const size_t at = m_set.SceneCount();
-    m_set.InsertScene(this, at, m_set.NewScene());
-    return true;
-  }
+  if (item.HasCommand(kCreateCommand)) return NewSceneFromLevels(), true;
   if (DoFileMenuItem(item)) return true;
   if (DoCommandMenuItem(item)) return true;
   if (DoMotionMenuItem(item)) return true;

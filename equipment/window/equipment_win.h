@@ -47,6 +47,7 @@
 #include "equipment/playback/eq_fx_engine.h"
 #include "equipment/playback/eq_fx_runner.h"
 #include "equipment/playback/eq_playback.h"
+#include "equipment/window/dialogs/eq_find_win.h"
 #include "foundation/records/rec.h"
 #include "foundation/res/str_list_res.h"
 #include "foundation/text/brace_text.h"
@@ -167,6 +168,12 @@ class CEquipmentWin : public CModuleWin, public CModulePlace<CEquipmentWin> {
   CEqScnList& SceneList() noexcept { return m_scene_list; }
   // Plays scene `scene` (its steps, LFOs and effects); -1 stops.
   void PlayScene(int32_t scene);
+  // The scene find window (made on first use) and one find from the scene
+  // list's selection: +1 forward, -1 backward; the alert sound when no
+  // scene matches. Find does nothing before the window exists.
+  CEqFindWin& ShowFindWindow();
+  CEqFindWin* FindWindow() noexcept { return m_find_win.get(); }
+  void FindScene(int32_t direction);
 
  protected:
   // Message `number` of "EQWMSG" with "%0" replaced by `name`, in the
@@ -195,6 +202,24 @@ class CEquipmentWin : public CModuleWin, public CModulePlace<CEquipmentWin> {
   // (equipment_win_cmds.cpp).
   void ReadyCommandMenus(LMenuBar& bar);
   bool DoCommandMenuItem(const LMenuItem& item);
+  // The scene commands' operations (equipment_win_cmds.cpp). `levels` of
+  // the strips; the focused instrument and control (its channel-map entry)
+  // of the strips' focus cell; false when no control field has the focus.
+  uint16_t EntryLevel(size_t unit, size_t entry);
+  bool FocusedControl(size_t& unit, size_t& entry);
+  void NewSceneFromLevels();
+  void SortScenes();
+  void MakeStandbyCopy();
+  void TakeLevelsIntoScene(bool pan_tilt_only);
+  void AutoApplyLevel();
+  void ReverseCommand();
+  void QuickZeroCommand();
+  void AddStepsFromLevels();
+  void StepSettingsCommand();
+  void FillEffectsMenu(LMenuBar& bar);
+  bool AddLibraryEffect(std::string_view name);
+  // Entries of Pan and Tilt (none when the fixture lacks one).
+  std::vector<size_t> PanTiltEntries() const;
   void ClearUndoHistory();
   LStr DocumentTitle() const;
   // MIDI control, the pad, the motion editors and the pan/tilt keys
@@ -229,5 +254,9 @@ class CEquipmentWin : public CModuleWin, public CModulePlace<CEquipmentWin> {
   bool m_fx_use = true;
   bool m_unit_numbers = false;
   CLRect m_pad_place;
+  LStrListResRef m_cmd_texts;                 // "EQPCMDTXT": the commands' undo step names
+  std::unique_ptr<CEqFindWin> m_find_win;     // made on first use, kept
+  std::vector<LStr> m_effect_names;           // the "Effects" submenu, filled once
+  bool m_effects_menu_filled = false;
   // MIDI control and motion state (equipment_win_motion.cpp).
 };

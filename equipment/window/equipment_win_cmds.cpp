@@ -1,9 +1,382 @@
-// The Equipment menu's instrument and scene commands.
-#include "equipment/window/equipment_win.h"
+// The Equipment menu's scene commands: enabling and checking the items when
+// the menu bar is about to show, and carrying them out. A new scene from the
+// instruments' levels, sorting the scenes by name, the standby copy, marks
+// and the loop flag, taking levels into the selected scene, carrying a
+// level along the scenes (auto-apply), reversing pan and tilt, zeroing LFO
+// depths, steps from the levels, the times of new steps, effects from the
+// library, and finding scenes by name. Each scene edit is one undo step of
+// the window (names from 'CST#' "EQPCMDTXT").
+// A command whose guard fails is disabled; one that finds no selected scene
+// or instrument when it runs does nothing; a dialog cancelled changes
+// nothing.
+// Main thread only.
+#include <algorithm>
+#include <array>
+#include <string_view>
+#include <vector>
 
+#include "console/dialogs/auto_apply_dlg.h"
+#include "equipment/effects/eq_effect_ref.h"
+#include "equipment/model/eq_effect.h"
+#include "equipment/window/dialogs/eq_quick_zero_dlg.h"
+#include "equipment/window/dialogs/eq_reverse_pt_dlg.h"
+#include "equipment/window/dialogs/eq_step_ini_dlg.h"
+#include "equipment/window/eq_scene_edits.h"
+#include "equipment/window/equipment_win.h"
+#include "foundation/files/file_ops.h"
+#include "foundation/prefs/app_settings.h"
+#include "foundation/records/undo_strm.h"
+#include "foundation/res/res_chain.h"
+#include "foundation/text/str_compare.h"
+#include "platform/system/beep.h"
 #include "ui/menus/menu.h"
 #include "ui/menus/menu_bar.h"
 
-void CEquipmentWin::ReadyCommandMenus(LMenuBar&) {}
+namespace {
 
-bool CEquipmentWin::DoCommandMenuItem(const LMenuItem&) { return false; }
+constexpr char kEqcCommandTextsName[] = "EQPCMDTXT";
+// Undo step names of "EQPCMDTXT".
+enum : uint32_t {
+  kEqcStepNewScene = 0,
+  kEqcStepSort = 1,
+  kEqcStepStandby = 2,
+  kEqcStepTakeLevels = 3,
+  kEqcStepTakePanTilt = 4,
+  kEqcStepAutoApply = 5,
+  kEqcStepReverse = 6,
+  kEqcStepZeroLfos = 7,
+  kEqcStepAddSteps = 8,
+};
+
+constexpr char kEqcSceneUtilitiesCommand[] = "CEqpCmd_ScnUty";
+constexpr char kEqcFindCommand[] = "CEqpCmd_ScnSearch";
+constexpr char kEqcStepSettingsCommand[] = "CEqpCmd_StepIni";
+constexpr char kEqcSortCommand[] = "CEqpCmd_ScnSort";
+constexpr char kEqcAddStepsCommand[] = "CEqpCmd_AddPrmStp";
+constexpr char kEqcQuickLfoCommand[] = "CEqpCmd_QkLfo";
+constexpr char kEqcReverseCommand[] = "CEqpCmd_RevPanTlt";
+constexpr char kEqcStandbyCommand[] = "CEqpCmd_StbyScn";
+constexpr char kEqcTakeAllCommand[] = "CEqpCmd_MdfAllPrm";
+constexpr char kEqcTakePanTiltCommand[] = "CEqpCmd_MdfPanTlt";
+constexpr char kEqcApplyCommand[] = "CEqpCmd_ScnApp";
+constexpr char kEqcMarkCommand[] = "CEqpCmd_ScnMark";
+constexpr std::array<std::string_view, CEqScene::kMaxMark + 1> kEqcMarkCommands{
+    "CEqpCmd_MkNone", "CEqpCmd_MkRed", "CEqpCmd_MkGreen", "CEqpCmd_MkBlue", "CEqpCmd_MkYellow", "CEqpCmd_MkGray"};
+constexpr char kEqcLoopCommand[] = "CEqpCmd_ScnLoop";
+constexpr char kEqcQuickZeroCommand[] = "CEqpCmd_QkZero";
+constexpr char kEqcAddEffectCommand[] = "CEqpCmd_AddFx";
+constexpr char kEqcEffectsMenuName[] = "EQFX";
+
+int EqcCollateNames(const LStr& a, const LStr& b) {
+  return TextCompare(std::string(a.View()).c_str(), std::string(b.View()).c_str());
+}
+
+// The effect names of the library folder and its sub-folders, in folder order.
+void EqcCollectEffectNames(const LFolderNode& node, std::vector<LStr>& names) {
+  for (const auto& child : node.children) {
+    if (child->IsFolder()) {
+      EqcCollectEffectNames(*child, names);
+    } else if (!child->name.View().starts_with('.')) {
+      names.push_back(child->name);
+    }
+  }
+}
+
+// Undo step `index` of "EQPCMDTXT", the list opened on first use.
+LStr EqcStepName(LStrListResRef& texts, uint32_t index) {
+  if (texts.IsEmpty()) texts.Open(LResKey(kEqcCommandTextsName), nullptr, kResTypeStrings);
+  return texts.GetString(index);
+}
+
+}  // namespace
+
+uint16_t CEquipmentWin::EntryLevel(size_t unit, size_t entry) {
+  return static_cast<uint16_t>(std::min<uint32_t>(m_list.Values().Value(unit, entry), 65535));
+}
+
+bool CEquipmentWin::FocusedControl(size_t& unit, size_t& entry) {
+  CLPoint focus;
+  if (!m_list.GetFocusCell(focus) || focus.x < 0 || static_cast<size_t>(focus.x) >= m_set.InstrumentCount())
+    return false;
+  const CCellListPane::CellRef ref(m_list, focus, true);
+  auto* cell = dynamic_cast<CEqUnitCell*>(ref.Frame());
+  if (!cell) return false;
+  // The field the cell's focus chain ends in.
+  LPane* focused = cell;
+  while (auto* frame = dynamic_cast<LFrame*>(focused)) {
+    if (!frame->FocusedChild()) break;
+    focused = frame->FocusedChild();
+  }
+  const int32_t control = focused == cell ? -1 : cell->ControlOf(focused);
+  const int32_t found = control < 0 ? -1 : m_list.EntryOfControl(static_cast<size_t>(control));
+  if (found < 0) return false;
+  unit = static_cast<size_t>(focus.x);
+  entry = static_cast<size_t>(found);
+  return true;
+}
+
+std::vector<size_t> CEquipmentWin::PanTiltEntries() const {
+  std::vector<size_t> entries;
+  for (const int32_t control : {m_profile.FindPan(), m_profile.FindTilt()}) {
+    const int32_t entry = control < 0 ? -1 : m_list.EntryOfControl(static_cast<size_t>(control));
+    if (entry >= 0) entries.push_back(static_cast<size_t>(entry));
+  }
+  return entries;
+}
+
+void CEquipmentWin::ReadyCommandMenus(LMenuBar& bar) {
+  FillEffectsMenu(bar);
+  if (!m_scene_mode) return;
+  const bool instruments = m_set.InstrumentCount() > 0;
+  const int32_t scene = m_scene_list.SelectedRow();
+  const bool selected_units = !m_list.SelectedUnits().empty();
+  const bool pan_tilt = m_profile.FindPan() >= 0 && m_profile.FindTilt() >= 0;
+  for (const char* command : {kEqcSceneUtilitiesCommand, kEqcFindCommand, kEqcStepSettingsCommand, kEqcAddEffectCommand})
+    bar.EnableCommand(command);
+  if (m_set.SceneCount() >= 2) bar.EnableCommand(kEqcSortCommand);
+  if (instruments) {
+    bar.EnableCommand(kEqcQuickLfoCommand);
+    bar.EnableCommand(kEqcQuickZeroCommand);
+    if (pan_tilt) bar.EnableCommand(kEqcReverseCommand);
+  }
+  size_t unit = 0;
+  size_t entry = 0;
+  if (scene >= 0 && instruments) {
+    if (m_profile.FindDimmer() >= 0 && m_list.EntryOfControl(static_cast<size_t>(m_profile.FindDimmer())) >= 0)
+      bar.EnableCommand(kEqcStandbyCommand);
+    if (FocusedControl(unit, entry)) bar.EnableCommand(kEqcApplyCommand);
+    bar.EnableCommand(kEqcMarkCommand);
+    for (const std::string_view mark : kEqcMarkCommands) bar.EnableCommand(mark);
+    const CEqScene* shown = m_set.Scene(static_cast<size_t>(scene));
+    bar.CheckCommand(kEqcMarkCommands[std::min<uint32_t>(shown->Mark(), CEqScene::kMaxMark)]);
+    bar.EnableCommand(kEqcLoopCommand);
+    if (shown->Loop()) bar.CheckCommand(kEqcLoopCommand);
+  }
+  if (scene >= 0 && selected_units) {
+    bar.EnableCommand(kEqcTakeAllCommand);
+    if (pan_tilt) bar.EnableCommand(kEqcTakePanTiltCommand);
+    if (m_lfo_edit == 0 && FocusedControl(unit, entry)) bar.EnableCommand(kEqcAddStepsCommand);
+  }
+}
+
+bool CEquipmentWin::DoCommandMenuItem(const LMenuItem& item) {
+  if (item.HasCommand(kEqcAddEffectCommand)) {
+    if (m_scene_mode && !item.Submenu()) AddLibraryEffect(item.Title().View());
+    return true;
+  }
+  if (!m_scene_mode) return false;
+  const int32_t scene = m_scene_list.SelectedRow();
+  if (item.HasCommand(kEqcFindCommand)) return ShowFindWindow(), true;
+  if (item.HasCommand(kEqcSortCommand)) return SortScenes(), true;
+  if (item.HasCommand(kEqcStandbyCommand)) return MakeStandbyCopy(), true;
+  if (item.HasCommand(kEqcTakeAllCommand)) return TakeLevelsIntoScene(false), true;
+  if (item.HasCommand(kEqcTakePanTiltCommand)) return TakeLevelsIntoScene(true), true;
+  if (item.HasCommand(kEqcApplyCommand)) return AutoApplyLevel(), true;
+  if (item.HasCommand(kEqcReverseCommand)) return ReverseCommand(), true;
+  if (item.HasCommand(kEqcQuickZeroCommand)) return QuickZeroCommand(), true;
+  if (item.HasCommand(kEqcAddStepsCommand)) return AddStepsFromLevels(), true;
+  if (item.HasCommand(kEqcStepSettingsCommand)) return StepSettingsCommand(), true;
+  for (uint32_t mark = 0; mark < kEqcMarkCommands.size(); ++mark) {
+    if (!item.HasCommand(kEqcMarkCommands[mark])) continue;
+    if (scene >= 0) m_set.SetSceneMark(this, static_cast<size_t>(scene), mark);
+    return true;
+  }
+  if (item.HasCommand(kEqcLoopCommand)) {
+    if (scene >= 0)
+      m_set.SetSceneLoop(this, static_cast<size_t>(scene), !m_set.Scene(static_cast<size_t>(scene))->Loop());
+    return true;
+  }
+  return false;
+}
+
+void CEquipmentWin::NewSceneFromLevels() {
+  if (m_set.InstrumentCount() == 0) return;
+  int32_t made = -1;
+  {
+    CUndoStrmGroup step(this, EqcStepName(m_cmd_texts, kEqcStepNewScene).View());
+    made = EqInsertSceneFromLevels(m_set, this, m_scene_list.SelectedRow(),
+                                   [this](size_t u, size_t k) { return EntryLevel(u, k); });
+  }
+  if (made >= 0) m_scene_list.SelectSceneRow(made);
+}
+
+void CEquipmentWin::SortScenes() {
+  if (m_set.SceneCount() < 2) return;
+  CUndoStrmGroup step(this, EqcStepName(m_cmd_texts, kEqcStepSort).View());
+  EqSortScenes(m_set, this, EqcCollateNames);
+}
+
+void CEquipmentWin::MakeStandbyCopy() {
+  const int32_t scene = m_scene_list.SelectedRow();
+  const int32_t dimmer = m_profile.FindDimmer();
+  const int32_t entry = dimmer < 0 ? -1 : m_list.EntryOfControl(static_cast<size_t>(dimmer));
+  if (scene < 0 || entry < 0 || m_set.InstrumentCount() == 0) return;
+  int32_t made = -1;
+  {
+    CUndoStrmGroup step(this, EqcStepName(m_cmd_texts, kEqcStepStandby).View());
+    made = EqInsertStandbyCopy(m_set, this, static_cast<size_t>(scene), static_cast<size_t>(entry));
+  }
+  if (made >= 0) m_scene_list.SelectSceneRow(made);
+}
+
+void CEquipmentWin::TakeLevelsIntoScene(bool pan_tilt_only) {
+  const int32_t scene = m_scene_list.SelectedRow();
+  const std::vector<size_t> units = m_list.SelectedUnits();
+  if (scene < 0 || units.empty()) return;
+  std::vector<size_t> entries;
+  if (pan_tilt_only) {
+    entries = PanTiltEntries();
+    if (entries.size() < 2) return;
+  } else {
+    for (size_t k = 0; k < m_set.ControlCount(); ++k) entries.push_back(k);
+  }
+  CUndoStrmGroup step(this, EqcStepName(m_cmd_texts, pan_tilt_only ? kEqcStepTakePanTilt : kEqcStepTakeLevels).View());
+  EqTakeLevelsIntoLastSteps(m_set, this, static_cast<size_t>(scene), units, entries,
+                            [this](size_t u, size_t k) { return EntryLevel(u, k); });
+}
+
+void CEquipmentWin::AutoApplyLevel() {
+  const int32_t scene = m_scene_list.SelectedRow();
+  size_t unit = 0;
+  size_t entry = 0;
+  if (scene < 0 || !FocusedControl(unit, entry)) return;
+  SEqAutoApply apply;
+  apply.scene = static_cast<size_t>(scene);
+  apply.unit = unit;
+  apply.entry = entry;
+  apply.new_level = EntryLevel(unit, entry);
+  apply.old_level = EqApplyOldLevel(m_set, apply.scene, unit, entry, apply.new_level);
+  const std::vector<size_t> selected = m_list.SelectedUnits();
+  if (std::find(selected.begin(), selected.end(), unit) != selected.end()) {
+    for (const size_t other : selected) {
+      if (other != unit) apply.others.push_back(other);
+    }
+  }
+  const CEqChannelEntry& map_entry = m_set.ChannelMap().Entries()[entry];
+  SAutoApplyShown shown;
+  shown.channel = m_set.Instrument(unit)->Base() + map_entry.channel - 1u;
+  shown.others = static_cast<uint32_t>(apply.others.size());
+  shown.new_level = apply.new_level;
+  shown.old_level = apply.old_level;
+  shown.wide = map_entry.count >= 2;
+  SEqpLastSettings& last = LastSettings();
+  auto remembered = static_cast<uint32_t>(std::clamp(last.auto_apply_range, 0, 6));
+  const std::optional<uint32_t> choice = RunAutoApplyDialog(this, this, shown, remembered);
+  if (!choice || *choice >= kEqApplyRangeCount) return;
+  last.auto_apply_range = static_cast<int32_t>(*choice);
+  apply.range = static_cast<EqApplyRange>(*choice);
+  CUndoStrmGroup step(this, EqcStepName(m_cmd_texts, kEqcStepAutoApply).View());
+  EqAutoApply(m_set, this, apply, [this](size_t u, size_t k) { return EntryLevel(u, k); });
+}
+
+void CEquipmentWin::ReverseCommand() {
+  const std::vector<size_t> pan_tilt = PanTiltEntries();
+  if (pan_tilt.size() < 2 || m_set.InstrumentCount() == 0) return;
+  const int32_t scene = m_scene_list.SelectedRow();
+  std::vector<size_t> units = m_list.SelectedUnits();
+  const std::optional<SEqReverseChoice> choice = RunEqReversePtDialog(this, this, scene >= 0, !units.empty());
+  if (!choice) return;
+  std::vector<size_t> scenes;
+  if (choice->all_scenes || scene < 0) {
+    for (size_t s = 0; s < m_set.SceneCount(); ++s) scenes.push_back(s);
+  } else {
+    scenes.push_back(static_cast<size_t>(scene));
+  }
+  if (choice->all_instruments || units.empty()) {
+    units.clear();
+    for (size_t u = 0; u < m_set.InstrumentCount(); ++u) units.push_back(u);
+  }
+  std::vector<size_t> entries;
+  if (choice->pan) entries.push_back(pan_tilt[0]);
+  if (choice->tilt) entries.push_back(pan_tilt[1]);
+  CUndoStrmGroup step(this, EqcStepName(m_cmd_texts, kEqcStepReverse).View());
+  EqReverseLevels(m_set, this, scenes, units, entries);
+}
+
+void CEquipmentWin::QuickZeroCommand() {
+  if (m_set.InstrumentCount() == 0) return;
+  const std::optional<bool> all = RunEqQuickZeroDialog(this, this);
+  if (!all) return;
+  const int32_t scene = m_scene_list.SelectedRow();
+  std::vector<size_t> scenes;
+  if (*all) {
+    for (size_t s = 0; s < m_set.SceneCount(); ++s) scenes.push_back(s);
+  } else if (scene >= 0) {
+    scenes.push_back(static_cast<size_t>(scene));
+  }
+  {
+    CUndoStrmGroup step(this, EqcStepName(m_cmd_texts, kEqcStepZeroLfos).View());
+    EqZeroLfoDepths(m_set, this, scenes);
+  }
+  // The running oscillators stop at once.
+  for (size_t u = 0; u < m_set.InstrumentCount(); ++u) {
+    for (size_t k = 0; k < m_set.ControlCount(); ++k) m_runner.SetOscDepth(u, k, 0.0f);
+  }
+}
+
+void CEquipmentWin::AddStepsFromLevels() {
+  const int32_t scene = m_scene_list.SelectedRow();
+  size_t focused = 0;
+  size_t entry = 0;
+  const std::vector<size_t> units = m_list.SelectedUnits();
+  if (scene < 0 || units.empty() || !FocusedControl(focused, entry)) return;
+  const auto s = static_cast<size_t>(scene);
+  CUndoStrmGroup step(this, EqcStepName(m_cmd_texts, kEqcStepAddSteps).View());
+  for (const size_t u : units) {
+    const int32_t added = m_set.AddStep(this, s, u, entry);
+    if (added < 0) continue;
+    m_set.SetStepLevel(this, s, u, entry, static_cast<size_t>(added),
+                       std::min(EntryLevel(u, entry), EqEntryMax(m_set, entry)));
+  }
+}
+
+void CEquipmentWin::StepSettingsCommand() {
+  CAppSettings* settings = CAppSettings::Instance();
+  if (settings) RunEqStepIniDialog(this, this, *settings);
+}
+
+void CEquipmentWin::FillEffectsMenu(LMenuBar& bar) {
+  LMenu* menu = bar.FindMenu(kEqcEffectsMenuName);
+  if (!menu || (m_effects_menu_filled && menu->Count() == m_effect_names.size() + 0u)) return;
+  m_effects_menu_filled = true;
+  m_effect_names.clear();
+  const LStr folder = EffectsLibraryFolder();
+  if (!folder.IsEmpty()) {
+    LFolderNode tree;
+    ScanFolderTree(folder, tree);
+    EqcCollectEffectNames(tree, m_effect_names);
+  }
+  menu->RemoveAll();
+  for (const LStr& name : m_effect_names)
+    menu->AddItem(std::make_unique<LMenuItem>(menu, name.View(), kEqcAddEffectCommand));
+}
+
+bool CEquipmentWin::AddLibraryEffect(std::string_view name) {
+  LStr text;
+  if (!ReadLibraryEffect(EffectsLibraryFolder(), name, text)) return false;
+  std::unique_ptr<CEqEffect> effect = ParseEffect(LStr(name), text);
+  if (!effect) return false;
+  return m_set.InsertEffect(this, m_set.EffectCount(), std::move(effect)) >= 0;
+}
+
+CEqFindWin& CEquipmentWin::ShowFindWindow() {
+  if (!m_find_win) {
+    m_find_win = std::make_unique<CEqFindWin>(this, [this](int32_t direction) { FindScene(direction); });
+  }
+  m_find_win->ShowWindow();
+  m_find_win->SelectWindow();
+  return *m_find_win;
+}
+
+void CEquipmentWin::FindScene(int32_t direction) {
+  if (!m_find_win) return;
+  const std::vector<size_t> rows = m_scene_list.SelectedRows();
+  int32_t start = 0;
+  if (!rows.empty()) start = direction > 0 ? static_cast<int32_t>(rows.back()) + 1 : static_cast<int32_t>(rows.front()) - 1;
+  const int32_t found = EqFindScene(m_set, m_find_win->Pattern(), start, direction);
+  if (found < 0) {
+    platform::Beep();
+    return;
+  }
+  m_scene_list.SelectSceneRow(found);
+}

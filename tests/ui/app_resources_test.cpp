@@ -137,6 +137,11 @@ const LayoutNames kLayoutNames[] = {
     {"EQKLISSJ", 3, {}},
     {"EQMCTLWIN", 3, {}},
     {"EQMCCWIN", 3, {}},
+    // Equipment scene commands' find window and dialogs.
+    {"EQFINDWIN", 3, {}},
+    {"EQKZERO", 3, {}},
+    {"EQREVERSEPTDLG", 3, {}},
+    {"EQSTEPINISETDLG", 3, {}},
 };
 
 // Each 'CST#' the code opens, how many strings it reads from it, and which
@@ -263,6 +268,12 @@ const StringListNames kStringLists[] = {
     {"EQKLISSJ", 17},
     {"EQMCTLWIN", 7},
     {"EQMCCWIN", 4},
+    // Equipment scene commands' undo steps, find window and dialogs.
+    {"EQPCMDTXT", 9},
+    {"EQFINDWIN", 3},
+    {"EQKZERO", 6},
+    {"EQREVERSEPTDLG", 9},
+    {"EQSTEPINISETDLG", 6},
 };
 
 // The menu bars ('BNMT') the code builds, and the menus ('UNMT') it looks up
