@@ -168,6 +168,46 @@ void EqZeroLfoDepths(CEqScnSet& set, LHandler* undo, std::span<const size_t> sce
   }
 }
 
+bool EqCopyTime(CEqScnSet& set, LHandler* undo, const SEqTimeSource& source, EqStepChoice steps,
+                std::span<const size_t> units, std::span<const size_t> entries) {
+  const bool fade = source.kind == 2;
+  if (source.lfo) {
+    const CEqLfo* lfo = set.GetLfo(source.scene, source.unit, source.entry);
+    if (!lfo) return false;
+    const float seconds = fade ? lfo->Transition() : lfo->Delay();
+    for (const size_t u : units) {
+      for (const size_t k : entries) {
+        if (!set.GetLfo(source.scene, u, k)) continue;
+        if (fade) {
+          set.SetLfoTransition(undo, source.scene, u, k, seconds);
+        } else {
+          set.SetLfoDelay(undo, source.scene, u, k, seconds);
+        }
+      }
+    }
+    return true;
+  }
+  const CEqStep* from = set.GetStep(source.scene, source.unit, source.entry, source.step);
+  if (!from) return false;
+  const double seconds = (fade ? from->Fade() : from->Delay()) * 0.1;
+  for (const size_t u : units) {
+    for (const size_t k : entries) {
+      const size_t count = TrackSteps(set, source.scene, u, k);
+      if (count == 0) continue;
+      const size_t first = steps == EqStepChoice::kLast ? count - 1 : 0;
+      const size_t end = steps == EqStepChoice::kFirst ? 1 : count;
+      for (size_t i = first; i < end; ++i) {
+        if (fade) {
+          set.SetStepFade(undo, source.scene, u, k, i, seconds);
+        } else {
+          set.SetStepDelay(undo, source.scene, u, k, i, seconds);
+        }
+      }
+    }
+  }
+  return true;
+}
+
 uint16_t EqApplyOldLevel(const CEqScnSet& set, size_t scene, size_t unit, size_t entry, uint16_t new_level) {
   return TrackSteps(set, scene, unit, entry) > 0 ? TrackLevel(set, scene, unit, entry, 0) : new_level;
 }

@@ -62,6 +62,24 @@ void EqReverseLevels(CEqScnSet& set, LHandler* undo, std::span<const size_t> sce
 // Every LFO depth of the given scenes to 0.
 void EqZeroLfoDepths(CEqScnSet& set, LHandler* undo, std::span<const size_t> scenes);
 
+// Copying one time to other tracks: the source is step `step` (steps) or
+// the LFO (LFOs) of track (scene, unit, entry); its delay (kind 1) or its
+// fade, for an LFO its transition (kind 2), goes to the chosen steps (all,
+// the first, the last) or the LFO of each track of the units and entries
+// given that exists in the scene.
+struct SEqTimeSource {
+  bool lfo = false;
+  int32_t kind = 1;  // 1 delay, 2 fade or transition
+  size_t scene = 0;
+  size_t unit = 0;
+  size_t entry = 0;
+  size_t step = 0;
+};
+enum class EqStepChoice : uint32_t { kAll = 0, kFirst = 1, kLast = 2 };
+// False when the source has no such step or track.
+bool EqCopyTime(CEqScnSet& set, LHandler* undo, const SEqTimeSource& source, EqStepChoice steps,
+                std::span<const size_t> units, std::span<const size_t> entries);
+
 // Auto-apply of one level along the scenes: the ranges, by index.
 enum class EqApplyRange : uint32_t {
   kScene = 0,         // the scene's leading steps at the old level

@@ -48,6 +48,7 @@
 #include "equipment/playback/eq_fx_runner.h"
 #include "equipment/playback/eq_playback.h"
 #include "equipment/window/dialogs/eq_find_win.h"
+#include "equipment/window/eq_scene_edits.h"
 #include "foundation/records/rec.h"
 #include "foundation/res/str_list_res.h"
 #include "foundation/text/brace_text.h"
@@ -174,6 +175,11 @@ class CEquipmentWin : public CModuleWin, public CModulePlace<CEquipmentWin> {
   CEqFindWin& ShowFindWindow();
   CEqFindWin* FindWindow() noexcept { return m_find_win.get(); }
   void FindScene(int32_t direction);
+  // Copies the source's delay or fade (transition) to the selected
+  // instruments' tracks of the controls ticked in the time-parameter window
+  // (the ticks and the step choice are kept for the next time), one undo
+  // step; the step grid or the LFO row gives the focused time.
+  void CopyTimeCommand(const SEqTimeSource& source);
 
  protected:
   // Message `number` of "EQWMSG" with "%0" replaced by `name`, in the
@@ -258,5 +264,7 @@ class CEquipmentWin : public CModuleWin, public CModulePlace<CEquipmentWin> {
   std::unique_ptr<CEqFindWin> m_find_win;     // made on first use, kept
   std::vector<LStr> m_effect_names;           // the "Effects" submenu, filled once
   bool m_effects_menu_filled = false;
+  std::vector<bool> m_time_ticks;             // the time-parameter window's ticked controls
+  uint32_t m_time_choice = 0;                 // and its step choice
   // MIDI control and motion state (equipment_win_motion.cpp).
 };

@@ -21,6 +21,7 @@
 #include "equipment/window/dialogs/eq_quick_zero_dlg.h"
 #include "equipment/window/dialogs/eq_reverse_pt_dlg.h"
 #include "equipment/window/dialogs/eq_step_ini_dlg.h"
+#include "equipment/window/eq_time_param_win.h"
 #include "equipment/window/eq_scene_edits.h"
 #include "equipment/window/equipment_win.h"
 #include "foundation/files/file_ops.h"
@@ -46,6 +47,7 @@ enum : uint32_t {
   kEqcStepReverse = 6,
   kEqcStepZeroLfos = 7,
   kEqcStepAddSteps = 8,
+  kEqcStepCopyTime = 9,
 };
 
 constexpr char kEqcSceneUtilitiesCommand[] = "CEqpCmd_ScnUty";
@@ -379,4 +381,29 @@ void CEquipmentWin::FindScene(int32_t direction) {
     return;
   }
   m_scene_list.SelectSceneRow(found);
+}
+
+void CEquipmentWin::CopyTimeCommand(const SEqTimeSource& source) {
+  const std::vector<size_t> units = m_list.SelectedUnits();
+  if (units.empty() || source.scene >= m_set.SceneCount()) return;
+  if (m_time_ticks.size() != m_control_names.size()) {
+    m_time_ticks.assign(m_control_names.size(), false);
+    if (source.entry < m_time_ticks.size()) m_time_ticks[source.entry] = true;
+  }
+  std::vector<CEqTimeParamItem> items;
+  for (size_t k = 0; k < m_control_names.size(); ++k)
+    items.push_back({m_control_names[k], m_time_ticks[k], static_cast<uint32_t>(k)});
+  CEqTimeParamWin window(this, this, items);
+  window.SelectChoice(m_time_choice);
+  window.ShowChoices(!source.lfo);
+  const bool ok = window.Run();
+  for (const CEqTimeParamItem& item : items) m_time_ticks[item.control] = item.selected;
+  if (!ok) return;
+  if (!source.lfo) m_time_choice = std::min(window.Choice(), CEqTimeParamWin::kChoices - 1);
+  std::vector<size_t> entries;
+  for (const CEqTimeParamItem& item : items) {
+    if (item.selected) entries.push_back(item.control);
+  }
+  CUndoStrmGroup step(this, EqcStepName(m_cmd_texts, kEqcStepCopyTime).View());
+  EqCopyTime(m_set, this, source, static_cast<EqStepChoice>(m_time_choice), units, entries);
 }

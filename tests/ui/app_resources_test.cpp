@@ -269,7 +269,7 @@ const StringListNames kStringLists[] = {
     {"EQMCTLWIN", 7},
     {"EQMCCWIN", 4},
     // Equipment scene commands' undo steps, find window and dialogs.
-    {"EQPCMDTXT", 9},
+    {"EQPCMDTXT", 10},
     {"EQFINDWIN", 3},
     {"EQKZERO", 6},
     {"EQREVERSEPTDLG", 9},

@@ -177,6 +177,48 @@ TEST_F(SceneEdits, ZeroingLfoDepthsTouchesOnlyTheChosenScenes) {
   EXPECT_EQ(set.GetLfo(1, 1, kWide)->Depth(), 0);
 }
 
+TEST_F(SceneEdits, ATimeGoesToTheChosenStepsOrTheLfosOfTheGivenTracks) {
+  const size_t scene = AddScene("Look");
+  for (size_t u = 0; u < 2; ++u) {
+    for (const size_t k : {kWide, kNarrow}) SetLevels(scene, u, k, {1, 2, 3});
+  }
+  set.SetStepDelay(nullptr, scene, 0, kWide, 1, 2.5);
+  set.SetStepFade(nullptr, scene, 0, kWide, 1, 0.7);
+  set.SetLfoTransition(nullptr, scene, 0, kWide, 4.0f);
+  // The delays (or fades) of unit 1's tracks, as tenths: "wide|narrow".
+  const auto times = [&](bool fade) {
+    std::string out;
+    for (const size_t k : {kWide, kNarrow}) {
+      if (!out.empty()) out += '|';
+      for (size_t i = 0; i < 3; ++i) {
+        const CEqStep* step = set.GetStep(scene, 1, k, i);
+        out += (i ? "," : "") + std::to_string(fade ? step->Fade() : step->Delay());
+      }
+    }
+    return out;
+  };
+  const std::vector<size_t> units{1};
+  const std::vector<size_t> wide{kWide};
+  const std::vector<size_t> both{kWide, kNarrow};
+  const uint16_t fade = set.GetStep(scene, 1, kNarrow, 0)->Fade();
+  const std::string fades = times(true);
+  const SEqTimeSource delay{false, 1, scene, 0, kWide, 1};
+  ASSERT_TRUE(EqCopyTime(set, &undo, delay, EqStepChoice::kLast, units, wide));
+  EXPECT_EQ(times(false), "0,0,25|0,0,0");
+  ASSERT_TRUE(EqCopyTime(set, &undo, delay, EqStepChoice::kFirst, units, both));
+  EXPECT_EQ(times(false), "25,0,25|25,0,0");
+  ASSERT_TRUE(EqCopyTime(set, &undo, delay, EqStepChoice::kAll, units, both));
+  EXPECT_EQ(times(false), "25,25,25|25,25,25");
+  EXPECT_EQ(times(true), fades) << "the delay only";
+  ASSERT_TRUE(EqCopyTime(set, &undo, {false, 2, scene, 0, kWide, 1}, EqStepChoice::kFirst, units, wide));
+  EXPECT_EQ(set.GetStep(scene, 1, kWide, 0)->Fade(), 7);
+  EXPECT_EQ(set.GetStep(scene, 1, kNarrow, 0)->Fade(), fade);
+  ASSERT_TRUE(EqCopyTime(set, &undo, {true, 2, scene, 0, kWide, 0}, EqStepChoice::kAll, units, both));
+  EXPECT_FLOAT_EQ(set.GetLfo(scene, 1, kNarrow)->Transition(), 4.0f);
+  EXPECT_FALSE(EqCopyTime(set, &undo, {false, 1, scene, 0, kWide, 3}, EqStepChoice::kAll, units, both))
+      << "no such step";
+}
+
 TEST_F(SceneEdits, FindMatchesNamesIgnoringCaseAndBlanksInBothDirections) {
   for (const char* name : {"Intro", "Blue Wash 2", "blue\twash", "Finale", "Wash 2", "\xC3\x9C" "ber Alles"})
     AddScene(name);

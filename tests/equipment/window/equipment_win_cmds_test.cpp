@@ -17,6 +17,7 @@
 #include "equipment/window/dialogs/eq_quick_zero_dlg.h"
 #include "equipment/window/dialogs/eq_reverse_pt_dlg.h"
 #include "equipment/window/dialogs/eq_step_ini_dlg.h"
+#include "equipment/window/eq_time_param_win.h"
 #include "equipment/window/equipment_win.h"
 #include "foundation/prefs/app_settings.h"
 #include "platform/headless/system_services_headless.h"
@@ -341,6 +342,36 @@ TEST_F(EquipmentCommands, StepsFromTheLevelsGoToTheFocusedControlOfTheSelectedIn
   EXPECT_EQ(Track(1, kDimmer), "0,91");
   ASSERT_TRUE(Undo());
   EXPECT_EQ(Track(1, kDimmer), "0") << "one undo step";
+}
+
+TEST_F(EquipmentCommands, ATimeIsCopiedToTheTickedControlsOfTheSelectedInstrumentsAndTheChoiceKept) {
+  AddInstruments({6});
+  win->SetSceneMode(true);
+  Choose("CAppCmd_Create");
+  for (size_t u = 0; u < 2; ++u) Set().AddStep(win.get(), 0, u, kDimmer);
+  Set().SetStepDelay(win.get(), 0, 0, kDimmer, 0, 3.0);
+  SelectUnits({1});
+  player.steps = 0;
+  uint32_t shown_choice = 9;
+  player.on_step = [&](LModalDialog& dialog, int) {
+    auto& times = dynamic_cast<CEqTimeParamWin&>(dialog);
+    shown_choice = times.Choice();
+    times.SelectChoice(2);
+    Player::Ok(times);
+  };
+  win->CopyTimeCommand({false, 1, 0, 0, kDimmer, 0});
+  EXPECT_EQ(shown_choice, 0u);
+  EXPECT_EQ(Set().GetStep(0, 1, kDimmer, 1)->Delay(), 30) << "the last step of the focused control";
+  EXPECT_EQ(Set().GetStep(0, 1, kDimmer, 0)->Delay(), 0);
+  EXPECT_EQ(Set().GetStep(0, 0, kDimmer, 1)->Delay(), 0) << "not selected";
+  player.on_step = [&](LModalDialog& dialog, int) {
+    shown_choice = dynamic_cast<CEqTimeParamWin&>(dialog).Choice();
+    Player::Cancel(dialog);
+  };
+  win->CopyTimeCommand({false, 1, 0, 0, kDimmer, 0});
+  EXPECT_EQ(shown_choice, 2u) << "the window keeps the choice";
+  ASSERT_TRUE(Undo());
+  EXPECT_EQ(Set().GetStep(0, 1, kDimmer, 1)->Delay(), 0) << "one undo step";
 }
 
 TEST_F(EquipmentCommands, FindSelectsTheNextMatchBothWaysAndBeepsWhenNoneIs) {
