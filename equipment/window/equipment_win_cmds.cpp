@@ -18,6 +18,7 @@
 #include "console/dialogs/auto_apply_dlg.h"
 #include "equipment/effects/eq_effect_ref.h"
 #include "equipment/model/eq_effect.h"
+#include "equipment/model/eq_model_tables.h"
 #include "equipment/window/dialogs/eq_quick_zero_dlg.h"
 #include "equipment/window/dialogs/eq_reverse_pt_dlg.h"
 #include "equipment/window/dialogs/eq_step_ini_dlg.h"
@@ -30,6 +31,7 @@
 #include "foundation/res/res_chain.h"
 #include "foundation/text/str_compare.h"
 #include "platform/system/beep.h"
+#include "ui/draw/color_swatch.h"
 #include "ui/menus/menu.h"
 #include "ui/menus/menu_bar.h"
 
@@ -64,6 +66,7 @@ constexpr char kEqcApplyCommand[] = "CEqpCmd_ScnApp";
 constexpr char kEqcMarkCommand[] = "CEqpCmd_ScnMark";
 constexpr std::array<std::string_view, CEqScene::kMaxMark + 1> kEqcMarkCommands{
     "CEqpCmd_MkNone", "CEqpCmd_MkRed", "CEqpCmd_MkGreen", "CEqpCmd_MkBlue", "CEqpCmd_MkYellow", "CEqpCmd_MkGray"};
+constexpr int32_t kEqcMarkSwatchSize = 12;
 constexpr char kEqcLoopCommand[] = "CEqpCmd_ScnLoop";
 constexpr char kEqcQuickZeroCommand[] = "CEqpCmd_QkZero";
 constexpr char kEqcAddEffectCommand[] = "CEqpCmd_AddFx";
@@ -128,6 +131,16 @@ std::vector<size_t> CEquipmentWin::PanTiltEntries() const {
 
 void CEquipmentWin::ReadyCommandMenus(LMenuBar& bar) {
   FillEffectsMenu(bar);
+  // Each mark item shows its colour (no mark shows none).
+  bar.ForEachItem([](LMenuItem& item) {
+    for (uint32_t mark = 1; mark < kEqcMarkCommands.size(); ++mark) {
+      if (!item.HasCommand(kEqcMarkCommands[mark]) || item.Image()) continue;
+      const uint32_t rgb = EqMarkColor(mark);
+      LHandle<LImage> swatch;
+      item.SetImage(MakeColorSwatch(swatch, kEqcMarkSwatchSize, kEqcMarkSwatchSize,
+                                    LRGB::Make(rgb >> 16 & 0xFF, rgb >> 8 & 0xFF, rgb & 0xFF)));
+    }
+  });
   if (!m_scene_mode) return;
   const bool instruments = m_set.InstrumentCount() > 0;
   const int32_t scene = m_scene_list.SelectedRow();

@@ -308,6 +308,8 @@ TEST_F(EquipmentCommands, MarksAndTheLoopFlagFollowTheSelectedSceneAndShowChecke
   EXPECT_TRUE(Checked("CEqpCmd_ScnLoop"));
   Choose("CEqpCmd_ScnLoop");
   EXPECT_FALSE(Set().Scene(0)->Loop());
+  EXPECT_TRUE(Item("CEqpCmd_MkGray")->Image()) << "each mark shows its colour";
+  EXPECT_FALSE(Item("CEqpCmd_MkNone")->Image());
 }
 
 TEST_F(EquipmentCommands, TakingLevelsWritesTheLastStepsOfTheSelectedInstruments) {
