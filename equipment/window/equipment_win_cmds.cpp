@@ -380,6 +380,7 @@ CEqFindWin& CEquipmentWin::ShowFindWindow() {
   }
   m_find_win->ShowWindow();
   m_find_win->SelectWindow();
+  m_find_win->Field().RequestFocus();
   return *m_find_win;
 }
 

@@ -2,7 +2,8 @@
 // one text field (no length limit) and two buttons, find forward and find
 // backward. The equipment window makes it on first use and keeps it while it
 // lives; the field keeps its text meanwhile. A button press hands the
-// direction (+1 forward, -1 backward) to the find callback.
+// direction (+1 forward, -1 backward) to the find callback; Return in the
+// field finds forward.
 // Texts: the 'CST#' list "EQFINDWIN": 0 the title, 1 find forward, 2 find
 // backward. Layout: the 'LAYO' resource "EQFINDWIN"; panes 1 forward,
 // 2 backward, 3 the field.
