@@ -263,6 +263,8 @@ const StringListNames kStringLists[] = {
     {"EQKLISSJ", 17},
     {"EQMCTLWIN", 7},
     {"EQMCCWIN", 4},
+    // The equipment window's MIDI, pad and motion commands.
+    {"EQPMOTTXT", 3},
 };
 
 // The menu bars ('BNMT') the code builds, and the menus ('UNMT') it looks up
@@ -279,7 +281,9 @@ const char* const kMenuNames[] = {"APPMENU", "FILE",      "EDIT",           "WIN
                                   // The Equipment module window.
                                   "EQPCMD",
                                   // Equipment scene marks and effects.
-                                  "EQMARK", "EQFX"};
+                                  "EQMARK", "EQFX",
+                                  // The equipment window's MIDI submenu.
+                                  "EQMIDI"};
 // The menus the code fills at run time: they may hold no item of their own.
 const char* const kFilledMenuNames[] = {"PLUGIN", "USEREQ", "SERPORT",
                                         // The effects library, per equipment window.
