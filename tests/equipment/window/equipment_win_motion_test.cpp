@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +14,8 @@
 #include "engine/midi/midi_client.h"
 #include "equipment/definitions/definition_text.h"
 #include "equipment/midi/eq_midi_ctl.h"
+#include "equipment/motion/eq_chase_dlg.h"
+#include "equipment/motion/eq_lissajous_dlg.h"
 #include "equipment/motion/eq_pad_win.h"
 #include "equipment/window/equipment_win.h"
 #include "platform/headless/midi_headless.h"
@@ -20,6 +23,8 @@
 #include "tests/support/layout_support.h"
 #include "tests/support/manual_host.h"
 #include "tests/support/window_support.h"
+#include "foundation/runtime/main_loop.h"
+#include "ui/dialogs/dialog.h"
 #include "ui/menus/menu.h"
 #include "ui/menus/window_menu_bar.h"
 #include "ui/panes/key_state.h"
@@ -316,6 +321,84 @@ TEST_F(EquipmentWinMotion, PanTiltCommandsNeedPanAndTiltAndTheMidiCommandsOpenTh
   EXPECT_TRUE(Enabled(head, "CEqpCmd_Pad"));
   EXPECT_FALSE(Enabled(head, "CEqpCmd_QkLissj")) << "outside scene mode";
   EXPECT_FALSE(Enabled(head, "CEqpCmd_QkChase"));
+}
+
+// The window's manager while the motion editors run: it plays the user
+// through each modal step of whichever dialog runs.
+class EditorRoot : public LHandler {
+ public:
+  LMessage Handle(const LMessage& in) override {
+    if (!in.Is(LHandler_Mode)) return LHandler::Handle(in);
+    if (auto* dialog = dynamic_cast<LDialog*>(in.Origin())) {
+      ++steps;
+      if (steps > 50 || !answer) {
+        LMessage(LDialog_Escape, dialog, dialog).Send();
+      } else {
+        answer(*dialog);
+      }
+    }
+    return LMessage::Empty();
+  }
+  std::function<void(LDialog&)> answer;
+  int steps = 0;
+};
+
+TEST_F(EquipmentWinMotion, TheMotionEditorsRunOnTheSelectedSceneAndInstruments) {
+  EditorRoot root;
+  LNodeTree tree;
+  ASSERT_TRUE(ParseDefinitionText(kHead, tree));
+  drivers.push_back(std::make_unique<CEqDriver>(nullptr, &host));
+  auto win = std::make_unique<CEquipmentWin>(&root, nullptr, host, *drivers.back(), tree, "head.qvdef");
+  win->SetModuleName("Equipment #1", "Equipment", "head.qvdef", 0);
+  win->InstrumentList().AddUnits(2);
+  win->SetSceneMode(true);
+  CEqScnSet& set = win->Scenes();
+  set.InsertScene(win.get(), 0, set.NewScene());
+  EXPECT_FALSE(Enabled(*win, "CEqpCmd_QkLissj")) << "no scene selected";
+  win->SceneList().SelectSceneRow(0);
+  Select(*win, {0, 2});
+  ASSERT_TRUE(Enabled(*win, "CEqpCmd_QkLissj"));
+  ASSERT_TRUE(Enabled(*win, "CEqpCmd_QkChase"));
+  ASSERT_NE(set.GetLfo(0, 0, kPan), nullptr);
+  const CEqLfoValue before = set.GetLfo(0, 0, kPan)->Value();
+  const uint32_t undo_steps = win->UndoQueue().Buffer().UndoCount();
+
+  const auto fix = [](LDialog& dialog, CNumVol& field, float value) {
+    field.SetValue(value);
+    LMessage(CNumVol_Fix, &field, &dialog).Send();
+  };
+  bool lissajous = false;
+  root.answer = [&](LDialog& dialog) {
+    auto* editor = dynamic_cast<CEqLissajousDlg*>(&dialog);
+    lissajous = editor != nullptr;
+    if (editor) fix(dialog, editor->Field(CEqLissajousDlg::kFrequency), 0.5f);
+    LMessage(LDialog_Escape, &dialog, &dialog).Send();
+  };
+  Choose(*win, "CEqpCmd_QkLissj");
+  EXPECT_TRUE(lissajous);
+  EXPECT_EQ(set.GetLfo(0, 0, kPan)->Value(), before) << "Cancel leaves the records";
+  EXPECT_EQ(win->UndoQueue().Buffer().UndoCount(), undo_steps);
+
+  root.answer = [&](LDialog& dialog) {
+    if (auto* editor = dynamic_cast<CEqLissajousDlg*>(&dialog)) {
+      fix(dialog, editor->Field(CEqLissajousDlg::kFrequency), 0.5f);
+    }
+    LMessage(LDialog_Default, &dialog, &dialog).Send();
+  };
+  Choose(*win, "CEqpCmd_QkLissj");
+  for (const size_t unit : {0u, 2u}) EXPECT_FLOAT_EQ(set.GetLfo(0, unit, kPan)->Value().frequency, 0.5f) << unit;
+  EXPECT_EQ(set.GetLfo(0, 1, kPan)->Value(), before) << "not selected";
+  EXPECT_EQ(win->UndoQueue().Buffer().UndoCount(), undo_steps + 1);
+
+  // The chase drives the dimmer while the control header has chosen none.
+  root.answer = [&](LDialog& dialog) {
+    if (auto* editor = dynamic_cast<CEqChaseDlg*>(&dialog)) fix(dialog, editor->FrequencyField(), 2.0f);
+    LMessage(LDialog_Default, &dialog, &dialog).Send();
+  };
+  Choose(*win, "CEqpCmd_QkChase");
+  EXPECT_FLOAT_EQ(set.GetLfo(0, 2, kDimmer)->Value().frequency, 2.0f);
+  EXPECT_FLOAT_EQ(set.GetLfo(0, 2, kPan)->Value().frequency, 0.5f) << "pan keeps its figure";
+  win.reset();
 }
 
 }  // namespace
