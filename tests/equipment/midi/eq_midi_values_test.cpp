@@ -36,6 +36,8 @@ TEST(EqMidiValues, ControllerMovesFollowTheFormulas) {
       {"a coarse part of an 8-bit control is the whole", 0, false, P::kCoarse, 127, 3, false, {255, false}},
       {"relative without a delivered value is absolute", 100, false, P::kWhole, 64, -1, true, {129, false}},
       {"relative down: (100 x 32 + 32) / 64", 100, false, P::kWhole, 32, 64, true, {50, false}},
+      {"relative down rounds: (100 x 33 + 32) / 64", 100, false, P::kWhole, 33, 64, true, {52, false}},
+      {"relative up rounds: 255 - (155 x 30 + 31) / 63", 100, false, P::kWhole, 97, 64, true, {181, false}},
       {"relative up: 255 - (155 x 31 + 31) / 63", 100, false, P::kWhole, 96, 64, true, {179, false}},
       {"relative to the fader's top reaches the top", 100, false, P::kWhole, 127, 64, true, {255, false}},
       {"relative to the fader's bottom reaches 0", 40000, true, P::kWhole, 0, 90, true, {0, false}},
