@@ -207,6 +207,8 @@ class CEquipmentWin : public CModuleWin, public CModulePlace<CEquipmentWin> {
   bool HandleMotion(const LMessage& in);
   static bool HeardMidi(void* context, int32_t kind, int32_t a, int32_t b, int32_t c);
   static void ReleaseMidi(CEquipmentWin* window);
+  // Registers with the shared MIDI control (its map synchronised first).
+  void ListenToMidi();
   bool MidiController(int32_t controller, int32_t value, int32_t previous);
   // Pan and tilt of every selected instrument, one undo step (merged with
   // the previous one of the same selection).
@@ -217,7 +219,8 @@ class CEquipmentWin : public CModuleWin, public CModulePlace<CEquipmentWin> {
 
  public:
   // Activation registers the window with the shared MIDI control (and
-  // synchronises its map with the fixture); deactivation leaves it.
+  // synchronises its map with the fixture); deactivation leaves it. The
+  // pad window in front registers its equipment window again.
   void StateChanged(LPaneState state) override;
   // The window has a control named "Pan" and one named "Tilt" with channels.
   bool HasPanTilt() const;

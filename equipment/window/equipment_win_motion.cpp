@@ -81,14 +81,20 @@ int32_t CEquipmentWin::MotionControl() const {
 void CEquipmentWin::StateChanged(LPaneState state) {
   CModuleWin::StateChanged(state);
   if (state == LPaneState::kActivate) {
-    CEqMidiCtl* const midi = CEqMidiCtl::Shared();
-    if (!midi) return;
-    if (!m_equipment_id.IsEmpty()) midi->SetMap(m_equipment_id.View(), m_profile);
-    midi->SetListener(this, &HeardMidi);
-    m_midi_listening = {this, &ReleaseMidi};
+    ListenToMidi();
   } else if (state == LPaneState::kDeactivate) {
     m_midi_listening.reset();
   }
+}
+
+void CEquipmentWin::ListenToMidi() {
+  CEqMidiCtl* const midi = CEqMidiCtl::Shared();
+  if (!midi) return;
+  if (!m_equipment_id.IsEmpty()) midi->SetMap(m_equipment_id.View(), m_profile);
+  // Registered already: the hold is renewed without letting go in between.
+  static_cast<void>(m_midi_listening.release());
+  midi->SetListener(this, &HeardMidi);
+  m_midi_listening = {this, &ReleaseMidi};
 }
 
 void CEquipmentWin::ReleaseMidi(CEquipmentWin* window) {
@@ -270,7 +276,10 @@ bool CEquipmentWin::HandleMotion(const LMessage& in) {
   if (in.Origin() != m_pad_win.get()) return false;
   // The pad window's frame messages stop here: the module manager must not
   // take them for this window's.
-  if (in.Is(LFrame_Place)) {
+  if (in.Is(LFrame_Activate)) {
+    // The pad steers this window: the faders and keys keep reaching it.
+    ListenToMidi();
+  } else if (in.Is(LFrame_Place)) {
     m_pad_place = m_pad_win->WindowContentRect();
     LastSettings().pad_place = m_pad_place;
   } else if (in.Is(LFrame_Close)) {

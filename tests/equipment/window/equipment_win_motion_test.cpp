@@ -160,6 +160,12 @@ TEST_F(EquipmentWinMotion, KeysSelectInstrumentsOfTheActiveWindowOnly) {
   win.ChangeState(LPaneState::kDeactivate);
   Play({{0x80, 64, 0}, {0x80, 65, 0}, {0x90, 60, 100}});
   EXPECT_EQ(Selected(win), (std::vector<size_t>{2}));
+
+  // The window's own pad in front keeps the keys coming to the window.
+  win.OpenPadWindow();
+  LMessage(LFrame_Activate, win.PadWindow(), &win).Send();
+  Play({{0x80, 60, 0}, {0x90, 62, 100}});
+  EXPECT_EQ(Selected(win), (std::vector<size_t>{1}));
 }
 
 TEST_F(EquipmentWinMotion, ControllersMoveTheMappedControlsOfTheSelection) {
