@@ -16,6 +16,18 @@ void MakeEqMidiCtl(LHandler* manager, LAsyncHost* host) {
 
 void DropEqMidiCtl(LHandler* /*manager*/, LAsyncHost* /*host*/) { CEqMidiCtl::DropShared(); }
 
+// The family group "eqp" holds the windows' last settings and the shared
+// MIDI control's settings and maps beside them.
+void SaveEqpGroup(LPrefNode& group) {
+  CEquipmentWin::SaveLastSettings(group);
+  if (const CEqMidiCtl* midi = CEqMidiCtl::Shared()) midi->SavePrefs(group);
+}
+
+void LoadEqpGroup(LPrefNode& group) {
+  CEquipmentWin::LoadLastSettings(group);
+  if (CEqMidiCtl* midi = CEqMidiCtl::Shared()) midi->LoadPrefs(group);
+}
+
 }  // namespace
 
 void RegisterEquipmentModules() {
@@ -23,5 +35,5 @@ void RegisterEquipmentModules() {
   RegisterEqMergeSchemas();
   SetEqSnapshotForms(&EqDocSnapshotForms());
   RegisterModuleKind(CEquipmentWin::kKind, &CEquipmentWin::Make);
-  RegisterModuleGroup("eqp", &CEquipmentWin::SaveLastSettings, &CEquipmentWin::LoadLastSettings);
+  RegisterModuleGroup("eqp", &SaveEqpGroup, &LoadEqpGroup);
 }

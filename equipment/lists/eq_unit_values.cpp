@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <mutex>
+#include <utility>
 
 #include "equipment/definitions/eq_ctl_channel_map.h"
 #include "equipment/model/eq_scn_set.h"
@@ -171,6 +172,25 @@ void CEqUnitValues::SetColor(LHandler* undo, std::span<const size_t, 3> entries,
   for (const Change& change : changes) WriteValue(change.unit, change.control, change.new_value);
   constexpr size_t kColorKey = static_cast<size_t>(-1);  // no control or unit: a colour edit
   Record(undo, changes, MergeKey{kColorKey, kColorKey, std::vector<size_t>(selection.begin(), selection.end())});
+}
+
+void CEqUnitValues::SetValues(LHandler* undo, std::span<const Setting> settings, uint32_t merge_tag,
+                              std::span<const size_t> selection, std::string_view name) {
+  std::vector<Change> changes;
+  changes.reserve(settings.size());
+  for (const Setting& setting : settings) {
+    const CEqChannelEntry* entry = EntryOf(setting.control);
+    if (!entry || setting.unit >= m_set.InstrumentCount()) continue;
+    const uint32_t value = std::min(setting.value, ControlMax(entry->count));
+    changes.push_back({static_cast<uint16_t>(setting.unit), static_cast<uint8_t>(setting.control),
+                       static_cast<uint16_t>(Value(setting.unit, setting.control)), static_cast<uint16_t>(value)});
+  }
+  for (const Change& change : changes) WriteValue(change.unit, change.control, change.new_value);
+  // A tag of its own beside every control index: these edits never merge with a strip's.
+  const size_t key = static_cast<size_t>(-2) - merge_tag;
+  std::string kept = std::exchange(m_undo_name, std::string(name));
+  Record(undo, changes, MergeKey{key, key, std::vector<size_t>(selection.begin(), selection.end())});
+  m_undo_name = std::move(kept);
 }
 
 uint32_t CEqUnitValues::RestoreIndex() {

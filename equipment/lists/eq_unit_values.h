@@ -106,6 +106,17 @@ class CEqUnitValues {
   // Ends undo merging: the next edit starts a record of its own.
   void BreakMerge() noexcept { m_last_key.reset(); }
 
+  // Several values at once (pan and tilt from the pad, keys or MIDI): each
+  // clamped to its control's range, one undo record named `name`, merged
+  // with the previous one of the same `merge_tag` and `selection`.
+  struct Setting {
+    size_t unit;
+    size_t control;
+    uint32_t value;
+  };
+  void SetValues(LHandler* undo, std::span<const Setting> settings, uint32_t merge_tag,
+                 std::span<const size_t> selection, std::string_view name);
+
   // Copies the F footprint slots from base `from` to base `to` out of a
   // snapshot: slot to + k takes the old level of slot from + k (0 past the
   // frame's length) for k < F and to + k <= 512.

@@ -33,6 +33,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/dmx/dmx_frame.h"
@@ -43,6 +44,7 @@
 #include "equipment/lists/eq_scn_list.h"
 #include "equipment/model/eq_merge_records.h"
 #include "equipment/model/eq_scn_set.h"
+#include "equipment/motion/eq_pad_win.h"
 #include "equipment/playback/eq_driver.h"
 #include "equipment/playback/eq_fx_engine.h"
 #include "equipment/playback/eq_fx_runner.h"
@@ -232,6 +234,43 @@ class CEquipmentWin : public CModuleWin, public CModulePlace<CEquipmentWin> {
   // (equipment_win_motion.cpp).
   void ReadyMotionMenus(LMenuBar& bar);
   bool DoMotionMenuItem(const LMenuItem& item);
+  // The pad window's messages and the pan/tilt keys; true when taken.
+  bool HandleMotion(const LMessage& in);
+  static bool HeardMidi(void* context, int32_t kind, int32_t a, int32_t b, int32_t c);
+  static void ReleaseMidi(CEquipmentWin* window);
+  // Registers with the shared MIDI control (its map synchronised first).
+  void ListenToMidi();
+  bool MidiController(int32_t controller, int32_t value, int32_t previous);
+  // Pan and tilt of every selected instrument, one undo step (merged with
+  // the previous one of the same selection).
+  void SetSelectionPanTilt(const std::vector<std::pair<uint32_t, uint32_t>>& values);
+  bool PanTiltKey(const LMessage& in);
+  // The pad's point from the selection's mean pan and tilt.
+  void PadFollowsSelection();
+
+ public:
+  // Activation registers the window with the shared MIDI control (and
+  // synchronises its map with the fixture); deactivation leaves it. The
+  // pad window in front registers its equipment window again.
+  void StateChanged(LPaneState state) override;
+  // The window has a control named "Pan" and one named "Tilt" with channels.
+  bool HasPanTilt() const;
+  // Pan and tilt of the selected instruments to the middle of their ranges
+  // (one undo step); moves them by (h, v) steps of 1 (8-bit), 256 (16-bit)
+  // or 16 (16-bit, `fine`), clamped.
+  void HomeSelection();
+  void NudgePanTilt(int32_t h, int32_t v, bool fine);
+  // Opens the pad window once (at the kept rectangle when it is valid),
+  // brings it to the front and points it at the selection.
+  void OpenPadWindow();
+  CEqPadWin* PadWindow() const noexcept { return m_pad_win.get(); }
+  const CLRect& PadPlace() const noexcept { return m_pad_place; }
+  // The control the chase dialog drives (the one chosen in the control
+  // header; -1: the dimmer, else the first control with a channel).
+  void SetMotionControl(int32_t control) noexcept { m_motion_control = control; }
+  int32_t MotionControl() const;
+
+ private:
 
   LAsyncHost& m_host;
   CEqDriver& m_driver;  // owned by the module manager's entry
@@ -267,4 +306,8 @@ class CEquipmentWin : public CModuleWin, public CModulePlace<CEquipmentWin> {
   std::vector<bool> m_time_ticks;             // the time-parameter window's ticked controls
   uint32_t m_time_choice = 0;                 // and its step choice
   // MIDI control and motion state (equipment_win_motion.cpp).
+  std::unique_ptr<CEqPadWin> m_pad_win;
+  int32_t m_motion_control = -1;
+  // Set while the window is registered with the shared MIDI control.
+  std::unique_ptr<CEquipmentWin, void (*)(CEquipmentWin*)> m_midi_listening{nullptr, nullptr};
 };

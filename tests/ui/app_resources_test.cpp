@@ -274,6 +274,8 @@ const StringListNames kStringLists[] = {
     {"EQKZERO", 6},
     {"EQREVERSEPTDLG", 9},
     {"EQSTEPINISETDLG", 6},
+    // The equipment window's MIDI, pad and motion commands.
+    {"EQPMOTTXT", 3},
 };
 
 // The menu bars ('BNMT') the code builds, and the menus ('UNMT') it looks up
@@ -290,7 +292,9 @@ const char* const kMenuNames[] = {"APPMENU", "FILE",      "EDIT",           "WIN
                                   // The Equipment module window.
                                   "EQPCMD",
                                   // Equipment scene marks and effects.
-                                  "EQMARK", "EQFX"};
+                                  "EQMARK", "EQFX",
+                                  // The equipment window's MIDI submenu.
+                                  "EQMIDI"};
 // The menus the code fills at run time: they may hold no item of their own.
 const char* const kFilledMenuNames[] = {"PLUGIN", "USEREQ", "SERPORT",
                                         // The effects library, per equipment window.
