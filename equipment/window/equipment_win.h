@@ -38,6 +38,7 @@
 #include "engine/dmx/dmx_frame.h"
 #include "engine/modules/module_kinds.h"
 #include "engine/modules/module_win.h"
+#include "engine/selsets/sel_set_suite.h"
 #include "equipment/definitions/eq_profile.h"
 #include "equipment/lists/eq_inst_list.h"
 #include "equipment/lists/eq_scn_list.h"
@@ -53,8 +54,11 @@
 #include "ui/panes/text_pane.h"
 #include "ui/undo/undo_queue.h"
 
+class LChunkReader;
+class LChunkWriter;
 class LMenuBar;
 class LMenuItem;
+class LPrefNode;
 
 // The values a new equipment window starts from, shared by all of them and
 // kept in the family group "eqp".
@@ -167,6 +171,8 @@ class CEquipmentWin : public CModuleWin, public CModulePlace<CEquipmentWin> {
   CEqScnList& SceneList() noexcept { return m_scene_list; }
   // Plays scene `scene` (its steps, LFOs and effects); -1 stops.
   void PlayScene(int32_t scene);
+  // The selection sets over the instruments (instrument k is index k).
+  CPlomSelSetSuit& SelectionSets() noexcept { return m_sel_sets; }
 
  protected:
   // Message `number` of "EQWMSG" with "%0" replaced by `name`, in the
@@ -201,6 +207,23 @@ class CEquipmentWin : public CModuleWin, public CModulePlace<CEquipmentWin> {
   // (equipment_win_motion.cpp).
   void ReadyMotionMenus(LMenuBar& bar);
   bool DoMotionMenuItem(const LMenuItem& item);
+  // Instrument commands (add, duplicate, sort, set same, names), the merge
+  // window, the selection sets and their keys and chunk, the "merge" keys
+  // (equipment_win_inst_cmds.cpp). HandleSelectionSets: true when the
+  // message was dealt with. ReadInstrumentChunk: true when the chunk was one
+  // of its own.
+  void ReadyInstrumentMenus(LMenuBar& bar);
+  bool DoInstrumentMenuItem(const LMenuItem& item);
+  bool HandleSelectionSets(const LMessage& in);
+  void WriteInstrumentKeys(LPrefNode& node);
+  void ReadInstrumentKeys(LPrefNode& node);
+  void WriteInstrumentChunks(LChunkWriter& parent);
+  bool ReadInstrumentChunk(LChunkReader& chunk);
+  // The instrument list, or a pane inside it, holds the keyboard focus.
+  bool InstrumentListFocused();
+  // Adds `count` instruments at free addresses with pan and tilt homed,
+  // one undo step; they become the selection.
+  void AddInstruments(size_t count);
 
   LAsyncHost& m_host;
   CEqDriver& m_driver;  // owned by the module manager's entry
@@ -230,4 +253,18 @@ class CEquipmentWin : public CModuleWin, public CModulePlace<CEquipmentWin> {
   bool m_unit_numbers = false;
   CLRect m_pad_place;
   // MIDI control and motion state (equipment_win_motion.cpp).
+  // Instrument commands' state (equipment_win_inst_cmds.cpp).
+  // The selection sets over the instruments. The panes above speak to the
+  // window while they are built and destroyed, before and after the sets
+  // exist: messages reach the sets only while IsLive says they are there.
+  class CSelSets final : public CPlomSelSetSuit {
+   public:
+    explicit CSelSets(CEquipmentWin* owner);
+    ~CSelSets() override;
+    static bool IsLive(const CEquipmentWin* owner);
+
+   private:
+    const CEquipmentWin* m_window;
+  };
+  CSelSets m_sel_sets{this};
 };

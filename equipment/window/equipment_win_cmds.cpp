@@ -4,6 +4,11 @@
 #include "ui/menus/menu.h"
 #include "ui/menus/menu_bar.h"
 
-void CEquipmentWin::ReadyCommandMenus(LMenuBar&) {}
+void CEquipmentWin::ReadyCommandMenus(LMenuBar& bar) {
+  ReadyInstrumentMenus(bar);
+}
 
-bool CEquipmentWin::DoCommandMenuItem(const LMenuItem&) { return false; }
+bool CEquipmentWin::DoCommandMenuItem(const LMenuItem& item) {
+  if (DoInstrumentMenuItem(item)) return true;
+  return false;
+}

@@ -137,6 +137,8 @@ const LayoutNames kLayoutNames[] = {
     {"EQKLISSJ", 3, {}},
     {"EQMCTLWIN", 3, {}},
     {"EQMCCWIN", 3, {}},
+    // Equipment instrument commands.
+    {"EQNEWNUMDLG", 3, {}},
 };
 
 // Each 'CST#' the code opens, how many strings it reads from it, and which
@@ -263,6 +265,8 @@ const StringListNames kStringLists[] = {
     {"EQKLISSJ", 17},
     {"EQMCTLWIN", 7},
     {"EQMCCWIN", 4},
+    // Equipment instrument commands.
+    {"EQNEWNUMDLG", 4},
 };
 
 // The menu bars ('BNMT') the code builds, and the menus ('UNMT') it looks up
@@ -279,7 +283,9 @@ const char* const kMenuNames[] = {"APPMENU", "FILE",      "EDIT",           "WIN
                                   // The Equipment module window.
                                   "EQPCMD",
                                   // Equipment scene marks and effects.
-                                  "EQMARK", "EQFX"};
+                                  "EQMARK", "EQFX",
+                                  // Equipment instrument commands.
+                                  "EQUNTUTY"};
 // The menus the code fills at run time: they may hold no item of their own.
 const char* const kFilledMenuNames[] = {"PLUGIN", "USEREQ", "SERPORT",
                                         // The effects library, per equipment window.
