@@ -21,6 +21,7 @@
 #include "foundation/four_cc.h"
 #include "foundation/prefs/pref_node.h"
 #include "foundation/records/chunk_format.h"
+#include "platform/headless/color_panel_headless.h"
 #include "tests/support/console_win_support.h"
 #include "tests/support/engine_support.h"
 #include "tests/support/layout_support.h"
@@ -211,6 +212,28 @@ TEST_F(EquipmentInstCmds, SetSameCopiesTheFocusedInstrumentToTheOtherSelectedOne
   ASSERT_TRUE(win.UndoQueue().Replay(false));
   EXPECT_EQ(win.ControlValue(0, kDimmer), 0u);
   EXPECT_EQ(win.ControlValue(0, kPan), 32768u);
+}
+
+TEST_F(EquipmentInstCmds, TheColourCommandSetsTheSelectedInstrumentsColour) {
+  platform::headless::RecordingColorPanel& panel = platform::headless::HeadlessColorPanel();
+  panel.Reset();
+  CEquipmentWin& win = Make();
+  win.Scenes().AddInstrument(nullptr, -1, 17);
+  win.Scenes().AddInstrument(nullptr, -1, 33);
+  win.InstrumentList().ClearSelection();
+  EXPECT_FALSE(Enabled(win, "CEqpCmd_Colors")) << "nothing selected";
+  SelectUnits(win, {0, 2});
+  Choose(win, "CEqpCmd_Colors");
+  ASSERT_EQ(panel.Openings().size(), 1u);
+  panel.Pick({1.0f, 0.0f, 1.0f, 1.0f});
+  for (const size_t u : {0u, 2u}) {
+    SCOPED_TRACE(u);
+    EXPECT_EQ(win.ControlValue(u, 3), 255u);
+    EXPECT_EQ(win.ControlValue(u, 4), 0u);
+    EXPECT_EQ(win.ControlValue(u, 5), 255u);
+  }
+  EXPECT_EQ(win.ControlValue(1, 3), 0u) << "not selected";
+  panel.Reset();
 }
 
 TEST_F(EquipmentInstCmds, InstrumentNamesToggleTheCommonFlagAndShowIt) {
