@@ -170,8 +170,9 @@ bool CEquipmentWin::HandleSelectionSets(const LMessage& in) {
     return true;
   }
   if (in.Is(CPlomSelSetSuit_Repeat) && in.Origin() == &m_sel_sets) {
+    // Instruments 0 .. count - 1, shown numbered from 1.
     const auto count = static_cast<int32_t>(std::min<size_t>(m_set.InstrumentCount(), kSelChannelCount));
-    m_sel_sets.RunRepeat(1, count, 1);
+    m_sel_sets.RunRepeat(0, count - 1, 1);
     return true;
   }
   if (in.Is(LListPane_SelChange) && in.Origin() == &m_list) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/selsets/sel_repeat_dlg.h"
 #include "engine/selsets/sel_run_bytes.h"
 #include "equipment/definitions/definition_text.h"
 #include "equipment/model/eq_merge_records.h"
@@ -291,6 +292,24 @@ TEST_F(EquipmentInstCmds, SelectionSetsSeeTheStripsSelectionAndChooseInstruments
   LMessage(CPlomSelSetSuit_Select, &win.SelectionSets(), &win).Send();
   EXPECT_EQ(win.InstrumentList().SelectedUnits(), (std::vector<size_t>{1}));
   EXPECT_TRUE(Enabled(win, "CSelCmd_Add")) << "the suite's commands are in the window's menus";
+
+  // Step selection runs over the instruments, numbered from 1.
+  win.InstrumentList().ClearSelection();
+  SSelRepeat offered;
+  Play([&offered](LModalDialog& dialog, int step) {
+    auto* repeat = dynamic_cast<CSelRepeatDlg*>(&dialog);
+    ASSERT_NE(repeat, nullptr);
+    if (step == 1) {
+      offered = repeat->Values();
+      repeat->AddButton().SendSelected();  // from the first, step 1, count 1
+    } else {
+      Root::Cancel(dialog);
+    }
+  });
+  Choose(win, "CSelCmd_Rept");
+  EXPECT_EQ(offered.low, 1);
+  EXPECT_EQ(offered.high, 3);
+  EXPECT_EQ(win.InstrumentList().SelectedUnits(), (std::vector<size_t>{0}));
 }
 
 // The sets and merge modes travel through the window's keys and its chunks
