@@ -324,6 +324,7 @@ bool CEquipmentWin::DoMenuItem(const LMenuItem& item) {
 LMessage CEquipmentWin::Handle(const LMessage& in) {
   if (m_undo.Handle(in)) return LMessage::Empty();
   if (HandleMotion(in)) return LMessage::Empty();
+  if (HandleSelectionSets(in)) return LMessage::Empty();
   if (in.Is(CEqScnList_Select) && in.Origin() == &m_scene_list) {
     PlayScene(m_scene_list.SelectedRow());
     return LMessage::Empty();

@@ -39,6 +39,7 @@
 #include "engine/dmx/dmx_frame.h"
 #include "engine/modules/module_kinds.h"
 #include "engine/modules/module_win.h"
+#include "engine/selsets/sel_set_suite.h"
 #include "equipment/definitions/eq_profile.h"
 #include "equipment/lists/eq_inst_list.h"
 #include "equipment/lists/eq_scn_list.h"
@@ -57,8 +58,11 @@
 #include "ui/panes/text_pane.h"
 #include "ui/undo/undo_queue.h"
 
+class LChunkReader;
+class LChunkWriter;
 class LMenuBar;
 class LMenuItem;
+class LPrefNode;
 
 // The values a new equipment window starts from, shared by all of them and
 // kept in the family group "eqp".
@@ -182,6 +186,8 @@ class CEquipmentWin : public CModuleWin, public CModulePlace<CEquipmentWin> {
   // (the ticks and the step choice are kept for the next time), one undo
   // step; the step grid or the LFO row gives the focused time.
   void CopyTimeCommand(const SEqTimeSource& source);
+  // The selection sets over the instruments (instrument k is index k).
+  CPlomSelSetSuit& SelectionSets() noexcept { return m_sel_sets; }
 
  protected:
   // Message `number` of "EQWMSG" with "%0" replaced by `name`, in the
@@ -271,6 +277,23 @@ class CEquipmentWin : public CModuleWin, public CModulePlace<CEquipmentWin> {
   int32_t MotionControl() const;
 
  private:
+  // Instrument commands (add, duplicate, sort, set same, names), the merge
+  // window, the selection sets and their keys and chunk, the "merge" keys
+  // (equipment_win_inst_cmds.cpp). HandleSelectionSets: true when the
+  // message was dealt with. ReadInstrumentChunk: true when the chunk was one
+  // of its own.
+  void ReadyInstrumentMenus(LMenuBar& bar);
+  bool DoInstrumentMenuItem(const LMenuItem& item);
+  bool HandleSelectionSets(const LMessage& in);
+  void WriteInstrumentKeys(LPrefNode& node);
+  void ReadInstrumentKeys(LPrefNode& node);
+  void WriteInstrumentChunks(LChunkWriter& parent);
+  bool ReadInstrumentChunk(LChunkReader& chunk);
+  // The instrument list, or a pane inside it, holds the keyboard focus.
+  bool InstrumentListFocused();
+  // Adds `count` instruments at free addresses with pan and tilt homed,
+  // one undo step; they become the selection.
+  void AddInstruments(size_t count);
 
   LAsyncHost& m_host;
   CEqDriver& m_driver;  // owned by the module manager's entry
@@ -310,4 +333,18 @@ class CEquipmentWin : public CModuleWin, public CModulePlace<CEquipmentWin> {
   int32_t m_motion_control = -1;
   // Set while the window is registered with the shared MIDI control.
   std::unique_ptr<CEquipmentWin, void (*)(CEquipmentWin*)> m_midi_listening{nullptr, nullptr};
+  // Instrument commands' state (equipment_win_inst_cmds.cpp).
+  // The selection sets over the instruments. The panes above speak to the
+  // window while they are built and destroyed, before and after the sets
+  // exist: messages reach the sets only while IsLive says they are there.
+  class CSelSets final : public CPlomSelSetSuit {
+   public:
+    explicit CSelSets(CEquipmentWin* owner);
+    ~CSelSets() override;
+    static bool IsLive(const CEquipmentWin* owner);
+
+   private:
+    const CEquipmentWin* m_window;
+  };
+  CSelSets m_sel_sets{this};
 };

@@ -130,6 +130,7 @@ std::vector<size_t> CEquipmentWin::PanTiltEntries() const {
 }
 
 void CEquipmentWin::ReadyCommandMenus(LMenuBar& bar) {
+  ReadyInstrumentMenus(bar);
   FillEffectsMenu(bar);
   // Each mark item shows its colour (no mark shows none).
   bar.ForEachItem([](LMenuItem& item) {
@@ -175,6 +176,7 @@ void CEquipmentWin::ReadyCommandMenus(LMenuBar& bar) {
 }
 
 bool CEquipmentWin::DoCommandMenuItem(const LMenuItem& item) {
+  if (DoInstrumentMenuItem(item)) return true;
   if (item.HasCommand(kEqcAddEffectCommand)) {
     if (m_scene_mode && !item.Submenu()) AddLibraryEffect(item.Title().View());
     return true;

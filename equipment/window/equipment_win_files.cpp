@@ -309,6 +309,7 @@ void CEquipmentWin::WriteKeys(LPrefNode& node) {
   for (uint32_t k = 0; k < levels.Length(); ++k) turn[k] = levels[k];
   node.PutIntArray(kTurnKey, turn);
   CModuleWin::WriteKeys(node);
+  WriteInstrumentKeys(node);
 }
 
 void CEquipmentWin::ReadKeys(LPrefNode& node) {
@@ -352,6 +353,7 @@ void CEquipmentWin::ReadKeys(LPrefNode& node) {
   m_set.SetModified(false);
   if (has_file) Load(file, false);
   CModuleWin::ReadKeys(node);
+  ReadInstrumentKeys(node);
 }
 
 // ---- Module-list chunks
@@ -383,6 +385,7 @@ void CEquipmentWin::WriteChunk(LChunkWriter& parent) {
     WriteEquipmentDoc(parent.Stream(), header, m_set);
   }
   CModuleWin::WriteChunk(parent);
+  WriteInstrumentChunks(parent);
 }
 
 void CEquipmentWin::ReadChunk(LChunkReader& parent) {
@@ -407,6 +410,7 @@ void CEquipmentWin::ReadChunk(LChunkReader& parent) {
       m_set.SetModified(false);
       continue;
     }
+    if (ReadInstrumentChunk(chunk)) continue;
     if (chunk.Tag() != kTagState) {
       ReadBaseChunk(chunk);
       continue;

@@ -85,6 +85,10 @@ void CEquipmentWin::StateChanged(LPaneState state) {
   } else if (state == LPaneState::kDeactivate) {
     m_midi_listening.reset();
   }
+  // The selection sets window comes and goes with its equipment window.
+  if (!CSelSets::IsLive(this)) return;
+  if (state == LPaneState::kActivate) m_sel_sets.ShowIfVisible();
+  if (state == LPaneState::kDeactivate) m_sel_sets.HideUnlessOwnerFront();
 }
 
 void CEquipmentWin::ListenToMidi() {

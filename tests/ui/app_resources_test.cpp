@@ -142,6 +142,8 @@ const LayoutNames kLayoutNames[] = {
     {"EQKZERO", 3, {}},
     {"EQREVERSEPTDLG", 3, {}},
     {"EQSTEPINISETDLG", 3, {}},
+    // Equipment instrument commands.
+    {"EQNEWNUMDLG", 3, {}},
 };
 
 // Each 'CST#' the code opens, how many strings it reads from it, and which
@@ -276,6 +278,8 @@ const StringListNames kStringLists[] = {
     {"EQSTEPINISETDLG", 6},
     // The equipment window's MIDI, pad and motion commands.
     {"EQPMOTTXT", 3},
+    // Equipment instrument commands.
+    {"EQNEWNUMDLG", 4},
 };
 
 // The menu bars ('BNMT') the code builds, and the menus ('UNMT') it looks up
@@ -295,6 +299,8 @@ const char* const kMenuNames[] = {"APPMENU", "FILE",      "EDIT",           "WIN
                                   "EQMARK", "EQFX",
                                   // The equipment window's MIDI submenu.
                                   "EQMIDI"};
+                                  // Equipment instrument commands.
+                                  "EQUNTUTY"};
 // The menus the code fills at run time: they may hold no item of their own.
 const char* const kFilledMenuNames[] = {"PLUGIN", "USEREQ", "SERPORT",
                                         // The effects library, per equipment window.
