@@ -298,7 +298,7 @@ const char* const kMenuNames[] = {"APPMENU", "FILE",      "EDIT",           "WIN
                                   // Equipment scene marks and effects.
                                   "EQMARK", "EQFX",
                                   // The equipment window's MIDI submenu.
-                                  "EQMIDI"};
+                                  "EQMIDI",
                                   // Equipment instrument commands.
                                   "EQUNTUTY"};
 // The menus the code fills at run time: they may hold no item of their own.
