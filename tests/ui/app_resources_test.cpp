@@ -137,6 +137,11 @@ const LayoutNames kLayoutNames[] = {
     {"EQKLISSJ", 3, {}},
     {"EQMCTLWIN", 3, {}},
     {"EQMCCWIN", 3, {}},
+    // Equipment window frames.
+    {"EQUNITF", 3, {}},
+    {"EQSCNPRMF", 3, {}},
+    {"EQSCNDATF", 3, {}},
+    {"EQSCNEDTF", 3, {}},
 };
 
 // Each 'CST#' the code opens, how many strings it reads from it, and which
@@ -263,6 +268,9 @@ const StringListNames kStringLists[] = {
     {"EQKLISSJ", 17},
     {"EQMCTLWIN", 7},
     {"EQMCCWIN", 4},
+    // Equipment window frames.
+    {"EQPFRMTXT", 3},
+    {"EQSCNEDTF", 10},
 };
 
 // The menu bars ('BNMT') the code builds, and the menus ('UNMT') it looks up
