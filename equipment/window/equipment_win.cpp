@@ -51,6 +51,20 @@ constexpr char kSceneEditDivKey[] = "scneddiv";
 // The descent below an address's baseline in the strips' header row.
 constexpr int32_t kAddressDescent = 4;
 
+// Puts header item n with its text's baseline at `baseline` (header
+// coordinates), across the header's width. A label's baseline lies its
+// line height less the baseline offset (the room below the baseline) under
+// its top.
+void PlaceLabel(CHeaderFrame& header, int32_t n, int32_t baseline) {
+  LPane* item = header.Item(n);
+  if (!item) return;
+  const int32_t height = std::max(item->PrefHeight(0), 1);
+  const int32_t below = item->PrefHeight(LTextPane::kHintBaseline);
+  const int32_t top = baseline - (height - below);
+  const int32_t inset = CSideHeaderFrame::kInset;
+  item->SetFrame({inset, top, std::max(static_cast<int32_t>(header.Frame().Width()) - inset, inset + 1), top + height});
+}
+
 LStrListResRef OpenList(const char* name, uint32_t type) {
   LStrListResRef list;
   list.Open(LResKey(name), nullptr, type);
@@ -123,7 +137,7 @@ CEquipmentWin::CEquipmentWin(LHandler* manager, LPane* window_parent, LAsyncHost
       m_merge(LRec::Create(&EqMergeSetSchema())),
       m_frame_texts(OpenList(kFrameTextsName, kResTypeStrings)),
       m_divider(this),
-      m_unit_frame(&m_divider, &m_divider),
+      m_unit_frame(&m_divider, [this] { PlaceHeaders(); }),
       m_monitor_check(&m_unit_frame),
       m_format_popup(&m_unit_frame),
       m_relative_button(&m_unit_frame),
@@ -317,6 +331,11 @@ void CEquipmentWin::ShowScene(int32_t scene) {
   m_env_head.SetRowCount(m_env_list.Rows());
 }
 
+void CEquipmentWin::FrameChanged(const CLRect& old_frame) {
+  CModuleWin::FrameChanged(old_frame);
+  PlaceHeaders();
+}
+
 void CEquipmentWin::PlaceHeaders() {
   // The side headers stand left of the strips' scroll frame, in the unit
   // frame: "Base" beside the address row, each control's name on the
@@ -324,17 +343,17 @@ void CEquipmentWin::PlaceHeaders() {
   const CLRect area = m_unit_area.Frame();
   const CLRect strips = m_list.Frame();
   const int32_t top = area.top + strips.top;
-  const int32_t strip_top = top + m_list.StripTop();
+  const int32_t split = top + std::max(m_list.StripTop(), m_list.HeaderHeight());
   const int32_t width = area.left;
-  m_base_header.SetFrame({0, top, width, strip_top});
-  m_base_header.PlaceItemAtBaseline(0, m_list.HeaderHeight() - kAddressDescent);
-  m_control_header.SetFrame({0, strip_top, width, top + static_cast<int32_t>(strips.Height())});
+  m_base_header.SetFrame({0, top, width, split});
+  PlaceLabel(m_base_header, 0, m_list.HeaderHeight() - kAddressDescent);
+  m_control_header.SetFrame({0, split, width, std::max(split, top + static_cast<int32_t>(strips.Height()))});
   for (size_t k = 0; k < m_profile.ControlCount() && k < m_control_header.ItemCount(); ++k) {
     const int32_t baseline = m_list.ControlBaseline(k);
     const auto item = static_cast<int32_t>(k);
     m_control_header.ShowItem(item, baseline >= 0);
     if (baseline >= 0) {
-      m_control_header.PlaceItemAtBaseline(item, baseline - m_list.StripTop() - m_list.ScrollOffsetY());
+      PlaceLabel(m_control_header, item, top + baseline - m_list.ScrollOffsetY() - split);
     }
   }
   // The captions beside the grid and the LFO row line up with the fields.

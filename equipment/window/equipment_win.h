@@ -39,6 +39,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -73,6 +74,23 @@
 
 class LMenuBar;
 class LMenuItem;
+
+// A frame of the equipment window whose owner places panes of its own after
+// each run of the frame's layout (the side headers beside the strips).
+class CEqLaidOutFrame final : public LFrame {
+ public:
+  CEqLaidOutFrame(LPane* parent, std::function<void()> after_layout)
+      : LFrame(parent, parent), m_after_layout(std::move(after_layout)) {}
+
+ protected:
+  void AfterLayout(LLayoutCalc& calc) override {
+    LFrame::AfterLayout(calc);
+    if (m_after_layout) m_after_layout();
+  }
+
+ private:
+  std::function<void()> m_after_layout;
+};
 
 // The values a new equipment window starts from, shared by all of them and
 // kept in the family group "eqp".
@@ -230,6 +248,7 @@ class CEquipmentWin : public CModuleWin, public CModulePlace<CEquipmentWin> {
   CSideHeaderFrame& BaseHeader() noexcept { return m_base_header; }
   CSideHeaderFrame& ControlHeader() noexcept { return m_control_header; }
   LScrollFrame& StepArea() noexcept { return m_step_area; }
+  void FrameChanged(const CLRect& old_frame) override;
   CEqInstList& UnitRow() noexcept { return m_unit_row; }
   CEqEnvList& StepList() noexcept { return m_env_list; }
   CEqEnvHeadList& StepHeader() noexcept { return m_env_head; }
@@ -295,7 +314,7 @@ class CEquipmentWin : public CModuleWin, public CModulePlace<CEquipmentWin> {
   // The window's frames (equipment_win.cpp), built before the lists they hold.
   LStrListResRef m_frame_texts;
   CPaneDivider m_divider;
-  LFrame m_unit_frame;
+  CEqLaidOutFrame m_unit_frame;
   LStdCheck m_monitor_check;
   LPopupList m_format_popup;
   CStateButton m_relative_button;

@@ -174,14 +174,38 @@ TEST_F(EquipmentWinFrames, ControlNamesStandOnTheirStripsRows) {
       EXPECT_FALSE(item->IsVisible()) << k;
       continue;
     }
-    auto* text = dynamic_cast<const LTextPane*>(item);
+    auto* text = dynamic_cast<LTextPane*>(header.Item(static_cast<int32_t>(k)));
     ASSERT_NE(text, nullptr);
-    const int32_t item_baseline =
-        header.Frame().top + item->Frame().top + const_cast<LTextPane*>(text)->PrefHeight(LTextPane::kHintBaseline);
+    // The baseline offset is the room below the baseline.
+    const int32_t item_baseline = header.Frame().top + static_cast<int32_t>(item->Frame().bottom) -
+                                  text->PrefHeight(LTextPane::kHintBaseline);
     EXPECT_EQ(item_baseline, list_top + baseline - list.ScrollOffsetY()) << k;
   }
   // The base header labels the address row, above the first control.
   EXPECT_LE(win->BaseHeader().Frame().bottom, header.Frame().top);
+}
+
+// Instruments whose channels overlap show their addresses in bold, until
+// one moves away.
+TEST_F(EquipmentWinFrames, OverlappingInstrumentsShowTheirAddressesInBold) {
+  CEqScnSet& set = win->Scenes();
+  set.AddInstrument(nullptr, -1, 3);  // slots 3-7 meet the first's 1-5
+  set.AddInstrument(nullptr, -1, 20);
+  Settle();
+  LFont bold(platform::FontKind::kUserFixedPitch);
+  bold.WithTrait(LFont::kBold);
+  const auto bold_addresses = [&] {
+    std::vector<bool> out;
+    for (int32_t u = 0; u < 3; ++u) {
+      auto* cell = dynamic_cast<CEqUnitCell*>(win->InstrumentList().PrepareCellAt({u, 0}));
+      out.push_back(cell && cell->Address().TextFont() == bold);
+    }
+    return out;
+  };
+  EXPECT_EQ(bold_addresses(), (std::vector<bool>{true, true, false}));
+  win->InstrumentList().EditAddress(1, 10);
+  Settle();
+  EXPECT_EQ(bold_addresses(), (std::vector<bool>{false, false, false}));
 }
 
 // Merge modes show in the control header at once.
