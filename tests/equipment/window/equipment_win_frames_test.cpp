@@ -25,14 +25,15 @@ namespace equipment_win_frames_test {
 
 namespace {
 
-// 16-bit pan (slots 1-2) and tilt (3-4), an 8-bit dimmer (slot 5), and a
-// control without a channel.
+// A control without a channel first (so profile controls and channel-map
+// entries are numbered differently), then 16-bit pan (slots 1-2) and tilt
+// (3-4) and an 8-bit dimmer (slot 5).
 constexpr char kHead[] =
     "name: Test Head;\n"
-    "controls: {\n name: Pan; channel: 1; channels: 2; lsb: 1\n}, {\n"
-    " name: Tilt; channel: 3; channels: 2; lsb: 1\n}, {\n name: Dimmer; channel: 5\n}, {\n name: Note\n};\n";
-constexpr size_t kPan = 0;
-constexpr size_t kDimmer = 2;
+    "controls: {\n name: Note\n}, {\n name: Pan; channel: 1; channels: 2; lsb: 1\n}, {\n"
+    " name: Tilt; channel: 3; channels: 2; lsb: 1\n}, {\n name: Dimmer; channel: 5\n};\n";
+constexpr size_t kPan = 1;
+constexpr size_t kDimmer = 3;
 constexpr size_t kDimmerSlot = 5;
 
 class EquipmentWinFrames : public window_support::WindowTest {
