@@ -9,6 +9,7 @@
 #include "engine/modules/module_mgr.h"
 #include "equipment/definitions/definition_text.h"
 #include "equipment/definitions/eq_ctl_channel_map.h"
+#include "equipment/model/eq_effect.h"
 #include "foundation/files/file_ops.h"
 #include "foundation/files/location.h"
 #include "foundation/containers/grow_buffer.h"
@@ -301,9 +302,23 @@ void CEquipmentWin::ShowEditMode() {
   m_step_area.SetSideHeader(side);
   if (side) side->ChangeState(LPaneState::kShow);
   m_fx_frame.ChangeState(m_lfo_edit == 2 ? LPaneState::kShow : LPaneState::kHide);
+  if (m_lfo_edit == 2) ShowEffectUnits();
   m_scene_edit_frame.Relayout();
   m_step_area.Layout();
   PlaceHeaders();
+}
+
+void CEquipmentWin::ShowEffectUnits() {
+  const int32_t effect = m_fx_frame.Effect();
+  const CEqEffect* shown = effect >= 0 ? m_set.Effect(static_cast<size_t>(effect)) : nullptr;
+  m_showing_effect_units = true;
+  m_unit_row.ClearSelection();
+  if (shown) {
+    for (const uint16_t unit : shown->Instruments()) {
+      if (unit < m_unit_row.Columns()) m_unit_row.AddToSelection({unit, 0});
+    }
+  }
+  m_showing_effect_units = false;
 }
 
 void CEquipmentWin::SetShowUnitNumbers(bool on) {
@@ -473,6 +488,23 @@ bool CEquipmentWin::HandleFrameMessage(const LMessage& in) {
     ShowScene(m_scene_list.SelectedRow());
     return false;
   }
+  // In the effects view the instrument row edits the selected effect's
+  // instruments and shows them when the effect changes.
+  if (in.Is(CEqInstList_UserSel) && origin == &m_unit_row) {
+    const int32_t effect = m_fx_frame.Effect();
+    if (m_lfo_edit == 2 && effect >= 0 && !m_showing_effect_units) {
+      std::vector<uint16_t> units;
+      for (int32_t u = 0; u < m_unit_row.Columns(); ++u) {
+        if (m_unit_row.Selection().Contains({u, 0})) units.push_back(static_cast<uint16_t>(u));
+      }
+      m_set.SetEffectInstruments(this, static_cast<size_t>(effect), units);
+    }
+    return true;
+  }
+  if (in.Is(LListPane_SelChange) && origin == &m_fx_frame.List()) {
+    if (m_lfo_edit == 2) ShowEffectUnits();
+    return false;
+  }
   if (in.Is(CEqEnvList_Steps) && origin == &m_env_list) {
     m_env_head.SetRowCount(m_env_list.Rows());
     return true;
@@ -630,7 +662,9 @@ void CEquipmentWin::TakeMergeRecord(const LRec& loaded) {
   ApplyMergeTable();
 }
 
-void CEquipmentWin::OnSetChange(void* context, uint32_t code, int32_t, int32_t, int32_t, int32_t) {
+void CEquipmentWin::OnSetChange(void* context, uint32_t code, int32_t, int32_t b, int32_t, int32_t) {
+  auto& self = *static_cast<CEquipmentWin*>(context);
+  if (code == kEqEffectUnitsChanged && self.m_lfo_edit == 2 && b == self.m_fx_frame.Effect()) self.ShowEffectUnits();
   switch (code) {
     case kEqInstrumentAdded:
     case kEqInstrumentRemoved:

@@ -275,6 +275,8 @@ class CEquipmentWin : public CModuleWin, public CModulePlace<CEquipmentWin> {
   // holding the focus; null when none does.
   LPane* FocusedEditList();
   void RememberSplits();
+  // The instrument row selects the effect frame's selected effect's instruments.
+  void ShowEffectUnits();
   static void OnSetChange(void* context, uint32_t code, int32_t a, int32_t b, int32_t c, int32_t d);
   static void OnMergeChange(void* context, LRecChange& change);
   // The driver's slot table from the merge record and the instruments.
@@ -341,6 +343,7 @@ class CEquipmentWin : public CModuleWin, public CModulePlace<CEquipmentWin> {
   int32_t m_control = -1;  // the profile control the step views show
   int32_t m_scene_split = -1;  // "scenediv", kept while scene mode is off
   int32_t m_scene_edit_split = -1;  // "scneddiv"
+  bool m_showing_effect_units = false;  // the row's selection is set, not chosen
   LStr m_doc_path;
   LStr m_equipment_id;
   // The commands' state (equipment_win_cmds.cpp).

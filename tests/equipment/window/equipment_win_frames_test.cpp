@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "equipment/definitions/definition_text.h"
+#include "equipment/definitions/eq_effect_desc.h"
+#include "equipment/model/eq_effect.h"
 #include "equipment/window/equipment_win.h"
 #include "foundation/prefs/pref_node.h"
 #include "foundation/records/chunk_format.h"
@@ -291,6 +293,42 @@ TEST_F(EquipmentWinFrames, EditModesSwitchBetweenGridLfoRowAndEffects) {
     for (int32_t b = 0; b < 3; ++b) EXPECT_EQ(win->EditModeButton(b).IsOn(), b == c.mode) << c.mode << " " << b;
   }
   EXPECT_FALSE(Showing(win->LfoList()));
+}
+
+// In the effects view the instrument row shows the selected effect's
+// instruments, and choosing instruments there gives them to the effect.
+TEST_F(EquipmentWinFrames, InTheEffectsViewTheInstrumentRowEditsTheEffectsInstruments) {
+  CEqScnSet& set = win->Scenes();
+  set.AddInstrument(nullptr, -1, 10);
+  set.AddInstrument(nullptr, -1, 20);
+  LNodeTree tree;
+  const char kEffect[] = "effect: { calc: \"OUT[0] = IN[0];\"; controls: PAN }; controls: { name: Size; ini: 10 };";
+  ASSERT_TRUE(ParseDefinitionText(kEffect, tree));
+  set.InsertEffect(nullptr, 0, std::make_unique<CEqEffect>(LStr("Circle"), LStr(kEffect),
+                                                           std::make_unique<CEqEffectDesc>(tree)));
+  const std::vector<uint16_t> outer{0, 2};
+  set.SetEffectInstruments(nullptr, 0, outer);
+  win->SetSceneMode(true);
+  win->Handle(LMessage(LStdCtl_Selected, &win->EditModeButton(2), win.get()));
+  const auto row_selection = [&] {
+    std::vector<uint16_t> units;
+    for (int32_t u = 0; u < win->UnitRow().Columns(); ++u) {
+      if (win->UnitRow().Selection().Contains({u, 0})) units.push_back(static_cast<uint16_t>(u));
+    }
+    return units;
+  };
+  EXPECT_TRUE(row_selection().empty()) << "no effect chosen";
+  win->FxFrame().List().SelectCell({0, 0});
+  ASSERT_EQ(win->FxFrame().Effect(), 0);
+  EXPECT_EQ(row_selection(), outer);
+  EXPECT_EQ(set.Effect(0)->Instruments(), outer) << "showing them changes nothing";
+
+  win->UnitRow().ApplySelection(CLRegion::Create(CLRect{1, 0, 2, 1}));  // as a click on it
+  EXPECT_EQ(set.Effect(0)->Instruments(), (std::vector<uint16_t>{1}));
+  // Outside the effects view the row's selection is the row's own.
+  win->Handle(LMessage(LStdCtl_Selected, &win->EditModeButton(0), win.get()));
+  win->UnitRow().ApplySelection(CLRegion::Create(CLRect{2, 0, 3, 1}));
+  EXPECT_EQ(set.Effect(0)->Instruments(), (std::vector<uint16_t>{1}));
 }
 
 // The value format, relative modify and entry mode reach the strips and the
