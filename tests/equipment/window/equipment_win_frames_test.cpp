@@ -20,6 +20,7 @@
 #include "tests/support/pref_support.h"
 #include "tests/support/timer_support.h"
 #include "tests/support/window_support.h"
+#include "ui/menus/menu.h"
 #include "ui/panes/text_pane.h"
 
 // Compiled with the other tests of its folder: its helpers keep to themselves.
@@ -268,6 +269,25 @@ TEST_F(EquipmentWinFrames, SceneModeShowsTheSceneFramesThatFollowSceneAndControl
   win->Handle(LMessage(CHeaderFrame_Selected, &win->BaseHeader(), win.get()));
   EXPECT_FALSE(win->ShowUnitNumbers());
   EXPECT_EQ(win->BaseHeader().TextItem(0)->Text(), "Base");
+}
+
+// Edit commands act on the list that holds the focus, not on the scene list
+// whose scene is chosen.
+TEST_F(EquipmentWinFrames, EditCommandsGoToTheFocusedList) {
+  DimmerScene({100, 0, 0});
+  win->Scenes().SetStep(nullptr, 0, 0, static_cast<size_t>(DimmerEntry()), 1, {150, 0, 0});
+  win->SetSceneMode(true);
+  win->SceneList().SelectSceneRow(0);
+  win->Handle(LMessage(LListPane_SelChange, &win->SceneList(), win.get()));
+  win->SelectControl(static_cast<int32_t>(kDimmer));
+  win->StepList().SelectCell({0, 1});
+  LMessage(LPane_ReqFocus, &win->StepList(), &win->StepArea()).Send();
+  LMenu menu(nullptr, "Edit");
+  LMenuItem item(&menu, "Delete", LStdCmd_Delete);
+  win->Handle(LMessage(LMenuItem_Selected, &item, win.get()));
+  EXPECT_EQ(win->Scenes().SceneCount(), 1u) << "the chosen scene stays";
+  EXPECT_NE(win->Scenes().GetStep(0, 0, static_cast<size_t>(DimmerEntry()), 0), nullptr);
+  EXPECT_EQ(win->Scenes().GetStep(0, 0, static_cast<size_t>(DimmerEntry()), 1), nullptr) << "the focused grid's step goes";
 }
 
 // The edit-mode buttons switch the step area between the grid, the LFO row
