@@ -66,6 +66,16 @@ void PlaceLabel(CHeaderFrame& header, int32_t n, int32_t baseline) {
   item->SetFrame({inset, top, std::max(static_cast<int32_t>(header.Frame().Width()) - inset, inset + 1), top + height});
 }
 
+// Puts header item n with its middle at `middle` (header coordinates).
+void PlaceLabelAtMiddle(CHeaderFrame& header, int32_t n, int32_t middle) {
+  LPane* item = header.Item(n);
+  if (!item) return;
+  const int32_t height = std::max(item->PrefHeight(0), 1);
+  const int32_t top = middle - height / 2;
+  const int32_t inset = CSideHeaderFrame::kInset;
+  item->SetFrame({inset, top, std::max(static_cast<int32_t>(header.Frame().Width()) - inset, inset + 1), top + height});
+}
+
 LStrListResRef OpenList(const char* name, uint32_t type) {
   LStrListResRef list;
   list.Open(LResKey(name), nullptr, type);
@@ -353,8 +363,8 @@ void CEquipmentWin::FrameChanged(const CLRect& old_frame) {
 
 void CEquipmentWin::PlaceHeaders() {
   // The side headers stand left of the strips' scroll frame, in the unit
-  // frame: "Base" beside the address row, each control's name on the
-  // baseline of its pane, following the strips' vertical scroll.
+  // frame: "Base" beside the address row, each control's name beside its
+  // pane, following the strips' vertical scroll.
   const CLRect area = m_unit_area.Frame();
   const CLRect strips = m_list.Frame();
   const int32_t top = area.top + strips.top;
@@ -363,13 +373,17 @@ void CEquipmentWin::PlaceHeaders() {
   m_base_header.SetFrame({0, top, width, split});
   PlaceLabel(m_base_header, 0, m_list.HeaderHeight() - kAddressDescent);
   m_control_header.SetFrame({0, split, width, std::max(split, top + static_cast<int32_t>(strips.Height()))});
+  // A name stands level with the middle of its control's pane: number
+  // fields, pop-ups and sliders put their text in different places.
+  auto* cell = dynamic_cast<CEqUnitCell*>(m_list.PrototypeCell());
   for (size_t k = 0; k < m_profile.ControlCount() && k < m_control_header.ItemCount(); ++k) {
-    const int32_t baseline = m_list.ControlBaseline(k);
+    const LPane* pane = cell ? cell->ControlPane(k) : nullptr;
     const auto item = static_cast<int32_t>(k);
-    m_control_header.ShowItem(item, baseline >= 0);
-    if (baseline >= 0) {
-      PlaceLabel(m_control_header, item, top + baseline - m_list.ScrollOffsetY() - split);
-    }
+    m_control_header.ShowItem(item, pane != nullptr);
+    if (!pane) continue;
+    const int32_t pane_top = cell->Viewport().Frame().top + cell->Controls().Frame().top + pane->Frame().top;
+    const int32_t middle = top + pane_top + static_cast<int32_t>(pane->Frame().Height()) / 2;
+    PlaceLabelAtMiddle(m_control_header, item, middle - m_list.ScrollOffsetY() - split);
   }
   // The captions beside the grid and the LFO row line up with the fields.
   m_env_head.SetRowCount(m_env_list.Rows());

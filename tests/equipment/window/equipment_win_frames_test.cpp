@@ -160,30 +160,30 @@ TEST_F(EquipmentWinFrames, TheMonitorBoxChoosesBetweenInputAndGeneratedLevels) {
   EXPECT_EQ(win->Levels().LevelAt(kDimmerSlot), 40) << "back to what the module generates";
 }
 
-// Each name in the control header stands on the baseline of its control's
-// pane in the strips; a control without a pane shows no name.
-TEST_F(EquipmentWinFrames, ControlNamesStandOnTheirStripsRows) {
+// Each name in the control header stands level with its control's pane in
+// the strips; a control without a pane shows no name.
+TEST_F(EquipmentWinFrames, ControlNamesStandBesideTheirStripsRows) {
+  win->Scenes().AddInstrument(nullptr, -1, 10);
+  Settle();
   CPlomEqList& list = win->InstrumentList();
   CSideHeaderFrame& header = win->ControlHeader();
   ASSERT_EQ(header.ItemCount(), 4u);
-  const LPane* area = list.ParentPane();
-  ASSERT_NE(area, nullptr);
-  const int32_t list_top = area->Frame().top + list.Frame().top;
-  EXPECT_EQ(header.Frame().right, area->Frame().left) << "the header stands left of the strips";
+  auto* cell = dynamic_cast<CEqUnitCell*>(list.PrepareCellAt({1, 0}));
+  ASSERT_NE(cell, nullptr);
+  EXPECT_EQ(header.Frame().right, win->InstrumentList().ParentPane()->Frame().left)
+      << "the header stands left of the strips";
   for (size_t k = 0; k < 4; ++k) {
-    const int32_t baseline = list.ControlBaseline(k);
-    const LPane* item = header.Item(static_cast<int32_t>(k));
+    LPane* pane = cell->ControlPane(k);
+    LPane* item = header.Item(static_cast<int32_t>(k));
     ASSERT_NE(item, nullptr);
-    if (baseline < 0) {
+    if (!pane) {
       EXPECT_FALSE(item->IsVisible()) << k;
       continue;
     }
-    auto* text = dynamic_cast<LTextPane*>(header.Item(static_cast<int32_t>(k)));
-    ASSERT_NE(text, nullptr);
-    // The baseline offset is the room below the baseline.
-    const int32_t item_baseline = header.Frame().top + static_cast<int32_t>(item->Frame().bottom) -
-                                  text->PrefHeight(LTextPane::kHintBaseline);
-    EXPECT_EQ(item_baseline, list_top + baseline - list.ScrollOffsetY()) << k;
+    // Both middles in the window's coordinates.
+    const int32_t pane_middle = pane->OriginIn(nullptr).y + static_cast<int32_t>(pane->Frame().Height()) / 2;
+    const int32_t item_middle = item->OriginIn(nullptr).y + static_cast<int32_t>(item->Frame().Height()) / 2;
+    EXPECT_NEAR(item_middle, pane_middle, 1) << k;
   }
   // The base header labels the address row, above the first control.
   EXPECT_LE(win->BaseHeader().Frame().bottom, header.Frame().top);
