@@ -51,6 +51,8 @@ constexpr char kSceneDivKey[] = "scenediv";
 constexpr char kSceneEditDivKey[] = "scneddiv";
 // The descent below an address's baseline in the strips' header row.
 constexpr int32_t kAddressDescent = 4;
+// Where the step header's captions start, right of the step number.
+constexpr int32_t kStepNumberWidth = 34;
 
 // Puts header item n with its text's baseline at `baseline` (header
 // coordinates), across the header's width. A label's baseline lies its
@@ -387,7 +389,12 @@ void CEquipmentWin::PlaceHeaders() {
   }
   // The captions beside the grid and the LFO row line up with the fields.
   m_env_head.SetRowCount(m_env_list.Rows());
-  m_env_head.SetGeometry(m_env_list.CellHeight(), m_env_list.FieldColumns());
+  // Beside the grid the captions follow the step number in the grid's own
+  // spacing.
+  EqEnvColumns captions = m_env_list.FieldColumns();
+  const int32_t shift = kStepNumberWidth - captions[0];
+  for (int32_t& column : captions) column += shift;
+  m_env_head.SetGeometry(m_env_list.CellHeight(), captions);
   m_lfo_head.SetColumns(m_lfo_list.FieldColumns());
   // The instrument row's columns are those of the list below it.
   const LListPane* content = m_step_area.Content();
