@@ -364,6 +364,7 @@ void CEquipmentWin::FrameChanged(const CLRect& old_frame) {
 }
 
 void CEquipmentWin::PlaceHeaders() {
+  if (m_going) return;
   // The side headers stand left of the strips' scroll frame, in the unit
   // frame: "Base" beside the address row, each control's name beside its
   // pane, following the strips' vertical scroll.
@@ -542,6 +543,8 @@ bool CEquipmentWin::HandleFrameMessage(const LMessage& in) {
 }
 
 CEquipmentWin::~CEquipmentWin() {
+  // The panes go one by one from here on: nothing lays them out again.
+  m_going = true;
   m_set.RemoveListener(this, &OnSetChange);
   m_merge.RemoveListener(this, &OnMergeChange);
   m_driver.RemoveViewListener(this, &OnView);

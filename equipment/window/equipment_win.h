@@ -344,6 +344,7 @@ class CEquipmentWin : public CModuleWin, public CModulePlace<CEquipmentWin> {
   int32_t m_scene_split = -1;  // "scenediv", kept while scene mode is off
   int32_t m_scene_edit_split = -1;  // "scneddiv"
   bool m_showing_effect_units = false;  // the row's selection is set, not chosen
+  bool m_going = false;  // in the destructor
   LStr m_doc_path;
   LStr m_equipment_id;
   // The commands' state (equipment_win_cmds.cpp).
