@@ -16,6 +16,7 @@
 #include "foundation/files/stream.h"
 #include "foundation/files/xdg_folders.h"
 #include "foundation/prefs/pref_node.h"
+#include "foundation/runtime/mouse_state.h"
 #include "ui/layout/layout_script.h"
 #include "ui/menus/menu.h"
 #include "ui/menus/menu_bar.h"
@@ -773,6 +774,8 @@ LMessage CEquipmentWin::Handle(const LMessage& in) {
     return LMessage::Empty();
   }
   if (HandleFrameMessage(in)) return LMessage::Empty();
+  // A click that no pane took drops the strips' selection.
+  if (in.Is(LMouse_Click)) m_list.ClearSelection();
   if (in.Is(LMenuBar_Ready)) {
     if (auto* bar = dynamic_cast<LMenuBar*>(in.Origin())) ReadyMenus(*bar);
     return CModuleWin::Handle(in);

@@ -212,6 +212,14 @@ TEST_F(EquipmentWinFrames, OverlappingInstrumentsShowTheirAddressesInBold) {
   EXPECT_EQ(bold_addresses(), (std::vector<bool>{false, false, false}));
 }
 
+// A click that no pane takes drops the strips' selection.
+TEST_F(EquipmentWinFrames, AClickNoPaneTookDropsTheStripsSelection) {
+  win->InstrumentList().SelectCell({0, 0});
+  ASSERT_EQ(win->InstrumentList().SelectedUnits().size(), 1u);
+  win->Handle(LMessage(LMouse_Click, win.get(), win.get()));
+  EXPECT_TRUE(win->InstrumentList().SelectedUnits().empty());
+}
+
 // Merge modes show in the control header at once.
 TEST_F(EquipmentWinFrames, TheControlHeaderShowsEachControlsMergeMode) {
   LRec* merge = win->MergeSettings().Root();
