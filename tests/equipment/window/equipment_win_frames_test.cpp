@@ -318,6 +318,7 @@ TEST_F(EquipmentWinFrames, EditModesSwitchBetweenGridLfoRowAndEffects) {
     EXPECT_EQ(win->StepArea().SideHeader(), c.side) << c.mode;
     EXPECT_EQ(Showing(win->FxFrame()), c.effects) << c.mode;
     EXPECT_TRUE(Showing(win->UnitRow())) << c.mode;
+    EXPECT_GT(win->StepArea().Frame().Height(), win->UnitRow().CellHeight()) << c.mode << ": room for the row";
     for (int32_t b = 0; b < 3; ++b) EXPECT_EQ(win->EditModeButton(b).IsOn(), b == c.mode) << c.mode << " " << b;
   }
   EXPECT_FALSE(Showing(win->LfoList()));
