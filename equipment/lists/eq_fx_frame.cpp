@@ -471,7 +471,8 @@ bool CEqFxFrame::DoCommand(const LMenuItem& item) {
 LMessage CEqFxFrame::Handle(const LMessage& in) {
   if (in.Is(LListPane_SelChange) && in.Origin() == m_list.get()) {
     ShowEffect();
-    return LMessage::Empty();
+    // The window hears it too: its instrument row shows the effect's instruments.
+    return LFrame::Handle(in);
   }
   if (in.Is(LMenuBar_Ready)) {
     if (auto* bar = dynamic_cast<LMenuBar*>(in.Origin())) ReadyMenus(*bar);

@@ -194,13 +194,17 @@ void CPlomEqList::SetDisplayMode(uint32_t mode) {
 }
 
 void CPlomEqList::SetUpDriver() {
+  RebuildSlotTable();
+  m_driver.SetGenerated(1, CDmxFrame::kMaxSlots, m_values.Frame());
+}
+
+void CPlomEqList::RebuildSlotTable() {
   std::array<CEqSlotMerge, CDmxFrame::kMaxSlots> table{};
   if (!m_pass_through) {
     const std::vector<LStr> names = ControlNames();
     table = BuildChannelTable(names, m_merge, m_set);
   }
   m_driver.SetSlotTable(table);
-  m_driver.SetGenerated(1, CDmxFrame::kMaxSlots, m_values.Frame());
 }
 
 void CPlomEqList::Written(const CEqUnitValues::Written& written) {
@@ -449,7 +453,9 @@ void CPlomEqList::NewInputFrame(const CDmxFrame& frame) {
 
 LMessage CPlomEqList::Handle(const LMessage& in) {
   if (in.Is(LTimer_Expire) && in.Origin() == &m_setup_timer) {
-    SetUpDriver();
+    // Only the table: the generated levels may meanwhile belong to a
+    // playing scene, which a push of the strips' frame would undo.
+    RebuildSlotTable();
     return LMessage::Empty();
   }
   if (in.Is(LHandler_Destructing) || in.Is(LPane_Destructing)) return CCellListPane::Handle(in);

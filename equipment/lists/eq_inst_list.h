@@ -10,8 +10,10 @@
 // value reaches the effect runner's SetValue and the driver's generated
 // frame, and an address edit carries the instrument's values along. The
 // driver's slot table is rebuilt from the merge record whenever the
-// instruments or the merge modes change (deferred through a timer), or set
-// to "input passes" everywhere in pass-through mode.
+// instruments or the merge modes change (deferred through a timer, the
+// table only: the generated levels are the driver's, a playing scene's
+// included, and the strips follow them through NewInputFrame), or set to
+// "input passes" everywhere in pass-through mode.
 // Texts: 'CST#' "EQINSTLIST" (undo names: 0 add, 1 duplicate, 2 delete,
 // 3 change a value, 4 copy values). Layouts: "EQUNITCELL", "EQINSTCELL".
 // Main thread only.
@@ -188,6 +190,8 @@ class CPlomEqList final : public CCellListPane {
   void NewInputFrame(const CDmxFrame& frame);
   // Rebuilds the driver's slot table and pushes slots 1..512.
   void SetUpDriver();
+  // Rebuilds the driver's slot table only; the generated levels stay.
+  void RebuildSlotTable();
 
   LMessage Handle(const LMessage& in) override;
   std::unique_ptr<CCellFrame> CreateCell() override;

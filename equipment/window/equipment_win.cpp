@@ -9,12 +9,15 @@
 #include "engine/modules/module_mgr.h"
 #include "equipment/definitions/definition_text.h"
 #include "equipment/definitions/eq_ctl_channel_map.h"
+#include "equipment/model/eq_effect.h"
 #include "foundation/files/file_ops.h"
 #include "foundation/files/location.h"
 #include "foundation/containers/grow_buffer.h"
 #include "foundation/files/stream.h"
 #include "foundation/files/xdg_folders.h"
 #include "foundation/prefs/app_settings.h"
+#include "foundation/prefs/pref_node.h"
+#include "foundation/runtime/mouse_state.h"
 #include "ui/layout/layout_script.h"
 #include "ui/menus/menu.h"
 #include "ui/menus/menu_bar.h"
@@ -30,6 +33,58 @@ constexpr char kCreateCommand[] = "CAppCmd_Create";
 constexpr char kSceneModeCommand[] = "CEqpCmd_ScnMode";
 
 constexpr uint32_t kReadBlock = 65536;
+
+// The frames' layouts and texts.
+constexpr char kUnitFrameLayout[] = "EQUNITF";
+constexpr char kSceneParamLayout[] = "EQSCNPRMF";
+constexpr char kSceneDataLayout[] = "EQSCNDATF";
+constexpr uint32_t kBaseTitle = 0;
+constexpr uint32_t kUnitTitle = 1;
+constexpr uint32_t kMonitorTitle = 2;
+constexpr uint32_t kFirstEntryMode = 3;  // of EQSCNEDTF
+constexpr uint32_t kEntryModeCount = 7;
+constexpr std::array<std::string_view, 3> kValueFormats = {"65535", "100.00", "256.0"};
+constexpr char kRelativeTitle[] = "+";
+constexpr char kAbsoluteTitle[] = "=";
+// Divider bands after the unit frame and after the scene list.
+constexpr int32_t kSceneSplit = 0;
+constexpr int32_t kSceneEditSplit = 1;
+constexpr char kSceneDivKey[] = "scenediv";
+constexpr char kSceneEditDivKey[] = "scneddiv";
+// The descent below an address's baseline in the strips' header row.
+constexpr int32_t kAddressDescent = 4;
+// Where the step header's captions start, right of the step number.
+constexpr int32_t kStepNumberWidth = 34;
+
+// Puts header item n with its text's baseline at `baseline` (header
+// coordinates), across the header's width. A label's baseline lies its
+// line height less the baseline offset (the room below the baseline) under
+// its top.
+void PlaceLabel(CHeaderFrame& header, int32_t n, int32_t baseline) {
+  LPane* item = header.Item(n);
+  if (!item) return;
+  const int32_t height = std::max(item->PrefHeight(0), 1);
+  const int32_t below = item->PrefHeight(LTextPane::kHintBaseline);
+  const int32_t top = baseline - (height - below);
+  const int32_t inset = CSideHeaderFrame::kInset;
+  item->SetFrame({inset, top, std::max(static_cast<int32_t>(header.Frame().Width()) - inset, inset + 1), top + height});
+}
+
+// Puts header item n with its middle at `middle` (header coordinates).
+void PlaceLabelAtMiddle(CHeaderFrame& header, int32_t n, int32_t middle) {
+  LPane* item = header.Item(n);
+  if (!item) return;
+  const int32_t height = std::max(item->PrefHeight(0), 1);
+  const int32_t top = middle - height / 2;
+  const int32_t inset = CSideHeaderFrame::kInset;
+  item->SetFrame({inset, top, std::max(static_cast<int32_t>(header.Frame().Width()) - inset, inset + 1), top + height});
+}
+
+LStrListResRef OpenList(const char* name, uint32_t type) {
+  LStrListResRef list;
+  list.Open(LResKey(name), nullptr, type);
+  return list;
+}
 
 LWindowSpec EquipmentSpec(LHandler* manager) {
   using namespace platform;
@@ -95,11 +150,36 @@ CEquipmentWin::CEquipmentWin(LHandler* manager, LPane* window_parent, LAsyncHost
       m_runner(nullptr, host, m_set),
       m_engine(host, m_set, m_profile),
       m_merge(LRec::Create(&EqMergeSetSchema())),
-      m_list(this, this, driver, m_set, m_profile, &m_runner, *m_merge.Root()),
-      m_scene_list(this, this, m_set) {
+      m_frame_texts(OpenList(kFrameTextsName, kResTypeStrings)),
+      m_divider(this),
+      m_unit_frame(&m_divider, [this] { PlaceHeaders(); }),
+      m_monitor_check(&m_unit_frame),
+      m_format_popup(&m_unit_frame),
+      m_relative_button(&m_unit_frame),
+      m_base_header(&m_unit_frame, kHeaderAlignRight, true, 0),
+      m_control_header(&m_unit_frame, kHeaderAlignRight, true, 0),
+      m_unit_area(&m_unit_frame, &m_unit_frame, LScrollFrame::kHorizontalBar, false),
+      m_scene_param_frame(&m_divider, &m_divider),
+      m_scene_area(&m_scene_param_frame, &m_scene_param_frame, LScrollFrame::kVerticalBar, true),
+      m_scene_data_frame(&m_divider, &m_divider),
+      m_scene_edit_frame(&m_scene_data_frame, &m_scene_data_frame),
+      m_entry_popup(&m_scene_edit_frame),
+      m_steps_button(&m_scene_edit_frame),
+      m_lfos_button(&m_scene_edit_frame),
+      m_effects_button(&m_scene_edit_frame),
+      m_step_area(&m_scene_edit_frame, &m_scene_edit_frame, LScrollFrame::kVerticalBar | LScrollFrame::kHorizontalBar,
+                  true),
+      m_fx_frame(&m_scene_edit_frame, &m_scene_edit_frame, m_set, &m_engine),
+      m_list(&m_unit_area, &m_unit_area, driver, m_set, m_profile, &m_runner, *m_merge.Root()),
+      m_scene_list(&m_scene_area, &m_scene_area, m_set),
+      m_unit_row(&m_step_area, &m_step_area, m_set),
+      m_env_head(&m_step_area, &m_step_area),
+      m_env_list(&m_step_area, &m_step_area, m_set, &m_runner),
+      m_lfo_head(&m_step_area, &m_step_area),
+      m_lfo_list(&m_step_area, &m_step_area, m_set, &m_runner) {
   m_texts.Open(LResKey(kTextsName), nullptr, kResTypeStrings);
   SetTitle(m_texts.GetString(0).View());
-  m_scene_list.ChangeState(LPaneState::kHide);
+  BuildFrames();
   const SEqpLastSettings& last = LastSettings();
   m_percent = std::clamp(last.percent, 0, 2);
   m_entry_mode = std::max(last.entry_mode, 0);
@@ -124,15 +204,349 @@ CEquipmentWin::CEquipmentWin(LHandler* manager, LPane* window_parent, LAsyncHost
   PlaceWindow(kDefaultPlace);
   SetLayout(layout, LLayoutMode::kLive);
   Relayout();
+  SetEntryMode(last.entry_mode);
+  SetValueFormat(m_percent);
+  ApplyViewOptions();
+  // The step views start on the first control that drives a channel.
+  for (size_t k = 0; k < m_profile.ControlCount(); ++k) {
+    if (m_list.EntryOfControl(k) >= 0) {
+      SelectControl(static_cast<int32_t>(k));
+      break;
+    }
+  }
   // A new window holds one instrument, at the first address, aimed at the
   // middle of its pan and tilt ranges.
   m_set.AddInstrument(nullptr, -1, 1);
   SetPanTilt(0.5, 0.5);
   ApplyMergeTable();
+  if (m_merge.Root()) LabelChannelRows(m_control_header, m_profile, *m_merge.Root());
+  PlaceHeaders();
   m_set.SetModified(false);
 }
 
+void CEquipmentWin::BuildFrames() {
+  // Each frame's preferred size is what its layout's line 1 gives, so the
+  // divider keeps every pane at least that large.
+  m_unit_frame.SetLayout(OpenList(kUnitFrameLayout, kResTypeLayout), LLayoutMode::kPasses);
+  m_scene_param_frame.SetLayout(OpenList(kSceneParamLayout, kResTypeLayout), LLayoutMode::kPasses);
+  m_scene_data_frame.SetLayout(OpenList(kSceneDataLayout, kResTypeLayout), LLayoutMode::kPasses);
+  m_scene_edit_frame.SetLayout(OpenList(kSceneEditTextsName, kResTypeLayout), LLayoutMode::kPasses);
+  m_divider.SetOrientation(CPaneDivider::kSideBySide);
+  m_monitor_check.SetTitle(m_frame_texts.GetString(kMonitorTitle).View());
+  for (std::string_view format : kValueFormats) m_format_popup.AddItem(format);
+  m_relative_button.SetTitle(kAbsoluteTitle);
+  m_unit_area.SetContent(&m_list);
+  m_base_header.AddItem(m_frame_texts.GetString(kBaseTitle).View(), LFont(platform::FontKind::kSmallSystem));
+  // One item per profile control, a separator for a control without a name,
+  // so that item n is control n.
+  for (size_t k = 0; k < m_profile.ControlCount(); ++k) {
+    const LStr name = m_profile.ControlName(k);
+    if (name.IsEmpty()) {
+      m_control_header.AddSeparator();
+    } else {
+      m_control_header.AddItem(name.View(), LFont(platform::FontKind::kSmallSystem));
+    }
+  }
+  m_scene_area.SetContent(&m_scene_list);
+  LStrListResRef edit_texts = OpenList(kSceneEditTextsName, kResTypeStrings);
+  for (int32_t mode = 0; mode < 3; ++mode) {
+    EditModeButton(mode).SetTitle(edit_texts.GetString(static_cast<uint32_t>(mode)).View());
+  }
+  for (uint32_t k = 0; k < kEntryModeCount; ++k) m_entry_popup.AddItem(edit_texts.GetString(kFirstEntryMode + k).View());
+  m_step_area.SetTopHeader(&m_unit_row);
+  m_divider.ShowPane(1, false);
+  m_divider.ShowPane(2, false);
+  ShowEditMode();
+}
+
+void CEquipmentWin::SetMonitor(bool on) {
+  m_monitor = on;
+  if (m_monitor_check.IsChecked() != on) m_monitor_check.SetChecked(on);
+  // Back from the input, the strips show what the module generates.
+  if (!on) {
+    CDmxFrame generated;
+    m_driver.GetGenerated(generated);
+    m_list.NewInputFrame(generated);
+  }
+}
+
+void CEquipmentWin::SetValueFormat(int32_t format) {
+  m_percent = std::clamp(format, 0, 2);
+  LastSettings().percent = m_percent;
+  if (m_format_popup.GetIntValue() != m_percent) m_format_popup.Select(m_percent);
+  m_list.SetDisplayMode(static_cast<uint32_t>(m_percent));
+  m_env_list.SetLevelUnit(static_cast<EqLevelUnit>(m_percent));
+}
+
+void CEquipmentWin::SetRelativeModify(bool on) {
+  m_relative = on;
+  LastSettings().relative = on ? 1 : 0;
+  m_relative_button.SetTitle(on ? kRelativeTitle : kAbsoluteTitle);
+  m_list.SetRelative(on);
+  m_env_list.SetRelativeLevels(on);
+}
+
+void CEquipmentWin::SetEntryMode(int32_t mode) {
+  m_entry_mode = std::clamp(mode, 0, static_cast<int32_t>(kEntryModeCount) - 1);
+  if (m_entry_popup.GetIntValue() != m_entry_mode) m_entry_popup.Select(m_entry_mode);
+  m_env_list.SetGangMode(m_entry_mode);
+  m_lfo_list.SetGangMode(m_entry_mode);
+}
+
+void CEquipmentWin::SetLfoEditMode(int32_t mode) {
+  m_lfo_edit = std::clamp(mode, 0, 2);
+  ShowEditMode();
+}
+
+void CEquipmentWin::ShowEditMode() {
+  for (int32_t mode = 0; mode < 3; ++mode) EditModeButton(mode).SetState(mode == m_lfo_edit ? 1 : 0);
+  // The instrument row stays on top in every mode; the effect frame takes
+  // the room of the grid.
+  LListPane* content = m_lfo_edit == 0 ? static_cast<LListPane*>(&m_env_list)
+                       : m_lfo_edit == 1 ? static_cast<LListPane*>(&m_lfo_list)
+                                         : nullptr;
+  LListPane* side = m_lfo_edit == 0 ? static_cast<LListPane*>(&m_env_head)
+                    : m_lfo_edit == 1 ? static_cast<LListPane*>(&m_lfo_head)
+                                      : nullptr;
+  for (LListPane* list : {static_cast<LListPane*>(&m_env_list), static_cast<LListPane*>(&m_lfo_list),
+                          static_cast<LListPane*>(&m_env_head), static_cast<LListPane*>(&m_lfo_head)}) {
+    if (list != content && list != side) list->ChangeState(LPaneState::kHide);
+  }
+  m_step_area.SetContent(content);
+  m_step_area.SetSideHeader(side);
+  if (side) side->ChangeState(LPaneState::kShow);
+  m_fx_frame.ChangeState(m_lfo_edit == 2 ? LPaneState::kShow : LPaneState::kHide);
+  if (m_lfo_edit == 2) ShowEffectUnits();
+  m_scene_edit_frame.Relayout();
+  m_step_area.Layout();
+  PlaceHeaders();
+}
+
+void CEquipmentWin::ShowEffectUnits() {
+  const int32_t effect = m_fx_frame.Effect();
+  const CEqEffect* shown = effect >= 0 ? m_set.Effect(static_cast<size_t>(effect)) : nullptr;
+  m_showing_effect_units = true;
+  m_unit_row.ClearSelection();
+  if (shown) {
+    for (const uint16_t unit : shown->Instruments()) {
+      if (unit < m_unit_row.Columns()) m_unit_row.AddToSelection({unit, 0});
+    }
+  }
+  m_showing_effect_units = false;
+}
+
+void CEquipmentWin::SetShowUnitNumbers(bool on) {
+  m_unit_numbers = on;
+  m_base_header.SetItemText(0, m_frame_texts.GetString(on ? kUnitTitle : kBaseTitle).View());
+  m_list.SetShowNumbers(on);
+  m_unit_row.SetShowNumbers(on);
+}
+
+void CEquipmentWin::SelectControl(int32_t control) {
+  if (control >= static_cast<int32_t>(m_profile.ControlCount())) control = -1;
+  m_control = control;
+  if (m_control_header.Selected() != control) m_control_header.Select(control);
+  if (control >= 0 && m_base_header.Selected() >= 0) m_base_header.Select(-1);
+  const int32_t entry = control < 0 ? -1 : m_list.EntryOfControl(static_cast<size_t>(control));
+  m_env_list.SetControl(entry);
+  m_lfo_list.SetControl(entry);
+  PlaceHeaders();
+}
+
+void CEquipmentWin::ShowScene(int32_t scene) {
+  m_env_list.SetScene(scene);
+  m_lfo_list.SetScene(scene);
+  m_fx_frame.SetScene(scene);
+  m_env_head.SetRowCount(m_env_list.Rows());
+}
+
+void CEquipmentWin::FrameChanged(const CLRect& old_frame) {
+  CModuleWin::FrameChanged(old_frame);
+  PlaceHeaders();
+}
+
+void CEquipmentWin::PlaceHeaders() {
+  if (m_going) return;
+  // The side headers stand left of the strips' scroll frame, in the unit
+  // frame: "Base" beside the address row, each control's name beside its
+  // pane, following the strips' vertical scroll.
+  const CLRect area = m_unit_area.Frame();
+  const CLRect strips = m_list.Frame();
+  const int32_t top = area.top + strips.top;
+  const int32_t split = top + std::max(m_list.StripTop(), m_list.HeaderHeight());
+  const int32_t width = area.left;
+  m_base_header.SetFrame({0, top, width, split});
+  PlaceLabel(m_base_header, 0, m_list.HeaderHeight() - kAddressDescent);
+  m_control_header.SetFrame({0, split, width, std::max(split, top + static_cast<int32_t>(strips.Height()))});
+  // A name stands level with the middle of its control's pane: number
+  // fields, pop-ups and sliders put their text in different places.
+  auto* cell = dynamic_cast<CEqUnitCell*>(m_list.PrototypeCell());
+  for (size_t k = 0; k < m_profile.ControlCount() && k < m_control_header.ItemCount(); ++k) {
+    const LPane* pane = cell ? cell->ControlPane(k) : nullptr;
+    const auto item = static_cast<int32_t>(k);
+    m_control_header.ShowItem(item, pane != nullptr);
+    if (!pane) continue;
+    const int32_t pane_top = cell->Viewport().Frame().top + cell->Controls().Frame().top + pane->Frame().top;
+    const int32_t middle = top + pane_top + static_cast<int32_t>(pane->Frame().Height()) / 2;
+    PlaceLabelAtMiddle(m_control_header, item, middle - m_list.ScrollOffsetY() - split);
+  }
+  // The captions beside the grid and the LFO row line up with the fields.
+  m_env_head.SetRowCount(m_env_list.Rows());
+  // Beside the grid the captions follow the step number in the grid's own
+  // spacing.
+  EqEnvColumns captions = m_env_list.FieldColumns();
+  const int32_t shift = kStepNumberWidth - captions[0];
+  for (int32_t& column : captions) column += shift;
+  m_env_head.SetGeometry(m_env_list.CellHeight(), captions);
+  m_lfo_head.SetColumns(m_lfo_list.FieldColumns());
+  // The instrument row's columns are those of the list below it.
+  const LListPane* content = m_step_area.Content();
+  if (content && content->CellWidth() > 0 && m_unit_row.CellWidth() != content->CellWidth()) {
+    m_unit_row.SetCellSize(content->CellWidth(), m_unit_row.CellHeight());
+  }
+}
+
+void CEquipmentWin::ApplyViewOptions() {
+  SetMonitor(m_monitor);
+  if (m_format_popup.GetIntValue() != m_percent) m_format_popup.Select(m_percent);
+  m_list.SetDisplayMode(static_cast<uint32_t>(m_percent));
+  m_env_list.SetLevelUnit(static_cast<EqLevelUnit>(m_percent));
+  m_relative_button.SetTitle(m_relative ? kRelativeTitle : kAbsoluteTitle);
+  m_list.SetRelative(m_relative);
+  m_env_list.SetRelativeLevels(m_relative);
+  SetEntryMode(m_entry_mode);
+  SetShowUnitNumbers(m_unit_numbers);
+  SetLfoEditMode(m_lfo_edit);
+  // The LFO and effects buttons read bold while LFOs and effects run.
+  const auto button_font = [](bool on) {
+    LFont font(platform::FontKind::kSystem);
+    if (on) font.WithTrait(LFont::kBold);
+    return font;
+  };
+  m_lfos_button.SetFont(button_font(m_lfo_use));
+  m_effects_button.SetFont(button_font(m_fx_use));
+}
+
+void CEquipmentWin::RememberSplits() {
+  if (!m_scene_mode) return;
+  m_scene_split = m_divider.GetSplitPos(kSceneSplit);
+  m_scene_edit_split = m_divider.GetSplitPos(kSceneEditSplit);
+}
+
+void CEquipmentWin::WriteFrameKeys(LPrefNode& node) {
+  RememberSplits();
+  node.PutInt(kSceneDivKey, m_scene_split);
+  node.PutInt(kSceneEditDivKey, m_scene_edit_split);
+}
+
+void CEquipmentWin::ReadFrameKeys(LPrefNode& node) {
+  if (!m_scene_mode) return;
+  m_scene_split = static_cast<int32_t>(std::clamp<long>(node.GetInt(kSceneDivKey, m_scene_split), -1, 0x7fff));
+  m_scene_edit_split =
+      static_cast<int32_t>(std::clamp<long>(node.GetInt(kSceneEditDivKey, m_scene_edit_split), -1, 0x7fff));
+  if (m_scene_split >= 0) m_divider.SetSplitPos(kSceneSplit, m_scene_split);
+  if (m_scene_edit_split >= 0) m_divider.SetSplitPos(kSceneEditSplit, m_scene_edit_split);
+}
+
+LPane* CEquipmentWin::FocusedEditList() {
+  // Down the chain of focused children, to the first list with Edit commands.
+  LPane* pane = this;
+  while (auto* frame = dynamic_cast<LFrame*>(pane)) {
+    LPane* child = frame->FocusedChild();
+    if (!child) break;
+    if (child == &m_scene_list || child == &m_env_list || child == &m_lfo_list || child == &m_fx_frame) return child;
+    pane = child;
+  }
+  return nullptr;
+}
+
+bool CEquipmentWin::HandleFrameMessage(const LMessage& in) {
+  const LHandler* origin = in.Origin();
+  if (in.Is(LStdCheck_Change) && origin == &m_monitor_check) {
+    SetMonitor(m_monitor_check.IsChecked());
+    return true;
+  }
+  if (in.Is(LPopupList_Changed) && origin == &m_format_popup) {
+    SetValueFormat(m_format_popup.GetIntValue());
+    return true;
+  }
+  if (in.Is(LPopupList_Changed) && origin == &m_entry_popup) {
+    SetEntryMode(m_entry_popup.GetIntValue());
+    return true;
+  }
+  if (in.Is(LStdCtl_Selected) && origin == &m_relative_button) {
+    SetRelativeModify(!m_relative);
+    return true;
+  }
+  for (int32_t mode = 0; mode < 3; ++mode) {
+    if (origin != &EditModeButton(mode)) continue;
+    if (in.Is(LStdCtl_Selected)) {
+      SetLfoEditMode(mode);
+      return true;
+    }
+    // A double click on the LFO or effects button turns LFOs or effects on or off.
+    if (in.Is(CStateButton_DblClk) && mode > 0) {
+      if (mode == 1) m_lfo_use = !m_lfo_use;
+      if (mode == 2) m_fx_use = !m_fx_use;
+      m_runner.SetLfoEnabled(m_lfo_use);
+      m_engine.SetEnabled(m_fx_use);
+      ApplyViewOptions();
+      return true;
+    }
+  }
+  if (in.Is(CHeaderFrame_Selected) && origin == &m_base_header) {
+    const bool numbers_item = m_base_header.Selected() == 0;
+    if (m_control_header.Selected() >= 0) m_control_header.Select(-1);
+    SelectControl(-1);
+    if (numbers_item) {
+      SetShowUnitNumbers(!m_unit_numbers);
+      m_base_header.Select(-1);  // each click toggles again
+    }
+    return true;
+  }
+  if (in.Is(CHeaderFrame_Selected) && origin == &m_control_header) {
+    SelectControl(m_control_header.Selected());
+    return true;
+  }
+  if (in.Is(LListPane_SelChange) && origin == &m_scene_list) {
+    ShowScene(m_scene_list.SelectedRow());
+    return false;
+  }
+  // In the effects view the instrument row edits the selected effect's
+  // instruments and shows them when the effect changes.
+  if (in.Is(CEqInstList_UserSel) && origin == &m_unit_row) {
+    const int32_t effect = m_fx_frame.Effect();
+    if (m_lfo_edit == 2 && effect >= 0 && !m_showing_effect_units) {
+      std::vector<uint16_t> units;
+      for (int32_t u = 0; u < m_unit_row.Columns(); ++u) {
+        if (m_unit_row.Selection().Contains({u, 0})) units.push_back(static_cast<uint16_t>(u));
+      }
+      m_set.SetEffectInstruments(this, static_cast<size_t>(effect), units);
+    }
+    return true;
+  }
+  if (in.Is(LListPane_SelChange) && origin == &m_fx_frame.List()) {
+    if (m_lfo_edit == 2) ShowEffectUnits();
+    return false;
+  }
+  if (in.Is(CEqEnvList_Steps) && origin == &m_env_list) {
+    m_env_head.SetRowCount(m_env_list.Rows());
+    return true;
+  }
+  if (in.Is(CPlomEqList_View) && origin == &m_list) {
+    PlaceHeaders();
+    return true;
+  }
+  if (in.Is(CPaneDivider_Change) && origin == &m_divider) {
+    RememberSplits();
+    return true;
+  }
+  return false;
+}
+
 CEquipmentWin::~CEquipmentWin() {
+  // The panes go one by one from here on: nothing lays them out again.
+  m_going = true;
   m_set.RemoveListener(this, &OnSetChange);
   m_merge.RemoveListener(this, &OnMergeChange);
   m_driver.RemoveViewListener(this, &OnView);
@@ -183,6 +597,8 @@ void CEquipmentWin::SetModuleName(std::string_view display_name, std::string_vie
   CModuleWin::SetModuleName(display_name, key_name, name, suffix);
   m_equipment_id = LStr(name);
   m_scene_list.SetCueTarget(key_name, name, static_cast<int32_t>(kKind));
+  // The selection sets window is titled after its module.
+  if (CSelSets::IsLive(this)) m_sel_sets.SetTitlePrefix(ComposedTitle().View());
 }
 
 void CEquipmentWin::RunOp(std::string_view operation) {
@@ -203,9 +619,16 @@ void CEquipmentWin::PlayScene(int32_t scene) {
 
 void CEquipmentWin::SetSceneMode(bool on) {
   if (on == m_scene_mode) return;
+  RememberSplits();
   m_scene_mode = on;
-  m_scene_list.ChangeState(on ? LPaneState::kShow : LPaneState::kHide);
+  m_divider.ShowPane(1, on);
+  m_divider.ShowPane(2, on);
+  if (on) {
+    if (m_scene_split >= 0) m_divider.SetSplitPos(kSceneSplit, m_scene_split);
+    if (m_scene_edit_split >= 0) m_divider.SetSplitPos(kSceneEditSplit, m_scene_edit_split);
+  }
   Relayout();
+  PlaceHeaders();
 }
 
 bool CEquipmentWin::SetControlValue(size_t unit, size_t control, uint32_t value) {
@@ -267,7 +690,9 @@ void CEquipmentWin::TakeMergeRecord(const LRec& loaded) {
   ApplyMergeTable();
 }
 
-void CEquipmentWin::OnSetChange(void* context, uint32_t code, int32_t, int32_t, int32_t, int32_t) {
+void CEquipmentWin::OnSetChange(void* context, uint32_t code, int32_t, int32_t b, int32_t, int32_t) {
+  auto& self = *static_cast<CEquipmentWin*>(context);
+  if (code == kEqEffectUnitsChanged && self.m_lfo_edit == 2 && b == self.m_fx_frame.Effect()) self.ShowEffectUnits();
   switch (code) {
     case kEqInstrumentAdded:
     case kEqInstrumentRemoved:
@@ -280,8 +705,16 @@ void CEquipmentWin::OnSetChange(void* context, uint32_t code, int32_t, int32_t, 
   }
 }
 
-void CEquipmentWin::OnMergeChange(void* context, LRecChange&) {
-  static_cast<CEquipmentWin*>(context)->ApplyMergeTable();
+void CEquipmentWin::OnMergeChange(void* context, LRecChange& change) {
+  auto& self = *static_cast<CEquipmentWin*>(context);
+  self.ApplyMergeTable();
+  // The control header names each control with its merge mode.
+  const bool merge_record = !change.record || change.record->Is(kEqMergeClass, kEqMergeControlType) ||
+                            change.record->Is(kEqMergeClass, kEqMergeSetType);
+  if (merge_record && self.m_merge.Root()) {
+    LabelChannelRows(self.m_control_header, self.m_profile, *self.m_merge.Root());
+    LMessage(LPane_Pref, &self.m_control_header, &self.m_unit_frame).Send();
+  }
 }
 
 void CEquipmentWin::SetEngineVars(LLayoutScript& engine) {
@@ -298,7 +731,7 @@ void CEquipmentWin::OnView(void* context, bool is_input, const CDmxFrame& frame)
   auto& self = *static_cast<CEquipmentWin*>(context);
   if (is_input != self.m_monitor) return;
   if (frame.Length() > 0 && frame.StartCode() != 0) return;
-  // The lists that show the levels take them from here once they exist.
+  self.m_list.NewInputFrame(frame);
 }
 
 void CEquipmentWin::ReadyMenus(LMenuBar& bar) {
@@ -309,7 +742,14 @@ void CEquipmentWin::ReadyMenus(LMenuBar& bar) {
   ReadyFileMenus(bar);
   ReadyCommandMenus(bar);
   ReadyMotionMenus(bar);
-  if (m_scene_mode) m_scene_list.ReadyMenus(bar);
+  // The Edit menu serves the focused list; in scene mode without one, the
+  // scene list.
+  LPane* edit = FocusedEditList();
+  if (!edit && m_scene_mode) edit = &m_scene_list;
+  if (edit == &m_scene_list) m_scene_list.ReadyMenus(bar);
+  if (edit == &m_env_list) m_env_list.ReadyMenus(bar);
+  if (edit == &m_lfo_list) m_lfo_list.ReadyMenus(bar);
+  if (edit == &m_fx_frame) m_fx_frame.ReadyMenus(bar);
 }
 
 bool CEquipmentWin::DoMenuItem(const LMenuItem& item) {
@@ -318,7 +758,13 @@ bool CEquipmentWin::DoMenuItem(const LMenuItem& item) {
   if (DoFileMenuItem(item)) return true;
   if (DoCommandMenuItem(item)) return true;
   if (DoMotionMenuItem(item)) return true;
-  return m_scene_mode && m_scene_list.DoCommand(item);
+  LPane* edit = FocusedEditList();
+  if (!edit && m_scene_mode) edit = &m_scene_list;
+  if (edit == &m_scene_list) return m_scene_list.DoCommand(item);
+  if (edit == &m_env_list) return m_env_list.DoCommand(item);
+  if (edit == &m_lfo_list) return m_lfo_list.DoCommand(item);
+  if (edit == &m_fx_frame) return m_fx_frame.DoCommand(item);
+  return false;
 }
 
 LMessage CEquipmentWin::Handle(const LMessage& in) {
@@ -329,6 +775,9 @@ LMessage CEquipmentWin::Handle(const LMessage& in) {
     PlayScene(m_scene_list.SelectedRow());
     return LMessage::Empty();
   }
+  if (HandleFrameMessage(in)) return LMessage::Empty();
+  // A click that no pane took drops the strips' selection.
+  if (in.Is(LMouse_Click)) m_list.ClearSelection();
   if (in.Is(LMenuBar_Ready)) {
     if (auto* bar = dynamic_cast<LMenuBar*>(in.Origin())) ReadyMenus(*bar);
     return CModuleWin::Handle(in);

@@ -8,10 +8,19 @@
 // as the module's base levels; the merge record ('EQMS', one 'EQMC' per control
 // with a channel, new controls "equipment replaces"), which the driver's
 // slot table follows whenever it or the instruments change.
-// Panes (layout "EQPWIN"): 1 the instrument strips (CPlomEqList, which also
-// holds the level frame and hands it to the driver), 2 the scene list,
-// shown only in scene mode; a scene chosen there plays at once. The step
-// grid, LFO row and effect frame are not laid out yet.
+// Panes (layout "EQPWIN"): a divider over the whole window holds the unit
+// frame ("EQUNITF": the "monitor" box, the value-format pop-up, the
+// relative-modify button, the base and control side headers beside the
+// instrument strips in their scroll frame), and, in scene mode only, the
+// scene parameter frame ("EQSCNPRMF": the scene list) and the scene data
+// frame ("EQSCNDATF" around "EQSCNEDTF": the three edit-mode buttons, the
+// entry-mode pop-up, the instrument row over the step grid with its step
+// numbers or over the LFO row with its captions, and the effect frame).
+// A scene chosen in the list plays at once; the grid, the LFO row and the
+// effect frame show the selected scene and the control selected in the
+// control header. The strips show the levels the driver generates, or with
+// "monitor" on the levels arriving at the module; the strips never push
+// their whole frame over levels a playing scene generates.
 // Texts ('CST#' "EQPWIN"): 0 the title, 1-6 menu item titles (1 New Scene,
 // 2 Duplicate Instruments, 3 Open, 4 Save, 5 Save As, 6 Scene Mode), 7-20
 // undo step names. Messages ('CST#' "EQWMSG", "%0" the name): 0 a file that
@@ -30,6 +39,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -55,6 +65,15 @@
 #include "foundation/records/rec.h"
 #include "foundation/res/str_list_res.h"
 #include "foundation/text/brace_text.h"
+#include "equipment/lists/eq_env_list.h"
+#include "equipment/lists/eq_fx_frame.h"
+#include "equipment/lists/eq_lfo_list.h"
+#include "ui/controls/popup_list.h"
+#include "ui/controls/state_button.h"
+#include "ui/controls/std_check.h"
+#include "ui/dividers/pane_divider.h"
+#include "ui/frames/scroll_frame.h"
+#include "ui/headers/side_header_frame.h"
 #include "ui/panes/text_pane.h"
 #include "ui/undo/undo_queue.h"
 
@@ -63,6 +82,23 @@ class LChunkWriter;
 class LMenuBar;
 class LMenuItem;
 class LPrefNode;
+
+// A frame of the equipment window whose owner places panes of its own after
+// each run of the frame's layout (the side headers beside the strips).
+class CEqLaidOutFrame final : public LFrame {
+ public:
+  CEqLaidOutFrame(LPane* parent, std::function<void()> after_layout)
+      : LFrame(parent, parent), m_after_layout(std::move(after_layout)) {}
+
+ protected:
+  void AfterLayout(LLayoutCalc& calc) override {
+    LFrame::AfterLayout(calc);
+    if (m_after_layout) m_after_layout();
+  }
+
+ private:
+  std::function<void()> m_after_layout;
+};
 
 // The values a new equipment window starts from, shared by all of them and
 // kept in the family group "eqp".
@@ -189,6 +225,58 @@ class CEquipmentWin : public CModuleWin, public CModulePlace<CEquipmentWin> {
   // The selection sets over the instruments (instrument k is index k).
   CPlomSelSetSuit& SelectionSets() noexcept { return m_sel_sets; }
 
+  // The window's frames (equipment_win.cpp).
+  static constexpr char kFrameTextsName[] = "EQPFRMTXT";  // 0 "Base", 1 "Unit", 2 the monitor box
+  static constexpr char kSceneEditTextsName[] = "EQSCNEDTF";  // 0-2 edit-mode buttons, 3-9 entry modes
+  // "monitor": the strips show the input arriving at the module instead of
+  // the levels it generates.
+  void SetMonitor(bool on);
+  bool Monitor() const noexcept { return m_monitor; }
+  // The value format (0 "65535", 1 "100.00", 2 "256.0") of the strips and
+  // the step grid; "lastpct" follows.
+  void SetValueFormat(int32_t format);
+  // Relative modify of the strips and the grid's levels; "lastrelmdf" follows.
+  void SetRelativeModify(bool on);
+  // The time gang mode of the grid and the LFO row.
+  void SetEntryMode(int32_t mode);
+  // 0 the step grid, 1 the LFO row, 2 the effect frame.
+  void SetLfoEditMode(int32_t mode);
+  int32_t LfoEditMode() const noexcept { return m_lfo_edit; }
+  // Instrument numbers ("Unit") instead of base addresses ("Base").
+  void SetShowUnitNumbers(bool on);
+  bool ShowUnitNumbers() const noexcept { return m_unit_numbers; }
+  // The control the grid and the LFO row show: profile control `control`
+  // (-1 none); the control header selects it.
+  void SelectControl(int32_t control);
+  // The scene the grid, the LFO row and the effect frame show (-1 none).
+  void ShowScene(int32_t scene);
+  // Places the header items beside the strips' rows, the step numbers and
+  // captions beside the grid's and LFO row's fields.
+  void PlaceHeaders();
+  // Pushes every view option to the panes (after reading keys or a chunk).
+  void ApplyViewOptions();
+  // The divider positions "scenediv" and "scneddiv" (read in scene mode only).
+  void WriteFrameKeys(LPrefNode& node);
+  void ReadFrameKeys(LPrefNode& node);
+  CPaneDivider& Divider() noexcept { return m_divider; }
+  LStdCheck& MonitorCheck() noexcept { return m_monitor_check; }
+  LPopupList& FormatPopup() noexcept { return m_format_popup; }
+  CStateButton& RelativeButton() noexcept { return m_relative_button; }
+  LPopupList& EntryPopup() noexcept { return m_entry_popup; }
+  CStateButton& EditModeButton(int32_t mode) noexcept {
+    return mode == 0 ? m_steps_button : mode == 1 ? m_lfos_button : m_effects_button;
+  }
+  CSideHeaderFrame& BaseHeader() noexcept { return m_base_header; }
+  CSideHeaderFrame& ControlHeader() noexcept { return m_control_header; }
+  LScrollFrame& StepArea() noexcept { return m_step_area; }
+  void FrameChanged(const CLRect& old_frame) override;
+  CEqInstList& UnitRow() noexcept { return m_unit_row; }
+  CEqEnvList& StepList() noexcept { return m_env_list; }
+  CEqEnvHeadList& StepHeader() noexcept { return m_env_head; }
+  CEqLfoList& LfoList() noexcept { return m_lfo_list; }
+  CEqLfoHeaderList& LfoHeader() noexcept { return m_lfo_head; }
+  CEqFxFrame& FxFrame() noexcept { return m_fx_frame; }
+
  protected:
   // Message `number` of "EQWMSG" with "%0" replaced by `name`, in the
   // message box; tests answer it.
@@ -199,6 +287,17 @@ class CEquipmentWin : public CModuleWin, public CModulePlace<CEquipmentWin> {
 
  private:
   static void OnView(void* context, bool is_input, const CDmxFrame& frame);
+  // The pane messages of the frames; true when taken.
+  bool HandleFrameMessage(const LMessage& in);
+  void BuildFrames();
+  // The step view, the LFO view or the effect frame, as the edit mode says.
+  void ShowEditMode();
+  // The Edit menu's list: the scene list, grid, LFO row or effect frame
+  // holding the focus; null when none does.
+  LPane* FocusedEditList();
+  void RememberSplits();
+  // The instrument row selects the effect frame's selected effect's instruments.
+  void ShowEffectUnits();
   static void OnSetChange(void* context, uint32_t code, int32_t a, int32_t b, int32_t c, int32_t d);
   static void OnMergeChange(void* context, LRecChange& change);
   // The driver's slot table from the merge record and the instruments.
@@ -307,8 +406,38 @@ class CEquipmentWin : public CModuleWin, public CModulePlace<CEquipmentWin> {
   std::unique_ptr<CEqPlayback> m_playback;
   std::vector<LStr> m_control_names;  // per channel-map entry, in map order
   CRecNotifier m_merge;
+  // The window's frames (equipment_win.cpp), built before the lists they hold.
+  LStrListResRef m_frame_texts;
+  CPaneDivider m_divider;
+  CEqLaidOutFrame m_unit_frame;
+  LStdCheck m_monitor_check;
+  LPopupList m_format_popup;
+  CStateButton m_relative_button;
+  CSideHeaderFrame m_base_header;
+  CSideHeaderFrame m_control_header;
+  LScrollFrame m_unit_area;
+  LFrame m_scene_param_frame;
+  LScrollFrame m_scene_area;
+  LFrame m_scene_data_frame;
+  LFrame m_scene_edit_frame;
+  LPopupList m_entry_popup;
+  CStateButton m_steps_button;
+  CStateButton m_lfos_button;
+  CStateButton m_effects_button;
+  LScrollFrame m_step_area;
+  CEqFxFrame m_fx_frame;
   CPlomEqList m_list;
   CEqScnList m_scene_list;
+  CEqInstList m_unit_row;
+  CEqEnvHeadList m_env_head;
+  CEqEnvList m_env_list;
+  CEqLfoHeaderList m_lfo_head;
+  CEqLfoList m_lfo_list;
+  int32_t m_control = -1;  // the profile control the step views show
+  int32_t m_scene_split = -1;  // "scenediv", kept while scene mode is off
+  int32_t m_scene_edit_split = -1;  // "scneddiv"
+  bool m_showing_effect_units = false;  // the row's selection is set, not chosen
+  bool m_going = false;  // in the destructor
   LStr m_doc_path;
   LStr m_equipment_id;
   // The commands' state (equipment_win_cmds.cpp).

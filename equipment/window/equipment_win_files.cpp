@@ -308,6 +308,7 @@ void CEquipmentWin::WriteKeys(LPrefNode& node) {
   const CDmxFrame& levels = Levels();
   for (uint32_t k = 0; k < levels.Length(); ++k) turn[k] = levels[k];
   node.PutIntArray(kTurnKey, turn);
+  WriteFrameKeys(node);
   CModuleWin::WriteKeys(node);
   WriteInstrumentKeys(node);
 }
@@ -354,6 +355,8 @@ void CEquipmentWin::ReadKeys(LPrefNode& node) {
   if (has_file) Load(file, false);
   CModuleWin::ReadKeys(node);
   ReadInstrumentKeys(node);
+  ApplyViewOptions();
+  ReadFrameKeys(node);
 }
 
 // ---- Module-list chunks
@@ -441,4 +444,5 @@ void CEquipmentWin::ReadChunk(LChunkReader& parent) {
     uint32_t relative = 0;
     if (chunk.GetU16(relative)) m_relative = relative != 0;
   }
+  ApplyViewOptions();
 }

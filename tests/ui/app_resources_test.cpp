@@ -144,6 +144,11 @@ const LayoutNames kLayoutNames[] = {
     {"EQSTEPINISETDLG", 3, {}},
     // Equipment instrument commands.
     {"EQNEWNUMDLG", 3, {}},
+    // Equipment window frames.
+    {"EQUNITF", 3, {}},
+    {"EQSCNPRMF", 3, {}},
+    {"EQSCNDATF", 3, {}},
+    {"EQSCNEDTF", 3, {}},
 };
 
 // Each 'CST#' the code opens, how many strings it reads from it, and which
@@ -280,6 +285,9 @@ const StringListNames kStringLists[] = {
     {"EQPMOTTXT", 3},
     // Equipment instrument commands.
     {"EQNEWNUMDLG", 4},
+    // Equipment window frames.
+    {"EQPFRMTXT", 3},
+    {"EQSCNEDTF", 10},
 };
 
 // The menu bars ('BNMT') the code builds, and the menus ('UNMT') it looks up

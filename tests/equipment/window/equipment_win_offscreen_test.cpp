@@ -41,6 +41,21 @@ int InkIn(const QImage& picture, int left, int right, int top, int bottom) {
   return ink;
 }
 
+// A pane's frame in its window's coordinates.
+CLRect InWindow(LPane& pane) {
+  const CLPoint corner = pane.OriginIn(nullptr);
+  return {corner.x, corner.y, corner.x + static_cast<int32_t>(pane.Frame().Width()),
+          corner.y + static_cast<int32_t>(pane.Frame().Height())};
+}
+
+// The pane and every frame around it are visible.
+bool Showing(const LPane& pane) {
+  for (const LPane* p = &pane; p; p = p->ParentPane()) {
+    if (!p->IsVisible()) return false;
+  }
+  return true;
+}
+
 TEST(EquipmentWinQt, AModuleFromASampleShowsItsStrips) {
   layout_support::UseAppResources();
   RegisterEquipmentModules();
@@ -58,13 +73,13 @@ TEST(EquipmentWinQt, AModuleFromASampleShowsItsStrips) {
     QWidget* widget = static_cast<platform::qt::QtWindow*>(window->Window()->Native())->Widget();
     const QImage picture = widget->grab().toImage();
     if (const char* keep = std::getenv("QUORVANE_EQ_WINDOW_PNG")) picture.save(keep, "PNG");
-    const CLRect strip = equipment->InstrumentList().Frame();
+    const CLRect strip = InWindow(equipment->InstrumentList());
     ASSERT_GT(strip.Width(), 40);
     EXPECT_GT(InkIn(picture, strip.left, strip.left + equipment->InstrumentList().CellWidth(), strip.top,
                     strip.bottom),
               200)
         << "the first instrument's strip";
-    EXPECT_FALSE(equipment->SceneList().IsVisible());
+    EXPECT_FALSE(Showing(equipment->SceneList()));
 
     for (const char* name : {"Opening look", "Ballad", "Finale"}) {
       CEqScnSet& set = equipment->Scenes();
@@ -73,10 +88,17 @@ TEST(EquipmentWinQt, AModuleFromASampleShowsItsStrips) {
     }
     equipment->SetSceneMode(true);
     QApplication::processEvents();
-    if (const char* keep = std::getenv("QUORVANE_EQ_SCENES_PNG")) widget->grab().toImage().save(keep, "PNG");
-    EXPECT_TRUE(equipment->SceneList().IsVisible());
-    EXPECT_LE(equipment->InstrumentList().Frame().right, equipment->SceneList().Frame().left)
+    const QImage scenes = widget->grab().toImage();
+    if (const char* keep = std::getenv("QUORVANE_EQ_SCENES_PNG")) scenes.save(keep, "PNG");
+    EXPECT_TRUE(Showing(equipment->SceneList()));
+    EXPECT_LE(InWindow(equipment->InstrumentList()).right, InWindow(equipment->SceneList()).left)
         << "the strips make room for the scene list";
+    const CLRect grid = InWindow(equipment->StepArea());
+    EXPECT_LE(InWindow(equipment->SceneList()).right, grid.left) << "the step area beside the scene list";
+    EXPECT_GT(InkIn(scenes, static_cast<int>(grid.left), static_cast<int>(grid.right), static_cast<int>(grid.top),
+                    static_cast<int>(grid.top) + equipment->UnitRow().CellHeight()),
+              0)
+        << "the instrument row over the grid";
     manager.RemoveAllFlows();
   }
   ClearModuleKindsForTesting();

@@ -1,6 +1,7 @@
 // quorvane-shot's Equipment scene "equipment": an Equipment window of the
 // sample 16-bit moving head with three instruments, scene mode on and three
-// scenes, the second one playing on an injected clock; grabbed as a PNG.
+// scenes, the second one (with steps) playing on an injected clock: the
+// strips, the scene list and the step grid; grabbed as a PNG.
 // Main thread, inside a QApplication.
 #pragma once
 
@@ -20,6 +21,7 @@
 #include "foundation/res/res_folder.h"
 #include "foundation/runtime/timer.h"
 #include "tests/support/manual_host.h"
+#include "tests/support/timer_support.h"
 #include "tests/support/offscreen/window_grab.h"
 
 namespace equipment_scene {
@@ -55,11 +57,22 @@ inline int Grab(const char* out) {
     const int32_t at = set.InsertScene(nullptr, set.SceneCount(), set.NewScene());
     set.SetSceneName(nullptr, static_cast<size_t>(at), name);
   }
+  // The ballad's steps of the control the step grid starts on.
+  const int32_t control = window->StepList().Control();
+  for (size_t unit = 0; unit < set.InstrumentCount() && control >= 0; ++unit) {
+    for (uint16_t step = 0; step < 3; ++step) {
+      const CEqStepValue value{static_cast<uint16_t>(0x4000 * (step + 1) + 0x1000 * unit), uint16_t{5},
+                               static_cast<uint16_t>(10 + 5 * step)};
+      set.SetStep(nullptr, 1, unit, static_cast<size_t>(control), step, value);
+    }
+  }
   window->SetSceneMode(true);
+  window->SetBounds({40, 40, 40 + 1180, 40 + 560});
   window->RunOp("Ballad");
   for (uint32_t ms = 0; ms < 1000; ms += 23) {
     host.Advance(23);
     host.DeliverEvents();
+    timer_support::RunDueTimers();
   }
   const QImage picture = window_grab::Grab(*window);
   window.reset();
