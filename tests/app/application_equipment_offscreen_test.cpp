@@ -76,6 +76,15 @@ class ApplicationEquipment : public app_test::InProcessApp {
     CEquipmentWin::SavedPlace() = {};
   }
 
+  // The Equipment windows of flow 0, in chain order.
+  static std::vector<CEquipmentWin*> EquipmentWindows(CApplication& application) {
+    std::vector<CEquipmentWin*> found;
+    const CModuleChain& chain = application.Modules().Flow(0).chain;
+    for (size_t position = 0; position < chain.Count(); ++position) {
+      if (auto* window = dynamic_cast<CEquipmentWin*>(chain.At(position).window.get())) found.push_back(window);
+    }
+    return found;
+  }
   static size_t PositionOf(CApplication& application, const CModuleWin* window) {
     const CModuleChain& chain = application.Modules().Flow(0).chain;
     for (size_t position = 0; position < chain.Count(); ++position) {
@@ -167,37 +176,53 @@ TEST_F(ApplicationEquipment, TheMonitorBehindShowsTheHigherLevelOnceTheDimmerMer
   Grab(*monitor, "app-equipment-monitor-highest.png");
 }
 
-// What the window and the family keep across a quit, read back from the
-// preferences file, from a new start and from a module list document.
-TEST_F(ApplicationEquipment, TheWindowComesBackFromThePreferencesAndFromAModuleListDocument) {
+// What the windows and the family keep across a quit, read back from the
+// preferences file, from a new start and from a module list document. The
+// first window has a document (its scenes and instruments come from it),
+// the second none: its instruments and levels live in its keys alone.
+TEST_F(ApplicationEquipment, TheWindowsComeBackFromThePreferencesAndFromAModuleListDocument) {
   const LStr document = LocationFromPath((m_home / "rig.dme").string());
-  const auto check_window = [&](CEquipmentWin* window, const char* how) {
-    ASSERT_NE(window, nullptr) << how;
-    EXPECT_EQ(window->DefinitionName().View(), kSample) << how;
-    ASSERT_EQ(window->Scenes().InstrumentCount(), 2u) << how;
-    EXPECT_EQ(window->Scenes().Instrument(1)->Base(), 17) << how;
-    const int32_t dimmer = window->Profile().FindControl("Dimmer");
-    EXPECT_EQ(window->ControlValue(1, static_cast<size_t>(dimmer)), 77u) << how;
-    EXPECT_EQ(window->Levels()[17 + 5], 77) << how;
-    EXPECT_TRUE(window->SceneMode()) << how;
-    EXPECT_EQ(window->DocumentPath(), document) << how;
-    ASSERT_EQ(window->Scenes().SceneCount(), 1u) << how << ": the scenes are back from the document";
-    EXPECT_EQ(window->Scenes().Scene(0)->Name().View(), "Ballad") << how;
+  const auto check_windows = [&](CApplication& application, const char* how) {
+    const std::vector<CEquipmentWin*> windows = EquipmentWindows(application);
+    ASSERT_EQ(windows.size(), 2u) << how;
+    CEquipmentWin* with_document = windows[0];
+    EXPECT_EQ(with_document->DefinitionName().View(), kSample) << how;
+    ASSERT_EQ(with_document->Scenes().InstrumentCount(), 2u) << how;
+    EXPECT_EQ(with_document->Scenes().Instrument(1)->Base(), 17) << how;
+    const auto dimmer = static_cast<size_t>(with_document->Profile().FindControl("Dimmer"));
+    EXPECT_EQ(with_document->ControlValue(1, dimmer), 77u) << how;
+    EXPECT_EQ(with_document->Levels()[17 + 5], 77) << how;
+    EXPECT_TRUE(with_document->SceneMode()) << how;
+    EXPECT_EQ(with_document->DocumentPath(), document) << how;
+    ASSERT_EQ(with_document->Scenes().SceneCount(), 1u) << how << ": the scenes are back from the document";
+    EXPECT_EQ(with_document->Scenes().Scene(0)->Name().View(), "Ballad") << how;
+
+    CEquipmentWin* without = windows[1];
+    EXPECT_TRUE(without->DocumentPath().IsEmpty()) << how;
+    EXPECT_FALSE(without->SceneMode()) << how;
+    ASSERT_EQ(without->Scenes().InstrumentCount(), 2u) << how;
+    EXPECT_EQ(without->Scenes().Instrument(1)->Base(), 100) << how;
+    EXPECT_EQ(without->ControlValue(1, dimmer), 33u) << how;
+    EXPECT_EQ(without->Levels()[100 + 5], 33) << how;
   };
   {
     CApplication& application = StartApp();
     ASSERT_TRUE(application.AddModuleFromMenu(kModuleKindEquipment, kSample));
-    auto* window = FindWindow<CEquipmentWin>(application);
-    ASSERT_NE(window, nullptr);
-    CEqScnSet& set = window->Scenes();
+    ASSERT_TRUE(application.AddModuleFromMenu(kModuleKindEquipment, kSample));
+    const std::vector<CEquipmentWin*> windows = EquipmentWindows(application);
+    ASSERT_EQ(windows.size(), 2u);
+    const auto dimmer = static_cast<size_t>(windows[0]->Profile().FindControl("Dimmer"));
+    CEqScnSet& set = windows[0]->Scenes();
     ASSERT_EQ(set.AddInstrument(nullptr, -1, 17), 1);
-    window->SetControlValue(1, static_cast<size_t>(window->Profile().FindControl("Dimmer")), 77);
-    const int32_t at = set.InsertScene(nullptr, 0, set.NewScene());
-    ASSERT_EQ(at, 0);
+    windows[0]->SetControlValue(1, dimmer, 77);
+    ASSERT_EQ(set.InsertScene(nullptr, 0, set.NewScene()), 0);
     set.SetSceneName(nullptr, 0, "Ballad");
-    window->SetSceneMode(true);
-    ASSERT_TRUE(window->Write(document));
-    window->SetDocument(document);
+    windows[0]->SetSceneMode(true);
+    ASSERT_TRUE(windows[0]->Write(document));
+    windows[0]->SetDocument(document);
+    ASSERT_EQ(windows[1]->Scenes().AddInstrument(nullptr, -1, 100), 1);
+    windows[1]->SetControlValue(1, dimmer, 33);
+    windows[1]->Scenes().SetModified(false);  // as after "Don't Save" when asked
     CEquipmentWin::LastSettings().step_fade_s = 3.5;
     CEquipmentWin::LastSettings().auto_apply_range = 4;
     PumpUntil([] { return false; }, 1);
@@ -241,7 +266,7 @@ TEST_F(ApplicationEquipment, TheWindowComesBackFromThePreferencesAndFromAModuleL
   }
 
   CApplication& application = StartApp();
-  check_window(FindWindow<CEquipmentWin>(application), "after a restart");
+  check_windows(application, "after a restart");
   EXPECT_EQ(CEquipmentWin::LastSettings().step_fade_s, 3.5);
   EXPECT_EQ(CEquipmentWin::LastSettings().auto_apply_range, 4);
 
@@ -255,7 +280,7 @@ TEST_F(ApplicationEquipment, TheWindowComesBackFromThePreferencesAndFromAModuleL
     LVectorStrm stream(bytes, 0);
     application.Modules().ReadDoc(stream);
   }
-  check_window(FindWindow<CEquipmentWin>(application), "from the module list document");
+  check_windows(application, "from the module list document");
 }
 
 }  // namespace
