@@ -25,12 +25,11 @@
 #include "equipment/window/equipment_win.h"
 #include "foundation/files/location.h"
 #include "foundation/prefs/pref_file.h"
+#include "foundation/threads/run_loop_thread.h"
 #include "levels/module_registry.h"
 #include "levels/monitor/monitor_win.h"
-#include "tests/support/file_support.h"
 #include "tests/support/offscreen/app_in_process.h"
 #include "tests/support/pref_support.h"
-#include "tests/support/socket_support.h"
 #include "ui/menus/menu.h"
 #include "ui/menus/menu_bar.h"
 
