@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,7 @@
 #include "equipment/window/equipment_win.h"
 #include "foundation/files/location.h"
 #include "foundation/prefs/pref_file.h"
+#include "foundation/runtime/ext_cmd.h"
 #include "foundation/threads/run_loop_thread.h"
 #include "levels/module_registry.h"
 #include "levels/monitor/monitor_win.h"
@@ -173,6 +175,34 @@ TEST_F(ApplicationEquipment, TheMonitorBehindShowsTheHigherLevelOnceTheDimmerMer
     monitor->Driver()->RemoveListener({&log, &DimmerLog::Arrived});
   }
   Grab(*monitor, "app-equipment-monitor-highest.png");
+}
+
+// A '.dme' named at launch (the open command of a double-click or the
+// command line) goes to the Equipment window, which opens it as Open does;
+// a file of another kind leaves the window as it was.
+TEST_F(ApplicationEquipment, ADocumentNamedAtLaunchOpensInTheEquipmentWindow) {
+  CApplication& application = StartApp();
+  ASSERT_TRUE(application.AddModuleFromMenu(kModuleKindEquipment, kSample));
+  auto* window = FindWindow<CEquipmentWin>(application);
+  ASSERT_NE(window, nullptr);
+  CEqScnSet& set = window->Scenes();
+  ASSERT_EQ(set.InsertScene(nullptr, 0, set.NewScene()), 0);
+  set.SetSceneName(nullptr, 0, "Opening");
+  const fs::path show = m_home / "show.dme";
+  ASSERT_TRUE(window->Write(LocationFromPath(show.string())));
+  set.DeleteScene(nullptr, 0);
+  set.SetModified(false);
+  const fs::path other = m_home / "notes.txt";
+  std::ofstream(other) << "not a document";
+
+  const std::vector<std::string> paths = {other.string(), show.string()};
+  SendLaunchOpenCommands(&application.MainLoop(), paths);
+  QApplication::processEvents();
+  ASSERT_EQ(set.SceneCount(), 1u);
+  EXPECT_EQ(set.Scene(0)->Name().View(), "Opening");
+  EXPECT_EQ(window->DocumentPath(), LocationFromPath(show.string()));
+  EXPECT_FALSE(set.Modified());
+  EXPECT_EQ(window->ComposedTitle().View(), std::string(kSample) + " #1-show.dme");
 }
 
 // What the windows and the family keep across a quit, read back from the
