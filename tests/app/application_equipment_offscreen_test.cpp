@@ -280,8 +280,11 @@ TEST_F(ApplicationEquipment, TheWindowsComeBackFromThePreferencesAndFromAModuleL
     LPrefNode param(module, "param", LPrefOpen::kFindOnly);
     ASSERT_TRUE(param.IsOpen());
     for (const char* key : {"monitor", "percent", "relmdf", "entmode", "scenemode", "lfoedit", "lfouse", "fxuse",
-                            "vwunitno", "eqfile", "padplace", "insts", "turn"}) {
+                            "vwunitno", "eqfile", "padplace", "insts", "turn", "scenediv", "scneddiv"}) {
       EXPECT_TRUE(param.GetString(key, text)) << key;
+    }
+    for (const char* node : {"selsuit", "merge"}) {
+      EXPECT_TRUE(LPrefNode(param, node, LPrefOpen::kFindOnly).IsOpen()) << node;
     }
     EXPECT_EQ(param.GetIntArray("turn", nullptr, 0), 513) << "the whole level frame, slot 0 first";
     LPrefNode common(file.Store(), "common", LPrefOpen::kFindOnly);
