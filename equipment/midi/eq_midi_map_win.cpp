@@ -6,6 +6,7 @@
 #include "equipment/midi/eq_midi_ctl.h"
 #include "foundation/res/res_chain.h"
 #include "platform/windows/window_style.h"
+#include "ui/draw/color_spec.h"
 #include "ui/draw/font.h"
 #include "ui/layout/layout_calc.h"
 #include "ui/layout/layout_script.h"
@@ -30,12 +31,18 @@ CEqMidiMapCell::CEqMidiMapCell(CCellListPane* list)
   m_name.SetFont(LFont(platform::FontKind::kSmallSystem));
   m_coarse.SetRange(-1, CEqMidiCtl::kControllers - 1, 1);
   m_fine.SetRange(-1, CEqMidiCtl::kControllers - 1, 1);
+  m_text_color = m_fine.TextColor();
   LStrListResRef layout;
   layout.Open(LResKey(kEqMidiMapCellName), nullptr, kResTypeLayout);
   SetLayout(layout, LLayoutMode::kLive);
 }
 
 CEqMidiMapCell::~CEqMidiMapCell() = default;
+
+void CEqMidiMapCell::SetFineActive(bool active) {
+  m_fine.ChangeState(active ? LPaneState::kEnable : LPaneState::kDisable);
+  m_fine.SetTextColor(active ? m_text_color : LColorSpec::FromRGB(0x9c, 0x9c, 0x9c));
+}
 
 // ---- List
 
@@ -67,7 +74,7 @@ bool CEqMidiMapList::LoadCell(CCellFrame& frame, CLPoint position) {
   cell.Name().SetText(entry.name);
   cell.Coarse().SetValue(entry.coarse);
   cell.Fine().SetValue(entry.fine);
-  cell.Fine().ChangeState(entry.wide ? LPaneState::kEnable : LPaneState::kDisable);
+  cell.SetFineActive(entry.wide);
   return true;
 }
 

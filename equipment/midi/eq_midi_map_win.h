@@ -22,7 +22,9 @@
 #include <string>
 #include <string_view>
 
+#include "foundation/containers/handle.h"
 #include "foundation/res/str_list_res.h"
+#include "ui/draw/color_spec.h"
 #include "ui/frames/frame.h"
 #include "ui/frames/scroll_frame.h"
 #include "ui/lists/cell_list.h"
@@ -52,11 +54,15 @@ class CEqMidiMapCell final : public CCellFrame {
   LTextPane& Name() noexcept { return m_name; }
   CNumVol& Coarse() noexcept { return m_coarse; }
   CNumVol& Fine() noexcept { return m_fine; }
+  // The fine field active or not; an inactive one shows its text in grey,
+  // as the field itself looks the same either way.
+  void SetFineActive(bool active);
 
  private:
   LTextPane m_name;
   CNumVol m_coarse;
   CNumVol m_fine;
+  LHandle<LColorSpec> m_text_color;  // the fields' own
 };
 
 class CEqMidiMapList final : public CCellListPane {
