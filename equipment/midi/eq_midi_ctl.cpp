@@ -1,6 +1,7 @@
 #include "equipment/midi/eq_midi_ctl.h"
 
 #include <algorithm>
+#include <array>
 
 #include "equipment/definitions/eq_profile.h"
 #include "equipment/midi/eq_midi_ctl_win.h"
@@ -11,6 +12,7 @@
 namespace {
 
 constexpr char kMapsNode[] = "ctlmaps";
+constexpr char kMapViewNode[] = "prms";
 constexpr char kMapPrefix[] = "ctlmap";
 // The rank of each semitone among the white keys; -1 for a black key.
 constexpr int8_t kWhiteRank[12] = {0, -1, 1, -1, 2, 3, -1, 4, -1, 5, -1, 6};
@@ -213,6 +215,13 @@ void CEqMidiCtl::SavePrefs(LPrefNode& node) const {
     stored.PutString("eqid", map.eqid);
     stored.PutBlob("cmap", bytes);
   }
+  const CLRect& place = m_map_view.place;
+  if (place.right > place.left && place.bottom > place.top) {
+    LPrefNode view(node, kMapViewNode);
+    view.PutRect("place", {place.left, place.top, place.right, place.bottom});
+    view.PutString("eqid", m_map_view.eqid);
+    view.PutInt("top", m_map_view.first_row);
+  }
 }
 
 void CEqMidiCtl::LoadPrefs(LPrefNode& node) {
@@ -245,6 +254,14 @@ void CEqMidiCtl::LoadPrefs(LPrefNode& node) {
         map->entries[j].fine = store_size >= 2 ? ClampController(static_cast<int8_t>(bytes[at + 1])) : -1;
       }
     }
+  }
+  LPrefNode view(node, kMapViewNode, LPrefOpen::kFindOnly);
+  std::array<int32_t, 4> place{};
+  if (view.IsOpen() && view.GetRect("place", place) && place[2] > place[0] && place[3] > place[1]) {
+    m_map_view.place = {place[0], place[1], place[2], place[3]};
+    LStr eqid;
+    m_map_view.eqid = view.GetString("eqid", eqid) ? eqid.ToString() : std::string();
+    m_map_view.first_row = static_cast<int32_t>(std::clamp<long>(view.GetInt("top", 0), 0, 255));
   }
   if (use_input) Connect();
 }
@@ -343,6 +360,7 @@ LMessage CEqMidiCtl::Handle(const LMessage& in) {
   if (in.Is(LFrame_Close)) {
     for (const auto& window : m_map_windows) {
       if (in.Origin() != window.get()) continue;
+      m_map_view = window->View();
       window->HideWindow();
       return LMessage::Empty();
     }

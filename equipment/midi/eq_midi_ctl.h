@@ -21,6 +21,10 @@
 // one node "ctlmap<i>" per map with assignments, numbered 0, 1, 2 ...
 // without gaps ("eqid" the identifier, "cmap" a signed coarse and a signed
 // fine byte per entry). The reader stops at the first missing number.
+// The map windows' view preferences, the node "prms": "place" the last map
+// window's content rectangle, "eqid" the identifier it showed and "top" the
+// first row it showed (eq_midi_map_win.h); written only once a map window
+// was placed.
 // Threads: Input on the MIDI thread (input state under the mutex only);
 // everything else on the main thread.
 #pragma once
@@ -36,12 +40,12 @@
 
 #include "engine/midi/midi_in_port.h"
 #include "engine/midi/midi_port_dialog.h"
+#include "equipment/midi/eq_midi_map_win.h"
 #include "foundation/runtime/message.h"
 #include "foundation/threads/async.h"
 #include "foundation/threads/async_event.h"
 
 class CEqMidiCtlWin;
-class CEqMidiMapWin;
 class CEqProfile;
 class LPane;
 class LPrefNode;
@@ -130,6 +134,10 @@ class CEqMidiCtl : public LHandler {
   // The map window of `eqid` (one per identifier), made when needed, showing
   // the map as it is now, brought to the front; its close box hides it.
   CEqMidiMapWin& OpenMapWindow(std::string_view eqid, LPane* parent);
+  // The map windows' kept view (see the header comment); the map windows
+  // report theirs as it changes.
+  const SEqMidiMapView& MapView() const noexcept { return m_map_view; }
+  void KeepMapView(const SEqMidiMapView& view) { m_map_view = view; }
 
   // ---- Preferences
   void SavePrefs(LPrefNode& node) const;
@@ -161,6 +169,7 @@ class CEqMidiCtl : public LHandler {
   std::vector<SEqMidiMap> m_maps;
   std::unique_ptr<CEqMidiCtlWin> m_window;
   std::vector<std::unique_ptr<CEqMidiMapWin>> m_map_windows;
+  SEqMidiMapView m_map_view;
   // Input state.
   uint32_t m_held = 0;
   bool m_new_chord = false;

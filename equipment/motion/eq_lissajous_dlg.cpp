@@ -45,7 +45,9 @@ CEqLissajousDlg::CEqLissajousDlg(LHandler* owner, LPane* parent, CEqLissajousMot
       m_pan_base(this),
       m_tilt_base(this),
       m_period(this, this),
-      m_presets{{LStdButton(this), LStdButton(this), LStdButton(this)}} {
+      m_presets{{CEqLissajousPresetFrame(this, this, EqLissajousPreset::kP1T1),
+                 CEqLissajousPresetFrame(this, this, EqLissajousPreset::kP1T2),
+                 CEqLissajousPresetFrame(this, this, EqLissajousPreset::kP2T1)}} {
   m_texts.Open(LResKey(kEqLissajousDlgName), nullptr, kResTypeStrings);
   m_layout.Open(LResKey(kEqLissajousDlgName), nullptr, kResTypeLayout);
   SetTitle(m_texts.GetString(0).View());
@@ -60,7 +62,7 @@ CEqLissajousDlg::CEqLissajousDlg(LHandler* owner, LPane* parent, CEqLissajousMot
   m_pan_base.LinkNext(&m_tilt_base);
   m_tilt_base.LinkNext(&m_pan_base);
   for (size_t i = 0; i < m_presets.size(); ++i)
-    m_presets[i].SetTitle(m_texts.GetString(kPresetTexts + static_cast<uint32_t>(i)).View());
+    m_presets[i].Button().SetTitle(m_texts.GetString(kPresetTexts + static_cast<uint32_t>(i)).View());
   SetDefaultButton(&m_ok);
   SetCancelButton(&m_cancel);
   ShowFields();
@@ -128,7 +130,7 @@ LMessage CEqLissajousDlg::Handle(const LMessage& in) {
   }
   if (in.Is(LStdCtl_Selected)) {
     for (size_t i = 0; i < m_presets.size(); ++i) {
-      if (in.Origin() != &m_presets[i]) continue;
+      if (in.Origin() != &m_presets[i].Button()) continue;
       m_motion.ApplyPreset(static_cast<EqLissajousPreset>(i));
       ShowFields();
       return LMessage::Empty();

@@ -7,10 +7,11 @@
 // Texts: the 'CST#' list "EQKLISSJ": 0 the title, 1 OK, 2 Cancel, 3 to 11
 // the labels of frequency, ratio, phase difference, pan depth, tilt depth,
 // start phase, phase step, delay and transition, 12 and 13 the axis buttons
-// (pan base, tilt base), 14 to 16 the presets. Layout: the 'LAYO' resource
-// "EQKLISSJ"; panes 1 OK, 2 Cancel, 3 to 11 the labels, 12 to 20 the fields
-// in the same order, 21 and 22 the axis buttons, 23 the period text, 24 to
-// 26 the preset buttons.
+// (pan base, tilt base), 14 to 16 the presets' buttons. Layout: the 'LAYO'
+// resource "EQKLISSJ"; panes 1 OK, 2 Cancel, 3 to 11 the labels, 12 to 20
+// the fields in the same order, 21 and 22 the axis buttons, 23 the period
+// text, 24 to 26 the preset entries, each a picture of its figure over its
+// button laid out by its own layout (eq_lissajous_preset.h).
 // Main thread only.
 #pragma once
 
@@ -19,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "equipment/motion/eq_lissajous_preset.h"
 #include "equipment/motion/lissajous_motion.h"
 #include "foundation/res/str_list_res.h"
 #include "ui/controls/std_button.h"
@@ -43,7 +45,10 @@ class CEqLissajousDlg : public LModalDialog {
   CNumVol& Field(FieldIndex index) noexcept { return m_fields[index]; }
   LStdRadio& PanBaseButton() noexcept { return m_pan_base; }
   LStdRadio& TiltBaseButton() noexcept { return m_tilt_base; }
-  LStdButton& PresetButton(EqLissajousPreset preset) noexcept { return m_presets[static_cast<size_t>(preset)]; }
+  CEqLissajousPresetFrame& PresetEntry(EqLissajousPreset preset) noexcept {
+    return m_presets[static_cast<size_t>(preset)];
+  }
+  LStdButton& PresetButton(EqLissajousPreset preset) noexcept { return PresetEntry(preset).Button(); }
   LTextPane& PeriodText() noexcept { return m_period; }
 
   // OK (kResultDefault) writes the records as one undo step titled
@@ -65,7 +70,7 @@ class CEqLissajousDlg : public LModalDialog {
   LStdRadio m_pan_base;
   LStdRadio m_tilt_base;
   LTextPane m_period;
-  std::array<LStdButton, 3> m_presets;
+  std::array<CEqLissajousPresetFrame, 3> m_presets;
 };
 
 // Runs the dialog modally over `units` (the first is the reference) and the

@@ -136,7 +136,12 @@ const LayoutNames kLayoutNames[] = {
     {"EQKCHASE", 3, {}},
     {"EQKLISSJ", 3, {}},
     {"EQMCTLWIN", 3, {}},
-    {"EQMCCWIN", 3, {}},
+    {"EQMCCWIN", 3, {"cells", "rowh"}},
+    // Equipment MIDI map rows and the Lissajous presets' entries.
+    {"EQMCCCELL", 3, {}, true},
+    {"LJP1T1", 3, {}, true},
+    {"LJP1T2", 3, {}, true},
+    {"LJP2T1", 3, {}, true},
     // Equipment scene commands' find window and dialogs.
     {"EQFINDWIN", 3, {}},
     {"EQKZERO", 3, {}},

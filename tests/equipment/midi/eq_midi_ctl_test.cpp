@@ -148,6 +148,24 @@ TEST_F(EqMidiCtl, TheSettingsWindowChangesWhatIsHeard) {
   EXPECT_EQ(system.Feed("Keys", {{0x99, 64, 1}}), 0);
 }
 
+// The map window's row for `row`: the live frame when one serves it, else
+// the prototype loaded with it.
+CEqMidiMapCell& MapRow(CEqMidiMapWin& window, int32_t row) {
+  const CCellListPane::CellRef ref(window.List(), {0, row}, false);
+  auto* cell = static_cast<CEqMidiMapCell*>(ref.Frame());
+  if (!ref.IsLive()) window.List().PrepareCellAt({0, row});
+  return *cell;
+}
+
+// A fixture of `count` one-channel controls "C0", "C1", ...
+std::string ManyControls(int count) {
+  std::string text = "name: Many; controls: ";
+  for (int i = 0; i < count; ++i) {
+    text += std::string(i ? ", " : "") + "{ name: C" + std::to_string(i) + "; channel: " + std::to_string(i + 1) + " }";
+  }
+  return text + ";";
+}
+
 TEST_F(EqMidiCtl, TheMapWindowEditsTheControllersOfItsIdentifier) {
   eq_playback_rig::Definition definition(kFixture);
   const CEqProfile profile(definition.tree, 1);
@@ -156,24 +174,105 @@ TEST_F(EqMidiCtl, TheMapWindowEditsTheControllersOfItsIdentifier) {
   CEqMidiMapWin& window = control.OpenMapWindow("Test Head", nullptr);
   EXPECT_EQ(&control.OpenMapWindow("Test Head", nullptr), &window) << "one window per identifier";
   ASSERT_EQ(window.RowCount(), 2u);
-  EXPECT_EQ(window.RowAt(0).name.Text(), "Pan");
-  EXPECT_FLOAT_EQ(window.RowAt(0).coarse.GetValue(), 7.0f);
-  EXPECT_FLOAT_EQ(window.RowAt(1).fine.GetValue(), -1.0f);
-  EXPECT_TRUE(window.RowAt(0).fine.IsEnabled());
-  EXPECT_FALSE(window.RowAt(1).fine.IsEnabled()) << "a one-channel control has no fine controller";
-  const auto fix = [&](CNumVol& field, float value) {
+  EXPECT_EQ(MapRow(window, 0).Name().Text(), "Pan");
+  EXPECT_FLOAT_EQ(MapRow(window, 0).Coarse().GetValue(), 7.0f);
+  EXPECT_TRUE(MapRow(window, 0).Fine().IsEnabled());
+  EXPECT_EQ(MapRow(window, 1).Name().Text(), "Dimmer");
+  EXPECT_FLOAT_EQ(MapRow(window, 1).Fine().GetValue(), -1.0f);
+  EXPECT_FALSE(MapRow(window, 1).Fine().IsEnabled()) << "a one-channel control has no fine controller";
+  // A field fixed in a row the user works in (a live cell).
+  const auto fix = [&](int32_t row, bool fine, float value) {
+    const CCellListPane::CellRef ref(window.List(), {0, row}, false);
+    ASSERT_TRUE(ref.IsLive());
+    auto& cell = static_cast<CEqMidiMapCell&>(*ref.Frame());
+    CNumVol& field = fine ? cell.Fine() : cell.Coarse();
     field.SetValue(value);
-    LMessage(CNumVol_Fix, &field, &window).Send();
+    LMessage(CNumVol_Fix, &field, &cell).Send();
   };
-  fix(window.RowAt(1).coarse, 30);
-  fix(window.RowAt(0).fine, 120);
+  fix(1, false, 30);
+  fix(0, true, 120);
   const std::vector<SEqMidiMapEntry>& entries = *control.GetMap("Test Head");
   EXPECT_EQ(entries[1].coarse, 30);
   EXPECT_EQ(entries[0].fine, 95) << "held to the field's range";
   EXPECT_EQ(entries[0].coarse, 7);
-  // The rows stack under the header inside the window.
-  EXPECT_GE(window.RowAt(1).coarse.Frame().top, window.RowAt(0).coarse.Frame().bottom);
-  EXPECT_LE(window.RowAt(1).coarse.Frame().bottom, window.WindowContentRect().Height());
+  EXPECT_FLOAT_EQ(MapRow(window, 0).Fine().GetValue(), 95.0f) << "the row shows what the map holds";
+  // A map that changed behind the window shows when it is opened again.
+  control.SetController("Test Head", 1, false, 44);
+  control.OpenMapWindow("Test Head", nullptr);
+  EXPECT_FLOAT_EQ(MapRow(window, 1).Coarse().GetValue(), 44.0f);
+}
+
+TEST_F(EqMidiCtl, ALongMapScrollsUnderColumnTitlesThatStandOverItsFields) {
+  eq_playback_rig::Definition definition(ManyControls(30));
+  ASSERT_TRUE(definition.parsed);
+  const CEqProfile profile(definition.tree, 1);
+  control.SetMap("Many", profile);
+  CEqMidiMapWin& window = control.OpenMapWindow("Many", nullptr);
+  ASSERT_EQ(window.RowCount(), 30u);
+  CEqMidiMapList& list = window.List();
+  EXPECT_EQ(list.VisibleRows(), CEqMidiMapWin::kShownRows) << "the window shows a dozen rows, not all";
+  EXPECT_EQ(list.MaxScrollRow(), 30 - CEqMidiMapWin::kShownRows);
+  window.ScrollFrame().ScrollToRow(25);
+  EXPECT_EQ(MapRow(window, 29).Name().Text(), "C29");
+
+  // Each column title starts where its column's field starts in a row.
+  const CCellListPane::CellRef ref(list, {0, list.FirstRow()}, false);
+  auto& cell = static_cast<CEqMidiMapCell&>(*ref.Frame());
+  const CLRect scroll_frame = window.ScrollFrame().Frame();
+  const auto window_left = [&](const LPane& pane) { return scroll_frame.left + ref.ToListRect(pane.Frame()).left; };
+  EXPECT_EQ(window.ColumnTitle(0).Frame().left, window_left(cell.Name()));
+  EXPECT_EQ(window.ColumnTitle(1).Frame().left, window_left(cell.Coarse()));
+  EXPECT_EQ(window.ColumnTitle(2).Frame().left, window_left(cell.Fine()));
+
+  // A short map's window is no taller than its rows need.
+  eq_playback_rig::Definition two(ManyControls(2));
+  control.SetMap("Two", CEqProfile(two.tree, 1));
+  CEqMidiMapWin& short_window = control.OpenMapWindow("Two", nullptr);
+  EXPECT_EQ(short_window.List().MaxScrollRow(), 0);
+  EXPECT_LT(short_window.WindowContentRect().Height(), window.WindowContentRect().Height());
+}
+
+TEST(EqMidiMapView, TheMapWindowsPlaceAndScrollPositionSurviveARestart) {
+  layout_support::UseAppResources();
+  window_support::WindowOwner root;
+  std::vector<uint8_t> bytes;
+  LVectorStrm stream(bytes);
+  LPrefStore store(stream);
+  LPrefNode node(store, "eqmidi");
+  engine_test::ManualHost host;
+  eq_playback_rig::Definition definition(ManyControls(30));
+  const CEqProfile profile(definition.tree, 1);
+  const CLRect moved{300, 200, 700, 520};
+  {
+    CEqMidiCtl control(&root, host);
+    control.SetMap("Many", profile);
+    CEqMidiMapWin& window = control.OpenMapWindow("Many", nullptr);
+    control.SavePrefs(node);
+    EXPECT_FALSE(LPrefNode(node, "prms", LPrefOpen::kFindOnly).IsOpen()) << "nothing kept before a place";
+    window.SetWindowContentRect(moved);
+    window.ScrollFrame().ScrollToRow(9);
+    LMessage(LListNavi_Navi, &window.ScrollFrame(), &window).Send();  // the user's scroll
+    EXPECT_EQ(control.MapView(), (SEqMidiMapView{moved, "Many", 9}));
+    window.ScrollFrame().ScrollToRow(11);
+    LMessage(LFrame_Close, &window, &control).Send();
+    EXPECT_FALSE(window.Window()->IsVisible());
+    EXPECT_EQ(control.MapView().first_row, 11) << "closing keeps the view as it was left";
+    control.SavePrefs(node);
+  }
+  CEqMidiCtl control(&root, host);
+  control.LoadPrefs(node);
+  EXPECT_EQ(control.MapView(), (SEqMidiMapView{moved, "Many", 11}));
+  control.SetMap("Many", profile);
+  control.SetMap("Other", profile);
+  const struct {
+    const char* eqid;
+    int32_t first_row;
+  } kCases[] = {{"Many", 11}, {"Other", 0}};
+  for (const auto& expected : kCases) {
+    CEqMidiMapWin& window = control.OpenMapWindow(expected.eqid, nullptr);
+    EXPECT_EQ(window.WindowContentRect(), moved) << expected.eqid;
+    EXPECT_EQ(window.List().FirstRow(), expected.first_row) << "the scroll position is the same map's only";
+  }
 }
 
 TEST(EqMidiShared, TheModuleManagerMakesOneControlAndDropsItWhenItGoes) {

@@ -61,6 +61,16 @@ TEST(EqMidiWindowsOffscreen, LayOutEveryPaneInsideTheWindowWithoutOverlap) {
     control.SetMap("Head", profile);
     CheckAndKeep(control.OpenWindow(nullptr), "settings");
     CheckAndKeep(control.OpenMapWindow("Head", nullptr), "map");
+    // A map longer than the window shows: the list scrolls inside it.
+    std::string many = "name: Many; controls: ";
+    for (int i = 0; i < 20; ++i) {
+      many += std::string(i ? ", " : "") + "{ name: Control " + std::to_string(i + 1) + "; channel: " +
+              std::to_string(i + 1) + " }";
+    }
+    eq_playback_rig::Definition long_definition(many + ";");
+    ASSERT_TRUE(long_definition.parsed);
+    control.SetMap("Many", CEqProfile(long_definition.tree, 1));
+    CheckAndKeep(control.OpenMapWindow("Many", nullptr), "map-long");
   }
 }
 

@@ -1,6 +1,7 @@
 // The chase and Lissajous dialogs laid out from the application's resources
 // and drawn by the Qt backend: every label, field and button inside the
-// window and none overlapping another. Set QUORVANE_MOTION_SHOTS to a
+// window and none overlapping another, the Lissajous presets' pictures and
+// buttons inside their entries too. Set QUORVANE_MOTION_SHOTS to a
 // folder to keep the pictures.
 #include <gtest/gtest.h>
 
@@ -66,6 +67,24 @@ void CheckAndKeep(LModalDialog& dialog, const char* name) {
   }
 }
 
+// Every visible pane of an inner frame inside it, none overlapping another.
+void CheckEntry(LFrame& entry, const std::string& name) {
+  std::vector<CLRect> frames;
+  for (LPane& pane : entry.Children().Items<LPane>()) {
+    if (pane.IsVisible()) frames.push_back(pane.Frame());
+  }
+  ASSERT_EQ(frames.size(), 2u) << name;
+  const CLRect& outer = entry.Frame();
+  for (const CLRect& a : frames) {
+    EXPECT_TRUE(a.Width() > 0 && a.Height() > 0) << name;
+    EXPECT_TRUE(a.left >= 0 && a.top >= 0 && a.right <= outer.Width() && a.bottom <= outer.Height())
+        << name << " leaves its entry";
+  }
+  const CLRect& a = frames[0];
+  const CLRect& b = frames[1];
+  EXPECT_TRUE(a.right <= b.left || b.right <= a.left || a.bottom <= b.top || b.bottom <= a.top) << name << " overlap";
+}
+
 TEST(MotionDialogsOffscreen, LayOutEveryPaneInsideTheWindowWithoutOverlap) {
   layout_support::UseAppResources();
   Stage stage;
@@ -79,6 +98,10 @@ TEST(MotionDialogsOffscreen, LayOutEveryPaneInsideTheWindowWithoutOverlap) {
     CEqLissajousMotion motion(stage.host, stage.runner, stage.set, 0, 0, 1, {0, 1});
     CEqLissajousDlg dialog(&owner, nullptr, motion);
     CheckAndKeep(dialog, "lissajous");
+    for (const EqLissajousPreset preset :
+         {EqLissajousPreset::kP1T1, EqLissajousPreset::kP1T2, EqLissajousPreset::kP2T1}) {
+      CheckEntry(dialog.PresetEntry(preset), EqLissajousPresetLayout(preset));
+    }
   }
 }
 
