@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <unordered_set>
 
@@ -11,6 +12,7 @@
 #include "engine/modules/module_win.h"
 #include "engine/modules/patch_conv_req.h"
 #include "foundation/files/xdg_folders.h"
+#include "foundation/files/location.h"
 #include "foundation/log.h"
 #include "foundation/prefs/app_settings.h"
 #include "foundation/prefs/pref_file.h"
@@ -259,7 +261,12 @@ bool CApplication::AddModuleFromMenu(uint32_t kind, std::string_view name) {
   return CreateModule(flow, kind, name, 0, nullptr) >= 0;
 }
 
-void CApplication::OpenFile(const LStr& location) { m_modules->OfferFile(location); }
+void CApplication::OpenFile(const LStr& location) {
+  if (m_modules->OfferFile(location)) return;
+  // No module of the set-up opens documents of this kind: said, not dropped silently.
+  const std::optional<std::string> path = LocationToPath(location);
+  LogLine("No module opens " + (path ? *path : std::string(location.View())));
+}
 
 void CApplication::RouteToPatchBay(CPatchConvReq& request) {
   auto* const requester = dynamic_cast<CModuleWin*>(request.requester);

@@ -32,6 +32,7 @@
 #include "levels/monitor/monitor_win.h"
 #include "tests/support/offscreen/app_in_process.h"
 #include "tests/support/pref_support.h"
+#include "tests/support/socket_support.h"
 #include "ui/menus/menu.h"
 #include "ui/menus/menu_bar.h"
 
@@ -179,7 +180,8 @@ TEST_F(ApplicationEquipment, TheMonitorBehindShowsTheHigherLevelOnceTheDimmerMer
 
 // A '.dme' named at launch (the open command of a double-click or the
 // command line) goes to the Equipment window, which opens it as Open does;
-// a file of another kind leaves the window as it was.
+// a file of another kind leaves the window as it was and is named in the
+// log as one no module opens.
 TEST_F(ApplicationEquipment, ADocumentNamedAtLaunchOpensInTheEquipmentWindow) {
   CApplication& application = StartApp();
   ASSERT_TRUE(application.AddModuleFromMenu(kModuleKindEquipment, kSample));
@@ -196,8 +198,15 @@ TEST_F(ApplicationEquipment, ADocumentNamedAtLaunchOpensInTheEquipmentWindow) {
   std::ofstream(other) << "not a document";
 
   const std::vector<std::string> paths = {other.string(), show.string()};
+  testutil::LogCapture log;
   SendLaunchOpenCommands(&application.MainLoop(), paths);
   QApplication::processEvents();
+  // The file no module opens is named in the log, the one taken is not.
+  std::vector<std::string> unopened;
+  for (const std::string& line : log.Lines()) {
+    if (line.starts_with("No module opens ")) unopened.push_back(line);
+  }
+  EXPECT_EQ(unopened, std::vector<std::string>{"No module opens " + other.string()});
   ASSERT_EQ(set.SceneCount(), 1u);
   EXPECT_EQ(set.Scene(0)->Name().View(), "Opening");
   EXPECT_EQ(window->DocumentPath(), LocationFromPath(show.string()));
