@@ -65,6 +65,9 @@
 //   quorvane-tool osc listen|send ...        OSC input and output (tool_osc.cpp)
 //   quorvane-tool cuesheet play FILE [--send] plays a cue sheet on an injected clock
 //                                            (tool_cuesheet_play.cpp)
+//   quorvane-tool sync music [--seconds N] [--player NAME]
+//                                            follows the desktop music player over
+//                                            MPRIS and prints its times (tool_sync_music.cpp)
 //   quorvane-tool http serve ...             one HTTP module on a headless flow (tool_http.cpp)
 // Inputs are opened through the project's file streams, as the product opens
 // them: a FIFO, socket or folder is refused at once and an input past
@@ -143,6 +146,7 @@ int Usage() {
       "       quorvane-tool mtc decode\n"
       "       quorvane-tool osc listen PORT [--count N] | send HOST PORT ADDRESS [TAG VALUE]...\n"
       "       quorvane-tool cuesheet play FILE [--send]\n"
+      "       quorvane-tool sync music [--seconds N] [--player NAME]\n"
       "       quorvane-tool http serve [--port P] [--levels C=V,...] [--seconds S] [--password PW]\n"
       "       quorvane-tool peer key PASSWORD | listen PORT [...] | connect ADDRESS PORT [...]\n",
       stderr);
@@ -867,6 +871,8 @@ int HttpCommand(int argc, char** argv);
 int CueSheetPlayCommand(int argc, char** argv);
 // tool_cuesheet.cpp
 int CueSheetCommand(int argc, char** argv);
+// tool_sync_music.cpp
+int SyncMusicCommand(int argc, char** argv);
 
 int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "path") == 0) return PathCommand(argc - 2, argv + 2);
@@ -889,5 +895,8 @@ int main(int argc, char** argv) {
     return CueSheetPlayCommand(argc - 3, argv + 3);
   }
   if (argc >= 2 && std::strcmp(argv[1], "cuesheet") == 0) return CueSheetCommand(argc - 2, argv + 2);
+  if (argc >= 3 && std::strcmp(argv[1], "sync") == 0 && std::strcmp(argv[2], "music") == 0) {
+    return SyncMusicCommand(argc - 3, argv + 3);
+  }
   return Usage();
 }
