@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "foundation/prefs/app_settings.h"
 #include "foundation/threads/async.h"
 
 namespace {
@@ -55,6 +56,12 @@ void CMusicSyncSrc::SetPlayerSetting(std::string setting) {
   m_player.clear();
 }
 
+std::string CMusicSyncSrc::PlayerSetting() const {
+  if (!m_setting.empty()) return m_setting;
+  const CAppSettings* settings = CAppSettings::Instance();
+  return settings ? std::string(settings->GetString(kPlayerSetting).View()) : std::string();
+}
+
 void CMusicSyncSrc::AddListener(void* context, Listener callback) {
   CSyncSource::AddListener(context, callback);
   m_last_reported = -1;
@@ -98,7 +105,7 @@ void CMusicSyncSrc::WithPlayer(std::function<void()> then) {
   }
   m_players->ListPlayers(Guard([this, then = std::move(then)](
                                    std::optional<std::vector<std::string>> names) {
-    if (names) m_player = platform::ChooseMusicPlayer(*names, m_setting);
+    if (names) m_player = platform::ChooseMusicPlayer(*names, PlayerSetting());
     if (m_player.empty()) {
       PollFailed();
     } else {
@@ -264,7 +271,7 @@ void CMusicSyncSrc::Play() {
     play();
   } else {
     m_players->ListPlayers(IfAlive(m_alive, [this, play](std::optional<std::vector<std::string>> names) {
-      if (names) m_player = platform::ChooseMusicPlayer(*names, m_setting);
+      if (names) m_player = platform::ChooseMusicPlayer(*names, PlayerSetting());
       if (!m_player.empty()) play();
     }));
   }

@@ -15,7 +15,8 @@
 // the list (the lengths of the earlier tracks added); without one, from the
 // start of the current track.
 // The player is the first MPRIS player on the bus, or the one the setting
-// names; it is looked up again after a failed call.
+// "mprisplayer" names (a bus name or its last part, "mpv"); it is looked up
+// again after a failed call, so a player that left and came back is found.
 // Threads: main thread (the polls, the commands, the answers); the time is
 // set and the listeners called under the engine host's work lock.
 #pragma once
@@ -23,6 +24,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "engine/timecode/sync_source.h"
 #include "foundation/runtime/message.h"
@@ -38,9 +40,11 @@ class CMusicSyncSrc final : public CSyncSource, public LHandler {
   static constexpr uint32_t kSeekUnchangedLimit = 10;
   static constexpr uint32_t kLockedUnchangedLimit = 2;
   static constexpr int64_t kMaxPositionUs = 86'400'000'000;  // a day: a larger position is garbage
+  static constexpr std::string_view kPlayerSetting = "mprisplayer";
 
   // `players` may be null (no session bus): the source then reports nothing.
-  // `player_setting` names the player ("mprisplayer"); empty for the first.
+  // `player_setting` names the player; empty: the application setting
+  // "mprisplayer" names it, read at each look-up (empty there: the first).
   CMusicSyncSrc(LAsyncHost* host, platform::MusicPlayerSystem* players,
                 std::string player_setting = {});
   ~CMusicSyncSrc() override;
@@ -72,6 +76,7 @@ class CMusicSyncSrc final : public CSyncSource, public LHandler {
   void Report(uint32_t value);
   void Arm(uint32_t delay_ms);
   void AwaitAnswer();
+  std::string PlayerSetting() const;
 
   platform::MusicPlayerSystem* const m_players;
   std::string m_setting;

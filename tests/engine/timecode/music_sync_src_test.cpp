@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "engine/timecode/plom_timer.h"
+#include "foundation/prefs/app_settings.h"
+#include "foundation/rec_registry.h"
 #include "foundation/runtime/main_loop.h"
 #include "foundation/runtime/timer.h"
 #include "platform/headless/headless_loop.h"
@@ -249,6 +251,19 @@ TEST(MusicSyncSrc, PlayerThatLeavesIsFoundAgainByName) {
   EXPECT_EQ(rig.TakeHeard(), (Seconds{50, 50}));
 }
 
+TEST(MusicSyncSrc, ApplicationSettingNamesThePlayer) {
+  RegisterFoundationSchemas();
+  CAppSettings settings;
+  settings.SetString(CMusicSyncSrc::kPlayerSetting, "qvfake");
+  Rig rig;
+  rig.players.AddPlayer("org.mpris.MediaPlayer2.other");
+  rig.Playing(8'000'000);
+  rig.Listen();
+  rig.Run(1);
+  EXPECT_EQ(rig.source.PlayerName(), kPlayer);
+  EXPECT_EQ(rig.TakeHeard(), (Seconds{8, 8}));
+}
+
 TEST(MusicSyncSrc, WithoutPlayersOrListenersNothingPolls) {
   Rig rig;
   rig.Playing(1'000'000);
@@ -274,19 +289,35 @@ TEST(MusicSyncSrc, WithoutPlayersOrListenersNothingPolls) {
   EXPECT_TRUE(rig.heard.empty());
 }
 
+namespace {
+
 // The transport timer following source 4 drives the player.
 struct TimerRig : Rig {
   TimerRig() {
+    owner.timer = &timer;
     auto music = std::make_unique<CMusicSyncSrc>(&host, &players);
     player_source = music.get();
     sources.Set(CSyncSourceSet::kMusicPlayer, std::move(music));
     timer.SetSyncSource(CPlomTimer::kMusicPlayer);
   }
+  // Ready at once, as a cue sheet is.
+  struct Owner : LHandler {
+    LMessage Handle(const LMessage& in) override {
+      if (in.Is(CPlomTimer_Start)) {
+        timer->Go();
+        return LMessage::Empty();
+      }
+      return LHandler::Handle(in);
+    }
+    CPlomTimer* timer = nullptr;
+  };
   CSyncSourceSet sources;
   CMusicSyncSrc* player_source = nullptr;
-  LHandler owner;
+  Owner owner;
   CPlomTimer timer{&owner, &host, &sources};
 };
+
+}  // namespace
 
 TEST(MusicSyncSrc, TransportStartStopAndLocateReachThePlayer) {
   TimerRig rig;
@@ -311,7 +342,8 @@ TEST(MusicSyncSrc, TransportStartStopAndLocateReachThePlayer) {
     const char* expected;
   };
   const Case cases[] = {
-      {61'500, 0, "SetPosition /org/qv/track/1 61000000"},  // whole seconds
+      {61'400, 0, "SetPosition /org/qv/track/1 61000000"},  // to the nearest second
+      {61'500, 0, "SetPosition /org/qv/track/1 62000000"},
       {10'000, 2'000, "SetPosition /org/qv/track/1 12000000"},
       {1'000, -5'000, "SetPosition /org/qv/track/1 0"},  // clamped at 0
   };
