@@ -266,7 +266,14 @@ void CMusicSyncSrc::Report(uint32_t value) {
 
 void CMusicSyncSrc::Play() {
   if (!m_players) return;
-  auto play = [this] { m_players->Play(m_player, {}); };
+  auto play = [this] {
+    // A locate still on its way goes first: the player starts where it was sent.
+    if (m_locates > 0) {
+      m_play_pending = true;
+    } else {
+      m_players->Play(m_player, {});
+    }
+  };
   if (!m_player.empty()) {
     play();
   } else {
@@ -284,42 +291,59 @@ void CMusicSyncSrc::Play() {
 }
 
 void CMusicSyncSrc::Pause() {
+  m_play_pending = false;
   if (m_players && !m_player.empty()) m_players->Pause(m_player, {});
   m_interval = kIdleMs;
   m_phase = 0;
+}
+
+void CMusicSyncSrc::LocateDone() {
+  if (--m_locates == 0 && m_play_pending) {
+    m_play_pending = false;
+    if (!m_player.empty()) m_players->Play(m_player, {});
+  }
 }
 
 void CMusicSyncSrc::Locate(const CTimeValue& target) {
   if (!m_players || m_player.empty()) return;
   const int64_t seconds = target.ToUnits(1);
   const std::string player = m_player;
+  ++m_locates;
   m_players->GetStatus(player, IfAlive(m_alive, [this, player, seconds](
                                                     std::optional<platform::MusicPlayerStatus> status) {
-    if (!status || !status->has_metadata) return;
+    if (!status || !status->has_metadata) {
+      LocateDone();
+      return;
+    }
     m_players->GetTrackList(
         player, IfAlive(m_alive, [this, player, seconds, current_id = status->track_id](
                                      std::optional<platform::MusicTrackList> list) {
-          if (!list) return;
-          if (!list->offered) {
-            m_players->SetPosition(player, current_id, seconds * kUsPerSecond, {});
-            return;
-          }
-          const auto& tracks = list->tracks;
-          const auto current = std::find_if(tracks.begin(), tracks.end(),
-                                            [&](const auto& track) { return track.id == current_id; });
-          if (current == tracks.end()) return;
-          int64_t remaining = seconds;
-          auto goal = tracks.begin();
-          for (; goal != tracks.end(); ++goal) {
-            if (goal->length_us < 0) return;  // cannot count past a track of unknown length
-            const int64_t length = goal->length_us / kUsPerSecond;
-            if (length > remaining) break;
-            remaining -= length;
-          }
-          if (goal == tracks.end()) return;  // past the end of the list: leave the player be
-          for (auto step = goal; step < current; ++step) m_players->Previous(player, {});
-          for (auto step = current; step < goal; ++step) m_players->Next(player, {});
-          m_players->SetPosition(player, goal->id, remaining * kUsPerSecond, {});
+          if (list) Seek(player, seconds, current_id, *list);
+          LocateDone();
         }));
   }));
+}
+
+void CMusicSyncSrc::Seek(const std::string& player, int64_t seconds, const std::string& current_id,
+                         const platform::MusicTrackList& list) {
+  if (!list.offered) {
+    m_players->SetPosition(player, current_id, seconds * kUsPerSecond, {});
+    return;
+  }
+  const auto& tracks = list.tracks;
+  const auto current = std::find_if(tracks.begin(), tracks.end(),
+                                    [&](const auto& track) { return track.id == current_id; });
+  if (current == tracks.end()) return;
+  int64_t remaining = seconds;
+  auto goal = tracks.begin();
+  for (; goal != tracks.end(); ++goal) {
+    if (goal->length_us < 0) return;  // cannot count past a track of unknown length
+    const int64_t length = goal->length_us / kUsPerSecond;
+    if (length > remaining) break;
+    remaining -= length;
+  }
+  if (goal == tracks.end()) return;  // past the end of the list: leave the player be
+  for (auto step = goal; step < current; ++step) m_players->Previous(player, {});
+  for (auto step = current; step < goal; ++step) m_players->Next(player, {});
+  m_players->SetPosition(player, goal->id, remaining * kUsPerSecond, {});
 }

@@ -13,7 +13,8 @@
 // listeners hear it twice, so the transport relocates at once, and the next
 // poll reports again. With a track list the time counts from the start of
 // the list (the lengths of the earlier tracks added); without one, from the
-// start of the current track.
+// start of the current track. A play asked for while a locate still waits
+// for the player's answers is sent after the locate's seek.
 // The player is the first MPRIS player on the bus, or the one the setting
 // "mprisplayer" names (a bus name or its last part, "mpv"); it is looked up
 // again after a failed call, so a player that left and came back is found.
@@ -77,6 +78,9 @@ class CMusicSyncSrc final : public CSyncSource, public LHandler {
   void Arm(uint32_t delay_ms);
   void AwaitAnswer();
   std::string PlayerSetting() const;
+  void LocateDone();
+  void Seek(const std::string& player, int64_t seconds, const std::string& current_id,
+            const platform::MusicTrackList& list);
 
   platform::MusicPlayerSystem* const m_players;
   std::string m_setting;
@@ -86,6 +90,8 @@ class CMusicSyncSrc final : public CSyncSource, public LHandler {
   uint64_t m_poll_id = 0;   // answers of an abandoned poll carry an older id
   bool m_awaiting = false;  // a poll waits for an answer (the timer is its deadline)
   LTicks m_poll_start{};
+  uint32_t m_locates = 0;       // locates waiting for the player's answers
+  bool m_play_pending = false;  // a play that waits for them
 
   // Polling state.
   uint32_t m_track_offset = 0;   // seconds of the track list before the current track

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -395,7 +396,20 @@ std::unique_ptr<MusicPlayerSystem> OpenSessionMusicPlayers(EventLoop& loop, std:
   }
   DBusError bus_error;
   dbus_error_init(&bus_error);
-  DBusConnection* connection = dbus_bus_get_private(DBUS_BUS_SESSION, &bus_error);
+  // The address is read at each opening (libdbus keeps the first one it
+  // read for its own look-up); without one, libdbus finds the user's bus.
+  DBusConnection* connection = nullptr;
+  const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  if (address && *address) {
+    connection = dbus_connection_open_private(address, &bus_error);
+    if (connection && !dbus_bus_register(connection, &bus_error)) {
+      dbus_connection_close(connection);
+      dbus_connection_unref(connection);
+      connection = nullptr;
+    }
+  } else {
+    connection = dbus_bus_get_private(DBUS_BUS_SESSION, &bus_error);
+  }
   if (!connection) {
     error = std::string("no session bus: ") + (bus_error.message ? bus_error.message : "unknown error");
     dbus_error_free(&bus_error);

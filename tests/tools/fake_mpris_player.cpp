@@ -4,7 +4,7 @@
 // position that runs with the monotonic clock while it plays, no track list.
 // Each transport call is written to the log file as one line ("Play",
 // "Pause", "SetPosition /org/qv/track/1 12000000"...).
-// It prints the bus address it is on, then "ready" once it owns its name,
+// It prints "address <bus address>", then "ready" once it owns its name,
 // and runs until it is asked to Quit, a signal ends it or it loses the bus.
 // Options: --name N (default qvfake), --log FILE, --position-us N, --playing,
 // --silent (takes every call, never answers), --wrong-types (answers
@@ -17,8 +17,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <initializer_list>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -150,9 +150,9 @@ DBusMessage* Answer(Player& player, DBusMessage* call) {
     dbus_message_iter_open_container(&iter, DBUS_TYPE_ARRAY, "{sv}", &dict);
     const bool root = std::strcmp(iface, "org.mpris.MediaPlayer2") == 0;
     const bool of_player = std::strcmp(iface, "org.mpris.MediaPlayer2.Player") == 0;
-    const auto names = root ? std::initializer_list<const char*>{"HasTrackList", "Identity"}
-                       : of_player ? std::initializer_list<const char*>{"PlaybackStatus", "Metadata", "Position"}
-                                   : std::initializer_list<const char*>{};
+    std::vector<const char*> names;
+    if (root) names = {"HasTrackList", "Identity"};
+    if (of_player) names = {"PlaybackStatus", "Metadata", "Position"};
     for (const char* name : names) {
       dbus_message_iter_open_container(&dict, DBUS_TYPE_DICT_ENTRY, nullptr, &entry);
       dbus_message_iter_append_basic(&entry, DBUS_TYPE_STRING, &name);
@@ -218,7 +218,7 @@ int main(int argc, char** argv) {
   signal(SIGTERM, [](int) { g_stop = 1; });
   signal(SIGINT, [](int) { g_stop = 1; });
   const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-  std::printf("%s\n", address ? address : "");
+  std::printf("address %s\n", address ? address : "");
   std::fflush(stdout);
 
   DBusError error;

@@ -357,6 +357,25 @@ TEST(MusicSyncSrc, TransportStartStopAndLocateReachThePlayer) {
   }
 }
 
+TEST(MusicSyncSrc, PlayRightAfterLocateWaitsForTheSeek) {
+  TimerRig rig;
+  FakeMusicPlayers::Player& player = rig.players.AddPlayer(kPlayer);
+  rig.Run(600);
+  rig.timer.Locate(20'000);
+  rig.timer.Start();
+  rig.Run(5);
+  EXPECT_EQ(rig.players.commands, (Strings{"Pause", "SetPosition /org/qv/track/1 20000000", "Play"}));
+  EXPECT_EQ(player.playback, "Playing");
+  // A stop before the seek was answered drops the waiting play.
+  rig.players.commands.clear();
+  rig.timer.Locate(5'000);
+  rig.timer.Start();
+  rig.timer.Stop();
+  rig.Run(5);
+  EXPECT_EQ(rig.players.commands, (Strings{"Pause", "Pause", "SetPosition /org/qv/track/1 5000000"}));
+  EXPECT_EQ(player.playback, "Paused");
+}
+
 TEST(MusicSyncSrc, LocateWalksTheTrackListWithNextAndPrevious) {
   struct Case {
     size_t current;

@@ -38,21 +38,30 @@ class FakeBus {
     if (!helper) return;
     m_child = std::make_unique<child_test::Child>("exec dbus-run-session -- " + std::string(helper) +
                                                   " --log " + m_log + " " + options);
-    m_address = m_child->Line();
-    if (m_child->Line() != "ready") m_address.clear();
+    // The bus daemon may say something of its own first (the output is merged).
+    std::string address;
+    for (std::string line; m_child->Next(line);) {
+      if (line.starts_with("address ")) address = line.substr(8);
+      if (line == "ready") {
+        m_address = address;
+        break;
+      }
+    }
     if (!m_address.empty()) setenv("DBUS_SESSION_BUS_ADDRESS", m_address.c_str(), 1);
   }
   ~FakeBus() {
     if (m_address.empty()) return;
     // Quit ends the player, and with it dbus-run-session and its bus.
-    DBusConnection* connection = dbus_bus_get_private(DBUS_BUS_SESSION, nullptr);
-    if (connection) {
+    DBusConnection* connection = dbus_connection_open_private(m_address.c_str(), nullptr);
+    if (connection && dbus_bus_register(connection, nullptr)) {
       DBusMessage* quit = dbus_message_new_method_call(kFake, "/org/mpris/MediaPlayer2",
                                                        "org.mpris.MediaPlayer2", "Quit");
       dbus_message_set_no_reply(quit, true);
       dbus_connection_send(connection, quit, nullptr);
       dbus_connection_flush(connection);
       dbus_message_unref(quit);
+    }
+    if (connection) {
       dbus_connection_close(connection);
       dbus_connection_unref(connection);
     }
