@@ -23,6 +23,7 @@
 #include "foundation/log.h"
 #include "engine/rec_registry.h"
 #include "engine/selsets/sel_set_suite.h"
+#include "engine/timecode/sync_backends.h"
 #include "engine/usb/dmx_usb_io.h"
 #include "foundation/rec_registry.h"
 #include "foundation/res/res_chain.h"
@@ -119,11 +120,14 @@ int main(int argc, char** argv) {
   const std::unique_ptr<platform::MidiSystem> midi_system = platform::alsa::OpenAlsaMidi(midi_error);
   if (!midi_system) LogLine(midi_error);
 
+  // The sync sources' backends; they outlive the singletons.
+  const SSyncBackends sync_backends;
+
   SAppSingletons singletons;
   platform::EventLoop::WatchId stop_watch = 0;
   platform::qt::AppHooks hooks;
   hooks.create_singletons = [&] {
-    CApplication& application = CreateAppSingletons(singletons, platform_loop, midi_system.get());
+    CApplication& application = CreateAppSingletons(singletons, platform_loop, midi_system.get(), &sync_backends);
     stop_watch = platform_loop.WatchFd(stop_signals.Fd(), POLLIN, [&](short) {
       if (stop_signals.Drain() && singletons.application) singletons.application->StopBySignal();
     });
