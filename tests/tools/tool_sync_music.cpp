@@ -4,7 +4,7 @@
 //       session bus, or the one NAME names) for N seconds (default 5) through
 //       the music sync source, and prints "player BUSNAME" once it is found,
 //       then each new time the source reports as "HH:MM:SS".
-// Exit status: 0 followed, 1 no session bus or no player answered, 2 a usage
+// Exit status: 0 followed, 1 no session bus or no player found playing, 2 a usage
 // error.
 #include <chrono>
 #include <cstdio>
@@ -86,8 +86,7 @@ int SyncMusicCommand(int argc, char** argv) {
   while (std::chrono::steady_clock::now() < end) events.RunOnce(20);
   source.RemoveListener(&printer, &Printer::OnTime);
   if (!printer.found) {
-    std::fputs(player.empty() ? "no music player answered\n" : "the named music player did not answer\n",
-               stderr);
+    std::fputs("no music player was found playing\n", stderr);
     return 1;
   }
   return 0;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -227,6 +228,68 @@ TEST(MusicPlayerDbus, MusicSourceFollowsTheFakePlayer) {
   loop.RunUntil([&] { return !heard.empty() && heard.back() >= 21; }, std::chrono::seconds(5));
   ASSERT_FALSE(heard.empty());
   EXPECT_EQ(heard.front(), 20u);
+  source.RemoveListener(&heard, &Listener::OnTime);
+}
+
+bool Installed(const char* program) {
+  return std::system((std::string("command -v ") + program + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// A real player: mpv with its MPRIS plug-in, playing a generated tone.
+TEST(MusicPlayerDbus, MpvIsFollowedAndPlaysPausesAndSeeksWithTheSource) {
+  if (!Installed("mpv") || !Installed("sox") || !Installed("playerctl"))
+    GTEST_SKIP() << "mpv, sox or playerctl is not installed (scripts/install-deps.sh installs them)";
+  if (access("/etc/mpv/scripts/mpris.so", R_OK) != 0)
+    GTEST_SKIP() << "mpv's MPRIS plug-in (mpv-mpris) is not installed";
+  FakeBus bus("");  // the private bus; mpv joins it beside the fake player
+  REQUIRE_BUS(bus);
+  const std::string tone = std::string(::testing::TempDir()) + "qv_tone.wav";
+  ASSERT_EQ(std::system(("sox -n " + tone + " synth 30 sine 440").c_str()), 0);
+  child_test::Child mpv("exec mpv --no-video --ao=null --no-terminal " + tone);
+  Loop loop;
+  std::string error;
+  std::unique_ptr<platform::MusicPlayerSystem> players = platform::dbus::OpenSessionMusicPlayers(loop.events, error);
+  ASSERT_NE(players, nullptr) << error;
+  async_test::CountingHost host;
+  CMusicSyncSrc source(&host, players.get(), "mpv");
+  std::vector<uint32_t> heard;
+  struct Listener {
+    static void OnTime(void* context, CSyncSource* from) {
+      static_cast<std::vector<uint32_t>*>(context)->push_back(from->GetTime().ToUnits(1));
+    }
+  };
+  source.AddListener(&heard, &Listener::OnTime);
+  // Followed: the time rises with the player's, about one a second.
+  loop.RunUntil([&] { return !heard.empty() && heard.back() >= 3; }, std::chrono::seconds(15));
+  ASSERT_FALSE(heard.empty()) << "mpv was not followed";
+  EXPECT_EQ(source.PlayerName().rfind("org.mpris.MediaPlayer2.mpv", 0), 0u) << source.PlayerName();
+  EXPECT_GE(heard.back(), 3u);
+
+  source.Pause();
+  CTimeValue target(30);
+  target.FromUnits(20, 1);
+  source.Locate(target);
+  loop.RunUntil([] { return false; }, std::chrono::milliseconds(1500));
+  auto playerctl = [](const char* what) {
+    std::string out;
+    if (FILE* pipe = popen((std::string("playerctl -p mpv ") + what + " 2>/dev/null").c_str(), "r")) {
+      char line[128];
+      if (std::fgets(line, sizeof line, pipe)) out = line;
+      pclose(pipe);
+    }
+    return out;
+  };
+  EXPECT_EQ(playerctl("status"), "Paused\n");
+  const double position = std::atof(playerctl("position").c_str());
+  EXPECT_GE(position, 19.0);  // mpv lands within a second of the target
+  EXPECT_LE(position, 21.0);
+  heard.clear();
+  source.Play();
+  loop.RunUntil([&] { return !heard.empty() && heard.back() >= 21; }, std::chrono::seconds(10));
+  EXPECT_EQ(playerctl("status"), "Playing\n");
+  ASSERT_FALSE(heard.empty());
+  EXPECT_EQ(heard.front(), 20u);
+  EXPECT_GE(heard.back(), 21u);
   source.RemoveListener(&heard, &Listener::OnTime);
 }
 
