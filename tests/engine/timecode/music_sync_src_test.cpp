@@ -161,6 +161,8 @@ TEST(MusicSyncSrc, BadRepliesFailThePollAndReportNothing) {
   const Case cases[] = {
       {"wrong type", [](auto&, auto& player) { player.wrong_type = true; }},
       {"negative position", [](auto&, auto& player) { player.reported_position_us = -2'000'000; }},
+      // Less than a second below 0: whole seconds alone would read it as 0.
+      {"position just below 0", [](auto&, auto& player) { player.reported_position_us = -500'000; }},
       {"position past a day", [](auto&, auto& player) { player.reported_position_us = 86'400'000'000; }},
       {"huge position", [](auto&, auto& player) { player.reported_position_us = INT64_MAX; }},
       {"no metadata", [](auto&, auto& player) { player.has_metadata = false; }},
@@ -190,6 +192,7 @@ TEST(MusicSyncSrc, BadRepliesFailThePollAndReportNothing) {
 TEST(MusicSyncSrc, SilentPlayerFailsEachPollAfterASecondAndTheLoopKeepsTurning) {
   Rig rig;
   FakeMusicPlayers::Player& player = rig.Playing(30'000'000);
+  rig.players.SetPlayback(player, "Paused");  // what the unanswered calls will say, late
   player.silent = true;
   rig.Listen();
   // A main-thread timer of someone else keeps firing every 10 ms meanwhile.
@@ -221,15 +224,17 @@ TEST(MusicSyncSrc, SilentPlayerFailsEachPollAfterASecondAndTheLoopKeepsTurning) 
   EXPECT_EQ(rig.players.queries, 5u);
   EXPECT_TRUE(rig.TakeHeard().empty());
   EXPECT_GE(ticker.fired, 690);
-  // The held-back answers come late: they belong to polls already given up.
+  // The player plays and wakes up while a new poll waits: the answers held
+  // back come late and first ("Paused"), and belong to polls given up; only
+  // the waiting poll's answer counts.
+  rig.players.SetPlayback(player, "Playing");
+  rig.Run(500);
+  EXPECT_EQ(rig.players.queries, 6u);
+  player.silent = false;
   rig.players.AnswerLate();
   rig.players.DeliverAnswers();
-  EXPECT_TRUE(rig.TakeHeard().empty());
-  // The player answers again: followed at the next poll.
-  player.silent = false;
-  rig.Run(1600);
   Seconds heard = rig.TakeHeard();
-  ASSERT_GE(heard.size(), 2u);
+  ASSERT_EQ(heard.size(), 2u);
   EXPECT_EQ(heard[0], heard[1]);
 }
 
