@@ -8,7 +8,8 @@
 // and runs until it is asked to Quit, a signal ends it or it loses the bus.
 // Options: --name N (default qvfake), --log FILE, --position-us N, --playing,
 // --silent (takes every call, never answers), --wrong-types (answers
-// Position as a string and PlaybackStatus as a number).
+// Position as a string and PlaybackStatus as a number), --no-status (has
+// no PlaybackStatus).
 #include <dbus/dbus.h>
 #include <signal.h>
 #include <time.h>
@@ -38,6 +39,7 @@ struct Player {
   int64_t position_us = 0;  // at since_us
   int64_t since_us = NowUs();
   bool wrong_types = false;
+  bool no_status = false;  // PlaybackStatus left out
   FILE* log = nullptr;
 
   int64_t Position() const { return playing ? position_us + (NowUs() - since_us) : position_us; }
@@ -109,7 +111,7 @@ bool AppendProperty(const Player& player, const std::string& interface, const st
   if (name == "Position") {
     if (player.wrong_types) AppendVariantString(iter, "12");
     else AppendVariantInt64(iter, player.Position());
-  } else if (name == "PlaybackStatus") {
+  } else if (name == "PlaybackStatus" && !player.no_status) {
     if (player.wrong_types) AppendVariantInt64(iter, 1);
     else AppendVariantString(iter, player.playing ? "Playing" : "Paused");
   } else if (name == "Metadata") {
@@ -152,7 +154,8 @@ DBusMessage* Answer(Player& player, DBusMessage* call) {
     const bool of_player = std::strcmp(iface, "org.mpris.MediaPlayer2.Player") == 0;
     std::vector<const char*> names;
     if (root) names = {"HasTrackList", "Identity"};
-    if (of_player) names = {"PlaybackStatus", "Metadata", "Position"};
+    if (of_player) names = {"Metadata", "Position"};
+    if (of_player && !player.no_status) names.insert(names.begin(), "PlaybackStatus");
     for (const char* name : names) {
       dbus_message_iter_open_container(&dict, DBUS_TYPE_DICT_ENTRY, nullptr, &entry);
       dbus_message_iter_append_basic(&entry, DBUS_TYPE_STRING, &name);
@@ -210,6 +213,7 @@ int main(int argc, char** argv) {
     else if (arg == "--playing") player.playing = true;
     else if (arg == "--silent") silent = true;
     else if (arg == "--wrong-types") player.wrong_types = true;
+    else if (arg == "--no-status") player.no_status = true;
     else {
       std::fprintf(stderr, "qv-fake-mpris: unknown option %s\n", arg.c_str());
       return 2;

@@ -170,23 +170,28 @@ TEST(MusicPlayerDbus, SilentPlayerFailsEachCallAfterItsTimeoutWhileTheLoopTurns)
 }
 
 TEST(MusicPlayerDbus, RepliesOfTheWrongTypeFailAndAMissingPlayerFails) {
-  FakeBus bus("--wrong-types --playing");
-  REQUIRE_BUS(bus);
-  Loop loop;
-  std::string error;
-  std::unique_ptr<platform::MusicPlayerSystem> players = platform::dbus::OpenSessionMusicPlayers(loop.events, error);
-  ASSERT_NE(players, nullptr) << error;
-  int answers = 0;
-  std::optional<platform::MusicPlayerStatus> status{platform::MusicPlayerStatus{}};
-  std::optional<int64_t> position = 1, missing = 1;
-  players->GetStatus(kFake, [&](auto result) { status = result; ++answers; });
-  players->GetPosition(kFake, [&](auto result) { position = result; ++answers; });
-  players->GetPosition("org.mpris.MediaPlayer2.absent", [&](auto result) { missing = result; ++answers; });
-  loop.RunUntil([&] { return answers == 3; });
-  ASSERT_EQ(answers, 3);
-  EXPECT_FALSE(status);
-  EXPECT_FALSE(position);
-  EXPECT_FALSE(missing);
+  // Position as a string and PlaybackStatus as a number; or no PlaybackStatus.
+  for (const char* spoil : {"--wrong-types", "--no-status"}) {
+    SCOPED_TRACE(spoil);
+    FakeBus bus(std::string(spoil) + " --playing");
+    REQUIRE_BUS(bus);
+    Loop loop;
+    std::string error;
+    std::unique_ptr<platform::MusicPlayerSystem> players =
+        platform::dbus::OpenSessionMusicPlayers(loop.events, error);
+    ASSERT_NE(players, nullptr) << error;
+    int answers = 0;
+    std::optional<platform::MusicPlayerStatus> status{platform::MusicPlayerStatus{}};
+    std::optional<int64_t> position = 1, missing = 1;
+    players->GetStatus(kFake, [&](auto result) { status = result; ++answers; });
+    players->GetPosition(kFake, [&](auto result) { position = result; ++answers; });
+    players->GetPosition("org.mpris.MediaPlayer2.absent", [&](auto result) { missing = result; ++answers; });
+    loop.RunUntil([&] { return answers == 3; });
+    ASSERT_EQ(answers, 3);
+    EXPECT_FALSE(status);
+    EXPECT_EQ(position.has_value(), std::string(spoil) != "--wrong-types");
+    EXPECT_FALSE(missing);
+  }
 }
 
 // The whole path: the music source polls the fake player through the real
