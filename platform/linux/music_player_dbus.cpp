@@ -2,6 +2,7 @@
 
 #include <dbus/dbus.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -397,18 +398,30 @@ std::unique_ptr<MusicPlayerSystem> OpenSessionMusicPlayers(EventLoop& loop, std:
   DBusError bus_error;
   dbus_error_init(&bus_error);
   // The address is read at each opening (libdbus keeps the first one it
-  // read for its own look-up); without one, libdbus finds the user's bus.
-  DBusConnection* connection = nullptr;
-  const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-  if (address && *address) {
-    connection = dbus_connection_open_private(address, &bus_error);
-    if (connection && !dbus_bus_register(connection, &bus_error)) {
-      dbus_connection_close(connection);
-      dbus_connection_unref(connection);
-      connection = nullptr;
+  // read for its own look-up). Without one, the user's bus socket in the
+  // runtime folder; nothing is autolaunched.
+  std::string address;
+  if (const char* given = std::getenv("DBUS_SESSION_BUS_ADDRESS"); given && *given) {
+    address = given;
+  } else if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
+    const std::string socket_path = std::string(runtime) + "/bus";
+    struct stat info {};
+    if (stat(socket_path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode)) {
+      if (char* escaped = dbus_address_escape_value(socket_path.c_str())) {
+        address = std::string("unix:path=") + escaped;
+        dbus_free(escaped);
+      }
     }
-  } else {
-    connection = dbus_bus_get_private(DBUS_BUS_SESSION, &bus_error);
+  }
+  if (address.empty()) {
+    error = "no session bus: DBUS_SESSION_BUS_ADDRESS is not set and there is no $XDG_RUNTIME_DIR/bus";
+    return nullptr;
+  }
+  DBusConnection* connection = dbus_connection_open_private(address.c_str(), &bus_error);
+  if (connection && !dbus_bus_register(connection, &bus_error)) {
+    dbus_connection_close(connection);
+    dbus_connection_unref(connection);
+    connection = nullptr;
   }
   if (!connection) {
     error = std::string("no session bus: ") + (bus_error.message ? bus_error.message : "unknown error");

@@ -23,7 +23,8 @@
 namespace platform::dbus {
 
 // The session bus's players, answered through `loop`; null with one line in
-// `error` saying why where there is no session bus.
+// `error` saying why where there is no session bus (none named by
+// DBUS_SESSION_BUS_ADDRESS nor at $XDG_RUNTIME_DIR/bus; none is launched).
 std::unique_ptr<MusicPlayerSystem> OpenSessionMusicPlayers(EventLoop& loop, std::string& error);
 
 }  // namespace platform::dbus

@@ -104,6 +104,24 @@ struct Loop {
   CMainLoopBase main_loop{&root, events};
 };
 
+TEST(MusicPlayerDbus, WithoutASessionBusOpeningFailsWithOneLineAndLaunchesNothing) {
+  const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  const std::string saved_address = address ? address : "";
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  const std::string saved_runtime = runtime ? runtime : "";
+  unsetenv("DBUS_SESSION_BUS_ADDRESS");
+  setenv("XDG_RUNTIME_DIR", ::testing::TempDir().c_str(), 1);  // holds no bus socket
+  Loop loop;
+  std::string error;
+  std::unique_ptr<platform::MusicPlayerSystem> players = platform::dbus::OpenSessionMusicPlayers(loop.events, error);
+  EXPECT_EQ(players, nullptr);
+  EXPECT_EQ(error.rfind("no session bus: ", 0), 0u) << error;
+  EXPECT_EQ(error.find('\n'), std::string::npos);
+  if (!saved_address.empty()) setenv("DBUS_SESSION_BUS_ADDRESS", saved_address.c_str(), 1);
+  if (saved_runtime.empty()) unsetenv("XDG_RUNTIME_DIR");
+  else setenv("XDG_RUNTIME_DIR", saved_runtime.c_str(), 1);
+}
+
 TEST(MusicPlayerDbus, ReadsTheFakePlayersStateAndSendsItsCommands) {
   FakeBus bus("--playing --position-us 42000000");
   REQUIRE_BUS(bus);
