@@ -155,7 +155,7 @@ void SPrefCopy::Write(LPrefNode& node) const {
   }
 }
 
-CApplication::CApplication(platform::EventLoop& loop) {
+CApplication::CApplication(platform::EventLoop& loop, const SSyncBackends& sync_backends) {
   g_instance = this;
   m_main_loop = std::make_unique<CMainLoopBase>(this, loop);
   // Menu commands go to the key window's focused pane; timers and nested
@@ -180,6 +180,7 @@ CApplication::CApplication(platform::EventLoop& loop) {
   m_artnet_rcv_mode = std::make_unique<CNetRcvMode>(m_artnet_port.get(), &g_artnet_rcv_mode);
   m_sacn_port = std::make_unique<CSacnPortHolder>(this, m_worker.get(), m_settings.get(), loop);
   m_modules = std::make_unique<CModuleMgr>(this, m_worker.get());
+  m_modules->BuildSyncSources(sync_backends);
   m_flow_chart = std::make_unique<CFlowChartWin>(this, *m_modules);
   m_modules->SetWindowParent(m_flow_chart.get());
 }

@@ -6,6 +6,9 @@
 #include "engine/dmx/port_addr.h"
 #include "engine/modules/module_kinds.h"
 #include "engine/modules/module_services.h"
+#include "engine/timecode/clock_sync_src.h"
+#include "engine/timecode/mtc_sync_src.h"
+#include "engine/timecode/music_sync_src.h"
 #include "engine/usb/usb_dev_list.h"
 #include "ui/frames/frame.h"
 
@@ -172,6 +175,14 @@ CModuleMgr::~CModuleMgr() {
   for (auto it = services.rbegin(); it != services.rend(); ++it) {
     if (it->drop) it->drop(this, m_host);
   }
+}
+
+void CModuleMgr::BuildSyncSources(const SSyncBackends& backends) {
+  // Audio timecode has no source yet: its slot stays empty.
+  m_sync_sources.Set(CSyncSourceSet::kMidiTimecode, std::make_unique<CMtcSyncSrc>(m_host));
+  m_sync_sources.Set(CSyncSourceSet::kSystemClock, std::make_unique<CClockSyncSrc>(m_host));
+  m_sync_sources.Set(CSyncSourceSet::kMusicPlayer,
+                     std::make_unique<CMusicSyncSrc>(m_host, backends.music_player));
 }
 
 LStr CModuleMgr::DefaultModuleName(uint32_t kind) const {
