@@ -436,6 +436,21 @@ std::pair<int32_t, int32_t> CPlomEqList::ControlAt(CLPoint point) {
   return {-1, column};
 }
 
+std::pair<int32_t, int32_t> CPlomEqList::FocusedControl() {
+  CLPoint focus;
+  if (!GetFocusCell(focus) || focus.x < 0 || focus.x >= Columns()) return {-1, -1};
+  const CellRef ref(*this, focus, true);
+  auto* cell = dynamic_cast<CEqUnitCell*>(ref.Frame());
+  if (!cell || cell == PrototypeCell()) return {-1, focus.x};
+  // The field the cell's chain of focused children ends in.
+  LPane* focused = cell;
+  while (auto* frame = dynamic_cast<LFrame*>(focused)) {
+    if (!frame->FocusedChild()) break;
+    focused = frame->FocusedChild();
+  }
+  return {focused == cell ? -1 : cell->ControlOf(focused), focus.x};
+}
+
 void CPlomEqList::NewInputFrame(const CDmxFrame& frame) {
   const uint32_t footprint = m_set.Footprint();
   for (size_t u = 0; u < m_set.InstrumentCount(); ++u) {

@@ -184,6 +184,10 @@ class CPlomEqList final : public CCellListPane {
   // The profile control whose pane lies under `point` (list coordinates)
   // and its column; {-1, -1} when none.
   std::pair<int32_t, int32_t> ControlAt(CLPoint point);
+  // The profile control whose pane holds the keyboard focus in the focus
+  // cell, and that cell's column; {-1, column} when the address or name
+  // editor has it, {-1, -1} without a focus cell.
+  std::pair<int32_t, int32_t> FocusedControl();
 
   // The driver's generated frame changed: cells whose footprint changed are
   // refreshed and the list's frame takes it.

@@ -31,6 +31,7 @@ constexpr uint32_t kSceneModeTitle = 6;
 
 constexpr char kCreateCommand[] = "CAppCmd_Create";
 constexpr char kSceneModeCommand[] = "CEqpCmd_ScnMode";
+constexpr char kSelectAllCommand[] = "CEqpCmd_SelAll";
 
 constexpr uint32_t kReadBlock = 65536;
 
@@ -460,6 +461,41 @@ LPane* CEquipmentWin::FocusedEditList() {
   return nullptr;
 }
 
+bool CEquipmentWin::FocusInside(const LPane& pane) {
+  // From the divider down: the window takes its own focused child only
+  // after it handled a focus request.
+  for (LPane* focused = &m_divider; focused;) {
+    if (focused == &pane) return true;
+    auto* frame = dynamic_cast<LFrame*>(focused);
+    focused = frame ? frame->FocusedChild() : nullptr;
+  }
+  return false;
+}
+
+void CEquipmentWin::FollowFocusedControl() {
+  if (!FocusInside(m_list)) return;
+  const int32_t control = m_list.FocusedControl().first;
+  if (control < 0 || control == m_control) return;
+  SelectControl(control);
+}
+
+void CEquipmentWin::SelectAll() {
+  if (m_set.InstrumentCount() == 0) return;
+  const auto everything = [](const LListPane& list) {
+    return CLRegion::Create({0, 0, std::max(list.Columns(), 0), std::max(list.Rows(), 0)});
+  };
+  m_list.ApplySelection(everything(m_list));
+  if (!m_scene_mode) return;
+  LListPane* steps = m_lfo_edit == 0 ? static_cast<LListPane*>(&m_env_list)
+                     : m_lfo_edit == 1 ? static_cast<LListPane*>(&m_lfo_list)
+                                       : nullptr;
+  if (steps && (!steps->Selection().IsNull() || FocusInside(*steps))) {
+    steps->ApplySelection(everything(*steps));
+    return;
+  }
+  m_unit_row.ApplySelection(everything(m_unit_row));
+}
+
 bool CEquipmentWin::HandleFrameMessage(const LMessage& in) {
   const LHandler* origin = in.Origin();
   if (in.Is(LStdCheck_Change) && origin == &m_monitor_check) {
@@ -739,6 +775,7 @@ void CEquipmentWin::ReadyMenus(LMenuBar& bar) {
     bar.EnableCommand(kCreateCommand, m_texts.GetString(kNewSceneTitle).View());
   bar.EnableCommand(kSceneModeCommand, m_texts.GetString(kSceneModeTitle).View());
   if (m_scene_mode) bar.CheckCommand(kSceneModeCommand);
+  if (m_set.InstrumentCount() > 0) bar.EnableCommand(kSelectAllCommand);
   ReadyFileMenus(bar);
   ReadyCommandMenus(bar);
   ReadyMotionMenus(bar);
@@ -755,6 +792,7 @@ void CEquipmentWin::ReadyMenus(LMenuBar& bar) {
 bool CEquipmentWin::DoMenuItem(const LMenuItem& item) {
   if (item.HasCommand(kSceneModeCommand)) return SetSceneMode(!m_scene_mode), true;
   if (item.HasCommand(kCreateCommand)) return NewSceneFromLevels(), true;
+  if (item.HasCommand(kSelectAllCommand)) return SelectAll(), true;
   if (DoFileMenuItem(item)) return true;
   if (DoCommandMenuItem(item)) return true;
   if (DoMotionMenuItem(item)) return true;
@@ -775,6 +813,7 @@ LMessage CEquipmentWin::Handle(const LMessage& in) {
     PlayScene(m_scene_list.SelectedRow());
     return LMessage::Empty();
   }
+  if (in.Is(LPane_ReqFocus)) FollowFocusedControl();
   if (HandleFrameMessage(in)) return LMessage::Empty();
   // A click that no pane took drops the strips' selection.
   if (in.Is(LMouse_Click)) m_list.ClearSelection();
