@@ -399,7 +399,7 @@ void CEquipmentWin::PlaceHeaders() {
   const int32_t shift = kStepNumberWidth - captions[0];
   for (int32_t& column : captions) column += shift;
   m_env_head.SetGeometry(m_env_list.CellHeight(), captions);
-  m_lfo_head.SetColumns(m_lfo_list.FieldColumns());
+  m_lfo_head.SetRows(m_lfo_list.CellHeight(), m_lfo_list.FieldRows());
   // The instrument row's columns are those of the list below it.
   const LListPane* content = m_step_area.Content();
   if (content && content->CellWidth() > 0 && m_unit_row.CellWidth() != content->CellWidth()) {
