@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "tests/equipment/lists/eq_lists_support.h"
 
 namespace eq_lfo_list_test {
@@ -129,11 +131,17 @@ TEST_F(EqLfoListTest, HeaderCaptionsStandLevelWithTheirFields) {
   header.SetRows(list.CellHeight(), rows);
   EXPECT_EQ(header.CellHeight(), list.CellHeight());
   EXPECT_LT(header.PrefWidth(0), list.CellWidth() * 3) << "a narrow column of captions";
+  auto* lfo = dynamic_cast<CEqLfoCell*>(list.PrepareCellAt({0, 0}));
+  ASSERT_NE(lfo, nullptr);
+  std::vector<CLRect> fields;
+  for (size_t n = 0; n < CEqLfoCell::kFields; ++n) fields.push_back(lfo->Field(n).Frame());
+  fields.push_back(lfo->Form().Frame());
   auto* cell = dynamic_cast<CEqLfoHeaderCell*>(header.PrepareCellAt({0, 0}));
   ASSERT_NE(cell, nullptr);
+  const auto middle = [](const CLRect& rect) { return rect.top + static_cast<int32_t>(rect.Height()) / 2; };
   for (size_t n = 0; n < rows.size(); ++n) {
-    const CLRect& caption = cell->Caption(n).Frame();
-    EXPECT_NEAR(caption.top + static_cast<int32_t>(caption.Height()) / 2, rows[n], 1) << n;
+    EXPECT_LT(fields[n].left, list.CellWidth() / 2) << n << ": one field under the other";
+    EXPECT_NEAR(middle(cell->Caption(n).Frame()), middle(fields[n]), 1) << n;
   }
 }
 
