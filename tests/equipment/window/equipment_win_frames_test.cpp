@@ -322,6 +322,11 @@ TEST_F(EquipmentWinFrames, EditModesSwitchBetweenGridLfoRowAndEffects) {
     for (int32_t b = 0; b < 3; ++b) EXPECT_EQ(win->EditModeButton(b).IsOn(), b == c.mode) << c.mode << " " << b;
   }
   EXPECT_FALSE(Showing(win->LfoList()));
+  // Beside the LFO row the captions take one cell as high as the row's, in a
+  // column narrower than the instruments' cells together.
+  win->Handle(LMessage(LStdCtl_Selected, &win->EditModeButton(1), win.get()));
+  EXPECT_EQ(win->LfoHeader().CellHeight(), win->LfoList().CellHeight());
+  EXPECT_LT(win->LfoHeader().Frame().Width(), win->StepArea().Frame().Width() / 2);
 }
 
 // In the effects view the instrument row shows the selected effect's
