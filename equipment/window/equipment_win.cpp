@@ -363,6 +363,10 @@ void CEquipmentWin::ShowScene(int32_t scene) {
 
 void CEquipmentWin::FrameChanged(const CLRect& old_frame) {
   CModuleWin::FrameChanged(old_frame);
+  // Shorter than the strips need with their spacing, they go compact.
+  if (old_frame.Height() != Frame().Height() && !m_going) {
+    m_list.SetCompact(static_cast<int32_t>(m_list.Frame().Height()) < m_list.FullHeight());
+  }
   PlaceHeaders();
 }
 

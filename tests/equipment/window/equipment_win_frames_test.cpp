@@ -540,5 +540,37 @@ TEST_F(EquipmentWinFrames, AFocusedStripControlChoosesTheHeadersControl) {
   EXPECT_EQ(win->ControlHeader().Selected(), static_cast<int32_t>(kPan));
 }
 
+// A window too short for the strips with their spacing makes them compact:
+// the controls close up; tall enough again, the spacing comes back.
+TEST_F(EquipmentWinFrames, AShortWindowMakesTheStripsCompact) {
+  CPlomEqList& list = win->InstrumentList();
+  const auto gap = [&] {
+    auto* cell = dynamic_cast<CEqUnitCell*>(list.PrototypeCell());
+    const LPane* tilt = cell ? cell->ControlPane(2) : nullptr;
+    const LPane* dimmer = cell ? cell->ControlPane(kDimmer) : nullptr;
+    return tilt && dimmer ? dimmer->Frame().top - tilt->Frame().bottom : -1;
+  };
+  ASSERT_FALSE(list.Compact());
+  const int32_t spaced = gap();
+  const int32_t full = list.FullHeight();
+  ASSERT_GT(full, 0);
+  struct Case {
+    int32_t height;
+    bool compact;
+  };
+  const Case cases[] = {{60, true}, {500, false}, {70, true}};
+  for (const Case& c : cases) {
+    win->SetBounds({100, 100, 1100, 100 + c.height});
+    Settle();
+    EXPECT_EQ(list.Compact(), c.compact) << c.height << " (strips " << list.Frame().Height() << " of " << full << ")";
+    if (c.compact) {
+      EXPECT_LT(gap(), spaced) << c.height;
+    } else {
+      EXPECT_EQ(gap(), spaced) << c.height;
+    }
+    EXPECT_EQ(list.FullHeight(), full) << c.height;
+  }
+}
+
 }  // namespace
 }  // namespace equipment_win_frames_test
