@@ -477,7 +477,7 @@ bool CEquipmentWin::FocusInside(const LPane& pane) {
 }
 
 void CEquipmentWin::FollowFocusedControl() {
-  if (!FocusInside(m_list)) return;
+  if (m_going || !FocusInside(m_list)) return;
   const int32_t control = m_list.FocusedControl().first;
   if (control < 0 || control == m_control) return;
   SelectControl(control);
