@@ -1,6 +1,7 @@
 #include "equipment/lists/eq_inst_list.h"
 
 #include <algorithm>
+#include <string>
 #include <string_view>
 
 #include "equipment/definitions/eq_profile.h"
@@ -49,6 +50,7 @@ std::vector<size_t> SelectedColumns(const CLRegion& selection, int32_t columns) 
 
 CEqUnitCell::CEqUnitCell(CCellListPane* list, const CEqProfile& profile)
     : CCellFrame(list),
+      m_profile(profile),
       m_number(this, this),
       m_address(this, this, 0, 0),
       m_name(this, this),
@@ -79,6 +81,19 @@ CEqUnitCell::~CEqUnitCell() {
   m_panes.clear();
   m_spacers.clear();
   m_controls.reset();
+}
+
+void CEqUnitCell::SetCompact(bool compact) {
+  if (compact == m_compact) return;
+  m_compact = compact;
+  const std::string variables =
+      std::string(m_profile.VariablesScript().View()) + (compact ? std::string("vspc=0;") : std::string());
+  const std::string_view lines[] = {variables, m_profile.SizeScript().View(), m_profile.PlaceScript().View()};
+  m_controls->SetLayout(lines, LLayoutMode::kPasses);
+  m_controls->MeasurePreferred();
+  m_controls->Relayout();
+  m_viewport.SetChild(m_controls.get());
+  Relayout();
 }
 
 LPane* CEqUnitCell::ControlPane(size_t index) const noexcept {
@@ -436,6 +451,21 @@ std::pair<int32_t, int32_t> CPlomEqList::ControlAt(CLPoint point) {
   return {-1, column};
 }
 
+std::pair<int32_t, int32_t> CPlomEqList::FocusedControl() {
+  CLPoint focus;
+  if (!GetFocusCell(focus) || focus.x < 0 || focus.x >= Columns()) return {-1, -1};
+  const CellRef ref(*this, focus, true);
+  auto* cell = dynamic_cast<CEqUnitCell*>(ref.Frame());
+  if (!cell || cell == PrototypeCell()) return {-1, focus.x};
+  // The field the cell's chain of focused children ends in.
+  LPane* focused = cell;
+  while (auto* frame = dynamic_cast<LFrame*>(focused)) {
+    if (!frame->FocusedChild()) break;
+    focused = frame->FocusedChild();
+  }
+  return {focused == cell ? -1 : cell->ControlOf(focused), focus.x};
+}
+
 void CPlomEqList::NewInputFrame(const CDmxFrame& frame) {
   const uint32_t footprint = m_set.Footprint();
   for (size_t u = 0; u < m_set.InstrumentCount(); ++u) {
@@ -503,8 +533,27 @@ LMessage CPlomEqList::Handle(const LMessage& in) {
 
 std::unique_ptr<CCellFrame> CPlomEqList::CreateCell() { return std::make_unique<CEqUnitCell>(this, m_profile); }
 
+void CPlomEqList::SetCompact(bool compact) {
+  if (compact == m_compact) return;
+  if (compact) m_full_height = FullHeight();
+  m_compact = compact;
+  ReleaseCells();
+  PrepareAllCells();
+  const int32_t width = PrefWidth(0);
+  SetCellSize(width, static_cast<int32_t>(Frame().Height()));
+  if (m_scroll_y > MaxScrollOffsetY()) m_scroll_y = MaxScrollOffsetY();
+  UpdateAllCells();
+  LMessage(CPlomEqList_View, this, Parent()).Send();
+}
+
+int32_t CPlomEqList::FullHeight() {
+  if (m_compact) return m_full_height;
+  return PrefHeight(0);
+}
+
 void CPlomEqList::PrepareCell(CCellFrame& frame) {
   auto& cell = static_cast<CEqUnitCell&>(frame);
+  cell.SetCompact(m_compact);
   cell.SetShowNumbers(m_show_numbers);
   cell.SetShowNames(m_set.Common());
   cell.Number().ChangeState(m_show_numbers ? LPaneState::kShow : LPaneState::kHide);

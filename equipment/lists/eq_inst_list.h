@@ -86,6 +86,9 @@ class CEqUnitCell final : public CCellFrame {
 
   void SetShowNumbers(bool numbers) noexcept { m_show_numbers = numbers; }
   void SetShowNames(bool names) noexcept { m_show_names = names; }
+  // Compact: no spacing between the controls of the column.
+  void SetCompact(bool compact);
+  bool Compact() const noexcept { return m_compact; }
   // 0 plain; 1 selected while the list is not focused (an outline); 2
   // selected while it is (the selection background, light number text).
   void SetHighlight(uint8_t state);
@@ -97,7 +100,9 @@ class CEqUnitCell final : public CCellFrame {
   void SetEngineVars(LLayoutScript& engine) override;
 
  private:
+  const CEqProfile& m_profile;
   uint8_t m_highlight = 0;
+  bool m_compact = false;
   bool m_show_numbers = false;
   bool m_show_names = false;
   LTextPane m_number;
@@ -129,6 +134,12 @@ class CPlomEqList final : public CCellListPane {
   bool PassThrough() const noexcept { return m_pass_through; }
   void SetShowNumbers(bool numbers);
   bool ShowNumbers() const noexcept { return m_show_numbers; }
+  // Compact strips (for a window shorter than it prefers): the controls
+  // stand without spacing; the columns take the new preferred width.
+  // FullHeight: a strip's preferred height with the spacing.
+  void SetCompact(bool compact);
+  bool Compact() const noexcept { return m_compact; }
+  int32_t FullHeight();
   void SetRelative(bool relative) noexcept { m_relative = relative; }
   bool Relative() const noexcept { return m_relative; }
   // The value format: 0 "65535", 1 "100.00", 2 "256.0".
@@ -184,6 +195,10 @@ class CPlomEqList final : public CCellListPane {
   // The profile control whose pane lies under `point` (list coordinates)
   // and its column; {-1, -1} when none.
   std::pair<int32_t, int32_t> ControlAt(CLPoint point);
+  // The profile control whose pane holds the keyboard focus in the focus
+  // cell, and that cell's column; {-1, column} when the address or name
+  // editor has it, {-1, -1} without a focus cell.
+  std::pair<int32_t, int32_t> FocusedControl();
 
   // The driver's generated frame changed: cells whose footprint changed are
   // refreshed and the list's frame takes it.
@@ -222,6 +237,8 @@ class CPlomEqList final : public CCellListPane {
   LTimer m_setup_timer;
   bool m_pass_through = false;
   bool m_show_numbers = false;
+  bool m_compact = false;
+  int32_t m_full_height = 0;  // measured while not compact
   bool m_relative = false;
   uint32_t m_display_mode = 0;
   int32_t m_scroll_y = 0;

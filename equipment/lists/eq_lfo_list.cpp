@@ -347,9 +347,9 @@ void CEqLfoList::OnSceneSet(void* context, uint32_t code, int32_t a, int32_t b, 
 
 // ---- Header
 
-CEqLfoHeaderCell::CEqLfoHeaderCell(CCellListPane* list, const EqLfoColumns& columns)
+CEqLfoHeaderCell::CEqLfoHeaderCell(CCellListPane* list, const EqLfoRows& rows)
     : CCellFrame(list),
-      m_columns(columns),
+      m_rows(rows),
       m_captions{{{this, this}, {this, this}, {this, this}, {this, this}, {this, this}, {this, this}, {this, this}}},
       m_separator(this) {
   LStrListResRef captions;
@@ -366,16 +366,17 @@ CEqLfoHeaderCell::~CEqLfoHeaderCell() = default;
 void CEqLfoHeaderCell::SetEngineVars(LLayoutScript& engine) {
   CCellFrame::SetEngineVars(engine);
   static constexpr std::array<const char*, kCaptions> kNames = {"bs0", "bs1", "bs2", "bs3", "bs4", "bs5", "bs6"};
-  for (size_t n = 0; n < kCaptions; ++n) engine.SetVar(kNames[n], m_columns[n]);
+  for (size_t n = 0; n < kCaptions; ++n) engine.SetVar(kNames[n], m_rows[n]);
 }
 
-std::array<int32_t, 7> CEqLfoList::FieldColumns() {
-  std::array<int32_t, 7> columns{};
+std::array<int32_t, 7> CEqLfoList::FieldRows() {
+  std::array<int32_t, 7> rows{};
   auto* cell = dynamic_cast<CEqLfoCell*>(PrototypeCell());
-  if (!cell) return columns;
-  for (size_t n = 0; n < CEqLfoCell::kFields; ++n) columns[n] = cell->Field(n).Frame().left;
-  columns[CEqLfoCell::kFields] = cell->Form().Frame().left;
-  return columns;
+  if (!cell) return rows;
+  const auto middle = [](const LPane& pane) { return pane.Frame().top + static_cast<int32_t>(pane.Frame().Height()) / 2; };
+  for (size_t n = 0; n < CEqLfoCell::kFields; ++n) rows[n] = middle(cell->Field(n));
+  rows[CEqLfoCell::kFields] = middle(cell->Form());
+  return rows;
 }
 
 CEqLfoHeaderList::CEqLfoHeaderList(LHandler* owner, LPane* parent)
@@ -388,12 +389,13 @@ CEqLfoHeaderList::CEqLfoHeaderList(LHandler* owner, LPane* parent)
 
 CEqLfoHeaderList::~CEqLfoHeaderList() = default;
 
-void CEqLfoHeaderList::SetColumns(const EqLfoColumns& columns) {
-  if (columns == m_columns) return;
-  m_columns = columns;
+void CEqLfoHeaderList::SetRows(int32_t row_height, const EqLfoRows& rows) {
+  if (rows == m_rows && (row_height <= 0 || row_height == CellHeight())) return;
+  m_rows = rows;
   if (auto* prototype = dynamic_cast<CEqLfoHeaderCell*>(PrototypeCell())) prototype->Relayout();
   ReleaseCells();
-  FitCellWidth();
+  const int32_t width = Frame().right - Frame().left;
+  SetCellSize(width > 0 ? width : CellWidth(), row_height > 0 ? row_height : CellHeight());
   UpdateAllCells();
 }
 
@@ -408,7 +410,7 @@ void CEqLfoHeaderList::FrameChanged(const CLRect& old_frame) {
 }
 
 std::unique_ptr<CCellFrame> CEqLfoHeaderList::CreateCell() {
-  return std::make_unique<CEqLfoHeaderCell>(this, m_columns);
+  return std::make_unique<CEqLfoHeaderCell>(this, m_rows);
 }
 
 bool CEqLfoHeaderList::LoadCell(CCellFrame&, CLPoint position) { return position.x == 0 && position.y == 0; }

@@ -1,7 +1,7 @@
 // The LFO row of an equipment window: for the shown scene and control, one
 // cell per instrument editing that track's LFO (delay, transition, depth,
-// frequency, phase, symmetry and the waveform), and the header above it
-// with the seven captions lined up with the fields.
+// frequency, phase, symmetry and the waveform, stacked), and the header
+// beside it with the seven captions lined up with the fields.
 // Delay and transition edits follow the time gang mode (relative ones held
 // at 0 from below); depth, frequency, phase, symmetry and waveform always
 // reach the selection absolutely, and the running oscillator of each cell
@@ -85,8 +85,8 @@ class CEqLfoList final : public CEqScnDList {
   bool Copy();
   // The units pasted.
   size_t Paste();
-  // Where the fields and the waveform stand in a cell, for the header.
-  std::array<int32_t, 7> FieldColumns();
+  // The middles of the fields and the waveform in a cell, for the header.
+  std::array<int32_t, 7> FieldRows();
 
   void ReadyMenus(LMenuBar& bar);
   bool DoCommand(const LMenuItem& item);
@@ -104,14 +104,15 @@ class CEqLfoList final : public CEqScnDList {
   CEqFxRunner* const m_runner;
 };
 
-// The left edges, in a cell, of the six fields and the waveform.
-using EqLfoColumns = std::array<int32_t, 7>;
+// The vertical middles, in a cell, of the six fields and the waveform,
+// which a cell stacks from top to bottom.
+using EqLfoRows = std::array<int32_t, 7>;
 
-// The captions above the LFO row (string list EQLFOHCELL), each standing at
-// its field's left edge (the layout variables "bs0" .. "bs6").
+// The captions beside the LFO row (string list EQLFOHCELL), each level with
+// its field's middle (the layout variables "bs0" .. "bs6").
 class CEqLfoHeaderCell final : public CCellFrame {
  public:
-  CEqLfoHeaderCell(CCellListPane* list, const EqLfoColumns& columns);
+  CEqLfoHeaderCell(CCellListPane* list, const EqLfoRows& rows);
   ~CEqLfoHeaderCell() override;
   LTextPane& Caption(size_t index) noexcept { return m_captions[index]; }
 
@@ -119,7 +120,7 @@ class CEqLfoHeaderCell final : public CCellFrame {
   void SetEngineVars(LLayoutScript& engine) override;
 
  private:
-  const EqLfoColumns& m_columns;
+  const EqLfoRows& m_rows;
   std::array<LTextPane, 7> m_captions;
   CSeparatorPane m_separator;
 };
@@ -129,9 +130,10 @@ class CEqLfoHeaderList final : public CCellListPane {
   CEqLfoHeaderList(LHandler* owner, LPane* parent);
   ~CEqLfoHeaderList() override;
 
-  // Lines the captions up with a row's fields (CEqLfoList::FieldColumns).
-  void SetColumns(const EqLfoColumns& columns);
-  const EqLfoColumns& FieldColumns() const noexcept { return m_columns; }
+  // Lines the captions up with the fields of the LFO row's cells
+  // (CEqLfoList::FieldRows), its one cell as high as theirs.
+  void SetRows(int32_t row_height, const EqLfoRows& rows);
+  const EqLfoRows& FieldRows() const noexcept { return m_rows; }
 
   std::unique_ptr<CCellFrame> CreateCell() override;
   bool LoadCell(CCellFrame& frame, CLPoint position) override;
@@ -142,5 +144,5 @@ class CEqLfoHeaderList final : public CCellListPane {
   // The one cell is as wide as the list.
   void FitCellWidth();
 
-  EqLfoColumns m_columns{};
+  EqLfoRows m_rows{};
 };

@@ -31,6 +31,7 @@ constexpr uint32_t kSceneModeTitle = 6;
 
 constexpr char kCreateCommand[] = "CAppCmd_Create";
 constexpr char kSceneModeCommand[] = "CEqpCmd_ScnMode";
+constexpr char kSelectAllCommand[] = "CEqpCmd_SelAll";
 
 constexpr uint32_t kReadBlock = 65536;
 
@@ -362,6 +363,10 @@ void CEquipmentWin::ShowScene(int32_t scene) {
 
 void CEquipmentWin::FrameChanged(const CLRect& old_frame) {
   CModuleWin::FrameChanged(old_frame);
+  // Shorter than the strips need with their spacing, they go compact.
+  if (old_frame.Height() != Frame().Height() && !m_going) {
+    m_list.SetCompact(static_cast<int32_t>(m_list.Frame().Height()) < m_list.FullHeight());
+  }
   PlaceHeaders();
 }
 
@@ -398,7 +403,7 @@ void CEquipmentWin::PlaceHeaders() {
   const int32_t shift = kStepNumberWidth - captions[0];
   for (int32_t& column : captions) column += shift;
   m_env_head.SetGeometry(m_env_list.CellHeight(), captions);
-  m_lfo_head.SetColumns(m_lfo_list.FieldColumns());
+  m_lfo_head.SetRows(m_lfo_list.CellHeight(), m_lfo_list.FieldRows());
   // The instrument row's columns are those of the list below it.
   const LListPane* content = m_step_area.Content();
   if (content && content->CellWidth() > 0 && m_unit_row.CellWidth() != content->CellWidth()) {
@@ -458,6 +463,41 @@ LPane* CEquipmentWin::FocusedEditList() {
     pane = child;
   }
   return nullptr;
+}
+
+bool CEquipmentWin::FocusInside(const LPane& pane) {
+  // From the divider down: the window takes its own focused child only
+  // after it handled a focus request.
+  for (LPane* focused = &m_divider; focused;) {
+    if (focused == &pane) return true;
+    auto* frame = dynamic_cast<LFrame*>(focused);
+    focused = frame ? frame->FocusedChild() : nullptr;
+  }
+  return false;
+}
+
+void CEquipmentWin::FollowFocusedControl() {
+  if (m_going || !FocusInside(m_list)) return;
+  const int32_t control = m_list.FocusedControl().first;
+  if (control < 0 || control == m_control) return;
+  SelectControl(control);
+}
+
+void CEquipmentWin::SelectAll() {
+  if (m_set.InstrumentCount() == 0) return;
+  const auto everything = [](const LListPane& list) {
+    return CLRegion::Create({0, 0, std::max(list.Columns(), 0), std::max(list.Rows(), 0)});
+  };
+  m_list.ApplySelection(everything(m_list));
+  if (!m_scene_mode) return;
+  LListPane* steps = m_lfo_edit == 0 ? static_cast<LListPane*>(&m_env_list)
+                     : m_lfo_edit == 1 ? static_cast<LListPane*>(&m_lfo_list)
+                                       : nullptr;
+  if (steps && (!steps->Selection().IsNull() || FocusInside(*steps))) {
+    steps->ApplySelection(everything(*steps));
+    return;
+  }
+  m_unit_row.ApplySelection(everything(m_unit_row));
 }
 
 bool CEquipmentWin::HandleFrameMessage(const LMessage& in) {
@@ -739,6 +779,7 @@ void CEquipmentWin::ReadyMenus(LMenuBar& bar) {
     bar.EnableCommand(kCreateCommand, m_texts.GetString(kNewSceneTitle).View());
   bar.EnableCommand(kSceneModeCommand, m_texts.GetString(kSceneModeTitle).View());
   if (m_scene_mode) bar.CheckCommand(kSceneModeCommand);
+  if (m_set.InstrumentCount() > 0) bar.EnableCommand(kSelectAllCommand);
   ReadyFileMenus(bar);
   ReadyCommandMenus(bar);
   ReadyMotionMenus(bar);
@@ -755,6 +796,7 @@ void CEquipmentWin::ReadyMenus(LMenuBar& bar) {
 bool CEquipmentWin::DoMenuItem(const LMenuItem& item) {
   if (item.HasCommand(kSceneModeCommand)) return SetSceneMode(!m_scene_mode), true;
   if (item.HasCommand(kCreateCommand)) return NewSceneFromLevels(), true;
+  if (item.HasCommand(kSelectAllCommand)) return SelectAll(), true;
   if (DoFileMenuItem(item)) return true;
   if (DoCommandMenuItem(item)) return true;
   if (DoMotionMenuItem(item)) return true;
@@ -775,6 +817,7 @@ LMessage CEquipmentWin::Handle(const LMessage& in) {
     PlayScene(m_scene_list.SelectedRow());
     return LMessage::Empty();
   }
+  if (in.Is(LPane_ReqFocus)) FollowFocusedControl();
   if (HandleFrameMessage(in)) return LMessage::Empty();
   // A click that no pane took drops the strips' selection.
   if (in.Is(LMouse_Click)) m_list.ClearSelection();

@@ -276,6 +276,11 @@ class CEquipmentWin : public CModuleWin, public CModulePlace<CEquipmentWin> {
   CEqLfoList& LfoList() noexcept { return m_lfo_list; }
   CEqLfoHeaderList& LfoHeader() noexcept { return m_lfo_head; }
   CEqFxFrame& FxFrame() noexcept { return m_fx_frame; }
+  // Select All: every instrument in the strips; then, in scene mode, the
+  // whole step grid (LFO row) when the grid (LFO row) holds the focus or a
+  // selection in its view, else every instrument of the instrument row (in
+  // the effects view the selected effect then drives them all).
+  void SelectAll();
 
  protected:
   // Message `number` of "EQWMSG" with "%0" replaced by `name`, in the
@@ -296,6 +301,11 @@ class CEquipmentWin : public CModuleWin, public CModulePlace<CEquipmentWin> {
   // holding the focus; null when none does.
   LPane* FocusedEditList();
   void RememberSplits();
+  // The keyboard focus lies in `pane` or inside it (below the divider).
+  bool FocusInside(const LPane& pane);
+  // A control field of the strips took the focus: the control header and
+  // the step views follow it.
+  void FollowFocusedControl();
   // The instrument row selects the effect frame's selected effect's instruments.
   void ShowEffectUnits();
   static void OnSetChange(void* context, uint32_t code, int32_t a, int32_t b, int32_t c, int32_t d);

@@ -115,6 +115,7 @@
 #include <clocale>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -561,6 +562,8 @@ int main(int argc, char** argv) {
     return Usage();
   }
 
+  std::optional<equipment_scene::WideScreen> wide_screen;
+  if (equipment_scene::IsScene(scene)) wide_screen.emplace();
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   std::setlocale(LC_ALL, "");
   QApplication app(argc, argv);

@@ -88,12 +88,12 @@ TEST(EqListsOffscreen, GridRowAndListsDrawTheirContent) {
   grid.SetControl(0);
   grid.SetScene(0);
   CEqLfoList lfos(&window, &window, set, &runner);
-  lfos.SetFrame({210, 310, 900, 400});
+  lfos.SetFrame({582, 310, 900, 600});
   lfos.SetControl(0);
   lfos.SetScene(0);
   CEqLfoHeaderList captions(&window, &window);
-  captions.SetFrame({210, 288, 900, 308});
-  captions.SetColumns(lfos.FieldColumns());
+  captions.SetFrame({500, 310, 580, 600});  // beside the row, as in the window
+  captions.SetRows(lfos.CellHeight(), lfos.FieldRows());
   CEqFxFrame effects(&window, &window, set, nullptr);
   effects.SetFrame({0, 410, 500, 600});
   effects.SetScene(0);
@@ -122,9 +122,9 @@ TEST(EqListsOffscreen, GridRowAndListsDrawTheirContent) {
   EXPECT_GT(green, 0) << "the running step's marker";
   const int32_t row = scenes.CellHeight();
   EXPECT_GT(Inked(picture, {20, 2, 150, row - 3}), 0) << "the first scene's name";
-  EXPECT_GT(Inked(picture, {214, 310 + 2, 600, 310 + lfos.CellHeight() - 3}), 0) << "the LFO fields";
-  EXPECT_GT(Inked(picture, {210 + lfos.FieldColumns()[2], 290, 210 + lfos.FieldColumns()[3], 306}), 0)
-      << "the depth caption";
+  EXPECT_GT(Inked(picture, {586, 310 + 2, 900, 310 + lfos.CellHeight() - 3}), 0) << "the LFO fields";
+  const int32_t depth = 310 + lfos.FieldRows()[2];
+  EXPECT_GT(Inked(picture, {502, depth - 4, 580, depth + 4}), 0) << "the depth caption";
   EXPECT_GT(Inked(picture, {4, 410 + 2, 150, 410 + effects.List().CellHeight() - 3}), 0) << "the first effect";
   ASSERT_EQ(effects.Controls().ControlCount(), 1u);
   const CLRect control = effects.Controls().Control(0)->Frame();

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "tests/equipment/lists/eq_lists_support.h"
 
 namespace eq_lfo_list_test {
@@ -117,18 +119,30 @@ TEST_F(EqLfoListTest, PastedCellsLandOnTheSelectionsLeftEdge) {
   EXPECT_EQ(list.SelectedCells(), (std::vector<std::array<int32_t, 2>>{{2, 0}, {3, 0}}));
 }
 
-TEST_F(EqLfoListTest, HeaderCaptionsStandAtTheirFields) {
+// A cell stacks its fields, so that the captions beside the row stand level
+// with them, the header's cell as high as the row's.
+TEST_F(EqLfoListTest, HeaderCaptionsStandLevelWithTheirFields) {
   Build(1, 1);
   CEqLfoList& list = Make();
-  const EqLfoColumns columns = list.FieldColumns();
-  EXPECT_LT(columns[0], columns[1]);
-  EXPECT_LT(columns[5], columns[6]);
+  const EqLfoRows rows = list.FieldRows();
+  for (size_t n = 1; n < rows.size(); ++n) EXPECT_LT(rows[n - 1], rows[n]) << n;
   CEqLfoHeaderList header(window.get(), window.get());
-  header.SetFrame({0, 0, 800, 20});
-  header.SetColumns(columns);
+  header.SetFrame({0, 0, 80, 400});
+  header.SetRows(list.CellHeight(), rows);
+  EXPECT_EQ(header.CellHeight(), list.CellHeight());
+  EXPECT_LT(header.PrefWidth(0), list.CellWidth() * 3) << "a narrow column of captions";
+  auto* lfo = dynamic_cast<CEqLfoCell*>(list.PrepareCellAt({0, 0}));
+  ASSERT_NE(lfo, nullptr);
+  std::vector<CLRect> fields;
+  for (size_t n = 0; n < CEqLfoCell::kFields; ++n) fields.push_back(lfo->Field(n).Frame());
+  fields.push_back(lfo->Form().Frame());
   auto* cell = dynamic_cast<CEqLfoHeaderCell*>(header.PrepareCellAt({0, 0}));
   ASSERT_NE(cell, nullptr);
-  for (size_t n = 0; n < columns.size(); ++n) EXPECT_EQ(cell->Caption(n).Frame().left, columns[n]) << n;
+  const auto middle = [](const CLRect& rect) { return rect.top + static_cast<int32_t>(rect.Height()) / 2; };
+  for (size_t n = 0; n < rows.size(); ++n) {
+    EXPECT_LT(fields[n].left, list.CellWidth() / 2) << n << ": one field under the other";
+    EXPECT_NEAR(middle(cell->Caption(n).Frame()), middle(fields[n]), 1) << n;
+  }
 }
 
 }  // namespace

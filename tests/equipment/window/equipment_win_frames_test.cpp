@@ -322,6 +322,11 @@ TEST_F(EquipmentWinFrames, EditModesSwitchBetweenGridLfoRowAndEffects) {
     for (int32_t b = 0; b < 3; ++b) EXPECT_EQ(win->EditModeButton(b).IsOn(), b == c.mode) << c.mode << " " << b;
   }
   EXPECT_FALSE(Showing(win->LfoList()));
+  // Beside the LFO row the captions take one cell as high as the row's, in a
+  // column narrower than the instruments' cells together.
+  win->Handle(LMessage(LStdCtl_Selected, &win->EditModeButton(1), win.get()));
+  EXPECT_EQ(win->LfoHeader().CellHeight(), win->LfoList().CellHeight());
+  EXPECT_LT(win->LfoHeader().Frame().Width(), win->StepArea().Frame().Width() / 2);
 }
 
 // In the effects view the instrument row shows the selected effect's
@@ -417,6 +422,154 @@ TEST_F(EquipmentWinFrames, DividerPositionsRoundTripInSceneModeOnly) {
   win->ReadKeys(node);
   win->SetSceneMode(true);
   EXPECT_EQ(divider.GetSplitPos(0), moved) << "the band comes back where it was";
+}
+
+// Select All takes every instrument in the strips, then the whole grid or LFO
+// row when that list is focused or has a selection in its view, else every
+// instrument of the instrument row (which in the effects view the selected
+// effect then drives).
+TEST_F(EquipmentWinFrames, SelectAllTakesEveryInstrumentThenTheListInUse) {
+  CEqScnSet& set = win->Scenes();
+  set.AddInstrument(nullptr, -1, 10);
+  set.AddInstrument(nullptr, -1, 20);
+  DimmerScene({100, 0, 0});
+  const auto dimmer = static_cast<size_t>(DimmerEntry());
+  for (size_t unit = 0; unit < 3; ++unit) {
+    for (size_t step = 0; step < 2; ++step) set.SetStep(nullptr, 0, unit, dimmer, step, {50, 0, 0});
+  }
+  LNodeTree tree;
+  const char kEffect[] = "effect: { calc: \"OUT[0] = IN[0];\"; controls: PAN }; controls: { name: Size; ini: 10 };";
+  ASSERT_TRUE(ParseDefinitionText(kEffect, tree));
+  set.InsertEffect(nullptr, 0, std::make_unique<CEqEffect>(LStr("Circle"), LStr(kEffect),
+                                                           std::make_unique<CEqEffectDesc>(tree)));
+  set.SetEffectInstruments(nullptr, 0, std::vector<uint16_t>{1});
+  win->SetSceneMode(true);
+  win->SceneList().SelectSceneRow(0);
+  win->Handle(LMessage(LListPane_SelChange, &win->SceneList(), win.get()));
+  win->SelectControl(static_cast<int32_t>(kDimmer));
+  ASSERT_EQ(win->StepList().Rows(), 2);
+
+  enum class Use { kNone, kSelection, kFocus };
+  struct Case {
+    bool scene_mode;
+    int32_t mode;
+    Use use;  // of the grid (mode 0) or the LFO row (mode 1)
+    int32_t grid_cells;
+    int32_t lfo_cells;
+    int32_t row_cells;
+  };
+  const Case cases[] = {
+      {false, 0, Use::kNone, 0, 0, 0},     // the strips only
+      {true, 0, Use::kNone, 0, 0, 3},      // the instrument row
+      {true, 0, Use::kSelection, 6, 0, 0},  // 3 instruments x 2 steps
+      {true, 0, Use::kFocus, 6, 0, 0},
+      {true, 1, Use::kNone, 0, 0, 3},
+      {true, 1, Use::kSelection, 0, 3, 0},
+      {true, 1, Use::kFocus, 0, 3, 0},
+      {true, 2, Use::kNone, 0, 0, 3},
+  };
+  const auto count = [](const LListPane& list) {
+    int32_t cells = 0;
+    for (int32_t x = 0; x < list.Columns(); ++x) {
+      for (int32_t y = 0; y < list.Rows(); ++y) cells += list.Selection().Contains({x, y}) ? 1 : 0;
+    }
+    return cells;
+  };
+  LMenu menu(nullptr, "Equipment");
+  LMenuItem item(&menu, "Select All", "CEqpCmd_SelAll");
+  for (const Case& c : cases) {
+    win->SetSceneMode(c.scene_mode);
+    win->Handle(LMessage(LStdCtl_Selected, &win->EditModeButton(c.mode), win.get()));
+    LMessage(LPane_ReqFocus, &win->SceneList(), win->SceneList().ParentPane()).Send();
+    win->InstrumentList().ClearSelection();
+    win->UnitRow().ClearSelection();
+    win->StepList().ClearSelection();
+    win->LfoList().ClearSelection();
+    LListPane& used = c.mode == 1 ? static_cast<LListPane&>(win->LfoList()) : win->StepList();
+    if (c.use == Use::kSelection) used.SelectCell({1, 0});
+    if (c.use == Use::kFocus) LMessage(LPane_ReqFocus, &used, &win->StepArea()).Send();
+    if (c.mode == 2) win->FxFrame().List().SelectCell({0, 0});
+    const std::string label = std::to_string(c.scene_mode) + " mode " + std::to_string(c.mode) + " use " +
+                              std::to_string(static_cast<int>(c.use));
+    win->Handle(LMessage(LMenuItem_Selected, &item, win.get()));
+    EXPECT_EQ(count(win->InstrumentList()), 3) << label;
+    EXPECT_EQ(count(win->StepList()), c.grid_cells) << label;
+    EXPECT_EQ(count(win->LfoList()), c.lfo_cells) << label;
+    EXPECT_EQ(count(win->UnitRow()), c.row_cells) << label;
+  }
+  EXPECT_EQ(set.Effect(0)->Instruments(), (std::vector<uint16_t>{0, 1, 2})) << "the effect drives them all";
+}
+
+// A control field of the strips taking the focus chooses its control in the
+// control header, and the grid and the LFO row show it; the address editor
+// and a focus elsewhere leave the header's choice alone.
+TEST_F(EquipmentWinFrames, AFocusedStripControlChoosesTheHeadersControl) {
+  win->Scenes().AddInstrument(nullptr, -1, 10);
+  win->SetSceneMode(true);
+  Settle();
+  CPlomEqList& list = win->InstrumentList();
+  ASSERT_EQ(win->ControlHeader().Selected(), static_cast<int32_t>(kPan));
+  auto* prototype = dynamic_cast<CEqUnitCell*>(list.PrototypeCell());
+  ASSERT_NE(prototype, nullptr);
+  const auto centre_of = [&](LPane* pane) {
+    const CLPoint origin = pane->OriginIn(prototype);
+    return CLPoint{origin.x + static_cast<int32_t>(pane->Frame().Width()) / 2,
+                   origin.y + static_cast<int32_t>(pane->Frame().Height()) / 2};
+  };
+  ASSERT_NE(prototype->ControlPane(kDimmer), nullptr);
+  const CLPoint dimmer = centre_of(prototype->ControlPane(kDimmer));
+  const CLPoint address = centre_of(&prototype->Address());
+
+  ASSERT_TRUE(list.ClickCellAt({1, 0}, dimmer));
+  EXPECT_EQ(list.FocusedControl(), (std::pair<int32_t, int32_t>{static_cast<int32_t>(kDimmer), 1}));
+  EXPECT_EQ(win->ControlHeader().Selected(), static_cast<int32_t>(kDimmer));
+  EXPECT_EQ(win->StepList().Control(), DimmerEntry());
+  EXPECT_EQ(win->LfoList().Control(), DimmerEntry());
+
+  // The header chosen again; the address editor takes the focus.
+  win->ControlHeader().Select(static_cast<int32_t>(kPan));
+  win->Handle(LMessage(CHeaderFrame_Selected, &win->ControlHeader(), win.get()));
+  ASSERT_TRUE(list.ClickCellAt({0, 0}, address));
+  EXPECT_EQ(list.FocusedControl().first, -1);
+  EXPECT_EQ(win->ControlHeader().Selected(), static_cast<int32_t>(kPan));
+  // The dimmer field focused, then the focus goes to the scene list.
+  ASSERT_TRUE(list.ClickCellAt({0, 0}, dimmer));
+  win->ControlHeader().Select(static_cast<int32_t>(kPan));
+  win->Handle(LMessage(CHeaderFrame_Selected, &win->ControlHeader(), win.get()));
+  LMessage(LPane_ReqFocus, &win->SceneList(), win->SceneList().ParentPane()).Send();
+  EXPECT_EQ(win->ControlHeader().Selected(), static_cast<int32_t>(kPan));
+}
+
+// A window too short for the strips with their spacing makes them compact:
+// the controls close up; tall enough again, the spacing comes back.
+TEST_F(EquipmentWinFrames, AShortWindowMakesTheStripsCompact) {
+  CPlomEqList& list = win->InstrumentList();
+  const auto gap = [&] {
+    auto* cell = dynamic_cast<CEqUnitCell*>(list.PrototypeCell());
+    const LPane* tilt = cell ? cell->ControlPane(2) : nullptr;
+    const LPane* dimmer = cell ? cell->ControlPane(kDimmer) : nullptr;
+    return tilt && dimmer ? dimmer->Frame().top - tilt->Frame().bottom : -1;
+  };
+  ASSERT_FALSE(list.Compact());
+  const int32_t spaced = gap();
+  const int32_t full = list.FullHeight();
+  ASSERT_GT(full, 0);
+  struct Case {
+    int32_t height;
+    bool compact;
+  };
+  const Case cases[] = {{60, true}, {500, false}, {70, true}};
+  for (const Case& c : cases) {
+    win->SetBounds({100, 100, 1100, 100 + c.height});
+    Settle();
+    EXPECT_EQ(list.Compact(), c.compact) << c.height << " (strips " << list.Frame().Height() << " of " << full << ")";
+    if (c.compact) {
+      EXPECT_LT(gap(), spaced) << c.height;
+    } else {
+      EXPECT_EQ(gap(), spaced) << c.height;
+    }
+    EXPECT_EQ(list.FullHeight(), full) << c.height;
+  }
 }
 
 }  // namespace

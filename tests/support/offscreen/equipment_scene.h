@@ -5,7 +5,11 @@
 // Main thread, inside a QApplication.
 #pragma once
 
+#include <unistd.h>
+
+#include <QByteArray>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -27,6 +31,38 @@
 namespace equipment_scene {
 
 inline bool IsScene(std::string_view scene) { return scene == "equipment"; }
+
+// The scene's window is wider than the offscreen platform's own 800 x 600
+// screen, which would hold it to 796 px: while it lives, the offscreen
+// platform is given a desktop-sized screen through a configuration file in
+// a private folder. Made before the QApplication; leaves any other platform
+// alone.
+class WideScreen {
+ public:
+  WideScreen() {
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (!platform.isEmpty() && platform != "offscreen") return;
+    char folder[] = "/tmp/quorvane-shot-XXXXXX";
+    if (!mkdtemp(folder)) return;
+    m_folder = folder;
+    m_file = m_folder + "/screen.json";
+    std::ofstream config(m_file);
+    config << R"({"screens": [{"name": "Desktop", "x": 0, "y": 0, "width": 1600, "height": 1000,)"
+           << R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})" << '\n';
+    config.close();
+    if (config) qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + m_file.c_str());
+  }
+  ~WideScreen() {
+    if (!m_file.empty()) std::remove(m_file.c_str());
+    if (!m_folder.empty()) rmdir(m_folder.c_str());
+  }
+  WideScreen(const WideScreen&) = delete;
+  WideScreen& operator=(const WideScreen&) = delete;
+
+ private:
+  std::string m_folder;
+  std::string m_file;
+};
 
 class Root : public LHandler {};
 
