@@ -54,6 +54,8 @@ enum : uint32_t {
   kEqcStepAddSteps = 8,
   kEqcStepCopyTime = 9,
 };
+// The title of Add Steps while it duplicates the grid's selected steps.
+constexpr uint32_t kEqcDuplicateStepsTitle = 10;
 
 constexpr char kEqcSceneUtilitiesCommand[] = "CEqpCmd_ScnUty";
 constexpr char kEqcFindCommand[] = "CEqpCmd_ScnSearch";
@@ -177,6 +179,9 @@ void CEquipmentWin::ReadyCommandMenus(LMenuBar& bar) {
     bar.EnableCommand(kEqcLoopCommand);
     if (shown->Loop()) bar.CheckCommand(kEqcLoopCommand);
   }
+  // Steps selected in the focused grid are duplicated (an item enabled once keeps its title).
+  if (m_lfo_edit == 0 && FocusedEditList() == &m_env_list && !m_env_list.SelectedCells().empty())
+    bar.EnableCommand(kEqcAddStepsCommand, EqcStepName(m_cmd_texts, kEqcDuplicateStepsTitle).View());
   if (scene >= 0 && selected_units) {
     bar.EnableCommand(kEqcTakeAllCommand);
     if (pan_tilt) bar.EnableCommand(kEqcTakePanTiltCommand);
@@ -184,9 +189,6 @@ void CEquipmentWin::ReadyCommandMenus(LMenuBar& bar) {
     SEqTimeSource source;
     if (FocusedTimeSource(source)) bar.EnableCommand(kEqcCopyTimeCommand);
   }
-  // Steps selected in the focused grid are duplicated.
-  if (m_lfo_edit == 0 && FocusedEditList() == &m_env_list && !m_env_list.SelectedCells().empty())
-    bar.EnableCommand(kEqcAddStepsCommand);
 }
 
 bool CEquipmentWin::DoCommandMenuItem(const LMenuItem& item) {

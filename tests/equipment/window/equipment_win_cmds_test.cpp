@@ -531,6 +531,9 @@ TEST_F(EquipmentCommands, AddStepsDuplicatesTheStepsSelectedInTheFocusedGrid) {
   win->StepList().SetSelection(selection);
   LMessage(LPane_ReqFocus, &win->StepList(), &win->StepArea()).Send();
   ASSERT_TRUE(Enabled("CEqpCmd_AddPrmStp")) << "no instrument selected, the grid's selection is enough";
+  SelectUnits({0, 1});
+  ASSERT_TRUE(Enabled("CEqpCmd_AddPrmStp"));
+  EXPECT_EQ(Item("CEqpCmd_AddPrmStp")->Title().View(), "Duplicate Steps") << "the grid's selection comes first";
   Choose("CEqpCmd_AddPrmStp");
   EXPECT_EQ(Steps(0, 0, kDimmer), "10,10,20,20,30");
   EXPECT_EQ(Steps(0, 1, kDimmer), "40,50,50");
@@ -552,6 +555,7 @@ TEST_F(EquipmentCommands, StepsFromTheLevelsGoToTheGridsControlWithoutAFocusedSt
   ShowInStepArea(0, kTilt);
   SelectUnits({0});
   ASSERT_TRUE(Enabled("CEqpCmd_AddPrmStp"));
+  EXPECT_EQ(Item("CEqpCmd_AddPrmStp")->Title().View(), "Add Steps from Levels");
   Choose("CEqpCmd_AddPrmStp");
   EXPECT_EQ(Steps(0, 0, kTilt), tilt + ",1234");
   EXPECT_EQ(Steps(0, 0, kDimmer), dimmer) << "untouched";
