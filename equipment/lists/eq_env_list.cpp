@@ -531,3 +531,22 @@ void CEqEnvHeadList::FrameChanged(const CLRect& old_frame) {
   const int32_t width = Frame().right - Frame().left;
   if (width > 0 && width != CellWidth()) SetCellSize(width, CellHeight());
 }
+
+int32_t CEqEnvList::FocusedTimeField(Cell& step) {
+  CLPoint focus;
+  if (!Showing() || !GetFocusCell(focus) || !StepAt({focus.x, focus.y})) return 0;
+  const CellRef ref(*this, focus, true);
+  auto* cell = dynamic_cast<CEqEnvCell*>(ref.Frame());
+  if (!cell || !ref.IsLive()) return 0;
+  // Down the cell's chain of focused children; a field may hold panes of its own.
+  for (LPane* pane = cell->FocusedChild(); pane;) {
+    const int32_t field = pane == &cell->Delay() ? 1 : pane == &cell->Fade() ? 2 : 0;
+    if (field != 0) {
+      step = {focus.x, focus.y};
+      return field;
+    }
+    auto* frame = dynamic_cast<LFrame*>(pane);
+    pane = frame ? frame->FocusedChild() : nullptr;
+  }
+  return 0;
+}

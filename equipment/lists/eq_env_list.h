@@ -127,6 +127,11 @@ class CEqEnvList final : public CEqScnDList {
   EqLevelUnit m_unit = EqLevelUnit::kRaw;
   bool m_relative_levels = false;
   bool m_pruning = false;  // while SelectionChanged drops empty cells
+
+ public:
+  // The time field of a step holding the keyboard focus: 1 its delay, 2 its
+  // fade, 0 when no step's time field has it; `step` receives the cell.
+  int32_t FocusedTimeField(Cell& step);
 };
 
 // The left edges, in a grid cell, of the delay, fade and level fields.

@@ -416,3 +416,24 @@ std::unique_ptr<CCellFrame> CEqLfoHeaderList::CreateCell() {
 bool CEqLfoHeaderList::LoadCell(CCellFrame&, CLPoint position) { return position.x == 0 && position.y == 0; }
 
 int32_t CEqLfoHeaderList::CellSizePolicy(int32_t&, int32_t&) { return 1; }  // as wide as the list
+
+int32_t CEqLfoList::FocusedTimeField(int32_t& unit) {
+  CLPoint focus;
+  if (!Showing() || !GetFocusCell(focus) || focus.x < 0 || static_cast<size_t>(focus.x) >= Set().InstrumentCount())
+    return 0;
+  const CellRef ref(*this, focus, true);
+  auto* cell = dynamic_cast<CEqLfoCell*>(ref.Frame());
+  if (!cell || !ref.IsLive()) return 0;
+  // Down the cell's chain of focused children; a field may hold panes of its own.
+  for (LPane* pane = cell->FocusedChild(); pane;) {
+    const auto field = static_cast<uint32_t>(cell->FieldOf(pane) + 1);
+    if (field == static_cast<uint32_t>(CEqScnSet::LfoField::kDelay) ||
+        field == static_cast<uint32_t>(CEqScnSet::LfoField::kTransition)) {
+      unit = focus.x;
+      return static_cast<int32_t>(field);
+    }
+    auto* frame = dynamic_cast<LFrame*>(pane);
+    pane = frame ? frame->FocusedChild() : nullptr;
+  }
+  return 0;
+}

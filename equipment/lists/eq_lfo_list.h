@@ -102,6 +102,12 @@ class CEqLfoList final : public CEqScnDList {
   void Store(size_t unit, CEqScnSet::LfoField field, double value);
 
   CEqFxRunner* const m_runner;
+
+ public:
+  // The time field of an LFO holding the keyboard focus: 1 its delay, 2 its
+  // transition, 0 when no LFO's time field has it; `unit` receives the
+  // instrument (the cell's column).
+  int32_t FocusedTimeField(int32_t& unit);
 };
 
 // The vertical middles, in a cell, of the six fields and the waveform,

@@ -222,6 +222,10 @@ class CEquipmentWin : public CModuleWin, public CModulePlace<CEquipmentWin> {
   // (the ticks and the step choice are kept for the next time), one undo
   // step; the step grid or the LFO row gives the focused time.
   void CopyTimeCommand(const SEqTimeSource& source);
+  // The focused time of the step area: in the steps view the grid's delay or
+  // fade field, in the LFOs view the LFO row's delay or transition field,
+  // when the step area holds the keyboard focus; false otherwise.
+  bool FocusedTimeSource(SEqTimeSource& source);
   // The selection sets over the instruments (instrument k is index k).
   CPlomSelSetSuit& SelectionSets() noexcept { return m_sel_sets; }
 
@@ -338,6 +342,12 @@ class CEquipmentWin : public CModuleWin, public CModulePlace<CEquipmentWin> {
   void ReverseCommand();
   void QuickZeroCommand();
   void AddStepsFromLevels();
+  // With a selection in the step grid: a copy of each selected step after
+  // it, the selection moved to the copies, one undo step.
+  void DuplicateSelectedSteps();
+  // The control new steps go to: the grid's shown control when the grid has
+  // the focus, else the strips' focused control, else the grid's control.
+  bool StepControl(size_t& entry);
   void StepSettingsCommand();
   void FillEffectsMenu(LMenuBar& bar);
   bool AddLibraryEffect(std::string_view name);
@@ -465,6 +475,7 @@ class CEquipmentWin : public CModuleWin, public CModulePlace<CEquipmentWin> {
   std::unique_ptr<CEqFindWin> m_find_win;     // made on first use, kept
   std::vector<LStr> m_effect_names;           // the "Effects" submenu, filled once
   bool m_effects_menu_filled = false;
+  bool m_find_put_away = false;               // the find window hidden with its window
   std::vector<bool> m_time_ticks;             // the time-parameter window's ticked controls
   uint32_t m_time_choice = 0;                 // and its step choice
   // MIDI control and motion state (equipment_win_motion.cpp).

@@ -17,6 +17,9 @@
 
 #include "console/dialogs/auto_apply_dlg.h"
 #include "equipment/effects/eq_effect_ref.h"
+#include "equipment/lists/eq_env_list.h"
+#include "equipment/lists/eq_fx_frame.h"
+#include "equipment/lists/eq_lfo_list.h"
 #include "equipment/model/eq_effect.h"
 #include "equipment/model/eq_model_tables.h"
 #include "equipment/window/dialogs/eq_quick_zero_dlg.h"
@@ -51,12 +54,18 @@ enum : uint32_t {
   kEqcStepAddSteps = 8,
   kEqcStepCopyTime = 9,
 };
+// The title of Add Steps while it duplicates the grid's selected steps.
+constexpr uint32_t kEqcDuplicateStepsTitle = 10;
 
 constexpr char kEqcSceneUtilitiesCommand[] = "CEqpCmd_ScnUty";
 constexpr char kEqcFindCommand[] = "CEqpCmd_ScnSearch";
 constexpr char kEqcStepSettingsCommand[] = "CEqpCmd_StepIni";
 constexpr char kEqcSortCommand[] = "CEqpCmd_ScnSort";
 constexpr char kEqcAddStepsCommand[] = "CEqpCmd_AddPrmStp";
+constexpr char kEqcCopyTimeCommand[] = "CEqpCmd_TmPrm";
+// The step grid's undo step names; the first names a duplication of steps.
+constexpr char kEqcStepListTextsName[] = "EQENVLIST";
+constexpr uint32_t kEqcStepDuplicate = 0;
 constexpr char kEqcQuickLfoCommand[] = "CEqpCmd_QkLfo";
 constexpr char kEqcReverseCommand[] = "CEqpCmd_RevPanTlt";
 constexpr char kEqcStandbyCommand[] = "CEqpCmd_StbyScn";
@@ -147,8 +156,10 @@ void CEquipmentWin::ReadyCommandMenus(LMenuBar& bar) {
   const int32_t scene = m_scene_list.SelectedRow();
   const bool selected_units = !m_list.SelectedUnits().empty();
   const bool pan_tilt = m_profile.FindPan() >= 0 && m_profile.FindTilt() >= 0;
-  for (const char* command : {kEqcSceneUtilitiesCommand, kEqcFindCommand, kEqcStepSettingsCommand, kEqcAddEffectCommand})
+  for (const char* command : {kEqcSceneUtilitiesCommand, kEqcFindCommand, kEqcStepSettingsCommand})
     bar.EnableCommand(command);
+  // Effects are added in the effects view, after the effect list's selection.
+  if (m_lfo_edit == 2) bar.EnableCommand(kEqcAddEffectCommand);
   if (m_set.SceneCount() >= 2) bar.EnableCommand(kEqcSortCommand);
   if (instruments) {
     bar.EnableCommand(kEqcQuickLfoCommand);
@@ -168,17 +179,22 @@ void CEquipmentWin::ReadyCommandMenus(LMenuBar& bar) {
     bar.EnableCommand(kEqcLoopCommand);
     if (shown->Loop()) bar.CheckCommand(kEqcLoopCommand);
   }
+  // Steps selected in the focused grid are duplicated (an item enabled once keeps its title).
+  if (m_lfo_edit == 0 && FocusedEditList() == &m_env_list && !m_env_list.SelectedCells().empty())
+    bar.EnableCommand(kEqcAddStepsCommand, EqcStepName(m_cmd_texts, kEqcDuplicateStepsTitle).View());
   if (scene >= 0 && selected_units) {
     bar.EnableCommand(kEqcTakeAllCommand);
     if (pan_tilt) bar.EnableCommand(kEqcTakePanTiltCommand);
-    if (m_lfo_edit == 0 && FocusedControl(unit, entry)) bar.EnableCommand(kEqcAddStepsCommand);
+    if (m_lfo_edit == 0 && StepControl(entry)) bar.EnableCommand(kEqcAddStepsCommand);
+    SEqTimeSource source;
+    if (FocusedTimeSource(source)) bar.EnableCommand(kEqcCopyTimeCommand);
   }
 }
 
 bool CEquipmentWin::DoCommandMenuItem(const LMenuItem& item) {
   if (DoInstrumentMenuItem(item)) return true;
   if (item.HasCommand(kEqcAddEffectCommand)) {
-    if (m_scene_mode && !item.Submenu()) AddLibraryEffect(item.Title().View());
+    if (m_scene_mode && m_lfo_edit == 2 && !item.Submenu()) AddLibraryEffect(item.Title().View());
     return true;
   }
   if (!m_scene_mode) return false;
@@ -191,7 +207,18 @@ bool CEquipmentWin::DoCommandMenuItem(const LMenuItem& item) {
   if (item.HasCommand(kEqcApplyCommand)) return AutoApplyLevel(), true;
   if (item.HasCommand(kEqcReverseCommand)) return ReverseCommand(), true;
   if (item.HasCommand(kEqcQuickZeroCommand)) return QuickZeroCommand(), true;
-  if (item.HasCommand(kEqcAddStepsCommand)) return AddStepsFromLevels(), true;
+  if (item.HasCommand(kEqcAddStepsCommand)) {
+    if (m_lfo_edit == 0 && FocusedEditList() == &m_env_list && !m_env_list.SelectedCells().empty())
+      DuplicateSelectedSteps();
+    else
+      AddStepsFromLevels();
+    return true;
+  }
+  if (item.HasCommand(kEqcCopyTimeCommand)) {
+    SEqTimeSource source;
+    if (FocusedTimeSource(source)) CopyTimeCommand(source);
+    return true;
+  }
   if (item.HasCommand(kEqcStepSettingsCommand)) return StepSettingsCommand(), true;
   for (uint32_t mark = 0; mark < kEqcMarkCommands.size(); ++mark) {
     if (!item.HasCommand(kEqcMarkCommands[mark])) continue;
@@ -331,12 +358,25 @@ void CEquipmentWin::QuickZeroCommand() {
   }
 }
 
+bool CEquipmentWin::StepControl(size_t& entry) {
+  const bool grid_shows = m_env_list.Scene() >= 0 && m_env_list.Control() >= 0 &&
+                          static_cast<size_t>(m_env_list.Control()) < m_set.ControlCount();
+  size_t unit = 0;
+  if (grid_shows && FocusedEditList() == &m_env_list) {
+    entry = static_cast<size_t>(m_env_list.Control());
+    return true;
+  }
+  if (FocusedControl(unit, entry)) return true;
+  if (!grid_shows) return false;
+  entry = static_cast<size_t>(m_env_list.Control());
+  return true;
+}
+
 void CEquipmentWin::AddStepsFromLevels() {
   const int32_t scene = m_scene_list.SelectedRow();
-  size_t focused = 0;
   size_t entry = 0;
   const std::vector<size_t> units = m_list.SelectedUnits();
-  if (scene < 0 || units.empty() || !FocusedControl(focused, entry)) return;
+  if (scene < 0 || units.empty() || !StepControl(entry)) return;
   const auto s = static_cast<size_t>(scene);
   CUndoStrmGroup step(this, EqcStepName(m_cmd_texts, kEqcStepAddSteps).View());
   for (const size_t u : units) {
@@ -345,6 +385,33 @@ void CEquipmentWin::AddStepsFromLevels() {
     m_set.SetStepLevel(this, s, u, entry, static_cast<size_t>(added),
                        std::min(EntryLevel(u, entry), EqEntryMax(m_set, entry)));
   }
+}
+
+void CEquipmentWin::DuplicateSelectedSteps() {
+  const int32_t scene = m_env_list.Scene();
+  const int32_t control = m_env_list.Control();
+  const std::vector<CEqScnDList::Cell> cells = m_env_list.SelectedCells();
+  if (scene < 0 || control < 0 || cells.empty()) return;
+  // Cells come by rows, so each column's steps are in order; the copies of
+  // a column's earlier steps push its later ones down by one each.
+  std::vector<int32_t> copies_above(m_set.InstrumentCount(), 0);
+  CLRegion copies;
+  {
+    LStrListResRef names;
+    names.Open(LResKey(kEqcStepListTextsName), nullptr, kResTypeStrings);
+    CUndoStrmGroup step(this, names.GetString(kEqcStepDuplicate).View());
+    for (const CEqScnDList::Cell& cell : cells) {
+      const auto unit = static_cast<size_t>(cell[0]);
+      if (unit >= copies_above.size()) continue;
+      const int32_t row = cell[1] + copies_above[unit];
+      if (!m_set.DuplicateStep(this, static_cast<size_t>(scene), unit, static_cast<size_t>(control),
+                               static_cast<size_t>(row)))
+        continue;
+      ++copies_above[unit];
+      copies.Union(CLRegion::Create(CLRect{cell[0], row + 1, cell[0] + 1, row + 2}));
+    }
+  }
+  m_env_list.SetSelection(copies);
 }
 
 void CEquipmentWin::StepSettingsCommand() {
@@ -373,7 +440,37 @@ bool CEquipmentWin::AddLibraryEffect(std::string_view name) {
   if (!ReadLibraryEffect(EffectsLibraryFolder(), name, text)) return false;
   std::unique_ptr<CEqEffect> effect = ParseEffect(LStr(name), text);
   if (!effect) return false;
-  return m_set.InsertEffect(this, m_set.EffectCount(), std::move(effect)) >= 0;
+  // After the effect list's selected row, at the end without one.
+  const int32_t selected = m_fx_frame.List().SelectedRow();
+  const size_t at = selected >= 0 && static_cast<size_t>(selected) < m_set.EffectCount()
+                        ? static_cast<size_t>(selected) + 1
+                        : m_set.EffectCount();
+  const int32_t made = m_set.InsertEffect(this, at, std::move(effect));
+  if (made < 0) return false;
+  m_fx_frame.List().SelectRow(made);
+  return true;
+}
+
+bool CEquipmentWin::FocusedTimeSource(SEqTimeSource& source) {
+  const int32_t scene = m_scene_list.SelectedRow();
+  if (!m_scene_mode || scene < 0) return false;
+  if (m_lfo_edit == 0 && FocusedEditList() == &m_env_list) {
+    CEqScnDList::Cell step{-1, -1};
+    const int32_t kind = m_env_list.FocusedTimeField(step);
+    if (kind == 0 || m_env_list.Scene() < 0 || m_env_list.Control() < 0) return false;
+    source = {false, kind, static_cast<size_t>(m_env_list.Scene()), static_cast<size_t>(step[0]),
+              static_cast<size_t>(m_env_list.Control()), static_cast<size_t>(step[1])};
+    return true;
+  }
+  if (m_lfo_edit == 1 && FocusedEditList() == &m_lfo_list) {
+    int32_t unit = -1;
+    const int32_t kind = m_lfo_list.FocusedTimeField(unit);
+    if (kind == 0 || m_lfo_list.Scene() < 0 || m_lfo_list.Control() < 0) return false;
+    source = {true, kind, static_cast<size_t>(m_lfo_list.Scene()), static_cast<size_t>(unit),
+              static_cast<size_t>(m_lfo_list.Control()), 0};
+    return true;
+  }
+  return false;
 }
 
 CEqFindWin& CEquipmentWin::ShowFindWindow() {

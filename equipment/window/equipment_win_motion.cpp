@@ -10,10 +10,12 @@
 #include "equipment/midi/eq_midi_values.h"
 #include "equipment/motion/eq_chase_dlg.h"
 #include "equipment/motion/eq_lissajous_dlg.h"
+#include "equipment/window/dialogs/eq_find_win.h"
 #include "equipment/window/equipment_win.h"
 #include "ui/menus/menu.h"
 #include "ui/menus/menu_bar.h"
 #include "ui/panes/key_state.h"
+#include "ui/windows/window.h"
 
 namespace {
 
@@ -84,6 +86,21 @@ void CEquipmentWin::StateChanged(LPaneState state) {
     ListenToMidi();
   } else if (state == LPaneState::kDeactivate) {
     m_midi_listening.reset();
+  }
+  // The find window comes and goes with its equipment window: put away when
+  // another module window comes to the front, shown again when this one does.
+  if (m_find_win && m_find_win->Window()) {
+    const LWindow* const front = LWindow::FindByKind(LWindowSpec::kModule);
+    bool front_is_this = false;
+    for (const LHandler* handler = front ? front->GetFrame() : nullptr; handler; handler = handler->Parent())
+      front_is_this = front_is_this || handler == this;
+    if (state == LPaneState::kDeactivate && m_find_win->Window()->IsVisible() && !front_is_this) {
+      m_find_win->HideWindow();
+      m_find_put_away = true;
+    } else if (state == LPaneState::kActivate && m_find_put_away) {
+      m_find_put_away = false;
+      m_find_win->ShowWindow();
+    }
   }
   // The selection sets window comes and goes with its equipment window.
   if (!CSelSets::IsLive(this)) return;

@@ -281,7 +281,7 @@ const StringListNames kStringLists[] = {
     {"EQMCTLWIN", 7},
     {"EQMCCWIN", 4},
     // Equipment scene commands' undo steps, find window and dialogs.
-    {"EQPCMDTXT", 10},
+    {"EQPCMDTXT", 11},
     {"EQFINDWIN", 3},
     {"EQKZERO", 6},
     {"EQREVERSEPTDLG", 9},

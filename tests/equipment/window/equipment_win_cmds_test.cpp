@@ -12,6 +12,9 @@
 
 #include "console/dialogs/auto_apply_dlg.h"
 #include "equipment/definitions/definition_text.h"
+#include "equipment/lists/eq_env_list.h"
+#include "equipment/lists/eq_fx_frame.h"
+#include "equipment/lists/eq_lfo_list.h"
 #include "equipment/model/eq_effect.h"
 #include "equipment/window/dialogs/eq_find_win.h"
 #include "equipment/window/dialogs/eq_quick_zero_dlg.h"
@@ -27,6 +30,8 @@
 #include "tests/support/window_support.h"
 #include "ui/menus/menu.h"
 #include "ui/menus/window_menu_bar.h"
+#include "ui/panes/key_state.h"
+#include "ui/windows/window.h"
 
 // Compiled with the other tests of its folder: its helpers keep to themselves.
 namespace equipment_win_cmds_test {
@@ -145,6 +150,27 @@ class EquipmentCommands : public window_support::WindowTest {
     return names;
   }
   bool Undo() { return win->UndoQueue().Replay(false); }
+  // Shows scene `scene` and control `control` in the step grid and the LFO row.
+  void ShowInStepArea(int32_t scene, size_t control) {
+    win->SceneList().SelectSceneRow(scene);
+    win->Handle(LMessage(LListPane_SelChange, &win->SceneList(), win.get()));
+    win->SelectControl(static_cast<int32_t>(control));
+  }
+  // Gives the keyboard focus to a field of a live cell of the grid or LFO row.
+  template <typename CellType>
+  CellType* LiveCell(CCellListPane& list, CLPoint position) {
+    CCellListPane::CellRef ref(list, position, false);
+    auto* cell = dynamic_cast<CellType*>(ref.Frame());
+    EXPECT_TRUE(cell && ref.IsLive());
+    return ref.IsLive() ? cell : nullptr;
+  }
+  // The levels of one track: "a,b,c".
+  std::string Steps(size_t scene, size_t unit, size_t entry) {
+    std::string out;
+    const CEqParamTrack* track = Set().Scene(scene)->Track(unit, entry);
+    for (size_t i = 0; i < track->StepCount(); ++i) out += (i ? "," : "") + std::to_string(track->Step(i)->Level());
+    return out;
+  }
 
   engine_test::ManualHost host;
   Player player;
@@ -252,6 +278,9 @@ TEST_F(EquipmentCommands, AScriptedSessionBuildsSortsCopiesReversesZeroesApplies
     }
   }
   ASSERT_NE(circle, nullptr) << "the library's effects are listed";
+  EXPECT_FALSE(circle->IsEnabled()) << "outside the effects view";
+  win->SetLfoEditMode(2);
+  Ready();
   EXPECT_TRUE(circle->IsEnabled());
   Choose(circle);
   ASSERT_EQ(Set().EffectCount(), 1u);
@@ -421,6 +450,199 @@ TEST_F(EquipmentCommands, TimesForNewStepsAreStoredAndTakenByNewSteps) {
     Player::Cancel(times);
   });
   EXPECT_EQ(settings->GetString("eqstepinid").View(), "1.3") << "Cancel keeps the settings";
+}
+
+// The time the step area's focused field holds goes to the selected
+// instruments: a step's delay or fade in the steps view, an LFO's delay or
+// transition in the LFOs view; a level field offers nothing to copy.
+TEST_F(EquipmentCommands, CopyTimeTakesTheTimeFieldFocusedInTheGridOrTheLfoRow) {
+  struct Case {
+    const char* what;
+    int32_t mode;   // the step area's view
+    size_t field;   // grid: 0 delay, 1 fade, 2 level; LFO row: its field index
+    bool enabled;
+    double delay;   // unit 1's times afterwards, in seconds
+    double second;  // fade or transition
+  };
+  const Case cases[] = {
+      {"grid delay", 0, 0, true, 3.0, 0.0},
+      {"grid fade", 0, 1, true, 0.0, 4.0},
+      {"grid level", 0, 2, false, 0.0, 0.0},
+      {"LFO delay", 1, 0, true, 5.0, 0.0},
+      {"LFO transition", 1, 1, true, 0.0, 6.0},
+      {"LFO depth", 1, 2, false, 0.0, 0.0},
+  };
+  AddInstruments({6});
+  win->SetSceneMode(true);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    while (Set().SceneCount() > 0) Set().DeleteScene(nullptr, 0);
+    win->SceneList().ClearSelection();
+    Choose("CAppCmd_Create");
+    // The new scene holds one step per track; unit 0 has the times to copy.
+    for (size_t u = 0; u < 2; ++u) {
+      Set().SetStepDelay(nullptr, 0, u, kDimmer, 0, u == 0 ? 3.0 : 0.0);
+      Set().SetStepFade(nullptr, 0, u, kDimmer, 0, u == 0 ? 4.0 : 0.0);
+      Set().SetLfoDelay(nullptr, 0, u, kDimmer, u == 0 ? 5.0f : 0.0f);
+      Set().SetLfoTransition(nullptr, 0, u, kDimmer, u == 0 ? 6.0f : 0.0f);
+    }
+    win->SetLfoEditMode(c.mode);
+    ShowInStepArea(0, kDimmer);
+    SelectUnits({1});
+    if (c.mode == 0) {
+      auto* cell = LiveCell<CEqEnvCell>(win->StepList(), {0, 0});
+      ASSERT_NE(cell, nullptr);
+      CNumVol* fields[] = {&cell->Delay(), &cell->Fade(), &cell->Level()};
+      fields[c.field]->RequestFocus();
+    } else {
+      auto* cell = LiveCell<CEqLfoCell>(win->LfoList(), {0, 0});
+      ASSERT_NE(cell, nullptr);
+      cell->Field(c.field).RequestFocus();
+    }
+    ASSERT_EQ(Enabled("CEqpCmd_TmPrm"), c.enabled);
+    if (!c.enabled) continue;
+    Choose("CEqpCmd_TmPrm", [](LModalDialog& dialog, int) {
+      auto& times = dynamic_cast<CEqTimeParamWin&>(dialog);
+      times.SelectChoice(0);
+      Player::Ok(times);
+    });
+    if (c.mode == 0) {
+      EXPECT_EQ(Set().GetStep(0, 1, kDimmer, 0)->Delay(), static_cast<int32_t>(c.delay * 10));
+      EXPECT_EQ(Set().GetStep(0, 1, kDimmer, 0)->Fade(), static_cast<int32_t>(c.second * 10));
+    } else {
+      EXPECT_FLOAT_EQ(Set().GetLfo(0, 1, kDimmer)->Delay(), static_cast<float>(c.delay));
+      EXPECT_FLOAT_EQ(Set().GetLfo(0, 1, kDimmer)->Transition(), static_cast<float>(c.second));
+    }
+  }
+}
+
+// With steps selected in the focused grid, Add Steps puts a copy after each
+// of them (later steps of the same column move down) and selects the copies.
+TEST_F(EquipmentCommands, AddStepsDuplicatesTheStepsSelectedInTheFocusedGrid) {
+  AddInstruments({6});
+  win->SetSceneMode(true);
+  Choose("CAppCmd_Create");
+  for (const auto& [unit, levels] : {std::pair<size_t, std::vector<uint16_t>>{0, {10, 20, 30}}, {1, {40, 50}}}) {
+    for (size_t i = 0; i < levels.size(); ++i) Set().SetStep(nullptr, 0, unit, kDimmer, i, {levels[i], 0, 0});
+  }
+  ShowInStepArea(0, kDimmer);
+  CLRegion selection = CLRegion::Create(CLRect{0, 0, 1, 2});  // unit 0, steps 0 and 1
+  selection.Union(CLRegion::Create(CLRect{1, 1, 2, 2}));       // unit 1, step 1
+  win->StepList().SetSelection(selection);
+  LMessage(LPane_ReqFocus, &win->StepList(), &win->StepArea()).Send();
+  ASSERT_TRUE(Enabled("CEqpCmd_AddPrmStp")) << "no instrument selected, the grid's selection is enough";
+  SelectUnits({0, 1});
+  ASSERT_TRUE(Enabled("CEqpCmd_AddPrmStp"));
+  EXPECT_EQ(Item("CEqpCmd_AddPrmStp")->Title().View(), "Duplicate Steps") << "the grid's selection comes first";
+  Choose("CEqpCmd_AddPrmStp");
+  EXPECT_EQ(Steps(0, 0, kDimmer), "10,10,20,20,30");
+  EXPECT_EQ(Steps(0, 1, kDimmer), "40,50,50");
+  using Cell = CEqScnDList::Cell;
+  EXPECT_EQ(win->StepList().SelectedCells(), (std::vector<Cell>{{0, 1}, {1, 2}, {0, 3}}));
+  ASSERT_TRUE(Undo());
+  EXPECT_EQ(Steps(0, 0, kDimmer), "10,20,30") << "one undo step";
+  EXPECT_EQ(Steps(0, 1, kDimmer), "40,50");
+}
+
+// Without a focused strip control, steps from the levels go to the control
+// the grid shows (the control header's choice).
+TEST_F(EquipmentCommands, StepsFromTheLevelsGoToTheGridsControlWithoutAFocusedStripControl) {
+  win->SetSceneMode(true);
+  Choose("CAppCmd_Create");
+  const std::string tilt = Steps(0, 0, kTilt);
+  const std::string dimmer = Steps(0, 0, kDimmer);
+  win->SetControlValue(0, kTilt, 1234);
+  ShowInStepArea(0, kTilt);
+  SelectUnits({0});
+  ASSERT_TRUE(Enabled("CEqpCmd_AddPrmStp"));
+  EXPECT_EQ(Item("CEqpCmd_AddPrmStp")->Title().View(), "Add Steps from Levels");
+  Choose("CEqpCmd_AddPrmStp");
+  EXPECT_EQ(Steps(0, 0, kTilt), tilt + ",1234");
+  EXPECT_EQ(Steps(0, 0, kDimmer), dimmer) << "untouched";
+}
+
+// In the effects view a library effect goes after the effect list's selected
+// row (at the end without one) and becomes the selected row.
+TEST_F(EquipmentCommands, AnEffectGoesAfterTheSelectedEffectAndIsSelected) {
+  win->SetSceneMode(true);
+  Choose("CAppCmd_Create");
+  win->SetLfoEditMode(2);
+  ShowInStepArea(0, kDimmer);
+  auto add = [this](std::string_view name) {
+    Ready();
+    LMenuItem* fx = Item("CEqpCmd_AddFx");
+    ASSERT_TRUE(fx && fx->Submenu());
+    for (uint32_t k = 0; k < fx->Submenu()->Count(); ++k) {
+      if (fx->Submenu()->ItemAt(k)->Title().View() == name) return Choose(fx->Submenu()->ItemAt(k));
+    }
+    FAIL() << name << " is not in the library";
+  };
+  add("Circle");
+  add("Strobe");
+  EXPECT_EQ(win->FxFrame().List().SelectedRow(), 1) << "the new effect is selected";
+  win->FxFrame().List().SelectRow(0);
+  add("Pulse");
+  std::vector<std::string> names;
+  for (size_t k = 0; k < Set().EffectCount(); ++k) names.emplace_back(Set().Effect(k)->Name().View());
+  EXPECT_EQ(names, (std::vector<std::string>{"Circle", "Pulse", "Strobe"}));
+  EXPECT_EQ(win->FxFrame().List().SelectedRow(), 1);
+  win->FxFrame().List().ClearSelection();
+  add("Home");
+  EXPECT_EQ(Set().Effect(3)->Name().View(), "Home") << "at the end without a selection";
+}
+
+// The find window goes away when another module window comes to the front
+// and comes back with its own window; the find window taking the front
+// itself leaves it in place.
+TEST_F(EquipmentCommands, TheFindWindowGoesAndComesBackWithItsWindow) {
+  win->SetSceneMode(true);
+  win->SelectWindow();
+  CEqFindWin& find = win->ShowFindWindow();
+  ASSERT_TRUE(find.Window()->IsVisible());
+  win->ChangeState(LPaneState::kDeactivate);
+  EXPECT_TRUE(find.Window()->IsVisible()) << "its own window is still the front one";
+  win->ChangeState(LPaneState::kActivate);
+
+  LNodeTree tree;
+  ASSERT_TRUE(ParseDefinitionText(kHead, tree));
+  CEquipmentWin other(&player, nullptr, host, *driver, tree, "head.qvdef");
+  other.SelectWindow();
+  win->ChangeState(LPaneState::kDeactivate);
+  EXPECT_FALSE(find.Window()->IsVisible()) << "another module window in front";
+  win->SelectWindow();
+  win->ChangeState(LPaneState::kActivate);
+  EXPECT_TRUE(find.Window()->IsVisible());
+}
+
+// Return typed in the find field finds forward, as the forward button does.
+TEST_F(EquipmentCommands, ReturnInTheFindFieldFindsForward) {
+  win->SetSceneMode(true);
+  for (const char* name : {"Intro", "Wash", "Wash"}) {
+    Set().InsertScene(nullptr, Set().SceneCount(), Set().NewScene());
+    Set().SetSceneName(nullptr, Set().SceneCount() - 1, name);
+  }
+  CEqFindWin& find = win->ShowFindWindow();
+  find.SetPattern("wash");
+  LKeyState local_keys;
+  LKeyState& keys = LKeyState::Instance() ? *LKeyState::Instance() : local_keys;
+  auto return_key = [] {
+    platform::KeyEvent key;
+    key.characters = key.characters_ignoring_modifiers = "\r";
+    return key;
+  };
+  // The find window in front, its field editing.
+  find.ChangeState(LPaneState::kFocus);
+  for (const LPaneState state : {LPaneState::kShown, LPaneState::kActivate, LPaneState::kKeyWindow}) {
+    find.ChangeState(state);
+    find.Field().ChangeState(state);
+  }
+  find.Field().RequestFocus();
+  ASSERT_TRUE(find.Field().IsEditing());
+  keys.DeliverKeyDown(return_key(), &find.Field());
+  EXPECT_EQ(win->SceneList().SelectedRow(), 1);
+  keys.DeliverKeyDown(return_key(), &find.Field());
+  EXPECT_EQ(win->SceneList().SelectedRow(), 2);
+  EXPECT_EQ(find.Pattern(), "wash") << "Return is not typed into the field";
 }
 
 }  // namespace
