@@ -37,3 +37,8 @@ void EqDrawHighlightRing(LDrawContext& context, const CCellFrame& cell, uint8_t 
 void EqShowPane(LPane& pane, bool shown) {
   if (pane.IsVisible() != shown) pane.ChangeState(shown ? LPaneState::kShow : LPaneState::kHide);
 }
+
+void EqFitCellWidth(CCellListPane& list) {
+  const int32_t width = list.Frame().right - list.Frame().left;
+  if (width > 0 && width != list.CellWidth()) list.SetCellSize(width, list.CellHeight());
+}

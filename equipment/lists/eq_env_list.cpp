@@ -528,8 +528,7 @@ int32_t CEqEnvHeadList::CellSizePolicy(int32_t&, int32_t&) { return 1; }  // as 
 
 void CEqEnvHeadList::FrameChanged(const CLRect& old_frame) {
   CCellListPane::FrameChanged(old_frame);
-  const int32_t width = Frame().right - Frame().left;
-  if (width > 0 && width != CellWidth()) SetCellSize(width, CellHeight());
+  EqFitCellWidth(*this);
 }
 
 int32_t CEqEnvList::FocusedTimeField(Cell& step) {

@@ -268,8 +268,7 @@ int32_t CEqFxList::CellSizePolicy(int32_t&, int32_t&) { return 1; }  // as wide 
 
 void CEqFxList::FrameChanged(const CLRect& old_frame) {
   CCellListPane::FrameChanged(old_frame);
-  const int32_t width = Frame().right - Frame().left;
-  if (width > 0 && width != CellWidth()) SetCellSize(width, CellHeight());
+  EqFitCellWidth(*this);
 }
 
 void CEqFxList::StateChanged(LPaneState state) {

@@ -399,14 +399,9 @@ void CEqLfoHeaderList::SetRows(int32_t row_height, const EqLfoRows& rows) {
   UpdateAllCells();
 }
 
-void CEqLfoHeaderList::FitCellWidth() {
-  const int32_t width = Frame().right - Frame().left;
-  if (width > 0 && width != CellWidth()) SetCellSize(width, CellHeight());
-}
-
 void CEqLfoHeaderList::FrameChanged(const CLRect& old_frame) {
   CCellListPane::FrameChanged(old_frame);
-  FitCellWidth();
+  EqFitCellWidth(*this);
 }
 
 std::unique_ptr<CCellFrame> CEqLfoHeaderList::CreateCell() {

@@ -147,8 +147,5 @@ class CEqLfoHeaderList final : public CCellListPane {
   void FrameChanged(const CLRect& old_frame) override;
 
  private:
-  // The one cell is as wide as the list.
-  void FitCellWidth();
-
   EqLfoRows m_rows{};
 };

@@ -301,8 +301,7 @@ int32_t CEqScnList::CellSizePolicy(int32_t&, int32_t&) { return 1; }  // as wide
 
 void CEqScnList::FrameChanged(const CLRect& old_frame) {
   CCellListPane::FrameChanged(old_frame);
-  const int32_t width = Frame().right - Frame().left;
-  if (width > 0 && width != CellWidth()) SetCellSize(width, CellHeight());
+  EqFitCellWidth(*this);
 }
 
 void CEqScnList::StateChanged(LPaneState state) {
