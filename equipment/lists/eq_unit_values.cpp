@@ -7,6 +7,7 @@
 
 #include "equipment/definitions/eq_ctl_channel_map.h"
 #include "equipment/model/eq_scn_set.h"
+#include "equipment/model/eq_undo_blocks.h"
 #include "foundation/containers/grow_buffer.h"
 #include "foundation/records/undo_strm.h"
 
@@ -218,21 +219,12 @@ void CEqUnitValues::Record(LHandler* undo, std::span<const Change> changes, std:
 void CEqUnitValues::Restore(uint64_t context, CUndoStrm& stream, bool redo) {
   CEqUnitValues* values = FromId(context);
   if (!values) return;
-  LGrowBuffer<uint8_t> before;
-  LGrowBuffer<uint8_t> after;
-  uint32_t before_n = 0;
-  uint32_t after_n = 0;
-  if (redo) {
-    before_n = stream.ReadBlock(before);
-    after_n = stream.ReadBlock(after);
-  } else {
-    after_n = stream.PopBlock(after);
-    before_n = stream.PopBlock(before);
-  }
-  if (stream.Failed()) return;
+  CEqUndoBlocks blocks;
+  if (!blocks.Read(stream, redo)) return;
   values->BreakMerge();
-  const uint8_t* bytes = redo ? after.Data() : before.Data();
-  const uint32_t n = redo ? after_n : before_n;
+  const std::span<const uint8_t> changes = blocks.Restored();
+  const uint8_t* bytes = changes.data();
+  const auto n = static_cast<uint32_t>(changes.size());
   for (uint32_t at = 0; at + kChangeBytes <= n; at += kChangeBytes) {
     const auto unit = static_cast<uint16_t>(bytes[at] | (bytes[at + 1] << 8));
     const uint8_t control = bytes[at + 2];
@@ -288,24 +280,11 @@ uint32_t CEqUnitValues::RestoreSlotsIndex() {
 void CEqUnitValues::RestoreSlots(uint64_t context, CUndoStrm& stream, bool redo) {
   CEqUnitValues* values = FromId(context);
   if (!values) return;
-  LGrowBuffer<uint8_t> before;
-  LGrowBuffer<uint8_t> after;
-  uint32_t before_n = 0;
-  uint32_t after_n = 0;
-  uint16_t first = 0;
-  if (redo) {
-    first = stream.ReadU16();
-    before_n = stream.ReadBlock(before);
-    after_n = stream.ReadBlock(after);
-  } else {
-    first = stream.PopU16();
-    after_n = stream.PopBlock(after);
-    before_n = stream.PopBlock(before);
-  }
-  if (stream.Failed()) return;
+  const uint16_t first = redo ? stream.ReadU16() : stream.PopU16();
+  CEqUndoBlocks blocks;
+  if (!blocks.Read(stream, redo)) return;
   values->BreakMerge();
-  values->WriteSlots(first, redo ? std::span<const uint8_t>(after.Data(), after_n)
-                                 : std::span<const uint8_t>(before.Data(), before_n));
+  values->WriteSlots(first, blocks.Restored());
 }
 
 void CEqUnitValues::WriteSlots(uint32_t first, std::span<const uint8_t> levels) {
