@@ -2,6 +2,7 @@
 
 #include "app/application.h"
 #include "engine/midi/midi_client.h"
+#include "engine/timecode/sync_backends.h"
 #include "foundation/res/res_chain.h"
 #include "foundation/runtime/mouse_state.h"
 #include "foundation/runtime/scrap.h"
@@ -15,12 +16,12 @@ SAppSingletons::SAppSingletons() = default;
 SAppSingletons::~SAppSingletons() { DeleteAppSingletons(*this); }
 
 CApplication& CreateAppSingletons(SAppSingletons& singletons, platform::EventLoop& loop,
-                                  platform::MidiSystem* midi_system) {
+                                  platform::MidiSystem* midi_system, const SSyncBackends* sync_backends) {
   singletons.scrap = std::make_unique<LScrap>();
   singletons.midi_client = std::make_unique<CMidiClient>("Quorvane", midi_system);
   singletons.mouse_state = std::make_unique<LMouseState>();
   singletons.key_state = std::make_unique<LKeyState>();
-  singletons.application = std::make_unique<CApplication>(loop);
+  singletons.application = std::make_unique<CApplication>(loop, sync_backends ? *sync_backends : SSyncBackends{});
   singletons.menu_bar = std::make_unique<LMenuBar>(singletons.application.get(), LResKey("APP"), nullptr);
   InstallLengthyTaskProgressDialog();
   return *singletons.application;

@@ -19,6 +19,7 @@ class LKeyState;
 class LMenuBar;
 class LMouseState;
 class LScrap;
+struct SSyncBackends;
 namespace platform {
 class EventLoop;
 class MidiSystem;
@@ -39,7 +40,9 @@ struct SAppSingletons {
 };
 
 // Makes them over the platform's loop; answers the application. The MIDI
-// system (may be null) outlives the singletons.
+// system (may be null) and the sync sources' backends (null: none) outlive
+// the singletons.
 CApplication& CreateAppSingletons(SAppSingletons& singletons, platform::EventLoop& loop,
-                                  platform::MidiSystem* midi_system = nullptr);
+                                  platform::MidiSystem* midi_system = nullptr,
+                                  const SSyncBackends* sync_backends = nullptr);
 void DeleteAppSingletons(SAppSingletons& singletons);

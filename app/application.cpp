@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <unordered_set>
 
@@ -11,6 +12,7 @@
 #include "engine/modules/module_win.h"
 #include "engine/modules/patch_conv_req.h"
 #include "foundation/files/xdg_folders.h"
+#include "foundation/files/location.h"
 #include "foundation/log.h"
 #include "foundation/prefs/app_settings.h"
 #include "foundation/prefs/pref_file.h"
@@ -153,7 +155,7 @@ void SPrefCopy::Write(LPrefNode& node) const {
   }
 }
 
-CApplication::CApplication(platform::EventLoop& loop) {
+CApplication::CApplication(platform::EventLoop& loop, const SSyncBackends& sync_backends) {
   g_instance = this;
   m_main_loop = std::make_unique<CMainLoopBase>(this, loop);
   // Menu commands go to the key window's focused pane; timers and nested
@@ -178,6 +180,7 @@ CApplication::CApplication(platform::EventLoop& loop) {
   m_artnet_rcv_mode = std::make_unique<CNetRcvMode>(m_artnet_port.get(), &g_artnet_rcv_mode);
   m_sacn_port = std::make_unique<CSacnPortHolder>(this, m_worker.get(), m_settings.get(), loop);
   m_modules = std::make_unique<CModuleMgr>(this, m_worker.get());
+  m_modules->BuildSyncSources(sync_backends);
   m_flow_chart = std::make_unique<CFlowChartWin>(this, *m_modules);
   m_modules->SetWindowParent(m_flow_chart.get());
 }
@@ -259,7 +262,12 @@ bool CApplication::AddModuleFromMenu(uint32_t kind, std::string_view name) {
   return CreateModule(flow, kind, name, 0, nullptr) >= 0;
 }
 
-void CApplication::OpenFile(const LStr& location) { m_modules->OfferFile(location); }
+void CApplication::OpenFile(const LStr& location) {
+  if (m_modules->OfferFile(location)) return;
+  // No module of the set-up opens documents of this kind: said, not dropped silently.
+  const std::optional<std::string> path = LocationToPath(location);
+  LogLine("No module opens " + (path ? *path : std::string(location.View())));
+}
 
 void CApplication::RouteToPatchBay(CPatchConvReq& request) {
   auto* const requester = dynamic_cast<CModuleWin*>(request.requester);

@@ -84,6 +84,7 @@
 #include <vector>
 
 #include "engine/modules/last_used.h"
+#include "engine/timecode/sync_backends.h"
 #include "foundation/text/lstr.h"
 #include "ui/menus/menu.h"
 #include "ui/panes/ui_root_handler.h"
@@ -149,8 +150,9 @@ class CApplication : public CUIRootHandler {
   static constexpr size_t kMaxModulesRead = 256;
 
   // Builds the main loop over `loop`, then the members (see the header
-  // comment) and reads the settings.
-  explicit CApplication(platform::EventLoop& loop);
+  // comment) and reads the settings. The module manager builds the sync
+  // sources on `sync_backends` (which outlive the application).
+  explicit CApplication(platform::EventLoop& loop, const SSyncBackends& sync_backends = {});
   // Writes the preferences (when the first open read them), removes every
   // flow, then deletes the members in the reverse order.
   ~CApplication() override;

@@ -23,6 +23,7 @@
 #include "foundation/log.h"
 #include "engine/rec_registry.h"
 #include "engine/selsets/sel_set_suite.h"
+#include "engine/timecode/sync_backends.h"
 #include "engine/usb/dmx_usb_io.h"
 #include "foundation/rec_registry.h"
 #include "foundation/res/res_chain.h"
@@ -36,6 +37,7 @@
 #include "levels/module_registry.h"
 #include "levels/monitor/monitor_win.h"
 #include "platform/linux/midi_alsa.h"
+#include "platform/linux/music_player_dbus.h"
 #include "platform/linux/usb_libusb.h"
 #include "platform/qt/app_bridge.h"
 #include "platform/qt/qt_event_loop.h"
@@ -119,11 +121,22 @@ int main(int argc, char** argv) {
   const std::unique_ptr<platform::MidiSystem> midi_system = platform::alsa::OpenAlsaMidi(midi_error);
   if (!midi_system) LogLine(midi_error);
 
+  // The desktop's music players over MPRIS on the session bus; without a
+  // session bus the music source stays silent and one line says why.
+  std::string music_error;
+  const std::unique_ptr<platform::MusicPlayerSystem> music_players =
+      platform::dbus::OpenSessionMusicPlayers(platform_loop, music_error);
+  if (!music_players) LogLine(music_error);
+
+  // The sync sources' backends; they outlive the singletons.
+  SSyncBackends sync_backends;
+  sync_backends.music_player = music_players.get();
+
   SAppSingletons singletons;
   platform::EventLoop::WatchId stop_watch = 0;
   platform::qt::AppHooks hooks;
   hooks.create_singletons = [&] {
-    CApplication& application = CreateAppSingletons(singletons, platform_loop, midi_system.get());
+    CApplication& application = CreateAppSingletons(singletons, platform_loop, midi_system.get(), &sync_backends);
     stop_watch = platform_loop.WatchFd(stop_signals.Fd(), POLLIN, [&](short) {
       if (stop_signals.Drain() && singletons.application) singletons.application->StopBySignal();
     });

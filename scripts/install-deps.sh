@@ -11,6 +11,7 @@ packages=(
   qt6-base-dev libusb-1.0-0-dev libasound2-dev libdbus-1-dev libxcb1-dev
   locales fonts-dejavu-core fonts-dejavu-extra iproute2 util-linux
   socat curl liblo-tools python3-liblo
+  mpv mpv-mpris playerctl sox dbus
   ola tshark chromium xvfb xdotool
   unicode-data python3 bzip2 libxml2-utils
 )

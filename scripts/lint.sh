@@ -8,7 +8,7 @@
 # (the concept folders of platform/: windows/, drawing/, text/...) sit below
 # all of them and include none; Qt headers appear only in platform/qt/ (and in
 # tests/, whose Qt programs drive the Qt backend); the system device
-# libraries' headers (libusb, ALSA) appear only in platform/linux/ (and tests/); a
+# libraries' headers (libusb, ALSA, D-Bus) appear only in platform/linux/ (and tests/); a
 # platform backend (one of
 # the folders platform/headless/, platform/qt/ and platform/linux/) is
 # included only by app/, tests/, bench/ and by itself.
@@ -59,6 +59,11 @@ if [[ ${#sources[@]} -gt 0 ]]; then
         }
         if ($1 eq "<" && $path =~ m{^alsa/} && !$may_use_devices) {
           print STDERR "$file:$.: ALSA header outside platform/linux/: $line";
+          $bad = 1;
+          next;
+        }
+        if ($1 eq "<" && $path =~ m{^dbus/} && !$may_use_devices) {
+          print STDERR "$file:$.: D-Bus header outside platform/linux/: $line";
           $bad = 1;
           next;
         }

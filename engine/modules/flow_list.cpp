@@ -1,13 +1,10 @@
 #include "engine/modules/flow_list.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <string_view>
 
 #include "engine/modules/module_mgr.h"
+#include "engine/modules/process_identity.h"
 #include "engine/usb/usb_dev_list.h"
 #include "foundation/byte_order.h"
 #include "foundation/runtime/mouse_state.h"
@@ -42,27 +39,6 @@ const LScrapFlavor& FlowFlavor() {
 const LScrapFlavor& ModuleFlavor() {
   static const LScrapFlavor flavor{LStr(), kModuleDragType};
   return flavor;
-}
-
-// Field 22 of /proc/self/stat: clock ticks from boot to this process's
-// start. The fields after the command name (which may hold blanks) start at
-// field 3, after the last ')'.
-uint32_t ProcessStartTicks() {
-  std::ifstream stat("/proc/self/stat");
-  const std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  const size_t close = text.rfind(')');
-  if (close == std::string::npos) return 0;
-  std::string_view rest = std::string_view(text).substr(close + 1);
-  constexpr int kStartField = 22;
-  for (int field = 3; field <= kStartField; ++field) {
-    const size_t start = rest.find_first_not_of(' ');
-    if (start == std::string_view::npos) return 0;
-    rest.remove_prefix(start);
-    const size_t end = std::min(rest.find(' '), rest.size());
-    if (field == kStartField) return static_cast<uint32_t>(ScanULong(rest.substr(0, end)).value);
-    rest.remove_prefix(end);
-  }
-  return 0;
 }
 
 // A frame laid out by a 'LAYO' resource.
@@ -105,14 +81,9 @@ std::optional<SModuleDrag> SModuleDrag::Decode(std::span<const uint8_t> bytes) n
                      GetBigU32(&bytes[20])};
 }
 
-uint64_t ModuleDragProcess() {
-  static const uint64_t identity = uint64_t{static_cast<uint32_t>(getpid())} << 32 | ProcessStartTicks();
-  return identity;
-}
+uint64_t ModuleDragProcess() { return ProcessIdentity(); }
 
-uint64_t ModuleDragWindow(const LWindow* window) noexcept {
-  return window ? static_cast<uint64_t>(reinterpret_cast<uintptr_t>(window->Native())) : 0;
-}
+uint64_t ModuleDragWindow(const LWindow* window) noexcept { return WindowIdentity(window); }
 
 // ---- Chain rows
 

@@ -5,6 +5,10 @@
 
 #include "engine/dmx/port_addr.h"
 #include "engine/modules/module_kinds.h"
+#include "engine/modules/module_services.h"
+#include "engine/timecode/clock_sync_src.h"
+#include "engine/timecode/mtc_sync_src.h"
+#include "engine/timecode/music_sync_src.h"
 #include "engine/usb/usb_dev_list.h"
 #include "ui/frames/frame.h"
 
@@ -136,13 +140,49 @@ CModuleFlow::~CModuleFlow() = default;
 
 // ---- CModuleMgr
 
+namespace {
+
+struct SModuleService {
+  CModuleServiceFn make;
+  CModuleServiceFn drop;
+};
+
+std::vector<SModuleService>& ModuleServices() {
+  static std::vector<SModuleService> services;
+  return services;
+}
+
+}  // namespace
+
+void RegisterModuleService(CModuleServiceFn make, CModuleServiceFn drop) {
+  for (const SModuleService& service : ModuleServices()) {
+    if (service.make == make && service.drop == drop) return;
+  }
+  ModuleServices().push_back({make, drop});
+}
+
 CModuleMgr::CModuleMgr(LHandler* parent, LAsyncHost* host) : LHandler(parent), m_host(host), m_ifc_timer(this), m_ifc_note(this, host) {
   m_default_names.Open(LResKey(LStr(kDefaultNamesList)), nullptr, kResTypeStrings);
+  for (const SModuleService& service : ModuleServices()) {
+    if (service.make) service.make(this, host);
+  }
 }
 
 CModuleMgr::~CModuleMgr() {
   RemoveAllFlows();
   m_ifc_timer.Stop();
+  const std::vector<SModuleService>& services = ModuleServices();
+  for (auto it = services.rbegin(); it != services.rend(); ++it) {
+    if (it->drop) it->drop(this, m_host);
+  }
+}
+
+void CModuleMgr::BuildSyncSources(const SSyncBackends& backends) {
+  // Audio timecode has no source yet: its slot stays empty.
+  m_sync_sources.Set(CSyncSourceSet::kMidiTimecode, std::make_unique<CMtcSyncSrc>(m_host));
+  m_sync_sources.Set(CSyncSourceSet::kSystemClock, std::make_unique<CClockSyncSrc>(m_host));
+  m_sync_sources.Set(CSyncSourceSet::kMusicPlayer,
+                     std::make_unique<CMusicSyncSrc>(m_host, backends.music_player));
 }
 
 LStr CModuleMgr::DefaultModuleName(uint32_t kind) const {

@@ -26,6 +26,10 @@
 // 2000 ms after an interface failed, and again every 2000 ms while a listed
 // device of a flow does not open. One device port belongs to at most one
 // flow: giving a flow another flow's port takes it from the other.
+// The manager owns the one set of sync sources (engine/timecode/
+// sync_source.h) that the transport timers of the cue sheet and the recorder
+// follow; BuildSyncSources fills it once at start-up, in the order audio
+// timecode, MIDI timecode, system clock, music player.
 // Listeners hear every change as (kind, a, b), in registration order, on the
 // main thread (see CModuleNote); a listener may remove itself while called.
 // Main thread only.
@@ -42,6 +46,8 @@
 #include "engine/dmx/ifc_timing.h"
 #include "engine/drivers/mod_driver.h"
 #include "engine/modules/module_win.h"
+#include "engine/timecode/sync_backends.h"
+#include "engine/timecode/sync_source.h"
 #include "engine/usb/dmx_ifc_note.h"
 #include "foundation/containers/array.h"
 #include "foundation/res/str_list_res.h"
@@ -196,6 +202,13 @@ class CModuleMgr : public LHandler {
   // answers how many were written.
   size_t WriteRecoveryCopies(const LStr& folder);
 
+  // ---- Sync sources
+  // The set the transport timers take; slots stay empty until built.
+  CSyncSourceSet& SyncSources() noexcept { return m_sync_sources; }
+  // Builds each source whose backend is there into its slot, replacing what
+  // was built before. Call it once, before any timer follows a source.
+  void BuildSyncSources(const SSyncBackends& backends);
+
   // ---- Listeners
   bool AddListener(void* context, CModuleListenerFn callback);
   void RemoveListener(void* context, CModuleListenerFn callback);
@@ -241,6 +254,7 @@ class CModuleMgr : public LHandler {
   void ReadDocChunk(LChunkReader& chunk);
 
   LAsyncHost* const m_host;
+  CSyncSourceSet m_sync_sources;  // before the flows: their modules' timers listen to it
   LStrListResRef m_default_names;
   LPane* m_window_parent = nullptr;
   CIfcTimingTable m_timings;

@@ -11,18 +11,26 @@ void CMtcDecoder::Init() noexcept {
   m_time.Init(30);
   m_pieces.fill(0);
   m_backward = false;
-  m_last_piece = 0;
+  m_last_piece = kNoPiece;
   m_run = 0;
 }
 
 bool CMtcDecoder::PutQuarterFrame(uint8_t data) noexcept {
   const uint8_t piece = (data >> 4) & 7;
   const uint8_t value = data & 0x0F;
-  const uint8_t step = (piece - m_last_piece) & 7;
   const auto store = [&] {
     m_pieces[piece] = value;
     m_last_piece = piece;
   };
+  if (m_last_piece == kNoPiece) {
+    // A first piece starts the run. Piece 7 counts as one step backwards: a
+    // backward sequence begins there and ends, whole, at the next piece 0. No
+    // forward sequence can complete before its own piece 0 has arrived.
+    m_run = piece == 7 ? -1 : 0;
+    store();
+    return false;
+  }
+  const uint8_t step = (piece - m_last_piece) & 7;
   if (step == 1) {
     ++m_run;
   } else if (step == 7) {
@@ -36,17 +44,22 @@ bool CMtcDecoder::PutQuarterFrame(uint8_t data) noexcept {
     store();
     return false;
   }
-  if (m_run <= -kFullRun) {
-    m_pieces[0] = value;  // backwards, this piece 0 ends the sequence
-    m_backward = true;
-  } else {
-    m_backward = false;  // forwards, this piece 0 begins the next one
-  }
-  m_time.Init(kRateOfCode[(m_pieces[7] >> 1) & 3]);
-  m_time.Set(m_pieces[6] | (m_pieces[7] & 1) << 4, m_pieces[4] | m_pieces[5] << 4,
-             m_pieces[2] | m_pieces[3] << 4, m_pieces[0] | m_pieces[1] << 4);
+  // Backwards this piece 0 ends the sequence; forwards it begins the next one.
+  const bool backward = m_run <= -kFullRun;
+  if (backward) m_pieces[0] = value;
+  const uint32_t rate = kRateOfCode[(m_pieces[7] >> 1) & 3];
+  const uint32_t hours = m_pieces[6] | (m_pieces[7] & 1) << 4;
+  const uint32_t minutes = m_pieces[4] | m_pieces[5] << 4;
+  const uint32_t seconds = m_pieces[2] | m_pieces[3] << 4;
+  const uint32_t frames = m_pieces[0] | m_pieces[1] << 4;
   m_run = 0;
   store();
+  // A garbled sequence must not move the transport to a time that cannot be.
+  if (hours >= 24 || minutes >= 60 || seconds >= 60 || frames >= CTimeValue::EffectiveRate(rate))
+    return false;
+  m_backward = backward;
+  m_time.Init(rate);
+  m_time.Set(hours, minutes, seconds, frames);
   return true;
 }
 

@@ -5,7 +5,12 @@
 // 2: 29.97 drop-frame, 3: 30). The tape may run either way: a time is
 // complete at a piece 0 reached after eight steps in a row forwards (the time
 // of the eight pieces before it) or backwards (including that piece 0). A
-// repeated or skipped piece starts the count again. Since a sequence of
+// repeated or skipped piece starts the count again. The first piece after
+// Init or ClearRun only starts the count (piece 7 as a backward step), so
+// every piece of a first time was received. A time
+// whose fields are out of range (hours 24 or more, minutes or seconds 60 or
+// more, frames not below the rate) is dropped: the last good time stays and
+// the next one needs a whole run again. Since a sequence of
 // eight quarter frames spans two frames, the current time is the decoded one
 // plus two frames.
 // Splitting quarter-frame bytes out of a MIDI stream is the MIDI input's job.
@@ -21,7 +26,7 @@ class CMtcDecoder {
  public:
   CMtcDecoder() noexcept { Init(); }
 
-  // Rate 30, every field and the run cleared.
+  // Rate 30, every field and the run cleared, no piece seen.
   void Init() noexcept;
   // Only the low seven bits of `data` count. True when this byte completed a
   // time.
@@ -32,13 +37,19 @@ class CMtcDecoder {
   CTimeValue CurrentTime() const noexcept;
   // Whether the last time came from a backward run.
   bool IsBackward() const noexcept { return m_backward; }
-  // Forgets the run, so that the next time needs eight pieces in a row.
-  void ClearRun() noexcept { m_run = 0; }
+  // Forgets the run and the last piece, so that the next time needs eight
+  // steps in a row after a piece received from now on.
+  void ClearRun() noexcept {
+    m_run = 0;
+    m_last_piece = kNoPiece;
+  }
 
  private:
+  static constexpr uint8_t kNoPiece = 0xFF;  // before the first piece: no step can be counted
+
   CTimeValue m_time;
   std::array<uint8_t, 8> m_pieces{};
   bool m_backward = false;
-  uint8_t m_last_piece = 0;
+  uint8_t m_last_piece = kNoPiece;
   int8_t m_run = 0;  // steps in a row: up forwards, down backwards
 };

@@ -9,6 +9,7 @@
 #include "equipment/model/eq_model_tables.h"
 #include "equipment/model/eq_scn_set_undo.h"
 #include "equipment/model/eq_snapshot_forms.h"
+#include "equipment/model/eq_undo_blocks.h"
 #include "foundation/records/undo_strm.h"
 #include "foundation/threads/async.h"
 
@@ -62,24 +63,10 @@ uint32_t CEqScnSet::CommandRestore() {
 void CEqScnSet::RestoreCommand(uint64_t context, CUndoStrm& stream, bool redo) {
   CEqScnSet* set = FromId(context);
   if (!set) return;
-  LGrowBuffer<uint8_t> before;
-  LGrowBuffer<uint8_t> after;
-  uint32_t before_n = 0;
-  uint32_t after_n = 0;
-  if (redo) {
-    before_n = stream.ReadBlock(before);
-    after_n = stream.ReadBlock(after);
-  } else {
-    after_n = stream.PopBlock(after);
-    before_n = stream.PopBlock(before);
-  }
-  if (stream.Failed()) return;
+  CEqUndoBlocks blocks;
+  if (!blocks.Read(stream, redo)) return;
   set->ForgetEditKey();
-  if (redo) {
-    Command::Run(*set, {after.Data(), after_n});
-  } else {
-    Command::Run(*set, {before.Data(), before_n});
-  }
+  Command::Run(*set, blocks.Restored());
   set->ForgetEditKey();
 }
 

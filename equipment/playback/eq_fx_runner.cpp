@@ -117,7 +117,10 @@ void CEqFxRunner::WriteValue(CDmxFrame& frame, const Entry& entry, uint32_t valu
   const uint32_t slot = FirstSlot(entry);
   if (slot == 0) return;
   const CEqChannelEntry& channel = m_set.ChannelMap().Entry(entry.control);
-  frame.SetValue(slot, channel.count, channel.lsb, value);
+  // A level wider than the control (a step made for a control with more
+  // channels) is held at the control's top instead of losing its high byte.
+  const uint32_t top = channel.count < 2 ? 255 : 65535;
+  frame.SetValue(slot, channel.count, channel.lsb, std::min(value, top));
 }
 
 // ---- Worker

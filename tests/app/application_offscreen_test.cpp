@@ -36,6 +36,9 @@
 #include "engine/midi/midi_in_port.h"
 #include "engine/midi/midi_out_port.h"
 #include "engine/net/net_rcv_mode.h"
+#include "engine/timecode/clock_sync_src.h"
+#include "engine/timecode/mtc_sync_src.h"
+#include "engine/timecode/music_sync_src.h"
 #include "foundation/prefs/app_settings.h"
 #include "remote/artnet/artnet_port.h"
 #include "remote/sacn/sacn_port.h"
@@ -469,6 +472,21 @@ TEST_F(ApplicationStart, StartsWithoutAMidiSystem) {
   }
   StopApp();
   EXPECT_EQ(CMidiClient::Get(), nullptr);
+}
+
+// The transport timers find one source of each kind built so far in the
+// slot their stored number names; audio timecode has none yet.
+TEST_F(ApplicationStart, HoldsOneSyncSourceOfEachKindInItsSlot) {
+  CSyncSourceSet& sources = StartApp().Modules().SyncSources();
+  EXPECT_EQ(sources.Get(CSyncSourceSet::kAudioTimecode), nullptr);
+  auto* mtc = dynamic_cast<CMtcSyncSrc*>(sources.Get(CSyncSourceSet::kMidiTimecode));
+  ASSERT_NE(mtc, nullptr);
+  EXPECT_FALSE(mtc->Connect("DAW")) << "no MIDI system: the port stays closed";
+  EXPECT_NE(dynamic_cast<CClockSyncSrc*>(sources.Get(CSyncSourceSet::kSystemClock)), nullptr);
+  auto* music = dynamic_cast<CMusicSyncSrc*>(sources.Get(CSyncSourceSet::kMusicPlayer));
+  ASSERT_NE(music, nullptr);
+  music->Play();  // no session bus handed over: nothing to command, nothing breaks
+  StopApp();
 }
 
 // A damaged file is reported when it is first read and when it is set aside,

@@ -15,13 +15,13 @@ clean_tree() {
   printf '#pragma once\n' >"$dir/platform/system/event_loop.h"
   printf '#include "platform/system/event_loop.h"\n' >"$dir/platform/windows/desktop.h"
   printf '#include "platform/windows/desktop.h"\n' >"$dir/ui/window.h"
-  printf '#include "platform/system/event_loop.h"\n#include <libusb-1.0/libusb.h>\n#include <alsa/asoundlib.h>\n' >"$dir/platform/linux/usb_linux.cpp"
+  printf '#include "platform/system/event_loop.h"\n#include <libusb-1.0/libusb.h>\n#include <alsa/asoundlib.h>\n#include <dbus/dbus.h>\n' >"$dir/platform/linux/usb_linux.cpp"
   printf '#include "platform/system/event_loop.h"\n#include "foundation/text/lstr.h"\n' >"$dir/platform/headless/headless_loop.h"
   printf '#include "platform/headless/headless_loop.h"\n' >"$dir/platform/headless/headless_loop.cpp"
   printf '#include <QWidget>\n#include <QtGui/QPainter>\n#include <xcb/xcb.h>\n' >"$dir/platform/qt/qt_window.cpp"
   printf '#include "platform/headless/headless_loop.h"\n#include "engine/net/udp_port.h"\n' >"$dir/app/main.cpp"
   printf '#include <QTest>\n#include "platform/qt/qt_window.h"\n#include "ui/pane.h"\n' >"$dir/tests/ui/pane_offscreen_test.cpp"
-  printf '#include <libusb-1.0/libusb.h>\n#include <alsa/asoundlib.h>\n' >"$dir/tests/platform_usb_test.cpp"
+  printf '#include <libusb-1.0/libusb.h>\n#include <alsa/asoundlib.h>\n#include <dbus/dbus.h>\n' >"$dir/tests/platform_usb_test.cpp"
   printf '#include "platform/headless/headless_loop.h"\n' >"$dir/bench/bench_x.cpp"
 }
 
@@ -58,6 +58,8 @@ libusb_outside_linux_backend|engine/usb/usb_device.cpp|#include <libusb-1.0/libu
 libusb_in_headless_backend|platform/headless/usb_fake.cpp|#include <libusb.h>|libusb header outside platform/linux/
 alsa_outside_linux_backend|engine/midi/midi_client.cpp|#include <alsa/asoundlib.h>|ALSA header outside platform/linux/
 alsa_in_headless_backend|platform/headless/midi_headless.cpp|#include <alsa/seq.h>|ALSA header outside platform/linux/
+dbus_outside_linux_backend|engine/timecode/music_sync_src.cpp|#include <dbus/dbus.h>|D-Bus header outside platform/linux/
+dbus_in_headless_backend|platform/headless/music_player_fake.cpp|#include <dbus/dbus-protocol.h>|D-Bus header outside platform/linux/
 xcb_outside_platform|ui/window.cpp|#include <xcb/xcb.h>|xcb header outside platform/linux/ and platform/qt/
 xcb_in_headless_backend|platform/headless/desktop_headless.cpp|#include <xcb/xproto.h>|xcb header outside platform/linux/ and platform/qt/
 interface_folder_includes_later_library|platform/devices/usb_device.h|#include "ui/pane.h"|platform interface includes

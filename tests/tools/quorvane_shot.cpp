@@ -82,6 +82,10 @@
 //   console     a Console of 24 channels with levels and three scenes, the
 //               second recalled (tests/support/offscreen/console_scene.h;
 //               --kind and --size are ignored)
+//   equipment   an Equipment window of the sample 16-bit moving head with
+//               three instruments and three scenes in scene mode, the second
+//               playing (tests/support/offscreen/equipment_scene.h; --kind and
+//               --size are ignored)
 //   artnet, sacn, mergemap
 //               the Art-Net window receiving, the sACN window sending, or
 //               the merge map window
@@ -111,6 +115,7 @@
 #include <clocale>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -141,6 +146,7 @@
 #include "tests/support/timer_support.h"
 #include "tests/support/offscreen/buttons_scene.h"
 #include "tests/support/offscreen/console_scene.h"
+#include "tests/support/offscreen/equipment_scene.h"
 #include "tests/support/offscreen/console_dialogs_scene.h"
 #include "tests/support/offscreen/headers_scene.h"
 #include "tests/support/offscreen/http_scene.h"
@@ -183,7 +189,7 @@ int Usage() {
              "        httpserver,\n"
              "        siginfo, sigparam, viewprefs, flowchart,\n"
              "        monitordetail, testwin, regulator, delay, osc, oscinput, midiwin, peernet,\n"
-             "        rdmview, selsets, serctlr, console, artnet, sacn, mergemap,\n"
+             "        rdmview, selsets, serctlr, console, equipment, artnet, sacn, mergemap,\n"
              "        csledit, autoapply, cslinputs, backtime, scenenum, scenetimes, sceneextra, highlight\n",
              stderr);
   return 2;
@@ -551,10 +557,13 @@ int main(int argc, char** argv) {
       !osc_scene::IsScene(scene) && !midi_scene::IsScene(scene) &&
       !peer_scene::IsScene(scene) && !selsets_scene::IsScene(scene) &&
       !serctlr_scene::IsScene(scene) && !console_scene::IsScene(scene) &&
-      !net_module_scene::IsScene(scene) && !console_dialogs_scene::IsScene(scene)) {
+      !net_module_scene::IsScene(scene) && !console_dialogs_scene::IsScene(scene) &&
+      !equipment_scene::IsScene(scene)) {
     return Usage();
   }
 
+  std::optional<equipment_scene::WideScreen> wide_screen;
+  if (equipment_scene::IsScene(scene)) wide_screen.emplace();
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   std::setlocale(LC_ALL, "");
   QApplication app(argc, argv);
@@ -576,6 +585,7 @@ int main(int argc, char** argv) {
   }
   if (serctlr_scene::IsScene(scene)) return serctlr_scene::Grab(out);
   if (console_scene::IsScene(scene)) return console_scene::Grab(out);
+  if (equipment_scene::IsScene(scene)) return equipment_scene::Grab(out);
   if (net_module_scene::IsScene(scene)) return net_module_scene::Grab(scene, out);
   if (console_dialogs_scene::IsScene(scene)) return console_dialogs_scene::Grab(scene, out);
   if (scene == "siginfo") return SigInfoScene(out);

@@ -62,9 +62,14 @@
 //   quorvane-tool mtc decode                 reads MIDI timecode quarter-frame data bytes
 //                                            from stdin and prints each complete time (plus
 //                                            its two frames), one a line
+//   quorvane-tool sync clock|mtc ...         the system clock and MIDI timecode sources as the
+//                                            transport hears them (tool_sync.cpp)
 //   quorvane-tool osc listen|send ...        OSC input and output (tool_osc.cpp)
 //   quorvane-tool cuesheet play FILE [--send] plays a cue sheet on an injected clock
 //                                            (tool_cuesheet_play.cpp)
+//   quorvane-tool sync music [--seconds S] [--player NAME]
+//                                            follows the desktop music player over
+//                                            MPRIS and prints its times (tool_sync_music.cpp)
 //   quorvane-tool http serve ...             one HTTP module on a headless flow (tool_http.cpp)
 // Inputs are opened through the project's file streams, as the product opens
 // them: a FIFO, socket or folder is refused at once and an input past
@@ -141,6 +146,7 @@ int Usage() {
       "       quorvane-tool prefs put NODE/KEY TEXT | remove NODE/KEY | make-cycle PATH\n"
       "       quorvane-tool time ms RATE TEXT | format RATE MS\n"
       "       quorvane-tool mtc decode\n"
+      "       quorvane-tool sync clock [--seconds S] | mtc --stdin | music [--seconds S] [--player NAME]\n"
       "       quorvane-tool osc listen PORT [--count N] | send HOST PORT ADDRESS [TAG VALUE]...\n"
       "       quorvane-tool cuesheet play FILE [--send]\n"
       "       quorvane-tool http serve [--port P] [--levels C=V,...] [--seconds S] [--password PW]\n"
@@ -867,6 +873,8 @@ int HttpCommand(int argc, char** argv);
 int CueSheetPlayCommand(int argc, char** argv);
 // tool_cuesheet.cpp
 int CueSheetCommand(int argc, char** argv);
+// tool_sync.cpp
+int SyncCommand(int argc, char** argv);
 
 int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "path") == 0) return PathCommand(argc - 2, argv + 2);
@@ -882,6 +890,7 @@ int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "prefs") == 0) return PrefsCommand(argc - 2, argv + 2);
   if (argc >= 2 && std::strcmp(argv[1], "time") == 0) return TimeCommand(argc - 2, argv + 2);
   if (argc >= 2 && std::strcmp(argv[1], "mtc") == 0) return MtcCommand(argc - 2, argv + 2);
+  if (argc >= 2 && std::strcmp(argv[1], "sync") == 0) return SyncCommand(argc - 2, argv + 2);
   if (argc >= 2 && std::strcmp(argv[1], "osc") == 0) return OscCommand(argc - 2, argv + 2);
   if (argc >= 2 && std::strcmp(argv[1], "peer") == 0) return PeerCommand(argc - 2, argv + 2);
   if (argc >= 2 && std::strcmp(argv[1], "http") == 0) return HttpCommand(argc - 2, argv + 2);

@@ -115,6 +115,45 @@ const LayoutNames kLayoutNames[] = {
     {"CSLHLTRUNSCNDLG", 3, {}},
     {"CJASCIIOPTDLG", 3, {}},
     {"UASCIILOADOPTDLG", 3, {}},
+    // The Equipment module window.
+    {"EQPWIN", 3, {"scenemode"}, true},
+    // Equipment strips, merge and time-parameter windows.
+    {"EQMRGWIN", 3, {"cells"}},
+    {"EQMRGCELL", 3, {}, true},
+    {"EQPTMWIN", 3, {"cells"}},
+    {"EQPTMCELL", 3, {}, true},
+    {"EQUNITCELL", 3, {"nums", "names"}, true},
+    {"EQINSTCELL", 3, {}, true},
+    // Equipment scene list, step grid, LFO row and effect list.
+    {"EQSCNCELL", 3, {}, true},
+    {"EQENVCELL", 3, {}, true},
+    {"EQENVHCELL", 3, {}, true},
+    {"EQLFOCELL", 3, {}, true},
+    {"EQLFOHCELL", 3, {}, true},
+    {"EQFXCELL", 3, {}, true},
+    // Equipment motion editors and MIDI control.
+    {"EQPADWIN", 3, {}},
+    {"EQKCHASE", 3, {}},
+    {"EQKLISSJ", 3, {}},
+    {"EQMCTLWIN", 3, {}},
+    {"EQMCCWIN", 3, {"cells", "rowh"}},
+    // Equipment MIDI map rows and the Lissajous presets' entries.
+    {"EQMCCCELL", 3, {}, true},
+    {"LJP1T1", 3, {}, true},
+    {"LJP1T2", 3, {}, true},
+    {"LJP2T1", 3, {}, true},
+    // Equipment scene commands' find window and dialogs.
+    {"EQFINDWIN", 3, {}},
+    {"EQKZERO", 3, {}},
+    {"EQREVERSEPTDLG", 3, {}},
+    {"EQSTEPINISETDLG", 3, {}},
+    // Equipment instrument commands.
+    {"EQNEWNUMDLG", 3, {}},
+    // Equipment window frames.
+    {"EQUNITF", 3, {}},
+    {"EQSCNPRMF", 3, {}},
+    {"EQSCNDATF", 3, {}},
+    {"EQSCNEDTF", 3, {}},
 };
 
 // Each 'CST#' the code opens, how many strings it reads from it, and which
@@ -218,19 +257,67 @@ const StringListNames kStringLists[] = {
     {"UASCIILOADOPTDLG", 11},
     {"SCENEFFMT", 4},
     {"SCENEFFLT", 5},
+    // The Equipment module window.
+    {"EQPWIN", 23},
+    {"EQWMSG", 2},
+    {"EQPFFLT", 1},
+    {"EQPFFMT", 1},
+    // Equipment strips, merge and time-parameter windows.
+    {"EQMRGWIN", 2},
+    {"EQMRGCELL", 4},
+    {"EQPTMWIN", 6},
+    {"EQINSTLIST", 5},
+    // Equipment scene list, step grid, LFO row and effect list.
+    {"EQSCNLIST", 4},
+    {"EQSCNDLIST", 1},
+    {"EQENVLIST", 3},
+    {"EQENVHCELL", 3},
+    {"EQLFOHCELL", 7},
+    {"EQFXLIST", 1},
+    // Equipment motion editors and MIDI control.
+    {"EQPADWIN", 1},
+    {"EQKCHASE", 14},
+    {"EQKLISSJ", 17},
+    {"EQMCTLWIN", 7},
+    {"EQMCCWIN", 4},
+    // Equipment scene commands' undo steps, find window and dialogs.
+    {"EQPCMDTXT", 11},
+    {"EQFINDWIN", 3},
+    {"EQKZERO", 6},
+    {"EQREVERSEPTDLG", 9},
+    {"EQSTEPINISETDLG", 6},
+    // The equipment window's MIDI, pad and motion commands.
+    {"EQPMOTTXT", 3},
+    // Equipment instrument commands.
+    {"EQNEWNUMDLG", 4},
+    // Equipment window frames.
+    {"EQPFRMTXT", 3},
+    {"EQSCNEDTF", 10},
 };
 
 // The menu bars ('BNMT') the code builds, and the menus ('UNMT') it looks up
 // by name in the application's bar.
 const char* const kMenuBarNames[] = {"APP",    "FLOW", "MONITOR", "QVMIDIWIN", "QVNETWIN",
-                                     "ARTNET", "SACN", "SERCTLR", "CONSOLE"};
+                                     "ARTNET", "SACN", "SERCTLR", "CONSOLE",
+                                     // The Equipment module window.
+                                     "EQPCMD"};
 const char* const kMenuNames[] = {"APPMENU", "FILE",      "EDIT",           "WINDOW",   "HELP",  "FLOW",
                                   "MONITOR", "ADDMOD",    "PLUGIN",         "USEREQ",   "QVMIDIWIN",
                                   "QVMIDIMODEMENU", "QVNETCMD", "ARTNET",   "SACN",     "NETW",  "QVARTNETSRC",
                                   "SELSETS", "SERCTLR", "SERPORT", "SERNL", "CONSOLE", "CSLVIEW", "CSLCHMODE",
-                                  "CSLMSTMENU", "CSLCOLOR", "CSLCHMODEPOP", "CSLSCNSTYLE", "CSLSCNNUM", "CSLSCNUTY"};
+                                  "CSLMSTMENU", "CSLCOLOR", "CSLCHMODEPOP", "CSLSCNSTYLE", "CSLSCNNUM", "CSLSCNUTY",
+                                  // The Equipment module window.
+                                  "EQPCMD",
+                                  // Equipment scene marks and effects.
+                                  "EQMARK", "EQFX",
+                                  // The equipment window's MIDI submenu.
+                                  "EQMIDI",
+                                  // Equipment instrument commands.
+                                  "EQUNTUTY"};
 // The menus the code fills at run time: they may hold no item of their own.
-const char* const kFilledMenuNames[] = {"PLUGIN", "USEREQ", "SERPORT"};
+const char* const kFilledMenuNames[] = {"PLUGIN", "USEREQ", "SERPORT",
+                                        // The effects library, per equipment window.
+                                        "EQFX"};
 
 // Each 'TPNG' picture the code loads by name.
 std::vector<std::string> PictureNames() {
@@ -239,6 +326,8 @@ std::vector<std::string> PictureNames() {
   names.emplace_back(kAppPictureName);  // the standard dialogs' icon
   names.emplace_back("WARNING");         // the signal panel's frame-period warning
   for (const char* monitor : {"DTLMTROF", "DTLMTRON", "CNOZOOM"}) names.emplace_back(monitor);
+  // Equipment waveforms and the scene loop marker.
+  for (const char* equipment : {"WFSIN", "WFTRI", "WFSQR", "EQSCNLOOP"}) names.emplace_back(equipment);
   return names;
 }
 

@@ -79,6 +79,56 @@ TEST(MtcDecoder, RepeatedOrSkippedPieceStartsTheCountAgain) {
   }
 }
 
+TEST(MtcDecoder, AFirstTimeNeedsEveryPieceOfItsRun) {
+  const std::vector<uint8_t> a = Pieces(1, 2, 3, 4, 1);
+  const std::vector<uint8_t> b = Pieces(1, 2, 3, 6, 1);
+  const std::vector<uint8_t> c = Pieces(1, 2, 3, 8, 1);
+  // Starting at piece 1, the first piece 0 would complete a time whose
+  // frames nibble was never received; the next sequence is whole.
+  CMtcDecoder decoder;
+  EXPECT_TRUE(Feed(decoder, {a[1], a[2], a[3], a[4], a[5], a[6], a[7], b[0]}).empty());
+  EXPECT_EQ(Feed(decoder, {b[1], b[2], b[3], b[4], b[5], b[6], b[7], c[0]}), (std::vector<size_t>{7}));
+  EXPECT_EQ(Text(decoder.DecodedTime()), "01:02:03:06");
+  // The same after the run is cleared mid-stream (a new connection).
+  decoder.ClearRun();
+  EXPECT_TRUE(Feed(decoder, {c[1], c[2], c[3], c[4], c[5], c[6], c[7], a[0]}).empty());
+  EXPECT_EQ(Text(decoder.DecodedTime()), "01:02:03:06");
+  // Backwards from piece 7 every piece of the time has arrived at its piece 0.
+  decoder.ClearRun();
+  EXPECT_EQ(Feed(decoder, {c[7], c[6], c[5], c[4], c[3], c[2], c[1], c[0]}), (std::vector<size_t>{7}));
+  EXPECT_EQ(Text(decoder.DecodedTime()), "01:02:03:08");
+}
+
+TEST(MtcDecoder, ATimeOutOfRangeIsDroppedAndTheLastGoodOneStays) {
+  const struct {
+    const char* what;
+    uint32_t h, m, s, f, code;
+  } kBad[] = {
+      {"hours 24", 24, 0, 0, 0, 3},
+      {"hours 31", 31, 0, 0, 0, 3},
+      {"minutes 60", 1, 60, 0, 0, 3},
+      {"seconds 63", 1, 2, 63, 0, 3},
+      {"frame 24 at 24", 1, 2, 3, 24, 0},
+      {"frame 25 at 25", 1, 2, 3, 25, 1},
+      {"frame 30 at 29.97", 1, 2, 3, 30, 2},
+      {"frame 30 at 30", 1, 2, 3, 30, 3},
+  };
+  for (const auto& bad : kBad) {
+    CMtcDecoder decoder;
+    std::vector<uint8_t> bytes = Pieces(1, 2, 3, 4, 1);
+    const std::vector<uint8_t> garbled = Pieces(bad.h, bad.m, bad.s, bad.f, bad.code);
+    bytes.insert(bytes.end(), garbled.begin(), garbled.end());
+    const std::vector<uint8_t> good = Pieces(1, 2, 3, 10, 1);
+    bytes.insert(bytes.end(), good.begin(), good.end());
+    bytes.push_back(good[0]);
+    // The garbled sequence completes at good[0] and is dropped; the good one
+    // after it needs its own whole run.
+    EXPECT_EQ(Feed(decoder, bytes), (std::vector<size_t>{8, 24})) << bad.what;
+    EXPECT_EQ(Text(decoder.DecodedTime()), "01:02:03:10") << bad.what;
+    EXPECT_EQ(decoder.DecodedTime().Rate(), 25u) << bad.what;
+  }
+}
+
 TEST(MtcDecoder, RateCodeAndHoursBitFourComeFromPieceSeven) {
   const struct {
     uint32_t code;

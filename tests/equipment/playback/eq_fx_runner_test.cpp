@@ -117,6 +117,30 @@ TEST(EqFxRunner, AStepWaitsItsDelayThenFadesFromTheLevelFoundThen) {
   }
 }
 
+// A step level wider than its control (a document made for a fixture whose
+// control had two channels, a hand-edited file) is held at the control's
+// top: the fade climbs without wrapping round through the low byte.
+TEST(EqFxRunner, ALevelWiderThanItsControlFadesToTheControlsTopWithoutWrapping) {
+  const struct {
+    size_t control;
+    uint16_t level;
+    uint32_t top;
+  } kCases[] = {{kDimmer, 0xC8C8, 255}, {kDimmer, 256, 255}, {kPan, 0xC8C8, 0xC8C8}};
+  for (const auto& c : kCases) {
+    Rig rig({1});
+    rig.Step(0, c.control, c.level, 0, 20);
+    rig.Start();
+    uint32_t last = 0;
+    for (uint32_t ms = 0; ms <= 2100; ms += 23) {
+      rig.TurnAt(ms);
+      const uint32_t level = rig.Level(1, c.control);
+      EXPECT_GE(level, last) << c.level << " at " << ms;
+      last = level;
+    }
+    EXPECT_EQ(last, c.top) << c.level;
+  }
+}
+
 TEST(EqFxRunner, TheNextStepIsTimedFromTheDueEndOfTheFade) {
   // Turns at 0, 1500 and 2000; the first fade ends at 1000.
   const struct {

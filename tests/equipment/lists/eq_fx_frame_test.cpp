@@ -1,0 +1,124 @@
+// The effect list and frame: activation clicks, row drags that only their
+// own list takes, and value copy between effects of one name.
+#include "equipment/lists/eq_fx_frame.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/modules/process_identity.h"
+#include "ui/numeric/num_vol.h"
+#include "tests/equipment/lists/eq_lists_support.h"
+
+namespace eq_fx_frame_test {
+namespace {
+
+class EqFxFrameTest : public eq_lists_test::ListsTest {
+ protected:
+  CEqFxFrame& Make(std::initializer_list<const char*> names) {
+    Build(1, 1);
+    for (const char* name : names) set.InsertEffect(nullptr, set.EffectCount(), eq_lists_test::MakeEffect(name));
+    auto frame = std::make_unique<CEqFxFrame>(window.get(), window.get(), set, nullptr);
+    frame->SetFrame({0, 0, 400, 300});
+    frame->List().SetFrame({0, 0, 200, 300});
+    CEqFxFrame& made = *frame;
+    panes = std::move(frame);
+    return made;
+  }
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (size_t e = 0; e < set.EffectCount(); ++e) names.emplace_back(set.Effect(e)->Name().View());
+    return names;
+  }
+};
+
+TEST_F(EqFxFrameTest, DoubleClicksToggleThenMakeTheEffectCurrent) {
+  CEqFxList& list = Make({"Circle"}).List();
+  set.SetEffectActive(nullptr, 0, false);
+  EXPECT_EQ(list.RowText(0), "(Circle)");
+  list.ClickRow(0, false);
+  list.ClickRow(0, true);
+  EXPECT_EQ(set.Effect(0)->Active(), 1);
+  EXPECT_EQ(list.RowText(0), "Circle");
+  EXPECT_EQ(set.CurrentEffect(), -1);
+  list.ClickRow(0, true);
+  EXPECT_EQ(set.Effect(0)->Active(), 1);
+  EXPECT_EQ(set.CurrentEffect(), 0);
+  list.ClickRow(0, false);
+  EXPECT_EQ(set.CurrentEffect(), -1);
+  list.ClickRow(0, true);  // a new double click on an active effect turns it off
+  EXPECT_EQ(set.Effect(0)->Active(), 0);
+}
+
+TEST_F(EqFxFrameTest, RowsMoveOnlyByDragsOfThisList) {
+  CEqFxList& list = Make({"A", "B", "C"}).List();
+  // Next to itself: nothing.
+  EXPECT_FALSE(list.DropRow(list.DragBytes(0), 0));
+  EXPECT_FALSE(list.DropRow(list.DragBytes(0), 1));
+  // Another process, or another window of this one.
+  SEqFxDrag foreign{ProcessIdentity() ^ 1, WindowIdentity(list.NativeWindow()), 0};
+  EXPECT_FALSE(list.DropRow(foreign.Encode(), 3));
+  foreign = {ProcessIdentity(), WindowIdentity(list.NativeWindow()) + 8, 0};
+  EXPECT_FALSE(list.DropRow(foreign.Encode(), 3));
+  const auto short_item = list.DragBytes(0);
+  EXPECT_FALSE(list.DropRow(std::span(short_item).first(20), 3));
+  EXPECT_EQ(Names(), (std::vector<std::string>{"A", "B", "C"}));
+
+  EXPECT_TRUE(list.DropRow(list.DragBytes(0), 3));
+  EXPECT_EQ(Names(), (std::vector<std::string>{"B", "C", "A"}));
+  EXPECT_EQ(list.SelectedRow(), 2);
+  EXPECT_TRUE(list.DropRow(list.DragBytes(2), 0));
+  EXPECT_EQ(Names(), (std::vector<std::string>{"A", "B", "C"}));
+  EXPECT_EQ(list.SelectedRow(), 0);
+}
+
+TEST_F(EqFxFrameTest, ValuesPasteOnlyOntoAnEffectOfTheSameName) {
+  CEqFxFrame& frame = Make({"Fan", "Fan ", "Fan"});
+  EXPECT_FALSE(frame.CanCopy());  // no scene shown
+  frame.SetScene(0);
+  frame.List().SelectRow(0);
+  frame.SetValue(0, 321.0f);
+  ASSERT_TRUE(frame.Copy());
+  frame.List().SelectRow(1);
+  EXPECT_FALSE(frame.CanPaste());
+  EXPECT_FALSE(frame.Paste());
+  frame.List().SelectRow(2);
+  EXPECT_TRUE(frame.CanPaste());
+  EXPECT_TRUE(frame.Paste());
+  EXPECT_EQ(set.Scene(0)->Values(2)->Values(), (std::vector<float>{321.0f}));
+  EXPECT_EQ(set.Scene(0)->Values(1)->Values(), (std::vector<float>{10.0f}));
+}
+
+TEST_F(EqFxFrameTest, TheSelectedEffectsControlsShowTheShownScenesValues) {
+  CEqFxFrame& frame = Make({"Circle", "Fan"});
+  set.InsertScene(nullptr, 1, set.NewScene());
+  set.SetEffectValue(nullptr, 1, 1, 0, 77.0f);
+  frame.List().SelectRow(1);
+  EXPECT_EQ(frame.Controls().ControlCount(), 1u);
+  EXPECT_FALSE(frame.Controls().IsVisible());  // no scene yet
+  frame.SetScene(1);
+  EXPECT_TRUE(frame.Controls().IsVisible());
+  auto* field = dynamic_cast<CNumVol*>(frame.Controls().Control(0));
+  ASSERT_NE(field, nullptr);
+  EXPECT_FLOAT_EQ(field->GetValue(), 77.0f);
+  const size_t undo_before = UndoCount();
+  field->SetValue(12.0f);
+  LMessage(CNumVol_Fix, field, &frame.Controls()).Send();
+  EXPECT_EQ(set.Scene(1)->Values(1)->Values(), (std::vector<float>{12.0f}));
+  EXPECT_EQ(UndoCount(), undo_before + 1);
+  EXPECT_EQ(set.Scene(0)->Values(1)->Values(), (std::vector<float>{10.0f}));
+  frame.List().ClearSelection();
+  EXPECT_EQ(frame.Controls().ControlCount(), 0u);
+  EXPECT_FALSE(frame.Controls().IsVisible());
+}
+
+TEST_F(EqFxFrameTest, DeleteRemovesTheSelectedEffectInOneStep) {
+  CEqFxList& list = Make({"A", "B"}).List();
+  list.SelectRow(1);
+  const size_t undo_before = UndoCount();
+  list.DeleteSelected();
+  EXPECT_EQ(Names(), std::vector<std::string>{"A"});
+  EXPECT_EQ(list.Rows(), 1);
+  EXPECT_EQ(UndoCount(), undo_before + 1);
+}
+
+}  // namespace
+}  // namespace eq_fx_frame_test
