@@ -12,6 +12,8 @@
 // below 24); a frame that fails is dropped. The stream's rate is taken from
 // the highest frame number seen within the last second of frames and the
 // drop-frame flag: 24, 25, 29 (29.97 drop-frame) or 30.
+// Until a whole second has been seen, the length of the frame in samples
+// and the sample rate (when given) tell 24, 25 and 30 apart.
 // Integer arithmetic only, no allocation. One thread at a time.
 #pragma once
 
@@ -19,6 +21,7 @@
 #include <cstdint>
 #include <span>
 
+#include "engine/timecode/sample_conv.h"
 #include "engine/timecode/time_value.h"
 
 class CLtcDecoder {
@@ -30,7 +33,25 @@ class CLtcDecoder {
   // Waits for a sync word with every sum and average cleared; the stream's
   // rate is forgotten (30 until frames say otherwise).
   void Reset() noexcept;
-  // Feeds one sample; true when it completed a frame of 64 data bits (its
+  // The sample rate of the stream (0: unknown), for the first second's rate.
+  void SetSampleRate(uint32_t sample_rate) noexcept { m_sample_rate = sample_rate; }
+  // Feeds every whole audio frame of `bytes` through `conv`; for each
+  // completed frame whose digits are valid calls `on_frame(const CTimeValue&)`.
+  // Returns the count of frames taken.
+  template <class OnFrame>
+  uint32_t PutBlock(std::span<const uint8_t> bytes, const CSampleConv& conv, OnFrame&& on_frame) {
+    const size_t stride = conv.Stride();
+    uint32_t taken = 0;
+    CTimeValue time;
+    for (size_t pos = 0; stride != 0 && bytes.size() - pos >= stride; pos += stride) {
+      if (PutSample(conv.Read(bytes.data() + pos)) && TakeFrame(time)) {
+        ++taken;
+        on_frame(static_cast<const CTimeValue&>(time));
+      }
+    }
+    return taken;
+  }
+  // Feeds one sample (clamped to the 16-bit range); true when it completed a frame of 64 data bits (its
   // digits not yet checked).
   bool PutSample(int32_t sample) noexcept;
   // The 64 data bits of the last frame, least significant bit first.
@@ -54,6 +75,7 @@ class CLtcDecoder {
   uint32_t m_shift = 0;       // the last 16 bits, the newest in bit 15
   int32_t m_polarity = 0;     // 0 or all ones: the side last crossed to
   uint32_t m_avg = 0;         // running average transition interval x 128
+  uint32_t m_settling = 0;    // transitions left that average with 1/8 steps
   uint32_t m_cell = 0;        // samples since the start of the bit cell
   uint32_t m_interval = 0;    // samples since the last transition
   uint32_t m_envelope = 0;    // running magnitude sum, decays by 1/64
@@ -65,4 +87,9 @@ class CLtcDecoder {
   uint32_t m_stream_rate = 30;
   int32_t m_second_seen = -1;
   uint32_t m_max_frame = 0;
+  bool m_second_rate = false;   // a whole second has given the rate
+  uint32_t m_sample_rate = 0;
+  uint32_t m_frame_samples = 0;  // samples since the sync word
+
+  void UpdateRate(uint32_t seconds, uint32_t frames, bool drop_frame) noexcept;
 };
