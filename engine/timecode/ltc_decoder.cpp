@@ -143,7 +143,7 @@ bool CLtcDecoder::TakeFrame(CTimeValue& time) noexcept {
 }
 
 int CLtcDecoder::LevelDb() const noexcept {
-  if (m_envelope == 0) return kSilenceDb;
+  if (m_envelope == 0) return kSilenceDb;  // log10(0) would be -infinity
   const double db = 20.0 * std::log10(static_cast<double>(m_envelope) / 2097152.0);
-  return std::max(kSilenceDb, static_cast<int>(db));
+  return db <= kSilenceDb ? kSilenceDb : static_cast<int>(db);
 }

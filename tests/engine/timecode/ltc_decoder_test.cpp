@@ -139,13 +139,26 @@ TEST(LtcDecoder, SampleRateGivesTheRateFromTheFirstFrame) {
   }
 }
 
+TEST(LtcDecoder, AFrameNumberBeyondTheRateRaisesIt) {
+  // 1920 samples a frame at 46.08 kHz look like 24 fps; frame 24 says 25.
+  LtcWriter writer;
+  for (uint32_t f = 21; f < 25; ++f) writer.Put(Frame(2, 0, 0, f));
+  CLtcDecoder decoder;
+  decoder.SetSampleRate(46080);
+  const std::vector<CTimeValue> times = Decode(decoder, writer.Samples());
+  ASSERT_EQ(times.size(), 3u);
+  EXPECT_EQ(times[1].Rate(), 24u);
+  EXPECT_EQ(times[2].Rate(), 25u);
+}
+
 TEST(LtcDecoder, ACutInTheTapeDoesNotPassForAShortSecond) {
   LtcWriter writer;
   for (uint32_t f = 0; f < 25; ++f) writer.Put(Frame(1, 0, 0, f));
   for (uint32_t f = 0; f < 25; ++f) writer.Put(Frame(1, 0, 1, f));
-  // Cut from 00:00:02:10 to 00:00:03:00: the short second shows frame 10 at most.
-  for (uint32_t f = 0; f <= 10; ++f) writer.Put(Frame(1, 0, 2, f));
-  for (uint32_t f = 0; f < 5; ++f) writer.Put(Frame(1, 0, 3, f));
+  // Cut from 00:00:02:23 to 00:00:03:05: the short second ends at frame 23,
+  // as a 24 fps second would, but the next one does not start at frame 0.
+  for (uint32_t f = 0; f <= 23; ++f) writer.Put(Frame(1, 0, 2, f));
+  for (uint32_t f = 5; f < 10; ++f) writer.Put(Frame(1, 0, 3, f));
   CLtcDecoder decoder;
   const std::vector<CTimeValue> times = Decode(decoder, writer.Samples());
   ASSERT_FALSE(times.empty());
