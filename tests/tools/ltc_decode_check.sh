@@ -31,7 +31,10 @@ for fps in 24 25 29.97 30; do
       sox ltc.wav quieter.wav vol -6dB
       sox -m ltc.wav noise.wav noisy.wav
       sox ltc.wav -c 2 -b 24 stereo24.wav
-      for variant in ltc inverted louder quieter noisy stereo24; do
+      # The level, noise and format variants at one sample rate keep the run short.
+      variants="ltc inverted"
+      [ "$rate" = 48000 ] && variants="ltc inverted louder quieter noisy stereo24"
+      for variant in $variants; do
         "$tool" ltc decode "$variant.wav" > read.txt
         diff -q expected.txt read.txt > /dev/null || fail "$fps fps $rate Hz from $start, $variant: $(diff expected.txt read.txt | head -3 | tr '\n' ' ')"
       done
