@@ -1,8 +1,9 @@
 // The LTC decoder over one minute of 48 kHz 16-bit mono timecode at 25 fps,
 // fed in blocks of 1024 frames through the sample converter as the audio
 // input delivers them, against summing the same samples in the same run.
-// "core %" is the decoder's share of one core in real time (a minute of
+// "core_percent" is the decoder's share of one core in real time (a minute of
 // audio per iteration).
+#include <chrono>
 #include <cstdint>
 #include <vector>
 
@@ -61,6 +62,7 @@ void BM_LtcDecode(benchmark::State& state) {
   CLtcDecoder decoder;
   decoder.SetSampleRate(kSampleRate);
   uint32_t frames = 0;
+  const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
     for (size_t pos = 0; pos < bytes.size(); pos += kBlockBytes) {
       const size_t count = bytes.size() - pos < kBlockBytes ? bytes.size() - pos : kBlockBytes;
@@ -68,10 +70,11 @@ void BM_LtcDecode(benchmark::State& state) {
                                  [](const CTimeValue& time) { benchmark::DoNotOptimize(time); });
     }
   }
+  const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
   benchmark::DoNotOptimize(frames);
-  // Seconds per iteration / 60 s x 100.
-  state.counters["core %"] = benchmark::Counter(kSeconds / 100.0, benchmark::Counter::kIsIterationInvariantRate |
-                                                                      benchmark::Counter::kInvert);
+  // Time per iteration as a share of the minute of audio it decodes.
+  if (state.iterations() > 0)
+    state.counters["core_percent"] = spent.count() / static_cast<double>(state.iterations()) / kSeconds * 100.0;
 }
 
 BENCHMARK(BM_SumSamples)->Unit(benchmark::kMillisecond);
