@@ -48,6 +48,10 @@ class FakeAudioInput final : public AudioInput {
 
   // Blocks until every sample has been pushed (or the input stopped).
   void WaitUntilDone();
+  bool Done() {
+    std::lock_guard lock(m_mutex);
+    return m_done;
+  }
   const AudioInputChoice& Choice() const { return m_choice; }
   bool Monitor() const { return m_monitor; }
 
