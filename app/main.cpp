@@ -36,6 +36,7 @@
 #include "equipment/module_registry.h"
 #include "levels/module_registry.h"
 #include "levels/monitor/monitor_win.h"
+#include "platform/linux/audio_in_alsa.h"
 #include "platform/linux/midi_alsa.h"
 #include "platform/linux/music_player_dbus.h"
 #include "platform/linux/usb_libusb.h"
@@ -131,6 +132,7 @@ int main(int argc, char** argv) {
   // The sync sources' backends; they outlive the singletons.
   SSyncBackends sync_backends;
   sync_backends.music_player = music_players.get();
+  sync_backends.audio_input = [] { return platform::alsa::MakeAlsaAudioInput(); };
 
   SAppSingletons singletons;
   platform::EventLoop::WatchId stop_watch = 0;

@@ -11,6 +11,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -27,6 +28,15 @@ struct AudioFormat {
   uint8_t bits = 16;
   bool is_signed = true;
   bool big_endian = false;
+};
+
+// A device that can capture: its name (what Open takes), a line to show, and
+// the names of its data sources (the inputs its card can switch between;
+// empty when it has no such choice).
+struct AudioInputDevice {
+  std::string name;
+  std::string description;
+  std::vector<std::string> sources;
 };
 
 class AudioInput {
@@ -48,6 +58,11 @@ class AudioInput {
   virtual void SetCallback(DataCallback callback) = 0;
   // Input gain in percent (0 to 100).
   virtual void SetVolume(uint32_t percent) = 0;
+  // The input gain in percent: the device's own while open, else the one
+  // last set.
+  virtual uint32_t GetVolume() = 0;
+  // The devices that can capture (open or not), in the system's order.
+  virtual std::vector<AudioInputDevice> CaptureDevices() = 0;
   // Whether the input is also played to the output.
   virtual void SetMonitor(bool monitor) = 0;
 };
