@@ -36,6 +36,7 @@
 #include "engine/midi/midi_in_port.h"
 #include "engine/midi/midi_out_port.h"
 #include "engine/net/net_rcv_mode.h"
+#include "engine/timecode/audio_tc_sync_src.h"
 #include "engine/timecode/clock_sync_src.h"
 #include "engine/timecode/mtc_sync_src.h"
 #include "engine/timecode/music_sync_src.h"
@@ -474,11 +475,11 @@ TEST_F(ApplicationStart, StartsWithoutAMidiSystem) {
   EXPECT_EQ(CMidiClient::Get(), nullptr);
 }
 
-// The transport timers find one source of each kind built so far in the
-// slot their stored number names; audio timecode has none yet.
+// The transport timers find one source of each kind in the slot their
+// stored number names.
 TEST_F(ApplicationStart, HoldsOneSyncSourceOfEachKindInItsSlot) {
   CSyncSourceSet& sources = StartApp().Modules().SyncSources();
-  EXPECT_EQ(sources.Get(CSyncSourceSet::kAudioTimecode), nullptr);
+  EXPECT_NE(dynamic_cast<CAudioTcSyncSrc*>(sources.Get(CSyncSourceSet::kAudioTimecode)), nullptr);
   auto* mtc = dynamic_cast<CMtcSyncSrc*>(sources.Get(CSyncSourceSet::kMidiTimecode));
   ASSERT_NE(mtc, nullptr);
   EXPECT_FALSE(mtc->Connect("DAW")) << "no MIDI system: the port stays closed";
