@@ -43,6 +43,7 @@
 #include "platform/qt/app_bridge.h"
 #include "platform/qt/qt_event_loop.h"
 #include "remote/module_registry.h"
+#include "sequencing/module_registry.h"
 
 namespace {
 
@@ -105,6 +106,7 @@ int main(int argc, char** argv) {
   // The application-wide folder of selection-set files, kept in "selsuit".
   RegisterSelSetSuite();
   // Every module kind built so far offers its maker to the module factory.
+  RegisterSequencingModules();
   RegisterLevelsModules();
   RegisterRemoteModules();
   // Layouts, string lists and menus come through the resource chain: the
