@@ -108,7 +108,9 @@ void CAudioInDevice::Drain() {
   const uint32_t size = m_frame_size;
   const uint32_t write = m_write.load(std::memory_order_acquire);
   uint32_t read = m_worker_read.load(std::memory_order_relaxed);
-  for (;;) {
+  // Each turn hands on a loss or the frames up to the next one: with every
+  // slot of the queue taken, that is a bounded number of turns.
+  for (uint32_t turn = 0; turn < 2 * kGapSlots + 2; ++turn) {
     // Frames up to the next loss, then the loss itself.
     const uint32_t tail = m_gap_tail.load(std::memory_order_relaxed);
     const bool gap_queued = tail != m_gap_head.load(std::memory_order_acquire);

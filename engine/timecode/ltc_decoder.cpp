@@ -145,7 +145,7 @@ void CLtcDecoder::UpdateRate(uint32_t seconds, uint32_t frames, bool drop_frame,
   if (frames >= m_stream_rate) m_stream_rate = frames >= 25 ? 30 : 25;
 }
 
-bool CLtcDecoder::Follows(const Digits& before, const Digits& next) const noexcept {
+bool CLtcDecoder::Follows(const Digits& before, const Digits& next) noexcept {
   // The same frame again (a generator holding still) or the next one.
   if (next.hours == before.hours && next.minutes == before.minutes && next.seconds == before.seconds)
     return next.frames == before.frames || next.frames == before.frames + 1;
@@ -162,15 +162,14 @@ bool CLtcDecoder::Follows(const Digits& before, const Digits& next) const noexce
   if (next.hours != hours || next.minutes != minutes || next.seconds != seconds) return false;
   // Drop-frame counting skips frames 0 and 1 at each minute but every tenth.
   const uint32_t first = next.drop_frame && seconds == 0 && minutes % 10 != 0 ? 2 : 0;
-  // A second ends at its rate's last frame once whole seconds have shown
-  // the rate; before that, at frame 23 (24 fps) or later.
-  if (m_second_rate) return next.frames == first && before.frames == (m_stream_rate == 29 ? 29 : m_stream_rate - 1);
+  // A second ends at frame 23 (24 fps) or later.
   return next.frames == first && before.frames >= 23;
 }
 
-CTimeValue CLtcDecoder::Report(const Digits& digits) noexcept {
-  if (digits.breaks != m_rate_breaks) {
-    // Samples were lost since the second began: it must not pass for a short one.
+CTimeValue CLtcDecoder::Report(const Digits& digits, bool follows) noexcept {
+  if (!follows || digits.breaks != m_rate_breaks) {
+    // Frames or samples were lost since the second began: it must not pass
+    // for a short one.
     m_rate_breaks = digits.breaks;
     m_second_seen = -1;
     m_max_frame = 0;
@@ -204,8 +203,8 @@ uint32_t CLtcDecoder::TakeFrames(std::span<CTimeValue, 2> times) noexcept {
   }
   m_held = false;
   uint32_t count = 0;
-  if (confirms_held) times[count++] = Report(before);
-  times[count++] = Report(digits);
+  if (confirms_held) times[count++] = Report(before, false);  // it did not follow the frame before it
+  times[count++] = Report(digits, true);
   return count;
 }
 

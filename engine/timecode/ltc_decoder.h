@@ -128,8 +128,9 @@ class CLtcDecoder {
   uint32_t m_breaks = 0;       // Break calls since Reset
   uint32_t m_rate_breaks = 0;  // the count when the rate's current second began
 
-  bool Follows(const Digits& before, const Digits& next) const noexcept;
-  // Updates the rate with a reported frame and answers its time.
-  CTimeValue Report(const Digits& digits) noexcept;
+  static bool Follows(const Digits& before, const Digits& next) noexcept;
+  // Updates the rate with a reported frame (`follows`: it followed the frame
+  // decoded before it) and answers its time.
+  CTimeValue Report(const Digits& digits, bool follows) noexcept;
   void UpdateRate(uint32_t seconds, uint32_t frames, bool drop_frame, uint32_t frame_samples) noexcept;
 };

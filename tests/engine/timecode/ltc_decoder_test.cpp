@@ -176,10 +176,11 @@ std::string LtcText(const CTimeValue& time) {
 
 TEST(LtcDecoder, AudioWithSamplesMissingNeverYieldsATimeThatWasNotWritten) {
   // Four seconds at 25 fps from 01:00:00:00; 1920 samples a frame. Cuts every
-  // 240 samples over two frames of the third second (at frame boundaries and
-  // inside them), each losing a run of samples: part of a cell, a few cells,
-  // a frame and more, a ring full of 16-bit samples. The decoder either knows
-  // of the loss (Break) or does not.
+  // 240 samples over the last frame of the second second and two frames of
+  // the third (at frame boundaries and inside them), each losing a run of
+  // samples: part of a cell, a few cells, a frame (the whole last frame of a
+  // second: not a 24 fps second) and more, a ring full of 16-bit samples.
+  // The decoder either knows of the loss (Break) or does not.
   LtcWriter writer;
   std::set<std::string> written;
   for (uint32_t s = 0; s < 4; ++s)
@@ -191,7 +192,7 @@ TEST(LtcDecoder, AudioWithSamplesMissingNeverYieldsATimeThatWasNotWritten) {
   constexpr size_t kFrameSamples = 80 * kCellSamples;
   for (const size_t lost : {size_t{1}, size_t{7}, size_t{100}, size_t{1000}, kFrameSamples, 5 * kFrameSamples + 333,
                             size_t{16384}}) {
-    for (size_t cut = 50 * kFrameSamples; cut < 52 * kFrameSamples; cut += 240) {
+    for (size_t cut = 49 * kFrameSamples; cut < 52 * kFrameSamples; cut += 240) {
       for (const bool told : {false, true}) {
         SCOPED_TRACE(testing::Message() << "cut at " << cut << ", " << lost << " lost, told " << told);
         CLtcDecoder decoder;
