@@ -1,6 +1,6 @@
 // test-labels: tsan
 // Audio timecode with its real threads: the fake device's thread captures
-// (pushing LTC as fast as it can, with overruns) into the ring, the worker
+// (pushing LTC at ten times real time, with overruns) into the ring, the worker
 // decodes and tells the listener, and the main thread meanwhile sets the
 // gain and the monitor and reads the level and the time. ThreadSanitizer
 // must find no race; every time heard was written. Real time, but nothing
@@ -58,6 +58,7 @@ TEST(AudioTcSyncSrcTsan, CaptureWorkerAndMainThreadShareTheSourceWithoutARace) {
   CAudioTcSyncSrc source(&worker, [&] {
     platform::headless::FakeAudioInput::Options options;
     options.block_frames = 300;
+    options.speed = 10;  // six seconds in about 0.6: the main thread's calls overlap the decoding
     options.losses = {{48000, 500}, {96000, 7}, {150000, 3000}};
     auto made = std::make_unique<platform::headless::FakeAudioInput>(platform::AudioFormat{48000, 2, 24, true, false},
                                                                      signal.Bytes(24, 2), options);
