@@ -17,7 +17,23 @@ void CAudioInDevice::Reset() {
   m_write.store(0, std::memory_order_relaxed);
   m_worker_read.store(0, std::memory_order_relaxed);
   m_monitor_read.store(0, std::memory_order_relaxed);
+  m_gap_head.store(0, std::memory_order_relaxed);
+  m_gap_tail.store(0, std::memory_order_relaxed);
+  m_frames_written = 0;
+  m_last_gap = UINT64_MAX;
+  m_frames_read = 0;
 }
+
+void CAudioInDevice::PushGap() {
+  if (m_last_gap == m_frames_written) return;  // the same loss, still going on
+  const uint32_t head = m_gap_head.load(std::memory_order_relaxed);
+  if (head - m_gap_tail.load(std::memory_order_acquire) >= kGapSlots) return;
+  m_gaps[head % kGapSlots] = m_frames_written;
+  m_last_gap = m_frames_written;
+  m_gap_head.store(head + 1, std::memory_order_release);
+}
+
+void CAudioInDevice::MarkGap() { PushGap(); }
 
 void CAudioInDevice::SetMonitorRunning(bool running) {
   m_monitor_read.store(m_write.load(std::memory_order_acquire), std::memory_order_release);
@@ -52,6 +68,8 @@ uint32_t CAudioInDevice::Put(std::span<const uint8_t> block) {
     write = (write + bytes) & kMask;
   }
   m_write.store(write, std::memory_order_release);
+  m_frames_written += taken / size;
+  if (frames > 0) PushGap();  // whole frames dropped here; the worker hears of it with the next ones
   if (taken == 0) return 0;
   if (m_signal)
     m_signal->Post();
@@ -64,10 +82,12 @@ namespace {
 
 // Calls `use(offset, bytes)` for each run of whole frames between `read` and
 // `write`, at most `limit` bytes in all, skipping the gap a wrap leaves before
-// the ring's end; answers the read index after them.
+// the ring's end; answers the read index after them. What lies between two
+// indices is at most a run up to the ring's end, the gap, and a run from 0:
+// three steps, so a reader never spins, whatever the indices hold.
 template <typename Use>
 uint32_t Runs(uint32_t read, uint32_t write, uint32_t size, uint32_t limit, Use&& use) {
-  while (read != write && limit >= size) {
+  for (int step = 0; step < 3 && read != write && limit >= size; ++step) {
     const uint32_t contiguous = read < write ? write - read : CAudioInDevice::kRingSize - read;
     if (contiguous < size) {
       if (read < write) break;  // not a whole frame: never written so
@@ -85,14 +105,32 @@ uint32_t Runs(uint32_t read, uint32_t write, uint32_t size, uint32_t limit, Use&
 }  // namespace
 
 void CAudioInDevice::Drain() {
+  const uint32_t size = m_frame_size;
   const uint32_t write = m_write.load(std::memory_order_acquire);
-  const uint32_t read = m_worker_read.load(std::memory_order_relaxed);
-  const uint32_t next = Runs(read, write, m_frame_size, kRingSize, [&](uint32_t at, uint32_t bytes) {
-    if (m_callback) m_callback(std::span<const uint8_t>(m_ring.get() + at, bytes));
-    // Released only after the callback: the writer may then reuse the bytes.
-    m_worker_read.store((at + bytes) & kMask, std::memory_order_release);
-  });
-  m_worker_read.store(next, std::memory_order_release);
+  uint32_t read = m_worker_read.load(std::memory_order_relaxed);
+  // Each turn hands on a loss or the frames up to the next one: with every
+  // slot of the queue taken, that is a bounded number of turns.
+  for (uint32_t turn = 0; turn < 2 * kGapSlots + 2; ++turn) {
+    // Frames up to the next loss, then the loss itself.
+    const uint32_t tail = m_gap_tail.load(std::memory_order_relaxed);
+    const bool gap_queued = tail != m_gap_head.load(std::memory_order_acquire);
+    const uint64_t gap_at = gap_queued ? m_gaps[tail % kGapSlots] : UINT64_MAX;
+    if (gap_at <= m_frames_read) {
+      if (m_gap_callback) m_gap_callback();
+      m_gap_tail.store(tail + 1, std::memory_order_release);
+      continue;
+    }
+    const uint32_t limit =
+        gap_queued ? static_cast<uint32_t>(std::min<uint64_t>(kRingSize, (gap_at - m_frames_read) * size)) : kRingSize;
+    read = Runs(read, write, size, limit, [&](uint32_t at, uint32_t bytes) {
+      if (m_callback) m_callback(std::span<const uint8_t>(m_ring.get() + at, bytes));
+      m_frames_read += bytes / size;
+      // Released only after the callback: the writer may then reuse the bytes.
+      m_worker_read.store((at + bytes) & kMask, std::memory_order_release);
+    });
+    if (m_frames_read < gap_at) break;  // no loss reached: all read that was there
+  }
+  m_worker_read.store(read, std::memory_order_release);
 }
 
 uint32_t CAudioInDevice::Available(uint32_t read, uint32_t write) const {

@@ -9,13 +9,17 @@
 // the same gap. Bytes are written only where the room before the ring's end
 // holds them, never past it. When the ring is full (for either reader),
 // audio is dropped in whole frames; a trailing part frame of a block is
-// dropped too.
+// dropped too. Where frames were dropped, or the device reports samples lost
+// (MarkGap), the worker hears of it through the gap callback, in stream
+// order between the frames before and after, so the decoder never joins
+// bits from both sides.
 // Without a host the callback is called from Put on the capture thread.
 // Threads: Put on the capture thread, ReadMonitor on the monitor's thread,
 // the callback on the worker (under its work lock); SetFrameSize,
 // SetMonitorRunning and Reset while no capture runs.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -40,6 +44,8 @@ class CAudioInDevice final : public LHandler {
   CAudioInDevice& operator=(const CAudioInDevice&) = delete;
 
   void SetCallback(Callback callback) { m_callback = std::move(callback); }
+  // Worker: audio was lost between the frames handed before and after.
+  void SetGapCallback(std::function<void()> callback) { m_gap_callback = std::move(callback); }
   // Bytes per audio frame (all channels), 1 to 256; clears the ring.
   void SetFrameSize(uint32_t bytes);
   uint32_t FrameSize() const { return m_frame_size; }
@@ -49,6 +55,9 @@ class CAudioInDevice final : public LHandler {
   // Capture thread. Copies the block's whole frames that fit and answers how
   // many bytes it took.
   uint32_t Put(std::span<const uint8_t> block);
+  // Capture thread: samples were lost before the next block (the device's
+  // own overrun).
+  void MarkGap();
 
   // While the monitor is not running its read index follows the writer, so
   // that it never holds the ring full.
@@ -79,5 +88,19 @@ class CAudioInDevice final : public LHandler {
   std::atomic<uint32_t> m_monitor_read{0};
   std::atomic<bool> m_monitor_running{false};
   Callback m_callback;
+  std::function<void()> m_gap_callback;
   std::optional<LAsyncSignal> m_signal;
+
+  // Where audio was lost, as counts of frames written before the loss: a
+  // queue from the capture thread to the worker. When it is full a further
+  // loss goes unmarked (the decoder's own checks still hold).
+  static constexpr uint32_t kGapSlots = 16;
+  std::array<uint64_t, kGapSlots> m_gaps{};
+  std::atomic<uint32_t> m_gap_head{0};  // written by the capture thread
+  std::atomic<uint32_t> m_gap_tail{0};  // advanced by the worker
+  uint64_t m_frames_written = 0;        // capture thread
+  uint64_t m_last_gap = UINT64_MAX;     // capture thread: the loss last queued
+  uint64_t m_frames_read = 0;           // worker
+
+  void PushGap();
 };

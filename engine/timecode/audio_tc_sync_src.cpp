@@ -1,5 +1,6 @@
 #include "engine/timecode/audio_tc_sync_src.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -9,6 +10,7 @@
 CAudioTcSyncSrc::CAudioTcSyncSrc(LAsyncHost* host, LAudioInHolder::Factory factory)
     : CSyncSource(host), m_device(this, host), m_input(std::move(factory)) {
   m_device.SetCallback([this](std::span<const uint8_t> frames) { OnAudio(frames); });
+  m_device.SetGapCallback([this] { m_decoder.Break(); });
 }
 
 CAudioTcSyncSrc::~CAudioTcSyncSrc() { Close(); }
@@ -35,7 +37,9 @@ bool CAudioTcSyncSrc::Open(const platform::AudioInputChoice& choice) {
     m_device.SetFrameSize(bytes * format.channels);
     m_decoder.Reset();
     m_decoder.SetSampleRate(format.rate);
+    m_decoder.SetInputGain(m_software_gain);
   }
+  m_input.SetGapCallback([this] { m_device.MarkGap(); });
   m_input.SetCallback([this](std::span<const uint8_t> block) { m_device.Put(block); });
   return IsOpen();
 }
@@ -52,7 +56,17 @@ uint32_t GainPercent(int db) {
   return percent >= 100.0 ? 100u : static_cast<uint32_t>(percent);
 }
 
-void CAudioTcSyncSrc::SetGainDb(int db) { m_input.SetVolume(GainPercent(db)); }
+uint32_t SoftwareGainPercent(int db) {
+  const double percent = std::pow(10.0, db / 20.0) * 100.0;
+  return percent <= 100.0 ? 100u : static_cast<uint32_t>(std::min(percent, double{CLtcDecoder::kMaxInputGain}));
+}
+
+void CAudioTcSyncSrc::SetGainDb(int db) {
+  m_input.SetVolume(GainPercent(db));
+  LHostLock lock(*Host());
+  m_software_gain = SoftwareGainPercent(db);
+  m_decoder.SetInputGain(m_software_gain);
+}
 
 void CAudioTcSyncSrc::SetMonitor(bool monitor) { m_input.SetMonitor(monitor); }
 

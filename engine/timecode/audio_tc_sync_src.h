@@ -38,7 +38,9 @@ class CAudioTcSyncSrc final : public CSyncSource, public LHandler {
   bool IsOpen() const { return m_input.IsOpen(); }
 
   // Input gain in dB (-20 to +3 on the reader's slider): trunc(10^(dB/20) x
-  // 100) percent of the device's range, full at most.
+  // 100) percent of the device's range, full at most; what lies above full
+  // (+3 dB: 141 %) is applied to the samples before decoding, so the whole
+  // slider acts on every device.
   void SetGainDb(int db);
   // Plays the input to the default output while on.
   void SetMonitor(bool monitor);
@@ -54,11 +56,15 @@ class CAudioTcSyncSrc final : public CSyncSource, public LHandler {
 
  private:
   CLtcDecoder m_decoder;
+  uint32_t m_software_gain = 100;  // percent above the device's full range; kept across Close
   CSampleConv m_conv;
   platform::AudioFormat m_format;
   CAudioInDevice m_device;
   LAudioInHolder m_input;  // declared last: closing it ends the capture thread first
 };
 
-// The gain in percent for `db`, as SetGainDb sets it.
+// The gain in percent for `db` the device is given, as SetGainDb sets it.
 uint32_t GainPercent(int db);
+// The gain in percent for `db` applied in software on top of the device's
+// (100 up to 0 dB).
+uint32_t SoftwareGainPercent(int db);

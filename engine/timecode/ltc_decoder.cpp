@@ -40,6 +40,21 @@ void CLtcDecoder::Reset() noexcept {
   m_max_frame = 0;
   m_second_rate = false;
   m_frame_samples = 0;
+  m_last = {};
+  m_have_last = false;
+  m_breaks = 0;
+  m_rate_breaks = 0;
+  m_held = false;
+}
+
+void CLtcDecoder::Break() noexcept {
+  ++m_breaks;
+  m_bit_counter = -1;
+  m_shift = 0;
+  m_cell = 0;
+  m_interval = 0;
+  m_bit_value = 0;
+  m_frame_samples = 0;
 }
 
 bool CLtcDecoder::PutSample(int32_t sample) noexcept {
@@ -101,7 +116,7 @@ bool CLtcDecoder::DigitsValid(std::span<const uint8_t, 8> data) noexcept {
   return (data[6] & 15) + 10 * (data[7] & 3) < 24;
 }
 
-void CLtcDecoder::UpdateRate(uint32_t seconds, uint32_t frames, bool drop_frame) noexcept {
+void CLtcDecoder::UpdateRate(uint32_t seconds, uint32_t frames, bool drop_frame, uint32_t frame_samples) noexcept {
   if (drop_frame) {
     m_stream_rate = 29;
     return;
@@ -121,25 +136,76 @@ void CLtcDecoder::UpdateRate(uint32_t seconds, uint32_t frames, bool drop_frame)
   } else {
     m_max_frame = std::max(m_max_frame, frames);
   }
-  if (!m_second_rate && m_sample_rate != 0 && m_frame_samples != 0) {
+  if (!m_second_rate && m_sample_rate != 0 && frame_samples != 0) {
     // 64 of a frame's 80 bits lie between the sync word and the frame's end.
-    const uint64_t centi_fps = uint64_t{m_sample_rate} * 400 / (uint64_t{m_frame_samples} * 5);
+    const uint64_t centi_fps = uint64_t{m_sample_rate} * 400 / (uint64_t{frame_samples} * 5);
     if (centi_fps >= 2000 && centi_fps <= 3500) m_stream_rate = centi_fps < 2450 ? 24 : centi_fps < 2750 ? 25 : 30;
   }
   // A frame number the rate cannot hold raises it.
   if (frames >= m_stream_rate) m_stream_rate = frames >= 25 ? 30 : 25;
 }
 
-bool CLtcDecoder::TakeFrame(CTimeValue& time) noexcept {
-  if (!DigitsValid(m_data)) return false;
-  const uint32_t frames = (m_data[0] & 15u) + 10u * (m_data[1] & 3u);
-  const uint32_t seconds = (m_data[2] & 15u) + 10u * (m_data[3] & 7u);
-  const uint32_t minutes = (m_data[4] & 15u) + 10u * (m_data[5] & 7u);
-  const uint32_t hours = (m_data[6] & 15u) + 10u * (m_data[7] & 3u);
-  UpdateRate(seconds, frames, (m_data[1] & kDropFrameFlag) != 0);
+bool CLtcDecoder::Follows(const Digits& before, const Digits& next) noexcept {
+  // The same frame again (a generator holding still) or the next one.
+  if (next.hours == before.hours && next.minutes == before.minutes && next.seconds == before.seconds)
+    return next.frames == before.frames || next.frames == before.frames + 1;
+  uint32_t seconds = before.seconds + 1;
+  uint32_t minutes = before.minutes;
+  uint32_t hours = before.hours;
+  if (seconds == 60) {
+    seconds = 0;
+    if (++minutes == 60) {
+      minutes = 0;
+      if (++hours == 24) hours = 0;
+    }
+  }
+  if (next.hours != hours || next.minutes != minutes || next.seconds != seconds) return false;
+  // Drop-frame counting skips frames 0 and 1 at each minute but every tenth.
+  const uint32_t first = next.drop_frame && seconds == 0 && minutes % 10 != 0 ? 2 : 0;
+  // A second ends at frame 23 (24 fps) or later.
+  return next.frames == first && before.frames >= 23;
+}
+
+CTimeValue CLtcDecoder::Report(const Digits& digits, bool follows) noexcept {
+  if (!follows || digits.breaks != m_rate_breaks) {
+    // Frames or samples were lost since the second began: it must not pass
+    // for a short one.
+    m_rate_breaks = digits.breaks;
+    m_second_seen = -1;
+    m_max_frame = 0;
+  }
+  UpdateRate(digits.seconds, digits.frames, digits.drop_frame, digits.samples);
+  CTimeValue time;
   time.Init(m_stream_rate);
-  time.Set(hours, minutes, seconds, frames);
-  return true;
+  time.Set(digits.hours, digits.minutes, digits.seconds, digits.frames);
+  return time;
+}
+
+uint32_t CLtcDecoder::TakeFrames(std::span<CTimeValue, 2> times) noexcept {
+  if (!DigitsValid(m_data)) return 0;
+  Digits digits;
+  digits.frames = (m_data[0] & 15u) + 10u * (m_data[1] & 3u);
+  digits.seconds = (m_data[2] & 15u) + 10u * (m_data[3] & 7u);
+  digits.minutes = (m_data[4] & 15u) + 10u * (m_data[5] & 7u);
+  digits.hours = (m_data[6] & 15u) + 10u * (m_data[7] & 3u);
+  digits.drop_frame = (m_data[1] & kDropFrameFlag) != 0;
+  digits.samples = m_frame_samples;
+  digits.breaks = m_breaks;
+  const bool follows = m_have_last && Follows(m_last, digits);
+  const Digits before = m_last;
+  const bool confirms_held = m_held;
+  m_last = digits;
+  m_have_last = true;
+  if (!follows) {
+    // A start, a jump, or bits from both sides of a splice: wait for the next.
+    m_held = true;
+    return 0;
+  }
+  m_held = false;
+  uint32_t count = 0;
+  if (confirms_held) times[count++] = Report(before, false);  // it did not follow the frame before it
+  times[count++] = Report(digits, true);
+  return count;
 }
 
 int CLtcDecoder::LevelDb() const noexcept {

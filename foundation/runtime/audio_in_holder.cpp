@@ -28,6 +28,10 @@ void LAudioInHolder::SetCallback(platform::AudioInput::DataCallback callback) {
   if (m_device) m_device->SetCallback(std::move(callback));
 }
 
+void LAudioInHolder::SetGapCallback(platform::AudioInput::GapCallback callback) {
+  if (m_device) m_device->SetGapCallback(std::move(callback));
+}
+
 void LAudioInHolder::SetVolume(uint32_t percent) {
   m_volume = percent > 100 ? 100 : percent;
   if (m_device) m_device->SetVolume(m_volume);

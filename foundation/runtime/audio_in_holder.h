@@ -35,6 +35,7 @@ class LAudioInHolder {
 
   void Stop();
   void SetCallback(platform::AudioInput::DataCallback callback);
+  void SetGapCallback(platform::AudioInput::GapCallback callback);
   // The percent is kept and given to the next device opened too.
   void SetVolume(uint32_t percent);
   // The device's volume while one is held, else the one last set (100 at

@@ -43,6 +43,9 @@ class AudioInput {
  public:
   // Whole frames in the opened format; called on the device's thread.
   using DataCallback = std::function<void(std::span<const uint8_t> frames)>;
+  // Samples were lost (an overrun) between the block before and the next;
+  // called on the device's thread, between data callbacks.
+  using GapCallback = std::function<void()>;
 
   AudioInput() = default;
   virtual ~AudioInput() = default;
@@ -56,6 +59,7 @@ class AudioInput {
   virtual void Stop() = 0;
   virtual void Close() = 0;
   virtual void SetCallback(DataCallback callback) = 0;
+  virtual void SetGapCallback(GapCallback callback) = 0;
   // Input gain in percent (0 to 100).
   virtual void SetVolume(uint32_t percent) = 0;
   // The input gain in percent: the device's own while open, else the one

@@ -71,8 +71,17 @@ void FakeAudioInput::Push() {
   }
   const auto start = std::chrono::steady_clock::now();
   size_t at = 0;
+  size_t loss = 0;
   while (!m_stop.load(std::memory_order_acquire) && m_samples.size() - at >= frame) {
-    const size_t bytes = std::min(block, (m_samples.size() - at) / frame * frame);
+    if (loss < m_options.losses.size() && at / frame >= m_options.losses[loss].at_frame) {
+      at += std::min(m_options.losses[loss].frames, (m_samples.size() - at) / frame) * frame;
+      ++loss;
+      std::lock_guard lock(m_mutex);
+      if (m_gap_callback) m_gap_callback();
+      continue;
+    }
+    size_t bytes = std::min(block, (m_samples.size() - at) / frame * frame);
+    if (loss < m_options.losses.size()) bytes = std::min(bytes, m_options.losses[loss].at_frame * frame - at);
     if (m_options.speed > 0) {
       const double due_s = static_cast<double>(at / frame) / m_format.rate / m_options.speed;
       std::this_thread::sleep_until(start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(

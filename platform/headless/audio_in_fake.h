@@ -1,8 +1,9 @@
 // An audio input for tests: a thread that pushes the samples of a WAV file
 // (or bytes the test gives, in a format it names) to the data callback in
 // blocks of a settable number of frames, as fast as it can or at a multiple
-// of real time. The sources and devices it lists, and whether it opens,
-// are the test's; the volume is only stored.
+// of real time. The sources and devices it lists, whether it opens, and the
+// overruns it has (samples skipped, the gap callback called) are the test's;
+// the volume is only stored.
 // Threads: as platform::AudioInput; the blocks arrive on the fake's thread.
 #pragma once
 
@@ -21,8 +22,14 @@ namespace platform::headless {
 
 class FakeAudioInput final : public AudioInput {
  public:
+  // An overrun: `frames` frames from frame `at_frame` on are skipped.
+  struct Loss {
+    size_t at_frame = 0;
+    size_t frames = 0;
+  };
   struct Options {
     uint32_t block_frames = 512;
+    std::vector<Loss> losses;  // in the order of the samples
     double speed = 0;  // 0: as fast as the callback takes them; else times real time
     int open_answer = 0;
     std::vector<AudioInputDevice> devices;
@@ -41,6 +48,10 @@ class FakeAudioInput final : public AudioInput {
   void Stop() override;
   void Close() override { Stop(); }
   void SetCallback(DataCallback callback) override;
+  void SetGapCallback(GapCallback callback) override {
+    std::lock_guard lock(m_mutex);
+    m_gap_callback = std::move(callback);
+  }
   void SetVolume(uint32_t percent) override { m_volume = percent; }
   uint32_t GetVolume() override { return m_volume; }
   void SetMonitor(bool monitor) override { m_monitor = monitor; }
@@ -71,6 +82,7 @@ class FakeAudioInput final : public AudioInput {
   bool m_started = false;  // the callback is set: pushing may begin
   bool m_done = false;
   DataCallback m_callback;
+  GapCallback m_gap_callback;
   std::thread m_thread;
 };
 

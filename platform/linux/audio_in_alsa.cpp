@@ -105,6 +105,10 @@ class AlsaAudioInput final : public AudioInput {
     std::lock_guard lock(m_mutex);
     m_callback = std::move(callback);
   }
+  void SetGapCallback(GapCallback callback) override {
+    std::lock_guard lock(m_mutex);
+    m_gap_callback = std::move(callback);
+  }
   void SetVolume(uint32_t percent) override;
   uint32_t GetVolume() override;
   void SetMonitor(bool monitor) override;
@@ -125,8 +129,9 @@ class AlsaAudioInput final : public AudioInput {
   std::atomic<bool> m_stop{false};
   std::atomic<bool> m_running{false};
   std::thread m_thread;
-  std::mutex m_mutex;  // guards the callback and the monitor PCM
+  std::mutex m_mutex;  // guards the callbacks and the monitor PCM
   DataCallback m_callback;
+  GapCallback m_gap_callback;
   snd_pcm_t* m_monitor = nullptr;
 };
 
@@ -209,6 +214,8 @@ void AlsaAudioInput::Capture() {
     if (got == -EPIPE) {  // overrun: the lost samples are gone, go on
       snd_pcm_prepare(m_pcm);
       snd_pcm_start(m_pcm);
+      std::lock_guard lock(m_mutex);
+      if (m_gap_callback) m_gap_callback();
       continue;
     }
     if (got < 0) {

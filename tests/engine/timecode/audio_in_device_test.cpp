@@ -23,15 +23,18 @@ Bytes Frames(uint32_t first, uint32_t count, uint32_t size) {
   return bytes;
 }
 
-// Collects what the worker receives and checks each block holds whole frames.
+// Collects what the worker receives and checks each block holds whole
+// frames; notes where in the received bytes each loss was heard.
 struct Sink {
   explicit Sink(CAudioInDevice& device) {
     device.SetCallback([this, &device](std::span<const uint8_t> frames) {
       if (frames.size() % device.FrameSize() != 0) ++split_blocks;
       received.insert(received.end(), frames.begin(), frames.end());
     });
+    device.SetGapCallback([this] { gaps.push_back(received.size()); });
   }
   Bytes received;
+  std::vector<size_t> gaps;
   int split_blocks = 0;
 };
 
@@ -101,6 +104,50 @@ TEST(AudioInDeviceTest, AFullRingDropsWholeFramesUntilTheWorkerCatchesUp) {
     // Room again once the worker has read.
     const Bytes after = Frames(next, 100, size);
     EXPECT_EQ(device.Put(after), after.size());
+  }
+}
+
+
+TEST(AudioInDeviceTest, TheWorkerHearsOfEachLossWhereItHappenedInTheStream) {
+  engine_test::ManualHost host;
+  for (const uint32_t size : {2u, 3u, 6u}) {
+    SCOPED_TRACE(size);
+    CAudioInDevice device(nullptr, &host);
+    device.SetFrameSize(size);
+    Sink sink(device);
+    // The device's own overrun between two blocks.
+    uint32_t next = 0;
+    Bytes kept = Frames(next, 1000, size);
+    ASSERT_EQ(device.Put(kept), kept.size());
+    next += 1000;
+    device.MarkGap();
+    const size_t overrun_at = kept.size();
+    // Then the worker falls behind: the ring fills and drops frames, block
+    // after block, at one place in the stream.
+    size_t dropped_at = 0;
+    for (int i = 0; i < 40; ++i) {
+      const Bytes block = Frames(next, 700, size);
+      next += 700;
+      const uint32_t taken = device.Put(block);
+      if (taken < block.size() && dropped_at == 0) dropped_at = kept.size() + taken;
+      kept.insert(kept.end(), block.begin(), block.begin() + taken);
+    }
+    ASSERT_NE(dropped_at, 0u);
+    host.Advance(1);
+    // The worker caught up: the next loss is a new one, and twice the same
+    // mark is one loss.
+    const Bytes after = Frames(next, 100, size);
+    ASSERT_EQ(device.Put(after), after.size());
+    kept.insert(kept.end(), after.begin(), after.end());
+    const size_t marked_at = kept.size();
+    device.MarkGap();
+    device.MarkGap();
+    const Bytes last = Frames(next + 100, 100, size);
+    ASSERT_EQ(device.Put(last), last.size());
+    kept.insert(kept.end(), last.begin(), last.end());
+    host.Advance(1);
+    EXPECT_EQ(sink.received, kept);
+    EXPECT_EQ(sink.gaps, (std::vector<size_t>{overrun_at, dropped_at, marked_at}));
   }
 }
 

@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "foundation/text/text_stream.h"
 #include "platform/headless/audio_in_fake.h"
+#include "tests/support/ltc_signal.h"
 #include "tests/support/manual_host.h"
 
 // Compiled with the other tests of its folder: its helpers keep to themselves.
@@ -144,6 +146,135 @@ TEST(AudioTcSyncSrc, GainInDbReachesTheDeviceAsPercent) {
   }
   source.SetMonitor(true);
   EXPECT_TRUE(fake->Monitor());
+}
+
+
+// An audio input the test drives by hand: blocks and overruns reach the
+// source when the test says, on the test's thread.
+class HandAudioInput final : public platform::AudioInput {
+ public:
+  explicit HandAudioInput(platform::AudioFormat format) : m_format(format) {}
+  int Open(const platform::AudioInputChoice&, platform::AudioFormat& format) override {
+    format = m_format;
+    m_running = true;
+    return 0;
+  }
+  bool IsRunning() const override { return m_running; }
+  void Stop() override { m_running = false; }
+  void Close() override { m_running = false; }
+  void SetCallback(DataCallback callback) override { m_callback = std::move(callback); }
+  void SetGapCallback(GapCallback callback) override { m_gap = std::move(callback); }
+  void SetVolume(uint32_t percent) override { volume = percent; }
+  uint32_t GetVolume() override { return volume; }
+  std::vector<platform::AudioInputDevice> CaptureDevices() override { return {}; }
+  void SetMonitor(bool) override {}
+
+  void Push(std::span<const uint8_t> block) { m_callback(block); }
+  void Overrun() { m_gap(); }
+  uint32_t volume = 100;
+
+ private:
+  platform::AudioFormat m_format;
+  bool m_running = false;
+  DataCallback m_callback;
+  GapCallback m_gap;
+};
+
+TEST(AudioTcSyncSrc, LostAudioNeverYieldsATimeThatWasNotWritten) {
+  // The worker falls behind (the ring fills and drops frames), or the device
+  // overruns and says so; either way every time heard was written, and the
+  // times go on once the audio does.
+  struct Case {
+    uint32_t bits;
+    uint32_t channels;
+    uint32_t block_frames;
+    uint32_t drain_every;    // blocks pushed between worker runs
+    uint32_t overrun_every;  // blocks between overruns (0: none)
+    uint32_t overrun_frames;
+  };
+  const Case kCases[] = {
+      {24, 2, 512, 13, 0, 0},   {24, 2, 333, 17, 0, 0},     {16, 1, 333, 40, 0, 0},
+      {16, 1, 480, 1, 7, 700},  {24, 2, 256, 1, 5, 2000},   {16, 1, 100, 1, 3, 19},
+  };
+  engine_test::LtcSignal signal(25, 24);
+  signal.Put(0, 1, 20, 0, 25 * 8);
+  const std::set<std::string> written(signal.Times().begin(), signal.Times().end());
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(testing::Message() << c.bits << " bits x" << c.channels << ", " << c.block_frames
+                                    << " frames a block, drained every " << c.drain_every << ", overrun every "
+                                    << c.overrun_every);
+    const std::vector<uint8_t> bytes = signal.Bytes(c.bits, c.channels);
+    const size_t frame_bytes = c.bits / 8 * c.channels;
+    const size_t block = c.block_frames * frame_bytes;
+    engine_test::ManualHost host;
+    HandAudioInput* input = nullptr;
+    CAudioTcSyncSrc source(&host, [&] {
+      auto made = std::make_unique<HandAudioInput>(
+          platform::AudioFormat{48000, static_cast<uint8_t>(c.channels), static_cast<uint8_t>(c.bits), true, false});
+      input = made.get();
+      return made;
+    });
+    Heard heard;
+    source.AddListener(&heard, &Heard::Callback);
+    ASSERT_TRUE(source.Open({}));
+    // The last second goes through whole: the decoder must have found the
+    // stream again.
+    const size_t whole_from = bytes.size() - 48000 * frame_bytes;
+    uint32_t blocks = 0;
+    for (size_t at = 0; at < bytes.size(); at += block) {
+      ++blocks;
+      if (at < whole_from && c.overrun_every != 0 && blocks % c.overrun_every == 0) {
+        at += c.overrun_frames * frame_bytes;  // lost in the device
+        input->Overrun();
+        if (at >= bytes.size()) break;
+      }
+      input->Push(std::span<const uint8_t>(bytes).subspan(at, std::min(block, bytes.size() - at)));
+      if (at >= whole_from || blocks % c.drain_every == 0) host.Advance(1);
+    }
+    host.Advance(1);
+    ASSERT_FALSE(heard.times.empty());
+    for (const std::string& time : heard.times) ASSERT_TRUE(written.count(time)) << time;
+    EXPECT_TRUE(std::is_sorted(heard.times.begin(), heard.times.end()));
+    EXPECT_EQ(heard.times.back(), signal.Times().back());
+  }
+}
+
+TEST(AudioTcSyncSrc, GainAboveTheDevicesFullRangeActsInSoftware) {
+  // A signal just too weak to decode (its envelope stays at the floor)
+  // decodes at +3 dB: the device is at full range, the rest is applied to
+  // the samples.
+  struct Case {
+    int db;
+    bool before_open;
+    bool decodes;
+  };
+  engine_test::LtcSignal signal(25, 24, 31);
+  signal.Put(2, 0, 0, 0, 25);
+  const std::vector<uint8_t> bytes = signal.Bytes();
+  for (const Case c : {Case{0, false, false}, Case{3, false, true}, Case{3, true, true}}) {
+    SCOPED_TRACE(testing::Message() << c.db << " dB, set before opening " << c.before_open);
+    engine_test::ManualHost host;
+    HandAudioInput* input = nullptr;
+    CAudioTcSyncSrc source(&host, [&] {
+      auto made = std::make_unique<HandAudioInput>(platform::AudioFormat{48000});
+      input = made.get();
+      return made;
+    });
+    Heard heard;
+    source.AddListener(&heard, &Heard::Callback);
+    if (c.before_open) source.SetGainDb(c.db);
+    ASSERT_TRUE(source.Open({}));
+    if (!c.before_open) source.SetGainDb(c.db);
+    for (size_t at = 0; at < bytes.size(); at += 1024) {
+      input->Push(std::span<const uint8_t>(bytes).subspan(at, std::min<size_t>(1024, bytes.size() - at)));
+      host.Advance(1);
+    }
+    EXPECT_EQ(input->volume, 100u);
+    EXPECT_EQ(!heard.times.empty(), c.decodes);
+    if (c.decodes) {
+      EXPECT_EQ(heard.times.back(), signal.Times().back());
+    }
+  }
 }
 
 }  // namespace

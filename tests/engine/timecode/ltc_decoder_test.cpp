@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <set>
+#include <string>
 #include <vector>
 
 namespace {
@@ -52,9 +54,11 @@ class LtcWriter {
 
 std::vector<CTimeValue> Decode(CLtcDecoder& decoder, const std::vector<int32_t>& samples) {
   std::vector<CTimeValue> times;
+  std::array<CTimeValue, 2> taken;
   for (int32_t sample : samples) {
-    CTimeValue time;
-    if (decoder.PutSample(sample) && decoder.TakeFrame(time)) times.push_back(time);
+    if (!decoder.PutSample(sample)) continue;
+    const uint32_t count = decoder.TakeFrames(taken);
+    times.insert(times.end(), taken.begin(), taken.begin() + count);
   }
   return times;
 }
@@ -163,6 +167,49 @@ TEST(LtcDecoder, ACutInTheTapeDoesNotPassForAShortSecond) {
   const std::vector<CTimeValue> times = Decode(decoder, writer.Samples());
   ASSERT_FALSE(times.empty());
   EXPECT_EQ(times.back().Rate(), 25u);
+}
+
+std::string LtcText(const CTimeValue& time) {
+  return std::to_string(time.Rate()) + " " + std::to_string(time.Hours()) + ":" + std::to_string(time.Minutes()) +
+         ":" + std::to_string(time.Seconds()) + ":" + std::to_string(time.Frames());
+}
+
+TEST(LtcDecoder, AudioWithSamplesMissingNeverYieldsATimeThatWasNotWritten) {
+  // Four seconds at 25 fps from 01:00:00:00; 1920 samples a frame. Cuts every
+  // 240 samples over the last frame of the second second and two frames of
+  // the third (at frame boundaries and inside them), each losing a run of
+  // samples: part of a cell, a few cells, a frame (the whole last frame of a
+  // second: not a 24 fps second) and more, a ring full of 16-bit samples.
+  // The decoder either knows of the loss (Break) or does not.
+  LtcWriter writer;
+  std::set<std::string> written;
+  for (uint32_t s = 0; s < 4; ++s)
+    for (uint32_t f = 0; f < 25; ++f) {
+      writer.Put(Frame(1, 0, s, f));
+      written.insert("25 1:0:" + std::to_string(s) + ":" + std::to_string(f));
+    }
+  const std::vector<int32_t>& all = writer.Samples();
+  constexpr size_t kFrameSamples = 80 * kCellSamples;
+  for (const size_t lost : {size_t{1}, size_t{7}, size_t{100}, size_t{1000}, kFrameSamples, 5 * kFrameSamples + 333,
+                            size_t{16384}}) {
+    for (size_t cut = 49 * kFrameSamples; cut < 52 * kFrameSamples; cut += 240) {
+      for (const bool told : {false, true}) {
+        SCOPED_TRACE(testing::Message() << "cut at " << cut << ", " << lost << " lost, told " << told);
+        CLtcDecoder decoder;
+        decoder.SetSampleRate(48000);
+        std::vector<CTimeValue> times = Decode(decoder, std::vector<int32_t>(all.begin(), all.begin() + cut));
+        const size_t before = times.size();
+        if (told) decoder.Break();
+        const std::vector<CTimeValue> after =
+            Decode(decoder, std::vector<int32_t>(all.begin() + static_cast<long>(cut + lost), all.end()));
+        times.insert(times.end(), after.begin(), after.end());
+        for (const CTimeValue& time : times) ASSERT_TRUE(written.count(LtcText(time))) << LtcText(time);
+        // Decoding goes on after the cut, up to the last frame written.
+        ASSERT_GT(times.size(), before);
+        EXPECT_EQ(LtcText(times.back()), "25 1:0:3:24");
+      }
+    }
+  }
 }
 
 TEST(LtcDecoder, ReversedTapeSilenceAndAWeakSignalYieldNothing) {

@@ -35,6 +35,7 @@ class FakeAudioInput : public platform::AudioInput {
   }
   void Close() override { m_log.push_back("close"); }
   void SetCallback(DataCallback) override { m_log.push_back("callback"); }
+  void SetGapCallback(GapCallback) override { m_log.push_back("gap callback"); }
   void SetVolume(uint32_t percent) override { m_log.push_back("volume " + std::to_string(percent)); }
   void SetMonitor(bool monitor) override { m_log.push_back(monitor ? "monitor on" : "monitor off"); }
   uint32_t GetVolume() override { return 63; }  // what the mixer holds
@@ -84,12 +85,13 @@ TEST(AudioInHolder, OpenDeviceTakesTheCallsUntilItIsClosed) {
   EXPECT_EQ(rig.holder.Open({"other", ""}, format), 0);  // held already: no second device
   EXPECT_EQ(rig.made, 1);
   rig.holder.SetCallback([](std::span<const uint8_t>) {});
+  rig.holder.SetGapCallback([] {});
   rig.holder.SetVolume(80);
   rig.holder.SetMonitor(true);
   rig.holder.Stop();
   EXPECT_FALSE(rig.holder.IsOpen());  // held, but no longer running
   rig.holder.Close();
-  EXPECT_EQ(rig.log, (Log{"open /", "callback", "volume 80", "monitor on", "stop", "stop", "close",
+  EXPECT_EQ(rig.log, (Log{"open /", "callback", "gap callback", "volume 80", "monitor on", "stop", "stop", "close",
                           "deleted"}));
 }
 

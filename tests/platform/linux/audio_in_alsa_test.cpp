@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/private_alsa.h"
+
 // Compiled with the other tests of its folder: its helpers keep to themselves.
 namespace audio_in_alsa_test {
 
@@ -25,33 +27,10 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-// Points ALSA at a configuration of the test's own for the test's lifetime.
-class PrivateAlsa {
- public:
-  explicit PrivateAlsa(const std::string& pcms) {
-    m_dir = std::filesystem::path(::testing::TempDir()) / ("alsa_" + std::to_string(getpid()));
-    std::filesystem::create_directories(m_dir);
-    std::ofstream(m_dir / ".asoundrc") << pcms;
-    const char* home = std::getenv("HOME");
-    m_saved_home = home ? home : "";
-    setenv("HOME", m_dir.c_str(), 1);
-    snd_config_update_free_global();  // read again, with our file
-  }
-  ~PrivateAlsa() {
-    setenv("HOME", m_saved_home.c_str(), 1);
-    snd_config_update_free_global();
-    std::filesystem::remove_all(m_dir);
-  }
-  std::filesystem::path Path(const char* name) const { return m_dir / name; }
-
- private:
-  std::filesystem::path m_dir;
-  std::string m_saved_home;
-};
+using engine_test::PrivateAlsa;
 
 std::string FilePcm(const std::string& name, const std::filesystem::path& infile) {
-  return "pcm." + name + " {\n type file\n slave.pcm \"null\"\n file \"/dev/null\"\n infile \"" +
-         infile.string() + "\"\n format \"raw\"\n hint { show on description \"Timecode file\" }\n}\n";
+  return PrivateAlsa::FilePcm(name, infile);
 }
 
 // Gathers the callback's bytes until it has `want` of them.
