@@ -209,6 +209,11 @@ TEST_F(TimeEditTest, TheFirstClickOnlyFocusesAndADragStepsTheSelectedField) {
   Mouse(LMouse_Release, x + 8);
   EXPECT_EQ(Shown(), "01:19:03:04");
   EXPECT_EQ(owner.fixed.back(), Ms(1, 19, 3, 4));
+  edit->ChangeState(LPaneState::kUnfocus);
+  Mouse(LMouse_Click, x);
+  Mouse(LMouse_Release, x);
+  EXPECT_EQ(platform::headless::SystemHeadlessTextFields().Newest()->Selection(), (platform::TextSelection{0, 11}))
+      << "focused again by a click, the whole text is selected";
 }
 
 TEST_F(TimeEditTest, ANarrowFieldHasNoFieldToClickOrWheel) {
