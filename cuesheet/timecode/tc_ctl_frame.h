@@ -2,7 +2,7 @@
 // and the recorder windows share. Position (a time field), the sync source
 // (internal, audio timecode, MIDI timecode, system clock, music player),
 // and either the sync offset (a signed time field, with an external source)
-// or the loop mode (off, loop, bounce... as the string list names them)
+// or the loop mode (0 no loop, 1 loop the range, 2 play the range once)
 // with the loop start and end (with internal timing). All times at rate 30.
 // The owner reads the fields and pop-ups directly and hears their
 // "CNumVol_Fix", "LNumEdit_Enter", "LEditText_Change", "LStdCtl_Selected"
