@@ -96,6 +96,9 @@
 //               the console's dialogs
 //               (tests/support/offscreen/console_dialogs_scene.h; --kind and
 //               --size are ignored)
+//   tcctl       the timecode control frame on internal timing above the same
+//               frame on MIDI timecode (tests/support/offscreen/tcctl_scene.h;
+//               --kind and --size are ignored)
 // The dialog scenes (message to about, sigparam) take their texts from the
 // application's resources, their layouts size them, and --kind and --size
 // are ignored.
@@ -158,6 +161,7 @@
 #include "tests/support/offscreen/selsets_scene.h"
 #include "tests/support/offscreen/serctlr_scene.h"
 #include "tests/support/offscreen/simple_panes_scene.h"
+#include "tests/support/offscreen/tcctl_scene.h"
 #include "ui/controls/popup_list.h"
 #include "ui/controls/progress_bar.h"
 #include "ui/controls/scroll_bar.h"
@@ -558,7 +562,8 @@ int main(int argc, char** argv) {
       !peer_scene::IsScene(scene) && !selsets_scene::IsScene(scene) &&
       !serctlr_scene::IsScene(scene) && !console_scene::IsScene(scene) &&
       !net_module_scene::IsScene(scene) && !console_dialogs_scene::IsScene(scene) &&
-      !equipment_scene::IsScene(scene)) {
+      !equipment_scene::IsScene(scene) &&
+      !tcctl_scene::IsScene(scene)) {
     return Usage();
   }
 
@@ -588,6 +593,7 @@ int main(int argc, char** argv) {
   if (equipment_scene::IsScene(scene)) return equipment_scene::Grab(out);
   if (net_module_scene::IsScene(scene)) return net_module_scene::Grab(scene, out);
   if (console_dialogs_scene::IsScene(scene)) return console_dialogs_scene::Grab(scene, out);
+  if (tcctl_scene::IsScene(scene)) return tcctl_scene::Grab(out);
   if (scene == "siginfo") return SigInfoScene(out);
   if (scene == "flowchart") return FlowChartScene(out);
   SceneOwner owner;

@@ -154,6 +154,8 @@ const LayoutNames kLayoutNames[] = {
     {"EQSCNPRMF", 3, {}},
     {"EQSCNDATF", 3, {}},
     {"EQSCNEDTF", 3, {}},
+    // The timecode control frame.
+    {"TCCTLF", 3, {}},
 };
 
 // Each 'CST#' the code opens, how many strings it reads from it, and which
@@ -293,6 +295,8 @@ const StringListNames kStringLists[] = {
     // Equipment window frames.
     {"EQPFRMTXT", 3},
     {"EQSCNEDTF", 10},
+    // The timecode control frame.
+    {"TCCTLF", 11},
 };
 
 // The menu bars ('BNMT') the code builds, and the menus ('UNMT') it looks up
