@@ -121,23 +121,25 @@ TEST(ChaseSeq, RandomOrderNeverRepeatsAStep) {
 }
 
 TEST(ChaseSeq, CrossFadeWeightsAcrossTheStep) {
-  // From step 0 (level 0) to step 1 (level 200), at positions 0, 250, 999.
+  // From step 0 (level 255) to step 1 (level 0), at positions 0, 2, 250,
+  // 999: (0 x k + 255 x (256 - k)) >> 8 with k rounded to the nearest.
   struct Case {
     uint32_t fade;
-    uint8_t at_0, at_250, at_999;
+    uint8_t at_0, at_2, at_250, at_999;
   };
   const Case cases[] = {
-      {0, 200, 200, 200},   // hard cuts
-      {50, 0, 100, 200},    // k = 0, 128, and the fade over
-      {100, 0, 50, 200},    // k = 0, 64, 256
+      {0, 0, 0, 0, 0},          // hard cuts
+      {50, 255, 254, 127, 0},   // k = 0, 1, 128, and the fade over
+      {100, 255, 254, 191, 0},  // k = 0, 1, 64, 256
   };
   for (const Case& c : cases) {
     Rig rig;
-    rig.Add({{0, 200}, 1.0f, CChase::kForward, c.fade});
+    rig.Add({{255, 0}, 1.0f, CChase::kForward, c.fade});
     rig.seq->SelectChase(0, -1);
     rig.Run(0);
     EXPECT_EQ(rig.Run(1000)[1], c.at_0) << "fade " << c.fade;
-    EXPECT_EQ(rig.Run(250)[1], c.at_250) << "fade " << c.fade;
+    EXPECT_EQ(rig.Run(2)[1], c.at_2) << "fade " << c.fade;
+    EXPECT_EQ(rig.Run(248)[1], c.at_250) << "fade " << c.fade;
     EXPECT_EQ(rig.Run(749)[1], c.at_999) << "fade " << c.fade;
     EXPECT_EQ(rig.seq->CurrentStep(0), 1) << "fade " << c.fade;
   }
