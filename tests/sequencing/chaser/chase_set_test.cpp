@@ -449,6 +449,40 @@ TEST(ChaseSet, RoundTripOfChasesWithVariedSteps) {
   }
 }
 
+TEST(ChaseSet, DocumentNestsInsideAModuleStateChunk) {
+  const std::string file = file_test::ReadSourceFile("tests/sequencing/chaser/three_chases.dmc");
+  const Bytes sample(file.begin(), file.end());
+  CChaseSet set(nullptr);
+  ASSERT_TRUE(ReadInto(set, sample));
+
+  LGrowBuffer<uint8_t> buffer;
+  LMemStrm out(buffer);
+  {
+    LChunkWriter state(out, 0x4D445549);  // 'MDUI', standing for a module's chunk list
+    LChunkWriter before(state, 0x43485352);  // a chunk ahead of the document
+    before.PutU16(1);
+    before.Close();
+    set.Write(state);
+  }
+  const Bytes nested(buffer.Data(), buffer.Data() + out.Length());
+  // The document sits unchanged after the 8-byte parent header and the
+  // 10-byte chunk before it (2 bytes of data, even: no pad).
+  ASSERT_EQ(nested.size(), 8 + 10 + sample.size());
+  EXPECT_EQ(Bytes(nested.begin() + 18, nested.end()), sample);
+
+  LMemStrm in{std::span<const uint8_t>(nested)};
+  LChunkReader state(in);
+  CChaseSet again(nullptr);
+  bool read = false;
+  for (;;) {
+    LChunkReader child(state);
+    if (child.Tag() == 0) break;
+    if (child.Tag() == kChsZozo) read = again.Read(child);
+  }
+  ASSERT_TRUE(read);
+  EXPECT_EQ(Written(again), sample);
+}
+
 }  // namespace
 
 }  // namespace chase_set_test
