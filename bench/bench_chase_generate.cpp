@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
                               {{"BM_Generate", "BM_MaxMerge", "Generate, 32 chases x 512 slots vs one 512-byte max-merge"}},
                               false, [](const bench::RatioReporter& reporter) {
                                 const double ns = reporter.Time("BM_Generate");
-                                std::printf("  %-60s %8.3f  (goal well under 0.1)\n",
+                                std::printf("  %-60s %8.5f  (goal well under 0.1)\n",
                                             "Generate, 32 chases: share of a 23 ms turn", ns / 23e6);
                               });
 }

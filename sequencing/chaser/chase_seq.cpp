@@ -249,14 +249,17 @@ void CPlomChaseSeq::RenderChase(uint32_t index, std::span<uint8_t, 512> row) con
   const uint32_t fade = chase->Fade();
   const uint32_t span = fade * 1000u / 100u;
   const auto p = static_cast<uint32_t>(state.pos);
-  if (span <= p) {
-    for (uint32_t slot = 1; slot <= 512; ++slot) row[slot - 1] = a.LevelAt(slot);
-    return;
-  }
+  // Slots at or past a step's length read 0.
+  const uint32_t a_slots = a.SlotCount();
+  std::copy_n(a.Data().begin() + 1, a_slots, row.begin());
+  std::fill(row.begin() + a_slots, row.end(), uint8_t{0});
+  if (span <= p) return;
+  std::array<uint8_t, 512> from{};
+  std::copy_n(b.Data().begin() + 1, b.SlotCount(), from.begin());
   // The nearest 1/256 of the way through the fade (fade x 5 is half the span).
   const uint32_t k = (fade * 5u + p * 256u) / span;
-  for (uint32_t slot = 1; slot <= 512; ++slot) {
-    row[slot - 1] = static_cast<uint8_t>((a.LevelAt(slot) * k + b.LevelAt(slot) * (256u - k)) >> 8);
+  for (uint32_t slot = 0; slot < 512; ++slot) {
+    row[slot] = static_cast<uint8_t>((row[slot] * k + from[slot] * (256u - k)) >> 8);
   }
 }
 

@@ -213,6 +213,17 @@ TEST(ChaseSeq, ChaseMixScalesEachChaseByItsInputSlot) {
   EXPECT_EQ(rig.out[10], 200);
   EXPECT_EQ(rig.out[11], 0);
 
+  // A short step leaves the slots past it at 0, whatever another chase
+  // rendered there.
+  rig.Add({{0}, 1.0f, CChase::kForward, 0, 0.0f, 0.0f, 1});
+  input.SetLength(4);
+  input[1] = 128;
+  input[2] = 0;
+  input[3] = 255;
+  rig.Run(23, &input);
+  EXPECT_EQ(rig.out[10], 100);  // 200 x 128 / 255 = 100.4
+  EXPECT_EQ(rig.out[11], 0);
+
   // No input: every chase is silent.
   CDmxFrame none;
   rig.Run(23, &none);
