@@ -27,7 +27,7 @@ class ClockHost final : public LAsyncHost {
   uint32_t now = 0xFFFFFFFFu - 300;  // every test crosses the 32-bit wrap
 };
 
-struct ChaseSpec {
+struct ChaseParams {
   std::vector<uint8_t> slot1;  // one step per entry: its level of slot 1
   float rate = 1.0f;
   uint32_t order = CChase::kForward;
@@ -45,17 +45,17 @@ struct Rig {
 
   ~Rig() { seq.reset(); }
 
-  uint32_t Add(const ChaseSpec& spec) {
+  uint32_t Add(const ChaseParams& params) {
     const auto index = static_cast<uint32_t>(set.InsertChase(set.Count(), std::make_unique<CChase>()));
-    set.SetRate(index, spec.rate);
-    set.SetOrder(index, spec.order);
-    set.SetFade(index, spec.fade);
-    set.SetFadeIn(index, spec.fade_in);
-    set.SetFadeOut(index, spec.fade_out);
-    for (const uint8_t level : spec.slot1) {
+    set.SetRate(index, params.rate);
+    set.SetOrder(index, params.order);
+    set.SetFade(index, params.fade);
+    set.SetFadeIn(index, params.fade_in);
+    set.SetFadeOut(index, params.fade_out);
+    for (const uint8_t level : params.slot1) {
       CDmxFrame step;
-      step.SetLength(spec.slot + 1);
-      step[spec.slot] = level;
+      step.SetLength(params.slot + 1);
+      step[params.slot] = level;
       set.InsertStep(index, set.Chase(index)->StepCount(), step);
     }
     return index;
@@ -78,7 +78,7 @@ struct Rig {
 TEST(ChaseSeq, OrdersStepOncePerSecondAtRateOne) {
   struct Case {
     const char* what;
-    ChaseSpec spec;
+    ChaseParams params;
     std::vector<int32_t> steps;  // the current step after each second
   };
   const Case cases[] = {
@@ -92,14 +92,14 @@ TEST(ChaseSeq, OrdersStepOncePerSecondAtRateOne) {
   };
   for (const Case& c : cases) {
     Rig rig;
-    rig.Add(c.spec);
+    rig.Add(c.params);
     rig.seq->SelectChase(0, -1);
     rig.Run(0);
-    EXPECT_EQ(rig.seq->CurrentStep(0), c.spec.order == CChase::kBackward ? 2 : 0) << c.what;
+    EXPECT_EQ(rig.seq->CurrentStep(0), c.params.order == CChase::kBackward ? 2 : 0) << c.what;
     for (size_t i = 0; i < c.steps.size(); ++i) {
       const uint8_t level = rig.Run(1000)[1];
       ASSERT_EQ(rig.seq->CurrentStep(0), c.steps[i]) << c.what << " after " << i + 1 << " s";
-      EXPECT_EQ(level, c.spec.slot1[static_cast<size_t>(c.steps[i])]) << c.what;
+      EXPECT_EQ(level, c.params.slot1[static_cast<size_t>(c.steps[i])]) << c.what;
     }
   }
 }
@@ -309,7 +309,7 @@ TEST(ChaseSeq, CutStepChangesEndWhereEveryStepWouldHave) {
   // 2,147,483 steps at one step per second, against the order's cycle.
   struct Case {
     const char* what;
-    ChaseSpec spec;
+    ChaseParams params;
     int32_t step;
     int32_t next;  // one second later
   };
@@ -320,7 +320,7 @@ TEST(ChaseSeq, CutStepChangesEndWhereEveryStepWouldHave) {
   };
   for (const Case& c : cases) {
     Rig rig;
-    rig.Add(c.spec);
+    rig.Add(c.params);
     rig.seq->SelectChase(0, -1);
     rig.Run(0);
     rig.Run(2147483000);
