@@ -14,11 +14,11 @@
 
 namespace {
 
-constexpr uint32_t kConnectTitle = 1;
-constexpr uint32_t kSourceTitle = 2;
-constexpr uint32_t kNoSource = 3;
+constexpr uint32_t kMtcrConnectTitle = 1;
+constexpr uint32_t kMtcrSourceTitle = 2;
+constexpr uint32_t kMtcrNoSource = 3;
 constexpr char kMtcStartTime[] = "00:00:00:00";
-constexpr std::string_view kChoiceGroup = "min";
+constexpr std::string_view kMtcrChoiceGroup = "min";
 
 LWindowSpec MtcReaderWinSpec() {
   using namespace platform;
@@ -38,8 +38,8 @@ CMtcReaderFrame::CMtcReaderFrame(LHandler* owner, LPane* parent, LAsyncHost* hos
   m_texts.Open(LResKey(kName), nullptr, kResTypeStrings);
   m_layout.Open(LResKey(kName), nullptr, kResTypeLayout);
   SetTitle(m_texts.GetString(0).View());
-  m_connect.SetTitle(m_texts.GetString(kConnectTitle).View());
-  m_source_button.SetTitle(m_texts.GetString(kSourceTitle).View());
+  m_connect.SetTitle(m_texts.GetString(kMtcrConnectTitle).View());
+  m_source_button.SetTitle(m_texts.GetString(kMtcrSourceTitle).View());
   m_time.SetText(kMtcStartTime);
   LFont time_font(platform::FontKind::kUserFixedPitch);
   time_font.WithRelativeSize(200);
@@ -70,7 +70,10 @@ void CMtcReaderFrame::Disconnect() {
   ShowConnected();
 }
 
-void CMtcReaderFrame::ShowConnected() { m_connect.SetState(IsConnected() ? 1 : 0); }
+void CMtcReaderFrame::ShowConnected() {
+  m_connect.SetState(IsConnected() ? 1 : 0);
+  m_connect.SetHighlight(IsConnected());
+}
 
 void CMtcReaderFrame::ShowTime() {
   if (!m_source) return;
@@ -81,7 +84,7 @@ void CMtcReaderFrame::ShowTime() {
 }
 
 void CMtcReaderFrame::ShowSource() {
-  m_source_text.SetText(m_choice.source.empty() ? m_texts.GetString(kNoSource).View()
+  m_source_text.SetText(m_choice.source.empty() ? m_texts.GetString(kMtcrNoSource).View()
                                                 : std::string_view(m_choice.source));
 }
 
@@ -107,7 +110,7 @@ void CMtcReaderFrame::ChooseSource() {
 }
 
 void CMtcReaderFrame::WriteKeys(LPrefNode& node) {
-  SaveMidiInPrefs(m_choice, node, kChoiceGroup);
+  SaveMidiInPrefs(m_choice, node, kMtcrChoiceGroup);
   const CLRect rect = WindowContentRect();
   node.PutRect("wpos", {rect.left, rect.top, rect.right, rect.bottom});
   node.PutInt("visible", Window() && Window()->IsVisible() ? 1 : 0);
@@ -116,7 +119,7 @@ void CMtcReaderFrame::WriteKeys(LPrefNode& node) {
 
 void CMtcReaderFrame::ReadKeys(LPrefNode& node) {
   SMidiInChoice choice = m_choice;
-  LoadMidiInPrefs(choice, node, kChoiceGroup);
+  LoadMidiInPrefs(choice, node, kMtcrChoiceGroup);
   SetSource(choice);
   std::array<int32_t, 4> rect{};
   if (node.GetRect("wpos", rect) && rect[2] > rect[0] && rect[3] > rect[1]) {

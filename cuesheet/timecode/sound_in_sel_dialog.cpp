@@ -6,8 +6,8 @@
 
 namespace {
 
-constexpr uint32_t kDeviceLabel = 3;
-constexpr uint32_t kSourceLabel = 4;
+constexpr uint32_t kSisDeviceLabel = 3;
+constexpr uint32_t kSisSourceLabel = 4;
 
 }  // namespace
 
@@ -26,8 +26,8 @@ CSoundInSelDialog::CSoundInSelDialog(LHandler* owner, LPane* parent,
   SetTitle(m_texts.GetString(0).View());
   m_ok.SetTitle(m_texts.GetString(LDialog::kOkTitleIndex).View());
   m_cancel.SetTitle(m_texts.GetString(LDialog::kCancelTitleIndex).View());
-  m_device_label.SetText(m_texts.GetString(kDeviceLabel).View());
-  m_source_label.SetText(m_texts.GetString(kSourceLabel).View());
+  m_device_label.SetText(m_texts.GetString(kSisDeviceLabel).View());
+  m_source_label.SetText(m_texts.GetString(kSisSourceLabel).View());
   for (const platform::AudioInputDevice& device : m_devices) {
     m_device.AddItem(device.description.empty() ? device.name : device.description);
   }

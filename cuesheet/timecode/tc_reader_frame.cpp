@@ -17,12 +17,12 @@
 
 namespace {
 
-constexpr uint32_t kMonitorTitle = 1;
-constexpr uint32_t kGainLabel = 2;
-constexpr uint32_t kLevelLabel = 3;
-constexpr uint32_t kOnTitle = 4;
-constexpr uint32_t kInputTitle = 5;
-constexpr uint32_t kDefaultInput = 6;
+constexpr uint32_t kTcrMonitorTitle = 1;
+constexpr uint32_t kTcrGainLabel = 2;
+constexpr uint32_t kTcrLevelLabel = 3;
+constexpr uint32_t kTcrOnTitle = 4;
+constexpr uint32_t kTcrInputTitle = 5;
+constexpr uint32_t kTcrDefaultInput = 6;
 constexpr char kTcStartTime[] = "00:00:00:00";
 
 LWindowSpec TcReaderWinSpec() {
@@ -31,12 +31,12 @@ LWindowSpec TcReaderWinSpec() {
 }
 
 // Both meter pictures, loaded once and shared; loaded again while missing.
-struct MeterPictures {
+struct TcrMeterPictures {
   LHandle<LImage> lit;
   LHandle<LImage> dark;
 
-  static MeterPictures& Get() {
-    static MeterPictures pictures;
+  static TcrMeterPictures& Get() {
+    static TcrMeterPictures pictures;
     if (!pictures.dark || !pictures.dark->IsValid()) {
       LImage::SetChecked(pictures.dark, new LPngImage(LResKey(CTcReaderFrame::kDarkPicture)));
       LImage::SetChecked(pictures.lit, new LPngImage(LResKey(CTcReaderFrame::kLitPicture)));
@@ -67,16 +67,16 @@ CTcReaderFrame::CTcReaderFrame(LHandler* owner, LPane* parent, LAsyncHost* host,
   m_texts.Open(LResKey(kName), nullptr, kResTypeStrings);
   m_layout.Open(LResKey(kName), nullptr, kResTypeLayout);
   SetTitle(m_texts.GetString(0).View());
-  m_monitor_box.SetTitle(m_texts.GetString(kMonitorTitle).View());
-  m_gain_label.SetText(m_texts.GetString(kGainLabel).View());
-  m_level_label.SetText(m_texts.GetString(kLevelLabel).View());
-  m_on.SetTitle(m_texts.GetString(kOnTitle).View());
-  m_input_button.SetTitle(m_texts.GetString(kInputTitle).View());
+  m_monitor_box.SetTitle(m_texts.GetString(kTcrMonitorTitle).View());
+  m_gain_label.SetText(m_texts.GetString(kTcrGainLabel).View());
+  m_level_label.SetText(m_texts.GetString(kTcrLevelLabel).View());
+  m_on.SetTitle(m_texts.GetString(kTcrOnTitle).View());
+  m_input_button.SetTitle(m_texts.GetString(kTcrInputTitle).View());
   m_time.SetText(kTcStartTime);
   LFont time_font(platform::FontKind::kUserFixedPitch);
   time_font.WithRelativeSize(200);
   m_time.SetFont(time_font);
-  const MeterPictures& pictures = MeterPictures::Get();
+  const TcrMeterPictures& pictures = TcrMeterPictures::Get();
   m_meter.SetSteps(kTcMeterSegments);
   m_meter.SetPictures(pictures.dark, pictures.lit, 0);
   m_gain_slider.SetRange(kMinGainDb, kMaxGainDb);
@@ -114,7 +114,10 @@ void CTcReaderFrame::Close() {
   ShowOpen();
 }
 
-void CTcReaderFrame::ShowOpen() { m_on.SetState(IsOpen() ? 1 : 0); }
+void CTcReaderFrame::ShowOpen() {
+  m_on.SetState(IsOpen() ? 1 : 0);
+  m_on.SetHighlight(IsOpen());
+}
 
 void CTcReaderFrame::ShowTime() {
   if (!m_source) return;
@@ -126,7 +129,7 @@ void CTcReaderFrame::ShowTime() {
 
 void CTcReaderFrame::ShowInput() {
   if (m_choice.device.empty()) {
-    m_input_text.SetText(m_texts.GetString(kDefaultInput).View());
+    m_input_text.SetText(m_texts.GetString(kTcrDefaultInput).View());
   } else if (m_choice.source.empty()) {
     m_input_text.SetText(m_choice.device);
   } else {

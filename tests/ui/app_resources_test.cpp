@@ -154,6 +154,10 @@ const LayoutNames kLayoutNames[] = {
     {"EQSCNPRMF", 3, {}},
     {"EQSCNDATF", 3, {}},
     {"EQSCNEDTF", 3, {}},
+    // The timecode readers and the sound input chooser.
+    {"TCRCTLF", 3, {}},
+    {"MTCRCTLF", 3, {}},
+    {"CSOUNDINSEL", 3, {}},
 };
 
 // Each 'CST#' the code opens, how many strings it reads from it, and which
@@ -293,6 +297,10 @@ const StringListNames kStringLists[] = {
     // Equipment window frames.
     {"EQPFRMTXT", 3},
     {"EQSCNEDTF", 10},
+    // The timecode readers and the sound input chooser.
+    {"TCRCTLF", 7},
+    {"MTCRCTLF", 4},
+    {"CSOUNDINSEL", 5},
 };
 
 // The menu bars ('BNMT') the code builds, and the menus ('UNMT') it looks up
@@ -328,6 +336,8 @@ std::vector<std::string> PictureNames() {
   for (const char* monitor : {"DTLMTROF", "DTLMTRON", "CNOZOOM"}) names.emplace_back(monitor);
   // Equipment waveforms and the scene loop marker.
   for (const char* equipment : {"WFSIN", "WFTRI", "WFSQR", "EQSCNLOOP"}) names.emplace_back(equipment);
+  // The SMPTE reader's meter, lit and dark.
+  for (const char* meter : {"LMON", "LMOF"}) names.emplace_back(meter);
   return names;
 }
 
