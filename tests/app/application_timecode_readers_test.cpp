@@ -16,6 +16,7 @@
 #include "app/app_singletons.h"
 #include "cuesheet/timecode/mtc_reader_frame.h"
 #include "cuesheet/timecode/tc_reader_frame.h"
+#include "engine/modules/flow_chart_win.h"
 #include "engine/timecode/audio_tc_sync_src.h"
 #include "engine/timecode/sync_backends.h"
 #include "foundation/prefs/pref_file.h"
