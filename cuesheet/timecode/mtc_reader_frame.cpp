@@ -22,7 +22,8 @@ constexpr std::string_view kMtcrChoiceGroup = "min";
 
 LWindowSpec MtcReaderWinSpec() {
   using namespace platform;
-  return LWindowSpec(LWindowSpec::kModule, LWindowStyle(kWindowTitled | kWindowClosable, kWindowLevelNormal));
+  return LWindowSpec(LWindowSpec::kModule,
+                     LWindowStyle(kWindowTitled | kWindowClosable | kWindowResizable, kWindowLevelNormal));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@ namespace {
 
 constexpr uint32_t kSisDeviceLabel = 3;
 constexpr uint32_t kSisSourceLabel = 4;
+constexpr uint32_t kSisNoDevice = 5;
 
 }  // namespace
 
@@ -20,7 +21,8 @@ CSoundInSelDialog::CSoundInSelDialog(LHandler* owner, LPane* parent,
       m_device_label(this, this),
       m_device(this),
       m_source_label(this, this),
-      m_source(this) {
+      m_source(this),
+      m_note(this, this) {
   m_texts.Open(LResKey(kName), nullptr, kResTypeStrings);
   m_layout.Open(LResKey(kName), nullptr, kResTypeLayout);
   SetTitle(m_texts.GetString(0).View());
@@ -31,10 +33,13 @@ CSoundInSelDialog::CSoundInSelDialog(LHandler* owner, LPane* parent,
   for (const platform::AudioInputDevice& device : m_devices) {
     m_device.AddItem(device.description.empty() ? device.name : device.description);
   }
+  m_note.SetLineMode(platform::TextLayoutMode::kWrapped);
   if (m_devices.empty()) {
     m_device.ChangeState(LPaneState::kDisable);
+    m_note.SetText(m_texts.GetString(kSisNoDevice).View());
   } else {
     m_device.Select(0);
+    m_note.ChangeState(LPaneState::kHide);
   }
   FillSources();
   SetDefaultButton(&m_ok);

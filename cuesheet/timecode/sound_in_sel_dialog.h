@@ -5,14 +5,17 @@
 // none); choosing another device fills the source pop-up afresh, empty for
 // a device without data sources (the input then opens with the device's
 // current source). With no device at all both pop-ups are empty and
-// disabled, and OK answers an empty choice (the default input).
+// disabled, a note under them says so, and OK answers an empty choice (the
+// default input).
 // SetChoice selects the device of that name (the first when none has it),
 // refills the sources and selects the source of that name (the first when
 // none has it); GetChoice answers the names selected.
 // Texts: 'CST#' "CSOUNDINSEL": 0 the title, 1 OK (the default button), 2
-// Cancel (the cancel button), 3 the device label, 4 the source label.
+// Cancel (the cancel button), 3 the device label, 4 the source label, 5 the
+// note without a device.
 // Layout: 'LAYO' of the same name; panes 1 OK, 2 Cancel, 3 device label,
-// 4 device pop-up, 5 source label, 6 source pop-up. Run it with DoModal: 1
+// 4 device pop-up, 5 source label, 6 source pop-up, 7 the note (hidden
+// while there are devices). Run it with DoModal: 1
 // is OK.
 // Main thread only.
 #pragma once
@@ -40,6 +43,7 @@ class CSoundInSelDialog final : public LModalDialog {
   LPopupList& DevicePopup() noexcept { return m_device; }
   LPopupList& SourcePopup() noexcept { return m_source; }
   LStdButton& OkButton() noexcept { return m_ok; }
+  LTextPane& Note() noexcept { return m_note; }
 
   LMessage Handle(const LMessage& in) override;
 
@@ -57,4 +61,5 @@ class CSoundInSelDialog final : public LModalDialog {
   LPopupList m_device;
   LTextPane m_source_label;
   LPopupList m_source;
+  LTextPane m_note;
 };

@@ -27,7 +27,8 @@ constexpr char kTcStartTime[] = "00:00:00:00";
 
 LWindowSpec TcReaderWinSpec() {
   using namespace platform;
-  return LWindowSpec(LWindowSpec::kModule, LWindowStyle(kWindowTitled | kWindowClosable, kWindowLevelNormal));
+  return LWindowSpec(LWindowSpec::kModule,
+                     LWindowStyle(kWindowTitled | kWindowClosable | kWindowResizable, kWindowLevelNormal));
 }
 
 // Both meter pictures, loaded once and shared; loaded again while missing.

@@ -300,7 +300,7 @@ const StringListNames kStringLists[] = {
     // The timecode readers and the sound input chooser.
     {"TCRCTLF", 7},
     {"MTCRCTLF", 4},
-    {"CSOUNDINSEL", 5},
+    {"CSOUNDINSEL", 6},
 };
 
 // The menu bars ('BNMT') the code builds, and the menus ('UNMT') it looks up

@@ -79,6 +79,10 @@ TEST_F(SoundInSelDialog, WithoutADeviceBothPopupsAreEmptyAndTheChoiceIsTheDefaul
   EXPECT_EQ(dialog.SourcePopup().CountItems(), 0);
   EXPECT_EQ(dialog.GetChoice().device, "");
   EXPECT_EQ(dialog.GetChoice().source, "");
+  EXPECT_TRUE(dialog.Note().IsVisible()) << "the dialog says why it is empty";
+  EXPECT_FALSE(dialog.Note().Text().empty());
+  CSoundInSelDialog with_devices(&owner, nullptr, kDevices);
+  EXPECT_FALSE(with_devices.Note().IsVisible());
 }
 
 }  // namespace
