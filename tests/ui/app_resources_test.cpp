@@ -156,6 +156,10 @@ const LayoutNames kLayoutNames[] = {
     {"EQSCNEDTF", 3, {}},
     // The timecode control frame.
     {"TCCTLF", 3, {}},
+    // The timecode readers and the sound input chooser.
+    {"TCRCTLF", 3, {}},
+    {"MTCRCTLF", 3, {}},
+    {"CSOUNDINSEL", 3, {}},
 };
 
 // Each 'CST#' the code opens, how many strings it reads from it, and which
@@ -297,6 +301,10 @@ const StringListNames kStringLists[] = {
     {"EQSCNEDTF", 10},
     // The timecode control frame.
     {"TCCTLF", 11},
+    // The timecode readers and the sound input chooser.
+    {"TCRCTLF", 7},
+    {"MTCRCTLF", 4},
+    {"CSOUNDINSEL", 6},
 };
 
 // The menu bars ('BNMT') the code builds, and the menus ('UNMT') it looks up
@@ -332,6 +340,8 @@ std::vector<std::string> PictureNames() {
   for (const char* monitor : {"DTLMTROF", "DTLMTRON", "CNOZOOM"}) names.emplace_back(monitor);
   // Equipment waveforms and the scene loop marker.
   for (const char* equipment : {"WFSIN", "WFTRI", "WFSQR", "EQSCNLOOP"}) names.emplace_back(equipment);
+  // The SMPTE reader's meter, lit and dark.
+  for (const char* meter : {"LMON", "LMOF"}) names.emplace_back(meter);
   return names;
 }
 
