@@ -545,6 +545,27 @@ TEST(FormStrm, RecordsTravelInOrder) {
   EXPECT_TRUE(form.AtEnd());
 }
 
+TEST(FormStrm, APayloadCutShortNeverReadsToItsEnd) {
+  LGrowBuffer<uint8_t> buffer;
+  {
+    LFormStrm form(FourCC("QPAY"), 2, buffer);
+    form.PutRecord(Gold().get());
+    form.PutRecord(Item(5).get());
+  }
+  const std::span<const uint8_t> whole(buffer.Data(), buffer.Capacity());
+  for (size_t size = 0; size < whole.size(); ++size) {
+    LFormStrm form(whole.first(size));
+    uint32_t records = 0;
+    while (form.GetRecord()) ++records;
+    EXPECT_FALSE(form.IsValid() && form.AtEnd()) << size << " bytes read as a whole payload";
+    EXPECT_LT(records, 2u) << size;
+  }
+  LFormStrm complete(whole);
+  EXPECT_TRUE(complete.GetRecord() && complete.GetRecord());
+  EXPECT_EQ(complete.GetRecord(), nullptr);
+  EXPECT_TRUE(complete.AtEnd());
+}
+
 TEST(FormStrm, APayloadWithoutItsVersionIsInvalid) {
   const Bytes kNoVersion = {'Q', 'P', 'A', 'Y', 0, 0, 0, 2, 0, 1};
   LFormStrm form(kNoVersion);
