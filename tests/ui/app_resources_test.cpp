@@ -154,6 +154,10 @@ const LayoutNames kLayoutNames[] = {
     {"EQSCNPRMF", 3, {}},
     {"EQSCNDATF", 3, {}},
     {"EQSCNEDTF", 3, {}},
+    // Cue sheet MIDI controller and sequences windows.
+    {"QVCSMCTLWIN", 3, {}},
+    {"CSSEQWIN", 3, {}},
+    {"CSSEQCELL", 3, {}, true},
 };
 
 // Each 'CST#' the code opens, how many strings it reads from it, and which
@@ -293,6 +297,9 @@ const StringListNames kStringLists[] = {
     // Equipment window frames.
     {"EQPFRMTXT", 3},
     {"EQSCNEDTF", 10},
+    // Cue sheet MIDI controller and sequences windows.
+    {"QVCSMCTLWIN", 5},
+    {"CSSEQWIN", 2},
 };
 
 // The menu bars ('BNMT') the code builds, and the menus ('UNMT') it looks up
