@@ -26,7 +26,8 @@ LFormStrm::LFormStrm(std::span<const uint8_t> bytes) {
 bool LFormStrm::NextChunkFits() {
   const uint64_t start = m_stream->Pos();
   const uint64_t end = m_reader->DataEnd();
-  if (start >= end || end - start < LChunkWriter::kHeaderSize) return true;  // no further chunk
+  if (start >= end) return true;                                    // no further chunk
+  if (end - start < LChunkWriter::kHeaderSize) return false;         // a header cut short
   uint8_t header[LChunkWriter::kHeaderSize];
   const bool read = m_stream->Read(header) == sizeof header;
   m_stream->SetPos(start);

@@ -189,8 +189,10 @@ TEST_F(CsSeqWin, ShowingTheWindowWorksOnASequenceAndHidingItOnTheMainList) {
   first->window->ShowWindow();
   EXPECT_EQ(first->doc.Param(kCsCurrentSeq), 0) << "the first sequence when none was current";
   first->List().MakeCurrent(1);
+  first->List().SelectSequences(1, 1);
   first->window->HideWindow();
   EXPECT_EQ(first->doc.CurrentCueList().record, first->doc.Root());
+  EXPECT_TRUE(first->List().SelectedSequences().empty()) << "no sequence is current";
   first->doc.SetParam(nullptr, kCsCurrentSeq, 1);
   first->window->ShowWindow();
   EXPECT_EQ(first->doc.Param(kCsCurrentSeq), 1) << "a current sequence stays";
@@ -208,6 +210,7 @@ TEST_F(CsSeqWin, ANameIsEditedOnlyOnTheOneSelectedRowAndRenamesWithUndo) {
     LMessage(CLatentEditText_Click, &cell.Name(), &cell).Send();
     return cell.Name().IsWaiting();
   };
+  EXPECT_FALSE(click_starts_editing(0)) << "two rows are selected";
   EXPECT_FALSE(click_starts_editing(1)) << "two rows are selected";
   first->List().SelectSequences(1, 1);
   EXPECT_TRUE(click_starts_editing(1));
