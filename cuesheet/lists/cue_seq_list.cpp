@@ -59,7 +59,7 @@ bool CCsSeqList::LoadCell(CCellFrame& frame, CLPoint position) {
 }
 
 int32_t CCsSeqList::CellSizePolicy(int32_t& /*width*/, int32_t& /*height*/) {
-  return 3;  // rows as wide as the list, at least the prototype's height
+  return 1;  // rows as wide as the list
 }
 
 void CCsSeqList::Draw(LDrawContext& context) {

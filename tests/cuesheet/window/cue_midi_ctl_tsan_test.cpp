@@ -43,13 +43,17 @@ TEST(CsMidiCtlrThreads, NotesWhileTheMainThreadHandsOverAndChangesTheChannel) {
   ASSERT_TRUE(control.Open({"Keys", "Keys"}));
 
   std::atomic<bool> stop{false};
+  std::atomic<int> fed{0};
   std::thread midi_thread([&] {
     while (!stop.load()) {
       system.Feed("Keys", {{0x90, 60, 100}, {0x90, 64, 90}, {0x80, 60, 0}, {0x90, 64, 0}, {0x91, 70, 1}});
+      fed.fetch_add(1);
       std::this_thread::yield();
     }
   });
-  for (int turn = 0; turn < 2000; ++turn) {
+  // At least 2000 turns, and on until the MIDI thread has played a while
+  // (bounded, should it never get the CPU).
+  for (int turn = 0; turn < 2000 || (fed.load() < 500 && turn < 2'000'000); ++turn) {
     control.HandOver();
     if (turn % 50 == 0) control.SetChannel(turn % 100 == 0 ? 0 : 1);
     if (turn % 300 == 0) control.SetListener(turn % 600 == 0 ? &first : &second, &Listen);
