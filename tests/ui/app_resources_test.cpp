@@ -160,6 +160,10 @@ const LayoutNames kLayoutNames[] = {
     {"TCRCTLF", 3, {}},
     {"MTCRCTLF", 3, {}},
     {"CSOUNDINSEL", 3, {}},
+    // Cue sheet MIDI controller and sequences windows.
+    {"QVCSMCTLWIN", 3, {}},
+    {"CSSEQWIN", 3, {}},
+    {"CSSEQCELL", 3, {}, true},
 };
 
 // Each 'CST#' the code opens, how many strings it reads from it, and which
@@ -305,6 +309,9 @@ const StringListNames kStringLists[] = {
     {"TCRCTLF", 7},
     {"MTCRCTLF", 4},
     {"CSOUNDINSEL", 6},
+    // Cue sheet MIDI controller and sequences windows.
+    {"QVCSMCTLWIN", 5},
+    {"CSSEQWIN", 2},
 };
 
 // The menu bars ('BNMT') the code builds, and the menus ('UNMT') it looks up
