@@ -154,6 +154,10 @@ const LayoutNames kLayoutNames[] = {
     {"EQSCNPRMF", 3, {}},
     {"EQSCNDATF", 3, {}},
     {"EQSCNEDTF", 3, {}},
+    // Cue sheet target header, target grid and transport frame.
+    {"CSTGTCELL", 3, {}, true},
+    {"CSTCUCELL", 3, {}, true},
+    {"QVCSCTLF", 3, {}},
 };
 
 // Each 'CST#' the code opens, how many strings it reads from it, and which
@@ -293,6 +297,11 @@ const StringListNames kStringLists[] = {
     // Equipment window frames.
     {"EQPFRMTXT", 3},
     {"EQSCNEDTF", 10},
+    // Cue sheet target grid, operation list and transport frame.
+    {"CSOPLIST", 1},
+    {"CSTCULIST", 1},
+    {"CSTOPLIST", 3},
+    {"QVCSCTLF", 1},
 };
 
 // The menu bars ('BNMT') the code builds, and the menus ('UNMT') it looks up
@@ -328,6 +337,10 @@ std::vector<std::string> PictureNames() {
   for (const char* monitor : {"DTLMTROF", "DTLMTRON", "CNOZOOM"}) names.emplace_back(monitor);
   // Equipment waveforms and the scene loop marker.
   for (const char* equipment : {"WFSIN", "WFTRI", "WFSQR", "EQSCNLOOP"}) names.emplace_back(equipment);
+  // The cue sheet's transport buttons.
+  for (const char* transport : {"PLAYOFBTN", "PLAYONBTN", "CAPTBTN", "STOPBTN", "ZEROBTN"}) {
+    names.emplace_back(transport);
+  }
   return names;
 }
 
