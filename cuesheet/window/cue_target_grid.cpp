@@ -180,7 +180,8 @@ void CCsTgtCueList::TrackDrop(const LMessage& in) {
     case kDropStateDrop: {
       const CLPoint cell = m_drop.MarkPosition();
       LRecPtr operation;
-      LRec* cue = m_drop.IsMarkShown() && cell.x >= 0 ? m_doc.CueAt(cell.y) : nullptr;
+      // The drop hides the mark but keeps its cell ({-1, -1} past the rows).
+      LRec* cue = cell.x >= 0 && cell.x < Columns() ? m_doc.CueAt(cell.y) : nullptr;
       if (!cue || DraggedTarget(&operation) < 0) {
         m_drop.SetEffect(kDropNone);
         break;
