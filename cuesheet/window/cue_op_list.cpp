@@ -221,6 +221,15 @@ LMessage CCsTgtOpList::Handle(const LMessage& in) {
       [this](int32_t dropping) { TrackDrop(dropping); });
 }
 
+void CCsTgtOpList::FrameChanged(const CLRect& old_frame) {
+  CTextListPane::FrameChanged(old_frame);
+  // One column as wide as the list: a row is hit across its whole width.
+  const CLRect& frame = Frame();
+  if (frame.right - frame.left > 0 && frame.right - frame.left != CellWidth()) {
+    SetCellSize(frame.right - frame.left, CellHeight());
+  }
+}
+
 void CCsTgtOpList::Draw(LDrawContext& context) {
   CTextListPane::Draw(context);
   m_drag.DrawMark(context);

@@ -74,6 +74,7 @@ class CCsTgtOpList final : public CTextListPane {
 
   LMessage Handle(const LMessage& in) override;
   void Draw(LDrawContext& context) override;
+  void FrameChanged(const CLRect& old_frame) override;
   void GetCellText(CLPoint cell, std::string& text, bool& dimmed) override;
 
   const CListDragDropHelper& DragHelper() const noexcept { return m_drag; }

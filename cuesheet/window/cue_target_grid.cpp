@@ -26,7 +26,7 @@ LRecPtr GridDraggedOperation(const LDrop* drop, const CModuleMgr* modules) {
 }  // namespace
 
 CCsTgtCueCell::CCsTgtCueCell(CCellListPane* list, CCueSheetDoc& doc)
-    : CCellFrame(list), m_operations(this, this, doc), m_separator(this) {
+    : CCellFrame(list), m_operations(this, this, doc), m_separator(this), m_column_separator(this) {
   LStrListResRef layout;
   layout.Open(kTargetCueCellLayout, nullptr, kResTypeLayout);
   SetLayout(layout, LLayoutMode::kLive);

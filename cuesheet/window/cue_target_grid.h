@@ -39,8 +39,10 @@ class CCsTgtCueCell final : public CCellFrame {
   LMessage Handle(const LMessage& in) override;
 
  private:
+  // In layout order (panes 1 to 3).
   CCsTgtOpList m_operations;
-  CSeparatorPane m_separator;
+  CSeparatorPane m_separator;         // below the row
+  CSeparatorPane m_column_separator;  // right of the column
 };
 
 class CCsTgtCueList final : public CCellListPane {

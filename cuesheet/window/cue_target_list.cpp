@@ -18,7 +18,11 @@ const LScrapFlavor& TargetColumnFlavor() {
 
 }  // namespace
 
-CCsTgtCell::CCsTgtCell(CCellListPane* list) : CCellFrame(list), m_label(this, this), m_doc_name(this, this) {
+CCsTgtCell::CCsTgtCell(CCellListPane* list) : CCellFrame(list),
+      m_label(this, this),
+      m_doc_name(this, this),
+      m_separator(this),
+      m_column_separator(this) {
   m_label.SetFont(LFont(platform::FontKind::kSystem));
   m_doc_name.SetFont(LFont(platform::FontKind::kSmallSystem));
   LStrListResRef layout;
@@ -121,16 +125,15 @@ void CCsTgtList::TrackDrop(int32_t action) {
     return;
   }
   m_doc.MoveTarget(this, from, gap);
-  m_moved = true;
   m_drag.CListDropHelper::SetEffect(kDropMove);
 }
 
 LMessage CCsTgtList::Handle(const LMessage& in) {
   if (in.Is(LHandler_Destructing) || in.Is(LPane_Destructing)) return CCellListPane::Handle(in);
   const int32_t action = m_drag.TrackClick(in);
+  // A click that never became a drag.
   if (action == CListDragDropHelper::kEnded) {
-    if (!m_moved) LMessage(CCsTgtList_Select, this, Parent()).Send();
-    m_moved = false;
+    LMessage(CCsTgtList_Select, this, Parent()).Send();
     return LMessage::Empty();
   }
   return AnswerListDrag(

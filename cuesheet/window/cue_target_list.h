@@ -8,8 +8,8 @@
 // that only this header takes, and only while its own drag runs); dropping
 // it at another column's gap moves the target there (the sheet's target
 // order, saved with the sheet), one undo entry; its own gap and the next do
-// nothing. A click that moved nothing sends "CCsTgtList_Select" (origin the
-// list) to the owner.
+// nothing. A click that never became a drag sends "CCsTgtList_Select"
+// (origin the list) to the owner.
 // Main thread only.
 #pragma once
 
@@ -19,6 +19,7 @@
 #include "foundation/records/rec.h"
 #include "ui/dnd/list_drag_drop.h"
 #include "ui/lists/cell_list.h"
+#include "ui/panes/separator_pane.h"
 #include "ui/panes/text_pane.h"
 
 class CCueSheetDoc;
@@ -38,8 +39,11 @@ class CCsTgtCell final : public CCellFrame {
   LTextPane& DocName() noexcept { return m_doc_name; }
 
  private:
+  // In layout order (panes 1 to 4).
   LTextPane m_label;
   LTextPane m_doc_name;
+  CSeparatorPane m_separator;         // below the header
+  CSeparatorPane m_column_separator;  // right of the column
 };
 
 class CCsTgtList final : public CCellListPane {
@@ -66,5 +70,4 @@ class CCsTgtList final : public CCellListPane {
   CCueSheetDoc& m_doc;
   CListDragDropHelper m_drag;
   int32_t m_column_width = 0;
-  bool m_moved = false;  // the drag in progress moved its target
 };

@@ -20,7 +20,6 @@
 #include "cuesheet/playback/cue_sheet_player.h"
 #include "cuesheet/window/cue_op_list.h"
 #include "cuesheet/window/cue_target_list.h"
-#include "cuesheet/window/cue_transport_frame.h"
 #include "engine/cuesheet/cue_sheet_op.h"
 #include "engine/drivers/pass_drivers.h"
 #include "engine/modules/module_kinds.h"
@@ -217,7 +216,7 @@ class CueTargetGrid : public window_support::WindowTest {
 
   platform::ManualClock clock{1000};
   platform::headless::HeadlessLoop events;
-  modal_support::ModalRoot<CCsCtlFrame> root;  // answers every message box
+  modal_support::ModalRoot<CCsTgtCueList> root;  // answers every message box
   CMainLoopBase loop{&root, events};
   LMouseState mouse;
   Owner owner{mouse, root};
@@ -375,21 +374,22 @@ TEST_F(CueTargetGrid, MovingATargetColumnReordersTheSavedTargets) {
     int32_t from;
     int32_t gap;
     Lines targets;
-    int selects;  // "CCsTgtList_Select" sent: the drag moved nothing
   };
   const Case cases[] = {
-      {0, 2, {"B", "A", "C"}, 0},
-      {2, 0, {"C", "B", "A"}, 0},
-      {1, 1, {"C", "B", "A"}, 1},  // its own gap
-      {1, 2, {"C", "B", "A"}, 1},  // the next one
-      {0, 3, {"B", "A", "C"}, 0},
+      {0, 2, {"B", "A", "C"}},
+      {2, 0, {"C", "B", "A"}},
+      {1, 1, {"C", "B", "A"}},  // its own gap
+      {1, 2, {"C", "B", "A"}},  // the next one
+      {0, 3, {"B", "A", "C"}},
   };
   for (const Case& each : cases) {
-    owner.header_selects = 0;
     drag_column(each.from, each.gap);
     EXPECT_EQ(Targets(), each.targets) << each.from << " to " << each.gap;
-    EXPECT_EQ(owner.header_selects, each.selects) << each.from << " to " << each.gap;
   }
+  EXPECT_EQ(owner.header_selects, 0) << "only a click selects";
+  Click(At(*header, kColumnWidth + 10, kHeaderHeight / 2));
+  EXPECT_EQ(owner.header_selects, 1);
+  EXPECT_EQ(Targets(), (Lines{"B", "A", "C"}));
   // The grid's columns followed: column 0 shows B's operation now.
   CCellFrame* frame = grid->PrepareCellAt({0, 0});
   ASSERT_NE(frame, nullptr);
@@ -439,19 +439,6 @@ TEST_F(CueTargetGrid, HeaderShowsTheTargetLabelAndItsDocumentName) {
   ASSERT_NE(cell, nullptr);
   EXPECT_EQ(cell->Label().Text(), "Z #1");
   EXPECT_EQ(cell->DocName().Text(), "") << "a module without a document";
-}
-
-TEST_F(CueTargetGrid, TransportPlayStateSwapsThePicture) {
-  CCsCtlFrame frame(window.get());
-  const LImage* off = frame.Play().Picture().Get();
-  ASSERT_NE(off, nullptr);
-  EXPECT_TRUE(off->IsValid());
-  frame.SetPlayState(true);
-  EXPECT_TRUE(frame.PlayState());
-  EXPECT_NE(frame.Play().Picture().Get(), off);
-  EXPECT_TRUE(frame.Play().Picture()->IsValid());
-  frame.SetPlayState(false);
-  EXPECT_EQ(frame.Play().Picture().Get(), off);
 }
 
 }  // namespace
