@@ -103,7 +103,7 @@ std::vector<uint8_t> OperationItem(std::string_view module, std::string_view com
 }
 
 constexpr int32_t kColumnWidth = 120;
-constexpr int32_t kRowHeight = 44;
+constexpr int32_t kRowHeight = 64;  // room for three operations a cell
 constexpr int32_t kHeaderHeight = 40;
 
 class CueTargetGrid : public window_support::WindowTest {
@@ -173,6 +173,12 @@ class CueTargetGrid : public window_support::WindowTest {
   // The middle of a grid cell, or `dy` below its top, global.
   LMousePoint AtCell(int32_t column, int32_t row, int32_t dy = kRowHeight / 2) {
     return At(*grid, column * kColumnWidth + kColumnWidth / 2, row * kRowHeight + dy);
+  }
+
+  // The height of an operation list's row.
+  int32_t LineHeight() {
+    CCellFrame* frame = grid->PrototypeCell();
+    return frame ? static_cast<CCsTgtCueCell*>(frame)->Operations().CellHeight() : 0;
   }
 
   // A drag from another program carrying one 'CSOP' item, dropped at
@@ -312,7 +318,7 @@ TEST_F(CueTargetGrid, AnOperationListTakesItsOwnTargetAtTheDropRow) {
   EXPECT_TRUE(DropOperation(OperationItem("A", "new"), AtCell(0, 0, 2)));
   EXPECT_EQ(Operations(0), (Lines{"A:new", "A:a1", "B:b1", "A:a2"}));
   // Below the last of B's operations: after it, before the next A.
-  EXPECT_TRUE(DropOperation(OperationItem("B", "late"), AtCell(1, 0, kRowHeight - 6)));
+  EXPECT_TRUE(DropOperation(OperationItem("B", "late"), AtCell(1, 0, LineHeight() - 2)));
   EXPECT_EQ(Operations(0), (Lines{"A:new", "A:a1", "B:b1", "B:late", "A:a2"}));
 }
 
@@ -333,7 +339,7 @@ TEST_F(CueTargetGrid, EmptyCommandShowsItsMessageOnlyAfterTheDrag) {
 TEST_F(CueTargetGrid, ClickingAnOperationRunsItOnce) {
   AddCue(0, {{"A", "a0"}, {"B", "b0"}});
   AddCue(1000, {{"A", "a1"}, {"A", "a2"}});
-  Click(AtCell(0, 1, kRowHeight - 2 - 14 * 1 - 7));  // the second line of A's cell in cue 1
+  Click(AtCell(0, 1, LineHeight() + 2));  // the second line of A's cell in cue 1
   EXPECT_EQ(g_ran, (Lines{"A: a2"}));
   g_ran.clear();
   Click(AtCell(1, 0, 7));
@@ -345,6 +351,65 @@ TEST_F(CueTargetGrid, ClickingAnOperationRunsItOnce) {
   LRecRef(settings.Root()).SetU8(nullptr, kSetCseo, 1);
   Click(AtCell(0, 0, 7));
   EXPECT_TRUE(g_ran.empty());
+}
+
+TEST_F(CueTargetGrid, AnOperationDraggedWithinItsCellMovesInTheCue) {
+  AddCue(0, {{"A", "a1"}, {"B", "b1"}, {"A", "a2"}, {"A", "a3"}});
+  LMousePoint drop_at{};
+  platform::headless::SystemHeadlessDragDrop().SetHook([&](const auto& drag) -> uint32_t {
+    platform::DropListener* listener =
+        platform::headless::SystemHeadlessDragDrop().Listener(*window->Window()->Native());
+    const platform::MemoryDropData data(drag.content.data);
+    const platform::DropEvent event{{drop_at.x, drop_at.y}, platform::kDragOpsLocal, 0, &data};
+    listener->OnDragEnter(event);
+    listener->OnDragMove(event);
+    return listener->OnDrop(event) ? platform::kDragOpMove : platform::kDragOpNone;
+  });
+  const int32_t kLine = LineHeight();
+  // Row `from` of A's cell dragged to the gap before row `gap`.
+  const auto drag_row = [&](int32_t from, int32_t gap) {
+    const LMousePoint press = AtCell(0, 0, from * kLine + kLine / 2);
+    drop_at = AtCell(0, 0, gap * kLine + 1);
+    Mouse(LMouse_Click, press);
+    Pass(CListDragDropHelper::kHoldMs + CMainLoopBase::kMinWakeMs);
+    Mouse(LMouse_Move, {press.x + 6, press.y});
+    Mouse(LMouse_Release, {press.x + 6, press.y});
+  };
+  struct Case {
+    int32_t from;
+    int32_t gap;
+    Lines operations;
+  };
+  const Case cases[] = {
+      {0, 2, {"B:b1", "A:a2", "A:a1", "A:a3"}},  // past B's operation, before a3
+      {0, 0, {"B:b1", "A:a2", "A:a1", "A:a3"}},  // onto itself
+      {0, 1, {"B:b1", "A:a2", "A:a1", "A:a3"}},  // just below itself
+      {2, 0, {"B:b1", "A:a3", "A:a2", "A:a1"}},  // before the first of A's operations
+      {0, 3, {"B:b1", "A:a2", "A:a1", "A:a3"}},  // past the end: after the last of A's
+  };
+  for (const Case& each : cases) {
+    drag_row(each.from, each.gap);
+    EXPECT_EQ(Operations(0), each.operations) << each.from << " to " << each.gap;
+  }
+  EXPECT_TRUE(g_ran.empty()) << "a drag runs nothing";
+  EXPECT_EQ(owner.undo.UndoCount(), 3u) << "one step per move, none for a drop in place";
+}
+
+TEST_F(CueTargetGrid, DeleteRemovesTheSelectedOperationFromTheCue) {
+  AddCue(0, {{"A", "a1"}, {"B", "b1"}, {"A", "a2"}});
+  Click(AtCell(0, 0, LineHeight() + 2));  // selects a2 (and runs it)
+  auto* cell = static_cast<CCsTgtCueCell*>(grid->PrepareCellAt({0, 0}));
+  ASSERT_NE(cell, nullptr);
+  CCsTgtOpList* list = nullptr;
+  for (LPane* pane = grid->HitTest(grid->GlobalToLocal({AtCell(0, 0, 2).x, AtCell(0, 0, 2).y})); pane;
+       pane = pane->ParentPane()) {
+    if ((list = dynamic_cast<CCsTgtOpList*>(pane))) break;
+  }
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->SelectedCell().y, 1);
+  list->DeleteSelected();
+  EXPECT_EQ(Operations(0), (Lines{"A:a1", "B:b1"}));
+  ASSERT_EQ(owner.undo.UndoCount(), 1u);
 }
 
 TEST_F(CueTargetGrid, MovingATargetColumnReordersTheSavedTargets) {
