@@ -182,7 +182,9 @@ void CCsTgtCueList::TrackDrop(const LMessage& in) {
       LRecPtr operation;
       // The drop hides the mark but keeps its cell ({-1, -1} past the rows).
       LRec* cue = cell.x >= 0 && cell.x < Columns() ? m_doc.CueAt(cell.y) : nullptr;
-      if (!cue || DraggedTarget(&operation) < 0) {
+      // Only a drag whose target is listed got this far (see the enter).
+      DraggedTarget(&operation);
+      if (!cue || !operation) {
         m_drop.SetEffect(kDropNone);
         break;
       }
