@@ -161,7 +161,7 @@ bool CCsTgtOpList::DropOperation(int32_t action) {
   const bool move = m_drag.IsOwnDrag() && m_drag.ChosenEffect() == kDropMove && m_drag_cue == m_cue &&
                     m_drag_operation >= 0 && m_drag_operation < count;
   if (move) {
-    if (at == m_drag_operation || at == m_drag_operation + 1) return false;
+    // (A drop at the row's own gap or the next one never comes here.)
     CUndoStrmGroup group(this, OpUndoName(kOpUndoMove).View());
     LRecRef(cue).MoveItem(this, kCueOperations, static_cast<uint32_t>(m_drag_operation), static_cast<uint32_t>(at));
     return true;

@@ -120,7 +120,9 @@ void CCsTgtList::TrackDrop(int32_t action) {
   }
   const int32_t from = m_drag.SourceCell().x;
   const int32_t gap = m_drag.MarkPosition().x;
-  if (!own || from < 0 || gap < 0 || gap == from || gap == from + 1) {
+  // The helper already let a drop at the column's own gap or the next one
+  // pass without a drop.
+  if (!own || from < 0 || gap < 0) {
     m_drag.CListDropHelper::SetEffect(kDropNone);
     return;
   }
