@@ -323,14 +323,24 @@ TEST_F(CueTargetGrid, AnOperationListTakesItsOwnTargetAtTheDropRow) {
 }
 
 TEST_F(CueTargetGrid, EmptyCommandShowsItsMessageOnlyAfterTheDrag) {
-  AddCue(0, {{"A", "a0"}});
-  for (const LMousePoint where : {AtCell(0, 0, 2), AtCell(0, 0, kRowHeight - 4)}) {
+  AddCue(0, {{"A", "a0"}, {"B", "b0"}});
+  struct Case {
+    const char* module;
+    LMousePoint where;
+    const char* path;
+  };
+  const Case cases[] = {
+      {"A", AtCell(0, 0, 2), "A's operation list, first row"},
+      {"A", AtCell(0, 0, kRowHeight - 4), "A's operation list, past its rows"},
+      {"B", AtCell(0, 0, 2), "the grid (B's operation over A's column)"},
+  };
+  for (const Case& each : cases) {
     root.messages.clear();
-    EXPECT_FALSE(DropOperation(OperationItem("A", ""), where));
-    EXPECT_EQ(Operations(0), (Lines{"A:a0"}));
-    EXPECT_TRUE(root.messages.empty()) << "no dialog while the drop is under way";
+    EXPECT_FALSE(DropOperation(OperationItem(each.module, ""), each.where)) << each.path;
+    EXPECT_EQ(Operations(0), (Lines{"A:a0", "B:b0"})) << each.path;
+    EXPECT_TRUE(root.messages.empty()) << "no dialog while the drop is under way: " << each.path;
     Pass(CMainLoopBase::kMinWakeMs);
-    ASSERT_EQ(root.messages.size(), 1u);
+    ASSERT_EQ(root.messages.size(), 1u) << each.path;
     EXPECT_NE(root.messages[0].find("no command"), std::string::npos) << root.messages[0];
   }
   EXPECT_EQ(owner.undo.UndoCount(), 0u);
