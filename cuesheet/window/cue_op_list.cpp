@@ -12,6 +12,7 @@
 #include "foundation/records/undo_strm.h"
 #include "foundation/res/str_list_res.h"
 #include "ui/dialogs/message_dialog.h"
+#include "ui/dnd/dragger.h"
 #include "ui/dnd/drop.h"
 #include "ui/menus/menu.h"
 #include "ui/menus/menu_bar.h"
@@ -197,16 +198,21 @@ LMessage CCsTgtOpList::Handle(const LMessage& in) {
   if (in.Is(LDrop_Sense) && !AcceptableOperation(dynamic_cast<LDrop*>(in.Origin()))) {
     return LMessage::Retarget(in, Parent());
   }
+  const bool request_ends = in.Is(CDragger_End) && m_drag.Request() && in.Origin() == m_drag.Request();
   const int32_t action = m_drag.TrackClick(in);
   if (action == CListDragDropHelper::kEnded) {
-    const int32_t ran = m_drag_operation;
-    const int32_t cue = m_drag_cue;
-    const bool dragged = m_drag_moved;
+    // A click that never became a drag (released before the request, too)
+    // runs the clicked operation.
+    const int32_t ran = m_drag_operation >= 0 ? m_drag_operation : OperationAt(SelectedCell().y);
+    const int32_t cue = m_drag_operation >= 0 ? m_drag_cue : m_cue;
     m_drag_cue = -1;
     m_drag_operation = -1;
-    m_drag_moved = false;
-    if (!dragged && ran >= 0 && cue >= 0 && ClickRunsCueOperation()) m_doc.RunOpNotice(cue, ran);
+    if (ran >= 0 && cue >= 0 && ClickRunsCueOperation()) m_doc.RunOpNotice(cue, ran);
     return LMessage::Empty();
+  }
+  if (request_ends) {
+    m_drag_cue = -1;
+    m_drag_operation = -1;
   }
   if (action == CListDragDropHelper::kRequest) {
     m_drag_cue = m_cue;
@@ -214,10 +220,7 @@ LMessage CCsTgtOpList::Handle(const LMessage& in) {
   }
   return AnswerListDrag(
       m_drag, in, action, [&] { return CTextListPane::Handle(in); },
-      [this] {
-        m_drag_moved = true;
-        return RowPayload(SelectedCell().y);
-      },
+      [this] { return RowPayload(SelectedCell().y); },
       [this](int32_t dropping) { TrackDrop(dropping); });
 }
 

@@ -93,10 +93,9 @@ class CCsTgtOpList final : public CTextListPane {
   int32_t m_cue = -1;
   int32_t m_target = -1;
   std::vector<int32_t> m_operations;  // per row, the operation's index in the cue
-  // The drag that started here: its cue and operation index while it lasts.
+  // The drag request made here: its cue and operation index until it ends.
   int32_t m_drag_cue = -1;
   int32_t m_drag_operation = -1;
-  bool m_drag_moved = false;  // the request became a drag
   CListDragDropHelper m_drag;
   CCsEmptyCmdNotice m_empty_notice{this};
 };
