@@ -403,15 +403,15 @@ TEST_F(CueTargetGrid, AnOperationDraggedWithinItsCellMovesInTheCue) {
   }
   EXPECT_TRUE(g_ran.empty()) << "a drag runs nothing";
   EXPECT_EQ(owner.undo.UndoCount(), 3u) << "one step per move, none for a drop in place";
-  // After the drags, a click runs its operation again; so does a click
-  // released before the drag request.
-  Click(AtCell(0, 0, kLine / 2));
-  EXPECT_EQ(g_ran, (Lines{"A: a2"}));
-  g_ran.clear();
+  // After the drags, a click released before its drag request runs the
+  // clicked operation (not the one dragged last), and so does a held click.
   Mouse(LMouse_Click, AtCell(0, 0, kLine + kLine / 2));
   Mouse(LMouse_Release, AtCell(0, 0, kLine + kLine / 2));
   Pass(CMainLoopBase::kMinWakeMs);
   EXPECT_EQ(g_ran, (Lines{"A: a1"}));
+  g_ran.clear();
+  Click(AtCell(0, 0, kLine / 2));
+  EXPECT_EQ(g_ran, (Lines{"A: a2"}));
 }
 
 TEST_F(CueTargetGrid, DeleteRemovesTheSelectedOperationFromTheCue) {
