@@ -51,7 +51,7 @@ LMessage CCsEmptyCmdNotice::Handle(const LMessage& in) {
   m_timer.Stop();
   LStrListResRef texts;
   texts.Open(LResKey(kCueOpListStrings), nullptr, kResTypeStrings);
-  CSimpleMessageDialog dialog(this, nullptr, LWindowSpec(LWindowSpec::kDialog, LWindowStyle(LDialog::kStandardStyle)));
+  CSimpleMessageDialog dialog(this, m_pane, LWindowSpec(LWindowSpec::kDialog, LWindowStyle(LDialog::kStandardStyle)));
   dialog.Run(texts.GetString(kEmptyCommandMessage).View(), 0, false);
   return LMessage::Empty();
 }

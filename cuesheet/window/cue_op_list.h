@@ -25,6 +25,7 @@
 #include "foundation/runtime/timer.h"
 #include "ui/dnd/list_drag_drop.h"
 #include "ui/lists/text_list_pane.h"
+#include "ui/panes/pane.h"
 
 class CCueSheetDoc;
 class LDrop;
@@ -40,7 +41,8 @@ inline constexpr char kOpListStrings[] = "CSTOPLIST";     // undo names: 0 move,
 // message box would otherwise open in the middle of the drop.
 class CCsEmptyCmdNotice final : public LHandler {
  public:
-  explicit CCsEmptyCmdNotice(LHandler* owner) noexcept : LHandler(owner) {}
+  // `pane` owns the notice; the message box opens over its window.
+  explicit CCsEmptyCmdNotice(LPane* pane) noexcept : LHandler(pane), m_pane(pane) {}
 
   // Shows the message on the next turn of the main loop (also while another
   // modal window runs).
@@ -50,6 +52,7 @@ class CCsEmptyCmdNotice final : public LHandler {
   LMessage Handle(const LMessage& in) override;
 
  private:
+  LPane* const m_pane;
   LTimer m_timer{this};
 };
 
