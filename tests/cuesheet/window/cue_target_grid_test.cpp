@@ -305,6 +305,10 @@ TEST_F(CueTargetGrid, DropIsRefusedForAnUnknownTargetAndAcceptedOnceItExists) {
   EXPECT_TRUE(DropOperation(b_item, AtCell(0, 1)));
   EXPECT_EQ(Operations(1), (Lines{"A:a1", "B:go"}));
   EXPECT_EQ(owner.undo.UndoCount(), 1u) << "the drop is one undo step";
+  EXPECT_EQ(owner.undo.NextName(false).ToString(), "Drop Operation");
+  ASSERT_TRUE(owner.undo.Replay(false));
+  EXPECT_EQ(Operations(1), (Lines{"A:a1"}));
+  ASSERT_TRUE(owner.undo.Replay(true));
 
   // Past the last row there is no cell to drop on.
   EXPECT_FALSE(DropOperation(b_item, AtCell(0, 3)));
@@ -403,6 +407,7 @@ TEST_F(CueTargetGrid, AnOperationDraggedWithinItsCellMovesInTheCue) {
   }
   EXPECT_TRUE(g_ran.empty()) << "a drag runs nothing";
   EXPECT_EQ(owner.undo.UndoCount(), 3u) << "one step per move, none for a drop in place";
+  EXPECT_EQ(owner.undo.NextName(false).ToString(), "Move Operation");
   // After the drags, a click released before its drag request runs the
   // clicked operation (not the one dragged last), and so does a held click.
   Mouse(LMouse_Click, AtCell(0, 0, kLine + kLine / 2));
