@@ -164,6 +164,10 @@ const LayoutNames kLayoutNames[] = {
     {"QVCSMCTLWIN", 3, {}},
     {"CSSEQWIN", 3, {}},
     {"CSSEQCELL", 3, {}, true},
+    // Cue sheet target header, target grid and transport frame.
+    {"CSTGTCELL", 3, {}, true},
+    {"CSTCUCELL", 3, {}, true},
+    {"QVCSCTLF", 3, {}},
 };
 
 // Each 'CST#' the code opens, how many strings it reads from it, and which
@@ -312,6 +316,11 @@ const StringListNames kStringLists[] = {
     // Cue sheet MIDI controller and sequences windows.
     {"QVCSMCTLWIN", 5},
     {"CSSEQWIN", 2},
+    // Cue sheet target grid, operation list and transport frame.
+    {"CSOPLIST", 1},
+    {"CSTCULIST", 1},
+    {"CSTOPLIST", 3},
+    {"QVCSCTLF", 1},
 };
 
 // The menu bars ('BNMT') the code builds, and the menus ('UNMT') it looks up
@@ -349,6 +358,10 @@ std::vector<std::string> PictureNames() {
   for (const char* equipment : {"WFSIN", "WFTRI", "WFSQR", "EQSCNLOOP"}) names.emplace_back(equipment);
   // The SMPTE reader's meter, lit and dark.
   for (const char* meter : {"LMON", "LMOF"}) names.emplace_back(meter);
+  // The cue sheet's transport buttons.
+  for (const char* transport : {"PLAYOFBTN", "PLAYONBTN", "CAPTBTN", "STOPBTN", "ZEROBTN"}) {
+    names.emplace_back(transport);
+  }
   return names;
 }
 
