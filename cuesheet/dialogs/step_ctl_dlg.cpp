@@ -8,9 +8,9 @@
 
 namespace {
 
-constexpr int32_t kWindowStyle = 3;  // titled, closable, fixed size
-constexpr uint32_t kExplanation = 1;
-constexpr uint32_t kFirstLabel = 2;
+constexpr int32_t kStepWindowStyle = 3;  // titled, closable, fixed size
+constexpr uint32_t kStepExplanation = 1;
+constexpr uint32_t kStepFirstLabel = 2;
 
 long StepChannel(const LRec* cue_settings, std::string_view key) {
   return cue_settings ? LParamList::GetIntOr(const_cast<LRec*>(cue_settings), key, 0) : 0;
@@ -27,7 +27,7 @@ void ReadStepControl(const LRec* cue_settings, SCuePlaySettings& settings) {
 }
 
 CStepCtlDlg::CStepCtlDlg(LHandler* owner, LPane* parent, LRec* cue_settings)
-    : LDialog(owner, parent, LWindowSpec(LWindowSpec::kModule, LWindowStyle(kWindowStyle))),
+    : LDialog(owner, parent, LWindowSpec(LWindowSpec::kModule, LWindowStyle(kStepWindowStyle))),
       m_settings(cue_settings),
       m_explanation(this, this),
       m_labels{{LTextPane(this, this), LTextPane(this, this), LTextPane(this, this), LTextPane(this, this)}},
@@ -36,9 +36,9 @@ CStepCtlDlg::CStepCtlDlg(LHandler* owner, LPane* parent, LRec* cue_settings)
   m_texts.Open(LResKey(kStepCtlDlgName), nullptr, kResTypeStrings);
   m_layout.Open(LResKey(kStepCtlDlgName), nullptr, kResTypeLayout);
   SetTitle(m_texts.GetString(0).View());
-  m_explanation.SetText(m_texts.GetString(kExplanation).View());
+  m_explanation.SetText(m_texts.GetString(kStepExplanation).View());
   for (uint32_t i = 0; i < kFieldCount; ++i) {
-    m_labels[i].SetText(m_texts.GetString(kFirstLabel + i).View());
+    m_labels[i].SetText(m_texts.GetString(kStepFirstLabel + i).View());
     m_labels[i].SetAlignment(platform::TextAlign::kRight);
     m_fields[i].SetRange(0, kMaxChannel, 1);
     m_fields[i].SetValue(static_cast<float>(StepChannel(m_settings, kStepCtlKeys[i])));
