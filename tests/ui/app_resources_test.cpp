@@ -154,6 +154,10 @@ const LayoutNames kLayoutNames[] = {
     {"EQSCNPRMF", 3, {}},
     {"EQSCNDATF", 3, {}},
     {"EQSCNEDTF", 3, {}},
+    // The cue sheet's trigger-key assigner, step-control and scene import dialogs.
+    {"CTRGKEYASNR", 3, {}},
+    {"CSSTEPCTLDLG", 3, {}},
+    {"CSSCNIMPDLG", 3, {}},
 };
 
 // Each 'CST#' the code opens, how many strings it reads from it, and which
@@ -293,6 +297,10 @@ const StringListNames kStringLists[] = {
     // Equipment window frames.
     {"EQPFRMTXT", 3},
     {"EQSCNEDTF", 10},
+    // The cue sheet's trigger-key assigner, step-control and scene import dialogs.
+    {"CTRGKEYASNR", 9},
+    {"CSSTEPCTLDLG", 6},
+    {"CSSCNIMPDLG", 6},
 };
 
 // The menu bars ('BNMT') the code builds, and the menus ('UNMT') it looks up
