@@ -161,7 +161,9 @@ std::string Shell(const std::string& command) {
   return output;
 }
 
-// The page as the desktop, an HTML checker and a browser get it.
+// The page as the desktop, an HTML checker and a browser get it; the page
+// and the browser's picture stay in the working folder
+// (cue_sheet_print_page.htm, cue_sheet_print_page.png).
 TEST_F(CueSheetPrint, PrintsToAPrivateFileThatBrowsersRead) {
   platform::headless::RecordingUrlOpener& opener = platform::headless::HeadlessUrlOpener();
   opener.Reset();
@@ -181,6 +183,9 @@ TEST_F(CueSheetPrint, PrintsToAPrivateFileThatBrowsersRead) {
   opener.Reset();
 
   EXPECT_EQ(Shell("xmllint --html --noout '" + path + "' 2>&1"), "");
+  // A copy stays beside the test's output for a look in a browser (the
+  // printed file goes when the program ends).
+  Shell("cp '" + path + "' cue_sheet_print_page.htm");
 
   if (Shell("command -v chromium").empty()) GTEST_SKIP() << "chromium is not installed (scripts/install-deps.sh)";
   file_test::TempTree profile;
