@@ -103,6 +103,9 @@
 //               the SMPTE reader open and reading LTC, the MTC reader
 //               connected and showing a time
 //               (tests/support/offscreen/timecode_reader_scene.h; --kind and
+//   trgkeyasnr, stepctl, sceneimport
+//               the cue sheet's trigger-key assigner and dialogs
+//               (tests/support/offscreen/cuesheet_dialogs_scene.h; --kind and
 //               --size are ignored)
 // The dialog scenes (message to about, sigparam) take their texts from the
 // application's resources, their layouts size them, and --kind and --size
@@ -156,6 +159,7 @@
 #include "tests/support/offscreen/console_scene.h"
 #include "tests/support/offscreen/equipment_scene.h"
 #include "tests/support/offscreen/console_dialogs_scene.h"
+#include "tests/support/offscreen/cuesheet_dialogs_scene.h"
 #include "tests/support/offscreen/headers_scene.h"
 #include "tests/support/offscreen/http_scene.h"
 #include "tests/support/offscreen/level_modules_scene.h"
@@ -201,7 +205,7 @@ int Usage() {
              "        monitordetail, testwin, regulator, delay, osc, oscinput, midiwin, peernet,\n"
              "        rdmview, selsets, serctlr, console, equipment, artnet, sacn, mergemap,\n"
              "        csledit, autoapply, cslinputs, backtime, scenenum, scenetimes, sceneextra, highlight,\n"
-             "        tcreader, mtcreader\n",
+             "        tcctl, tcreader, mtcreader, trgkeyasnr, stepctl, sceneimport\n",
              stderr);
   return 2;
 }
@@ -570,7 +574,7 @@ int main(int argc, char** argv) {
       !serctlr_scene::IsScene(scene) && !console_scene::IsScene(scene) &&
       !net_module_scene::IsScene(scene) && !console_dialogs_scene::IsScene(scene) &&
       !equipment_scene::IsScene(scene) && !tcctl_scene::IsScene(scene) &&
-      !timecode_reader_scene::IsScene(scene)) {
+      !timecode_reader_scene::IsScene(scene) && !cuesheet_dialogs_scene::IsScene(scene)) {
     return Usage();
   }
 
@@ -602,6 +606,7 @@ int main(int argc, char** argv) {
   if (console_dialogs_scene::IsScene(scene)) return console_dialogs_scene::Grab(scene, out);
   if (tcctl_scene::IsScene(scene)) return tcctl_scene::Grab(out);
   if (timecode_reader_scene::IsScene(scene)) return timecode_reader_scene::Grab(scene, out);
+  if (cuesheet_dialogs_scene::IsScene(scene)) return cuesheet_dialogs_scene::Grab(scene, out);
   if (scene == "siginfo") return SigInfoScene(out);
   if (scene == "flowchart") return FlowChartScene(out);
   SceneOwner owner;

@@ -168,6 +168,10 @@ const LayoutNames kLayoutNames[] = {
     {"CSTGTCELL", 3, {}, true},
     {"CSTCUCELL", 3, {}, true},
     {"QVCSCTLF", 3, {}},
+    // The cue sheet's trigger-key assigner, step-control and scene import dialogs.
+    {"CTRGKEYASNR", 3, {}},
+    {"CSSTEPCTLDLG", 3, {}},
+    {"CSSCNIMPDLG", 3, {}},
 };
 
 // Each 'CST#' the code opens, how many strings it reads from it, and which
@@ -321,6 +325,10 @@ const StringListNames kStringLists[] = {
     {"CSTCULIST", 1},
     {"CSTOPLIST", 3},
     {"QVCSCTLF", 1},
+    // The cue sheet's trigger-key assigner, step-control and scene import dialogs.
+    {"CTRGKEYASNR", 9},
+    {"CSSTEPCTLDLG", 6},
+    {"CSSCNIMPDLG", 6},
 };
 
 // The menu bars ('BNMT') the code builds, and the menus ('UNMT') it looks up
