@@ -6,8 +6,6 @@
 namespace {
 
 constexpr uint32_t kTransportCheckTitle = 0;  // string of kTransportFrameName
-constexpr int32_t kTransportTcWidth = 360;  // the timecode control frame's room until it comes
-constexpr int32_t kTransportTcHeight = 24;
 
 LStrListResRef TransportRes(uint32_t type) {
   LStrListResRef res;
@@ -24,7 +22,7 @@ CCsCtlFrame::CCsCtlFrame(LPane* parent)
       m_stop(this),
       m_zero(this),
       m_check(this),
-      m_timecode(this, this) {
+      m_timecode(this) {
   LImage::SetChecked(m_play_off, new LPngImage(kPlayOffPicture));
   LImage::SetChecked(m_play_on, new LPngImage(kPlayOnPicture));
   LImage::SetChecked(m_pictures[0], new LPngImage(kCapturePicture));
@@ -35,7 +33,6 @@ CCsCtlFrame::CCsCtlFrame(LPane* parent)
   m_stop.SetPicture(m_pictures[1].Get());
   m_zero.SetPicture(m_pictures[2].Get());
   m_check.SetTitle(TransportRes(kResTypeStrings).GetString(kTransportCheckTitle).View());
-  m_timecode.SetPrefSize(kTransportTcWidth, kTransportTcHeight);
   SetLayout(TransportRes(kResTypeLayout), LLayoutMode::kPasses);
   Relayout();
 }

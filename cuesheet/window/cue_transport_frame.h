@@ -3,7 +3,8 @@
 // check box captioned by string 0 of "QVCSCTLF", and the place of the
 // timecode control frame. The frame only shows: what the buttons do is the
 // cue sheet window's business, so their "LStdCtl_Selected" and the check
-// box's "LStdCheck_Change" go on to the owner.
+// box's "LStdCheck_Change" go on to the owner, as do the timecode control
+// frame's messages.
 // Layout "QVCSCTLF" panes: 1 play, 2 capture, 3 stop, 4 return to zero,
 // 5 the check box, 6 the timecode control frame's place.
 // Main thread only.
@@ -11,8 +12,8 @@
 
 #include <cstdint>
 
+#include "cuesheet/timecode/tc_ctl_frame.h"
 #include "foundation/containers/handle.h"
-#include "ui/buttons/spacer_pane.h"
 #include "ui/controls/state_button.h"
 #include "ui/controls/std_check.h"
 #include "foundation/graphics/image.h"
@@ -40,8 +41,7 @@ class CCsCtlFrame final : public LFrame {
   CStateButton& Stop() noexcept { return m_stop; }
   CStateButton& Zero() noexcept { return m_zero; }
   LStdCheck& Check() noexcept { return m_check; }
-  // Where the timecode control frame goes; an empty place until it comes.
-  LPane& TimecodePlace() noexcept { return m_timecode; }
+  CTcCtlFrame& Timecode() noexcept { return m_timecode; }
 
   LMessage Handle(const LMessage& in) override;
 
@@ -51,9 +51,7 @@ class CCsCtlFrame final : public LFrame {
   CStateButton m_stop;
   CStateButton m_zero;
   LStdCheck m_check;
-  // TODO: the timecode control frame "TCCTLF" (CTcCtlFrame) takes this
-  // place once it links here; until then the layout keeps it empty.
-  CSpacerPane m_timecode;
+  CTcCtlFrame m_timecode;
   LHandle<LImage> m_play_off;
   LHandle<LImage> m_play_on;
   LHandle<LImage> m_pictures[3];
