@@ -44,6 +44,7 @@ class SceneAudioInput final : public platform::AudioInput {
   void Stop() override { m_running = false; }
   void Close() override { m_running = false; }
   void SetCallback(DataCallback callback) override { m_callback = std::move(callback); }
+  void SetGapCallback(GapCallback) override {}
   void SetVolume(uint32_t percent) override { m_volume = percent; }
   uint32_t GetVolume() override { return m_volume; }
   std::vector<platform::AudioInputDevice> CaptureDevices() override { return {}; }
