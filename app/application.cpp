@@ -6,11 +6,15 @@
 #include <string>
 #include <unordered_set>
 
+#include "cuesheet/timecode/mtc_reader_frame.h"
+#include "cuesheet/timecode/tc_reader_frame.h"
 #include "engine/modules/flow_chart_win.h"
 #include "engine/modules/module_kinds.h"
 #include "engine/modules/module_mgr.h"
 #include "engine/modules/module_win.h"
 #include "engine/modules/patch_conv_req.h"
+#include "engine/timecode/audio_tc_sync_src.h"
+#include "engine/timecode/mtc_sync_src.h"
 #include "foundation/files/xdg_folders.h"
 #include "foundation/files/location.h"
 #include "foundation/log.h"
@@ -183,6 +187,12 @@ CApplication::CApplication(platform::EventLoop& loop, const SSyncBackends& sync_
   m_modules->BuildSyncSources(sync_backends);
   m_flow_chart = std::make_unique<CFlowChartWin>(this, *m_modules);
   m_modules->SetWindowParent(m_flow_chart.get());
+  const CSyncSourceSet& sources = m_modules->SyncSources();
+  m_smpte_reader = std::make_unique<CSmpteReaderWin>(
+      this, m_flow_chart.get(), m_worker.get(),
+      dynamic_cast<CAudioTcSyncSrc*>(sources.Get(CSyncSourceSet::kAudioTimecode)));
+  m_mtc_reader = std::make_unique<CMtcReaderWin>(this, m_flow_chart.get(), m_worker.get(),
+                                                 dynamic_cast<CMtcSyncSrc*>(sources.Get(CSyncSourceSet::kMidiTimecode)));
 }
 
 CApplication::~CApplication() {
@@ -190,6 +200,9 @@ CApplication::~CApplication() {
   // writing it would wipe the stored flows and modules.
   if (m_opened) WithPrefFile(LPrefFile::Mode::kWrite, [&](LPrefStore& store) { WritePrefs(store); });
   m_view_prefs.reset();
+  // Before the module manager, which owns their sources.
+  m_mtc_reader.reset();
+  m_smpte_reader.reset();
   m_modules->RemoveAllFlows();
   m_modules->SetWindowParent(nullptr);
   m_flow_chart.reset();
@@ -319,6 +332,14 @@ void CApplication::ReadPrefs(LPrefNode& store) {
     LoadModuleGroups(common);
   }
   {
+    LPrefNode reader(store, "tcr", LPrefOpen::kFindOnly);
+    if (reader.IsOpen() && m_smpte_reader) m_smpte_reader->ReadKeys(reader);
+  }
+  {
+    LPrefNode reader(store, "mtcr", LPrefOpen::kFindOnly);
+    if (reader.IsOpen() && m_mtc_reader) m_mtc_reader->ReadKeys(reader);
+  }
+  {
     LPrefNode flow_chart(store, "flowchart", LPrefOpen::kFindOnly);
     if (flow_chart.IsOpen()) m_flow_chart->ReadKeys(flow_chart);
   }
@@ -410,6 +431,14 @@ void CApplication::WritePrefs(LPrefNode& store) {
   {
     LPrefNode flow_chart(store, "flowchart");
     m_flow_chart->WriteKeys(flow_chart);
+  }
+  if (m_smpte_reader) {
+    LPrefNode reader(store, "tcr");
+    m_smpte_reader->WriteKeys(reader);
+  }
+  if (m_mtc_reader) {
+    LPrefNode reader(store, "mtcr");
+    m_mtc_reader->WriteKeys(reader);
   }
   {
     // Everything under "flows" goes but the flows left as they were read.
@@ -524,7 +553,9 @@ void CApplication::StopBySignal() {
 bool CApplication::MayQuit() {
   for (LWindow* window = LWindow::NextInOrder(nullptr); window; window = LWindow::NextInOrder(window)) {
     const LFrame* const frame = window->GetFrame();
-    if (window->Kind() != LWindowSpec::kModule || frame == m_flow_chart.get() || frame == m_view_prefs.get()) continue;
+    if (window->Kind() != LWindowSpec::kModule || frame == m_flow_chart.get() || frame == m_view_prefs.get() ||
+        frame == m_smpte_reader.get() || frame == m_mtc_reader.get())
+      continue;
     m_active_window = window->GetTitle();
     break;
   }
@@ -566,6 +597,8 @@ void CApplication::EnableCommands(LMenuBar& bar) {
   if (IsOscInRunning()) bar.CheckCommand(cUseOscIn);
   bar.EnableCommand(LStdCmd_About);
   bar.EnableCommand(CAppCmd_FlowWin);
+  bar.EnableCommand(CAppCmd_SMPTER);
+  bar.EnableCommand(CAppCmd_MTCR);
   bar.EnableCommand(CAppCmd_Window);
   // Nothing to add to while several flows show and none is selected.
   const bool flow_chosen = m_modules->FlowCount() == 1 || (m_flow_chart && m_flow_chart->FocusedFlow() >= 0);
@@ -602,6 +635,14 @@ bool CApplication::RunCommand(LMenuItem& item) {
   }
   if (item.HasCommand(CAppCmd_Window)) {
     m_modules->ShowModuleWindows(item.Title().View());
+    return true;
+  }
+  if (item.HasCommand(CAppCmd_SMPTER)) {
+    if (m_smpte_reader) m_smpte_reader->SelectWindow();
+    return true;
+  }
+  if (item.HasCommand(CAppCmd_MTCR)) {
+    if (m_mtc_reader) m_mtc_reader->SelectWindow();
     return true;
   }
   if (item.HasCommand(LStdCmd_Help)) return true;
@@ -670,6 +711,15 @@ LMessage CApplication::Handle(const LMessage& in) {
   if (in.Is(CPlomColorEditWin_ChangeEq)) {
     m_user_equipment_stale = true;
     return LMessage::Empty();
+  }
+  if (in.Is(LFrame_Close)) {
+    // A reader's close command hides it; its input stays as it is.
+    for (LFrame* reader : {static_cast<LFrame*>(m_smpte_reader.get()), static_cast<LFrame*>(m_mtc_reader.get())}) {
+      if (reader && in.Origin() == reader) {
+        reader->HideWindow();
+        return LMessage::Empty();
+      }
+    }
   }
   if (in.Is(LFrame_Close) && m_flow_chart && in.Origin() == m_flow_chart.get()) {
     m_main_loop->RequestQuit();

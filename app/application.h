@@ -72,6 +72,13 @@
 // A module's patch request ("CPatchConv_Req") goes to the Patch bay right
 // after it in its flow; a put that may create one makes it there when none
 // follows (RouteToPatchBay).
+// Timecode readers: the SMPTE reader (over the audio timecode source) and
+// the MTC reader (over the MIDI timecode source) are made hidden right
+// after the Flow chart and live as long as the application; "CAppCmd_SMPTER"
+// and "CAppCmd_MTCR" (Window menu) bring them to the front, their close
+// command hides them. Their keys are read with the rest of the tree
+// ("tcr", "mtcr"; an input stored as in use opens again) and written back
+// with it.
 // Main thread only.
 #pragma once
 
@@ -95,6 +102,8 @@ class CArtNetPort;
 class CFlowChartWin;
 class CMainLoopBase;
 class CMenuKeyReg;
+class CMtcReaderWin;
+class CSmpteReaderWin;
 class CModuleMgr;
 class CNetRcvMode;
 class CSacnPortHolder;
@@ -118,6 +127,8 @@ QV_COMMAND(CAppCmd_AddMod);
 QV_COMMAND(CAppCmd_AddPlugIn);
 QV_COMMAND(CAppCmd_AddEqp);
 QV_COMMAND(cAddUserEq);
+QV_COMMAND(CAppCmd_SMPTER);
+QV_COMMAND(CAppCmd_MTCR);
 
 // The menus the application fills.
 inline constexpr char kWindowMenuName[] = "WINDOW";
@@ -167,6 +178,8 @@ class CApplication : public CUIRootHandler {
   CNetRcvMode& ArtNetRcvMode() noexcept { return *m_artnet_rcv_mode; }
   CSacnPortHolder& SacnPort() noexcept { return *m_sacn_port; }
   CFlowChartWin* FlowChart() noexcept { return m_flow_chart.get(); }
+  CSmpteReaderWin* SmpteReader() noexcept { return m_smpte_reader.get(); }
+  CMtcReaderWin* MtcReader() noexcept { return m_mtc_reader.get(); }
   SLastUsedValues& LastUsed() noexcept { return m_last_used; }
   CMenuKeyReg& MenuKeys() noexcept { return *m_menu_keys; }
   COscInHub& OscHub() noexcept { return *m_osc_hub; }
@@ -250,6 +263,8 @@ class CApplication : public CUIRootHandler {
   std::unique_ptr<CSacnPortHolder> m_sacn_port;
   std::unique_ptr<CModuleMgr> m_modules;
   std::unique_ptr<CFlowChartWin> m_flow_chart;
+  std::unique_ptr<CSmpteReaderWin> m_smpte_reader;
+  std::unique_ptr<CMtcReaderWin> m_mtc_reader;
   std::unique_ptr<CViewPrefsDlg> m_view_prefs;
   std::vector<SKeptEntry> m_kept;
   std::vector<std::string> m_untouched_flows;  // the stored flows past kMaxFlowsRead, left in the file as they are

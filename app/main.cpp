@@ -36,12 +36,14 @@
 #include "equipment/module_registry.h"
 #include "levels/module_registry.h"
 #include "levels/monitor/monitor_win.h"
+#include "platform/linux/audio_in_alsa.h"
 #include "platform/linux/midi_alsa.h"
 #include "platform/linux/music_player_dbus.h"
 #include "platform/linux/usb_libusb.h"
 #include "platform/qt/app_bridge.h"
 #include "platform/qt/qt_event_loop.h"
 #include "remote/module_registry.h"
+#include "sequencing/module_registry.h"
 
 namespace {
 
@@ -104,6 +106,7 @@ int main(int argc, char** argv) {
   // The application-wide folder of selection-set files, kept in "selsuit".
   RegisterSelSetSuite();
   // Every module kind built so far offers its maker to the module factory.
+  RegisterSequencingModules();
   RegisterLevelsModules();
   RegisterRemoteModules();
   // Layouts, string lists and menus come through the resource chain: the
@@ -131,6 +134,7 @@ int main(int argc, char** argv) {
   // The sync sources' backends; they outlive the singletons.
   SSyncBackends sync_backends;
   sync_backends.music_player = music_players.get();
+  sync_backends.audio_input = [] { return platform::alsa::MakeAlsaAudioInput(); };
 
   SAppSingletons singletons;
   platform::EventLoop::WatchId stop_watch = 0;

@@ -8,7 +8,7 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build ccache pkg-config mold
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev libusb-1.0-0-dev libasound2-dev libdbus-1-dev libxcb1-dev
+  qt6-base-dev libusb-1.0-0-dev libasound2-dev libltc-dev libdbus-1-dev libxcb1-dev
   locales fonts-dejavu-core fonts-dejavu-extra iproute2 util-linux
   socat curl liblo-tools python3-liblo
   mpv mpv-mpris playerctl sox dbus

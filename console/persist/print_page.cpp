@@ -1,16 +1,11 @@
 #include "console/persist/print_page.h"
 
-#include <memory>
-#include <vector>
-
 #include "console/exchange/scene_table.h"
 #include "console/persist/console_controls.h"
 #include "console/scenes/scene_set.h"
 #include "console/state/console_state.h"
 #include "console/window/console_context.h"
-#include "foundation/files/file_temp.h"
-#include "foundation/files/stream.h"
-#include "foundation/runtime/open_url.h"
+#include "foundation/runtime/html_page.h"
 #include "foundation/text/numbers.h"
 #include "foundation/text/text_stream.h"
 
@@ -18,25 +13,12 @@ namespace {
 
 constexpr int kTimeDecimals = 1;
 
-// A text from the user, with the characters that would make markup escaped.
-void WriteEscaped(LTextWriter& out, std::string_view text) {
-  for (const char c : text) {
-    switch (c) {
-      case '&': out.WriteText("&amp;"); break;
-      case '<': out.WriteText("&lt;"); break;
-      case '>': out.WriteText("&gt;"); break;
-      case '"': out.WriteText("&quot;"); break;
-      default: out.AppendChar(c);
-    }
-  }
-}
-
 void WriteCell(LTextWriter& out, std::string_view escaped_or_number, bool escape) {
   out.WriteText("<td>");
   if (escaped_or_number.empty()) {
     out.WriteText("<br>");
   } else if (escape) {
-    WriteEscaped(out, escaped_or_number);
+    WriteHtmlEscaped(out, escaped_or_number);
   } else {
     out.WriteText(escaped_or_number);
   }
@@ -73,12 +55,6 @@ void WriteLevelRuns(LTextWriter& out, const LRec& scene, bool percent) {
   }
 }
 
-// Print files live until the program ends: the viewer may read them late.
-std::vector<std::unique_ptr<LTempFile>>& PrintFiles() {
-  static std::vector<std::unique_ptr<LTempFile>> files;
-  return files;
-}
-
 }  // namespace
 
 SConsolePrintView ConsolePrintView(const CConsoleContext& context, const SCslControls& controls,
@@ -99,7 +75,7 @@ SConsolePrintView ConsolePrintView(const CConsoleContext& context, const SCslCon
 void WriteHtml(LTextWriter& out, const CSceneSet& scenes, const SConsolePrintView& view) {
   out.WriteText("<html>\n<head>\n<meta http-equiv=\"Content-type\" content=\"text/html; charset=UTF-8\">\n");
   out.WriteText("<title>Console : ");
-  WriteEscaped(out, view.title);
+  WriteHtmlEscaped(out, view.title);
   out.WriteText("</title>\n</head>\n<body>\n");
 
   if (view.names_shown) {
@@ -110,7 +86,7 @@ void WriteHtml(LTextWriter& out, const CSceneSet& scenes, const SConsolePrintVie
       out.WriteText("<tr><td>");
       LongToText(n + 1, out);
       out.WriteText("<td>");
-      WriteEscaped(out, name.View());
+      WriteHtmlEscaped(out, name.View());
       out.AppendChar('\n');
     }
     out.WriteText("</table>\n<br>\n");
@@ -119,7 +95,7 @@ void WriteHtml(LTextWriter& out, const CSceneSet& scenes, const SConsolePrintVie
   if (view.value_kind == 2) out.WriteText("Channel Value : 0-100%<br>");
 
   out.WriteText("<table frame=\"box\" rules=\"all\">\n<caption>");
-  WriteEscaped(out, view.title);
+  WriteHtmlEscaped(out, view.title);
   out.WriteText("</caption>\n<tr>");
   uint32_t columns = 0;
   const auto header = [&](std::string_view cells, uint32_t count) {
@@ -181,15 +157,8 @@ void WriteHtml(LTextWriter& out, const CSceneSet& scenes, const SConsolePrintVie
 }
 
 LStr PrintConsolePage(const CSceneSet& scenes, const SConsolePrintView& view) {
-  auto file = std::make_unique<LTempFile>("console-print.htm", PrivateTempFolder());
-  if (file->Error() != 0) return {};
   LInlineTextStream page;
   WriteHtml(page, scenes, view);
-  LForkStrm stream(file->Descriptor(), LStrm::kReadWrite);
-  stream.WriteText(page.View());
-  if (page.Error() != 0 || stream.Close() != 0) return {};
-  LStr location = file->Location();
-  PrintFiles().push_back(std::move(file));
-  if (!OpenFileInWorkspace(location)) return {};
-  return location;
+  if (page.Error() != 0) return {};
+  return WriteAndOpenHtmlPage("console-print.htm", page.View());
 }

@@ -6,6 +6,7 @@
 #include "engine/dmx/port_addr.h"
 #include "engine/modules/module_kinds.h"
 #include "engine/modules/module_services.h"
+#include "engine/timecode/audio_tc_sync_src.h"
 #include "engine/timecode/clock_sync_src.h"
 #include "engine/timecode/mtc_sync_src.h"
 #include "engine/timecode/music_sync_src.h"
@@ -178,7 +179,7 @@ CModuleMgr::~CModuleMgr() {
 }
 
 void CModuleMgr::BuildSyncSources(const SSyncBackends& backends) {
-  // Audio timecode has no source yet: its slot stays empty.
+  m_sync_sources.Set(CSyncSourceSet::kAudioTimecode, std::make_unique<CAudioTcSyncSrc>(m_host, backends.audio_input));
   m_sync_sources.Set(CSyncSourceSet::kMidiTimecode, std::make_unique<CMtcSyncSrc>(m_host));
   m_sync_sources.Set(CSyncSourceSet::kSystemClock, std::make_unique<CClockSyncSrc>(m_host));
   m_sync_sources.Set(CSyncSourceSet::kMusicPlayer,

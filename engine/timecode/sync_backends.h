@@ -5,7 +5,11 @@
 // music player source is built without its backend too (no session bus): it
 // then reports nothing.
 // Main thread; the backends outlive the module manager.
+// The audio timecode source gets a factory of the platform's audio input;
+// without one it has no device, and opening it fails with one log line.
 #pragma once
+
+#include "foundation/runtime/audio_in_holder.h"
 
 namespace platform {
 class MusicPlayerSystem;
@@ -13,4 +17,5 @@ class MusicPlayerSystem;
 
 struct SSyncBackends {
   platform::MusicPlayerSystem* music_player = nullptr;
+  LAudioInHolder::Factory audio_input;
 };

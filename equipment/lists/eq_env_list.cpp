@@ -396,14 +396,6 @@ LMessage CEqEnvList::Handle(const LMessage& in) {
     return LMessage::Empty();
   }
   if ((in.Is(CNumVol_Fix) || in.Is(LPane_Focus)) && OnCellMessage(in)) return LMessage::Empty();
-  if (in.Is(LMenuBar_Ready)) {
-    if (auto* bar = dynamic_cast<LMenuBar*>(in.Origin())) ReadyMenus(*bar);
-    return CEqScnDList::Handle(in);
-  }
-  if (in.Is(LMenuItem_Selected)) {
-    const auto* item = dynamic_cast<const LMenuItem*>(in.Origin());
-    if (item && DoCommand(*item)) return LMessage::Empty();
-  }
   return CEqScnDList::Handle(in);
 }
 

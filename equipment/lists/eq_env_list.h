@@ -101,8 +101,8 @@ class CEqEnvList final : public CEqScnDList {
   // The paste of the two items' bytes, as Paste does with the clipboard's.
   size_t PasteItems(std::span<const uint8_t> positions, std::span<const uint8_t> steps);
 
-  void ReadyMenus(LMenuBar& bar);
-  bool DoCommand(const LMenuItem& item);
+  void ReadyMenus(LMenuBar& bar) override;
+  bool DoCommand(const LMenuItem& item) override;
 
   LMessage Handle(const LMessage& in) override;
   std::unique_ptr<CCellFrame> CreateCell() override;

@@ -286,14 +286,6 @@ LMessage CEqLfoList::Handle(const LMessage& in) {
       }
     }
   }
-  if (in.Is(LMenuBar_Ready)) {
-    if (auto* bar = dynamic_cast<LMenuBar*>(in.Origin())) ReadyMenus(*bar);
-    return CEqScnDList::Handle(in);
-  }
-  if (in.Is(LMenuItem_Selected)) {
-    const auto* item = dynamic_cast<const LMenuItem*>(in.Origin());
-    if (item && DoCommand(*item)) return LMessage::Empty();
-  }
   return CEqScnDList::Handle(in);
 }
 

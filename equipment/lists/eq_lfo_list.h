@@ -88,8 +88,8 @@ class CEqLfoList final : public CEqScnDList {
   // The middles of the fields and the waveform in a cell, for the header.
   std::array<int32_t, 7> FieldRows();
 
-  void ReadyMenus(LMenuBar& bar);
-  bool DoCommand(const LMenuItem& item);
+  void ReadyMenus(LMenuBar& bar) override;
+  bool DoCommand(const LMenuItem& item) override;
 
   LMessage Handle(const LMessage& in) override;
   std::unique_ptr<CCellFrame> CreateCell() override;

@@ -4,6 +4,8 @@
 #include "foundation/records/undo_strm.h"
 #include "foundation/res/str_list_res.h"
 #include "ui/draw/color_spec.h"
+#include "ui/menus/menu.h"
+#include "ui/menus/menu_bar.h"
 
 namespace {
 
@@ -79,4 +81,18 @@ void CEqScnDList::GangEdit(uint32_t field, Cell edited, int32_t mode,
   CUndoStrm group(Undo(), kGangEditContext, CUndoStrm::kReplayGroup, m_names.GetString(kActGangEdit).View(),
                   CUndoStrm::kGroupInside, join ? CUndoStrm::kMergeContinue : CUndoStrm::kMergeNone);
   for (const SEqGangCell& target : targets) apply(target);
+}
+
+void CEqScnDList::ReadyMenus(LMenuBar&) {}
+
+bool CEqScnDList::DoCommand(const LMenuItem&) { return false; }
+
+LMessage CEqScnDList::Handle(const LMessage& in) {
+  if (in.Is(LMenuBar_Ready)) {
+    if (auto* bar = dynamic_cast<LMenuBar*>(in.Origin())) ReadyMenus(*bar);
+  } else if (in.Is(LMenuItem_Selected)) {
+    const auto* item = dynamic_cast<const LMenuItem*>(in.Origin());
+    if (item && DoCommand(*item)) return LMessage::Empty();
+  }
+  return CCellListPane::Handle(in);
 }

@@ -24,6 +24,8 @@
 #include "ui/lists/cell_list.h"
 
 class CEqScnSet;
+class LMenuBar;
+class LMenuItem;
 
 class CEqScnDList : public CCellListPane {
  public:
@@ -51,6 +53,13 @@ class CEqScnDList : public CCellListPane {
   // Applies one edit of field `field` of `edited` to every cell it reaches
   // (see above), in one undo step.
   void GangEdit(uint32_t field, Cell edited, int32_t mode, const std::function<void(const SEqGangCell&)>& apply);
+
+  // The list's Edit menu: readied and answered by Handle while the list is
+  // in the menu bar's chain.
+  virtual void ReadyMenus(LMenuBar& bar);
+  virtual bool DoCommand(const LMenuItem& item);
+
+  LMessage Handle(const LMessage& in) override;
 
  protected:
   LHandler* Undo() noexcept { return this; }

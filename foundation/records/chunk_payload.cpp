@@ -17,9 +17,23 @@ LFormStrm::LFormStrm(std::span<const uint8_t> bytes) {
   m_reader.emplace(*m_stream);
   if (m_reader->Tag() != 0) {
     m_type = m_reader->Tag();
-    m_valid = m_reader->GetU32(m_version);
+    // A payload whose length runs past its bytes was cut short.
+    m_valid = m_reader->DataEnd() <= bytes.size() && m_reader->GetU32(m_version);
   }
   m_at_end = !m_valid;
+}
+
+bool LFormStrm::NextChunkFits() {
+  const uint64_t start = m_stream->Pos();
+  const uint64_t end = m_reader->DataEnd();
+  if (start >= end) return true;                                    // no further chunk
+  if (end - start < LChunkWriter::kHeaderSize) return false;         // a header cut short
+  uint8_t header[LChunkWriter::kHeaderSize];
+  const bool read = m_stream->Read(header) == sizeof header;
+  m_stream->SetPos(start);
+  if (!read) return false;
+  const uint64_t length = uint64_t{header[4]} << 24 | uint64_t{header[5]} << 16 | uint64_t{header[6]} << 8 | header[7];
+  return length <= end - start - LChunkWriter::kHeaderSize;
 }
 
 void LFormStrm::PutRecord(const LRec* record) {
@@ -28,6 +42,7 @@ void LFormStrm::PutRecord(const LRec* record) {
 
 LRecPtr LFormStrm::GetRecord() {
   if (!m_reader || m_at_end) return nullptr;
+  if (!NextChunkFits()) return nullptr;
   LChunkReader item(*m_reader);
   uint32_t type_code = 0;
   if (item.Tag() == 0) {

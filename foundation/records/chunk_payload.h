@@ -48,7 +48,9 @@ class LFormStrm {
 
   void PutRecord(const LRec* record);
   // The next record; null when there is none left (AtEnd() is then true) or
-  // it cannot be read (an unknown schema, a failed read).
+  // it cannot be read (an unknown schema, a failed read, a chunk whose
+  // length runs past the payload's). A payload whose own length runs past
+  // its bytes is invalid.
   LRecPtr GetRecord();
   bool AtEnd() const noexcept { return m_at_end; }
 
@@ -57,6 +59,9 @@ class LFormStrm {
   uint32_t Close();
 
  private:
+  // The record chunk at the stream position ends inside the payload.
+  bool NextChunkFits();
+
   uint32_t m_type = 0;
   uint32_t m_version = 0;
   bool m_valid = false;

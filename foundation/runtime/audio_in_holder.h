@@ -3,7 +3,8 @@
 // device for the owner), opens it, and keeps it only when it opened: a
 // device that failed is deleted at once and its error returned. Closing
 // stops, closes and deletes it. The other operations pass to the device when
-// there is one and do nothing otherwise (a callback set while closed is not
+// there is one and do nothing otherwise (the volume is kept for the next
+// device) (a callback set while closed is not
 // kept: install it after Open).
 // Main thread only.
 #pragma once
@@ -11,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "platform/devices/audio_input.h"
 
@@ -33,10 +35,19 @@ class LAudioInHolder {
 
   void Stop();
   void SetCallback(platform::AudioInput::DataCallback callback);
+  void SetGapCallback(platform::AudioInput::GapCallback callback);
+  // The percent is kept and given to the next device opened too.
   void SetVolume(uint32_t percent);
+  // The device's volume while one is held, else the one last set (100 at
+  // first).
+  uint32_t GetVolume();
+  // The devices that can capture, asked of the held device or of one made
+  // for the question; empty without a device.
+  std::vector<platform::AudioInputDevice> CaptureDevices();
   void SetMonitor(bool monitor);
 
  private:
   Factory m_factory;
   std::unique_ptr<platform::AudioInput> m_device;
+  uint32_t m_volume = 100;
 };

@@ -11,6 +11,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -29,10 +30,22 @@ struct AudioFormat {
   bool big_endian = false;
 };
 
+// A device that can capture: its name (what Open takes), a line to show, and
+// the names of its data sources (the inputs its card can switch between;
+// empty when it has no such choice).
+struct AudioInputDevice {
+  std::string name;
+  std::string description;
+  std::vector<std::string> sources;
+};
+
 class AudioInput {
  public:
   // Whole frames in the opened format; called on the device's thread.
   using DataCallback = std::function<void(std::span<const uint8_t> frames)>;
+  // Samples were lost (an overrun) between the block before and the next;
+  // called on the device's thread, between data callbacks.
+  using GapCallback = std::function<void()>;
 
   AudioInput() = default;
   virtual ~AudioInput() = default;
@@ -46,8 +59,14 @@ class AudioInput {
   virtual void Stop() = 0;
   virtual void Close() = 0;
   virtual void SetCallback(DataCallback callback) = 0;
+  virtual void SetGapCallback(GapCallback callback) = 0;
   // Input gain in percent (0 to 100).
   virtual void SetVolume(uint32_t percent) = 0;
+  // The input gain in percent: the device's own while open, else the one
+  // last set.
+  virtual uint32_t GetVolume() = 0;
+  // The devices that can capture (open or not), in the system's order.
+  virtual std::vector<AudioInputDevice> CaptureDevices() = 0;
   // Whether the input is also played to the output.
   virtual void SetMonitor(bool monitor) = 0;
 };

@@ -36,6 +36,7 @@
 #include "engine/midi/midi_in_port.h"
 #include "engine/midi/midi_out_port.h"
 #include "engine/net/net_rcv_mode.h"
+#include "engine/timecode/audio_tc_sync_src.h"
 #include "engine/timecode/clock_sync_src.h"
 #include "engine/timecode/mtc_sync_src.h"
 #include "engine/timecode/music_sync_src.h"
@@ -474,11 +475,11 @@ TEST_F(ApplicationStart, StartsWithoutAMidiSystem) {
   EXPECT_EQ(CMidiClient::Get(), nullptr);
 }
 
-// The transport timers find one source of each kind built so far in the
-// slot their stored number names; audio timecode has none yet.
+// The transport timers find one source of each kind in the slot their
+// stored number names.
 TEST_F(ApplicationStart, HoldsOneSyncSourceOfEachKindInItsSlot) {
   CSyncSourceSet& sources = StartApp().Modules().SyncSources();
-  EXPECT_EQ(sources.Get(CSyncSourceSet::kAudioTimecode), nullptr);
+  EXPECT_NE(dynamic_cast<CAudioTcSyncSrc*>(sources.Get(CSyncSourceSet::kAudioTimecode)), nullptr);
   auto* mtc = dynamic_cast<CMtcSyncSrc*>(sources.Get(CSyncSourceSet::kMidiTimecode));
   ASSERT_NE(mtc, nullptr);
   EXPECT_FALSE(mtc->Connect("DAW")) << "no MIDI system: the port stays closed";
@@ -759,7 +760,7 @@ TEST_F(ApplicationStart, TheWindowMenuListsTheModuleWindowsOfEachFlowAndBringsTh
   // the choice below, where a late one on a loaded machine could be taken
   // for a click on another window.
   QApplication::processEvents();
-  const std::string expected = "Close Window|Flow Chart|-|Switch #1|Monitor #1|-|Monitor #2|";
+  const std::string expected = "Close Window|Flow Chart|SMPTE Reader|MTC Reader|-|Switch #1|Monitor #1|-|Monitor #2|";
   RunMenuReadyPass(MenuCommandTarget());
   EXPECT_EQ(Titles(kWindowMenuName), expected);
   RunMenuReadyPass(MenuCommandTarget());
@@ -769,7 +770,7 @@ TEST_F(ApplicationStart, TheWindowMenuListsTheModuleWindowsOfEachFlowAndBringsTh
   RunMenuReadyPass(MenuCommandTarget());
   LMenu* menu = LMenuBar::Main()->FindMenu(kWindowMenuName);
   ASSERT_NE(menu, nullptr);
-  LMenuItem* item = menu->ItemAt(4);
+  LMenuItem* item = menu->ItemAt(6);
   ASSERT_EQ(item->Title().View(), "Monitor #1");
   ASSERT_TRUE(item->IsEnabled());
   LMessage(LMenuItem_Selected, item, MenuCommandTarget()).Send();
@@ -780,7 +781,7 @@ TEST_F(ApplicationStart, TheWindowMenuListsTheModuleWindowsOfEachFlowAndBringsTh
   // A closed module leaves the menu at the next pass.
   modules.RemoveFlow(2);
   RunMenuReadyPass(MenuCommandTarget());
-  EXPECT_EQ(Titles(kWindowMenuName), "Close Window|Flow Chart|-|Switch #1|Monitor #1|");
+  EXPECT_EQ(Titles(kWindowMenuName), "Close Window|Flow Chart|SMPTE Reader|MTC Reader|-|Switch #1|Monitor #1|");
 
   ASSERT_NE(Choose(CAppCmd_FlowWin), nullptr);
   EXPECT_EQ(LWindow::NextInOrder(nullptr)->GetFrame(), application.FlowChart());

@@ -96,6 +96,17 @@
 //               the console's dialogs
 //               (tests/support/offscreen/console_dialogs_scene.h; --kind and
 //               --size are ignored)
+//   tcctl       the timecode control frame on internal timing above the same
+//               frame on MIDI timecode (tests/support/offscreen/tcctl_scene.h;
+//               --kind and --size are ignored)
+//   tcreader, mtcreader
+//               the SMPTE reader open and reading LTC, the MTC reader
+//               connected and showing a time
+//               (tests/support/offscreen/timecode_reader_scene.h; --kind and
+//   trgkeyasnr, stepctl, sceneimport
+//               the cue sheet's trigger-key assigner and dialogs
+//               (tests/support/offscreen/cuesheet_dialogs_scene.h; --kind and
+//               --size are ignored)
 // The dialog scenes (message to about, sigparam) take their texts from the
 // application's resources, their layouts size them, and --kind and --size
 // are ignored.
@@ -148,6 +159,7 @@
 #include "tests/support/offscreen/console_scene.h"
 #include "tests/support/offscreen/equipment_scene.h"
 #include "tests/support/offscreen/console_dialogs_scene.h"
+#include "tests/support/offscreen/cuesheet_dialogs_scene.h"
 #include "tests/support/offscreen/headers_scene.h"
 #include "tests/support/offscreen/http_scene.h"
 #include "tests/support/offscreen/level_modules_scene.h"
@@ -158,6 +170,8 @@
 #include "tests/support/offscreen/selsets_scene.h"
 #include "tests/support/offscreen/serctlr_scene.h"
 #include "tests/support/offscreen/simple_panes_scene.h"
+#include "tests/support/offscreen/tcctl_scene.h"
+#include "tests/support/offscreen/timecode_reader_scene.h"
 #include "ui/controls/popup_list.h"
 #include "ui/controls/progress_bar.h"
 #include "ui/controls/scroll_bar.h"
@@ -190,7 +204,8 @@ int Usage() {
              "        siginfo, sigparam, viewprefs, flowchart,\n"
              "        monitordetail, testwin, regulator, delay, osc, oscinput, midiwin, peernet,\n"
              "        rdmview, selsets, serctlr, console, equipment, artnet, sacn, mergemap,\n"
-             "        csledit, autoapply, cslinputs, backtime, scenenum, scenetimes, sceneextra, highlight\n",
+             "        csledit, autoapply, cslinputs, backtime, scenenum, scenetimes, sceneextra, highlight,\n"
+             "        tcctl, tcreader, mtcreader, trgkeyasnr, stepctl, sceneimport\n",
              stderr);
   return 2;
 }
@@ -558,7 +573,8 @@ int main(int argc, char** argv) {
       !peer_scene::IsScene(scene) && !selsets_scene::IsScene(scene) &&
       !serctlr_scene::IsScene(scene) && !console_scene::IsScene(scene) &&
       !net_module_scene::IsScene(scene) && !console_dialogs_scene::IsScene(scene) &&
-      !equipment_scene::IsScene(scene)) {
+      !equipment_scene::IsScene(scene) && !tcctl_scene::IsScene(scene) &&
+      !timecode_reader_scene::IsScene(scene) && !cuesheet_dialogs_scene::IsScene(scene)) {
     return Usage();
   }
 
@@ -588,6 +604,9 @@ int main(int argc, char** argv) {
   if (equipment_scene::IsScene(scene)) return equipment_scene::Grab(out);
   if (net_module_scene::IsScene(scene)) return net_module_scene::Grab(scene, out);
   if (console_dialogs_scene::IsScene(scene)) return console_dialogs_scene::Grab(scene, out);
+  if (tcctl_scene::IsScene(scene)) return tcctl_scene::Grab(out);
+  if (timecode_reader_scene::IsScene(scene)) return timecode_reader_scene::Grab(scene, out);
+  if (cuesheet_dialogs_scene::IsScene(scene)) return cuesheet_dialogs_scene::Grab(scene, out);
   if (scene == "siginfo") return SigInfoScene(out);
   if (scene == "flowchart") return FlowChartScene(out);
   SceneOwner owner;

@@ -67,6 +67,8 @@
 //   quorvane-tool osc listen|send ...        OSC input and output (tool_osc.cpp)
 //   quorvane-tool cuesheet play FILE [--send] plays a cue sheet on an injected clock
 //                                            (tool_cuesheet_play.cpp)
+//   quorvane-tool ltc decode FILE.wav        the linear timecode decoder over a WAV file: each
+//                                            frame's time and rate (tool_ltc.cpp)
 //   quorvane-tool sync music [--seconds S] [--player NAME]
 //                                            follows the desktop music player over
 //                                            MPRIS and prints its times (tool_sync_music.cpp)
@@ -147,6 +149,7 @@ int Usage() {
       "       quorvane-tool time ms RATE TEXT | format RATE MS\n"
       "       quorvane-tool mtc decode\n"
       "       quorvane-tool sync clock [--seconds S] | mtc --stdin | music [--seconds S] [--player NAME]\n"
+      "       quorvane-tool ltc decode FILE.wav\n"
       "       quorvane-tool osc listen PORT [--count N] | send HOST PORT ADDRESS [TAG VALUE]...\n"
       "       quorvane-tool cuesheet play FILE [--send]\n"
       "       quorvane-tool http serve [--port P] [--levels C=V,...] [--seconds S] [--password PW]\n"
@@ -875,6 +878,8 @@ int CueSheetPlayCommand(int argc, char** argv);
 int CueSheetCommand(int argc, char** argv);
 // tool_sync.cpp
 int SyncCommand(int argc, char** argv);
+// tool_ltc.cpp
+int LtcCommand(int argc, char** argv);
 
 int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "path") == 0) return PathCommand(argc - 2, argv + 2);
@@ -891,6 +896,7 @@ int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "time") == 0) return TimeCommand(argc - 2, argv + 2);
   if (argc >= 2 && std::strcmp(argv[1], "mtc") == 0) return MtcCommand(argc - 2, argv + 2);
   if (argc >= 2 && std::strcmp(argv[1], "sync") == 0) return SyncCommand(argc - 2, argv + 2);
+  if (argc >= 2 && std::strcmp(argv[1], "ltc") == 0) return LtcCommand(argc - 2, argv + 2);
   if (argc >= 2 && std::strcmp(argv[1], "osc") == 0) return OscCommand(argc - 2, argv + 2);
   if (argc >= 2 && std::strcmp(argv[1], "peer") == 0) return PeerCommand(argc - 2, argv + 2);
   if (argc >= 2 && std::strcmp(argv[1], "http") == 0) return HttpCommand(argc - 2, argv + 2);

@@ -154,6 +154,24 @@ const LayoutNames kLayoutNames[] = {
     {"EQSCNPRMF", 3, {}},
     {"EQSCNDATF", 3, {}},
     {"EQSCNEDTF", 3, {}},
+    // The timecode control frame.
+    {"TCCTLF", 3, {}},
+    // The timecode readers and the sound input chooser.
+    {"TCRCTLF", 3, {}},
+    {"MTCRCTLF", 3, {}},
+    {"CSOUNDINSEL", 3, {}},
+    // Cue sheet MIDI controller and sequences windows.
+    {"QVCSMCTLWIN", 3, {}},
+    {"CSSEQWIN", 3, {}},
+    {"CSSEQCELL", 3, {}, true},
+    // Cue sheet target header, target grid and transport frame.
+    {"CSTGTCELL", 3, {}, true},
+    {"CSTCUCELL", 3, {}, true},
+    {"QVCSCTLF", 3, {}},
+    // The cue sheet's trigger-key assigner, step-control and scene import dialogs.
+    {"CTRGKEYASNR", 3, {}},
+    {"CSSTEPCTLDLG", 3, {}},
+    {"CSSCNIMPDLG", 3, {}},
 };
 
 // Each 'CST#' the code opens, how many strings it reads from it, and which
@@ -293,6 +311,24 @@ const StringListNames kStringLists[] = {
     // Equipment window frames.
     {"EQPFRMTXT", 3},
     {"EQSCNEDTF", 10},
+    // The timecode control frame.
+    {"TCCTLF", 11},
+    // The timecode readers and the sound input chooser.
+    {"TCRCTLF", 7},
+    {"MTCRCTLF", 4},
+    {"CSOUNDINSEL", 6},
+    // Cue sheet MIDI controller and sequences windows.
+    {"QVCSMCTLWIN", 5},
+    {"CSSEQWIN", 2},
+    // Cue sheet target grid, operation list and transport frame.
+    {"CSOPLIST", 1},
+    {"CSTCULIST", 1},
+    {"CSTOPLIST", 3},
+    {"QVCSCTLF", 1},
+    // The cue sheet's trigger-key assigner, step-control and scene import dialogs.
+    {"CTRGKEYASNR", 9},
+    {"CSSTEPCTLDLG", 6},
+    {"CSSCNIMPDLG", 6},
 };
 
 // The menu bars ('BNMT') the code builds, and the menus ('UNMT') it looks up
@@ -328,6 +364,12 @@ std::vector<std::string> PictureNames() {
   for (const char* monitor : {"DTLMTROF", "DTLMTRON", "CNOZOOM"}) names.emplace_back(monitor);
   // Equipment waveforms and the scene loop marker.
   for (const char* equipment : {"WFSIN", "WFTRI", "WFSQR", "EQSCNLOOP"}) names.emplace_back(equipment);
+  // The SMPTE reader's meter, lit and dark.
+  for (const char* meter : {"LMON", "LMOF"}) names.emplace_back(meter);
+  // The cue sheet's transport buttons.
+  for (const char* transport : {"PLAYOFBTN", "PLAYONBTN", "CAPTBTN", "STOPBTN", "ZEROBTN"}) {
+    names.emplace_back(transport);
+  }
   return names;
 }
 

@@ -155,12 +155,20 @@ uint32_t InsertRecListRecords(LHandler* undo_source, LRecRef record, uint8_t fie
   index = std::min(index, record->ItemCount(field));
   LFormStrm reader(*bytes);
   if (!reader.IsValid()) return 0;
+  // The whole payload is read before anything is inserted: a payload cut
+  // short or holding a record that does not read changes nothing and leaves
+  // no undo step.
+  std::vector<LRecPtr> items;
+  while (LRecPtr item = reader.GetRecord()) {
+    if (TakesRecord(*record.Get(), field, *item)) items.push_back(std::move(item));
+  }
+  const bool complete = reader.AtEnd();
+  if (reader.Close() != 0 || !complete || items.empty()) return 0;
   const uint32_t first = index;
   uint32_t inserted = 0;
   {
     CUndoStrmGroup group(undo_source, {});
-    while (LRecPtr item = reader.GetRecord()) {
-      if (!TakesRecord(*record.Get(), field, *item)) continue;  // destroyed here
+    for (LRecPtr& item : items) {
       if (record.InsertItem(undo_source, field, index, std::move(item))) {
         ++index;
         ++inserted;
@@ -168,7 +176,6 @@ uint32_t InsertRecListRecords(LHandler* undo_source, LRecRef record, uint8_t fie
     }
     if (callback) callback(first, inserted);
   }
-  reader.Close();
   return inserted;
 }
 

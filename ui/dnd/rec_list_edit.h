@@ -12,8 +12,9 @@
 // appended) inside one undo group; a record whose class and type differ
 // from the field's declared ones is skipped unless the field takes any
 // schema. Payload bytes may come from another program: they are read through
-// the bounded record reader, and reading stops at the first record that
-// cannot be read.
+// the bounded record reader, whole, before anything is inserted; a payload
+// with a record that cannot be read (cut short, an unknown schema) inserts
+// nothing and leaves no undo step.
 // Main thread only.
 #pragma once
 

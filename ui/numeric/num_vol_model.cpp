@@ -70,7 +70,7 @@ void CNumVolModel::SetStyle(uint32_t precision) {
 
 bool CNumVolModel::StepBy(int64_t steps) {
   const float before = GetValue();
-  double delta = steps == 0 ? 0.0 : static_cast<double>(steps) * m_step;
+  double delta = steps == 0 ? 0.0 : static_cast<double>(steps) * StepSize();
   if (std::isnan(delta)) delta = 0.0;  // a step that is not a number moves nowhere
   const float after = Clamp(double{before} + delta);
   SetValueRaw(after);
@@ -83,7 +83,7 @@ bool CNumVolModel::StepBy(int64_t steps) {
 void CNumVolModel::BeginGesture(CLPoint point) {
   m_moved = false;
   m_last_point = point;
-  ClickDirection(point);
+  m_direction = ClickDirection(point);
 }
 
 bool CNumVolModel::StepInDirection() {

@@ -73,8 +73,11 @@ class CNumVolModel {
   // Control-Up/Down from the process-wide key state; see KeyStepFor.
   virtual int32_t KeyStep();
   // -1 when the point lies left of the frame's centre, else +1; stored as
-  // the step direction.
+  // the step direction (also what an override answers).
   virtual int32_t ClickDirection(CLPoint point);
+  // The amount one step moves the value by: the range's step. A field whose
+  // step depends on the part of it under the pointer answers its own.
+  virtual double StepSize() { return m_step; }
   // The place value of the digit under the point (num_text.h, WheelUnitAt).
   virtual double WheelUnit(CLPoint point);
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/equipment/lists/eq_lists_support.h"
+#include "ui/menus/menu.h"
 
 namespace eq_env_list_test {
 namespace {
@@ -141,6 +142,18 @@ TEST_F(EqEnvListTest, DeletingARectangleKeepsTheOtherSteps) {
   EXPECT_EQ(Level(1, eq_lists_test::kNarrow, 0), 20u);
   EXPECT_EQ(Level(1, eq_lists_test::kNarrow, 1), 23u);
   EXPECT_EQ(list.Rows(), 2);
+}
+
+TEST_F(EqEnvListTest, TheEditMenusDeleteReachesTheList) {
+  Build(1, 1);
+  Steps(0, eq_lists_test::kNarrow, {10, 11, 12});
+  CEqEnvList& list = Make(eq_lists_test::kNarrow);
+  list.SelectCell({0, 1});
+  LMenu menu(nullptr, "Edit");
+  LMenuItem item(&menu, "Delete", LStdCmd_Delete);
+  LMessage(LMenuItem_Selected, &item, &list).Send();
+  ASSERT_EQ(set.Scene(0)->Track(0, eq_lists_test::kNarrow)->StepCount(), 2u);
+  EXPECT_EQ(Level(0, eq_lists_test::kNarrow, 1), 12u);
 }
 
 TEST_F(EqEnvListTest, CellsWithoutAStepCannotBeSelected) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/equipment/lists/eq_lists_support.h"
+#include "ui/menus/menu.h"
 
 namespace eq_lfo_list_test {
 namespace {
@@ -121,6 +122,20 @@ TEST_F(EqLfoListTest, PastedCellsLandOnTheSelectionsLeftEdge) {
 
 // A cell stacks its fields, so that the captions beside the row stand level
 // with them, the header's cell as high as the row's.
+TEST_F(EqLfoListTest, TheEditMenusCopyAndPasteReachTheRow) {
+  Build(2, 1);
+  set.SetLfoDepth(nullptr, 0, 0, eq_lists_test::kNarrow, 33);
+  CEqLfoList& list = Make();
+  LMenu menu(nullptr, "Edit");
+  LMenuItem copy(&menu, "Copy", LStdCmd_Copy);
+  LMenuItem paste(&menu, "Paste", LStdCmd_Paste);
+  SelectUnits(list, {0});
+  LMessage(LMenuItem_Selected, &copy, &list).Send();
+  SelectUnits(list, {1});
+  LMessage(LMenuItem_Selected, &paste, &list).Send();
+  EXPECT_EQ(Lfo(1).depth, 33);
+}
+
 TEST_F(EqLfoListTest, HeaderCaptionsStandLevelWithTheirFields) {
   Build(1, 1);
   CEqLfoList& list = Make();

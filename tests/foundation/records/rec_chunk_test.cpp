@@ -545,6 +545,41 @@ TEST(FormStrm, RecordsTravelInOrder) {
   EXPECT_TRUE(form.AtEnd());
 }
 
+TEST(FormStrm, APayloadCutShortNeverReadsToItsEnd) {
+  LGrowBuffer<uint8_t> buffer;
+  {
+    LFormStrm form(FourCC("QPAY"), 2, buffer);
+    form.PutRecord(Gold().get());
+    form.PutRecord(Item(5).get());
+  }
+  const std::span<const uint8_t> whole(buffer.Data(), buffer.Capacity());
+  for (size_t size = 0; size < whole.size(); ++size) {
+    LFormStrm form(whole.first(size));
+    uint32_t records = 0;
+    while (form.GetRecord()) ++records;
+    EXPECT_FALSE(form.IsValid() && form.AtEnd()) << size << " bytes read as a whole payload";
+    EXPECT_LT(records, 2u) << size;
+  }
+  // The payload's own length rewritten to fit the cut: the record chunk it
+  // cuts still runs past it.
+  const size_t inside_last = whole.size() - 8;  // the last record holds more than its header
+  for (size_t size = inside_last; size < whole.size(); ++size) {
+    Bytes cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(size));
+    const uint32_t length = static_cast<uint32_t>(size - 8);
+    for (int i = 0; i < 4; ++i) cut[4 + i] = static_cast<uint8_t>(length >> (24 - 8 * i));
+    LFormStrm form(cut);
+    ASSERT_TRUE(form.IsValid()) << size;
+    uint32_t records = 0;
+    while (form.GetRecord()) ++records;
+    EXPECT_FALSE(form.AtEnd()) << size << " bytes read as a whole payload";
+    EXPECT_EQ(records, 1u) << size;
+  }
+  LFormStrm complete(whole);
+  EXPECT_TRUE(complete.GetRecord() && complete.GetRecord());
+  EXPECT_EQ(complete.GetRecord(), nullptr);
+  EXPECT_TRUE(complete.AtEnd());
+}
+
 TEST(FormStrm, APayloadWithoutItsVersionIsInvalid) {
   const Bytes kNoVersion = {'Q', 'P', 'A', 'Y', 0, 0, 0, 2, 0, 1};
   LFormStrm form(kNoVersion);

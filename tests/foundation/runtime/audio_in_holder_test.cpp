@@ -35,8 +35,14 @@ class FakeAudioInput : public platform::AudioInput {
   }
   void Close() override { m_log.push_back("close"); }
   void SetCallback(DataCallback) override { m_log.push_back("callback"); }
+  void SetGapCallback(GapCallback) override { m_log.push_back("gap callback"); }
   void SetVolume(uint32_t percent) override { m_log.push_back("volume " + std::to_string(percent)); }
   void SetMonitor(bool monitor) override { m_log.push_back(monitor ? "monitor on" : "monitor off"); }
+  uint32_t GetVolume() override { return 63; }  // what the mixer holds
+  std::vector<platform::AudioInputDevice> CaptureDevices() override {
+    m_log.push_back("list");
+    return {{"hw:1", "USB Audio", {"Line", "Mic"}}};
+  }
 
  private:
   std::vector<std::string>& m_log;
@@ -79,12 +85,13 @@ TEST(AudioInHolder, OpenDeviceTakesTheCallsUntilItIsClosed) {
   EXPECT_EQ(rig.holder.Open({"other", ""}, format), 0);  // held already: no second device
   EXPECT_EQ(rig.made, 1);
   rig.holder.SetCallback([](std::span<const uint8_t>) {});
+  rig.holder.SetGapCallback([] {});
   rig.holder.SetVolume(80);
   rig.holder.SetMonitor(true);
   rig.holder.Stop();
   EXPECT_FALSE(rig.holder.IsOpen());  // held, but no longer running
   rig.holder.Close();
-  EXPECT_EQ(rig.log, (Log{"open /", "callback", "volume 80", "monitor on", "stop", "stop", "close",
+  EXPECT_EQ(rig.log, (Log{"open /", "callback", "gap callback", "volume 80", "monitor on", "stop", "stop", "close",
                           "deleted"}));
 }
 
@@ -93,6 +100,35 @@ TEST(AudioInHolder, NoDeviceFromThePlatformIsAnError) {
   platform::AudioFormat format;
   EXPECT_EQ(holder.Open({}, format), LAudioInHolder::kNoDevice);
   EXPECT_FALSE(holder.IsOpen());
+}
+
+TEST(AudioInHolder, VolumeSetWhileClosedReachesTheNextDeviceAndOpenOneAnswersItsOwn) {
+  Rig rig;
+  EXPECT_EQ(rig.holder.GetVolume(), 100u);
+  rig.holder.SetVolume(250);  // beyond full: full
+  EXPECT_EQ(rig.holder.GetVolume(), 100u);
+  rig.holder.SetVolume(40);
+  platform::AudioFormat format;
+  ASSERT_EQ(rig.holder.Open({}, format), 0);
+  EXPECT_EQ(rig.log, (Log{"open /", "volume 40"}));
+  EXPECT_EQ(rig.holder.GetVolume(), 63u);
+  rig.holder.Close();
+  EXPECT_EQ(rig.holder.GetVolume(), 63u);  // the last one read
+}
+
+TEST(AudioInHolder, CaptureDevicesAreAskedOfTheHeldDeviceOrOfOneMadeForTheQuestion) {
+  Rig rig;
+  const std::vector<platform::AudioInputDevice> devices = rig.holder.CaptureDevices();
+  ASSERT_EQ(devices.size(), 1u);
+  EXPECT_EQ(devices[0].sources, (Log{"Line", "Mic"}));
+  EXPECT_EQ(rig.log, (Log{"list", "deleted"}));  // not opened, not kept
+  EXPECT_FALSE(rig.holder.IsOpen());
+  platform::AudioFormat format;
+  ASSERT_EQ(rig.holder.Open({}, format), 0);
+  EXPECT_EQ(rig.holder.CaptureDevices().size(), 1u);
+  EXPECT_EQ(rig.made, 2);
+  LAudioInHolder none([] { return std::unique_ptr<platform::AudioInput>(); });
+  EXPECT_TRUE(none.CaptureDevices().empty());
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 Holds --connections connections from 127.0.0.2 to 127.0.0.9, each sending
 one byte of a request head a second (reconnecting whenever the server closes
 it), while a probe fetches --probe once a second for --seconds seconds.
-Prints "probes answered N/M" (answered within 2 s each); with --pid, also
+Prints "probes answered N/M" (answered within 5 s each: a starved server
+never answers, and a loaded machine may take more than a second or two);
+with --pid, also
 checks that the server's open descriptors stay at or below 64 plus those it
 had at the start (and the two of a newcomer being let in or refused) and that its memory grows by less than 16 MB, and prints
 "descriptors ok" and "memory ok" (or what it saw)."""
@@ -77,6 +79,7 @@ most_memory = base_memory
 slow = [Slow(i) for i in range(args.connections)]
 answered = 0
 probes = 0
+missed = []  # why each unanswered probe was not answered
 end = time.monotonic() + args.seconds
 while time.monotonic() < end:
     started = time.monotonic()
@@ -85,21 +88,26 @@ while time.monotonic() < end:
     probes += 1
     asked = time.monotonic()
     try:
-        connection = http.client.HTTPConnection(target.hostname, target.port or 80, timeout=2)
+        connection = http.client.HTTPConnection(target.hostname, target.port or 80, timeout=5)
         connection.request("GET", target.path)
         answer = connection.getresponse()
         answer.read()
-        if answer.status == 200 and time.monotonic() - asked < 2:
+        took = time.monotonic() - asked
+        if answer.status == 200 and took < 5:
             answered += 1
+        else:
+            missed.append("probe %d: status %d after %.1f s" % (probes, answer.status, took))
         connection.close()
-    except (OSError, http.client.HTTPException):
-        pass
+    except (OSError, http.client.HTTPException) as error:
+        missed.append("probe %d: %s after %.1f s" % (probes, error, time.monotonic() - asked))
     if args.pid:
         most_fds = max(most_fds, descriptors(args.pid))
         most_memory = max(most_memory, memory_kb(args.pid))
     time.sleep(max(0.0, 1.0 - (time.monotonic() - started)))
 for client in slow:
     client.close()
+for line in missed:
+    print(line)
 print("probes answered %d/%d" % (answered, probes))
 print("every probe answered" if answered == probes else "some probes unanswered")
 if args.pid:

@@ -128,6 +128,38 @@ TEST_F(RecListEdit, ForeignRecordsAreSkippedUnlessTheFieldTakesAnySchema) {
   EXPECT_EQ(Root()->ItemCount(kAny), 2u);
 }
 
+TEST_F(RecListEdit, APayloadCutShortInsertsNothingAndLeavesNoUndoStep) {
+  CRecScrapWriter writer(kNodes.code);
+  for (const int32_t number : {10, 11, 12}) writer.PutRecord(Kid(number).get());
+  LHandle<LScrapData> data = writer.MakeDragData(kNodes);
+  ASSERT_TRUE(data);
+  const auto* item = static_cast<const LScrapItem*>(data->Items().First());
+  ASSERT_NE(item, nullptr);
+  const std::vector<uint8_t> whole(item->Bytes().begin(), item->Bytes().end());
+  CRecScrapWriter two_writer(kNodes.code);
+  for (const int32_t number : {10, 11}) two_writer.PutRecord(Kid(number).get());
+  LHandle<LScrapData> two = two_writer.MakeDragData(kNodes);
+  ASSERT_TRUE(two);
+  const size_t third_record_at = static_cast<const LScrapItem*>(two->Items().First())->Bytes().size();
+  // Every cut, from inside the first record to the last byte of the third;
+  // and the cuts inside the third with the payload's own length rewritten to
+  // fit, so that only the third record is found short.
+  for (const bool fitted : {false, true}) {
+    for (size_t size = fitted ? third_record_at + 1 : whole.size() / 4; size < whole.size(); ++size) {
+      std::vector<uint8_t> cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(size));
+      const auto length = static_cast<uint32_t>(size - 8);
+      for (int i = 0; fitted && i < 4; ++i) cut[4 + static_cast<size_t>(i)] = static_cast<uint8_t>(length >> (24 - 8 * i));
+      uint32_t index = 2;
+      EXPECT_EQ(InsertRecListRecords(&host, Root(), kKids, kNodes, BytesScrapSource(cut), index), 0u) << size;
+      EXPECT_EQ(Numbers(), (std::vector<int32_t>{0, 1, 2, 3, 4, 5})) << size;
+      EXPECT_EQ(host.buffer.UndoCount(), 0u) << size;
+    }
+  }
+  uint32_t index = 2;
+  EXPECT_EQ(InsertRecListRecords(&host, Root(), kKids, kNodes, BytesScrapSource(whole), index), 3u);
+  EXPECT_EQ(Numbers(), (std::vector<int32_t>{0, 1, 10, 11, 12, 2, 3, 4, 5}));
+}
+
 TEST_F(RecListEdit, CutWithAFailingClipboardDeletesNothing) {
   RefusingClipboard refusing;
   scrap.reset();

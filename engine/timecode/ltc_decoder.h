@@ -1,0 +1,136 @@
+// Decodes linear timecode (SMPTE LTC: 80-bit frames in biphase-mark code)
+// from audio samples on a 16-bit signed scale, one sample at a time.
+// Per sample: the DC estimate (sum / 16384) is removed; an envelope (decaying
+// by 1/64 per sample) tracks the magnitude, and at 2048 or less the signal is
+// lost and the decoder waits for a sync word again. A crossing to the other
+// side by more than envelope / 1024 is a transition; transitions closer than
+// the running average interval are mid-cell ones (a "1" bit), otherwise the
+// cell ends and its bit enters a 16-bit shift register. The sync word
+// 0011 1111 1111 1101 starts a frame; the next 64 bits are its data bytes.
+// Played backwards the sync word arrives reversed and never starts a frame.
+// Frames are checked digit by digit (units at most 9, tens in range, hours
+// below 24); a frame that fails is dropped. A frame is reported only when it
+// follows the one decoded before it (the same or the next frame number, or
+// frame 0 of the next second; drop-frame minutes start at 2): the first frame
+// after a start, a jump or lost samples is held until the next one confirms
+// it, and both are reported then. Bits assembled across a splice in the audio
+// thus never pass for a time. Break() tells the decoder that samples were lost: the bits
+// before and after cannot form one frame. The stream's rate is taken from
+// the highest frame number seen within the last second of frames and the
+// drop-frame flag: 24, 25, 29 (29.97 drop-frame) or 30.
+// Until a whole second has been seen, the length of the frame in samples
+// and the sample rate (when given) tell 24, 25 and 30 apart.
+// Integer arithmetic only, no allocation. One thread at a time.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include "engine/timecode/sample_conv.h"
+#include "engine/timecode/time_value.h"
+
+class CLtcDecoder {
+ public:
+  static constexpr int kSilenceDb = -96;  // level of an envelope too small for a logarithm
+  static constexpr uint32_t kMaxInputGain = 1000;  // percent: +20 dB; a 16-bit sample times it fits in 32 bits
+
+  CLtcDecoder() noexcept { Reset(); }
+
+  // Waits for a sync word with every sum and average cleared; the stream's
+  // rate and the last frame are forgotten (30 until frames say otherwise).
+  void Reset() noexcept;
+  // Samples were lost before the next one: the bits collected so far are
+  // dropped and the decoder waits for a sync word; level and averages go on.
+  void Break() noexcept;
+  // The sample rate of the stream (0: unknown), for the first second's rate.
+  void SetSampleRate(uint32_t sample_rate) noexcept { m_sample_rate = sample_rate; }
+  // Gain in percent applied to the samples PutBlock reads (100: none), for
+  // the part of the input gain the device cannot give.
+  void SetInputGain(uint32_t percent) noexcept { m_input_gain = std::min<uint32_t>(percent, kMaxInputGain); }
+  // Feeds every whole audio frame of `bytes` through `conv`; calls
+  // `on_frame(const CTimeValue&)` for each frame reported (see TakeFrames),
+  // oldest first. Returns the count of frames reported.
+  template <class OnFrame>
+  uint32_t PutBlock(std::span<const uint8_t> bytes, const CSampleConv& conv, OnFrame&& on_frame) {
+    const size_t stride = conv.Stride();
+    uint32_t taken = 0;
+    std::array<CTimeValue, 2> times;
+    for (size_t pos = 0; stride != 0 && bytes.size() - pos >= stride; pos += stride) {
+      int32_t sample = conv.Read(bytes.data() + pos);
+      if (m_input_gain != 100) sample = sample * static_cast<int32_t>(m_input_gain) / 100;
+      if (!PutSample(sample)) continue;
+      const uint32_t count = TakeFrames(times);
+      for (uint32_t i = 0; i < count; ++i) on_frame(static_cast<const CTimeValue&>(times[i]));
+      taken += count;
+    }
+    return taken;
+  }
+  // Feeds one sample (clamped to the 16-bit range); true when it completed a frame of 64 data bits (its
+  // digits not yet checked).
+  bool PutSample(int32_t sample) noexcept;
+  // The 64 data bits of the last frame, least significant bit first.
+  std::span<const uint8_t, 8> Data() const noexcept { return m_data; }
+  // Whether the last frame's digits form a time (units at most 9, tens in
+  // range, hours below 24).
+  static bool DigitsValid(std::span<const uint8_t, 8> data) noexcept;
+  // Takes a completed frame and answers how many times it reports, oldest
+  // first in `times`, each labelled with the stream's rate: none for invalid
+  // digits or a frame held until the next confirms it; one for a frame that
+  // follows the last; two when it confirms a held frame.
+  uint32_t TakeFrames(std::span<CTimeValue, 2> times) noexcept;
+  // The stream's rate code as the frames show it: 24, 25, 29 or 30.
+  uint32_t StreamRate() const noexcept { return m_stream_rate; }
+  // trunc(20 log10(envelope / 2^21)), a full-scale square being about 0 dB;
+  // never below kSilenceDb (digital silence has an envelope of 0).
+  int LevelDb() const noexcept;
+  // Whether a sync word was seen and the data bits are being collected.
+  bool InFrame() const noexcept { return m_bit_counter >= 0; }
+
+ private:
+  uint32_t m_bit_value = 0;   // 0 or 0x8000: a mid-cell transition was seen
+  uint32_t m_shift = 0;       // the last 16 bits, the newest in bit 15
+  int32_t m_polarity = 0;     // 0 or all ones: the side last crossed to
+  uint32_t m_avg = 0;         // running average transition interval x 128
+  uint32_t m_settling = 0;    // transitions left that average with 1/8 steps
+  uint32_t m_cell = 0;        // samples since the start of the bit cell
+  uint32_t m_interval = 0;    // samples since the last transition
+  uint32_t m_envelope = 0;    // running magnitude sum, decays by 1/64
+  int32_t m_bit_counter = -1;  // -1 waiting for a sync word, else bits received
+  int32_t m_dc_sum = 0;       // running sum for the DC estimate
+  std::array<uint8_t, 8> m_data{};
+  // Rate detection: the highest frame number in the current second and the
+  // one before, and the seconds field that opened the current second.
+  uint32_t m_stream_rate = 30;
+  int32_t m_second_seen = -1;
+  uint32_t m_max_frame = 0;
+  bool m_second_rate = false;   // a whole second has given the rate
+  uint32_t m_sample_rate = 0;
+  uint32_t m_input_gain = 100;
+  uint32_t m_frame_samples = 0;  // samples since the sync word
+
+  // A frame's digits, and its length in samples for the rate.
+  struct Digits {
+    uint32_t hours = 0;
+    uint32_t minutes = 0;
+    uint32_t seconds = 0;
+    uint32_t frames = 0;
+    bool drop_frame = false;
+    uint32_t samples = 0;
+    uint32_t breaks = 0;  // Break calls before it was decoded
+  };
+  // The frame decoded last (valid digits); `m_held`: not yet reported,
+  // waiting for the next one to confirm it.
+  Digits m_last;
+  bool m_have_last = false;
+  bool m_held = false;
+  uint32_t m_breaks = 0;       // Break calls since Reset
+  uint32_t m_rate_breaks = 0;  // the count when the rate's current second began
+
+  static bool Follows(const Digits& before, const Digits& next) noexcept;
+  // Updates the rate with a reported frame (`follows`: it followed the frame
+  // decoded before it) and answers its time.
+  CTimeValue Report(const Digits& digits, bool follows) noexcept;
+  void UpdateRate(uint32_t seconds, uint32_t frames, bool drop_frame, uint32_t frame_samples) noexcept;
+};

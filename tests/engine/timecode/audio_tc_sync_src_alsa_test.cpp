@@ -1,0 +1,156 @@
+// test-labels: interop
+// Audio timecode end to end through ALSA without a sound card: the capture
+// device is a "file" PCM of a private configuration reading raw LTC the test
+// wrote; the real backend opens it by name, the source decodes it, and a
+// transport timer following the source runs on its times. The file PCM has
+// no clock of its own (its "null" slave answers at once), so the test holds
+// each block back until its time at 48 kHz, as a sound card would deliver
+// it. Real time, with a deadline far beyond it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/timecode/audio_tc_sync_src.h"
+#include "engine/timecode/plom_timer.h"
+#include "foundation/runtime/main_loop.h"
+#include "foundation/text/text_stream.h"
+#include "platform/headless/headless_loop.h"
+#include "platform/linux/audio_in_alsa.h"
+#include "tests/support/ltc_signal.h"
+#include "tests/support/manual_host.h"
+#include "tests/support/private_alsa.h"
+
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace audio_tc_sync_src_alsa_test {
+
+namespace {
+
+std::string Text(const CTimeValue& value) {
+  char buffer[32];
+  LCharBufSink out(buffer, sizeof buffer);
+  value.Format(out);
+  return std::to_string(value.Rate()) + " " + std::string(out.View());
+}
+
+struct Heard {
+  std::vector<std::string> times;
+  uint32_t last_ms = 0;
+  static void Callback(void* context, CSyncSource* source) {
+    auto* heard = static_cast<Heard*>(context);
+    const CTimeValue time = source->GetTime();
+    heard->times.push_back(Text(time));
+    heard->last_ms = time.ToUnits(1000);
+  }
+};
+
+// The ALSA input, its blocks delivered no sooner than a device running at
+// `rate` would deliver them.
+class PacedInput final : public platform::AudioInput {
+ public:
+  PacedInput(std::unique_ptr<platform::AudioInput> input, uint32_t rate) : m_input(std::move(input)), m_rate(rate) {}
+  int Open(const platform::AudioInputChoice& choice, platform::AudioFormat& format) override {
+    return m_input->Open(choice, format);
+  }
+  bool IsRunning() const override { return m_input->IsRunning(); }
+  void Stop() override { m_input->Stop(); }
+  void Close() override { m_input->Close(); }
+  void SetCallback(DataCallback callback) override {
+    m_input->SetCallback([this, callback = std::move(callback)](std::span<const uint8_t> block) {
+      // Capture thread: 16-bit mono, two bytes a frame.
+      if (m_frames == 0) m_start = std::chrono::steady_clock::now();
+      m_frames += block.size() / 2;
+      std::this_thread::sleep_until(m_start + std::chrono::microseconds(m_frames * 1000000 / m_rate));
+      callback(block);
+    });
+  }
+  void SetGapCallback(GapCallback callback) override { m_input->SetGapCallback(std::move(callback)); }
+  void SetVolume(uint32_t percent) override { m_input->SetVolume(percent); }
+  uint32_t GetVolume() override { return m_input->GetVolume(); }
+  std::vector<platform::AudioInputDevice> CaptureDevices() override { return m_input->CaptureDevices(); }
+  void SetMonitor(bool monitor) override { m_input->SetMonitor(monitor); }
+
+ private:
+  std::unique_ptr<platform::AudioInput> m_input;
+  const uint32_t m_rate;
+  uint64_t m_frames = 0;  // capture thread
+  std::chrono::steady_clock::time_point m_start;
+};
+
+// Starts the run as soon as the timer asks, as a cue sheet does.
+class Owner : public LHandler {
+ public:
+  LMessage Handle(const LMessage& in) override {
+    if (in.Is(CPlomTimer_Start)) {
+      started = true;
+      timer->Go();
+      return LMessage::Empty();
+    }
+    if (in.Is(CPlomTimer_Stop) || in.Is(CPlomTimer_Located) || in.Is(CPlomTimer_Time) || in.Is(CPlomTimer_Loop))
+      return LMessage::Empty();
+    return LHandler::Handle(in);
+  }
+  CPlomTimer* timer = nullptr;
+  bool started = false;
+};
+
+TEST(AudioTcSyncSrcAlsa, TheTimerFollowsLtcReadFromAnAlsaCaptureDevice) {
+  // Three seconds of 25 fps LTC from 10:00:00:00, 16-bit mono at 48 kHz.
+  engine_test::LtcSignal signal(25, 24);
+  signal.Put(10, 0, 0, 0, 75);
+  const std::string raw = ::testing::TempDir() + "/ltc_e2e.raw";
+  const std::vector<uint8_t> bytes = signal.Bytes();
+  std::ofstream(raw, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  engine_test::PrivateAlsa alsa(engine_test::PrivateAlsa::FilePcm("ltcfile", raw));
+
+  LHandler root;
+  platform::headless::HeadlessLoop events;
+  CMainLoopBase main_loop{&root, events};
+  engine_test::ManualHost host;
+  CSyncSourceSet sources;
+  auto made = std::make_unique<CAudioTcSyncSrc>(
+      &host, [] { return std::make_unique<PacedInput>(platform::alsa::MakeAlsaAudioInput(), 48000); });
+  CAudioTcSyncSrc* source = made.get();
+  sources.Set(CSyncSourceSet::kAudioTimecode, std::move(made));
+  Owner owner;
+  CPlomTimer timer(&owner, &host, &sources);
+  owner.timer = &timer;
+  Heard heard;
+  source->AddListener(&heard, &Heard::Callback);
+  timer.SetSyncSource(CPlomTimer::kAudioTimecode);
+
+  ASSERT_TRUE(source->Open({"ltcfile", ""}));
+  EXPECT_EQ(source->Format().rate, 48000u);
+  const std::string last = signal.Times().back();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while ((heard.times.empty() || heard.times.back() != last) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));  // the capture thread works in real time
+    host.Advance(1);
+    host.DeliverEvents();
+  }
+  const int64_t timer_ms = timer.GetTime();
+  const bool running = timer.IsRunning();
+  source->Close();
+
+  ASSERT_FALSE(heard.times.empty());
+  EXPECT_EQ(heard.times.back(), last);
+  const std::set<std::string> written(signal.Times().begin(), signal.Times().end());
+  for (const std::string& time : heard.times) EXPECT_TRUE(written.count(time)) << time;
+  EXPECT_TRUE(std::is_sorted(heard.times.begin(), heard.times.end()));
+  // The timer located to the source and runs on its time.
+  EXPECT_TRUE(owner.started);
+  EXPECT_TRUE(running);
+  EXPECT_NEAR(timer_ms, heard.last_ms, 40);  // a tick may have run since
+  EXPECT_EQ(heard.last_ms, ((10 * 60 * 60 + 2) * 1000) + 24 * 40);
+}
+
+}  // namespace
+
+}  // namespace audio_tc_sync_src_alsa_test

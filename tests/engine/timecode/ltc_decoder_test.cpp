@@ -1,0 +1,268 @@
+#include "engine/timecode/ltc_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kCellSamples = 24;  // 48 kHz at 25 fps: 1920 samples a frame, 80 bits
+constexpr int32_t kAmplitude = 20000;
+
+using FrameBytes = std::array<uint8_t, 8>;
+
+// The data bytes of a frame: BCD digits in the low bits of each byte pair,
+// the drop-frame flag in byte 1 bit 2.
+FrameBytes Frame(uint32_t hours, uint32_t minutes, uint32_t seconds, uint32_t frames, bool drop = false) {
+  return {static_cast<uint8_t>(frames % 10), static_cast<uint8_t>(frames / 10 | (drop ? 0x04 : 0)),
+          static_cast<uint8_t>(seconds % 10), static_cast<uint8_t>(seconds / 10),
+          static_cast<uint8_t>(minutes % 10), static_cast<uint8_t>(minutes / 10),
+          static_cast<uint8_t>(hours % 10), static_cast<uint8_t>(hours / 10)};
+}
+
+// Biphase-mark code of whole frames (64 data bits, then the sync word), least
+// significant bit first: the level flips at every cell start, and in the
+// middle of a cell for a 1.
+class LtcWriter {
+ public:
+  void Put(const FrameBytes& data) {
+    for (uint8_t byte : data) PutByte(byte);
+    PutByte(0xFC);  // sync word 0011 1111 1111 1101, as sent
+    PutByte(0xBF);
+  }
+  std::vector<int32_t>& Samples() { return m_samples; }
+
+ private:
+  void PutByte(uint8_t byte) {
+    for (int bit = 0; bit < 8; ++bit) {
+      m_level = -m_level;
+      const bool one = (byte >> bit) & 1;
+      for (int s = 0; s < kCellSamples; ++s) {
+        if (one && s == kCellSamples / 2) m_level = -m_level;
+        m_samples.push_back(m_level);
+      }
+    }
+  }
+  std::vector<int32_t> m_samples;
+  int32_t m_level = kAmplitude;
+};
+
+std::vector<CTimeValue> Decode(CLtcDecoder& decoder, const std::vector<int32_t>& samples) {
+  std::vector<CTimeValue> times;
+  std::array<CTimeValue, 2> taken;
+  for (int32_t sample : samples) {
+    if (!decoder.PutSample(sample)) continue;
+    const uint32_t count = decoder.TakeFrames(taken);
+    times.insert(times.end(), taken.begin(), taken.begin() + count);
+  }
+  return times;
+}
+
+TEST(LtcDecoder, FramesAfterTheFirstSyncWordDecodeOnlyWithValidDigits) {
+  struct Case {
+    const char* what;
+    FrameBytes data;
+    bool valid;
+  };
+  const Case kCases[] = {
+      {"highest time", Frame(23, 59, 59, 29), true},
+      {"zero time", Frame(0, 0, 0, 0), true},
+      {"frame units 10", {10, 0, 0, 0, 0, 0, 0, 0}, false},
+      {"seconds units 10", {0, 0, 10, 0, 0, 0, 0, 0}, false},
+      {"minutes units 15", {0, 0, 0, 0, 15, 0, 0, 0}, false},
+      {"hours units 10", {0, 0, 0, 0, 0, 0, 10, 0}, false},
+      {"frame tens 3", {0, 3, 0, 0, 0, 0, 0, 0}, false},
+      {"seconds tens 6", {0, 0, 0, 6, 0, 0, 0, 0}, false},
+      {"minutes tens 6", {0, 0, 0, 0, 0, 6, 0, 0}, false},
+      {"hours tens 3", {0, 0, 0, 0, 0, 0, 0, 3}, false},
+      {"hours 24", Frame(24, 0, 0, 0), false},
+      {"user bits and flags ignored", {0xF5, 0xF9, 0xF9, 0xF5, 0xF9, 0xF5, 0xF3, 0xF2}, true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    LtcWriter writer;
+    for (int i = 0; i < 3; ++i) writer.Put(c.data);
+    CLtcDecoder decoder;
+    const std::vector<CTimeValue> times = Decode(decoder, writer.Samples());
+    if (!c.valid) {
+      EXPECT_TRUE(times.empty());
+      continue;
+    }
+    ASSERT_EQ(times.size(), 2u);  // every frame after the first sync word
+    CTimeValue expected;
+    expected.Set((c.data[6] & 15) + 10 * (c.data[7] & 3), (c.data[4] & 15) + 10 * (c.data[5] & 7),
+                 (c.data[2] & 15) + 10 * (c.data[3] & 7), (c.data[0] & 15) + 10 * (c.data[1] & 3));
+    for (const CTimeValue& time : times) EXPECT_EQ(time, expected);
+  }
+}
+
+// Frames from hh:mm:58:00 through two whole seconds at `fps`.
+std::vector<int32_t> Seconds(uint32_t fps, bool drop) {
+  LtcWriter writer;
+  for (uint32_t s = 58; s < 61; ++s)
+    for (uint32_t f = 0; f < fps; ++f) writer.Put(Frame(1, s / 60, s % 60, f, drop));
+  return writer.Samples();
+}
+
+TEST(LtcDecoder, RateComesFromTheFrameNumbersAndTheDropFrameFlag) {
+  struct Case {
+    uint32_t fps;
+    bool drop;
+    uint32_t rate;
+  };
+  for (const Case& c : {Case{24, false, 24}, Case{25, false, 25}, Case{30, true, 29}, Case{30, false, 30}}) {
+    SCOPED_TRACE(c.fps);
+    CLtcDecoder decoder;  // no sample rate: only the frames tell
+    const std::vector<CTimeValue> times = Decode(decoder, Seconds(c.fps, c.drop));
+    ASSERT_FALSE(times.empty());
+    EXPECT_EQ(times.back().Rate(), c.rate);
+    EXPECT_EQ(decoder.StreamRate(), c.rate);
+  }
+}
+
+TEST(LtcDecoder, SampleRateGivesTheRateFromTheFirstFrame) {
+  // A frame is 1920 samples: 24, 25 or 30 fps at these sample rates.
+  struct Case {
+    uint32_t sample_rate;
+    uint32_t rate;
+  };
+  for (const Case& c : {Case{46080, 24}, Case{48000, 25}, Case{57600, 30}}) {
+    SCOPED_TRACE(c.sample_rate);
+    LtcWriter writer;
+    for (uint32_t f = 0; f < 3; ++f) writer.Put(Frame(2, 0, 0, f));
+    CLtcDecoder decoder;
+    decoder.SetSampleRate(c.sample_rate);
+    const std::vector<CTimeValue> times = Decode(decoder, writer.Samples());
+    ASSERT_EQ(times.size(), 2u);
+    EXPECT_EQ(times.front().Rate(), c.rate);
+  }
+}
+
+TEST(LtcDecoder, AFrameNumberBeyondTheRateRaisesIt) {
+  // 1920 samples a frame at 46.08 kHz look like 24 fps; frame 24 says 25.
+  LtcWriter writer;
+  for (uint32_t f = 21; f < 25; ++f) writer.Put(Frame(2, 0, 0, f));
+  CLtcDecoder decoder;
+  decoder.SetSampleRate(46080);
+  const std::vector<CTimeValue> times = Decode(decoder, writer.Samples());
+  ASSERT_EQ(times.size(), 3u);
+  EXPECT_EQ(times[1].Rate(), 24u);
+  EXPECT_EQ(times[2].Rate(), 25u);
+}
+
+TEST(LtcDecoder, ACutInTheTapeDoesNotPassForAShortSecond) {
+  LtcWriter writer;
+  for (uint32_t f = 0; f < 25; ++f) writer.Put(Frame(1, 0, 0, f));
+  for (uint32_t f = 0; f < 25; ++f) writer.Put(Frame(1, 0, 1, f));
+  // Cut from 00:00:02:23 to 00:00:03:05: the short second ends at frame 23,
+  // as a 24 fps second would, but the next one does not start at frame 0.
+  for (uint32_t f = 0; f <= 23; ++f) writer.Put(Frame(1, 0, 2, f));
+  for (uint32_t f = 5; f < 10; ++f) writer.Put(Frame(1, 0, 3, f));
+  CLtcDecoder decoder;
+  const std::vector<CTimeValue> times = Decode(decoder, writer.Samples());
+  ASSERT_FALSE(times.empty());
+  EXPECT_EQ(times.back().Rate(), 25u);
+}
+
+std::string LtcText(const CTimeValue& time) {
+  return std::to_string(time.Rate()) + " " + std::to_string(time.Hours()) + ":" + std::to_string(time.Minutes()) +
+         ":" + std::to_string(time.Seconds()) + ":" + std::to_string(time.Frames());
+}
+
+TEST(LtcDecoder, AudioWithSamplesMissingNeverYieldsATimeThatWasNotWritten) {
+  // Four seconds at 25 fps from 01:00:00:00; 1920 samples a frame. Cuts every
+  // 240 samples over the last frame of the second second and two frames of
+  // the third (at frame boundaries and inside them), each losing a run of
+  // samples: part of a cell, a few cells, a frame (the whole last frame of a
+  // second: not a 24 fps second) and more, a ring full of 16-bit samples.
+  // The decoder either knows of the loss (Break) or does not.
+  LtcWriter writer;
+  std::set<std::string> written;
+  for (uint32_t s = 0; s < 4; ++s)
+    for (uint32_t f = 0; f < 25; ++f) {
+      writer.Put(Frame(1, 0, s, f));
+      written.insert("25 1:0:" + std::to_string(s) + ":" + std::to_string(f));
+    }
+  const std::vector<int32_t>& all = writer.Samples();
+  constexpr size_t kFrameSamples = 80 * kCellSamples;
+  for (const size_t lost : {size_t{1}, size_t{7}, size_t{100}, size_t{1000}, kFrameSamples, 5 * kFrameSamples + 333,
+                            size_t{16384}}) {
+    for (size_t cut = 49 * kFrameSamples; cut < 52 * kFrameSamples; cut += 240) {
+      for (const bool told : {false, true}) {
+        SCOPED_TRACE(testing::Message() << "cut at " << cut << ", " << lost << " lost, told " << told);
+        CLtcDecoder decoder;
+        decoder.SetSampleRate(48000);
+        std::vector<CTimeValue> times = Decode(decoder, std::vector<int32_t>(all.begin(), all.begin() + cut));
+        const size_t before = times.size();
+        if (told) decoder.Break();
+        const std::vector<CTimeValue> after =
+            Decode(decoder, std::vector<int32_t>(all.begin() + static_cast<long>(cut + lost), all.end()));
+        times.insert(times.end(), after.begin(), after.end());
+        for (const CTimeValue& time : times) ASSERT_TRUE(written.count(LtcText(time))) << LtcText(time);
+        // Decoding goes on after the cut, up to the last frame written.
+        ASSERT_GT(times.size(), before);
+        EXPECT_EQ(LtcText(times.back()), "25 1:0:3:24");
+      }
+    }
+  }
+}
+
+TEST(LtcDecoder, ReversedTapeSilenceAndAWeakSignalYieldNothing) {
+  LtcWriter writer;
+  for (uint32_t f = 0; f < 10; ++f) writer.Put(Frame(3, 4, 5, f));
+  std::vector<int32_t> reversed = writer.Samples();
+  std::reverse(reversed.begin(), reversed.end());
+  std::vector<int32_t> weak = writer.Samples();
+  for (int32_t& sample : weak) sample /= 700;  // envelope below the floor
+  std::vector<int32_t> silence(48000, 0);
+  for (const auto* samples : {&reversed, &weak, &silence}) {
+    CLtcDecoder decoder;
+    EXPECT_TRUE(Decode(decoder, *samples).empty());
+    EXPECT_FALSE(decoder.InFrame());
+  }
+}
+
+TEST(LtcDecoder, LevelIsAboutZeroDbAtFullScaleAndFloorsAtSilence) {
+  CLtcDecoder decoder;
+  EXPECT_EQ(decoder.LevelDb(), CLtcDecoder::kSilenceDb);  // envelope 0 after Reset
+  for (int i = 0; i < 4800; ++i) decoder.PutSample((i / 10) % 2 ? 32767 : -32768);
+  EXPECT_GE(decoder.LevelDb(), -1);
+  EXPECT_LE(decoder.LevelDb(), 0);
+  // The envelope's 1/64 decay stops at 63: silence after a signal reads
+  // about -90 dB.
+  for (int i = 0; i < 48000; ++i) decoder.PutSample(0);
+  EXPECT_LE(decoder.LevelDb(), -90);
+  decoder.Reset();
+  decoder.PutSample(1);  // a tiny envelope: the logarithm is below the floor
+  EXPECT_EQ(decoder.LevelDb(), CLtcDecoder::kSilenceDb);
+}
+
+TEST(LtcDecoder, BlocksOfAnyFormatFeedWholeFramesOnly) {
+  LtcWriter writer;
+  for (uint32_t f = 0; f < 4; ++f) writer.Put(Frame(5, 6, 7, f));
+  // Stereo 24-bit little-endian, the two channels alike; a trailing partial
+  // frame is left out.
+  std::vector<uint8_t> bytes;
+  for (int32_t sample : writer.Samples())
+    for (int channel = 0; channel < 2; ++channel) {
+      bytes.push_back(0);
+      bytes.push_back(static_cast<uint8_t>(sample & 0xFF));
+      bytes.push_back(static_cast<uint8_t>((sample >> 8) & 0xFF));
+    }
+  bytes.push_back(0x7F);
+  CSampleConv conv;
+  ASSERT_TRUE(conv.Select(CSampleConv::kLittleEndian, true, 24, 2, CSampleConv::kAllChannels));
+  CLtcDecoder decoder;
+  std::vector<CTimeValue> times;
+  const uint32_t taken = decoder.PutBlock(bytes, conv, [&](const CTimeValue& time) { times.push_back(time); });
+  EXPECT_EQ(taken, 3u);
+  ASSERT_EQ(times.size(), 3u);
+  EXPECT_EQ(times.back().Frames(), 3u);
+}
+
+}  // namespace

@@ -1,0 +1,79 @@
+// Linear timecode as a test writes it: whole 80-bit frames in biphase-mark
+// code (the level flips at every cell start, and mid-cell for a 1), least
+// significant bit first, 64 data bits then the sync word; one level per
+// sample, `cell` samples a bit (48 kHz at 25 fps: 24). Frames count up from
+// a start time at a whole-number rate; `Times` lists them as
+// "RATE HH:MM:SS:FF".
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace engine_test {
+
+class LtcSignal {
+ public:
+  LtcSignal(uint32_t fps, uint32_t cell, int16_t amplitude = 20000) : m_fps(fps), m_cell(cell), m_level(amplitude) {}
+
+  // `count` frames from hh:mm:ss:ff.
+  void Put(uint32_t hours, uint32_t minutes, uint32_t seconds, uint32_t frames, uint32_t count) {
+    for (uint32_t n = 0; n < count; ++n) {
+      const std::array<uint8_t, 8> data = {
+          static_cast<uint8_t>(frames % 10),  static_cast<uint8_t>(frames / 10),
+          static_cast<uint8_t>(seconds % 10), static_cast<uint8_t>(seconds / 10),
+          static_cast<uint8_t>(minutes % 10), static_cast<uint8_t>(minutes / 10),
+          static_cast<uint8_t>(hours % 10),   static_cast<uint8_t>(hours / 10)};
+      for (uint8_t byte : data) PutByte(byte);
+      PutByte(0xFC);  // sync word 0011 1111 1111 1101, as sent
+      PutByte(0xBF);
+      char text[32];
+      std::snprintf(text, sizeof text, "%u %02u:%02u:%02u:%02u", m_fps, hours, minutes, seconds, frames);
+      m_times.emplace_back(text);
+      if (++frames == m_fps) {
+        frames = 0;
+        if (++seconds == 60) {
+          seconds = 0;
+          if (++minutes == 60) {
+            minutes = 0;
+            hours = (hours + 1) % 24;
+          }
+        }
+      }
+    }
+  }
+  const std::vector<int16_t>& Samples() const { return m_samples; }
+  const std::vector<std::string>& Times() const { return m_times; }
+  // The samples as `channels` channels of `bits` little-endian signed bits,
+  // the same value in each channel.
+  std::vector<uint8_t> Bytes(uint32_t bits = 16, uint32_t channels = 1) const {
+    std::vector<uint8_t> bytes;
+    for (int16_t sample : m_samples)
+      for (uint32_t c = 0; c < channels; ++c) {
+        for (uint32_t low = 0; low + 2 < bits / 8; ++low) bytes.push_back(0);
+        bytes.push_back(static_cast<uint8_t>(sample));
+        bytes.push_back(static_cast<uint8_t>(static_cast<uint16_t>(sample) >> 8));
+      }
+    return bytes;
+  }
+
+ private:
+  void PutByte(uint8_t byte) {
+    for (int bit = 0; bit < 8; ++bit) {
+      m_level = static_cast<int16_t>(-m_level);
+      for (uint32_t s = 0; s < m_cell; ++s) {
+        if ((byte >> bit & 1) && s == m_cell / 2) m_level = static_cast<int16_t>(-m_level);
+        m_samples.push_back(m_level);
+      }
+    }
+  }
+  uint32_t m_fps;
+  uint32_t m_cell;
+  int16_t m_level;
+  std::vector<int16_t> m_samples;
+  std::vector<std::string> m_times;
+};
+
+}  // namespace engine_test
