@@ -48,10 +48,11 @@ bool CMtcDecoder::PutQuarterFrame(uint8_t data) noexcept {
   const bool backward = m_run <= -kFullRun;
   if (backward) m_pieces[0] = value;
   const uint32_t rate = kRateOfCode[(m_pieces[7] >> 1) & 3];
-  const uint32_t hours = m_pieces[6] | (m_pieces[7] & 1) << 4;
-  const uint32_t minutes = m_pieces[4] | m_pieces[5] << 4;
-  const uint32_t seconds = m_pieces[2] | m_pieces[3] << 4;
-  const uint32_t frames = m_pieces[0] | m_pieces[1] << 4;
+  const auto field = [&](size_t low) { return uint32_t{m_pieces[low]} | uint32_t{m_pieces[low + 1]} << 4; };
+  const uint32_t hours = field(6) & 0x1F;  // piece 7 holds only bit 4 of the hours
+  const uint32_t minutes = field(4);
+  const uint32_t seconds = field(2);
+  const uint32_t frames = field(0);
   m_run = 0;
   store();
   // A garbled sequence must not move the transport to a time that cannot be.

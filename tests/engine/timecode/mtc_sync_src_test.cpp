@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/midi/midi_client.h"
@@ -71,8 +72,8 @@ struct Rig {
   }
   // Feeds the packets on this thread (the MIDI thread's part), then lets the
   // worker run.
-  Times Feed(const Packets& packets) {
-    system.Feed("DAW", packets);
+  Times Feed(const Packets& packets, std::string_view from = "DAW") {
+    system.Feed(from, packets);
     host.Advance(1);
     Times out = heard;
     heard.clear();
@@ -110,9 +111,6 @@ TEST(MtcSyncSrc, QuarterFramesThroughThePortGiveTimesPlusTwoFrames) {
        QuarterFrames(Join({Bytes(a.begin() + 1, a.end()), b, {c[0]}})),
        {"25 01:02:03:08"}},
       {"hours 24 is dropped", QuarterFrames(Join({late, {late[0]}})), {}},
-      {"a data byte of 0x80 or more is ignored, not a piece",
-       QuarterFrames(Join({Bytes(a.begin(), a.begin() + 4), {0x95, 0xC4}, Bytes(a.begin() + 4, a.end()), {b[0]}})),
-       {"25 01:02:03:06"}},
       {"other messages are not quarter frames",
        {{0xF0, 0x7F, 0x7F, 0x01, 0x01, 0x21, 0x02, 0x03, 0x04, 0xF7},  // full frame 01:02:03:04 at 25
         {0xF2, 0x00, 0x10},
@@ -164,11 +162,36 @@ TEST(MtcSyncSrc, ConnectFollowsOneSourceAndDisconnectForgetsTheRun) {
   ASSERT_TRUE(rig.source.Connect("DAW"));
   EXPECT_EQ(rig.Feed(QuarterFrames(Join({Bytes(a.begin() + 5, a.end()), {b[0]}}))), Times{});
   EXPECT_EQ(rig.Feed(QuarterFrames(Join({Bytes(b.begin() + 1, b.end()), {a[0]}}))), (Times{"30 01:02:03:08"}));
-  // Unplugged, it is no longer connected; a new source of the name is joined.
+  // Unplugged half-way through a run, it is no longer connected; joined to
+  // another source, the run starts over there.
+  EXPECT_EQ(rig.Feed(QuarterFrames(Bytes(a.begin() + 1, a.begin() + 5))), Times{});
   rig.system.UnplugSource("DAW");
   EXPECT_FALSE(rig.source.IsConnected());
   EXPECT_FALSE(rig.source.Connect("DAW"));
-  EXPECT_TRUE(rig.source.Connect("Other"));
+  ASSERT_TRUE(rig.source.Connect("Other"));
+  EXPECT_EQ(rig.Feed(QuarterFrames(Join({Bytes(a.begin() + 5, a.end()), {b[0]}})), "Other"), Times{});
+  EXPECT_EQ(rig.Feed(QuarterFrames(Join({Bytes(b.begin() + 1, b.end()), {a[0]}})), "Other"),
+            (Times{"30 01:02:03:08"}));
+}
+
+// The sequencer hands over only whole messages, so a quarter frame whose data
+// byte is a status byte never comes through the fake port; a backend that
+// let one through must not have it taken as a piece.
+TEST(MtcSyncSrc, AQuarterFrameWithAByteOf0x80OrMoreIsIgnored) {
+  Rig rig;
+  const Bytes a = Pieces(1, 2, 3, 4, 1);
+  const auto put = [&](uint8_t data) {
+    MidiInEvent event;
+    event.status = 0xF1;
+    event.data1 = data;
+    rig.source.PutEvent(event);
+  };
+  for (size_t i = 0; i < 4; ++i) put(a[i]);
+  put(0x95);  // piece 1 by its low bits: would break the run
+  put(0xC4);
+  for (size_t i = 4; i < 8; ++i) put(a[i]);
+  put(Pieces(1, 2, 3, 6, 1)[0]);
+  EXPECT_EQ(rig.Feed({}), (Times{"25 01:02:03:06"}));
 }
 
 // A transport timer following the source, ready as soon as it is started
