@@ -13,25 +13,22 @@
 // Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
 #include "bench/bitmap_fill.h"
-#include "bench/ratio.h"
+#include "bench/draw_bench.h"
 #include "console/module_registry.h"
 #include "console/window/console_win.h"
 #include "engine/dmx/dmx_frame.h"
 #include "foundation/res/res_chain.h"
 #include "foundation/res/res_folder.h"
 #include "foundation/runtime/timer.h"
-#include "platform/qt/app_bridge.h"
 #include "tests/support/manual_host.h"
 #include "ui/draw/bitmap.h"
 
 namespace {
 
-constexpr double kDrawsPerSecond = 44.0;
 constexpr int32_t kColumns = 32;  // 32 x 16 cells: all 512 channels
 constexpr int32_t kRows = 16;
 
@@ -98,21 +95,16 @@ BENCHMARK(BM_BitmapFill);
 }  // namespace
 
 int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  platform::qt::QtApplication application(argc, argv);
   ConsoleScene scene;
   g_scene = &scene;
-  BuildScene(scene);
-  const int status = bench::RunWithRatios(
-      argc, argv, {{"BM_ConsoleDraw", "BM_BitmapFill", "Console drawn once / bitmap filled once (CPU)"}}, true,
-      [](const bench::RatioReporter& reporter) {
-        const double draw_ns = reporter.Time("BM_ConsoleDraw", true);
-        if (draw_ns > 0) {
-          std::printf("  %-60s %8.3f\n", "Share of a core at 44 whole draws a second",
-                      draw_ns * kDrawsPerSecond / 1e9);
-        }
+  return bench::RunDrawBench(
+      argc, argv, {"BM_ConsoleDraw", "Console drawn once / bitmap filled once (CPU)", true},
+      [&scene] {
+        BuildScene(scene);
+        return true;
+      },
+      [&scene] {
+        scene.window.reset();
+        g_scene = nullptr;
       });
-  scene.window.reset();
-  g_scene = nullptr;
-  return status;
 }

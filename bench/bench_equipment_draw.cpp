@@ -22,7 +22,7 @@
 #include <string>
 
 #include "bench/bitmap_fill.h"
-#include "bench/ratio.h"
+#include "bench/draw_bench.h"
 #include "equipment/definitions/definition_text.h"
 #include "equipment/module_registry.h"
 #include "equipment/window/equipment_win.h"
@@ -30,13 +30,11 @@
 #include "foundation/res/res_chain.h"
 #include "foundation/res/res_folder.h"
 #include "foundation/runtime/timer.h"
-#include "platform/qt/app_bridge.h"
 #include "tests/support/manual_host.h"
 #include "ui/draw/bitmap.h"
 
 namespace {
 
-constexpr double kDrawsPerSecond = 44.0;
 constexpr char kFixture[] = "sample-moving-head.qvdef";
 constexpr uint16_t kInstruments = 24;
 constexpr uint16_t kFootprint = 16;
@@ -133,22 +131,14 @@ BENCHMARK(BM_BitmapFill);
 }  // namespace
 
 int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  platform::qt::QtApplication application(argc, argv);
   EquipmentScene scene;
   g_scene = &scene;
-  if (!BuildScene(scene)) return 1;
-  const int status = bench::RunWithRatios(
-      argc, argv, {{"BM_EquipmentDraw", "BM_BitmapFill", "Equipment window drawn once / bitmap filled once (CPU)"}},
-      true, [](const bench::RatioReporter& reporter) {
-        const double draw_ns = reporter.Time("BM_EquipmentDraw", true);
-        if (draw_ns > 0) {
-          std::printf("  %-60s %8.3f\n", "Share of a core at 44 whole draws a second",
-                      draw_ns * kDrawsPerSecond / 1e9);
-        }
+  return bench::RunDrawBench(
+      argc, argv, {"BM_EquipmentDraw", "Equipment window drawn once / bitmap filled once (CPU)", true},
+      [&scene] { return BuildScene(scene); },
+      [&scene] {
+        scene.window.reset();
+        scene.driver.reset();
+        g_scene = nullptr;
       });
-  scene.window.reset();
-  scene.driver.reset();
-  g_scene = nullptr;
-  return status;
 }

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "bench/bitmap_fill.h"
-#include "bench/ratio.h"
+#include "bench/draw_bench.h"
 #include "engine/dmx/dmx_frame.h"
 #include "engine/drivers/pass_drivers.h"
 #include "foundation/graphics/color_cache.h"
@@ -25,7 +25,6 @@
 #include "foundation/res/res_folder.h"
 #include "foundation/runtime/timer.h"
 #include "levels/monitor/monitor_win.h"
-#include "platform/qt/app_bridge.h"
 #include "tests/support/manual_host.h"
 #include "ui/draw/bitmap.h"
 
@@ -104,14 +103,16 @@ BENCHMARK(BM_BitmapFill);
 }  // namespace
 
 int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  platform::qt::QtApplication application(argc, argv);
   MonitorScene scene;
   g_scene = &scene;
-  BuildScene(scene);
-  const int status = bench::RunWithRatios(
-      argc, argv, {{"BM_MonitorDraw", "BM_BitmapFill", "Monitor drawn once / bitmap filled once (CPU)"}}, true);
-  scene.window.reset();
-  g_scene = nullptr;
-  return status;
+  return bench::RunDrawBench(
+      argc, argv, {"BM_MonitorDraw", "Monitor drawn once / bitmap filled once (CPU)", false},
+      [&scene] {
+        BuildScene(scene);
+        return true;
+      },
+      [&scene] {
+        scene.window.reset();
+        g_scene = nullptr;
+      });
 }
