@@ -84,9 +84,7 @@ void CCsMidiCtlr::ShowOpenState() const {
 
 void CCsMidiCtlr::ClearNotes() {
   std::lock_guard lock(m_mutex);
-  m_held = 0;
-  m_fresh = false;
-  m_notes.reset();
+  m_chord.Clear();
 }
 
 CCsMidiCtlrWin& CCsMidiCtlr::ShowWindow(LPane* parent) {
@@ -123,22 +121,10 @@ void CCsMidiCtlr::OnInput(void* context, const MidiInEvent& event) {
 
 void CCsMidiCtlr::Input(const MidiInEvent& event) {
   if (!event.long_bytes.empty() || event.status < 0x80 || event.status >= 0xF0) return;
-  const uint8_t kind = event.status & 0xF0;
-  if (kind != 0x80 && kind != 0x90) return;
-  // A note past 127 has no bit in the set: dropped before it counts as held.
-  if (event.data1 >= kNotes) return;
   {
     std::lock_guard lock(m_mutex);
     if ((event.status & 0x0F) != m_channel) return;
-    if (kind == 0x80 || event.data2 == 0) {
-      if (m_held > 0) --m_held;
-      return;
-    }
-    if (m_held++ == 0) {
-      m_notes.reset();
-      m_fresh = true;
-    }
-    m_notes.set(event.data1);
+    if (!m_chord.Note(event.status & 0xF0, event.data1, event.data2)) return;
   }
   m_signal.Post();
 }
@@ -148,10 +134,7 @@ void CCsMidiCtlr::HandOver() {
   std::bitset<kNotes> notes;
   {
     std::lock_guard lock(m_mutex);
-    fresh = m_fresh;
-    notes = m_notes;
-    m_fresh = false;
-    m_notes.reset();
+    fresh = m_chord.Take(notes);
   }
   if (!m_listener) return;
   if (fresh) Tell(kNewChord, 0);

@@ -29,6 +29,7 @@
 #include <mutex>
 #include <string>
 
+#include "engine/midi/midi_chord.h"
 #include "engine/midi/midi_in_port.h"
 #include "engine/midi/midi_port_dialog.h"
 #include "foundation/runtime/message.h"
@@ -49,7 +50,7 @@ class CCsMidiCtlr : public LHandler {
   static constexpr int32_t kNotePressed = 1;
   static constexpr int32_t kSettingsChanged = 3;
   static constexpr uint8_t kDefaultLowNote = 36;
-  static constexpr uint32_t kNotes = 128;
+  static constexpr uint32_t kNotes = CMidiChord::kNotes;
 
   // `host`'s worker relays the input signal to the main thread. Without a
   // MIDI client the port has none and Open fails.
@@ -116,8 +117,5 @@ class CCsMidiCtlr : public LHandler {
   uint8_t m_channel = 0;
   uint8_t m_low_note = kDefaultLowNote;
   std::unique_ptr<CCsMidiCtlrWin> m_window;
-  // Note state.
-  uint32_t m_held = 0;
-  bool m_fresh = false;
-  std::bitset<kNotes> m_notes;
+  CMidiChord m_chord;
 };

@@ -97,8 +97,7 @@ void CEqMidiCtl::DropShared() { SharedSlot().reset(); }
 void CEqMidiCtl::SetListener(void* context, EqMidiCallback callback) {
   {
     std::lock_guard lock(m_mutex);
-    m_held = 0;
-    m_notes.reset();
+    m_chord.Clear();
   }
   m_context = context;
   m_callback = callback;
@@ -134,9 +133,7 @@ bool CEqMidiCtl::IsConnected() const { return m_port && m_port->IsOpen(); }
 
 void CEqMidiCtl::ClearInput() {
   std::lock_guard lock(m_mutex);
-  m_held = 0;
-  m_new_chord = false;
-  m_notes.reset();
+  m_chord.Clear();
   m_delivered.fill(-1);
   m_incoming.fill(-1);
 }
@@ -280,15 +277,7 @@ void CEqMidiCtl::Input(const MidiInEvent& event) {
   if (kind == 0xB0) {
     if (event.data1 >= kControllers || event.data2 >= 0x80) return;
     m_incoming[event.data1] = static_cast<int8_t>(event.data2);
-  } else if (kind == 0x90 && event.data2 > 0) {
-    if (event.data1 >= 0x80) return;
-    if (m_held++ == 0) {
-      m_notes.reset();
-      m_new_chord = true;
-    }
-    m_notes.set(event.data1);
-  } else {
-    if ((kind == 0x80 || kind == 0x90) && m_held > 0) --m_held;
+  } else if (!m_chord.Note(kind, event.data1, event.data2)) {
     return;
   }
   lock.unlock();
@@ -301,11 +290,8 @@ void CEqMidiCtl::HandOver() {
   std::array<int8_t, kControllers> incoming{};
   {
     std::lock_guard lock(m_mutex);
-    new_chord = m_new_chord;
-    notes = m_notes;
+    new_chord = m_chord.Take(notes);
     incoming = m_incoming;
-    m_new_chord = false;
-    m_notes.reset();
     m_incoming.fill(-1);
   }
   if (m_callback) {

@@ -38,6 +38,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/midi/midi_chord.h"
 #include "engine/midi/midi_in_port.h"
 #include "engine/midi/midi_port_dialog.h"
 #include "equipment/midi/eq_midi_map_win.h"
@@ -171,9 +172,7 @@ class CEqMidiCtl : public LHandler {
   std::vector<std::unique_ptr<CEqMidiMapWin>> m_map_windows;
   SEqMidiMapView m_map_view;
   // Input state.
-  uint32_t m_held = 0;
-  bool m_new_chord = false;
-  std::bitset<128> m_notes;
+  CMidiChord m_chord;
   std::array<int8_t, kControllers> m_delivered{};
   std::array<int8_t, kControllers> m_incoming{};
 };
