@@ -30,7 +30,9 @@
 #include <vector>
 
 #include "cuesheet/timecode/time_edit.h"
+#include "foundation/containers/handle.h"
 #include "foundation/records/rec.h"
+#include "foundation/runtime/scrap.h"
 #include "ui/controls/state_button.h"
 #include "ui/dnd/drop.h"
 #include "ui/dnd/list_drag_drop.h"
@@ -43,6 +45,7 @@
 
 class CCueSheetDoc;
 class CTrgKeyAsnr;
+class LLayoutScript;
 class LMenuItem;
 
 inline constexpr char kCueListStrings[] = "CSCUELIST";  // 0 key in use, 1 name, 2 number, 3 time, 6 paste, 8 drop
@@ -76,6 +79,10 @@ class CCsCueCell final : public CCellFrame {
 
   void Draw(LDrawContext& context) override;
 
+ protected:
+  // "tmsy" (time edit shown) and "nums" (number edit shown) for the layout.
+  void SetEngineVars(LLayoutScript& engine) override;
+
  private:
   // In layout order (panes 1 to 5).
   CTimeEdit m_time;
@@ -84,6 +91,8 @@ class CCsCueCell final : public CCellFrame {
   LEditText m_name;
   CSeparatorPane m_separator;
   uint32_t m_selection = kNotSelected;
+  bool m_time_mode = false;
+  bool m_numbers = false;
 };
 
 class CCsCueList final : public CCellListPane {
@@ -174,22 +183,44 @@ class CCsCueList final : public CCellListPane {
   LMessage Handle(const LMessage& in) override;
 
  private:
+  enum class Field { kTime, kNumber, kName };
+
   static void OnDocChange(void* context, LRecChange& change);
+  static void OnSettingsChange(void* context, LRecChange& change);
   void Reload();
   void UpdateBand();
+  CLRect BandRectOf(int32_t row) const;
   void InvalidateBand(int32_t row);
+  // The row of a cue record of the current list; -1 for any other record.
+  int32_t RowOf(const LRec* cue) const;
+  void ShowSelectedKey();
+  // Focuses a field of the row with its text selected (no fire on the way).
+  void FocusField(int32_t row, Field field);
+  void EnterTime(uint32_t row, int64_t time_ms);
+  void EnterNumber(uint32_t row, std::string_view text);
+  void EditName(uint32_t row, std::string_view text);
+  void SelectRecords(const std::vector<LRec*>& cues);
+  // Inserts a 'CSCU' payload's cues from row `gap` on; with `move` the
+  // selected cues go first. The number inserted.
+  uint32_t DropCues(std::span<const uint8_t> payload, int32_t gap, bool move);
+  LHandle<LScrapData> CopyPayload() const;
+  void TrackOperationDrop(const LMessage& in);
+  void TrackCueDrop(int32_t action);
+  // The focus went into another row: that row's cue fires.
+  void FocusMoved();
   std::optional<LMessage> HandleCellMessage(const LMessage& in);
-  std::optional<LMessage> HandleDrag(const LMessage& in);
   bool TimeMode() const noexcept;
   bool NumbersInUse() const noexcept;
 
   CCueSheetDoc& m_doc;
   LHandler* const m_undo_source;
   CListDragDropHelper m_drag;
+  CRecNotifier* m_settings = nullptr;
   CTrgKeyAsnr* m_assigner = nullptr;
   ConfirmFn m_confirm;
   AskTimeFn m_ask_time;
   int32_t m_band_row = -1;
   bool m_band_red = false;
-  int32_t m_merge_row = -1;  // the last row whose name edit opened an undo entry
+  bool m_focusing = false;          // the list itself moves the focus
+  CLPoint m_focus_seen{-1, -1};     // the focus cell last seen
 };
