@@ -520,28 +520,26 @@ void CCsCueList::EditName(uint32_t row, std::string_view text) {
 
 void CCsCueList::ChangeTimeOfSelection(int32_t new_time_ms) {
   const std::vector<uint32_t> selected = SelectedCues();
-  if (selected.empty()) return;
-  const LRec* first = m_doc.CueAt(selected.front());
-  if (!first) return;
-  const int64_t shift = static_cast<int64_t>(new_time_ms) - first->GetI32(kCueTime);
-  if (shift == 0) return;
+  const LRec* first = selected.empty() ? nullptr : m_doc.CueAt(selected.front());
+  if (first) ShiftSelection(static_cast<int64_t>(new_time_ms) - first->GetI32(kCueTime));
+}
+
+void CCsCueList::ShiftSelection(int64_t shift) {
+  const std::vector<uint32_t> selected = SelectedCues();
+  if (selected.empty() || shift == 0) return;
   // The cues are followed as records: each move renumbers the rows.
   std::vector<LRec*> cues;
   for (const uint32_t row : selected) {
     if (LRec* cue = m_doc.CueAt(row)) cues.push_back(cue);
   }
-  // Earlier shifts first visit the earliest cue, later ones the latest, so
-  // that no cue passes one still waiting for its turn.
   if (shift > 0) std::ranges::reverse(cues);
-  std::vector<uint32_t> rows;
   {
     CUndoStrmGroup group(m_undo_source, ListString(kActTime).View());
     for (LRec* cue : cues) {
       const int32_t row = RowOf(cue);
       if (row < 0) continue;
       const int64_t time = std::clamp<int64_t>(cue->GetI32(kCueTime) + shift, 0, kCueDayMs - 1);
-      const int32_t now = m_doc.SetCueTime(m_undo_source, row, static_cast<int32_t>(time), false);
-      if (now >= 0) rows.push_back(static_cast<uint32_t>(now));
+      m_doc.SetCueTime(m_undo_source, row, static_cast<int32_t>(time), false);
     }
   }
   // Rows again from the records: a later move may have shifted an earlier one.

@@ -141,6 +141,11 @@ class CCsCueList final : public CCellListPane {
   // Every selected cue's time shifted by new - old of the first selected
   // cue, clamped at 0, in one undo group; the moved cues stay selected.
   void ChangeTimeOfSelection(int32_t new_time_ms);
+  // Every selected cue's time moved by `shift_ms`, held to 0 .. one day,
+  // in one undo group: earlier shifts visit the earliest cue first, later
+  // ones the latest, so no cue passes one still waiting. The moved cues stay
+  // selected.
+  void ShiftSelection(int64_t shift_ms);
   // Every selected cue's colour mark, one undo group.
   void SetColorMarkOfSelection(uint8_t mark);
   // A key text for the selected cue; another cue holding it is asked about
