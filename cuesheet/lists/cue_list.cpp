@@ -448,7 +448,7 @@ void CCsCueList::Capture(int32_t time_ms) {
   if (GetFocusCell(focus) && focus.y >= 0) {
     CellRef cell(*this, focus, true);
     auto* frame = static_cast<CCsCueCell*>(cell.Frame());
-    if (frame && cell.IsLive() && frame->Time().HasFlags(LPane::kFocused)) {
+    if (frame && cell.IsLive() && frame->FocusedChild() == &frame->Time()) {
       CUndoStrmGroup group(m_undo_source, ListString(kActTime).View());
       m_doc.SetCueTime(m_undo_source, focus.y, time_ms, false);
       return;

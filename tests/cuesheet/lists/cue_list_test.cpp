@@ -126,7 +126,7 @@ class CueList : public window_support::WindowTest {
     RegisterModuleKind(ModuleTypeFromName(kConsole), &MakeRecording<kConsole>);
     RegisterModuleKind(ModuleTypeFromName(kSerial), &MakeRecording<kSerial>);
     ASSERT_TRUE(manager.AddInterface(0));
-    ASSERT_GE(manager.AddModule(0, ModuleTypeFromName(kConsole), "", 0, nullptr, false), 0);
+    ASSERT_GE(manager.AddModule(0, ModuleTypeFromName(kConsole), "main", 0, nullptr, false), 0);
     ASSERT_GE(manager.AddModule(0, ModuleTypeFromName(kSerial), "ctl", 0, nullptr, false), 0);
     g_ran.clear();
     player.AttachDoc(&doc);
@@ -168,7 +168,7 @@ class CueList : public window_support::WindowTest {
   LMousePoint AtRow(int32_t row) {
     const CLRect cell = list->CellRect({0, row});
     const CLPoint origin = list->GlobalToLocal({0, 0});
-    return {cell.right - 4 - origin.x, cell.top + row_height / 2 - origin.y};
+    return {cell.left + 1 - origin.x, cell.top + row_height / 2 - origin.y};
   }
 
   bool Drop(std::string_view mime, const std::vector<uint8_t>& item, LMousePoint where) {
@@ -277,7 +277,8 @@ TEST_F(CueList, ATimeTypedPastTheNextCueMovesTheRowAndKeepsTheEdit) {
   ASSERT_TRUE(list->GetFocusCell(focus));
   EXPECT_EQ(focus.y, 2) << "the moved cue's time edit stays the one edited";
   CCellListPane::CellRef moved(*list, focus, true);
-  EXPECT_TRUE(static_cast<CCsCueCell*>(moved.Frame())->Time().HasFlags(LPane::kFocused));
+  auto* moved_cell = static_cast<CCsCueCell*>(moved.Frame());
+  EXPECT_EQ(moved_cell->FocusedChild(), &moved_cell->Time());
   EXPECT_EQ(owner.undo.UndoCount(), 1u);
   EXPECT_EQ(owner.undo.NextName(false).ToString(), "Change Cue Time");
   ASSERT_TRUE(owner.undo.Replay(false));
@@ -289,6 +290,26 @@ TEST_F(CueList, ATimeTypedPastTheNextCueMovesTheRowAndKeepsTheEdit) {
   second.Time().SetTime(3000, 1000);
   LMessage(CNumVol_Fix, &second.Time(), &second).Send();
   EXPECT_EQ(Cues(), (Lines{"c0@0", "c1000@3000", "c2000@4000", "c3000@5000"}));
+}
+
+TEST_F(CueList, CaptureTimesTheEditedCueOrAddsOneAtItsTime) {
+  AddCues({0, 1000, 2000});
+  doc.SetParam(nullptr, kCsTimeMode, 1);
+  // No time edit has the focus: a new cue at its time's place, selected.
+  list->Capture(1500);
+  EXPECT_EQ(Cues(), (Lines{"c0@0", "c1000@1000", "@1500", "c2000@2000"}));
+  EXPECT_EQ(Selected(), (std::vector<uint32_t>{2}));
+  // The cue whose time edit has the focus takes the time.
+  CCsCueCell& cell = LiveCell(3);
+  list->FocusCellAt({0, 3});
+  ASSERT_EQ(cell.FocusedChild(), &cell.Time());
+  list->Capture(2500);
+  EXPECT_EQ(Cues(), (Lines{"c0@0", "c1000@1000", "@1500", "c2000@2500"}));
+  // Without a time a new cue goes after the selected one.
+  list->SelectCues(0, 1);
+  EXPECT_EQ(list->NewCue(), 1);
+  EXPECT_EQ(doc.CueCount(), 5u);
+  EXPECT_EQ(doc.CueAt(1)->GetI32(kCueTime), 0);
 }
 
 TEST_F(CueList, CuesPastedFromAnotherSheetGoToTheirTimesPlaces) {
@@ -343,7 +364,7 @@ TEST_F(CueList, ChangeTimeShiftsTheSelectionAndClampsAtZero) {
 
 TEST_F(CueList, AnOperationDroppedOnARowAddsItAndItsTarget) {
   AddCues({0, 1000});
-  const std::vector<uint8_t> console = OperationItem(kConsole, "", "2");
+  const std::vector<uint8_t> console = OperationItem(kConsole, "main", "2");
   EXPECT_TRUE(Drop("application/x-quorvane-CSOP", console, AtRow(1)));
   ASSERT_EQ(doc.CueAt(1)->ItemCount(kCueOperations), 1u);
   EXPECT_EQ(doc.CueAt(0)->ItemCount(kCueOperations), 0u);
@@ -362,7 +383,7 @@ TEST_F(CueList, AnOperationDroppedOnARowAddsItAndItsTarget) {
   EXPECT_EQ(g_ran, (Lines{"Serial ctl: Intro"}));
   g_ran.clear();
   Click(AtRow(1));
-  EXPECT_EQ(g_ran, (Lines{"Console : 2"}));
+  EXPECT_EQ(g_ran, (Lines{"Console main: 2"}));
 
   // Bytes that do not read, and a drop past the rows, change nothing.
   std::vector<uint8_t> broken = console;
@@ -377,9 +398,9 @@ TEST_F(CueList, AnOperationDroppedOnARowAddsItAndItsTarget) {
 
 TEST_F(CueList, AClickFiresItsCueUnlessInEditMode) {
   AddCues({0, 1000});
-  doc.InsertOperation(nullptr, doc.CueAt(1), 0, CCueSheetDoc::NewOperation(kConsole, "", 0, "5"));
+  doc.InsertOperation(nullptr, doc.CueAt(1), 0, CCueSheetDoc::NewOperation(kConsole, "main", 0, "5"));
   Click(AtRow(1));
-  EXPECT_EQ(g_ran, (Lines{"Console : 5"}));
+  EXPECT_EQ(g_ran, (Lines{"Console main: 5"}));
   g_ran.clear();
   CAppSettings settings;
   LRecRef(settings.Root()).SetU8(nullptr, kSetCseo, 1);
@@ -390,7 +411,8 @@ TEST_F(CueList, AClickFiresItsCueUnlessInEditMode) {
 TEST_F(CueList, ADraggedCueDropsAtTheRowWithItsTimeFitted) {
   AddCues({0, 1000, 2000});
   // From another sheet: copied at the drop row, its time fitted between.
-  EXPECT_TRUE(Drop("application/x-quorvane-CSCU", CuePayload({{9000, "n"}}), AtRow(1)));
+  const LMousePoint gap = AtRow(1);
+  EXPECT_TRUE(Drop("application/x-quorvane-CSCU", CuePayload({{9000, "n"}}), {gap.x, gap.y - row_height / 2 + 2}));
   const Lines cues = Cues();
   ASSERT_EQ(cues.size(), 4u);
   EXPECT_EQ(cues[1].substr(0, 2), "n@");
