@@ -421,6 +421,36 @@ TEST_F(CueList, ADraggedCueDropsAtTheRowWithItsTimeFitted) {
   EXPECT_EQ(owner.undo.NextName(false).ToString(), "Drop Cues");
 }
 
+TEST_F(CueList, SelectedCuesDraggedWithinTheListMoveToTheGap) {
+  AddCues({0, 1000, 2000, 3000});
+  LMousePoint drop_at{};
+  platform::headless::SystemHeadlessDragDrop().SetHook([&](const auto& drag) -> uint32_t {
+    platform::DropListener* listener =
+        platform::headless::SystemHeadlessDragDrop().Listener(*window->Window()->Native());
+    const platform::MemoryDropData data(drag.content.data);
+    const platform::DropEvent event{{drop_at.x, drop_at.y}, platform::kDragOpsLocal, 0, &data};
+    listener->OnDragEnter(event);
+    listener->OnDragMove(event);
+    return listener->OnDrop(event) ? platform::kDragOpMove : platform::kDragOpNone;
+  });
+  list->SelectCues(0, 2);
+  const LMousePoint press = AtRow(0);
+  const LMousePoint gap = AtRow(3);
+  drop_at = {gap.x, gap.y - row_height / 2 + 2};  // the gap above the last cue
+  Mouse(LMouse_Click, press);
+  Pass(CMainLoopBase::kMinWakeMs);
+  Mouse(LMouse_Move, {press.x + 6, press.y});
+  Mouse(LMouse_Release, {press.x + 6, press.y});
+  // Each moved cue takes a time between its new neighbours.
+  EXPECT_EQ(Cues(), (Lines{"c2000@2000", "c0@2500", "c1000@2750", "c3000@3000"}));
+  EXPECT_EQ(Selected(), (std::vector<uint32_t>{1, 2}));
+  EXPECT_EQ(owner.undo.UndoCount(), 1u);
+  EXPECT_EQ(owner.undo.NextName(false).ToString(), "Drop Cues");
+  EXPECT_TRUE(g_ran.empty()) << "a drag fires nothing";
+  ASSERT_TRUE(owner.undo.Replay(false));
+  EXPECT_EQ(Cues(), (Lines{"c0@0", "c1000@1000", "c2000@2000", "c3000@3000"}));
+}
+
 TEST_F(CueList, AKeyHeldByAnotherCueMovesOnlyWhenConfirmed) {
   AddCues({0, 1000});
   LRecRef(doc.CueAt(0)).SetString(nullptr, kCueKey, LStr("Q"));
@@ -444,6 +474,15 @@ TEST_F(CueList, AKeyHeldByAnotherCueMovesOnlyWhenConfirmed) {
   // A free key is taken without asking.
   EXPECT_TRUE(list->AssignKey("F3"));
   EXPECT_EQ(asked.size(), 2u);
+
+  // Without a hook the question is a message box (answered OK here).
+  list->SetConfirm({});
+  list->SelectCues(0, 1);
+  EXPECT_TRUE(list->AssignKey("F3"));
+  ASSERT_EQ(root.messages.size(), 1u);
+  EXPECT_NE(root.messages[0].find("already"), std::string::npos) << root.messages[0];
+  EXPECT_EQ(doc.CueAt(0)->GetString(kCueKey).ToString(), "F3");
+  EXPECT_EQ(doc.CueAt(1)->GetString(kCueKey).ToString(), "");
 }
 
 // The band's fills in the window's last update.
