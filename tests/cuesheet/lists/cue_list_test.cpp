@@ -324,9 +324,16 @@ TEST_F(CueList, CuesPastedFromAnotherSheetGoToTheirTimesPlaces) {
   // Untrusted bytes: cut short, of another type, or not cues at all.
   std::vector<uint8_t> short_payload = payload;
   short_payload.resize(payload.size() - 5);
+  // Cut inside the last record, the payload's own length mended to match:
+  // the payload reads, its last record does not.
+  std::vector<uint8_t> short_record = payload;
+  short_record.resize(payload.size() - 6);
+  const uint32_t length = (uint32_t{short_record[4]} << 24 | uint32_t{short_record[5]} << 16 |
+                           uint32_t{short_record[6]} << 8 | short_record[7]) - 6;
+  for (int i = 0; i < 4; ++i) short_record[4 + i] = static_cast<uint8_t>(length >> (24 - 8 * i));
   const std::vector<uint8_t> sequences = CuePayload({{0, "s"}}, kCueSequenceType);
   const std::vector<uint8_t> operation = OperationItem(kConsole, "", "1");
-  for (const std::vector<uint8_t>* bad : {&std::as_const(short_payload), &sequences, &operation}) {
+  for (const std::vector<uint8_t>* bad : {&std::as_const(short_payload), &std::as_const(short_record), &sequences, &operation}) {
     EXPECT_EQ(list->PasteCues(*bad), 0u);
   }
   EXPECT_EQ(doc.CueCount(), 7u);
