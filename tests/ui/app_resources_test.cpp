@@ -376,6 +376,8 @@ std::vector<std::string> PictureNames() {
   for (const char* transport : {"PLAYOFBTN", "PLAYONBTN", "CAPTBTN", "STOPBTN", "ZEROBTN"}) {
     names.emplace_back(transport);
   }
+  // The scroll arrows of the cue sheet's operation cells.
+  for (const char* arrow : {"SLUPBTN", "SLDWBTN"}) names.emplace_back(arrow);
   return names;
 }
 
