@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "cuesheet/dialogs/change_time_dlg.h"
+#include "cuesheet/dialogs/trg_key_asnr.h"
 #include "cuesheet/model/cue_sheet_doc.h"
 #include "cuesheet/playback/cue_sheet_player.h"
 #include "engine/cuesheet/cue_sheet_op.h"
@@ -490,6 +491,52 @@ TEST_F(CueList, AKeyHeldByAnotherCueMovesOnlyWhenConfirmed) {
   EXPECT_NE(root.messages[0].find("already"), std::string::npos) << root.messages[0];
   EXPECT_EQ(doc.CueAt(0)->GetString(kCueKey).ToString(), "F3");
   EXPECT_EQ(doc.CueAt(1)->GetString(kCueKey).ToString(), "");
+}
+
+TEST_F(CueList, TheKeyAssignerFollowsTheSelectionAndAssignsToIt) {
+  AddCues({0, 1000});
+  LRecRef(doc.CueAt(0)).SetString(nullptr, kCueKey, LStr("F12"));
+  CTrgKeyAsnr assigner(window.get());
+  list->SetKeyAssigner(&assigner);
+  EXPECT_FALSE(assigner.IsEnabled()) << "nothing selected";
+  list->SelectCues(0, 1);
+  EXPECT_TRUE(assigner.IsEnabled());
+  EXPECT_EQ(assigner.KeyText().ToString(), "F12");
+  list->SelectCues(1, 1);
+  assigner.SetKeyText("W");
+  LMessage(CTrgKeyAsnr_Assign, &assigner, list.get()).Send();
+  EXPECT_EQ(doc.CueAt(1)->GetString(kCueKey).ToString(), "W");
+  list->SelectCues(0, 0);
+  EXPECT_FALSE(assigner.IsEnabled());
+  list->SetKeyAssigner(nullptr);
+}
+
+TEST_F(CueList, ANumberEnteredWithOrderByNumberMovesTheCueToItsPlace) {
+  AddCues({0, 1000, 2000});
+  doc.SetParam(nullptr, kCsUseNumbers, 1);
+  doc.NumberCuesByOrder(nullptr, "");
+  CAppSettings settings;
+  struct Case {
+    bool order_by_number;
+    Lines cues;
+    uint32_t selected;
+  };
+  const Case cases[] = {
+      {false, {"c0@0", "c1000@1000", "c2000@2000"}, 0},
+      {true, {"c1000@1000", "c0@1500", "c2000@2000"}, 1},
+  };
+  for (const Case& each : cases) {
+    LRecRef(settings.Root()).SetU8(nullptr, kSetObyn, each.order_by_number ? 1 : 0);
+    const size_t steps = owner.undo.UndoCount();
+    CCsCueCell& cell = LiveCell(0);
+    cell.Number().SetText("2.5");
+    LMessage(LNumEdit_Enter, &cell.Number(), &cell).Send();
+    EXPECT_EQ(Cues(), each.cues) << each.order_by_number;
+    EXPECT_EQ(doc.CueAt(each.selected)->GetString(kCueNumber).ToString(), "2.5");
+    EXPECT_EQ(owner.undo.UndoCount(), steps + 1) << "one step";
+    EXPECT_EQ(owner.undo.NextName(false).ToString(), "Edit Cue Number");
+    ASSERT_TRUE(owner.undo.Replay(false));
+  }
 }
 
 // The band's fills in the window's last update.
