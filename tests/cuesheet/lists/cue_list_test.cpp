@@ -539,6 +539,40 @@ TEST_F(CueList, ANumberEnteredWithOrderByNumberMovesTheCueToItsPlace) {
   }
 }
 
+TEST_F(CueList, ShowCueByJumpKeepsTheCueNearTheTop) {
+  std::vector<int32_t> times;
+  for (int32_t i = 0; i < 40; ++i) times.push_back(1000 * i);
+  AddCues(times);
+  doc.SetParam(nullptr, kCsScrollByJump, 1);
+  ASSERT_EQ(list->FullRows(), kVisibleRows);
+  struct Case {
+    int32_t top;       // first visible row before
+    int32_t selected;  // -1: none
+    int32_t shown;
+    int32_t new_top;
+  };
+  const Case cases[] = {
+      {0, -1, 10, 8},    // nothing selected: two rows above it
+      {8, 10, 11, 9},    // moving on from offset 2 keeps the offset
+      {20, 20, 21, 20},  // from the top row it steps one row down the view
+      {15, 20, 19, 15},  // back from offset 5: one row up the view
+      {0, 30, 5, 3},     // the selection out of view: offset 2 again
+      {0, -1, 39, 32},   // held to the last full page
+      {30, -1, 1, 0},    // and to the top
+  };
+  for (const Case& each : cases) {
+    list->ScrollTo(0, each.top);
+    if (each.selected >= 0) {
+      list->SelectCues(static_cast<uint32_t>(each.selected), 1);
+    } else {
+      list->SelectCues(0, 0);
+    }
+    list->ShowCue(each.shown);
+    EXPECT_EQ(list->FirstRow(), each.new_top) << each.top << " " << each.selected << " " << each.shown;
+    EXPECT_EQ(Selected(), (std::vector<uint32_t>{static_cast<uint32_t>(each.shown)}));
+  }
+}
+
 // The band's fills in the window's last update.
 std::vector<DrawCall> BandFills(const std::vector<DrawCall>& calls) {
   std::vector<DrawCall> out;
