@@ -10,6 +10,7 @@
 #include "foundation/records/undo_strm.h"
 #include "foundation/res/str_list_res.h"
 #include "ui/dnd/drop.h"
+#include "ui/draw/picture.h"
 
 namespace {
 
@@ -26,15 +27,53 @@ LRecPtr GridDraggedOperation(const LDrop* drop, const CModuleMgr* modules) {
 }  // namespace
 
 CCsTgtCueCell::CCsTgtCueCell(CCellListPane* list, CCueSheetDoc& doc)
-    : CCellFrame(list), m_operations(this, this, doc), m_separator(this), m_column_separator(this) {
+    : CCellFrame(list),
+      m_operations(this, this, doc),
+      m_separator(this),
+      m_column_separator(this),
+      m_up(this, {}, CStateButton::kSmall),
+      m_down(this, {}, CStateButton::kSmall) {
+  m_up.ChangeState(LPaneState::kHide);
+  m_down.ChangeState(LPaneState::kHide);
   LStrListResRef layout;
   layout.Open(kTargetCueCellLayout, nullptr, kResTypeLayout);
   SetLayout(layout, LLayoutMode::kLive);
+  m_arrows_ready = true;
+}
+
+void CCsTgtCueCell::SetArrowPictures(LImage* up, LImage* down) {
+  m_up.SetPicture(up);
+  m_down.SetPicture(down);
+}
+
+void CCsTgtCueCell::UpdateArrows() {
+  const int32_t last = std::max(m_operations.MaxScrollRow(), 0);
+  const bool scrolls = last > 0;
+  if (m_up.IsVisible() != scrolls) {
+    m_up.ChangeState(scrolls ? LPaneState::kShow : LPaneState::kHide);
+    m_down.ChangeState(scrolls ? LPaneState::kShow : LPaneState::kHide);
+    Relayout();
+  }
+  m_up.ChangeState(m_operations.FirstRow() > 0 ? LPaneState::kEnable : LPaneState::kDisable);
+  m_down.ChangeState(m_operations.FirstRow() < last ? LPaneState::kEnable : LPaneState::kDisable);
+}
+
+void CCsTgtCueCell::ScrollOperations(int32_t rows) {
+  const int32_t last = std::max(m_operations.MaxScrollRow(), 0);
+  const int32_t first = std::clamp(m_operations.FirstRow() + rows, 0, last);
+  if (first != m_operations.FirstRow()) m_operations.ScrollTo(m_operations.FirstColumn(), first);
+  m_operations.RequestFocus();
+  UpdateArrows();
 }
 
 CCsTgtCueCell::~CCsTgtCueCell() = default;
 
 LMessage CCsTgtCueCell::Handle(const LMessage& in) {
+  if (in.Is(LStdCtl_Selected) && (in.Origin() == &m_up || in.Origin() == &m_down)) {
+    ScrollOperations(in.Origin() == &m_up ? -1 : 1);
+    return LMessage::Empty();
+  }
+  if (in.Is(LListPane_Change) && in.Origin() == &m_operations && m_arrows_ready) UpdateArrows();
   // A drag the operation list does not take (another target's operation)
   // may still belong to the grid: the list's sense goes on to it.
   if (in.Is(LDrop_Sense) && in.Receiver() == this) {
@@ -45,6 +84,8 @@ LMessage CCsTgtCueCell::Handle(const LMessage& in) {
 
 CCsTgtCueList::CCsTgtCueList(LHandler* owner, LPane* parent, CCueSheetDoc& doc)
     : CCellListPane(owner, parent, LListSelTracker::kModeNone, false, false), m_doc(doc), m_drop(this) {
+  LImage::SetChecked(m_up_picture, new LPngImage(kOpScrollUpPicture));
+  LImage::SetChecked(m_down_picture, new LPngImage(kOpScrollDownPicture));
   PrototypeCell();
   SyncColumns();
   SyncRows();
@@ -138,7 +179,11 @@ void CCsTgtCueList::OnDocChange(void* context, LRecChange& change) {
   for (int32_t column = 0; column < self.Columns(); ++column) self.UpdateCell({column, row});
 }
 
-std::unique_ptr<CCellFrame> CCsTgtCueList::CreateCell() { return std::make_unique<CCsTgtCueCell>(this, m_doc); }
+std::unique_ptr<CCellFrame> CCsTgtCueList::CreateCell() {
+  auto cell = std::make_unique<CCsTgtCueCell>(this, m_doc);
+  cell->SetArrowPictures(m_up_picture.Get(), m_down_picture.Get());
+  return cell;
+}
 
 bool CCsTgtCueList::LoadCell(CCellFrame& frame, CLPoint position) {
   auto& cell = static_cast<CCsTgtCueCell&>(frame);
@@ -147,6 +192,7 @@ bool CCsTgtCueList::LoadCell(CCellFrame& frame, CLPoint position) {
     return false;
   }
   cell.Operations().SetCell(position.y, position.x);
+  cell.UpdateArrows();
   return true;
 }
 

@@ -12,6 +12,9 @@
 // cue in one undo entry named by string 0 of "CSTCULIST" (it then shows in
 // the column of its own target), effect copy. A payload without a command is
 // not inserted: the empty-command message follows once the drag is over.
+// A cell whose operations do not all fit shows an up and a down arrow
+// ("SLUPBTN", "SLDWBTN") that scroll its list one row; each is enabled only
+// while the list can scroll that way.
 // Main thread only.
 #pragma once
 
@@ -19,7 +22,9 @@
 #include <memory>
 
 #include "cuesheet/window/cue_op_list.h"
+#include "foundation/containers/handle.h"
 #include "foundation/records/rec.h"
+#include "ui/controls/state_button.h"
 #include "ui/dnd/list_drag_drop.h"
 #include "ui/lists/cell_list.h"
 #include "ui/panes/separator_pane.h"
@@ -28,6 +33,8 @@ class CCueSheetDoc;
 
 inline constexpr char kTargetCueCellLayout[] = "CSTCUCELL";
 inline constexpr char kTargetGridStrings[] = "CSTCULIST";  // 0 the drop's undo name
+inline constexpr char kOpScrollUpPicture[] = "SLUPBTN";
+inline constexpr char kOpScrollDownPicture[] = "SLDWBTN";
 
 class CCsTgtCueCell final : public CCellFrame {
  public:
@@ -35,14 +42,31 @@ class CCsTgtCueCell final : public CCellFrame {
   ~CCsTgtCueCell() override;
 
   CCsTgtOpList& Operations() noexcept { return m_operations; }
+  CStateButton& UpArrow() noexcept { return m_up; }
+  CStateButton& DownArrow() noexcept { return m_down; }
+
+  // The arrows' pictures (the grid loads them once for all its cells).
+  void SetArrowPictures(LImage* up, LImage* down);
+  // The arrows show only while the operation list can scroll; the up arrow
+  // is enabled while it is not at its top, the down arrow while it is not
+  // at its last scroll row.
+  void UpdateArrows();
+  // Scrolls the operation list by `rows` (held to its scroll range) and
+  // asks the focus for it.
+  void ScrollOperations(int32_t rows);
 
   LMessage Handle(const LMessage& in) override;
 
  private:
-  // In layout order (panes 1 to 3).
+  // Set once the arrows exist: the operation list reports changes while the
+  // cell is still being built.
+  bool m_arrows_ready = false;
+  // In layout order (panes 1 to 5).
   CCsTgtOpList m_operations;
   CSeparatorPane m_separator;         // below the row
   CSeparatorPane m_column_separator;  // right of the column
+  CStateButton m_up;                  // scrolls the operations one row up
+  CStateButton m_down;                // and one row down
 };
 
 class CCsTgtCueList final : public CCellListPane {
@@ -76,6 +100,8 @@ class CCsTgtCueList final : public CCellListPane {
   int32_t DraggedTarget(LRecPtr* operation) const;
 
   CCueSheetDoc& m_doc;
+  LHandle<LImage> m_up_picture;
+  LHandle<LImage> m_down_picture;
   CListDropHelper m_drop;
   CCsEmptyCmdNotice m_empty_notice{this};
   int32_t m_cell_width = 0;

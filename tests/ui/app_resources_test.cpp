@@ -172,6 +172,9 @@ const LayoutNames kLayoutNames[] = {
     {"CTRGKEYASNR", 3, {}},
     {"CSSTEPCTLDLG", 3, {}},
     {"CSSCNIMPDLG", 3, {}},
+    // The cue sheet's cue list and change-time dialog.
+    {"CSCUECELL", 3, {"tmsy", "nums"}, true},
+    {"CHGTMDLG", 3, {}},
 };
 
 // Each 'CST#' the code opens, how many strings it reads from it, and which
@@ -329,6 +332,9 @@ const StringListNames kStringLists[] = {
     {"CTRGKEYASNR", 9},
     {"CSSTEPCTLDLG", 6},
     {"CSSCNIMPDLG", 6},
+    // The cue sheet's cue list (strings 4, 5 and 7 are not the list's) and change-time dialog.
+    {"CSCUELIST", 9, 0xB0},
+    {"CHGTMDLG", 4},
 };
 
 // The menu bars ('BNMT') the code builds, and the menus ('UNMT') it looks up
@@ -370,6 +376,8 @@ std::vector<std::string> PictureNames() {
   for (const char* transport : {"PLAYOFBTN", "PLAYONBTN", "CAPTBTN", "STOPBTN", "ZEROBTN"}) {
     names.emplace_back(transport);
   }
+  // The scroll arrows of the cue sheet's operation cells.
+  for (const char* arrow : {"SLUPBTN", "SLDWBTN"}) names.emplace_back(arrow);
   return names;
 }
 

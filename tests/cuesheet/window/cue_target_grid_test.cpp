@@ -316,6 +316,46 @@ TEST_F(CueTargetGrid, DropIsRefusedForAnUnknownTargetAndAcceptedOnceItExists) {
   EXPECT_EQ(Operations(1), (Lines{"A:a1", "B:go"}));
 }
 
+TEST_F(CueTargetGrid, ArrowsScrollACellWhoseOperationsDoNotFit) {
+  AddCue(0, {{"A", "a1"}, {"A", "a2"}, {"A", "a3"}, {"A", "a4"}, {"A", "a5"}, {"A", "a6"}, {"B", "b1"}});
+  auto* cell = static_cast<CCsTgtCueCell*>(grid->PrepareCellAt({0, 0}));
+  ASSERT_NE(cell, nullptr);
+  CCsTgtOpList& operations = cell->Operations();
+  const int32_t last = operations.MaxScrollRow();
+  ASSERT_GT(last, 0) << "six operations overflow the cell";
+  EXPECT_TRUE(cell->UpArrow().IsVisible());
+  EXPECT_TRUE(cell->DownArrow().IsVisible());
+  EXPECT_LE(operations.Frame().right, cell->UpArrow().Frame().left) << "the arrows keep clear of the list";
+  struct Step {
+    CStateButton* arrow;
+    int32_t first_row;
+    bool up_enabled;
+    bool down_enabled;
+  };
+  const Step steps[] = {
+      {nullptr, 0, false, true},
+      {&cell->DownArrow(), 1, true, true},
+      {&cell->UpArrow(), 0, false, true},
+      {&cell->UpArrow(), 0, false, true},  // not above the top
+  };
+  for (const Step& step : steps) {
+    if (step.arrow) LMessage(LStdCtl_Selected, step.arrow, cell).Send();
+    EXPECT_EQ(operations.FirstRow(), step.first_row);
+    EXPECT_EQ(cell->UpArrow().IsEnabled(), step.up_enabled) << step.first_row;
+    EXPECT_EQ(cell->DownArrow().IsEnabled(), step.down_enabled) << step.first_row;
+  }
+  for (int32_t i = 0; i < last + 2; ++i) LMessage(LStdCtl_Selected, &cell->DownArrow(), cell).Send();
+  EXPECT_EQ(operations.FirstRow(), last) << "not beyond the last scroll row";
+  EXPECT_FALSE(cell->DownArrow().IsEnabled());
+  EXPECT_TRUE(cell->UpArrow().IsEnabled());
+
+  // B's single operation fits: no arrows.
+  cell = static_cast<CCsTgtCueCell*>(grid->PrepareCellAt({1, 0}));
+  ASSERT_NE(cell, nullptr);
+  EXPECT_FALSE(cell->UpArrow().IsVisible());
+  EXPECT_FALSE(cell->DownArrow().IsVisible());
+}
+
 TEST_F(CueTargetGrid, AnOperationListTakesItsOwnTargetAtTheDropRow) {
   AddCue(0, {{"A", "a1"}, {"B", "b1"}, {"A", "a2"}});
   // The top of the first row of A's cell: before a1.
