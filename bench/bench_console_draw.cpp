@@ -95,16 +95,9 @@ BENCHMARK(BM_BitmapFill);
 }  // namespace
 
 int main(int argc, char** argv) {
-  ConsoleScene scene;
-  g_scene = &scene;
-  return bench::RunDrawBench(
-      argc, argv, {"BM_ConsoleDraw", "Console drawn once / bitmap filled once (CPU)", true},
-      [&scene] {
-        BuildScene(scene);
-        return true;
-      },
-      [&scene] {
-        scene.window.reset();
-        g_scene = nullptr;
-      });
+  return bench::RunDrawBench(argc, argv, {"BM_ConsoleDraw", "Console drawn once / bitmap filled once (CPU)", true},
+                             g_scene, [](ConsoleScene& scene) {
+                               BuildScene(scene);
+                               return true;
+                             });
 }

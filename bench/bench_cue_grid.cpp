@@ -14,13 +14,12 @@
 #include <string>
 
 #include "bench/bitmap_fill.h"
-#include "bench/ratio.h"
+#include "bench/draw_bench.h"
 #include "cuesheet/lists/cue_list.h"
 #include "cuesheet/model/cue_sheet_doc.h"
 #include "cuesheet/window/cue_target_grid.h"
 #include "foundation/res/res_chain.h"
 #include "foundation/res/res_folder.h"
-#include "platform/qt/app_bridge.h"
 #include "ui/draw/bitmap.h"
 #include "ui/frames/frame.h"
 
@@ -92,17 +91,10 @@ BENCHMARK(BM_BitmapFill);
 }  // namespace
 
 int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  platform::qt::QtApplication application(argc, argv);
-  auto scene = std::make_unique<CueGridScene>();
-  g_scene = scene.get();
-  BuildScene(*scene);
-  const int status = bench::RunWithRatios(
-      argc, argv, {{"BM_CueGridDraw", "BM_BitmapFill", "cue list and target grid drawn once / bitmap filled once (CPU)"}},
-      true);
-  scene->grid.reset();
-  scene->list.reset();
-  scene->window.reset();
-  g_scene = nullptr;
-  return status;
+  return bench::RunDrawBench(
+      argc, argv, {"BM_CueGridDraw", "cue list and target grid drawn once / bitmap filled once (CPU)", false},
+      g_scene, [](CueGridScene& scene) {
+        BuildScene(scene);
+        return true;
+      });
 }

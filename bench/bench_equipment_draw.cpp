@@ -131,14 +131,7 @@ BENCHMARK(BM_BitmapFill);
 }  // namespace
 
 int main(int argc, char** argv) {
-  EquipmentScene scene;
-  g_scene = &scene;
-  return bench::RunDrawBench(
-      argc, argv, {"BM_EquipmentDraw", "Equipment window drawn once / bitmap filled once (CPU)", true},
-      [&scene] { return BuildScene(scene); },
-      [&scene] {
-        scene.window.reset();
-        scene.driver.reset();
-        g_scene = nullptr;
-      });
+  return bench::RunDrawBench(argc, argv,
+                             {"BM_EquipmentDraw", "Equipment window drawn once / bitmap filled once (CPU)", true},
+                             g_scene, [](EquipmentScene& scene) { return BuildScene(scene); });
 }

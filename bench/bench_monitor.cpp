@@ -103,16 +103,9 @@ BENCHMARK(BM_BitmapFill);
 }  // namespace
 
 int main(int argc, char** argv) {
-  MonitorScene scene;
-  g_scene = &scene;
-  return bench::RunDrawBench(
-      argc, argv, {"BM_MonitorDraw", "Monitor drawn once / bitmap filled once (CPU)", false},
-      [&scene] {
-        BuildScene(scene);
-        return true;
-      },
-      [&scene] {
-        scene.window.reset();
-        g_scene = nullptr;
-      });
+  return bench::RunDrawBench(argc, argv, {"BM_MonitorDraw", "Monitor drawn once / bitmap filled once (CPU)", false},
+                             g_scene, [](MonitorScene& scene) {
+                               BuildScene(scene);
+                               return true;
+                             });
 }
