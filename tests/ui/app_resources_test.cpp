@@ -172,6 +172,8 @@ const LayoutNames kLayoutNames[] = {
     {"CTRGKEYASNR", 3, {}},
     {"CSSTEPCTLDLG", 3, {}},
     {"CSSCNIMPDLG", 3, {}},
+    // The cue sheet window.
+    {"QVCSWIN", 3, {"tmsy", "tgtcellw"}, true},
 };
 
 // Each 'CST#' the code opens, how many strings it reads from it, and which
@@ -329,6 +331,10 @@ const StringListNames kStringLists[] = {
     {"CTRGKEYASNR", 9},
     {"CSSTEPCTLDLG", 6},
     {"CSSCNIMPDLG", 6},
+    // The cue sheet window and its file types.
+    {"QVCSWIN", 10},
+    {"QVCSFFLT", 3},
+    {"QVCSFFMT", 1},
 };
 
 // The menu bars ('BNMT') the code builds, and the menus ('UNMT') it looks up
@@ -336,7 +342,9 @@ const StringListNames kStringLists[] = {
 const char* const kMenuBarNames[] = {"APP",    "FLOW", "MONITOR", "QVMIDIWIN", "QVNETWIN",
                                      "ARTNET", "SACN", "SERCTLR", "CONSOLE",
                                      // The Equipment module window.
-                                     "EQPCMD"};
+                                     "EQPCMD",
+                                     // The cue sheet window.
+                                     "QVCSCMD"};
 const char* const kMenuNames[] = {"APPMENU", "FILE",      "EDIT",           "WINDOW",   "HELP",  "FLOW",
                                   "MONITOR", "ADDMOD",    "PLUGIN",         "USEREQ",   "QVMIDIWIN",
                                   "QVMIDIMODEMENU", "QVNETCMD", "ARTNET",   "SACN",     "NETW",  "QVARTNETSRC",
@@ -349,7 +357,9 @@ const char* const kMenuNames[] = {"APPMENU", "FILE",      "EDIT",           "WIN
                                   // The equipment window's MIDI submenu.
                                   "EQMIDI",
                                   // Equipment instrument commands.
-                                  "EQUNTUTY"};
+                                  "EQUNTUTY",
+                                  // The cue sheet window.
+                                  "QVCSCMD", "QVCSSCROLL", "QVCSKEYS", "QVCSNUM"};
 // The menus the code fills at run time: they may hold no item of their own.
 const char* const kFilledMenuNames[] = {"PLUGIN", "USEREQ", "SERPORT",
                                         // The effects library, per equipment window.
