@@ -13,6 +13,9 @@
 #include "engine/modules/module_kinds.h"
 #include "engine/modules/module_mgr.h"
 #include "foundation/files/location.h"
+#include "foundation/containers/grow_buffer.h"
+#include "foundation/files/stream.h"
+#include "remote/osc/scene_send_dlg.h"
 #include "foundation/files/xdg_folders.h"
 #include "foundation/prefs/app_settings.h"
 #include "foundation/prefs/pref_node.h"
@@ -578,6 +581,41 @@ void CCueSheetWin::ShowStepControl() {
   m_step_ctl->SelectWindow();
 }
 
+void CCueSheetWin::RunSceneSend() {
+  LRec* const list = CueSettings();
+  if (!list) return;
+  // The dialog keeps its keys in a preference node: a copy of the settings'.
+  LGrowBuffer<uint8_t> bytes;
+  LMemStrm stream(bytes);
+  LPrefStore store(stream);
+  LPrefNode keys(store, "scenesend");
+  keys.PutInt("send", LParamList::GetIntOr(list, "send", 0));
+  keys.PutInt("oscport", LParamList::GetIntOr(list, "oscport", SCuePlaySettings::kDefaultOscPort));
+  LStr address;
+  if (LParamList::Find(list, "oscaddr", &address) >= 0 && !address.IsEmpty()) keys.PutString("oscaddr", address.View());
+  CScnSelSendDlg dialog(this, this);
+  dialog.Load(keys);
+  const bool confirmed = dialog.DoModal() == LModalDialog::kResultDefault;
+  dialog.HideWindow();
+  dialog.Store(keys, confirmed, OscSender());
+  LParamList::SetInt(list, nullptr, "send", keys.GetInt("send", 0));
+  if (confirmed) {
+    LParamList::SetInt(list, nullptr, "oscport", keys.GetInt("oscport", SCuePlaySettings::kDefaultOscPort));
+    LStr stored;
+    keys.GetString("oscaddr", stored);
+    LParamList::SetString(list, nullptr, "oscaddr", stored.View());
+  }
+  ReadPlaySettings();
+}
+
+int32_t CCueSheetWin::SelectedTarget() {
+  // The scroll frame takes the focus for the lists inside it.
+  const LPane* const focus = FocusTarget();
+  if (focus != &m_targets && focus != &m_area) return -1;
+  const CLPoint cell = m_targets.SelectedCell();
+  return cell.x >= 0 && static_cast<uint32_t>(cell.x) < m_doc.TargetCount() ? cell.x : -1;
+}
+
 void CCueSheetWin::ReadyMenus(LMenuBar& bar) {
   const bool time_mode = m_doc.Param(kCsTimeMode) != 0;
   const bool numbers = m_doc.Param(kCsUseNumbers) != 0;
@@ -588,6 +626,7 @@ void CCueSheetWin::ReadyMenus(LMenuBar& bar) {
   bar.EnableCommand(LStdCmd_Print, m_texts.GetString(kPrintTitle).View());
   bar.EnableCommand(CAppCmd_Create, m_texts.GetString(kNewCueTitle).View());
   bar.EnableCommand(LStdCmd_Close);
+  if (SelectedTarget() >= 0) bar.EnableCommand(LStdCmd_Delete);
   const auto check = [&bar](std::string_view command, bool checked) {
     bar.EnableCommand(command);
     if (checked) bar.CheckCommand(command);
@@ -607,6 +646,7 @@ void CCueSheetWin::ReadyMenus(LMenuBar& bar) {
     bar.EnableCommand(command);
   }
   check(cCsOscRcv, SettingsFlag(kSetCssr) != 0);
+  check(cSceneSelSend, m_player.Settings().send);
   check(CCsCmd_CsNumUse, numbers);
   if (numbers) {
     bar.EnableCommand(CCsCmd_CsNumFill);
@@ -656,6 +696,7 @@ bool CCueSheetWin::DoCommand(const LMenuItem& item) {
   if (item.HasCommand(cCsStepCtl)) return ShowStepControl(), true;
   if (item.HasCommand(CCsCmd_Midi)) return m_midi.ShowWindow(WindowParent()), true;
   if (item.HasCommand(cCsOscRcv)) return ToggleSettingsFlag(kSetCssr), true;
+  if (item.HasCommand(cSceneSelSend)) return RunSceneSend(), true;
   if (item.HasCommand(CCsCmd_CsNumUse)) return ToggleRootField(kCsUseNumbers), true;
   if (m_doc.Param(kCsUseNumbers) != 0) {
     if (item.HasCommand(CCsCmd_CsNumFill)) return m_doc.FillCueNumbers(this, m_texts.GetString(kNumberingStep).View()), true;
@@ -672,8 +713,11 @@ bool CCueSheetWin::DoCommand(const LMenuItem& item) {
     return true;
   }
   if (item.HasCommand(LStdCmd_Delete)) {
-    (void)kDeleteTargetStep;
-    return false;
+      const int32_t target = SelectedTarget();
+    if (target < 0) return false;
+    m_doc.DeleteTarget(this, target, m_texts.GetString(kDeleteTargetStep).View());
+    m_targets.ClearSelection();
+    return true;
   }
   return false;
 }

@@ -205,6 +205,11 @@ class CCueSheetWin final : public CModuleWin {
   void ShowSequences();
   void ShowStepControl();
   void ReadPlaySettings();
+  // The OSC scene-send dialog over the settings' "send", "oscport" and
+  // "oscaddr" (Cancel turns sending off).
+  void RunSceneSend();
+  // The target selected in the focused target list, -1 when none.
+  int32_t SelectedTarget();
   void UpdateTitle();
   void RenewHotKeys();
   static void OnHotKey(void* context, uint32_t key_code, uint32_t modifiers);

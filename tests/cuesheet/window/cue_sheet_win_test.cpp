@@ -21,6 +21,8 @@
 #include "foundation/files/stream.h"
 #include "foundation/prefs/app_settings.h"
 #include "foundation/prefs/pref_node.h"
+#include "foundation/records/param_list.h"
+#include "engine/cuesheet/cue_sheet_op.h"
 #include "platform/headless/hot_keys_headless.h"
 #include "platform/input/hot_keys.h"
 #include "platform/input/key_event.h"
@@ -39,22 +41,28 @@ namespace cue_sheet_win_test {
 namespace {
 
 // The window's owner: answers every modal step (a message box with OK and
-// its text kept, any other dialog with Cancel).
+// its text kept, any other dialog with Cancel, or OK once `confirm` is set)
+// and gives the focus to the pane that asks for it.
 class Owner : public LHandler {
  public:
   LMessage Handle(const LMessage& in) override {
+    if (in.Is(LPane_ReqFocus)) {
+      if (auto* pane = dynamic_cast<LPane*>(in.Origin())) pane->ChangeState(LPaneState::kFocus);
+      return LMessage::Empty();
+    }
     if (!in.Is(LHandler_Mode)) return LHandler::Handle(in);
     if (auto* box = dynamic_cast<CSimpleMessageDialog*>(in.Origin())) {
       messages.push_back(box->Message());
       LMessage(LDialog_Default, box, box).Send();
     } else if (auto* dialog = dynamic_cast<LModalDialog*>(in.Origin())) {
       ++dialogs;
-      LMessage(LDialog_Escape, dialog, dialog).Send();
+      LMessage(confirm ? LDialog_Default : LDialog_Escape, dialog, dialog).Send();
     }
     return LMessage::Empty();
   }
   std::vector<std::string> messages;
   int dialogs = 0;
+  bool confirm = false;
 };
 
 LMenuItem* FindItem(LMenu& menu, std::string_view command) {
@@ -291,7 +299,7 @@ TEST_F(CueSheetWin, TypedKeysFireTheirCueAndControlDigitsPressTheTransportInTime
   const uint32_t cues = Doc().CueCount();
   window->Transport().Timecode().Position().SetTime(5500, 1000);
   Type("4", platform::kEventControl);
-  EXPECT_EQ(Doc().CueCount(), cues + 1) << "Control+4 captures the shown time as a new cue";
+  ASSERT_EQ(Doc().CueCount(), cues + 1) << "Control+4 captures the shown time as a new cue";
   EXPECT_EQ(Doc().CueAt(3)->GetI32(kCueTime), 5500);
   EXPECT_TRUE(fired.empty());
 }
@@ -361,7 +369,16 @@ TEST_F(CueSheetWin, PreferencesComeBackAndStartTheClockOneSecondLater) {
   timer_support::RunDueTimers();
   EXPECT_TRUE(window->Player().Transport().IsRunning());
   window->Player().Transport().Stop();
+
+  // A sheet whose file has gone starts empty and unchanged: quitting asks nothing.
   std::filesystem::remove_all(folder);
+  window.reset();
+  window = std::make_unique<CCueSheetWin>(&owner, nullptr, &host, nullptr, nullptr);
+  window->ReadKeys(node);
+  EXPECT_EQ(window->Doc().CueCount(), 0u);
+  EXPECT_FALSE(window->Doc().Modified());
+  EXPECT_TRUE(window->CanClose());
+  EXPECT_EQ(owner.dialogs, 0);
 }
 
 TEST_F(CueSheetWin, AFileThatDoesNotReadLeavesTheSheetAndSaysSo) {
@@ -377,6 +394,52 @@ TEST_F(CueSheetWin, AFileThatDoesNotReadLeavesTheSheetAndSaysSo) {
   EXPECT_EQ(owner.messages.size() + static_cast<size_t>(owner.dialogs), 1u) << "the file-error message";
   EXPECT_TRUE(window->DocumentFile().IsEmpty());
   std::filesystem::remove_all(folder);
+}
+
+TEST_F(CueSheetWin, SceneSendCancelTurnsSendingOffAndOkKeepsThePortAndAddress) {
+  LRec* const list = settings.Root()->GetNested(kSetCueSheet);
+  ASSERT_NE(list, nullptr);
+  LParamList::SetInt(list, nullptr, "send", 1);
+  LParamList::SetInt(list, nullptr, "oscport", 52000);
+  EXPECT_TRUE(window->Player().Settings().send);
+  EXPECT_TRUE(Checked(cSceneSelSend));
+  Choose(cSceneSelSend);  // the owner answers Cancel
+  EXPECT_EQ(owner.dialogs, 1);
+  EXPECT_EQ(LParamList::GetIntOr(list, "send", -1), 0);
+  EXPECT_FALSE(window->Player().Settings().send);
+  EXPECT_FALSE(Checked(cSceneSelSend));
+
+  owner.confirm = true;
+  Choose(cSceneSelSend);
+  EXPECT_EQ(LParamList::GetIntOr(list, "send", -1), 1);
+  EXPECT_EQ(LParamList::GetIntOr(list, "oscport", -1), 52000) << "the port shown is the one stored";
+  EXPECT_TRUE(window->Player().Settings().send);
+  EXPECT_EQ(window->Player().Settings().osc_port, 52000);
+  EXPECT_EQ(window->Player().Settings().osc_address, "/scene");
+}
+
+TEST_F(CueSheetWin, DeleteRemovesTheTargetSelectedInTheFocusedHeaderWithItsOperations) {
+  AddCues(2);
+  for (uint32_t cue = 0; cue < 2; ++cue) {
+    Doc().InsertOperation(nullptr, Doc().CueAt(cue), 0, CCueSheetDoc::NewOperation("Console", "A", 0, "1"));
+    Doc().InsertOperation(nullptr, Doc().CueAt(cue), 1, CCueSheetDoc::NewOperation("Console", "B", 0, "2"));
+  }
+  ASSERT_EQ(Doc().TargetCount(), 2u);
+  LMenuItem remove(nullptr, "", LStdCmd_Delete);  // the application's Edit menu holds it
+  window->Targets().SelectCell({1, 0});
+  LMessage(LMenuItem_Selected, &remove, window.get()).Send();
+  EXPECT_EQ(Doc().TargetCount(), 2u) << "only while the header has the focus";
+  window->SelectWindow();
+  window->Area().RequestFocus();
+  ASSERT_EQ(window->FocusTarget(), &window->Area()) << "a click in the header focuses its scroll frame";
+  window->Targets().SelectCell({1, 0});
+  LMessage(LMenuItem_Selected, &remove, window.get()).Send();
+  ASSERT_EQ(Doc().TargetCount(), 1u);
+  EXPECT_EQ(std::string(Doc().TargetAt(0)->GetString(kCueOpModuleName).View()), "A");
+  EXPECT_EQ(Doc().CueAt(0)->ItemCount(kCueOperations), 1u);
+  LMenuItem undo(nullptr, "", LStdCmd_Undo);
+  LMessage(LMenuItem_Selected, &undo, window.get()).Send();
+  EXPECT_EQ(Doc().TargetCount(), 2u) << "one undo step";
 }
 
 TEST(CueSheetFileName, OnlyTheDmqExtensionInAnyCaseIsACueSheet) {
