@@ -168,8 +168,8 @@ CCueSheetWin::CCueSheetWin(LHandler* application, LPane* window_parent, LAsyncHo
       m_midi(this, *host),
       m_transport(this),
       m_area(this, this, LScrollFrame::kHorizontalBar | LScrollFrame::kVerticalBar, true),
-      m_targets(this, &m_area, m_doc),
-      m_grid(this, &m_area, m_doc),
+      m_targets(&m_area, &m_area, m_doc),
+      m_grid(&m_area, &m_area, m_doc),
       m_press_timer(this) {
   m_ready = true;
   m_texts = OpenSheetList(kCueSheetWinName, kResTypeStrings);

@@ -117,7 +117,7 @@ class CCueSheetWin final : public CModuleWin {
   static constexpr uint32_t kPressMs = 125;
   static constexpr int32_t kDefaultColumnWidth = 120;
   static constexpr int32_t kRowHeight = 40;
-  static constexpr CLRect kDefaultPlace{120, 80, 120 + 760, 80 + 520};
+  static constexpr CLRect kDefaultPlace{120, 80, 120 + 880, 80 + 520};
 
   // `application` is the frame's owner (it hears "LFrame_Close"); the
   // player runs operations through `modules` and follows `sources`.

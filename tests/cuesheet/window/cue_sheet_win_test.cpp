@@ -23,7 +23,9 @@
 #include "foundation/prefs/pref_node.h"
 #include "foundation/records/param_list.h"
 #include "engine/cuesheet/cue_sheet_op.h"
+#include "engine/midi/midi_client.h"
 #include "platform/headless/hot_keys_headless.h"
+#include "platform/headless/midi_headless.h"
 #include "platform/input/hot_keys.h"
 #include "platform/input/key_event.h"
 #include "tests/support/layout_support.h"
@@ -101,6 +103,10 @@ class CueSheetWin : public window_support::WindowTest {
     CCueSheetWin::SavedPlace() = {};
     CCueSheetWin::LastFile() = LStr();
     platform::headless::HeadlessHotKeyBackend().Reset();
+    MakeWindow();
+  }
+  void MakeWindow() {
+    window.reset();
     window = std::make_unique<CCueSheetWin>(&owner, nullptr, &host, nullptr, nullptr);
     window->Player().SetFireObserver(this, [](void* context, size_t cue) {
       static_cast<CueSheetWin*>(context)->fired.push_back(static_cast<int>(cue));
@@ -302,6 +308,29 @@ TEST_F(CueSheetWin, TypedKeysFireTheirCueAndControlDigitsPressTheTransportInTime
   ASSERT_EQ(Doc().CueCount(), cues + 1) << "Control+4 captures the shown time as a new cue";
   EXPECT_EQ(Doc().CueAt(3)->GetI32(kCueTime), 5500);
   EXPECT_TRUE(fired.empty());
+}
+
+TEST_F(CueSheetWin, ANoteOnTheControllerPortFiresTheCueKeyedWithItsName) {
+  platform::headless::FakeMidiSystem system;
+  CMidiClient client{"Quorvane", &system};
+  system.PlugSource("Keys");
+  MakeWindow();  // its port is made on the MIDI system in use
+  AddCues(3);
+  Doc().SetCueKey(nullptr, 1, "C 4");
+  Doc().SetCueKey(nullptr, 2, "C#4");
+  CCsMidiCtlr& control = window->MidiControl();
+  ASSERT_TRUE(control.Open({"Keys", "Keys"}));
+  const auto play = [&](std::vector<std::vector<uint8_t>> packets) {
+    system.Feed("Keys", packets);
+    host.Advance(1);
+    control.HandOver();
+  };
+  play({{0x90, 60, 100}});
+  EXPECT_EQ(fired, (std::vector<int>{1}));
+  play({{0x80, 60, 0}, {0x90, 61, 100}, {0x91, 60, 100}});  // another channel is not heard
+  EXPECT_EQ(fired, (std::vector<int>{1, 2}));
+  control.Close();
+  window.reset();  // before the MIDI system goes
 }
 
 TEST_F(CueSheetWin, FunctionKeyCuesHoldAHotKeyThatFiresThem) {
