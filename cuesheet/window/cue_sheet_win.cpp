@@ -10,6 +10,7 @@
 #include "cuesheet/print/cue_sheet_print.h"
 #include "cuesheet/print/scene_import.h"
 #include "cuesheet/window/cue_seq_win.h"
+#include "engine/modules/flow_chart_win.h"
 #include "engine/modules/module_kinds.h"
 #include "engine/modules/module_mgr.h"
 #include "foundation/files/location.h"

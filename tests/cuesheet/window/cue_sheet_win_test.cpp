@@ -30,6 +30,7 @@
 #include "platform/input/key_event.h"
 #include "tests/support/layout_support.h"
 #include "tests/support/manual_host.h"
+#include "tests/support/pref_support.h"
 #include "tests/support/timer_support.h"
 #include "tests/support/window_support.h"
 #include "ui/dialogs/message_dialog.h"
