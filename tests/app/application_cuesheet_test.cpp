@@ -24,6 +24,7 @@
 #include "foundation/prefs/pref_file.h"
 #include "foundation/prefs/pref_node.h"
 #include "foundation/runtime/main_loop.h"
+#include "platform/headless/file_panel_headless.h"
 #include "platform/headless/headless_loop.h"
 #include "tests/support/app_fixture.h"
 #include "tests/support/file_support.h"
@@ -173,6 +174,31 @@ TEST_F(ApplicationCueSheet, QuittingWithAnUnsavedSheetAsksAndCancelKeepsItRunnin
   EXPECT_EQ(application.CueSheet(), &sheet);
   EXPECT_TRUE(sheet.Doc().Modified());
   sheet.Doc().SetModified(false);
+}
+
+TEST_F(ApplicationCueSheet, OpenReadsTheChosenSheetAndAFileOfNoKnownKindChangesNothing) {
+  CApplication& application = Start();
+  CCueSheetWin& sheet = application.ShowCueSheet();
+  const fs::path path = SaveShow(sheet);
+  sheet.Doc().ClearCues();
+  sheet.Doc().SetModified(false);
+  const fs::path junk = m_home / "notes.txt";
+  std::ofstream(junk, std::ios::binary) << "neither a cue sheet nor scenes";
+  platform::headless::RecordingFilePanel& panel = platform::headless::HeadlessFilePanel();
+  fs::path chosen = path;
+  panel.SetUser([&](const platform::FilePanelRequest&) { return platform::FilePanelAnswer{true, chosen.string(), 0}; });
+  LMenuItem open(nullptr, "", LStdCmd_Open);
+  LMessage(LMenuItem_Selected, &open, &sheet).Send();
+  EXPECT_EQ(panel.Requests().size(), 1u);
+  EXPECT_EQ(sheet.Doc().CueCount(), 3u);
+  EXPECT_EQ(sheet.DocumentFile(), LocationFromPath(path.string()));
+
+  chosen = junk;
+  LMessage(LMenuItem_Selected, &open, &sheet).Send();
+  EXPECT_EQ(panel.Requests().size(), 2u);
+  EXPECT_EQ(sheet.Doc().CueCount(), 3u) << "the sheet stays as it was";
+  EXPECT_EQ(sheet.DocumentFile(), LocationFromPath(path.string()));
+  panel.Reset();
 }
 
 TEST_F(ApplicationCueSheet, LockedSheetWindowsLeaveOnlyQuittingEnabled) {
