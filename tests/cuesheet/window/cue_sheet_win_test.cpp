@@ -311,6 +311,32 @@ TEST_F(CueSheetWin, TypedKeysFireTheirCueAndControlDigitsPressTheTransportInTime
   EXPECT_TRUE(fired.empty());
 }
 
+TEST_F(CueSheetWin, WithKeysStartTheClockWaitsAtAKeyedCueUntilItsKeyIsTyped) {
+  for (int32_t i = 0; i < 3; ++i) {
+    LRecPtr cue = CCueSheetDoc::NewCue();
+    LRecRef(cue.get()).SetI32(nullptr, kCueTime, 500 * (i + 1));
+    ASSERT_GE(Doc().InsertCue(nullptr, i, std::move(cue), false), 0);
+  }
+  Doc().SetCueKey(nullptr, 1, "Q");
+  const auto run = [&](uint32_t ms) {
+    for (uint32_t i = 0; i < ms; ++i) {
+      host.Advance(1);
+      host.DeliverEvents();
+      timer_support::RunDueTimers();
+    }
+  };
+  Choose(CCsCmd_CsTime);
+  Choose(cCsKeyStart);
+  Type("3", platform::kEventControl);
+  run(2000);
+  EXPECT_EQ(fired, (std::vector<int>{0})) << "the keyed cue waits";
+  EXPECT_FALSE(window->Player().Transport().IsRunning());
+  Type("q");
+  run(1000);
+  EXPECT_EQ(fired, (std::vector<int>{0, 1, 2})) << "its key fires it and the clock runs on";
+  window->Player().Transport().Stop();
+}
+
 TEST_F(CueSheetWin, ANoteOnTheControllerPortFiresTheCueKeyedWithItsName) {
   platform::headless::FakeMidiSystem system;
   CMidiClient client{"Quorvane", &system};
