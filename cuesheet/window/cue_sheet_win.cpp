@@ -536,9 +536,10 @@ void CCueSheetWin::RenewHotKeys() {
     const LTriggerKey key = ParseTriggerKeyText(cue ? cue->GetString(kCueKey).View() : std::string_view());
     if (key.kind != LTriggerKind::kFunction || key.value < 1 || key.value > 12) continue;
     const int code = platform::FKeyToVirtualKey(key.value - 1);
-    if (hot_keys.Register(static_cast<uint32_t>(code), kTransportModifiers, &OnHotKey, this)) {
-      m_hot_keys.push_back(key.value);
-    }
+    // False also for a key taken only while Quorvane is in front, which the
+    // hot keys say once in the log; such a key still fires its cue.
+    hot_keys.Register(static_cast<uint32_t>(code), kTransportModifiers, &OnHotKey, this);
+    m_hot_keys.push_back(key.value);
   }
 }
 

@@ -163,7 +163,7 @@ class CCueSheetWin final : public CModuleWin {
   bool PressTransportKey(int digit);
   // Fires the cue keyed with `text`; false when none.
   bool TriggerKey(std::string_view text);
-  // The function keys registered for the current list (1..12).
+  // The function keys asked for the current list (1..12).
   const std::vector<int>& HotKeys() const noexcept { return m_hot_keys; }
 
   bool CanClose() override;

@@ -374,6 +374,16 @@ TEST_F(CueSheetWin, FunctionKeyCuesHoldAHotKeyThatFiresThem) {
   EXPECT_EQ(window->HotKeys(), (std::vector<int>{2, 12})) << "renewed when a key changes";
   Doc().SetCueKey(nullptr, 0, "");
   EXPECT_EQ(window->HotKeys(), (std::vector<int>{12}));
+
+  // A key the session gives only while Quorvane is in front still fires its cue.
+  platform::headless::HeadlessHotKeyBackend().SetAnswer(platform::HotKeyGrab::kInFront);
+  Doc().SetCueKey(nullptr, 2, "F4");
+  EXPECT_EQ(window->HotKeys(), (std::vector<int>{4, 12}));
+  fired.clear();
+  EXPECT_TRUE(platform::headless::HeadlessHotKeyBackend().Press(
+      static_cast<uint32_t>(platform::FKeyToVirtualKey(3)), 0x20000));
+  EXPECT_EQ(fired, (std::vector<int>{2}));
+  platform::headless::HeadlessHotKeyBackend().SetAnswer(platform::HotKeyGrab::kGlobal);
   window.reset();
   EXPECT_TRUE(platform::headless::HeadlessHotKeyBackend().Grabs().empty()) << "released with the window";
 }
