@@ -243,11 +243,20 @@ void CCueSheetWin::UpdateTitle() {
   SetTitle(std::string(title.View()) + " -" + std::string(m_texts.GetString(0).View()));
 }
 
+void CCueSheetWin::AfterSetupRead() {
+  CModuleMgr* const modules = m_doc.Modules();
+  if (!modules) return;
+  // A sheet saved without modules leaves no flow: the set-up needs one.
+  if (modules->FlowCount() == 0) modules->AddInterface(0);
+  modules->ScheduleInterfacePass(0);
+}
+
 bool CCueSheetWin::OpenFile(const LStr& location) {
   if (!LoadCueSheet(location, m_doc, this)) {
     ShowFileErrorDialog(this, this);
     return false;
   }
+  AfterSetupRead();
   m_undo.Buffer().Clear();
   m_file = location;
   LastFile() = location;
@@ -271,6 +280,7 @@ void CCueSheetWin::OpenCommand() {
   if (!dialog.WasAccepted() || dialog.GetPath().IsEmpty()) return;
   const LStr chosen = dialog.GetPath();
   if (LoadCueSheet(chosen, m_doc, this)) {
+    AfterSetupRead();
     m_undo.Buffer().Clear();
     m_file = chosen;
     LastFile() = chosen;
@@ -375,6 +385,7 @@ void CCueSheetWin::ReadKeys(LPrefNode& node) {
   node.GetString(kFileKey, file);
   if (!file.IsEmpty()) {
     if (LoadCueSheet(file, m_doc, this)) {
+      AfterSetupRead();
       m_file = file;
       m_player.Resync();
     } else {

@@ -205,6 +205,9 @@ class CCueSheetWin final : public CModuleWin {
   void ShowSequences();
   void ShowStepControl();
   void ReadPlaySettings();
+  // After a sheet's module setup replaced the flows: at least one flow, and
+  // the interfaces looked at again.
+  void AfterSetupRead();
   // The OSC scene-send dialog over the settings' "send", "oscport" and
   // "oscaddr" (Cancel turns sending off).
   void RunSceneSend();

@@ -16,7 +16,11 @@
 #include <vector>
 
 #include "console/module_registry.h"
+#include "console/window/console_win.h"
+#include "cuesheet/document/cue_sheet_file.h"
 #include "cuesheet/model/cue_sheet_doc.h"
+#include "engine/modules/module_kinds.h"
+#include "engine/modules/module_mgr.h"
 #include "cuesheet/module_registry.h"
 #include "cuesheet/window/cue_sheet_win.h"
 #include "engine/modules/flow_chart_win.h"
@@ -155,6 +159,20 @@ TEST_F(ApplicationCueSheet, ADocumentNamedOnTheCommandLineOpensInTheSheet) {
   EXPECT_EQ(sheet->Doc().CueCount(), 3u);
   EXPECT_EQ(sheet->Window()->GetTitle().ToString(), "show.dmq -Cue Sheet");
   EXPECT_EQ(LWindow::NextInOrder(nullptr), sheet->Window());
+}
+
+TEST_F(ApplicationCueSheet, ASheetSavedWithoutModulesStillLeavesAFlowToAddTo) {
+  const fs::path path = m_home / "bare.dmq";
+  {
+    CCueSheetDoc bare;  // no module manager: its setup is empty
+    bare.InsertCue(nullptr, 0, CCueSheetDoc::NewCue(), false);
+    ASSERT_EQ(SaveCueSheet(LocationFromPath(path.string()), bare), 0u);
+  }
+  CApplication& application = Start({path.string()});
+  ASSERT_NE(application.CueSheet(), nullptr);
+  EXPECT_EQ(application.CueSheet()->Doc().CueCount(), 1u);
+  EXPECT_EQ(application.Modules().FlowCount(), 1u);
+  EXPECT_TRUE(application.AddModuleFromMenu(CConsoleWin::kKind, {}));
 }
 
 TEST_F(ApplicationCueSheet, QuittingWithAnUnsavedSheetAsksAndCancelKeepsItRunning) {
