@@ -411,8 +411,6 @@ void CCueSheetWin::ReadKeys(LPrefNode& node) {
   }
   CModuleWin::ReadKeys(node);
   if (m_doc.Param(kCsSeqWinOpen) != 0) ShowSequences();
-  // The preferences restore the document; it is not a change of it.
-  m_doc.SetModified(false);
   UpdateTitle();
   RenewHotKeys();
   StartLater();
