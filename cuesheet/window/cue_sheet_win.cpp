@@ -180,7 +180,7 @@ CCueSheetWin::CCueSheetWin(LHandler* application, LPane* window_parent, LAsyncHo
   m_targets.SetColumnWidth(m_column_width);
   m_grid.SetCellExtent(m_column_width, kRowHeight);
   m_player.AttachDoc(&m_doc);
-  m_player.ListenToOsc(OscInHub());
+  m_player.ListenToOsc(OscInHub(), kCueSheetDmxTriggerAddress);
   m_doc.AddListener(this, &OnDocChange);
   if (CAppSettings* settings = CAppSettings::Instance()) settings->AddListener(this, &OnSettingsChange);
   m_midi.SetListener(this, &OnMidiNote);

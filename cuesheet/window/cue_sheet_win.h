@@ -16,6 +16,8 @@
 // "EXT" and start at the second), no keys, step control, MIDI controller,
 // OSC scene receive, the numbering commands (numbers in use only), sequences
 // and the colour scheme.
+// OSC: scene selections at "/scene" and DMX trigger values at "/csdmx" (a
+// channel rising past half fires the cue keyed "D<channel>").
 // Keys: a typed character without Control fires the cue keyed with it
 // (letters upper-cased); Control with 1..4 presses, in time mode only, zero,
 // stop, play and capture. Cues keyed "F1".."F12" get a hot key each
@@ -104,6 +106,7 @@ inline constexpr char kCueSheetSaveTypes[] = "QVCSFFMT";
 inline constexpr char kCueSheetGroup[] = "cuesheet";      // family group under "common"
 inline constexpr char kCueSheetPrefNode[] = "cuesheet";   // the application's top-level node
 inline constexpr char kKeysStartName[] = "cskeystart";    // named value of the settings
+inline constexpr char kCueSheetDmxTriggerAddress[] = "/csdmx";  // OSC step values ("D<n>" keys)
 
 // The key texts a fill writes, in list order, for a list of `cues` cues
 // (fewer when the family runs out): kinds as the fill commands above.

@@ -25,6 +25,8 @@
 #include "engine/cuesheet/cue_sheet_op.h"
 #include "engine/midi/midi_client.h"
 #include "platform/headless/hot_keys_headless.h"
+#include "remote/osc/osc_input.h"
+#include "remote/osc/osc_sender.h"
 #include "platform/headless/midi_headless.h"
 #include "platform/input/hot_keys.h"
 #include "platform/input/key_event.h"
@@ -358,6 +360,35 @@ TEST_F(CueSheetWin, ANoteOnTheControllerPortFiresTheCueKeyedWithItsName) {
   EXPECT_EQ(fired, (std::vector<int>{1, 2}));
   control.Close();
   window.reset();  // before the MIDI system goes
+}
+
+TEST_F(CueSheetWin, AnOscDmxTriggerAtItsOwnAddressFiresTheCueKeyedWithItsChannel) {
+  COscInHub hub(&host);
+  PublishOscObjects(&hub, nullptr, nullptr);
+  MakeWindow();  // listens on the published hub
+  PublishOscObjects(nullptr, nullptr, nullptr);
+  AddCues(6);
+  Doc().SetCueKey(nullptr, 4, "D5");
+  COscPattern pattern;
+  const auto send = [&](std::string_view address, float level) {
+    pattern.Compile(address);
+    {
+      LHostLock lock(host);
+      hub.Dispatch(pattern, COscArgList{COscArg::Float(level)});
+    }
+    host.Advance(1);
+    host.DeliverEvents();
+    timer_support::RunDueTimers();
+  };
+  send("/dmxtrg/5", 0.0f);
+  send("/dmxtrg/5", 1.0f);
+  EXPECT_TRUE(fired.empty()) << "the generic trigger address is not the sheet's";
+  send("/csdmx/5", 0.0f);
+  send("/csdmx/5", 1.0f);
+  EXPECT_EQ(fired, (std::vector<int>{4}));
+  send("/csdmx/5", 1.0f);
+  EXPECT_EQ(fired, (std::vector<int>{4})) << "once per rise";
+  window.reset();  // before the hub goes
 }
 
 TEST_F(CueSheetWin, FunctionKeyCuesHoldAHotKeyThatFiresThem) {
