@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "cuesheet/timecode/mtc_reader_frame.h"
+#include "cuesheet/window/cue_sheet_win.h"
 #include "cuesheet/timecode/tc_reader_frame.h"
 #include "engine/modules/flow_chart_win.h"
 #include "engine/modules/module_kinds.h"
@@ -200,6 +201,8 @@ CApplication::~CApplication() {
   // writing it would wipe the stored flows and modules.
   if (m_opened) WithPrefFile(LPrefFile::Mode::kWrite, [&](LPrefStore& store) { WritePrefs(store); });
   m_view_prefs.reset();
+  // Its player runs the modules' operations: before them.
+  m_cue_sheet.reset();
   // Before the module manager, which owns their sources.
   m_mtc_reader.reset();
   m_smpte_reader.reset();
@@ -275,7 +278,18 @@ bool CApplication::AddModuleFromMenu(uint32_t kind, std::string_view name) {
   return CreateModule(flow, kind, name, 0, nullptr) >= 0;
 }
 
+CCueSheetWin& CApplication::ShowCueSheet(LPrefNode* keys) {
+  if (!m_cue_sheet) {
+    m_cue_sheet = std::make_unique<CCueSheetWin>(this, m_flow_chart.get(), m_worker.get(), m_modules.get(),
+                                                 &m_modules->SyncSources());
+  }
+  if (keys) m_cue_sheet->ReadKeys(*keys);
+  m_cue_sheet->SelectWindow();
+  return *m_cue_sheet;
+}
+
 void CApplication::OpenFile(const LStr& location) {
+  if (CCueSheetWin::IsCueSheetFile(location) && ShowCueSheet().OpenFile(location)) return;
   if (m_modules->OfferFile(location)) return;
   // No module of the set-up opens documents of this kind: said, not dropped silently.
   const std::optional<std::string> path = LocationToPath(location);
@@ -342,6 +356,10 @@ void CApplication::ReadPrefs(LPrefNode& store) {
   {
     LPrefNode flow_chart(store, "flowchart", LPrefOpen::kFindOnly);
     if (flow_chart.IsOpen()) m_flow_chart->ReadKeys(flow_chart);
+  }
+  {
+    LPrefNode cue_sheet(store, kCueSheetPrefNode, LPrefOpen::kFindOnly);
+    if (cue_sheet.IsOpen()) ShowCueSheet(&cue_sheet);
   }
   m_menu_keys->Load(store);
   if (m_modules->FlowCount() != 0) return;
@@ -411,6 +429,12 @@ void CApplication::ReadModules(size_t flow, LPrefNode& modules) {
 }
 
 void CApplication::WritePrefs(LPrefNode& store) {
+  if (m_cue_sheet) {
+    LPrefNode cue_sheet(store, kCueSheetPrefNode);
+    m_cue_sheet->WriteKeys(cue_sheet);
+  } else {
+    store.RemoveChild(kCueSheetPrefNode);
+  }
   {
     LPrefNode common(store, "common");
     LPrefNode plom(common, "plom");
@@ -554,7 +578,7 @@ bool CApplication::MayQuit() {
   for (LWindow* window = LWindow::NextInOrder(nullptr); window; window = LWindow::NextInOrder(window)) {
     const LFrame* const frame = window->GetFrame();
     if (window->Kind() != LWindowSpec::kModule || frame == m_flow_chart.get() || frame == m_view_prefs.get() ||
-        frame == m_smpte_reader.get() || frame == m_mtc_reader.get())
+        frame == m_smpte_reader.get() || frame == m_mtc_reader.get() || frame == m_cue_sheet.get())
       continue;
     m_active_window = window->GetTitle();
     break;
@@ -562,7 +586,7 @@ bool CApplication::MayQuit() {
   // A quit that a signal asked for has heard one signal already.
   m_signals_while_asking = m_quit_by_signal ? 1 : 0;
   m_quit_asking = true;
-  const bool may_quit = m_modules->CanCloseAll();
+  const bool may_quit = (!m_cue_sheet || m_cue_sheet->CanClose()) && m_modules->CanCloseAll();
   m_quit_asking = false;
   return may_quit;
 }
@@ -593,6 +617,8 @@ void CApplication::EnableCommands(LMenuBar& bar) {
   bar.EnableCommand(LStdCmd_Quit);
   bar.EnableCommand(LStdCmd_Help);
   bar.EnableCommand(CAppCmd_MenuKey);
+  // Locked cue sheet windows: nothing that would bring another window up.
+  if (m_cue_sheet && m_cue_sheet->IsLocked()) return;
   bar.EnableCommand(cUseOscIn);
   if (IsOscInRunning()) bar.CheckCommand(cUseOscIn);
   bar.EnableCommand(LStdCmd_About);
@@ -600,6 +626,7 @@ void CApplication::EnableCommands(LMenuBar& bar) {
   bar.EnableCommand(CAppCmd_SMPTER);
   bar.EnableCommand(CAppCmd_MTCR);
   bar.EnableCommand(CAppCmd_Window);
+  bar.EnableCommand(CAppCmd_CsWin);
   // Nothing to add to while several flows show and none is selected.
   const bool flow_chosen = m_modules->FlowCount() == 1 || (m_flow_chart && m_flow_chart->FocusedFlow() >= 0);
   if (!flow_chosen) return;
@@ -635,6 +662,10 @@ bool CApplication::RunCommand(LMenuItem& item) {
   }
   if (item.HasCommand(CAppCmd_Window)) {
     m_modules->ShowModuleWindows(item.Title().View());
+    return true;
+  }
+  if (item.HasCommand(CAppCmd_CsWin)) {
+    ShowCueSheet();
     return true;
   }
   if (item.HasCommand(CAppCmd_SMPTER)) {
@@ -720,6 +751,10 @@ LMessage CApplication::Handle(const LMessage& in) {
         return LMessage::Empty();
       }
     }
+  }
+  if (in.Is(LFrame_Close) && m_cue_sheet && in.Origin() == m_cue_sheet.get()) {
+    if (m_cue_sheet->CanClose()) m_cue_sheet.reset();
+    return LMessage::Empty();
   }
   if (in.Is(LFrame_Close) && m_flow_chart && in.Origin() == m_flow_chart.get()) {
     m_main_loop->RequestQuit();

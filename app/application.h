@@ -79,6 +79,15 @@
 // command hides them. Their keys are read with the rest of the tree
 // ("tcr", "mtcr"; an input stored as in use opens again) and written back
 // with it.
+// Cue sheet: the one cue sheet window is made on first use, by "CAppCmd_CsWin"
+// (Window menu, enabled with the application's commands), by a document
+// whose name ends in ".dmq" (opened there, the modules are not asked) and by
+// the preferences when they hold its node "cuesheet" (its keys, read after
+// "flowchart" and before "flows", so that the sheet's module setup comes
+// first; written first, and the node removed while there is no window). Its
+// close command asks about unsaved changes and then deletes it; the quit
+// check asks it before the modules. While its windows are locked the ready
+// pass enables only quitting, help and the menu-key command.
 // Main thread only.
 #pragma once
 
@@ -99,6 +108,7 @@
 class CAppSettings;
 struct CPatchConvReq;
 class CArtNetPort;
+class CCueSheetWin;
 class CFlowChartWin;
 class CMainLoopBase;
 class CMenuKeyReg;
@@ -180,6 +190,10 @@ class CApplication : public CUIRootHandler {
   CFlowChartWin* FlowChart() noexcept { return m_flow_chart.get(); }
   CSmpteReaderWin* SmpteReader() noexcept { return m_smpte_reader.get(); }
   CMtcReaderWin* MtcReader() noexcept { return m_mtc_reader.get(); }
+  CCueSheetWin* CueSheet() noexcept { return m_cue_sheet.get(); }
+  // Makes the cue sheet window on first use, lets it read `keys` when given
+  // and brings it to the front.
+  CCueSheetWin& ShowCueSheet(LPrefNode* keys = nullptr);
   SLastUsedValues& LastUsed() noexcept { return m_last_used; }
   CMenuKeyReg& MenuKeys() noexcept { return *m_menu_keys; }
   COscInHub& OscHub() noexcept { return *m_osc_hub; }
@@ -209,7 +223,8 @@ class CApplication : public CUIRootHandler {
   // flow the Flow chart selects, flow 0 when none; false when there is no
   // flow or the factory refuses.
   bool AddModuleFromMenu(uint32_t kind, std::string_view name);
-  // Offers a document (a location) to the modules, flow by flow.
+  // A cue sheet document opens in the cue sheet window; any other document
+  // is offered to the modules, flow by flow.
   void OpenFile(const LStr& location);
   // Hands the request to the Patch bay that follows its module (a kind-4
   // module right after it in its flow): mode 0 puts the pairs, made there
@@ -265,6 +280,7 @@ class CApplication : public CUIRootHandler {
   std::unique_ptr<CFlowChartWin> m_flow_chart;
   std::unique_ptr<CSmpteReaderWin> m_smpte_reader;
   std::unique_ptr<CMtcReaderWin> m_mtc_reader;
+  std::unique_ptr<CCueSheetWin> m_cue_sheet;
   std::unique_ptr<CViewPrefsDlg> m_view_prefs;
   std::vector<SKeptEntry> m_kept;
   std::vector<std::string> m_untouched_flows;  // the stored flows past kMaxFlowsRead, left in the file as they are

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cuesheet/model/cue_sheet_doc.h"
@@ -360,12 +361,12 @@ void CCueSheetPlayer::SelectByOsc(int32_t number, std::string_view name) {
   }
 }
 
-void CCueSheetPlayer::ListenToOsc(COscInHub* hub) {
+void CCueSheetPlayer::ListenToOsc(COscInHub* hub, std::string step_address) {
   m_scene_receiver.reset();
   m_step_receiver.reset();
   if (!hub) return;
   m_scene_receiver = std::make_unique<COscSceneRcvr>(this, m_host, hub);
-  m_step_receiver = std::make_unique<COscDmxTrg>(this, m_host, hub);
+  m_step_receiver = std::make_unique<COscDmxTrg>(this, m_host, hub, std::move(step_address));
 }
 
 void CCueSheetPlayer::TransportStarted() {

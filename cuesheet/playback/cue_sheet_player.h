@@ -152,9 +152,9 @@ class CCueSheetPlayer : public LHandler {
   // The first cue whose key equals `text`, -1 when none or `text` is empty.
   int32_t FindCueByKey(std::string_view text) const;
 
-  // Listens for "/scene" selections and "/dmxtrg" step values on `hub`
-  // (null stops listening).
-  void ListenToOsc(COscInHub* hub);
+  // Listens for "/scene" selections and step values at `step_address` on
+  // `hub` (null stops listening).
+  void ListenToOsc(COscInHub* hub, std::string step_address = "/dmxtrg");
 
   LMessage Handle(const LMessage& in) override;
 

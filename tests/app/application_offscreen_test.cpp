@@ -760,7 +760,8 @@ TEST_F(ApplicationStart, TheWindowMenuListsTheModuleWindowsOfEachFlowAndBringsTh
   // the choice below, where a late one on a loaded machine could be taken
   // for a click on another window.
   QApplication::processEvents();
-  const std::string expected = "Close Window|Flow Chart|SMPTE Reader|MTC Reader|-|Switch #1|Monitor #1|-|Monitor #2|";
+  const std::string expected =
+      "Close Window|Flow Chart|SMPTE Reader|MTC Reader|Cue Sheet|-|Switch #1|Monitor #1|-|Monitor #2|";
   RunMenuReadyPass(MenuCommandTarget());
   EXPECT_EQ(Titles(kWindowMenuName), expected);
   RunMenuReadyPass(MenuCommandTarget());
@@ -770,7 +771,7 @@ TEST_F(ApplicationStart, TheWindowMenuListsTheModuleWindowsOfEachFlowAndBringsTh
   RunMenuReadyPass(MenuCommandTarget());
   LMenu* menu = LMenuBar::Main()->FindMenu(kWindowMenuName);
   ASSERT_NE(menu, nullptr);
-  LMenuItem* item = menu->ItemAt(6);
+  LMenuItem* item = menu->ItemAt(7);
   ASSERT_EQ(item->Title().View(), "Monitor #1");
   ASSERT_TRUE(item->IsEnabled());
   LMessage(LMenuItem_Selected, item, MenuCommandTarget()).Send();
@@ -781,7 +782,7 @@ TEST_F(ApplicationStart, TheWindowMenuListsTheModuleWindowsOfEachFlowAndBringsTh
   // A closed module leaves the menu at the next pass.
   modules.RemoveFlow(2);
   RunMenuReadyPass(MenuCommandTarget());
-  EXPECT_EQ(Titles(kWindowMenuName), "Close Window|Flow Chart|SMPTE Reader|MTC Reader|-|Switch #1|Monitor #1|");
+  EXPECT_EQ(Titles(kWindowMenuName), "Close Window|Flow Chart|SMPTE Reader|MTC Reader|Cue Sheet|-|Switch #1|Monitor #1|");
 
   ASSERT_NE(Choose(CAppCmd_FlowWin), nullptr);
   EXPECT_EQ(LWindow::NextInOrder(nullptr)->GetFrame(), application.FlowChart());

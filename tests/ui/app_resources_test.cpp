@@ -175,6 +175,8 @@ const LayoutNames kLayoutNames[] = {
     // The cue sheet's cue list and change-time dialog.
     {"CSCUECELL", 3, {"tmsy", "nums"}, true},
     {"CHGTMDLG", 3, {}},
+    // The cue sheet window.
+    {"QVCSWIN", 3, {"tmsy", "tgtcellw"}, true},
 };
 
 // Each 'CST#' the code opens, how many strings it reads from it, and which
@@ -335,6 +337,10 @@ const StringListNames kStringLists[] = {
     // The cue sheet's cue list (strings 4, 5 and 7 are not the list's) and change-time dialog.
     {"CSCUELIST", 9, 0xB0},
     {"CHGTMDLG", 4},
+    // The cue sheet window and its file types.
+    {"QVCSWIN", 10},
+    {"QVCSFFLT", 3},
+    {"QVCSFFMT", 1},
 };
 
 // The menu bars ('BNMT') the code builds, and the menus ('UNMT') it looks up
@@ -342,7 +348,9 @@ const StringListNames kStringLists[] = {
 const char* const kMenuBarNames[] = {"APP",    "FLOW", "MONITOR", "QVMIDIWIN", "QVNETWIN",
                                      "ARTNET", "SACN", "SERCTLR", "CONSOLE",
                                      // The Equipment module window.
-                                     "EQPCMD"};
+                                     "EQPCMD",
+                                     // The cue sheet window.
+                                     "QVCSCMD"};
 const char* const kMenuNames[] = {"APPMENU", "FILE",      "EDIT",           "WINDOW",   "HELP",  "FLOW",
                                   "MONITOR", "ADDMOD",    "PLUGIN",         "USEREQ",   "QVMIDIWIN",
                                   "QVMIDIMODEMENU", "QVNETCMD", "ARTNET",   "SACN",     "NETW",  "QVARTNETSRC",
@@ -355,7 +363,9 @@ const char* const kMenuNames[] = {"APPMENU", "FILE",      "EDIT",           "WIN
                                   // The equipment window's MIDI submenu.
                                   "EQMIDI",
                                   // Equipment instrument commands.
-                                  "EQUNTUTY"};
+                                  "EQUNTUTY",
+                                  // The cue sheet window.
+                                  "QVCSCMD", "QVCSSCROLL", "QVCSKEYS", "QVCSNUM"};
 // The menus the code fills at run time: they may hold no item of their own.
 const char* const kFilledMenuNames[] = {"PLUGIN", "USEREQ", "SERPORT",
                                         // The effects library, per equipment window.

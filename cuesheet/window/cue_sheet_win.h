@@ -1,0 +1,247 @@
+// The cue sheet window: the application's one cue sheet. It owns the
+// document and its player, lays out the transport strip (shown in time mode
+// only) above a scroll frame whose top header is the target list and whose
+// content is the target grid (the cue list is the side header), carries the
+// cue sheet menu "QVCSCMD", turns typed keys, function keys and MIDI notes
+// into cue triggers, opens, saves and prints the document and keeps its
+// settings in the preferences.
+// Its own parts: the MIDI controller ("EQP IN"), the sequences window and
+// the step-control dialog (made on first use).
+// Commands (enabled on "LMenuBar_Ready"): Open, Save, Save As, Print, new cue
+// ("CAppCmd_Create"), edit mode, lock windows, scroll by time / jump, time
+// mode, back-track and keys start (time mode only), the key fills (one undo
+// step each: function keys F1..F16, "1".."9", "0" then the letters
+// QWERTYUIOPASDFGHJKLZXCVBNM, MIDI note names from the controller's lowest
+// note up to note 127, "D1".."D512"; the "Ext" fills give the first cue
+// "EXT" and start at the second), no keys, step control, MIDI controller,
+// OSC scene receive, the numbering commands (numbers in use only), sequences
+// and the colour scheme.
+// OSC: scene selections at "/scene" and DMX trigger values at "/csdmx" (a
+// channel rising past half fires the cue keyed "D<channel>").
+// Keys: a typed character without Control fires the cue keyed with it
+// (letters upper-cased); Control with 1..4 presses, in time mode only, zero,
+// stop, play and capture. Cues keyed "F1".."F12" get a hot key each
+// (LHotKeys::Global(); renewed when the list or a key changes); where the
+// system gives no global grab the keys work while Quorvane is in front.
+// Lock windows keeps the window on top (the stay-on-top flag) and the
+// application enables fewer commands meanwhile; no nested modal loop runs.
+// Preferences (the application's top-level node "cuesheet"): "cuesheetfile",
+// "extsync", "following", "scrollbytime", "scrollbyjump", "timesync",
+// "backtrack", "panediv", "tgtcellw", "lockwins", the node "csmidictlr",
+// then the base keys and "csseqplace" (kept by the sequences window in the
+// named values). Reading ends with StartLater: in time mode on the own
+// clock with a loop, the transport starts after 1000 ms.
+// The family group "cuesheet" under "common" keeps "lastplace" and "fspec"
+// (the last document, where the panels start).
+// Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cuesheet/model/cue_sheet_doc.h"
+#include "cuesheet/playback/cue_sheet_player.h"
+#include "cuesheet/window/cue_midi_ctl.h"
+#include "cuesheet/window/cue_target_grid.h"
+#include "cuesheet/window/cue_target_list.h"
+#include "cuesheet/window/cue_transport_frame.h"
+#include "engine/modules/module_win.h"
+#include "foundation/res/str_list_res.h"
+#include "foundation/runtime/timer.h"
+#include "ui/frames/scroll_frame.h"
+#include "ui/menus/menu.h"
+#include "ui/undo/undo_queue.h"
+
+class CCsSeqWin;
+class CModuleMgr;
+class CStepCtlDlg;
+class CSyncSourceSet;
+class LMenuBar;
+class LMenuItem;
+class LPrefNode;
+
+QV_COMMAND(CAppCmd_CsWin);
+QV_COMMAND(CCsCmd_CsEdit);
+QV_COMMAND(CCsCmd_CsLock);
+QV_COMMAND(CCsCmd_ScrTime);
+QV_COMMAND(CCsCmd_ScrJump);
+QV_COMMAND(CCsCmd_CsTime);
+QV_COMMAND(CCsCmd_CsBkTk);
+QV_COMMAND(cCsKeyAsnr);
+QV_COMMAND(cCsKeyAsn);
+QV_COMMAND(cCsKeyStart);
+QV_COMMAND(cCsKeyNone);
+QV_COMMAND(cCsKeyFKey);
+QV_COMMAND(cCsKeyAlNum);
+QV_COMMAND(cCsKeyMidiN);
+QV_COMMAND(cCsKeyDmx);
+QV_COMMAND(cCsKeyFKeyExt);
+QV_COMMAND(cCsKeyAlNumExt);
+QV_COMMAND(cCsKeyMidiNExt);
+QV_COMMAND(cCsKeyDmxExt);
+QV_COMMAND(cCsStepCtl);
+QV_COMMAND(CCsCmd_Midi);
+QV_COMMAND(cCsOscRcv);
+QV_COMMAND(cSceneSelSend);
+QV_COMMAND(CCsCmd_CsNumUse);
+QV_COMMAND(CCsCmd_CsNumFill);
+QV_COMMAND(CCsCmd_CsNumSort);
+QV_COMMAND(CCsCmd_CsNumWhole);
+QV_COMMAND(cCslNumByOrder);
+QV_COMMAND(cCslOrderByNum);
+QV_COMMAND(cCsSeq);
+QV_COMMAND(CCsCmd_Scroll);
+QV_COMMAND(CCsCmd_CsNum);
+QV_COMMAND(CCslCmd_ColorM);
+QV_COMMAND(CCslCmd_ColorLt);
+QV_COMMAND(CCslCmd_ColorDk);
+
+inline constexpr char kCueSheetWinName[] = "QVCSWIN";    // strings and layout
+inline constexpr char kCueSheetMenuBar[] = "QVCSCMD";    // menu bar and its menu
+inline constexpr char kCueSheetOpenTypes[] = "QVCSFFLT";
+inline constexpr char kCueSheetSaveTypes[] = "QVCSFFMT";
+inline constexpr char kCueSheetGroup[] = "cuesheet";      // family group under "common"
+inline constexpr char kCueSheetPrefNode[] = "cuesheet";   // the application's top-level node
+inline constexpr char kKeysStartName[] = "cskeystart";    // named value of the settings
+inline constexpr char kCueSheetDmxTriggerAddress[] = "/csdmx";  // OSC step values ("D<n>" keys)
+
+// The key texts a fill writes, in list order, for a list of `cues` cues
+// (fewer when the family runs out): kinds as the fill commands above.
+enum class CueKeyFill : uint8_t { kFunctionKeys, kAlphaNumeric, kMidiNotes, kDmx };
+std::vector<std::string> CueKeyFillTexts(CueKeyFill fill, bool external_first, size_t cues, int32_t low_note);
+
+class CCueSheetWin final : public CModuleWin {
+ public:
+  static constexpr uint32_t kUndoBytes = 0x100000;
+  static constexpr uint32_t kStartDelayMs = 1000;
+  static constexpr uint32_t kPressMs = 125;
+  static constexpr int32_t kDefaultColumnWidth = 120;
+  static constexpr int32_t kRowHeight = 40;
+  static constexpr CLRect kDefaultPlace{120, 80, 120 + 880, 80 + 520};
+
+  // `application` is the frame's owner (it hears "LFrame_Close"); the
+  // player runs operations through `modules` and follows `sources`.
+  CCueSheetWin(LHandler* application, LPane* window_parent, LAsyncHost* host, CModuleMgr* modules,
+               CSyncSourceSet* sources);
+  ~CCueSheetWin() override;
+
+  // The family group's pair ("lastplace", "fspec").
+  static void SaveLastSettings(LPrefNode& group);
+  static void LoadLastSettings(LPrefNode& group);
+  static CLRect& SavedPlace() noexcept;
+  static LStr& LastFile() noexcept;
+
+  // True when the name's extension is "dmq" in any case.
+  static bool IsCueSheetFile(const LStr& location);
+  // Reads the document (a failure leaves the sheet as it was and shows the
+  // file-error message), brings the window to the front and calls
+  // StartLater. True when read.
+  bool OpenFile(const LStr& location);
+  // The open command: may every module close, may this sheet close, then the
+  // panel; a file that is no cue sheet goes to the scene import.
+  void OpenCommand();
+  // With a file: written there, else as SaveDocumentAs. True when written.
+  bool SaveDocument();
+  bool SaveDocumentAs();
+  void Print();
+  // Writes to `location` and makes it the document's file; false (the
+  // file-error dialog shown) when the write failed.
+  bool SaveTo(const LStr& location);
+  const LStr& DocumentFile() const noexcept { return m_file; }
+  LStr DocumentTitle() const;
+
+  void StartLater();
+  bool IsLocked() const noexcept { return m_lock_windows; }
+  void SetLockWindows(bool on);
+  bool BackTrack() const noexcept { return m_back_track; }
+  void SetBackTrack(bool on);
+  // A key fill (one undo step).
+  void FillKeys(CueKeyFill fill, bool external_first);
+  void ClearKeys();
+  // Control + 1..4: zero, stop, play, capture, in time mode only; false when
+  // nothing was pressed.
+  bool PressTransportKey(int digit);
+  // Fires the cue keyed with `text`; false when none.
+  bool TriggerKey(std::string_view text);
+  // The function keys asked for the current list (1..12).
+  const std::vector<int>& HotKeys() const noexcept { return m_hot_keys; }
+
+  bool CanClose() override;
+  void WriteKeys(LPrefNode& node) override;
+  void ReadKeys(LPrefNode& node) override;
+  bool HasUnsavedDocument() const override;
+  std::string_view DocumentExtension() const override;
+  void WriteDocument(LStrm& stream) override;
+
+  CCueSheetDoc& Doc() noexcept { return m_doc; }
+  CCueSheetPlayer& Player() noexcept { return m_player; }
+  CUNDOQ& UndoQueue() noexcept { return m_undo; }
+  CCsCtlFrame& Transport() noexcept { return m_transport; }
+  CCsTgtList& Targets() noexcept { return m_targets; }
+  CCsTgtCueList& Grid() noexcept { return m_grid; }
+  LScrollFrame& Area() noexcept { return m_area; }
+  CCsMidiCtlr& MidiControl() noexcept { return m_midi; }
+  CCsSeqWin* SequencesWindow() noexcept { return m_sequences.get(); }
+  CStepCtlDlg* StepControl() noexcept { return m_step_ctl.get(); }
+  LTimer& StartTimer() noexcept { return m_start_timer; }
+  int32_t ColumnWidth() const noexcept { return m_column_width; }
+  void SetColumnWidth(int32_t width);
+
+  LMessage Handle(const LMessage& in) override;
+
+ protected:
+  void SetEngineVars(LLayoutScript& engine) override;
+  void AfterEngine(LLayoutScript& engine) override;
+
+ private:
+  void ReadyMenus(LMenuBar& bar);
+  bool DoCommand(const LMenuItem& item);
+  bool HandleControl(const LMessage& in);
+  bool HandleKey(const LMessage& in);
+  void ToggleRootField(CueSheetField field);
+  void SetTimeMode(bool on);
+  void ShowTransport();
+  void NewCue();
+  void ShowSequences();
+  void ShowStepControl();
+  void ReadPlaySettings();
+  // After a sheet's module setup replaced the flows: at least one flow, and
+  // the interfaces looked at again.
+  void AfterSetupRead();
+  // The OSC scene-send dialog over the settings' "send", "oscport" and
+  // "oscaddr" (Cancel turns sending off).
+  void RunSceneSend();
+  // The target selected in the focused target list, -1 when none.
+  int32_t SelectedTarget();
+  void UpdateTitle();
+  void RenewHotKeys();
+  static void OnHotKey(void* context, uint32_t key_code, uint32_t modifiers);
+  static void OnMidiNote(void* context, int32_t kind, int32_t note, int32_t, int32_t);
+  static void OnDocChange(void* context, LRecChange& change);
+  static void OnSettingsChange(void* context, LRecChange& change);
+  LStr PanelLocation() const;
+
+  LStrListResRef m_texts;
+  CUNDOQ m_undo;
+  CCueSheetDoc m_doc;
+  CCueSheetPlayer m_player;
+  LStr m_file;
+  LTimer m_start_timer;
+  CCsMidiCtlr m_midi;
+  CCsCtlFrame m_transport;
+  LScrollFrame m_area;
+  CCsTgtList m_targets;
+  CCsTgtCueList m_grid;
+  std::unique_ptr<CCsSeqWin> m_sequences;
+  std::unique_ptr<CStepCtlDlg> m_step_ctl;
+  LTimer m_press_timer;
+  std::vector<int> m_hot_keys;
+  int32_t m_column_width = kDefaultColumnWidth;
+  int32_t m_pane_divider = 0;
+  bool m_back_track = false;
+  bool m_lock_windows = false;
+  bool m_ready = false;  // the members are all there (not while they are made or go)
+};
