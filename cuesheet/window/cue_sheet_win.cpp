@@ -171,15 +171,17 @@ CCueSheetWin::CCueSheetWin(LHandler* application, LPane* window_parent, LAsyncHo
       m_area(this, this, LScrollFrame::kHorizontalBar | LScrollFrame::kVerticalBar, true),
       m_targets(&m_area, &m_area, m_doc),
       m_grid(&m_area, &m_area, m_doc),
+      m_cues(&m_area, &m_area, m_doc, this),
       m_press_timer(this) {
   m_ready = true;
   m_texts = OpenSheetList(kCueSheetWinName, kResTypeStrings);
-  // The cue list (the side header, times in ms) goes beside the grid here.
   m_area.SetTopHeader(&m_targets);
+  m_area.SetSideHeader(&m_cues);
   m_area.SetContent(&m_grid);
   m_targets.SetColumnWidth(m_column_width);
   m_grid.SetCellExtent(m_column_width, kRowHeight);
   m_player.AttachDoc(&m_doc);
+  m_player.SetFireObserver(this, &OnCueFired);
   m_player.ListenToOsc(OscInHub(), kCueSheetDmxTriggerAddress);
   m_doc.AddListener(this, &OnDocChange);
   if (CAppSettings* settings = CAppSettings::Instance()) settings->AddListener(this, &OnSettingsChange);
@@ -190,6 +192,7 @@ CCueSheetWin::CCueSheetWin(LHandler* application, LPane* window_parent, LAsyncHo
   PlaceWindow(kDefaultPlace);
   UpdateTitle();
   Relayout();
+  FitCueList();
   if (CWindowMenuBar* bar = Window() ? Window()->MenuBar() : nullptr) {
     for (LMenu* menu : bar->OwnMenus()) {
       if (LMenu* colors = FindMenuNamed(menu, kColorMenuName)) SetMarkColorMenuIcons(*colors);
@@ -468,7 +471,17 @@ void CCueSheetWin::SetColumnWidth(int32_t width) {
   const int32_t room = std::max<int32_t>(m_area.Frame().Width() > 0 ? m_area.Frame().Width() : width, 24);
   m_column_width = std::clamp(width, 24, room);
   m_targets.SetColumnWidth(m_column_width);
-  m_grid.SetCellExtent(m_column_width, kRowHeight);
+  FitCueList();
+}
+
+void CCueSheetWin::FitCueList() {
+  m_area.SetSideHeaderWidth(std::max(m_cues.PrefWidth(0), 1));
+  const int32_t height = m_cues.CellHeight();
+  m_grid.SetCellExtent(m_column_width, height > 1 ? height : kRowHeight);
+}
+
+void CCueSheetWin::OnCueFired(void* context, size_t cue) {
+  static_cast<CCueSheetWin*>(context)->m_cues.ShowCue(static_cast<int32_t>(cue));
 }
 
 void CCueSheetWin::SetTimeMode(bool on) {
@@ -480,6 +493,7 @@ void CCueSheetWin::ShowTransport() {
   const bool shown = m_doc.Param(kCsTimeMode) != 0;
   if (m_transport.IsVisible() != shown) m_transport.ChangeState(shown ? LPaneState::kShow : LPaneState::kHide);
   Relayout();
+  FitCueList();
 }
 
 void CCueSheetWin::ToggleRootField(CueSheetField field) {
@@ -574,12 +588,7 @@ void CCueSheetWin::OnDocChange(void* context, LRecChange& change) {
 
 // ---- Commands ---------------------------------------------------------------
 
-void CCueSheetWin::NewCue() {
-  const int32_t selected = m_player.SelectedCue();
-  const int64_t index = selected >= 0 ? selected + 1 : m_doc.CueCount();
-  const int32_t at = m_doc.InsertCue(this, index, CCueSheetDoc::NewCue(), m_doc.Param(kCsUseNumbers) != 0);
-  if (at >= 0) m_player.SetSelectedCue(at);
-}
+void CCueSheetWin::NewCue() { m_cues.NewCue(); }
 
 void CCueSheetWin::ShowSequences() {
   if (!m_sequences) m_sequences = std::make_unique<CCsSeqWin>(this, WindowParent(), m_doc, this);
@@ -627,7 +636,16 @@ int32_t CCueSheetWin::SelectedTarget() {
   return cell.x >= 0 && static_cast<uint32_t>(cell.x) < m_doc.TargetCount() ? cell.x : -1;
 }
 
+bool CCueSheetWin::CueListInFront() {
+  const LPane* const focus = FocusTarget();
+  for (const LPane* pane = focus; pane; pane = pane->ParentPane()) {
+    if (pane == &m_cues) return true;
+  }
+  return focus == &m_area && SelectedTarget() < 0;
+}
+
 void CCueSheetWin::ReadyMenus(LMenuBar& bar) {
+  if (CueListInFront()) m_cues.ReadyMenus(bar);
   const bool time_mode = m_doc.Param(kCsTimeMode) != 0;
   const bool numbers = m_doc.Param(kCsUseNumbers) != 0;
   m_undo.EnableCommands([&bar](std::string_view command, const LStr& text) { bar.EnableCommand(command, text.View()); });
@@ -673,6 +691,10 @@ void CCueSheetWin::ReadyMenus(LMenuBar& bar) {
 
 bool CCueSheetWin::DoCommand(const LMenuItem& item) {
   if (m_undo.PerformCommand([&item](std::string_view command) { return item.HasCommand(command); })) return true;
+  const bool for_cues = item.HasCommand("CCsCmd_ChgTm") || item.HasCommand("CCslCmd_Color") ||
+                        item.HasCommand(LStdCmd_Cut) || item.HasCommand(LStdCmd_Copy) ||
+                        item.HasCommand(LStdCmd_Paste) || item.HasCommand(LStdCmd_Delete);
+  if (for_cues && CueListInFront() && m_cues.DoCommand(item)) return true;
   if (item.HasCommand(LStdCmd_Open)) return OpenCommand(), true;
   if (item.HasCommand(LStdCmd_Save)) return SaveDocument(), true;
   if (item.HasCommand(LStdCmd_SaveAs)) return SaveDocumentAs(), true;
@@ -742,12 +764,7 @@ bool CCueSheetWin::HandleControl(const LMessage& in) {
     if (origin == &m_transport.Stop()) return transport.Stop(), true;
     if (origin == &m_transport.Zero()) return m_player.LocateToStart(), true;
     if (origin == &m_transport.Capture()) {
-      const int64_t ms = strip.Position().GetTime(1000);
-      const uint32_t at = m_doc.FindCueAfterTime(static_cast<int32_t>(ms));
-      LRecPtr cue = CCueSheetDoc::NewCue();
-      if (cue) LRecRef(cue.get()).SetI32(nullptr, kCueTime, static_cast<int32_t>(ms));
-      const int32_t index = m_doc.InsertCue(this, at, std::move(cue), m_doc.Param(kCsUseNumbers) != 0);
-      if (index >= 0) m_player.SetSelectedCue(index);
+      m_cues.Capture(static_cast<int32_t>(strip.Position().GetTime(1000)));
       return true;
     }
     return false;

@@ -42,6 +42,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cuesheet/lists/cue_list.h"
 #include "cuesheet/model/cue_sheet_doc.h"
 #include "cuesheet/playback/cue_sheet_player.h"
 #include "cuesheet/window/cue_midi_ctl.h"
@@ -182,6 +183,7 @@ class CCueSheetWin final : public CModuleWin {
   CCsCtlFrame& Transport() noexcept { return m_transport; }
   CCsTgtList& Targets() noexcept { return m_targets; }
   CCsTgtCueList& Grid() noexcept { return m_grid; }
+  CCsCueList& Cues() noexcept { return m_cues; }
   LScrollFrame& Area() noexcept { return m_area; }
   CCsMidiCtlr& MidiControl() noexcept { return m_midi; }
   CCsSeqWin* SequencesWindow() noexcept { return m_sequences.get(); }
@@ -197,6 +199,9 @@ class CCueSheetWin final : public CModuleWin {
   void AfterEngine(LLayoutScript& engine) override;
 
  private:
+  // The cue list's commands (edit, change time, colour marks) apply: the
+  // focus is in it, or on the scroll frame with no target selected.
+  bool CueListInFront();
   void ReadyMenus(LMenuBar& bar);
   bool DoCommand(const LMenuItem& item);
   bool HandleControl(const LMessage& in);
@@ -205,6 +210,10 @@ class CCueSheetWin final : public CModuleWin {
   void SetTimeMode(bool on);
   void ShowTransport();
   void NewCue();
+  // The cue list's width (it follows time mode and cue numbers) and the
+  // grid's rows to the list's.
+  void FitCueList();
+  static void OnCueFired(void* context, size_t cue);
   void ShowSequences();
   void ShowStepControl();
   void ReadPlaySettings();
@@ -235,6 +244,7 @@ class CCueSheetWin final : public CModuleWin {
   LScrollFrame m_area;
   CCsTgtList m_targets;
   CCsTgtCueList m_grid;
+  CCsCueList m_cues;
   std::unique_ptr<CCsSeqWin> m_sequences;
   std::unique_ptr<CStepCtlDlg> m_step_ctl;
   LTimer m_press_timer;
