@@ -58,7 +58,9 @@
 #include "ui/undo/undo_queue.h"
 
 class CAppSettings;
+struct LRecChange;
 class LChunkReader;
+class LLayoutScript;
 class LChunkWriter;
 class LMenuBar;
 class LMenuItem;
@@ -122,9 +124,12 @@ class CPatchBayWin : public CModuleWin, public CModulePlace<CPatchBayWin>, publi
   // open panel, then OpenFile.
   void OpenCommand();
   // Reads `location` as a patch document, else as pair text (see the header
-  // comment); false, with "not a patch file" shown, when it is neither. The
-  // caller has asked about unsaved changes.
+  // comment); false, with "not a patch file" shown, when it is neither (or
+  // cannot be read). The caller has asked about unsaved changes.
   bool OpenFile(const LStr& location);
+  // Asks about a modified patch: true when the caller may go on (saved or
+  // discarded), false when the user cancelled or the save failed.
+  bool AskToGoOn(uint32_t question);
   // A dropped file: asks about unsaved changes, then OpenFile.
   bool OpenDropped(const LStr& location);
   // Save: the document file, or Save As when untitled or the write failed.
@@ -139,8 +144,8 @@ class CPatchBayWin : public CModuleWin, public CModulePlace<CPatchBayWin>, publi
   const LStr& DocFile() const noexcept { return m_doc_file; }
 
   // ---- Commands ----
-  // Runs the command-line text (see command_line.h); true when it changed
-  // the patch.
+  // Runs the command-line text (patch_command_line.h); true when it
+  // changed the patch.
   bool RunCommandLine(std::string_view text);
   // Appends (c, c) for the lowest channel c that no pair uses.
   void CreatePair();
@@ -155,8 +160,10 @@ class CPatchBayWin : public CModuleWin, public CModulePlace<CPatchBayWin>, publi
   // The channel test follows the highlight, the "cktest" flag and the
   // application's test options.
   void UpdateTest();
-  // The channel the test drives now (0 none) and its side.
+  // The channel the test drives now (0 none).
   uint16_t TestChannel() const noexcept { return m_test_channel; }
+  // Whether the bytes begin with a patch document (top chunk 'ZOZO', type 'DMXP').
+  static bool IsPatchDocument(std::span<const uint8_t> bytes);
 
   // ---- Parts ----
   CPatchSet& Set() noexcept { return m_set; }
@@ -177,9 +184,10 @@ class CPatchBayWin : public CModuleWin, public CModulePlace<CPatchBayWin>, publi
 
  private:
   static void OnSetChange(void* context, uint32_t kind, uint32_t index);
-  static void OnSettingChange(void* context, uint32_t id);
+  static void OnSettingsChange(void* context, LRecChange& change);
   void SendPairs();
   void UpdateSpan();
+  void SetEngineVars(LLayoutScript& engine) override;
   void ReadyMenus(LMenuBar& bar);
   bool DoMenuItem(const LMenuItem& item);
   LStr Text(uint32_t index) const { return m_texts.GetString(index); }
@@ -200,3 +208,6 @@ class CPatchBayWin : public CModuleWin, public CModulePlace<CPatchBayWin>, publi
   bool m_show_cmd = false;
   uint16_t m_test_channel = 0;
 };
+
+// Registers kind 4 with the module factory and the family group "pat".
+void RegisterPatchBay();
