@@ -27,9 +27,9 @@
 
 namespace {
 
-constexpr char kOpenTypesName[] = "PBAYFFLT";
-constexpr char kSaveTypesName[] = "PBAYFFMT";
-constexpr char kUntitled[] = "untitled.dmp";
+constexpr char kPatchOpenTypes[] = "PBAYFFLT";
+constexpr char kPatchSaveTypes[] = "PBAYFFMT";
+constexpr char kPatchUntitled[] = "untitled.dmp";
 
 constexpr char kCmdCkTest[] = "CPBayCmd_CkTest";
 constexpr char kCmdStraight[] = "CPBayCmd_Strght";
@@ -61,15 +61,15 @@ constexpr std::string_view kKeyShowNames = "vwname";
 constexpr std::string_view kKeyTest = "cktest";
 constexpr std::string_view kKeyCommandLine = "cmdin";
 
-constexpr uint32_t kTagZozo = 0x5A4F5A4F;  // 'ZOZO'
-constexpr uint8_t kReturn = 13;
-constexpr uint8_t kEnter = 3;
-constexpr uint8_t kLineFeed = 10;
+constexpr uint32_t kPatchWinZozo = 0x5A4F5A4F;  // 'ZOZO'
+constexpr uint8_t kPatchReturnKey = 13;
+constexpr uint8_t kPatchEnterKey = 3;
+constexpr uint8_t kPatchLineFeed = 10;
 // Far past any patch document or pair text (a full patch with every name is
 // well under 64 KB).
-constexpr uint64_t kMaxFileBytes = 16u << 20;
-constexpr uint32_t kReadBlock = 65536;
-constexpr int32_t kNewColumns = 12;
+constexpr uint64_t kPatchMaxFileBytes = 16u << 20;
+constexpr uint32_t kPatchReadBlock = 65536;
+constexpr int32_t kPatchNewColumns = 12;
 
 LWindowSpec PatchBaySpec(LHandler* manager) {
   using namespace platform;
@@ -79,22 +79,22 @@ LWindowSpec PatchBaySpec(LHandler* manager) {
                      std::make_shared<CWindowMenuBar>(manager, LResKey(CPatchBayWin::kMenuBarName)));
 }
 
-// The whole file, at most kMaxFileBytes; false when it cannot be read.
-bool ReadWholeFile(const LStr& location, std::vector<uint8_t>& bytes) {
+// The whole file, at most kPatchMaxFileBytes; false when it cannot be read.
+bool ReadPatchFile(const LStr& location, std::vector<uint8_t>& bytes) {
   LForkStrm file(location, 0, 0);
   if (!file.IsOpen()) return false;
   bytes.clear();
-  std::vector<uint8_t> block(kReadBlock);
+  std::vector<uint8_t> block(kPatchReadBlock);
   for (;;) {
     const uint64_t got = file.Read(block);
     bytes.insert(bytes.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(got));
-    if (bytes.size() > kMaxFileBytes) return false;
+    if (bytes.size() > kPatchMaxFileBytes) return false;
     if (got < block.size()) break;
   }
   return file.Error() == 0;
 }
 
-uint32_t BigEndianAt(std::span<const uint8_t> bytes, size_t at) {
+uint32_t PatchBigEndianAt(std::span<const uint8_t> bytes, size_t at) {
   return uint32_t{bytes[at]} << 24 | uint32_t{bytes[at + 1]} << 16 | uint32_t{bytes[at + 2]} << 8 | bytes[at + 3];
 }
 
@@ -105,7 +105,7 @@ bool HasDmpExtension(const LStr& location) {
   return name.ends_with(CPatchBayWin::kExtension);
 }
 
-bool TestOption(uint8_t field) {
+bool PatchTestOption(uint8_t field) {
   const CAppSettings* settings = CAppSettings::Instance();
   const LRec* root = settings ? settings->Root() : nullptr;
   return root && root->GetU8(field) != 0;
@@ -233,15 +233,15 @@ void CPatchBayWin::UpdateSpan() { m_span.SetText(SpanOf(m_set.Pairs())); }
 void CPatchBayWin::UpdateTest() {
   uint16_t channel = 0;
   if (LastSettings().test) {
-    if (m_set.IsClickHighlight() || (m_set.IsFocusHighlight() && TestOption(kSetPtfc)) ||
-        (m_set.IsHoverHighlight() && TestOption(kSetPthv))) {
+    if (m_set.IsClickHighlight() || (m_set.IsFocusHighlight() && PatchTestOption(kSetPtfc)) ||
+        (m_set.IsHoverHighlight() && PatchTestOption(kSetPthv))) {
       channel = m_set.HighlightChannel();
     }
   }
   m_test_channel = channel;
   if (!m_driver) return;
-  m_driver->SetSolo(TestOption(kSetPtsl));
-  m_driver->SetBlink(TestOption(kSetPtbk));
+  m_driver->SetSolo(PatchTestOption(kSetPtsl));
+  m_driver->SetBlink(PatchTestOption(kSetPtbk));
   m_driver->SetHighlight(m_set.HighlightSide() == CPatchSet::kInputSide, channel);
 }
 
@@ -263,20 +263,20 @@ std::vector<SPatchPair> CPatchBayWin::GetPairs() const {
 // ---- Documents --------------------------------------------------------------------------
 
 bool CPatchBayWin::IsPatchDocument(std::span<const uint8_t> bytes) {
-  return bytes.size() >= 12 && BigEndianAt(bytes, 0) == kTagZozo && BigEndianAt(bytes, 8) == kPatchDocType;
+  return bytes.size() >= 12 && PatchBigEndianAt(bytes, 0) == kPatchWinZozo && PatchBigEndianAt(bytes, 8) == kPatchDocType;
 }
 
 bool CPatchBayWin::AskToGoOn(uint32_t question) {
   if (!m_set.IsModified()) return true;
   const std::string name = GetPathFileName(m_doc_file);
-  const uint32_t answer = AskSaveChanges(name.empty() ? std::string_view(kUntitled) : std::string_view(name), question);
+  const uint32_t answer = AskSaveChanges(name.empty() ? std::string_view(kPatchUntitled) : std::string_view(name), question);
   if (answer == CSaveChangesDialog::kAnswerSave) return SaveCommand();
   return answer == CSaveChangesDialog::kAnswerDontSave;
 }
 
 bool CPatchBayWin::OpenFile(const LStr& location) {
   std::vector<uint8_t> bytes;
-  const bool read = ReadWholeFile(location, bytes);
+  const bool read = ReadPatchFile(location, bytes);
   if (read && IsPatchDocument(bytes)) {
     LMemStrm stream(bytes);
     if (ReadPatchDoc(m_set, stream)) {
@@ -312,7 +312,7 @@ bool CPatchBayWin::OpenDropped(const LStr& location) {
 void CPatchBayWin::OpenCommand() {
   if (!AskToGoOn(CSaveChangesDialog::kQuestionSave)) return;
   LStrListResRef strings;
-  strings.Open(LResKey(kOpenTypesName), nullptr, kResTypeStrings);
+  strings.Open(LResKey(kPatchOpenTypes), nullptr, kResTypeStrings);
   const CFileTypeList types(strings);
   LOpenDialog dialog;
   dialog.SetTypesAndSelectFirst(&types);
@@ -339,13 +339,13 @@ bool CPatchBayWin::SaveCommand() {
 
 bool CPatchBayWin::SaveAsCommand() {
   LStrListResRef strings;
-  strings.Open(LResKey(kSaveTypesName), nullptr, kResTypeStrings);
+  strings.Open(LResKey(kPatchSaveTypes), nullptr, kResTypeStrings);
   const CFileTypeList types(strings);
   LSaveDialog dialog;
   dialog.SetTypesAndSelectFirst(&types);
   const LStr& start = m_doc_file.IsEmpty() ? LastSettings().folder : m_doc_file;
   if (!start.IsEmpty()) dialog.SetDefaultPath(start);
-  if (m_doc_file.IsEmpty()) dialog.SetProposedName(LStr(kUntitled));
+  if (m_doc_file.IsEmpty()) dialog.SetProposedName(LStr(kPatchUntitled));
   dialog.Run();
   if (!dialog.WasAccepted() || dialog.GetPath().IsEmpty()) return false;
   if (!SaveTo(dialog.GetPath())) {
@@ -377,7 +377,7 @@ void CPatchBayWin::ShowFileError(uint32_t /*error*/) { ShowFileErrorDialog(this,
 bool CPatchBayWin::TakeFile(const LStr& location) {
   if (!HasDmpExtension(location)) return false;
   std::vector<uint8_t> head;
-  if (!ReadWholeFile(location, head) || !IsPatchDocument(head)) return false;
+  if (!ReadPatchFile(location, head) || !IsPatchDocument(head)) return false;
   if (AskToGoOn(CSaveChangesDialog::kQuestionSave)) OpenFile(location);
   return true;
 }
@@ -421,7 +421,7 @@ void CPatchBayWin::WriteChunk(LChunkWriter& parent) {
     state.PutText(FileSpecToURLText(m_doc_file).View());
   }
   {
-    LChunkWriter zozo(parent, kTagZozo);
+    LChunkWriter zozo(parent, kPatchWinZozo);
     WritePatchDocBody(m_set, zozo);
   }
   CModuleWin::WriteChunk(parent);
@@ -449,7 +449,7 @@ void CPatchBayWin::ReadChunk(LChunkReader& parent) {
       SetDocFile(location);
       continue;
     }
-    if (chunk.Tag() == kTagZozo) {
+    if (chunk.Tag() == kPatchWinZozo) {
       uint32_t type = 0;
       if (!chunk.GetU32(type) || type != kPatchDocType) continue;
       ReadPatchDocBody(m_set, chunk);
@@ -535,7 +535,7 @@ void CPatchBayWin::SetBypass(bool bypass) {
 
 void CPatchBayWin::SetEngineVars(LLayoutScript& engine) {
   CModuleWin::SetEngineVars(engine);
-  engine.SetVar("cols", kNewColumns);
+  engine.SetVar("cols", kPatchNewColumns);
   engine.SetVar("viscmd", m_show_cmd ? 1 : 0);
 }
 
@@ -564,7 +564,7 @@ void CPatchBayWin::ReadyMenus(LMenuBar& bar) {
   if (m_show_names) bar.CheckCommand(kCmdShowNames);
   for (const auto& [command, field] : kTestOptions) {
     bar.EnableCommand(command);
-    if (TestOption(field)) bar.CheckCommand(command);
+    if (PatchTestOption(field)) bar.CheckCommand(command);
   }
 }
 
@@ -609,7 +609,7 @@ bool CPatchBayWin::DoMenuItem(const LMenuItem& item) {
   for (const auto& [command, field] : kTestOptions) {
     if (!item.HasCommand(command)) continue;
     if (CAppSettings* settings = CAppSettings::Instance(); settings && settings->Root()) {
-      LRecRef(settings->Root()).SetU8(nullptr, field, TestOption(field) ? 0 : 1);
+      LRecRef(settings->Root()).SetU8(nullptr, field, PatchTestOption(field) ? 0 : 1);
     }
     return true;
   }
@@ -622,7 +622,7 @@ LMessage CPatchBayWin::Handle(const LMessage& in) {
   if (in.Is(LEditText_Down) && origin == &m_command) {
     const LKeyState* keys = LKeyState::Instance();
     const uint8_t key = keys ? keys->Character() : 0;
-    if (key == kReturn || key == kEnter || key == kLineFeed) {
+    if (key == kPatchReturnKey || key == kPatchEnterKey || key == kPatchLineFeed) {
       RunCommandLine(m_command.GetText());
       m_command.SelectAll();
       return LMessage::Empty();

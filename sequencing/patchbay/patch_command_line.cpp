@@ -9,12 +9,12 @@
 
 namespace {
 
-constexpr int32_t kMaxChannel = CPatchPairList::kMaxSlot;
+constexpr int32_t kPatchLineMaxChannel = CPatchPairList::kMaxSlot;
 
 // The channels 1-512 of a parsed side (item n is the cell (n - 1, 0)).
-std::vector<uint16_t> ChannelsOf(const CLRegion& set) {
+std::vector<uint16_t> PatchLineChannels(const CLRegion& set) {
   std::vector<uint16_t> channels;
-  for (int32_t channel = 1; channel <= kMaxChannel; ++channel) {
+  for (int32_t channel = 1; channel <= kPatchLineMaxChannel; ++channel) {
     if (set.Contains({channel - 1, 0})) channels.push_back(static_cast<uint16_t>(channel));
   }
   return channels;
@@ -22,19 +22,19 @@ std::vector<uint16_t> ChannelsOf(const CLRegion& set) {
 
 // `from` moved so that its first channel is `first`; channels that leave
 // 1-512 are dropped.
-std::vector<uint16_t> MovedTo(const std::vector<uint16_t>& from, uint16_t first) {
+std::vector<uint16_t> PatchLineMovedTo(const std::vector<uint16_t>& from, uint16_t first) {
   std::vector<uint16_t> moved;
   if (from.empty()) return moved;
   const int32_t shift = int32_t{first} - int32_t{from.front()};
   for (uint16_t channel : from) {
     const int32_t to = channel + shift;
-    if (to >= 1 && to <= kMaxChannel) moved.push_back(static_cast<uint16_t>(to));
+    if (to >= 1 && to <= kPatchLineMaxChannel) moved.push_back(static_cast<uint16_t>(to));
   }
   return moved;
 }
 
-std::array<bool, kMaxChannel + 1> Members(const std::vector<uint16_t>& channels) {
-  std::array<bool, kMaxChannel + 1> members{};
+std::array<bool, kPatchLineMaxChannel + 1> PatchLineMembers(const std::vector<uint16_t>& channels) {
+  std::array<bool, kPatchLineMaxChannel + 1> members{};
   for (uint16_t channel : channels) members[channel] = true;
   return members;
 }
@@ -48,8 +48,8 @@ SPatchCommandLine ParsePatchCommandLine(std::string_view text) {
   SPatchCommandLine line;
   line.inputs_named = spec.FirstKind() != LRangeListSpec::kNothing;
   line.outputs_named = spec.SecondKind() != LRangeListSpec::kNothing;
-  if (line.inputs_named) line.inputs = ChannelsOf(spec.First());
-  if (line.outputs_named) line.outputs = ChannelsOf(spec.Second());
+  if (line.inputs_named) line.inputs = PatchLineChannels(spec.First());
+  if (line.outputs_named) line.outputs = PatchLineChannels(spec.Second());
   line.input_single = spec.FirstKind() == LRangeListSpec::kSingle && line.inputs.size() == 1;
   line.output_single = spec.SecondKind() == LRangeListSpec::kSingle && line.outputs.size() == 1;
   return line;
@@ -59,21 +59,21 @@ bool ApplyPatchCommandLine(const SPatchCommandLine& line, const CPatchPairList& 
   result.Assign(current);
   if (!line.Patches()) return false;
   const std::vector<uint16_t> inputs =
-      line.input_single ? MovedTo(line.outputs, line.inputs.front()) : line.inputs;
+      line.input_single ? PatchLineMovedTo(line.outputs, line.inputs.front()) : line.inputs;
   const std::vector<uint16_t> outputs =
-      line.output_single ? MovedTo(line.inputs, line.outputs.front()) : line.outputs;
-  const auto is_input = Members(inputs);
-  const auto is_output = Members(outputs);
+      line.output_single ? PatchLineMovedTo(line.inputs, line.outputs.front()) : line.outputs;
+  const auto is_input = PatchLineMembers(inputs);
+  const auto is_output = PatchLineMembers(outputs);
 
   CPatchPairList kept;
   kept.Reserve(current.Count());
   for (const SPatchPair& pair : current) {
-    if (pair.input <= kMaxChannel && is_input[pair.input]) continue;
+    if (pair.input <= kPatchLineMaxChannel && is_input[pair.input]) continue;
     kept.AddPair(pair);
   }
   result.RemoveAll();
   for (const SPatchPair& pair : kept) {
-    if (pair.output <= kMaxChannel && pair.output != 0 && is_output[pair.output]) continue;
+    if (pair.output <= kPatchLineMaxChannel && pair.output != 0 && is_output[pair.output]) continue;
     result.AddPair(pair);
   }
   for (uint16_t output : outputs) result.AddPair({output, 0});
@@ -85,7 +85,7 @@ bool ApplyPatchCommandLine(const SPatchCommandLine& line, const CPatchPairList& 
     const int32_t shift = int32_t{inputs.front()} - int32_t{outputs.front()};
     for (uint16_t output : outputs) {
       const int32_t input = output + shift;
-      if (input > kMaxChannel) break;
+      if (input > kPatchLineMaxChannel) break;
       if (input >= 1) result.AddPair({static_cast<uint16_t>(input), output});
     }
   } else {

@@ -9,15 +9,15 @@
 
 namespace {
 
-constexpr uint32_t kTagZozo = 0x5A4F5A4F;   // 'ZOZO'
-constexpr uint32_t kTagSels = 0x53454C53;   // 'SELS'
-constexpr uint32_t kTagList = 0x4C495354;   // 'LIST'
-constexpr uint32_t kTagNames = 0x4E414D53;  // 'NAMS'
-constexpr uint32_t kTagColors = 0x434F4C53;  // 'COLS'
+constexpr uint32_t kPatchDocZozo = 0x5A4F5A4F;   // 'ZOZO'
+constexpr uint32_t kPatchDocSels = 0x53454C53;   // 'SELS'
+constexpr uint32_t kPatchDocList = 0x4C495354;   // 'LIST'
+constexpr uint32_t kPatchDocNames = 0x4E414D53;  // 'NAMS'
+constexpr uint32_t kPatchDocColors = 0x434F4C53;  // 'COLS'
 
-bool IsBlank(uint8_t c) { return c == ' ' || c == '\t'; }
+bool IsPairTextBlank(uint8_t c) { return c == ' ' || c == '\t'; }
 
-void ReadNames(CPatchSet& set, LChunkReader& names) {
+void ReadPatchNames(CPatchSet& set, LChunkReader& names) {
   for (;;) {
     uint32_t index = 0;
     LStr name;
@@ -26,11 +26,11 @@ void ReadNames(CPatchSet& set, LChunkReader& names) {
   }
 }
 
-void ReadSelectionSets(CPatchSet& set, LChunkReader& sels) {
+void ReadPatchNameSets(CPatchSet& set, LChunkReader& sels) {
   for (;;) {
     LChunkReader child(sels);
     if (child.Tag() == 0) break;
-    if (child.Tag() == kTagNames) ReadNames(set, child);
+    if (child.Tag() == kPatchDocNames) ReadPatchNames(set, child);
   }
 }
 
@@ -45,13 +45,13 @@ void WritePatchDocBody(const CPatchSet& set, LChunkWriter& zozo) {
       pairs.PutU16(pair.output);
     }
   }
-  LChunkWriter sels(zozo, kTagSels);
+  LChunkWriter sels(zozo, kPatchDocSels);
   {
-    LChunkWriter list(sels, kTagList);
-    list.PutU32(kTagSels);
+    LChunkWriter list(sels, kPatchDocList);
+    list.PutU32(kPatchDocSels);
   }
   {
-    LChunkWriter names(sels, kTagNames);
+    LChunkWriter names(sels, kPatchDocNames);
     for (uint32_t index = 0; index < CPatchSet::kChannels; ++index) {
       const LStr& name = set.ChannelName(index);
       if (name.IsEmpty()) continue;
@@ -59,11 +59,11 @@ void WritePatchDocBody(const CPatchSet& set, LChunkWriter& zozo) {
       names.PutText(name.View());
     }
   }
-  LChunkWriter colors(sels, kTagColors);
+  LChunkWriter colors(sels, kPatchDocColors);
 }
 
 void WritePatchDoc(const CPatchSet& set, LStrm& stream) {
-  LChunkWriter zozo(stream, kTagZozo);
+  LChunkWriter zozo(stream, kPatchDocZozo);
   WritePatchDocBody(set, zozo);
 }
 
@@ -85,9 +85,9 @@ void ReadPatchDocBody(CPatchSet& set, LChunkReader& zozo) {
     if (child.Tag() == 0) break;
     if (child.Tag() == kPatchTagPairs) {
       ReadPatchPairs(child, pairs);
-    } else if (child.Tag() == kTagSels && !names_read) {
+    } else if (child.Tag() == kPatchDocSels && !names_read) {
       names_read = true;
-      ReadSelectionSets(set, child);
+      ReadPatchNameSets(set, child);
     }
   }
   set.Assign(nullptr, pairs);
@@ -96,7 +96,7 @@ void ReadPatchDocBody(CPatchSet& set, LChunkReader& zozo) {
 bool ReadPatchDoc(CPatchSet& set, LStrm& stream) {
   LChunkReader zozo(stream);
   uint32_t type = 0;
-  if (zozo.Tag() != kTagZozo || !zozo.GetU32(type) || type != kPatchDocType) return false;
+  if (zozo.Tag() != kPatchDocZozo || !zozo.GetU32(type) || type != kPatchDocType) return false;
   ReadPatchDocBody(set, zozo);
   return true;
 }
@@ -117,11 +117,11 @@ uint32_t ReadPatchTextPairs(std::span<const uint8_t> text, CPatchPairList& pairs
       if (at < text.size() && (text[at] == '\r' || text[at] == '\n') && text[at] != first) ++at;
     }
     const char* cursor = line.c_str();
-    while (IsBlank(static_cast<uint8_t>(*cursor))) ++cursor;
+    while (IsPairTextBlank(static_cast<uint8_t>(*cursor))) ++cursor;
     int64_t first = 0;
     if (!ParseLong(cursor, first)) continue;
-    if (!IsBlank(static_cast<uint8_t>(*cursor))) continue;
-    while (IsBlank(static_cast<uint8_t>(*cursor))) ++cursor;
+    if (!IsPairTextBlank(static_cast<uint8_t>(*cursor))) continue;
+    while (IsPairTextBlank(static_cast<uint8_t>(*cursor))) ++cursor;
     int64_t second = 0;
     if (!ParseLong(cursor, second)) continue;
     ++lines_with_pairs;

@@ -10,46 +10,44 @@
 namespace {
 
 // Live sets by id: undo records name their set by id, never by pointer.
-struct SetRegistry {
+struct PatchSetRegistry {
   std::mutex mutex;
   std::unordered_map<uint64_t, CPatchSet*> live;
   uint64_t next = 1;
 };
 
-SetRegistry& Sets() {
-  static SetRegistry registry;
+PatchSetRegistry& PatchSets() {
+  static PatchSetRegistry registry;
   return registry;
 }
 
 // The low bits of a record's context tell what it holds, so that a merge
 // only ever reopens a record of the same field.
-constexpr uint32_t kContextBits = 8;
-constexpr uint64_t kContextImages = 0;
-constexpr uint64_t kContextInput = 1;
-constexpr uint64_t kContextOutput = 2;
-constexpr uint64_t kContextName = 3;
+constexpr uint32_t kPatchContextBits = 8;
+constexpr uint64_t kPatchContextImages = 0;
+constexpr uint64_t kPatchContextName = 3;  // 1 and 2 are the pair fields
 
 // Most pairs an undo image may claim (a list holds far fewer in practice).
-constexpr uint32_t kMaxImagePairs = 1u << 20;
+constexpr uint32_t kPatchMaxImagePairs = 1u << 20;
 
 }  // namespace
 
 CPatchSet::CPatchSet() {
   m_labels.Open(kPatchSetLabels, nullptr, kResTypeStrings);
-  SetRegistry& registry = Sets();
+  PatchSetRegistry& registry = PatchSets();
   std::lock_guard guard(registry.mutex);
   m_id = registry.next++;
   registry.live.emplace(m_id, this);
 }
 
 CPatchSet::~CPatchSet() {
-  SetRegistry& registry = Sets();
+  PatchSetRegistry& registry = PatchSets();
   std::lock_guard guard(registry.mutex);
   registry.live.erase(m_id);
 }
 
 CPatchSet* CPatchSet::FromId(uint64_t id) {
-  SetRegistry& registry = Sets();
+  PatchSetRegistry& registry = PatchSets();
   std::lock_guard guard(registry.mutex);
   const auto found = registry.live.find(id);
   return found == registry.live.end() ? nullptr : found->second;
@@ -101,7 +99,7 @@ void CPatchSet::WriteImage(CUndoStrm& stream, const CPatchPairList& pairs) {
 // Reads one image forwards (redo) or backwards (undo) into `image`.
 bool CPatchSet::ReadImage(CUndoStrm& stream, bool redo, CPatchPairList& image) {
   const uint32_t count = redo ? stream.ReadU32() : stream.PopU32();
-  if (stream.Failed() || count > kMaxImagePairs) return false;
+  if (stream.Failed() || count > kPatchMaxImagePairs) return false;
   image.RemoveAll();
   if (count > 0) {
     // The pairs were checked when they were recorded; they are taken as they are.
@@ -124,7 +122,7 @@ bool CPatchSet::MergesWith(LHandler* editor, uint32_t index, EditKind kind, bool
 void CPatchSet::RecordImages(LHandler* editor, uint32_t label, const CPatchPairList& before, EditKind field,
                              bool merge) {
   if (!editor) return;
-  const uint64_t context = m_id << kContextBits | (field == kEditNone ? kContextImages : uint64_t{field});
+  const uint64_t context = m_id << kPatchContextBits | (field == kEditNone ? kPatchContextImages : uint64_t{field});
   CUndoStrm step(editor, context, PairsRestore(), Label(label).View(), CUndoStrm::kGroupNone,
                  merge ? CUndoStrm::kMergeContinue : CUndoStrm::kMergeNone);
   WriteImage(step, before);  // passed over when a merged step is reopened: its first image stays
@@ -133,7 +131,7 @@ void CPatchSet::RecordImages(LHandler* editor, uint32_t label, const CPatchPairL
 }
 
 void CPatchSet::RestorePairs(uint64_t context, CUndoStrm& stream, bool redo) {
-  CPatchSet* set = FromId(context >> kContextBits);
+  CPatchSet* set = FromId(context >> kPatchContextBits);
   if (!set) return;
   // The image applied is the one read second: the image after forwards, the
   // image before backwards.
@@ -143,7 +141,7 @@ void CPatchSet::RestorePairs(uint64_t context, CUndoStrm& stream, bool redo) {
 }
 
 void CPatchSet::RestoreName(uint64_t context, CUndoStrm& stream, bool redo) {
-  CPatchSet* set = FromId(context >> kContextBits);
+  CPatchSet* set = FromId(context >> kPatchContextBits);
   if (!set) return;
   if (redo) {
     const uint16_t index = stream.ReadU16();
@@ -275,7 +273,7 @@ void CPatchSet::SetName(LHandler* editor, uint32_t index, std::string_view name,
   m_modified = true;
   const bool merged = MergesWith(editor, index, kEditName, merge);
   if (editor) {
-    CUndoStrm step(editor, m_id << kContextBits | kContextName, NameRestore(), Label(kLabelName).View(),
+    CUndoStrm step(editor, m_id << kPatchContextBits | kPatchContextName, NameRestore(), Label(kLabelName).View(),
                    CUndoStrm::kGroupNone, merged ? CUndoStrm::kMergeContinue : CUndoStrm::kMergeNone);
     step.WriteU16(static_cast<uint16_t>(index));
     step.WriteString(before.View());  // passed over when the step is reopened: its first name stays

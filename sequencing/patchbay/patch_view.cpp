@@ -4,7 +4,7 @@
 
 namespace {
 
-std::array<PatchViewMaker, kPatchViewModes>& Makers() {
+std::array<PatchViewMaker, kPatchViewModes>& PatchViewMakers() {
   static std::array<PatchViewMaker, kPatchViewModes> makers{};
   return makers;
 }
@@ -26,14 +26,14 @@ int32_t CPatchViewFrame::OutputBaseline() const { return -1; }
 
 void RegisterPatchView(PatchViewMode mode, PatchViewMaker maker) {
   const auto index = static_cast<uint32_t>(mode);
-  if (index < kPatchViewModes) Makers()[index] = maker;
+  if (index < kPatchViewModes) PatchViewMakers()[index] = maker;
 }
 
 std::unique_ptr<CPatchViewFrame> MakePatchView(PatchViewMode mode, LPane* parent, CPatchSet& set,
                                                LHandler* editor) {
   const auto index = static_cast<uint32_t>(mode);
-  if (index < kPatchViewModes && Makers()[index]) {
-    if (std::unique_ptr<CPatchViewFrame> view = Makers()[index](parent, set, editor)) return view;
+  if (index < kPatchViewModes && PatchViewMakers()[index]) {
+    if (std::unique_ptr<CPatchViewFrame> view = PatchViewMakers()[index](parent, set, editor)) return view;
   }
   return std::make_unique<CPatchViewFrame>(parent, set, editor);
 }

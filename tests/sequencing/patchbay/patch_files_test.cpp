@@ -38,17 +38,6 @@ CPatchPairList ListOf(const Pairs& pairs) {
   return list;
 }
 
-// The pairs after running `lines` one after the other on `start`.
-Pairs AfterLines(const Pairs& start, std::initializer_list<std::string_view> lines) {
-  CPatchPairList pairs = ListOf(start);
-  for (std::string_view text : lines) {
-    CPatchPairList next;
-    ApplyPatchCommandLine(ParsePatchCommandLine(text), pairs, next);
-    pairs = next;
-  }
-  return PairsOf(pairs);
-}
-
 TEST(PatchCommandLine, PatchesTheDocumentedLines) {
   struct Case {
     std::vector<std::string_view> lines;
