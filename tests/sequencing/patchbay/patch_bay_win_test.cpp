@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -354,6 +355,30 @@ TEST_F(PatchBayWin, ModuleStateReadsBackAndToleratesOlderAndShorterForms) {
   EXPECT_EQ(other->ViewMode(), 0u);
   EXPECT_FALSE(other->ShowNames());
   EXPECT_EQ(other->Set().ChannelName(0).View(), "");
+}
+
+// Every kind of edit, and its undo, reaches the driver and the span text.
+TEST_F(PatchBayWin, EveryEditReachesTheDriver) {
+  // Falling levels: a moved level is above the one it meets.
+  const std::vector<uint8_t> input = {40, 30, 20, 10};
+  struct Step {
+    const char* what;
+    std::function<void(CPatchSet&, LHandler*)> edit;
+    std::vector<uint8_t> output;
+    const char* span;
+  };
+  const Step steps[] = {
+      {"insert", [](CPatchSet& s, LHandler* e) { s.InsertPair(e, 0, {1, 2}); }, {0, 40, 20, 10}, "1 - 2"},
+      {"output", [](CPatchSet& s, LHandler* e) { s.SetPairOut(e, 0, 4, false); }, {0, 30, 20, 40}, "1 - 4"},
+      {"input", [](CPatchSet& s, LHandler* e) { s.SetPairIn(e, 0, 3, false); }, {40, 30, 0, 20}, "3 - 4"},
+      {"remove", [](CPatchSet& s, LHandler* e) { s.RemovePair(e, 0); }, {40, 30, 20, 10}, " - "},
+      {"undo", [this](CPatchSet&, LHandler*) { window->UndoQueue().Replay(false); }, {40, 30, 0, 20}, "3 - 4"},
+  };
+  for (const Step& step : steps) {
+    step.edit(window->Set(), window.get());
+    EXPECT_EQ(Through(input), step.output) << step.what;
+    EXPECT_EQ(window->SpanText().Text(), step.span) << step.what;
+  }
 }
 
 // With the test on, the highlighted input drives its destinations to full.
