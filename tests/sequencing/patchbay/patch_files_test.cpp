@@ -209,6 +209,7 @@ TEST(PatchDocument, NamesPastTheLastChannelAreIgnored) {
   LMemStrm stream(doc);
   ASSERT_TRUE(ReadPatchDoc(set, stream));
   EXPECT_EQ(set.ChannelName(511).View(), "Last");
+  for (uint32_t index = 0; index < 511; ++index) EXPECT_EQ(set.ChannelName(index).View(), "") << index;
   EXPECT_EQ(set.PairCount(), 0u);
 }
 
