@@ -45,6 +45,8 @@ constexpr char kCmdSortOut[] = "CPBayCmd_SortOut";
 constexpr char kCmdCommandLine[] = "CPBayCmd_VwCmdIn";
 constexpr char kCmdNames[] = "CPBayCmd_Name";
 constexpr char kCmdShowNames[] = "CPBayCmd_OName";
+constexpr char kCmdNameLoad[] = "CPBayCmd_NameLoad";
+constexpr char kCmdNameSave[] = "CPBayCmd_NameSave";
 constexpr char kCmdTestOptions[] = "cPBayTestOptions";
 constexpr std::array<std::pair<const char*, uint8_t>, 4> kTestOptions{{
     {"cPBayTestFocus", kSetPtfc},
@@ -119,6 +121,7 @@ CPatchBayWin::CPatchBayWin(LHandler* manager, LPane* window_parent, CPBayDriver*
     : CModuleWin(manager, window_parent, PatchBaySpec(manager), &SavedPlace()),
       m_driver(driver),
       m_undo(kUndoBytes),
+      m_names(this, {this, &ChannelInfo}),
       m_bypass(this),
       m_span_caption(this, this),
       m_span(this, this),
@@ -244,6 +247,32 @@ void CPatchBayWin::UpdateTest() {
   m_driver->SetBlink(PatchTestOption(kSetPtbk));
   m_driver->SetHighlight(m_set.HighlightSide() == CPatchSet::kInputSide, channel);
 }
+
+// ---- Channel names as selection sets ------------------------------------------------------
+
+bool CPatchBayWin::ChannelInfo(void* context, int32_t mode, uint32_t& index, LStr& name, uint8_t* color) {
+  CPatchSet& set = static_cast<CPatchBayWin*>(context)->m_set;
+  if (color) return false;  // channels have no colours here
+  if (mode == kSelInfoGet) {
+    for (uint32_t channel = index; channel < CPatchSet::kChannels; ++channel) {
+      if (set.ChannelName(channel).IsEmpty()) continue;
+      index = channel;
+      name = set.ChannelName(channel);
+      return true;
+    }
+    return false;
+  }
+  if (name.IsEmpty()) {
+    for (uint32_t channel = 0; channel < CPatchSet::kChannels; ++channel) set.SetName(nullptr, channel, {}, false);
+  } else {
+    set.SetName(nullptr, index, name.View(), false);
+  }
+  return true;
+}
+
+void CPatchBayWin::LoadNames() { m_names.OpenFile(false); }
+
+bool CPatchBayWin::SaveNames() { return m_names.SaveFile(); }
 
 // ---- Pairs handed over ------------------------------------------------------------------
 
@@ -561,6 +590,8 @@ void CPatchBayWin::ReadyMenus(LMenuBar& bar) {
   bar.EnableCommand(kCmdCommandLine);
   if (m_show_cmd) bar.CheckCommand(kCmdCommandLine);
   bar.EnableCommand(kCmdShowNames);
+  bar.EnableCommand(kCmdNameLoad);
+  bar.EnableCommand(kCmdNameSave);
   if (m_show_names) bar.CheckCommand(kCmdShowNames);
   for (const auto& [command, field] : kTestOptions) {
     bar.EnableCommand(command);
@@ -606,6 +637,8 @@ bool CPatchBayWin::DoMenuItem(const LMenuItem& item) {
     return true;
   }
   if (item.HasCommand(kCmdShowNames)) return SetShowNames(!m_show_names), true;
+  if (item.HasCommand(kCmdNameLoad)) return LoadNames(), true;
+  if (item.HasCommand(kCmdNameSave)) return SaveNames(), true;
   for (const auto& [command, field] : kTestOptions) {
     if (!item.HasCommand(command)) continue;
     if (CAppSettings* settings = CAppSettings::Instance(); settings && settings->Root()) {

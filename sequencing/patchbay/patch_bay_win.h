@@ -47,6 +47,7 @@
 #include "engine/modules/module_kinds.h"
 #include "engine/modules/module_win.h"
 #include "engine/modules/patch_conv_req.h"
+#include "engine/selsets/sel_set_suite.h"
 #include "foundation/res/str_list_res.h"
 #include "foundation/text/lstr.h"
 #include "sequencing/patchbay/patch_set.h"
@@ -157,6 +158,9 @@ class CPatchBayWin : public CModuleWin, public CModulePlace<CPatchBayWin>, publi
   bool ShowsCommandLine() const noexcept { return m_show_cmd; }
   void SetBypass(bool bypass);
   bool Bypass() const noexcept { return m_bypass.IsChecked(); }
+  // The channel names from or to a selection-set file (through the panels).
+  void LoadNames();
+  bool SaveNames();
   // The channel test follows the highlight, the "cktest" flag and the
   // application's test options.
   void UpdateTest();
@@ -184,6 +188,8 @@ class CPatchBayWin : public CModuleWin, public CModulePlace<CPatchBayWin>, publi
 
  private:
   static void OnSetChange(void* context, uint32_t kind, uint32_t index);
+  // The selection-set suite's view of the channel names (no colours).
+  static bool ChannelInfo(void* context, int32_t mode, uint32_t& index, LStr& name, uint8_t* color);
   static void OnSettingsChange(void* context, LRecChange& change);
   void SendPairs();
   void UpdateSpan();
@@ -196,6 +202,8 @@ class CPatchBayWin : public CModuleWin, public CModulePlace<CPatchBayWin>, publi
   CUNDOQ m_undo;
   LStrListResRef m_texts;
   CPatchSet m_set;
+  // Used only to load and save the channel names as selection-set files.
+  CPlomSelSetSuit m_names;
   LStr m_doc_file;
   LStdCheck m_bypass;
   LTextPane m_span_caption;

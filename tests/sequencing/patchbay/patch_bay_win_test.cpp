@@ -357,6 +357,25 @@ TEST_F(PatchBayWin, ModuleStateReadsBackAndToleratesOlderAndShorterForms) {
   EXPECT_EQ(other->Set().ChannelName(0).View(), "");
 }
 
+// Channel names go out to a selection-set file and come back from one; the
+// pairs stay as they are.
+TEST_F(PatchBayWin, ChannelNamesSaveAndLoadAsSelectionSets) {
+  window->Set().SetName(nullptr, 0, "Key", false);
+  window->Set().SetName(nullptr, 511, "Last", false);
+  chosen = files.Path("names.sel");
+  Command("CPBayCmd_NameSave");
+  ASSERT_TRUE(std::filesystem::exists(chosen));
+  std::unique_ptr<PatchBay> other = Make();
+  other->Set().Assign(nullptr, ListOf({{1, 2}}));
+  other->Set().SetName(nullptr, 5, "Gone", false);
+  LMessage(LMenuItem_Selected, std::make_unique<LMenuItem>(nullptr, "", "CPBayCmd_NameLoad").get(), other.get())
+      .Send();
+  EXPECT_EQ(other->Set().ChannelName(0).View(), "Key");
+  EXPECT_EQ(other->Set().ChannelName(511).View(), "Last");
+  EXPECT_EQ(other->Set().ChannelName(5).View(), "");
+  EXPECT_EQ(PairsOf(other->Set()), (Pairs{{1, 2}}));
+}
+
 // Every kind of edit, and its undo, reaches the driver and the span text.
 TEST_F(PatchBayWin, EveryEditReachesTheDriver) {
   // Falling levels: a moved level is above the one it meets.
