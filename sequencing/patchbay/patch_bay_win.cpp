@@ -16,6 +16,7 @@
 #include "sequencing/patchbay/patch_command_line.h"
 #include "sequencing/patchbay/patch_doc.h"
 #include "ui/dialogs/message_dialog.h"
+#include "ui/dnd/drop.h"
 #include "ui/dialogs/save_changes_dialog.h"
 #include "ui/files/file_dialog.h"
 #include "ui/files/file_type_list.h"
@@ -122,6 +123,7 @@ CPatchBayWin::CPatchBayWin(LHandler* manager, LPane* window_parent, CPBayDriver*
       m_driver(driver),
       m_undo(kUndoBytes),
       m_names(this, {this, &ChannelInfo}),
+      m_drop(this, this, 1),
       m_bypass(this),
       m_span_caption(this, this),
       m_span(this, this),
@@ -660,6 +662,15 @@ LMessage CPatchBayWin::Handle(const LMessage& in) {
       m_command.SelectAll();
       return LMessage::Empty();
     }
+  }
+  if (in.Is(LDropPane_Enter) && origin == &m_drop) {
+    if (LFileDropReader(m_drop.Drag()).HasFiles()) m_drop.SetDropEffect(kDropCopy);
+    return LMessage::Empty();
+  }
+  if (in.Is(LDropPane_Drop) && origin == &m_drop) {
+    std::string path;
+    if (LFileDropReader(m_drop.Drag()).GetFileResolved(0, path)) OpenDropped(LocationFromPath(path));
+    return LMessage::Empty();
   }
   if (in.Is(LStdCheck_Change) && origin == &m_bypass) {
     if (m_driver) m_driver->SetHold(m_bypass.IsChecked());

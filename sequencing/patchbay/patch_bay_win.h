@@ -7,7 +7,8 @@
 // test that drives the highlighted channel to full, and saves and opens patch
 // documents (".dmp", patch_doc.h) and plain-text pairs.
 // Panes (layout "PBAYWIN", which receives "cols" and computes "tlst" and
-// "lext" for the view frames): the bypass box (a ticked box passes frames
+// "lext" for the view frames): the file drop pane behind the others (files
+// dropped where no other pane takes them, as a URL list), the bypass box (a ticked box passes frames
 // unpatched), the span caption and text (the lowest and highest channel the
 // pairs use), the command-line field (shown while "cmdin"), the side header
 // whose two captions stand beside the visible view's input and output rows,
@@ -53,6 +54,7 @@
 #include "sequencing/patchbay/patch_set.h"
 #include "sequencing/patchbay/patch_view.h"
 #include "ui/controls/std_check.h"
+#include "ui/dnd/drop_target.h"
 #include "ui/headers/side_header_frame.h"
 #include "ui/panes/text_pane.h"
 #include "ui/text/edit_text.h"
@@ -131,7 +133,8 @@ class CPatchBayWin : public CModuleWin, public CModulePlace<CPatchBayWin>, publi
   // Asks about a modified patch: true when the caller may go on (saved or
   // discarded), false when the user cancelled or the save failed.
   bool AskToGoOn(uint32_t question);
-  // A dropped file: asks about unsaved changes, then OpenFile.
+  // A dropped file (the first of the drag's local files): asks about unsaved
+  // changes, then OpenFile.
   bool OpenDropped(const LStr& location);
   // Save: the document file, or Save As when untitled or the write failed.
   // Save As: the panel. Both true when a file was written.
@@ -205,6 +208,8 @@ class CPatchBayWin : public CModuleWin, public CModulePlace<CPatchBayWin>, publi
   // Used only to load and save the channel names as selection-set files.
   CPlomSelSetSuit m_names;
   LStr m_doc_file;
+  // Behind every other pane, over the whole window: takes dropped files.
+  LDropPane m_drop;
   LStdCheck m_bypass;
   LTextPane m_span_caption;
   LTextPane m_span;

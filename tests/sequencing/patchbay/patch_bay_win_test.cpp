@@ -17,6 +17,7 @@
 #include "foundation/files/stream.h"
 #include "foundation/prefs/app_settings.h"
 #include "foundation/records/chunk_format.h"
+#include "platform/headless/drag_drop_headless.h"
 #include "platform/headless/file_panel_headless.h"
 #include "platform/headless/native_text_field_headless.h"
 #include "sequencing/patchbay/patch_doc.h"
@@ -249,6 +250,26 @@ TEST_F(PatchBayWin, OpeningOverAModifiedPatchAsksFirst) {
   window->asked = 0;
   Command(LStdCmd_Open);
   EXPECT_EQ(window->asked, 0);
+}
+
+// A file dropped on the window arrives as a URL list and opens as Open opens
+// it, after the question.
+TEST_F(PatchBayWin, ADroppedFileOpensAfterTheQuestion) {
+  files.WriteFile("pairs.txt", "1 3\n2 4\n");
+  Modify();
+  window->answer = CSaveChangesDialog::kAnswerDontSave;
+  platform::MemoryDropData data({}, {"file://" + files.Path("pairs.txt")});
+  platform::DropListener* listener =
+      platform::headless::SystemHeadlessDragDrop().Listener(*window->Window()->Native());
+  ASSERT_NE(listener, nullptr);
+  const CLRect content = window->WindowContentRect();
+  // The top right corner: no control there, only the drop pane.
+  const platform::DropEvent at{{content.right - 4, content.top + 2}, platform::kDragOpsLocal, 0, &data};
+  EXPECT_EQ(listener->OnDragEnter(at), platform::kDragOpCopy);
+  EXPECT_TRUE(listener->OnDrop(at));
+  EXPECT_EQ(window->asked, 1);
+  EXPECT_EQ(PairsOf(window->Set()), (Pairs{{1, 3}, {2, 4}}));
+  platform::headless::SystemHeadlessDragDrop().Reset();
 }
 
 TEST_F(PatchBayWin, OnlyPatchDocumentsAreTakenFromTheCommandLine) {
