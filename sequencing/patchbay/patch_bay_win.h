@@ -172,7 +172,7 @@ class CPatchBayWin : public CModuleWin, public CModulePlace<CPatchBayWin>, publi
   // Whether the bytes begin with a patch document (top chunk 'ZOZO', type 'DMXP').
   static bool IsPatchDocument(std::span<const uint8_t> bytes);
 
-  // ---- Parts ----
+  // ---- What the window is made of ----
   CPatchSet& Set() noexcept { return m_set; }
   CPBayDriver* Driver() const noexcept { return m_driver; }
   CUNDOQ& UndoQueue() noexcept { return m_undo; }

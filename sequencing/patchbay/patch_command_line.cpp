@@ -42,16 +42,16 @@ std::array<bool, kPatchLineMaxChannel + 1> PatchLineMembers(const std::vector<ui
 }  // namespace
 
 SPatchCommandLine ParsePatchCommandLine(std::string_view text) {
-  LRangeListSpec spec;
+  LRangeListSpec lists;
   LCharSrc source(text);
-  spec.Parse(source);
+  lists.Parse(source);
   SPatchCommandLine line;
-  line.inputs_named = spec.FirstKind() != LRangeListSpec::kNothing;
-  line.outputs_named = spec.SecondKind() != LRangeListSpec::kNothing;
-  if (line.inputs_named) line.inputs = PatchLineChannels(spec.First());
-  if (line.outputs_named) line.outputs = PatchLineChannels(spec.Second());
-  line.input_single = spec.FirstKind() == LRangeListSpec::kSingle && line.inputs.size() == 1;
-  line.output_single = spec.SecondKind() == LRangeListSpec::kSingle && line.outputs.size() == 1;
+  line.inputs_named = lists.FirstKind() != LRangeListSpec::kNothing;
+  line.outputs_named = lists.SecondKind() != LRangeListSpec::kNothing;
+  if (line.inputs_named) line.inputs = PatchLineChannels(lists.First());
+  if (line.outputs_named) line.outputs = PatchLineChannels(lists.Second());
+  line.input_single = lists.FirstKind() == LRangeListSpec::kSingle && line.inputs.size() == 1;
+  line.output_single = lists.SecondKind() == LRangeListSpec::kSingle && line.outputs.size() == 1;
   return line;
 }
 
