@@ -25,6 +25,7 @@
 #include "tests/support/file_support.h"
 #include "tests/support/layout_support.h"
 #include "tests/support/manual_host.h"
+#include "tests/support/pref_support.h"
 #include "tests/support/window_support.h"
 #include "ui/dialogs/save_changes_dialog.h"
 #include "ui/menus/menu.h"
@@ -419,6 +420,36 @@ TEST_F(PatchBayWin, EveryEditReachesTheDriver) {
     EXPECT_EQ(Through(input), step.output) << step.what;
     EXPECT_EQ(window->SpanText().Text(), step.span) << step.what;
   }
+}
+
+// The module's keys bring back its file, bypass, view and names; an untitled
+// patch stores no file.
+TEST_F(PatchBayWin, KeysBringBackTheDocumentAndTheView) {
+  window->Set().Assign(nullptr, ListOf({{2, 3}}));
+  files.WriteFile("rig.dmp", DocumentBytes(window->Set()));
+  ASSERT_TRUE(window->OpenFile(files.Location("rig.dmp")));
+  window->SetBypass(true);
+  window->SetViewMode(1);
+  window->SetShowNames(true);
+  std::vector<uint8_t> prefs;
+  LVectorStrm stream(prefs);
+  LPrefStore store(stream);
+  LPrefNode node(store, "module");
+  window->WriteKeys(node);
+  std::unique_ptr<PatchBay> other = Make();
+  other->ReadKeys(node);
+  EXPECT_EQ(PairsOf(other->Set()), (Pairs{{2, 3}}));
+  EXPECT_EQ(other->DocName().View(), "rig");
+  EXPECT_TRUE(other->Bypass());
+  EXPECT_EQ(other->ViewMode(), 1u);
+  EXPECT_TRUE(other->ShowNames());
+  EXPECT_FALSE(other->Set().IsModified());
+
+  window->PutPairs({{4, 5}});  // untitled now
+  LPrefNode untitled(store, "untitled");
+  window->WriteKeys(untitled);
+  LStr file;
+  EXPECT_FALSE(untitled.GetString("fspec", file));
 }
 
 // With the test on, the highlighted input drives its destinations to full.
