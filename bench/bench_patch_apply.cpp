@@ -3,22 +3,18 @@
 // one-to-many pairs (channels 1-64 also onto 449-512), against a plain
 // 513-byte copy measured in the same run. The figure after the ratio counts
 // heap allocations per frame while patching (goal: none).
-#include <atomic>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <new>
 #include <vector>
 
 #include "bench/ratio.h"
 #include "engine/dmx/dmx_frame.h"
 #include "engine/drivers/patch_driver.h"
 #include "foundation/threads/async.h"
+#include "tests/support/alloc_counting.h"
 
 namespace {
-
-std::atomic<uint64_t> g_allocations{0};
 
 class IdleHost final : public LAsyncHost {
  public:
@@ -82,6 +78,7 @@ void BM_Patch(benchmark::State& state) {
   uint32_t round = 0;
   Fill(rig.frame, round);
   const uint64_t before = g_allocations.load();
+  g_counting = true;
   uint64_t frames = 0;
   for (auto _ : state) {
     rig.frame[1] = static_cast<uint8_t>(++round);
@@ -90,6 +87,7 @@ void BM_Patch(benchmark::State& state) {
     benchmark::DoNotOptimize(rig.frame.Data().data());
     ++frames;
   }
+  g_counting = false;
   g_patch_allocations = g_allocations.load() - before;
   g_patch_frames = frames;
 }
@@ -98,14 +96,6 @@ BENCHMARK(BM_Copy513);
 BENCHMARK(BM_Patch);
 
 }  // namespace
-
-void* operator new(std::size_t size) {
-  ++g_allocations;
-  if (void* block = std::malloc(size ? size : 1)) return block;
-  throw std::bad_alloc();
-}
-void operator delete(void* block) noexcept { std::free(block); }
-void operator delete(void* block, std::size_t) noexcept { std::free(block); }
 
 int main(int argc, char** argv) {
   return bench::RunWithRatios(argc, argv,
