@@ -1,7 +1,7 @@
 // test-labels: interop
-// A Patch bay in the application on the wire: the chain Test -> Patch bay ->
-// Art-Net output sends on lan0 (inside the private network namespace) while
-// tshark captures. The Test module holds channel 3 at 200; after "1-4 / 11"
+// A Patch bay in the application on the wire: the chain Console -> Patch bay
+// -> Art-Net output sends on lan0 (inside the private network namespace)
+// while tshark captures. The Console goes to channel 3 at 200; after "1-4 / 11"
 // in the Patch bay's command line the captured ArtDmx packets carry 200 on
 // channel 13 and nothing on channel 3, and tshark finds no malformed packet.
 #include "app/application.h"
@@ -19,8 +19,9 @@
 
 #include "engine/modules/module_mgr.h"
 #include "foundation/prefs/app_settings.h"
+#include "console/module_registry.h"
+#include "console/window/console_win.h"
 #include "levels/module_registry.h"
-#include "levels/test/test_win.h"
 #include "remote/artnet/artnet_win.h"
 #include "remote/module_registry.h"
 #include "sequencing/module_registry.h"
@@ -62,7 +63,8 @@ class ApplicationPatchWire : public app_test::QtAppFixture {
  protected:
   void SetUp() override {
     UseFreshHome("quorvane-app-patch-wire-");
-    app_test::RegisterForApp({RegisterLevelsModules, RegisterRemoteModules, RegisterSequencingModules});
+    app_test::RegisterForApp(
+        {RegisterConsoleModules, RegisterLevelsModules, RegisterRemoteModules, RegisterSequencingModules});
   }
   void TearDown() override {
     AppFixture::TearDown();
@@ -81,20 +83,17 @@ TEST_F(ApplicationPatchWire, TheCommandLineMovesInputsOntoTheirOutputsOnTheWire)
   if (Shell("command -v tshark >/dev/null") != 0) GTEST_SKIP() << "tshark is not installed";
   CApplication& application = StartApp();
   application.Settings().SetString(kNetIfNameSetting, "lan0");
-  for (uint32_t kind : {CTestWin::kKind, CPatchBayWin::kKind, CArtNetWin::kKind}) {
+  for (uint32_t kind : {CConsoleWin::kKind, CPatchBayWin::kKind, CArtNetWin::kKind}) {
     ASSERT_TRUE(application.AddModuleFromMenu(kind, {})) << kind;
   }
-  auto* test = FindWindow<CTestWin>(application);
+  auto* console = FindWindow<CConsoleWin>(application);
   auto* bay = FindWindow<CPatchBayWin>(application);
   auto* artnet = FindWindow<CArtNetWin>(application);
-  ASSERT_TRUE(test && bay && artnet);
+  ASSERT_TRUE(console && bay && artnet);
   artnet->ModePopup().Select(CNetBaseWin::kModeSend);
   LMessage(LPopupList_Changed, &artnet->ModePopup(), artnet).Send();
-  // Channel 3 at 200, 40 frames a second.
-  test->FieldAt(CTestWin::kChannel).SetValue(3);
-  test->FieldAt(CTestWin::kLevel).SetValue(200);
-  test->FieldAt(CTestWin::kRate).SetValue(40);
-  test->Apply();
+  console->SetFadeTimes({0.0f, 0.0f, 0.0f, 0.0f, 0.0f});
+  console->State().SetGroupLevel(nullptr, 1, 2, 200);
   ASSERT_TRUE(bay->RunCommandLine("1-4 / 11"));
 
   const fs::path capture_file = m_home / "patch.pcapng";
@@ -103,6 +102,8 @@ TEST_F(ApplicationPatchWire, TheCommandLineMovesInputsOntoTheirOutputsOnTheWire)
   std::string line;
   for (int k = 0; k < 50 && line.find("Capturing on") == std::string::npos; ++k) line = capture.Line();
   ASSERT_NE(line.find("Capturing on"), std::string::npos) << line;
+  Pump(300);
+  console->Go();
   Pump(1500);
   for (int k = 0; k < 50 && line.find("packets captured") == std::string::npos; ++k) {
     if (!capture.Next(line, std::chrono::seconds(10))) break;
@@ -114,10 +115,14 @@ TEST_F(ApplicationPatchWire, TheCommandLineMovesInputsOntoTheirOutputsOnTheWire)
             0);
   const std::vector<std::vector<int>> packets = PacketLevels(levels_file);
   ASSERT_FALSE(packets.empty());
+  // Once the go has landed: channel 3 only on channel 13.
+  const std::vector<int>& last = packets.back();
+  ASSERT_GE(last.size(), 14u);
+  EXPECT_EQ(last[2], 0) << "channel 3 feeds only channel 13";
+  EXPECT_EQ(last[12], 200);
   for (const std::vector<int>& levels : packets) {
     ASSERT_GE(levels.size(), 14u);
-    EXPECT_EQ(levels[2], 0) << "channel 3 feeds only channel 13";
-    EXPECT_EQ(levels[12], 200);
+    EXPECT_EQ(levels[2], 0);
   }
 
   const fs::path malformed_file = m_home / "malformed.txt";
