@@ -2,9 +2,10 @@
 // a put hands over the pairs (making a Patch bay there when none follows
 // and the request may create one), a get fills the pairs from it, and a
 // request finds nothing for a module in no flow or without a Patch bay.
-// The Patch bay here is a stand-in of kind 4 that records what it is given;
-// a USITT file with a patch, imported by a console stand-in or opened in a
-// Console window, lands in it.
+// The Patch bay here is the real one (answering the save-changes question as
+// a test tells it); a USITT file with a patch, imported by a console stand-in
+// or opened in a Console window, lands in it as one undo step of an untitled
+// patch, and a patch document named on the command line opens in it.
 #include "app/application.h"
 
 #include <gtest/gtest.h>
@@ -24,13 +25,19 @@
 #include "engine/modules/module_mgr.h"
 #include "engine/modules/patch_conv_req.h"
 #include "foundation/runtime/ext_cmd.h"
+#include "foundation/containers/grow_buffer.h"
+#include "foundation/files/location.h"
+#include "foundation/files/stream.h"
 #include "foundation/runtime/main_loop.h"
+#include "sequencing/patchbay/patch_bay_win.h"
+#include "sequencing/patchbay/patch_doc.h"
 #include "platform/headless/file_panel_headless.h"
 #include "platform/headless/headless_loop.h"
 #include "tests/support/app_fixture.h"
 #include "tests/support/exchange_support.h"
 #include "tests/support/file_support.h"
 #include "tests/support/module_support.h"
+#include "ui/dialogs/save_changes_dialog.h"
 #include "ui/menus/menu.h"
 
 // Compiled with the other tests of its folder: its helpers keep to themselves.
@@ -42,18 +49,16 @@ namespace fs = std::filesystem;
 
 constexpr uint32_t kRequesterKind = 5;
 
-class FakePatchBayWin final : public CModuleWin, public CPatchPairTarget {
+// The Patch bay, answering the save-changes question as told.
+class PatchBay final : public CPatchBayWin {
  public:
-  FakePatchBayWin(LHandler* manager, LPane* window_parent)
-      : CModuleWin(manager, window_parent,
-                   LWindowSpec(LWindowSpec::kModule, LWindowStyle(platform::kWindowTitled, 0)), nullptr) {
-    PlaceWindow(module_test::TestModuleWin::kPlace);
+  using CPatchBayWin::CPatchBayWin;
+  uint32_t AskSaveChanges(std::string_view, uint32_t) override {
+    ++asked;
+    return answer;
   }
-  void PutPairs(const std::vector<SPatchPair>& pairs) override { put.push_back(pairs); }
-  std::vector<SPatchPair> GetPairs() const override { return patch; }
-
-  std::vector<std::vector<SPatchPair>> put;
-  std::vector<SPatchPair> patch;
+  static inline uint32_t answer = CSaveChangesDialog::kAnswerCancel;
+  int asked = 0;
 };
 
 // A console as far as an import goes: it answers the load dialog with the
@@ -83,11 +88,14 @@ bool MakeConsoleStandIn(const SModuleMakeArgs& args, SModuleParts& parts) {
   return true;
 }
 
-bool MakeFakePatchBay(const SModuleMakeArgs& args, SModuleParts& parts) {
-  parts.driver = std::make_unique<CMonDriver>(&args.manager, args.host);
-  parts.window = std::make_unique<FakePatchBayWin>(&args.manager, args.window_parent);
+bool MakePatchBay(const SModuleMakeArgs& args, SModuleParts& parts) {
+  auto driver = std::make_unique<CPBayDriver>(&args.manager, args.host);
+  parts.window = std::make_unique<PatchBay>(&args.manager, args.window_parent, driver.get());
+  parts.driver = std::move(driver);
   return true;
 }
+
+std::vector<SPatchPair> PairsOf(const CPatchBayWin& bay) { return bay.GetPairs(); }
 
 // The Console itself, answering the load dialog the same way and the
 // export options with OK.
@@ -120,7 +128,9 @@ class ApplicationPatch : public app_test::AppFixture<platform::headless::Headles
   void SetUp() override {
     UseFreshHome("quorvane-app-patch-");
     app_test::RegisterForApp({});
-    RegisterModuleKind(kModuleKindPatch, &MakeFakePatchBay);
+    RegisterModuleKind(kModuleKindPatch, &MakePatchBay);
+    CPatchBayWin::LastSettings() = {};
+    PatchBay::answer = CSaveChangesDialog::kAnswerCancel;
     RegisterModuleKind(kRequesterKind, &MakeConsoleStandIn);
     CApplication& application = StartApp();
     app = &application;
@@ -141,9 +151,11 @@ class ApplicationPatch : public app_test::AppFixture<platform::headless::Headles
     for (size_t i = 0; i < chain.Count(); ++i) kinds.emplace_back(chain.At(i).key_name.View());
     return kinds;
   }
-  FakePatchBayWin* At(size_t position) const {
-    return dynamic_cast<FakePatchBayWin*>(modules->Flow(0).chain.At(position).window.get());
+  PatchBay* At(size_t position) const {
+    return dynamic_cast<PatchBay*>(modules->Flow(0).chain.At(position).window.get());
   }
+  // The steps of the bay's undo queue.
+  static size_t UndoSteps(PatchBay& bay) { return bay.UndoQueue().Buffer().UndoCount(); }
   void Send(CPatchConvReq& request, CModuleWin* from) { SendPatchConvReq(request, from->Parent()); }
 
   CApplication* app = nullptr;
@@ -167,20 +179,29 @@ TEST_F(ApplicationPatch, APutThatMayCreateMakesThePatchBayRightAfterTheRequester
   reset.create = true;
   Send(reset, console);
   ASSERT_EQ(Kinds(), (std::vector<std::string>{requester, "Patch", requester}));
-  FakePatchBayWin* bay = At(1);
+  PatchBay* bay = At(1);
   ASSERT_NE(bay, nullptr);
-  EXPECT_EQ(bay->put, (std::vector<std::vector<SPatchPair>>{{{1, 2}}}));
+  EXPECT_EQ(PairsOf(*bay), (std::vector<SPatchPair>{{1, 2}}));
+  EXPECT_EQ(UndoSteps(*bay), 1u);
+  EXPECT_TRUE(bay->DocFile().IsEmpty());
 
+  keep.pairs = {{3, 4}, {0, 9}};  // a pair with no input is refused
   Send(keep, console);  // now one follows: no create needed
-  EXPECT_EQ(bay->put.size(), 2u);
+  EXPECT_EQ(PairsOf(*bay), (std::vector<SPatchPair>{{3, 4}}));
+  EXPECT_EQ(UndoSteps(*bay), 2u);
   EXPECT_EQ(Kinds().size(), 3u);
 
   CPatchConvReq get;
   get.requester = console;
   get.mode = CPatchConvReq::kGet;
-  bay->patch = {{3, 4}, {5, 0}};
+  bay->Set().Assign(nullptr, [] {
+    CPatchPairList pairs;
+    pairs.AddPair({3, 4});
+    pairs.AddPair({5, 0});
+    return pairs;
+  }());
   Send(get, console);
-  EXPECT_EQ(get.pairs, bay->patch);
+  EXPECT_EQ(get.pairs, (std::vector<SPatchPair>{{3, 4}, {5, 0}}));
 
   CPatchConvReq from_other;  // the module after `other` is none
   from_other.requester = other;
@@ -199,10 +220,11 @@ TEST_F(ApplicationPatch, AUsittPatchImportedInAConsoleLandsInANewPatchBayAfterIt
   ASSERT_EQ(ReadUAsciiSceneText(exchange_test::Fixture("patch.asc"), scenes, console), 2);
   EXPECT_TRUE(console->patch_offered);
   ASSERT_EQ(Kinds().size(), 2u);
-  FakePatchBayWin* bay = At(1);
+  PatchBay* bay = At(1);
   ASSERT_NE(bay, nullptr);
-  ASSERT_EQ(bay->put.size(), 1u);
-  const std::vector<SPatchPair>& pairs = bay->put[0];
+  EXPECT_EQ(UndoSteps(*bay), 1u);
+  EXPECT_TRUE(bay->DocFile().IsEmpty());
+  const std::vector<SPatchPair> pairs = PairsOf(*bay);
   ASSERT_EQ(pairs.size(), kSceneChannels + 5);
   EXPECT_EQ(pairs[0], (SPatchPair{1, 0}));  // the reset first
   const std::vector<SPatchPair> read(pairs.begin() + kSceneChannels, pairs.end());
@@ -226,11 +248,16 @@ TEST_F(ApplicationPatch, AUsittFileOpenedInTheConsoleWindowHandsItsPatchToAPatch
   EXPECT_GT(console->Scenes().Count(), 0u);
   EXPECT_TRUE(console->SceneFile().IsEmpty()) << "converted: the next save asks for a name";
   ASSERT_EQ(Kinds().size(), 2u);
-  FakePatchBayWin* bay = At(1);
+  PatchBay* bay = At(1);
   ASSERT_NE(bay, nullptr);
-  ASSERT_EQ(bay->put.size(), 1u);
-  const std::vector<SPatchPair> read(bay->put[0].begin() + kSceneChannels, bay->put[0].end());
+  EXPECT_EQ(UndoSteps(*bay), 1u);
+  EXPECT_TRUE(bay->DocFile().IsEmpty());
+  const std::vector<SPatchPair> pairs = PairsOf(*bay);
+  ASSERT_EQ(pairs.size(), kSceneChannels + 5);
+  const std::vector<SPatchPair> read(pairs.begin() + kSceneChannels, pairs.end());
   EXPECT_EQ(read, (std::vector<SPatchPair>{{1, 1}, {2, 5}, {3, 0}, {4, 0}, {9, 9}}));
+  ASSERT_TRUE(bay->UndoQueue().Replay(false));
+  EXPECT_TRUE(PairsOf(*bay).empty()) << "one step undoes the hand-over";
 }
 
 TEST_F(ApplicationPatch, AUsittExportFromTheConsoleWindowWritesThePatchOfThePatchBayAfterIt) {
@@ -241,9 +268,9 @@ TEST_F(ApplicationPatch, AUsittExportFromTheConsoleWindowWritesThePatchOfThePatc
   usitt.Store(app->Settings());
   auto* console = dynamic_cast<ImportingConsole*>(Add(CConsoleWin::kKind));
   ASSERT_NE(console, nullptr);
-  FakePatchBayWin* bay = dynamic_cast<FakePatchBayWin*>(Add(kModuleKindPatch));
+  auto* bay = dynamic_cast<PatchBay*>(Add(kModuleKindPatch));
   ASSERT_NE(bay, nullptr);
-  bay->patch = {{1, 2}, {3, 4}};
+  bay->PutPairs({{1, 2}, {3, 4}});
   LRecRef(console->State().Root()).SetU8(nullptr, kCslSceneDisplay, 1);
   console->Scenes().AppendNew(nullptr);
   const fs::path file = m_home / "show.asc";
@@ -256,6 +283,41 @@ TEST_F(ApplicationPatch, AUsittExportFromTheConsoleWindowWritesThePatchOfThePatc
   EXPECT_EQ(text.rfind("IDENT 3:0", 0), 0u) << text;
   EXPECT_NE(text.find("PATCH 1 1<2@"), std::string::npos) << text;
   EXPECT_NE(text.find("3<4@"), std::string::npos) << text;
+}
+
+// A patch document named on the command line opens in the flow's Patch bay,
+// after the question when its patch is modified; pair text is declined.
+TEST_F(ApplicationPatch, APatchDocumentOfferedOpensInThePatchBayOfAFlow) {
+  auto* bay = dynamic_cast<PatchBay*>(Add(kModuleKindPatch));
+  ASSERT_NE(bay, nullptr);
+  CPatchSet saved;
+  saved.Assign(nullptr, [] {
+    CPatchPairList pairs;
+    pairs.AddPair({5, 6});
+    return pairs;
+  }());
+  LGrowBuffer<uint8_t> bytes;
+  LMemStrm stream(bytes);
+  WritePatchDoc(saved, stream);
+  const fs::path doc = m_home / "rig.dmp";
+  std::ofstream(doc, std::ios::binary).write(reinterpret_cast<const char*>(bytes.Data()),
+                                             static_cast<std::streamsize>(stream.Length()));
+  const fs::path text = m_home / "pairs.txt";
+  std::ofstream(text, std::ios::binary) << "1 3\n";
+
+  app->OpenFile(LocationFromPath(text.string()));
+  EXPECT_TRUE(PairsOf(*bay).empty()) << "pair text is not offered a Patch bay's document";
+
+  bay->PutPairs({{1, 1}});  // modified
+  app->OpenFile(LocationFromPath(doc.string()));
+  EXPECT_EQ(bay->asked, 1);
+  EXPECT_EQ(PairsOf(*bay), (std::vector<SPatchPair>{{1, 1}})) << "cancelled";
+
+  PatchBay::answer = CSaveChangesDialog::kAnswerDontSave;
+  app->OpenFile(LocationFromPath(doc.string()));
+  EXPECT_EQ(PairsOf(*bay), (std::vector<SPatchPair>{{5, 6}}));
+  EXPECT_EQ(bay->DocName().View(), "rig");
+  EXPECT_FALSE(bay->Set().IsModified());
 }
 
 TEST_F(ApplicationPatch, AModuleInNoFlowFindsNothing) {

@@ -177,6 +177,8 @@ const LayoutNames kLayoutNames[] = {
     {"CHGTMDLG", 3, {}},
     // The cue sheet window.
     {"QVCSWIN", 3, {"tmsy", "tgtcellw"}, true},
+    // The Patch bay window.
+    {"PBAYWIN", 3, {"cols", "tlst", "lext"}, true},
 };
 
 // Each 'CST#' the code opens, how many strings it reads from it, and which
@@ -341,6 +343,11 @@ const StringListNames kStringLists[] = {
     {"QVCSWIN", 10},
     {"QVCSFFLT", 3},
     {"QVCSFFMT", 1},
+    // The Patch bay: its undo steps, window texts and file types.
+    {"PATCHSET", 9},
+    {"PBAYWIN", 9},
+    {"PBAYFFLT", 3},
+    {"PBAYFFMT", 1},
 };
 
 // The menu bars ('BNMT') the code builds, and the menus ('UNMT') it looks up
@@ -351,6 +358,8 @@ const char* const kMenuBarNames[] = {"APP",    "FLOW", "MONITOR", "QVMIDIWIN", "
                                      "EQPCMD",
                                      // The cue sheet window.
                                      "QVCSCMD"};
+                                     // The Patch bay window.
+                                     "PBAYWIN"};
 const char* const kMenuNames[] = {"APPMENU", "FILE",      "EDIT",           "WINDOW",   "HELP",  "FLOW",
                                   "MONITOR", "ADDMOD",    "PLUGIN",         "USEREQ",   "QVMIDIWIN",
                                   "QVMIDIMODEMENU", "QVNETCMD", "ARTNET",   "SACN",     "NETW",  "QVARTNETSRC",
@@ -366,6 +375,8 @@ const char* const kMenuNames[] = {"APPMENU", "FILE",      "EDIT",           "WIN
                                   "EQUNTUTY",
                                   // The cue sheet window.
                                   "QVCSCMD", "QVCSSCROLL", "QVCSKEYS", "QVCSNUM"};
+                                  // The Patch bay window and its submenus.
+                                  "PBAYWIN", "PBAYNAME", "PBAYTEST"};
 // The menus the code fills at run time: they may hold no item of their own.
 const char* const kFilledMenuNames[] = {"PLUGIN", "USEREQ", "SERPORT",
                                         // The effects library, per equipment window.
