@@ -172,6 +172,12 @@ const LayoutNames kLayoutNames[] = {
     {"CTRGKEYASNR", 3, {}},
     {"CSSTEPCTLDLG", 3, {}},
     {"CSSCNIMPDLG", 3, {}},
+    // The Patch bay's pair-list and parallel views.
+    {"PATCELL", 3, {"vwname"}, true},
+    {"PBALTFRM", 3, {"tlst", "lext", "tinp", "tout"}, true},
+    {"PATPARAIN", 3, {}, true},
+    {"PATPARAOUT", 3, {"vwname"}, true},
+    {"PBPRLFRM", 3, {"tlst", "lext"}, true},
 };
 
 // Each 'CST#' the code opens, how many strings it reads from it, and which
@@ -329,6 +335,8 @@ const StringListNames kStringLists[] = {
     {"CTRGKEYASNR", 9},
     {"CSSTEPCTLDLG", 6},
     {"CSSCNIMPDLG", 6},
+    // The Patch bay's parallel view.
+    {"PBPARASET", 7},
 };
 
 // The menu bars ('BNMT') the code builds, and the menus ('UNMT') it looks up

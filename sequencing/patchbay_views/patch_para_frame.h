@@ -1,0 +1,67 @@
+// The Patch bay's parallel view (layout "PBPRLFRM"): the parallel set of the
+// patch set shown in a scroll frame whose top header is the input list and
+// whose content is the output grid (patch_para_lists.h); both take the wider
+// of their two cells' preferred widths so that the columns line up.
+// The frame listens to the patch set and synchronises the parallel set on
+// the next turn ("LPane_Deferred") after every change but a renamed channel,
+// so a burst of edits costs one synchronisation.
+// Commands: "CAppCmd_Create" (enabled, titled with string 0 of "PBPARASET",
+// while either list has a selection or a focus cell) runs the input list's
+// create when it has a selection or focus cell, else the grid's; the set is
+// synchronised at once and the focus goes to the grid cell of the new output.
+// Main thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "sequencing/patchbay/patch_set.h"
+#include "sequencing/patchbay_views/patch_para_lists.h"
+#include "sequencing/patchbay_views/patch_para_set.h"
+#include "ui/frames/frame.h"
+#include "ui/frames/scroll_frame.h"
+
+inline constexpr char kPatchParaFrameLayout[] = "PBPRLFRM";
+
+class CPatchParaFrame final : public LFrame {
+ public:
+  // `owner` is also the parent; `set` outlives the frame.
+  CPatchParaFrame(LPane* owner, CPatchSet& set);
+  ~CPatchParaFrame() override;
+
+  CPatchParaSet& Para() noexcept { return m_para; }
+  CPatchParaInList& Inputs() noexcept { return m_inputs; }
+  CPatchParaOutList& Outputs() noexcept { return m_outputs; }
+  LScrollFrame& Scroll() noexcept { return m_scroll; }
+
+  // The window's layout values for the views ("tlst", "lext").
+  void SetLayoutValues(int32_t tlst, int32_t lext);
+  void SetShowNames(bool names);
+  // The input (x) and output (y) text baselines of the first column, in the
+  // frame's coordinates (for the window's side captions).
+  CLPoint TextBaselines();
+  // Brings the parallel set in line now instead of on the next turn.
+  void SyncNow();
+  // Whether Create has a place to work on, and Create itself (true when it
+  // added outputs).
+  bool CanCreate() const;
+  bool Create();
+
+  LMessage Handle(const LMessage& in) override;
+
+ protected:
+  void SetEngineVars(LLayoutScript& engine) override;
+
+ private:
+  static void SetChanged(void* context, uint32_t kind, uint32_t index);
+  // Both lists take the wider of their preferred cell widths.
+  void AlignColumns();
+
+  CPatchSet& m_set;
+  CPatchParaSet m_para;
+  LScrollFrame m_scroll;
+  CPatchParaInList m_inputs;
+  CPatchParaOutList m_outputs;
+  int32_t m_tlst = 0;
+  int32_t m_lext = 0;
+  bool m_sync_pending = false;
+};
