@@ -20,8 +20,10 @@ uint16_t Truncated(float value, float low, float high) {
 
 }  // namespace
 
-CPatchAltList::CPatchAltList(LHandler* owner, LPane* parent, CPatchSet& set)
-    : CCellListPane(owner, parent, LListSelTracker::kModeMultiple, false, false), m_set(set) {
+CPatchAltList::CPatchAltList(LHandler* owner, LPane* parent, CPatchSet& set, LHandler* editor)
+    : CCellListPane(owner, parent, LListSelTracker::kModeMultiple, false, false),
+      m_set(set),
+      m_editor(editor ? editor : this) {
   m_set_labels.Open(kPatchSetLabels, nullptr, kResTypeStrings);
   SetBackColor(LColorSpec::FromIndex(1));
   InsertRows(0, 1);
@@ -51,11 +53,11 @@ std::vector<uint32_t> CPatchAltList::SelectedPairs() const {
 }
 
 void CPatchAltList::FixInput(uint32_t column, float value) {
-  m_set.SetPairIn(this, column, Truncated(value, 1, CPatchPairList::kMaxSlot), true);
+  m_set.SetPairIn(m_editor, column, Truncated(value, 1, CPatchPairList::kMaxSlot), true);
 }
 
 void CPatchAltList::FixOutput(uint32_t column, float value) {
-  m_set.SetPairOut(this, column, Truncated(value, 0, CPatchPairList::kMaxSlot), true);
+  m_set.SetPairOut(m_editor, column, Truncated(value, 0, CPatchPairList::kMaxSlot), true);
 }
 
 void CPatchAltList::EditName(uint32_t column, std::string_view text) {
@@ -63,7 +65,7 @@ void CPatchAltList::EditName(uint32_t column, std::string_view text) {
   const uint16_t output = m_set.Pair(column).output;
   // Output 0 names no channel; the set ignores the index it would give.
   if (output == 0) return;
-  m_set.SetName(this, output - 1u, ClipChannelName(text), true);
+  m_set.SetName(m_editor, output - 1u, ClipChannelName(text), true);
 }
 
 bool CPatchAltList::DeleteSelected() {
@@ -71,7 +73,7 @@ bool CPatchAltList::DeleteSelected() {
   if (columns.empty()) return false;
   CPatchPairList pairs(m_set.Pairs());
   for (auto column = columns.rbegin(); column != columns.rend(); ++column) pairs.Remove(*column);
-  AssignPairsAsStep(m_set, ParentPane() ? static_cast<LHandler*>(ParentPane()) : this, kDeleteContext,
+  AssignPairsAsStep(m_set, m_editor, kDeleteContext,
                     m_set_labels.GetString(CPatchSet::kLabelRemove).View(), pairs, false);
   return true;
 }
@@ -206,10 +208,10 @@ LMessage CPatchAltList::Handle(const LMessage& in) {
   return out;
 }
 
-CPatchAltFrame::CPatchAltFrame(LPane* owner, CPatchSet& set)
-    : LFrame(owner, owner),
+CPatchAltFrame::CPatchAltFrame(LPane* parent, CPatchSet& set, LHandler* editor)
+    : CPatchViewFrame(parent, set, editor),
       m_scroll(this, this, LScrollFrame::kHorizontalBar, false),
-      m_list(&m_scroll, &m_scroll, set) {
+      m_list(&m_scroll, &m_scroll, set, editor) {
   m_scroll.SetContent(&m_list);
   LStrListResRef layout;
   layout.Open(kPatchAltFrameLayout, nullptr, kResTypeLayout);
@@ -217,6 +219,10 @@ CPatchAltFrame::CPatchAltFrame(LPane* owner, CPatchSet& set)
 }
 
 CPatchAltFrame::~CPatchAltFrame() = default;
+
+std::unique_ptr<CPatchViewFrame> CPatchAltFrame::Make(LPane* parent, CPatchSet& set, LHandler* editor) {
+  return std::make_unique<CPatchAltFrame>(parent, set, editor);
+}
 
 void CPatchAltFrame::SetLayoutValues(int32_t tlst, int32_t lext) {
   m_tlst = tlst;
@@ -230,8 +236,13 @@ CLPoint CPatchAltFrame::TextBaselines() {
   return {top + cell.x, top + cell.y};
 }
 
+// Measuring a cell's field is not const in the pane interface.
+int32_t CPatchAltFrame::InputBaseline() const { return const_cast<CPatchAltFrame*>(this)->TextBaselines().x; }
+
+int32_t CPatchAltFrame::OutputBaseline() const { return const_cast<CPatchAltFrame*>(this)->TextBaselines().y; }
+
 void CPatchAltFrame::SetEngineVars(LLayoutScript& engine) {
-  LFrame::SetEngineVars(engine);
+  CPatchViewFrame::SetEngineVars(engine);
   const CLPoint baselines = m_list.TextBaselines();
   engine.SetVar("tlst", m_tlst);
   engine.SetVar("lext", m_lext);

@@ -26,6 +26,7 @@
 
 #include "foundation/res/str_list_res.h"
 #include "sequencing/patchbay/patch_set.h"
+#include "sequencing/patchbay/patch_view.h"
 #include "sequencing/patchbay_views/patch_cell.h"
 #include "ui/frames/frame.h"
 #include "ui/frames/scroll_frame.h"
@@ -36,7 +37,8 @@ inline constexpr char kPatchAltFrameLayout[] = "PBALTFRM";
 class CPatchAltList final : public CCellListPane {
  public:
   // `owner` is also the parent (a scroll frame); `set` outlives the list.
-  CPatchAltList(LHandler* owner, LPane* parent, CPatchSet& set);
+  // Edits record their undo steps through `editor` (null: the list itself).
+  CPatchAltList(LHandler* owner, LPane* parent, CPatchSet& set, LHandler* editor);
   ~CPatchAltList() override;
 
   CPatchSet& Set() const noexcept { return m_set; }
@@ -69,23 +71,29 @@ class CPatchAltList final : public CCellListPane {
   LMessage HandleCellMessage(const LMessage& in, CPatchCell& cell, uint32_t column);
 
   CPatchSet& m_set;
+  LHandler* const m_editor;
   LStrListResRef m_set_labels;
 };
 
-class CPatchAltFrame final : public LFrame {
+class CPatchAltFrame final : public CPatchViewFrame {
  public:
-  // `owner` is also the parent.
-  CPatchAltFrame(LPane* owner, CPatchSet& set);
+  // `parent` is also the owner; edits record through `editor` (see
+  // patch_view.h).
+  CPatchAltFrame(LPane* parent, CPatchSet& set, LHandler* editor);
   ~CPatchAltFrame() override;
+  // The maker the Patch bay window calls for its pair-list view.
+  static std::unique_ptr<CPatchViewFrame> Make(LPane* parent, CPatchSet& set, LHandler* editor);
 
   CPatchAltList& List() noexcept { return m_list; }
   LScrollFrame& Scroll() noexcept { return m_scroll; }
   // The window's layout values for the views ("tlst", "lext").
   void SetLayoutValues(int32_t tlst, int32_t lext);
-  void SetShowNames(bool names) { m_list.SetShowNames(names); }
+  void SetShowNames(bool names) override { m_list.SetShowNames(names); }
   // The input (x) and output (y) text baselines of the list's cells, in the
   // frame's coordinates (for the window's side captions).
   CLPoint TextBaselines();
+  int32_t InputBaseline() const override;
+  int32_t OutputBaseline() const override;
 
 
  protected:

@@ -8,23 +8,26 @@
 #include "ui/menus/menu.h"
 #include "ui/menus/menu_bar.h"
 
-CPatchParaFrame::CPatchParaFrame(LPane* owner, CPatchSet& set)
-    : LFrame(owner, owner),
-      m_set(set),
+CPatchParaFrame::CPatchParaFrame(LPane* parent, CPatchSet& set, LHandler* editor)
+    : CPatchViewFrame(parent, set, editor),
       m_para(set),
       m_scroll(this, this, LScrollFrame::kHorizontalBar | LScrollFrame::kVerticalBar, false),
-      m_inputs(&m_scroll, &m_scroll, m_para),
-      m_outputs(&m_scroll, &m_scroll, m_para) {
+      m_inputs(&m_scroll, &m_scroll, m_para, editor),
+      m_outputs(&m_scroll, &m_scroll, m_para, editor) {
   m_scroll.SetTopHeader(&m_inputs);
   m_scroll.SetContent(&m_outputs);
   AlignColumns();
-  m_set.AddListener(this, &SetChanged);
+  Set().AddListener(this, &SetChanged);
   LStrListResRef layout;
   layout.Open(kPatchParaFrameLayout, nullptr, kResTypeLayout);
   SetLayout(layout, LLayoutMode::kLive);
 }
 
-CPatchParaFrame::~CPatchParaFrame() { m_set.RemoveListener(this, &SetChanged); }
+CPatchParaFrame::~CPatchParaFrame() { Set().RemoveListener(this, &SetChanged); }
+
+std::unique_ptr<CPatchViewFrame> CPatchParaFrame::Make(LPane* parent, CPatchSet& set, LHandler* editor) {
+  return std::make_unique<CPatchParaFrame>(parent, set, editor);
+}
 
 void CPatchParaFrame::SetLayoutValues(int32_t tlst, int32_t lext) {
   m_tlst = tlst;
@@ -41,6 +44,16 @@ CLPoint CPatchParaFrame::TextBaselines() {
   const int32_t input_top = m_scroll.Frame().top + m_inputs.Frame().top;
   const int32_t output_top = m_scroll.Frame().top + m_outputs.Frame().top;
   return {input_top + m_inputs.TextBaseline(), output_top + m_outputs.TextBaseline()};
+}
+
+// Measuring a cell's field is not const in the pane interface.
+int32_t CPatchParaFrame::InputBaseline() const { return const_cast<CPatchParaFrame*>(this)->TextBaselines().x; }
+
+int32_t CPatchParaFrame::OutputBaseline() const { return const_cast<CPatchParaFrame*>(this)->TextBaselines().y; }
+
+bool CPatchParaFrame::SortOutputs() {
+  m_para.SortOutputs(Editor() ? Editor() : this);
+  return true;
 }
 
 void CPatchParaFrame::SyncNow() {
@@ -78,7 +91,7 @@ void CPatchParaFrame::SetChanged(void* context, uint32_t kind, uint32_t /*index*
 }
 
 void CPatchParaFrame::SetEngineVars(LLayoutScript& engine) {
-  LFrame::SetEngineVars(engine);
+  CPatchViewFrame::SetEngineVars(engine);
   engine.SetVar("tlst", m_tlst);
   engine.SetVar("lext", m_lext);
 }
@@ -89,13 +102,13 @@ LMessage CPatchParaFrame::Handle(const LMessage& in) {
     if (auto* bar = dynamic_cast<LMenuBar*>(in.Origin()); bar && CanCreate()) {
       bar->EnableCommand(CAppCmd_Create, m_para.LabelText(CPatchParaSet::kLabelAddOutput).View());
     }
-    return LFrame::Handle(in);
+    return CPatchViewFrame::Handle(in);
   }
   if (in.Is(LMenuItem_Selected)) {
     const auto* item = dynamic_cast<const LMenuItem*>(in.Origin());
     if (item && item->HasCommand(CAppCmd_Create) && Create()) return LMessage::Empty();
-    return LFrame::Handle(in);
+    return CPatchViewFrame::Handle(in);
   }
   if (in.Is(LPane_Pref) && in.Origin() != this) AlignColumns();
-  return LFrame::Handle(in);
+  return CPatchViewFrame::Handle(in);
 }

@@ -13,8 +13,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "sequencing/patchbay/patch_set.h"
+#include "sequencing/patchbay/patch_view.h"
 #include "sequencing/patchbay_views/patch_para_lists.h"
 #include "sequencing/patchbay_views/patch_para_set.h"
 #include "ui/frames/frame.h"
@@ -22,11 +24,14 @@
 
 inline constexpr char kPatchParaFrameLayout[] = "PBPRLFRM";
 
-class CPatchParaFrame final : public LFrame {
+class CPatchParaFrame final : public CPatchViewFrame {
  public:
-  // `owner` is also the parent; `set` outlives the frame.
-  CPatchParaFrame(LPane* owner, CPatchSet& set);
+  // `parent` is also the owner; `set` outlives the frame; edits record
+  // through `editor` (see patch_view.h).
+  CPatchParaFrame(LPane* parent, CPatchSet& set, LHandler* editor);
   ~CPatchParaFrame() override;
+  // The maker the Patch bay window calls for its parallel view.
+  static std::unique_ptr<CPatchViewFrame> Make(LPane* parent, CPatchSet& set, LHandler* editor);
 
   CPatchParaSet& Para() noexcept { return m_para; }
   CPatchParaInList& Inputs() noexcept { return m_inputs; }
@@ -35,10 +40,14 @@ class CPatchParaFrame final : public LFrame {
 
   // The window's layout values for the views ("tlst", "lext").
   void SetLayoutValues(int32_t tlst, int32_t lext);
-  void SetShowNames(bool names);
+  void SetShowNames(bool names) override;
   // The input (x) and output (y) text baselines of the first column, in the
   // frame's coordinates (for the window's side captions).
   CLPoint TextBaselines();
+  int32_t InputBaseline() const override;
+  int32_t OutputBaseline() const override;
+  // Sorts the outputs of every row as one step.
+  bool SortOutputs() override;
   // Brings the parallel set in line now instead of on the next turn.
   void SyncNow();
   // Whether Create has a place to work on, and Create itself (true when it
@@ -56,7 +65,6 @@ class CPatchParaFrame final : public LFrame {
   // Both lists take the wider of their preferred cell widths.
   void AlignColumns();
 
-  CPatchSet& m_set;
   CPatchParaSet m_para;
   LScrollFrame m_scroll;
   CPatchParaInList m_inputs;

@@ -38,8 +38,10 @@ bool HandleDelete(CCellListPane& list, const LMessage& in, bool (*remove)(CCellL
 
 // ---- Input list ---------------------------------------------------------------
 
-CPatchParaInList::CPatchParaInList(LHandler* owner, LPane* parent, CPatchParaSet& para)
-    : CCellListPane(owner, parent, LListSelTracker::kModeMultiple, false, false), m_para(para) {
+CPatchParaInList::CPatchParaInList(LHandler* owner, LPane* parent, CPatchParaSet& para, LHandler* editor)
+    : CCellListPane(owner, parent, LListSelTracker::kModeMultiple, false, false),
+      m_para(para),
+      m_editor(editor ? editor : this) {
   SetBackColor(LColorSpec::FromIndex(1));
   InsertRows(0, 1);
   InsertColumns(0, static_cast<int32_t>(m_para.RowCount()));
@@ -63,12 +65,12 @@ bool CPatchParaInList::HasSelectionOrFocus() const {
   return !Selection().IsNull() || GetFocusCell(focus);
 }
 
-void CPatchParaInList::FixInput(uint32_t column, float value) { m_para.SetRowInput(this, column, ChannelOf(value)); }
+void CPatchParaInList::FixInput(uint32_t column, float value) { m_para.SetRowInput(m_editor, column, ChannelOf(value)); }
 
 bool CPatchParaInList::DeleteSelected() {
   const std::vector<uint32_t> rows = SelectedRows();
   if (rows.empty()) return false;
-  m_para.RemoveRows(this, rows);
+  m_para.RemoveRows(m_editor, rows);
   return true;
 }
 
@@ -81,7 +83,7 @@ std::optional<CPatchParaSet::Place> CPatchParaInList::Create() {
   // The new output joins the end of the row.
   uint32_t k = 0;
   while (m_para.PairIndex(last, k) >= 0) ++k;
-  m_para.AddOwnOutputs(this, rows);
+  m_para.AddOwnOutputs(m_editor, rows);
   return CPatchParaSet::Place{last, k};
 }
 
@@ -164,8 +166,10 @@ LMessage CPatchParaInList::Handle(const LMessage& in) {
 
 // ---- Output grid ----------------------------------------------------------------
 
-CPatchParaOutList::CPatchParaOutList(LHandler* owner, LPane* parent, CPatchParaSet& para)
-    : CCellListPane(owner, parent, LListSelTracker::kModeMultiple, false, false), m_para(para) {
+CPatchParaOutList::CPatchParaOutList(LHandler* owner, LPane* parent, CPatchParaSet& para, LHandler* editor)
+    : CCellListPane(owner, parent, LListSelTracker::kModeMultiple, false, false),
+      m_para(para),
+      m_editor(editor ? editor : this) {
   SetBackColor(LColorSpec::FromIndex(1));
   InsertColumns(0, static_cast<int32_t>(m_para.RowCount()));
   FitRows();
@@ -201,19 +205,19 @@ bool CPatchParaOutList::HasSelectionOrFocus() const {
 }
 
 void CPatchParaOutList::FixOutput(uint32_t column, uint32_t k, float value) {
-  m_para.SetOutput(this, column, k, ChannelOf(value));
+  m_para.SetOutput(m_editor, column, k, ChannelOf(value));
 }
 
 void CPatchParaOutList::EditName(uint32_t column, uint32_t k, std::string_view text) {
   const CPatchParaSet::Row& row = m_para.RowAt(column);
   if (k >= row.outputs.size()) return;
-  m_para.Set().SetName(this, row.outputs[k] - 1u, ClipChannelName(text), true);
+  m_para.Set().SetName(m_editor, row.outputs[k] - 1u, ClipChannelName(text), true);
 }
 
 bool CPatchParaOutList::DeleteSelected() {
   const std::vector<CPatchParaSet::Place> places = SelectedPlaces();
   if (places.empty()) return false;
-  m_para.RemoveOutputs(this, places);
+  m_para.RemoveOutputs(m_editor, places);
   return true;
 }
 
@@ -222,7 +226,7 @@ std::optional<CPatchParaSet::Place> CPatchParaOutList::Create() {
   if (Selection().IsNull() && GetFocusCell(focus)) SelectCell(focus);
   const std::vector<CPatchParaSet::Place> places = SelectedPlaces();
   if (places.empty()) return std::nullopt;
-  m_para.DuplicateOutputs(this, places);
+  m_para.DuplicateOutputs(m_editor, places);
   return CPatchParaSet::Place{places.back().row, places.back().k + 1};
 }
 

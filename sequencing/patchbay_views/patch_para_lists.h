@@ -30,7 +30,8 @@
 class CPatchParaInList final : public CCellListPane {
  public:
   // `owner` is also the parent (the scroll frame); `para` outlives the list.
-  CPatchParaInList(LHandler* owner, LPane* parent, CPatchParaSet& para);
+  // Edits record their undo steps through `editor` (null: the list itself).
+  CPatchParaInList(LHandler* owner, LPane* parent, CPatchParaSet& para, LHandler* editor);
   ~CPatchParaInList() override;
 
   CPatchParaSet& Para() const noexcept { return m_para; }
@@ -53,11 +54,12 @@ class CPatchParaInList final : public CCellListPane {
   void UpdateFocusHighlight();
 
   CPatchParaSet& m_para;
+  LHandler* const m_editor;
 };
 
 class CPatchParaOutList final : public CCellListPane {
  public:
-  CPatchParaOutList(LHandler* owner, LPane* parent, CPatchParaSet& para);
+  CPatchParaOutList(LHandler* owner, LPane* parent, CPatchParaSet& para, LHandler* editor);
   ~CPatchParaOutList() override;
 
   CPatchParaSet& Para() const noexcept { return m_para; }
@@ -87,4 +89,5 @@ class CPatchParaOutList final : public CCellListPane {
   void FitRows();
 
   CPatchParaSet& m_para;
+  LHandler* const m_editor;
 };

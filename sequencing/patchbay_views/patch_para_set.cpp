@@ -238,19 +238,20 @@ void CPatchParaSet::SetOutput(LHandler* editor, uint32_t row, uint32_t k, uint16
 void CPatchParaSet::SortOutputs(LHandler* editor) {
   ForgetMerge();
   CPatchPairList pairs(m_set.Pairs());
-  for (const Row& row : m_rows) {
-    // The row's pairs keep their places in the list; their outputs are
-    // written back in ascending order.
-    std::vector<uint32_t> places;
-    std::vector<uint16_t> outputs;
-    for (uint32_t i = 0; i < pairs.Count(); ++i) {
-      if (pairs[i].input != row.input || pairs[i].output == 0) continue;
-      places.push_back(i);
-      outputs.push_back(pairs[i].output);
-    }
-    if (outputs.size() < 2) continue;
+  // Each input's pairs keep their places in the list; their outputs are
+  // written back in ascending order. The pairs decide, not the rows, which
+  // may wait for their next Sync.
+  std::array<std::vector<uint32_t>, CPatchPairList::kMaxSlot + 1> places;
+  for (uint32_t i = 0; i < pairs.Count(); ++i) {
+    if (IsChannel(pairs[i].input) && pairs[i].output != 0) places[pairs[i].input].push_back(i);
+  }
+  std::vector<uint16_t> outputs;
+  for (const std::vector<uint32_t>& input_places : places) {
+    if (input_places.size() < 2) continue;
+    outputs.clear();
+    for (const uint32_t i : input_places) outputs.push_back(pairs[i].output);
     std::stable_sort(outputs.begin(), outputs.end());
-    for (size_t k = 0; k < places.size(); ++k) pairs[places[k]].output = outputs[k];
+    for (size_t k = 0; k < input_places.size(); ++k) pairs[input_places[k]].output = outputs[k];
   }
   AssignPairsAsStep(m_set, editor, kBulkContext, LabelText(kLabelSortOutputs).View(), pairs, false);
 }

@@ -54,7 +54,7 @@ class PatchAltListTest : public window_support::WindowTest {
     window = std::make_unique<LFrame>(&host, nullptr, LWindowSpec(LWindowSpec::kModule, LWindowStyle(6)));
     window->SetBounds({100, 100, 700, 400});
     window->SelectWindow();
-    view = std::make_unique<CPatchAltFrame>(window.get(), set);
+    view = std::make_unique<CPatchAltFrame>(window.get(), set, nullptr);
     view->SetFrame({0, 0, 600, 300});
   }
   void TearDown() override {
