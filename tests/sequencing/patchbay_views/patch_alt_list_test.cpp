@@ -259,7 +259,7 @@ TEST_F(PatchAltListTest, ShowingNamesWidensTheColumnsAndAsksForRoom) {
   const CLRect frame = List().Frame();
   List().SetFrame({frame.left, frame.top, frame.right + 40, frame.bottom});
   EXPECT_EQ(List().CellWidth(), narrow);
-  List().SetFrame({frame.left, frame.top, frame.right, frame.bottom + 30});
+  List().SetFrame({frame.left, frame.top, frame.right + 40, frame.bottom + 30});
   EXPECT_EQ(List().CellHeight(), List().Frame().Height());
   EXPECT_EQ(List().CellWidth(), narrow);
 }
