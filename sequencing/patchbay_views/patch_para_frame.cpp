@@ -7,6 +7,7 @@
 #include "ui/layout/layout_script.h"
 #include "ui/menus/menu.h"
 #include "ui/menus/menu_bar.h"
+#include "ui/panes/key_state.h"
 
 CPatchParaFrame::CPatchParaFrame(LPane* parent, CPatchSet& set, LHandler* editor)
     : CPatchViewFrame(parent, set, editor),
@@ -76,6 +77,30 @@ bool CPatchParaFrame::Create() {
   return true;
 }
 
+bool CPatchParaFrame::MoveFocusBetweenLists(const LMessage& in) {
+  const auto* keys = dynamic_cast<const LKeyState*>(in.Origin());
+  if (!keys) return false;
+  const LKeyNavigation arrow = keys->Navigation();
+  CLPoint focus;
+  if (arrow == LKeyNavigation::kDown && m_inputs.GetFocusCell(focus)) {
+    if (focus.x >= m_outputs.Columns() || m_outputs.Rows() == 0 ||
+        m_para.RowAt(static_cast<uint32_t>(focus.x)).outputs.empty()) {
+      return true;  // a row without outputs: the focus stays
+    }
+    m_outputs.RequestFocus();
+    m_outputs.FocusCellAt({focus.x, 0});
+    return true;
+  }
+  const bool leaves_grid =
+      arrow == LKeyNavigation::kLeft || arrow == LKeyNavigation::kRight || arrow == LKeyNavigation::kUp;
+  if (leaves_grid && m_outputs.GetFocusCell(focus) && focus.x < m_inputs.Columns()) {
+    m_inputs.RequestFocus();
+    m_inputs.FocusCellAt({focus.x, 0});
+    return true;
+  }
+  return false;
+}
+
 void CPatchParaFrame::AlignColumns() {
   const int32_t width = std::max(m_inputs.PrefWidth(0), m_outputs.PrefWidth(0));
   m_inputs.SetCellSize(width, m_inputs.PrefHeight(0));
@@ -109,6 +134,7 @@ LMessage CPatchParaFrame::Handle(const LMessage& in) {
     if (item && item->HasCommand(CAppCmd_Create) && Create()) return LMessage::Empty();
     return CPatchViewFrame::Handle(in);
   }
+  if (in.Is(LKeyboard_Down) && MoveFocusBetweenLists(in)) return LMessage::Empty();
   if (in.Is(LPane_Pref) && in.Origin() != this) AlignColumns();
   return CPatchViewFrame::Handle(in);
 }

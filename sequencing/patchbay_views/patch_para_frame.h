@@ -9,6 +9,9 @@
 // while either list has a selection or a focus cell) runs the input list's
 // create when it has a selection or focus cell, else the grid's; the set is
 // synchronised at once and the focus goes to the grid cell of the new output.
+// Arrow keys: down from an input cell goes to the first output below it; up
+// from the grid's first row goes to the input cell of the column. Inside
+// the grid the arrows move from cell to cell.
 // Main thread only.
 #pragma once
 
@@ -64,6 +67,10 @@ class CPatchParaFrame final : public CPatchViewFrame {
   static void SetChanged(void* context, uint32_t kind, uint32_t index);
   // Both lists take the wider of their preferred cell widths.
   void AlignColumns();
+  // An arrow key that left a list: down from an input cell to the first
+  // output of its column, left, right or up from an output cell to the input
+  // cell of its column. True when the key was taken.
+  bool MoveFocusBetweenLists(const LMessage& in);
 
   CPatchParaSet m_para;
   LScrollFrame m_scroll;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "foundation/runtime/mouse_state.h"
+#include "ui/panes/key_state.h"
 #include "sequencing/patchbay_views/patch_cell.h"
 #include "ui/lists/cell_list_display.h"
 #include "ui/menus/menu.h"
@@ -13,6 +14,20 @@ namespace {
 
 uint16_t ChannelOf(float value) {
   return static_cast<uint16_t>(std::fmin(std::fmax(std::trunc(value), 1.0f), 512.0f));
+}
+
+// An arrow key of `in`, else kNone.
+LKeyNavigation ArrowOf(const LMessage& in) {
+  const auto* keys = in.Is(LKeyboard_Down) ? dynamic_cast<const LKeyState*>(in.Origin()) : nullptr;
+  return keys ? keys->Navigation() : LKeyNavigation::kNone;
+}
+
+// The view frame the list's scroll frame sits in: arrow keys that leave a
+// list go there.
+LMessage ToViewFrame(const LMessage& in, LPane& list) {
+  LPane* scroll = list.ParentPane();
+  LPane* frame = scroll ? scroll->ParentPane() : nullptr;
+  return frame ? LMessage::Retarget(in, frame) : LMessage::Empty();
 }
 
 bool FromMouse(const LMessage& in) {
@@ -150,6 +165,7 @@ LMessage CPatchParaInList::Handle(const LMessage& in) {
     if (in.Origin() == &cell->Input() && in.Is(CNumVol_Move)) return LMessage::Empty();
     return CCellListPane::Handle(in);
   }
+  if (ArrowOf(in) == LKeyNavigation::kDown) return ToViewFrame(in, *this);  // down into the grid
   if (HandleDelete(*this, in, [](CCellListPane& list) { return static_cast<CPatchParaInList&>(list).DeleteSelected(); })) {
     return LMessage::Empty();
   }
@@ -344,6 +360,10 @@ LMessage CPatchParaOutList::Handle(const LMessage& in) {
       return LMessage::Empty();
     }
     return CCellListPane::Handle(in);
+  }
+  CLPoint focus;
+  if (ArrowOf(in) == LKeyNavigation::kUp && GetFocusCell(focus) && focus.y == 0) {
+    return ToViewFrame(in, *this);  // up from the first row into the input list
   }
   if (HandleDelete(*this, in, [](CCellListPane& list) { return static_cast<CPatchParaOutList&>(list).DeleteSelected(); })) {
     return LMessage::Empty();

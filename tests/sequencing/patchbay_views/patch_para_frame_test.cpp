@@ -16,6 +16,7 @@
 #include "tests/support/layout_support.h"
 #include "tests/support/window_support.h"
 #include "ui/menus/menu.h"
+#include "ui/panes/key_state.h"
 #include "ui/panes/ui_root_handler.h"
 #include "ui/undo/undo_queue.h"
 
@@ -216,6 +217,42 @@ TEST_F(PatchParaFrameTest, DeleteRemovesSelectedOutputsOrRowsAsOneStep) {
   ASSERT_TRUE(host.queue.Replay(false));
   EXPECT_EQ(PairsOf(set), (Pairs{{5, 7}, {3, 1}, {5, 9}, {4, 4}}));
   EXPECT_FALSE(host.queue.Replay(false));
+}
+
+TEST_F(PatchParaFrameTest, ArrowsMoveTheFocusBetweenAnInputAndTheOutputsBelowIt) {
+  Open({{5, 7}, {3, 1}, {5, 9}, {6, 0}});
+  LKeyState keys;
+  const auto arrow = [&](const char* key, CCellListPane& list) {
+    platform::KeyEvent event;
+    event.characters = key;
+    event.characters_ignoring_modifiers = key;
+    keys.Update(std::move(event));
+    LMessage(LKeyboard_Down, &keys, &list).Send();
+  };
+  const char* const down = "\xEF\x9C\x81";  // U+F701
+  const char* const up = "\xEF\x9C\x80";    // U+F700
+  CLPoint focus;
+
+  Live<CPatchParaInCell>(view->Inputs(), {0, 0});
+  arrow(down, view->Inputs());
+  ASSERT_TRUE(view->Outputs().GetFocusCell(focus));
+  EXPECT_EQ(focus, (CLPoint{0, 0}));
+  EXPECT_EQ(set.HighlightChannel(), 7);
+  arrow(down, view->Outputs());  // inside the grid
+  ASSERT_TRUE(view->Outputs().GetFocusCell(focus));
+  EXPECT_EQ(focus, (CLPoint{0, 1}));
+  arrow(up, view->Outputs());
+  ASSERT_TRUE(view->Outputs().GetFocusCell(focus));
+  EXPECT_EQ(focus, (CLPoint{0, 0})) << "still in the grid";
+  arrow(up, view->Outputs());  // from the first row up to the input
+  ASSERT_TRUE(view->Inputs().GetFocusCell(focus));
+  EXPECT_EQ(focus, (CLPoint{0, 0}));
+  EXPECT_EQ(set.HighlightSide(), CPatchSet::kInputSide);
+
+  Live<CPatchParaInCell>(view->Inputs(), {2, 0});  // row 6 has no outputs
+  arrow(down, view->Inputs());
+  ASSERT_TRUE(view->Inputs().GetFocusCell(focus));
+  EXPECT_EQ(focus, (CLPoint{2, 0}));
 }
 
 TEST_F(PatchParaFrameTest, SortingOutputsIsOneStepAndTheGridFollows) {
