@@ -3,11 +3,16 @@
 #include <algorithm>
 
 #include "foundation/res/str_list_res.h"
-#include "engine/modules/flow_chart_win.h"
 #include "ui/layout/layout_script.h"
 #include "ui/menus/menu.h"
 #include "ui/menus/menu_bar.h"
 #include "ui/panes/key_state.h"
+
+namespace {
+
+constexpr char kParaCreateCommand[] = "CAppCmd_Create";
+
+}  // namespace
 
 CPatchParaFrame::CPatchParaFrame(LPane* parent, CPatchSet& set, LHandler* editor)
     : CPatchViewFrame(parent, set, editor),
@@ -125,13 +130,13 @@ LMessage CPatchParaFrame::Handle(const LMessage& in) {
   if (in.Is(LPane_Deferred) && in.Origin() == this && m_sync_pending) SyncNow();
   if (in.Is(LMenuBar_Ready)) {
     if (auto* bar = dynamic_cast<LMenuBar*>(in.Origin()); bar && CanCreate()) {
-      bar->EnableCommand(CAppCmd_Create, m_para.LabelText(CPatchParaSet::kLabelAddOutput).View());
+      bar->EnableCommand(kParaCreateCommand, m_para.LabelText(CPatchParaSet::kLabelAddOutput).View());
     }
     return CPatchViewFrame::Handle(in);
   }
   if (in.Is(LMenuItem_Selected)) {
     const auto* item = dynamic_cast<const LMenuItem*>(in.Origin());
-    if (item && item->HasCommand(CAppCmd_Create) && Create()) return LMessage::Empty();
+    if (item && item->HasCommand(kParaCreateCommand) && Create()) return LMessage::Empty();
     return CPatchViewFrame::Handle(in);
   }
   if (in.Is(LKeyboard_Down) && MoveFocusBetweenLists(in)) return LMessage::Empty();
