@@ -118,6 +118,11 @@ bool CPatchParaInList::LoadCell(CCellFrame& frame, CLPoint position) {
   return true;
 }
 
+void CPatchParaInList::StateChanged(LPaneState state) {
+  CCellListPane::StateChanged(state);
+  if (state == LPaneState::kUnfocus) ClearSelection();
+}
+
 void CPatchParaInList::UpdateFocusHighlight() {
   CLPoint focus;
   if (!GetFocusCell(focus) || static_cast<uint32_t>(focus.x) >= m_para.RowCount()) return;

@@ -48,6 +48,9 @@ class CPatchParaInList final : public CCellListPane {
   std::unique_ptr<CCellFrame> CreateCell() override;
   bool LoadCell(CCellFrame& frame, CLPoint position) override;
   LMessage Handle(const LMessage& in) override;
+  // Losing the focus to a pane outside the list clears the selection, so
+  // that Create and Delete then work on the grid.
+  void StateChanged(LPaneState state) override;
 
  private:
   static void ParaChanged(void* context, uint32_t kind, uint32_t row, uint32_t k);

@@ -188,9 +188,9 @@ TEST_F(PatchParaFrameTest, CreateAddsAnOutputToTheFocusedRowOrDuplicatesTheFocus
   ASSERT_TRUE(view->Outputs().GetFocusCell(focus));
   EXPECT_EQ(focus, (CLPoint{1, 1})) << "the focus goes to the new output";
 
-  view->Inputs().ClearSelection();
   view->Inputs().ReleaseCells();
   Live<CPatchParaOutCell>(view->Outputs(), {0, 0});
+  EXPECT_TRUE(view->Inputs().Selection().IsNull()) << "the input list lost the focus, and its selection";
   EXPECT_TRUE(Command(CAppCmd_Create));
   EXPECT_EQ(PairsOf(set), (Pairs{{5, 7}, {3, 1}, {3, 3}, {5, 7}}));
   ASSERT_TRUE(view->Outputs().GetFocusCell(focus));
