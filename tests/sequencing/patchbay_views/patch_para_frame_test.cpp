@@ -12,6 +12,7 @@
 
 #include "engine/modules/flow_chart_win.h"
 #include "foundation/runtime/main_loop.h"
+#include "sequencing/patchbay_views/patch_alt_list.h"
 #include "sequencing/patchbay_views/patch_list_views.h"
 #include "tests/support/layout_support.h"
 #include "tests/support/window_support.h"
@@ -104,6 +105,17 @@ class PatchParaFrameTest : public window_support::WindowTest {
   std::unique_ptr<LFrame> window;
   std::unique_ptr<CPatchParaFrame> view;
 };
+
+TEST_F(PatchParaFrameTest, TheWindowsMakersGiveThePairListAndTheParallelView) {
+  Open({{5, 7}});
+  // Open made the parallel view through its maker; the pair list's maker.
+  std::unique_ptr<CPatchViewFrame> pairs = MakePatchView(PatchViewMode::kPairList, window.get(), set, &host);
+  EXPECT_NE(dynamic_cast<CPatchAltFrame*>(pairs.get()), nullptr);
+  EXPECT_EQ(pairs->Editor(), &host);
+  EXPECT_GT(pairs->OutputBaseline(), pairs->InputBaseline());
+  EXPECT_GT(view->OutputBaseline(), view->InputBaseline());
+  pairs.reset();
+}
 
 TEST_F(PatchParaFrameTest, ListsShowOneColumnPerInputWithItsOutputsBelow) {
   Open({{5, 7}, {3, 1}, {5, 9}, {6, 0}});
