@@ -110,6 +110,10 @@
 //   cuesheet    the cue sheet window in time mode: twelve cues on three
 //               targets, located at cue 4 (tests/support/offscreen/
 //               cuesheet_scene.h; --kind and --size are ignored)
+//   patchpairs, patchpara
+//               the Patch bay's pair-list and parallel views of one patch
+//               (tests/support/offscreen/patch_views_scene.h; --kind and
+//               --size are ignored)
 // The dialog scenes (message to about, sigparam) take their texts from the
 // application's resources, their layouts size them, and --kind and --size
 // are ignored.
@@ -175,6 +179,8 @@
 #include "tests/support/offscreen/serctlr_scene.h"
 #include "tests/support/offscreen/simple_panes_scene.h"
 #include "tests/support/offscreen/tcctl_scene.h"
+// The Patch bay's pair-list and parallel views.
+#include "tests/support/offscreen/patch_views_scene.h"
 #include "tests/support/offscreen/timecode_reader_scene.h"
 #include "ui/controls/popup_list.h"
 #include "ui/controls/progress_bar.h"
@@ -210,7 +216,7 @@ int Usage() {
              "        rdmview, selsets, serctlr, console, equipment, artnet, sacn, mergemap,\n"
              "        csledit, autoapply, cslinputs, backtime, scenenum, scenetimes, sceneextra, highlight,\n"
              "        tcctl, tcreader, mtcreader, trgkeyasnr, stepctl, sceneimport,\n"
-             "        cuesheet\n",
+             "        cuesheet, patchpairs, patchpara\n",
              stderr);
   return 2;
 }
@@ -570,6 +576,8 @@ int main(int argc, char** argv) {
   if (argc - arg != 3 || std::string_view(argv[arg]) != "scene") return Usage();
   const std::string_view scene = argv[arg + 1];
   const char* out = argv[arg + 2];
+  // The Patch bay's pair-list and parallel views ("patchpairs", "patchpara").
+  if (patch_views_scene::IsScene(scene)) return patch_views_scene::Run(argc, argv, scene, out);
   if (!http_scene::IsScene(scene) && scene != "empty" && scene != "threepanes" && scene != "celllist" && scene != "scrolllist" &&
       scene != "simplepanes" && scene != "controls" && scene != "buttons" && scene != "headers" &&
       scene != "monitor" && scene != "siginfo" && scene != "viewprefs" && scene != "flowchart" &&

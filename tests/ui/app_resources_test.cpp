@@ -179,6 +179,12 @@ const LayoutNames kLayoutNames[] = {
     {"QVCSWIN", 3, {"tmsy", "tgtcellw"}, true},
     // The Patch bay window.
     {"PBAYWIN", 3, {"cols", "tlst", "lext"}, true},
+    // The Patch bay's pair-list and parallel views.
+    {"PATCELL", 3, {"vwname"}, true},
+    {"PBALTFRM", 3, {"tlst", "lext", "tinp", "tout"}, true},
+    {"PATPARAIN", 3, {}, true},
+    {"PATPARAOUT", 3, {"vwname"}, true},
+    {"PBPRLFRM", 3, {"tlst", "lext"}, true},
 };
 
 // Each 'CST#' the code opens, how many strings it reads from it, and which
@@ -348,6 +354,8 @@ const StringListNames kStringLists[] = {
     {"PBAYWIN", 9},
     {"PBAYFFLT", 3},
     {"PBAYFFMT", 1},
+    // The Patch bay's parallel view.
+    {"PBPARASET", 7},
 };
 
 // The menu bars ('BNMT') the code builds, and the menus ('UNMT') it looks up
