@@ -172,6 +172,9 @@ const LayoutNames kLayoutNames[] = {
     {"CTRGKEYASNR", 3, {}},
     {"CSSTEPCTLDLG", 3, {}},
     {"CSSCNIMPDLG", 3, {}},
+    // The Patch bay's cable view: its frame and its jack cells.
+    {"PBCBLFRM", 3, {"tlst", "lext", "cblvwt", "cblvwb"}, true},
+    {"PBAYCELL", 3, {"side", "vwnamw", "vwnamh"}, true},
 };
 
 // Each 'CST#' the code opens, how many strings it reads from it, and which
@@ -329,6 +332,8 @@ const StringListNames kStringLists[] = {
     {"CTRGKEYASNR", 9},
     {"CSSTEPCTLDLG", 6},
     {"CSSCNIMPDLG", 6},
+    // The Patch bay's cable view frame (its divide box).
+    {"PBCBLFRM", 1},
 };
 
 // The menu bars ('BNMT') the code builds, and the menus ('UNMT') it looks up
@@ -370,6 +375,8 @@ std::vector<std::string> PictureNames() {
   for (const char* transport : {"PLAYOFBTN", "PLAYONBTN", "CAPTBTN", "STOPBTN", "ZEROBTN"}) {
     names.emplace_back(transport);
   }
+  // The Patch bay's jack.
+  names.emplace_back("IJACK");
   return names;
 }
 

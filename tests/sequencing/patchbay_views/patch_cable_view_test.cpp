@@ -364,6 +364,57 @@ TEST_F(CableFrame, ACableTipAppearsAfterAShortHover) {
   EXPECT_FALSE(View().Tip().IsVisible());
 }
 
+TEST_F(CableFrame, NamesWidenBothListsAndAreEditedOnTheOutputsAsOneUndoStep) {
+  const int32_t narrow = frame->Outputs().CellWidth();
+  set.SetName(nullptr, 4, "Wash", false);
+  frame->SetShowNames(true);
+  EXPECT_GT(frame->Outputs().CellWidth(), narrow);
+  EXPECT_EQ(frame->Inputs().CellWidth(), frame->Outputs().CellWidth()) << "the columns stay in line";
+  EXPECT_EQ(View().Pitch(), frame->Outputs().CellWidth());
+  EXPECT_GT(frame->Outputs().CellHeight(), frame->Inputs().CellHeight()) << "only the outputs show a name field";
+  auto* shown = static_cast<CPatchBayCell*>(frame->Outputs().PrepareCellAt({4, 0}));
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(shown->Name().GetText(), "Wash");
+  EXPECT_TRUE(shown->Name().IsVisible());
+  EXPECT_FALSE(static_cast<CPatchBayCell*>(frame->Inputs().PrepareCellAt({4, 0}))->Name().IsVisible());
+
+  // Typing into channel 7's name field: every change is a name edit of the
+  // set, one undo step for the run; at most 11 characters are kept.
+  const CCellListPane::CellRef cell(frame->Outputs(), {6, 0}, false);
+  ASSERT_TRUE(cell.IsLive());
+  auto& field = static_cast<CPatchBayCell*>(cell.Frame())->Name();
+  for (const char* typed : {"Fr", "Front", "Front left wash"}) {
+    field.SetText(typed);
+    LMessage(LEditText_Change, &field, cell.Frame()).Send();
+  }
+  EXPECT_EQ(set.ChannelName(6).ToString(), "Front left ");
+  EXPECT_EQ(root.undo.UndoCount(), 1u);
+  ASSERT_TRUE(root.undo.Replay(false));
+  EXPECT_EQ(set.ChannelName(6).ToString(), "");
+
+  // A name changed elsewhere shows in its cell at once.
+  set.SetName(nullptr, 4, "Spot", false);
+  EXPECT_EQ(static_cast<CPatchBayCell*>(frame->Outputs().PrepareCellAt({4, 0}))->Name().GetText(), "Spot");
+
+  frame->SetShowNames(false);
+  EXPECT_EQ(frame->Outputs().CellWidth(), narrow);
+  EXPECT_EQ(View().Pitch(), narrow);
+}
+
+TEST_F(CableFrame, ADragNearAnEdgeScrollsTheRowOfTheMovingEnd) {
+  // The output end of cable 1-1 held at the right edge.
+  Press(LowerCablePoint(0));
+  const CLRect area = View().Frame();
+  MoveTo({area.right - 2, (area.top + area.bottom) / 2});
+  Turn(1000);  // past the key-repeat delay
+  EXPECT_GT(frame->Outputs().FirstColumn(), 0);
+  EXPECT_EQ(frame->Inputs().FirstColumn(), frame->Outputs().FirstColumn()) << "not divided: both move";
+  Release({area.right - 2, (area.top + area.bottom) / 2});
+  const int32_t reached = frame->Outputs().FirstColumn();
+  Turn(1000);
+  EXPECT_EQ(frame->Outputs().FirstColumn(), reached) << "the release stops it";
+}
+
 TEST_F(CableFrame, WithDivideOffScrollingEitherListScrollsBoth) {
   frame->ScrollListTo(true, 40);
   EXPECT_EQ(frame->Inputs().FirstColumn(), 40);
