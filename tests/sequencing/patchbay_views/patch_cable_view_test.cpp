@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/drivers/patch_driver.h"
 #include "foundation/records/undo_strm.h"
 #include "foundation/runtime/main_loop.h"
 #include "foundation/runtime/mouse_state.h"
@@ -20,6 +21,7 @@
 #include "platform/system/clock.h"
 #include "sequencing/patchbay/patch_set.h"
 #include "sequencing/patchbay_views/patch_cable_frame.h"
+#include "tests/support/engine_support.h"
 #include "tests/support/layout_support.h"
 #include "tests/support/window_support.h"
 #include "ui/draw/draw_context.h"
@@ -345,6 +347,79 @@ TEST_F(CableFrame, ClickingAJackHighlightsItsChannelUntilTheRelease) {
   Release(LowerCablePoint(11));
   EXPECT_TRUE(View().HasCable(11, 11)) << "a cable picked up and put down is back";
   EXPECT_FALSE(set.IsClickHighlight());
+}
+
+// The channel test as the Patch bay window runs it: while the test is on,
+// the click highlight is the test channel, on the side the view gave it,
+// with the solo and blink options copied into the driver. Clicking input
+// jack 7 must drive what channel 7 feeds, not channel 7 itself.
+// Stands in for the window's part of the channel test.
+struct TestRelay {
+  TestRelay(CPatchSet& set, CPBayDriver& driver) : set(set), driver(driver) {
+    set.AddListener(this, &TestRelay::OnChange);
+  }
+  ~TestRelay() { set.RemoveListener(this, &TestRelay::OnChange); }
+  void Update() {
+    driver.SetSolo(solo);
+    driver.SetBlink(blink);
+    driver.SetHighlight(set.HighlightSide() == CPatchSet::kInputSide,
+                        set.IsClickHighlight() ? set.HighlightChannel() : 0);
+  }
+  static void OnChange(void* context, uint32_t kind, uint32_t /*index*/) {
+    if (kind == CPatchSet::kHighlightChanged) static_cast<TestRelay*>(context)->Update();
+  }
+
+  CPatchSet& set;
+  CPBayDriver& driver;
+  bool solo = false;
+  bool blink = false;
+};
+
+TEST_F(CableFrame, ClickingInputJack7DrivesItsDestinationsToFullWithSoloAndBlink) {
+  engine_test::ManualHost host;
+  CPBayDriver driver(nullptr, &host);
+  engine_test::Chain chain(host, driver);
+  TestRelay relay(set, driver);
+  set.Assign(nullptr, ListOf({{7, 11}, {7, 12}}));
+  ASSERT_TRUE(driver.SetPatches(set.Pairs().Span()));
+  Turn();
+  const auto send = [&chain] {
+    chain.source.Send(std::vector<uint8_t>(16, 10));
+    return chain.sink.Last().slots;
+  };
+  const auto click_jack_7 = [&] {
+    Release(View().InputJack(6));
+    Press(View().InputJack(6));
+  };
+
+  Press(View().InputJack(6));
+  std::vector<uint8_t> out = send();
+  EXPECT_EQ(out[10], 255);
+  EXPECT_EQ(out[11], 255);
+  EXPECT_EQ(out[6], 0) << "channel 7 itself is patched away";
+  EXPECT_EQ(out[2], 10);
+
+  relay.solo = true;
+  click_jack_7();
+  out = send();
+  EXPECT_EQ(out[10], 255);
+  EXPECT_EQ(out[2], 0) << "solo: every other channel dark";
+
+  relay.blink = true;
+  click_jack_7();
+  host.Advance(250);
+  EXPECT_EQ(send()[11], 255) << "on for the first half second";
+  host.Advance(500);
+  EXPECT_EQ(send()[11], 0) << "off for the second";
+  host.Advance(500);
+  EXPECT_EQ(send()[11], 255);
+
+  relay.blink = false;
+  relay.solo = false;
+  Release(View().InputJack(6));
+  out = send();
+  EXPECT_EQ(out[10], 10) << "the release ends the test";
+  EXPECT_EQ(out[2], 10);
 }
 
 TEST_F(CableFrame, ACableTipAppearsAfterAShortHover) {
