@@ -490,6 +490,25 @@ TEST_F(CableFrame, ADragNearAnEdgeScrollsTheRowOfTheMovingEnd) {
   EXPECT_EQ(frame->Outputs().FirstColumn(), reached) << "the release stops it";
 }
 
+TEST_F(CableFrame, SelectionsFollowTheCommandLineAndAClickInOneListClearsTheOther) {
+  const uint16_t outputs[] = {300, 301, 0, 900};  // 0 and 900 name no channel
+  frame->SelectChannels(false, outputs);
+  EXPECT_TRUE(frame->Outputs().Selection().Contains({299, 0}));
+  EXPECT_TRUE(frame->Outputs().Selection().Contains({300, 0}));
+  EXPECT_FALSE(frame->Outputs().Selection().Contains({301, 0}));
+  EXPECT_LE(frame->Outputs().FirstColumn(), 299);
+  EXPECT_GT(frame->Outputs().FirstColumn() + frame->Outputs().FullColumns(), 299) << "scrolled into view";
+
+  // A click on an input number selects it there and clears the outputs.
+  const CLRect cell = frame->Inputs().CellRect({frame->Inputs().FirstColumn() + 1, 0});
+  const CLPoint origin = frame->Inputs().GlobalToLocal({0, 0});
+  mouse.Update(nullptr, {cell.left + 4 - origin.x, cell.top + 4 - origin.y}, 0);
+  window_support::Headless(*window).Report(platform::WindowEvent::kClick);
+  Release(View().InputJack(0));
+  EXPECT_FALSE(frame->Inputs().Selection().IsNull());
+  EXPECT_TRUE(frame->Outputs().Selection().IsNull());
+}
+
 TEST_F(CableFrame, WithDivideOffScrollingEitherListScrollsBoth) {
   frame->ScrollListTo(true, 40);
   EXPECT_EQ(frame->Inputs().FirstColumn(), 40);
