@@ -233,7 +233,7 @@ LMessage CPatchCblFrame::Handle(const LMessage& in) {
     return LMessage::Empty();
   }
   LMouseState* mouse = LMouseState::Instance();
-  if (in.Is(LMouse_Click) && mouse && in.Origin() == mouse && LFrame::PaneUnderMouse() == this) {
+  if (in.Is(LMouse_Click) && mouse && in.Origin() == mouse && in.Receiver() == this) {
     m_inputs.ClearSelection();
     m_outputs.ClearSelection();
   }

@@ -7,6 +7,7 @@
 
 #include "foundation/graphics/color_cache.h"
 #include "foundation/runtime/mouse_state.h"
+#include "platform/input/cursor.h"
 #include "sequencing/patchbay/patch_set.h"
 #include "ui/draw/color_spec.h"
 #include "ui/draw/draw_context.h"
@@ -275,6 +276,7 @@ void CPlomPatchCblVw::ShowTip() {
 }
 
 void CPlomPatchCblVw::MouseCursor(CLPoint point) {
+  platform::SetCursorShape(platform::CursorShape::kArrow);
   m_mouse = point;
   const SHit hit = HitJackOrCable(point);
   SetHover(hit.state, hit.input, hit.output);

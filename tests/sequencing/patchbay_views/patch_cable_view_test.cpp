@@ -507,6 +507,14 @@ TEST_F(CableFrame, SelectionsFollowTheCommandLineAndAClickInOneListClearsTheOthe
   Release(View().InputJack(0));
   EXPECT_FALSE(frame->Inputs().Selection().IsNull());
   EXPECT_TRUE(frame->Outputs().Selection().IsNull());
+
+  // A click on the frame itself (beside the divide box) clears both.
+  frame->SelectChannels(false, outputs);
+  const CLPoint corner = frame->GlobalToLocal({0, 0});
+  mouse.Update(nullptr, {frame->Frame().right - 10 - corner.x, frame->Frame().bottom - 4 - corner.y}, 0);
+  window_support::Headless(*window).Report(platform::WindowEvent::kClick);
+  EXPECT_TRUE(frame->Inputs().Selection().IsNull());
+  EXPECT_TRUE(frame->Outputs().Selection().IsNull());
 }
 
 TEST_F(CableFrame, WithDivideOffScrollingEitherListScrollsBoth) {
