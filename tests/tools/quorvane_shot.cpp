@@ -107,6 +107,9 @@
 //               the cue sheet's trigger-key assigner and dialogs
 //               (tests/support/offscreen/cuesheet_dialogs_scene.h; --kind and
 //               --size are ignored)
+//   patchcables the Patch bay's cable view of "1-4 / 11", hovering input 2
+//               (tests/support/offscreen/patch_cable_scene.h; --kind and
+//               --size are ignored)
 // The dialog scenes (message to about, sigparam) take their texts from the
 // application's resources, their layouts size them, and --kind and --size
 // are ignored.
@@ -166,6 +169,8 @@
 #include "tests/support/offscreen/midi_scene.h"
 #include "tests/support/offscreen/net_module_scene.h"
 #include "tests/support/offscreen/osc_scene.h"
+// The Patch bay's cable view.
+#include "tests/support/offscreen/patch_cable_scene.h"
 #include "tests/support/offscreen/peer_scene.h"
 #include "tests/support/offscreen/selsets_scene.h"
 #include "tests/support/offscreen/serctlr_scene.h"
@@ -564,6 +569,8 @@ int main(int argc, char** argv) {
   }
   if (argc - arg != 3 || std::string_view(argv[arg]) != "scene") return Usage();
   const std::string_view scene = argv[arg + 1];
+  // The Patch bay's cable view ("patchcables").
+  if (patch_cable_scene::IsScene(scene)) return patch_cable_scene::Run(argc, argv, argv[arg + 2]);
   const char* out = argv[arg + 2];
   if (!http_scene::IsScene(scene) && scene != "empty" && scene != "threepanes" && scene != "celllist" && scene != "scrolllist" &&
       scene != "simplepanes" && scene != "controls" && scene != "buttons" && scene != "headers" &&

@@ -19,6 +19,7 @@
 #include "sequencing/patchbay/patch_set.h"
 #include "sequencing/patchbay_views/patch_cable_frame.h"
 #include "tests/support/layout_support.h"
+#include "tests/support/offscreen/patch_cable_scene.h"
 
 // Compiled with the other tests of its folder: its helpers keep to themselves.
 namespace patch_cable_view_offscreen_test {
@@ -133,6 +134,31 @@ TEST_F(CableViewQt, HoverShapeInvertsWhatLiesUnderItOnce) {
   for (const QPoint point : {QPoint(out.x + 2, out.y - 5), QPoint(out.x + 2, out.y - 20)}) {
     EXPECT_TRUE(Inverted(before.pixelColor(point), cable_hover.pixelColor(point))) << point.x() << ", " << point.y();
   }
+}
+
+// quorvane-shot's scene: "1-4 / 11" as four red cables, input 2 hovered.
+TEST(PatchCableSceneQt, ShowsFourRedCablesAndTheHoveredJack) {
+  layout_support::UseAppResources();
+  CPatchSet set;
+  patch_cable_scene::FillPatch(set);
+  patch_cable_scene::Scene shown(set);
+  const QImage plain = Grab(*shown.window, "scene-plain");
+  shown.HoverInput(1);
+  const QImage hovered = Grab(*shown.window, "scene");
+  CPlomPatchCblVw& view = shown.frame->View();
+  const int middle = (view.InputJack(0).y + view.OutputJack(0).y) / 2;
+  for (int input = 0; input < 4; ++input) {
+    const int x = (view.InputJack(input).x + view.OutputJack(input + 10).x) / 2;
+    EXPECT_TRUE(ColourNear(hovered, x, middle, 3, 192, 64, 64)) << "cable from input " << input + 1;
+    EXPECT_FALSE(ColourNear(hovered, view.InputJack(input).x, middle, 1, 102, 102, 102)) << "no straight cable";
+  }
+  for (int output = 10; output < 14; ++output) {
+    EXPECT_FALSE(ColourNear(hovered, view.OutputJack(output).x, view.OutputJack(output).y - 12, 1, 102, 102, 102))
+        << "output " << output + 1 << " is cut from its own input";
+  }
+  const CLPoint jack = view.InputJack(1);
+  const QPoint probe(jack.x + 6, jack.y + 1);
+  EXPECT_TRUE(Inverted(plain.pixelColor(probe), hovered.pixelColor(probe)));
 }
 
 }  // namespace
