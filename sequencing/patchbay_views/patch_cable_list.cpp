@@ -108,13 +108,14 @@ CPlomPatchCblList::SJackPosition CPlomPatchCblList::JackPosition() {
   auto* cell = static_cast<CPatchBayCell*>(PrototypeCell());
   if (!cell) return {};
   cell->Relayout();
-  const CLRect origin = cell->Frame();
+  // The cell's panes lie in its own coordinates, wherever the list last
+  // placed it.
   const CLRect number = cell->Number().Frame();
   const CLRect jack = cell->Jack().Frame();
   SJackPosition position;
-  position.baseline = number.top - origin.top + cell->Number().PrefHeight(LTextPane::kHintBaseline);
-  position.middle = static_cast<int32_t>(jack.top - origin.top + jack.Height() / 2);
-  position.edge = (m_output_side ? number.top : number.bottom) - origin.top;
+  position.baseline = number.top + cell->Number().PrefHeight(LTextPane::kHintBaseline);
+  position.middle = static_cast<int32_t>(jack.top + jack.Height() / 2);
+  position.edge = m_output_side ? number.top : number.bottom;
   return position;
 }
 

@@ -232,9 +232,27 @@ TEST_F(CableFrame, AFreshPatchShowsStraightGreyCablesAndAPairARedOne) {
   });
   ASSERT_NE(third, grey.end());
   EXPECT_EQ(third->to, (platform::Point{View().OutputJack(3).x, View().OutputJack(3).y - 1}));
-  // The rows line up with the middles of the lists' jack pictures.
-  EXPECT_EQ(View().InputJack(0).y, frame->Inputs().JackPosition().middle + frame->InputScroll().Frame().top +
-                                       frame->Inputs().Frame().top);
+  // The rows line up with the middles of the lists' jack pictures, also
+  // after the lists drew cells (the prototype moved onto them) and the frame
+  // laid out again.
+  frame->Inputs().PrepareCellAt({7, 0});
+  frame->Outputs().PrepareCellAt({7, 0});
+  frame->Relayout();
+  for (CPlomPatchCblList* list : {&frame->Inputs(), &frame->Outputs()}) {
+    const CCellListPane::CellRef cell(*list, {5, 0}, false);
+    ASSERT_TRUE(cell.IsLive());
+    auto* shown = static_cast<CPatchBayCell*>(cell.Frame());
+    const LScrollFrame& scroll = list->IsOutputSide() ? frame->OutputScroll() : frame->InputScroll();
+    const CLRect jack = cell.ToListRect(shown->Jack().Frame());
+    const int32_t middle = static_cast<int32_t>(scroll.Frame().top + jack.top + jack.Height() / 2);
+    EXPECT_EQ((list->IsOutputSide() ? View().OutputJack(5) : View().InputJack(5)).y, middle);
+    const CLRect number = cell.ToListRect(shown->Number().Frame());
+    if (list->IsOutputSide()) {
+      EXPECT_EQ(View().Frame().bottom, scroll.Frame().top + number.top) << "the view ends above the output numbers";
+    } else {
+      EXPECT_EQ(View().Frame().top, scroll.Frame().top + number.bottom) << "the view begins below the input numbers";
+    }
+  }
 
   set.Assign(nullptr, ListOf({{3, 7}}));
   Turn();  // the frame rebuilds its cables on the next turn
