@@ -9,9 +9,9 @@
 
 namespace {
 
-constexpr uint32_t kTextDivide = 0;
+constexpr uint32_t kCableTextDivide = 0;
 
-LStrListResRef OpenLayout() {
+LStrListResRef OpenCableFrameLayout() {
   LStrListResRef layout;
   layout.Open(kPatchCableFrameName, nullptr, kResTypeLayout);
   return layout;
@@ -28,13 +28,13 @@ CPatchCblFrame::CPatchCblFrame(LPane* parent, CPatchSet& set, LHandler* editor)
       m_outputs(&m_output_scroll, &m_output_scroll, set, true),
       m_view(this, this, set) {
   m_texts.Open(kPatchCableFrameName, nullptr, kResTypeStrings);
-  m_divide.SetTitle(m_texts.GetString(kTextDivide).View());
+  m_divide.SetTitle(m_texts.GetString(kCableTextDivide).View());
   m_input_scroll.SetContent(&m_inputs);
   m_output_scroll.SetContent(&m_outputs);
   m_view.SetPitch(m_outputs.CellWidth());
   RebuildCables();
   set.AddListener(this, &CPatchCblFrame::OnSetChange);
-  SetLayout(OpenLayout(), LLayoutMode::kLive);
+  SetLayout(OpenCableFrameLayout(), LLayoutMode::kLive);
 }
 
 CPatchCblFrame::~CPatchCblFrame() { Set().RemoveListener(this, &CPatchCblFrame::OnSetChange); }

@@ -11,7 +11,7 @@
 namespace {
 
 // The jack picture, loaded once for every cell of every list.
-const LHandle<LImage>& JackPicture() {
+const LHandle<LImage>& PatchJackPicture() {
   static const LHandle<LImage> picture = [] {
     LHandle<LImage> image;
     LImage::SetChecked(image, new LPngImage(LResKey(kPatchJackPicture)));
@@ -22,7 +22,7 @@ const LHandle<LImage>& JackPicture() {
 
 // The first `count` characters of UTF-8 text (continuation bytes stay with
 // their character).
-std::string FirstCharacters(const std::string& text, size_t count) {
+std::string FirstNameCharacters(const std::string& text, size_t count) {
   size_t end = 0;
   size_t characters = 0;
   while (end < text.size()) {
@@ -46,7 +46,7 @@ CPatchBayCell::CPatchBayCell(CCellListPane* list, bool output_side)
       m_output_side(output_side) {
   m_number.SetFont(LFont(platform::FontKind::kSmallSystem));
   m_number.SetAlignment(platform::TextAlign::kCenter);
-  m_jack.SetPicture(JackPicture());
+  m_jack.SetPicture(PatchJackPicture());
   m_jack.SetFitMode(LPicturePane::kCentre);
   m_name.SetTextStyle(LFont(platform::FontKind::kSmallSystem));
   m_name.ChangeState(LPaneState::kHide);
@@ -147,7 +147,7 @@ LMessage CPlomPatchCblList::Handle(const LMessage& in) {
     CLPoint position;
     auto* cell = static_cast<CPatchBayCell*>(FindCellOf(in.Origin(), &position));
     if (cell && in.Origin() == &cell->Name() && position.x >= 0 && position.x < kChannels) {
-      const std::string name = FirstCharacters(cell->Name().GetText(), CPatchBayCell::kNameChars);
+      const std::string name = FirstNameCharacters(cell->Name().GetText(), CPatchBayCell::kNameChars);
       m_set.SetName(this, static_cast<uint32_t>(position.x), name, true);
       return LMessage::Empty();
     }

@@ -17,45 +17,45 @@
 
 namespace {
 
-constexpr uint32_t kDifferenceMode = 1;  // LDrawContext's draw mode for difference blending
-constexpr int32_t kCableWidth = 2;
-constexpr int32_t kEdgeShift = 2;        // the light edge lies this far left of the cable
+constexpr uint32_t kCableDifferenceMode = 1;  // LDrawContext's draw mode for difference blending
+constexpr int32_t kCableLineWidth = 2;
+constexpr int32_t kCableEdgeShift = 2;  // the light edge lies this far left of the cable
 
-bool IsChannelIndex(int32_t index) noexcept { return index >= 0 && index < CPlomPatchCblVw::kChannels; }
+bool IsCableChannelIndex(int32_t index) noexcept { return index >= 0 && index < CPlomPatchCblVw::kChannels; }
 
-int32_t Span(const CPlomPatchCblVw::SCable& cable) noexcept { return std::abs(cable.output - cable.input); }
+int32_t CableSpan(const CPlomPatchCblVw::SCable& cable) noexcept { return std::abs(cable.output - cable.input); }
 
-const LHandle<LColor>& StraightEdge() {
+const LHandle<LColor>& CableStraightEdge() {
   static const LHandle<LColor> color = LColor::FromRGB(LRGB{255, 255, 255});
   return color;
 }
-const LHandle<LColor>& StraightLine() {
+const LHandle<LColor>& CableStraightLine() {
   static const LHandle<LColor> color = LColor::FromRGB(LRGB{102, 102, 102});
   return color;
 }
-const LHandle<LColor>& PatchedEdge() {
+const LHandle<LColor>& CablePatchedEdge() {
   static const LHandle<LColor> color = LColor::FromRGB(LRGB{255, 192, 192});
   return color;
 }
-const LHandle<LColor>& PatchedLine() {
+const LHandle<LColor>& CablePatchedLine() {
   static const LHandle<LColor> color = LColor::FromRGB(LRGB{192, 64, 64});
   return color;
 }
 
-CLRect Around(CLPoint a, CLPoint b, int32_t grow) {
+CLRect CableAround(CLPoint a, CLPoint b, int32_t grow) {
   CLRect rect{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x) + 1, std::max(a.y, b.y) + 1};
   rect.Inset(-grow, -grow);
   return rect;
 }
 
-CLRect JackCircle(CLPoint centre) {
+CLRect CableJackCircle(CLPoint centre) {
   constexpr int32_t r = CPlomPatchCblVw::kJackRadius;
   return {centre.x - r, centre.y - r, centre.x + r + 1, centre.y + r + 1};
 }
 
 // The band around the segment from `top` to `bottom`: a hexagon with its
 // corners beside both ends and just beyond them.
-void AddBand(const LHandle<LPath>& path, CLPoint top, CLPoint bottom) {
+void AddCableBand(const LHandle<LPath>& path, CLPoint top, CLPoint bottom) {
   constexpr int32_t h = CPlomPatchCblVw::kBandHalf;
   if (top.y > bottom.y) std::swap(top, bottom);
   LPath::MoveTo(path, {top.x - h, top.y});
@@ -112,10 +112,10 @@ CLPoint CPlomPatchCblVw::OutputJack(int32_t index) const noexcept {
 int32_t CPlomPatchCblVw::Column(int32_t x) const noexcept { return (x - Frame().left) / m_pitch; }
 
 void CPlomPatchCblVw::AddCable(int32_t input, int32_t output) {
-  if (!IsChannelIndex(input) || !IsChannelIndex(output) || HasCable(input, output)) return;
+  if (!IsCableChannelIndex(input) || !IsCableChannelIndex(output) || HasCable(input, output)) return;
   const SCable cable{static_cast<int16_t>(input), static_cast<int16_t>(output)};
   const auto at = std::find_if(m_cables.begin(), m_cables.end(),
-                               [&](const SCable& each) { return Span(each) >= Span(cable); });
+                               [&](const SCable& each) { return CableSpan(each) >= CableSpan(cable); });
   m_cables.insert(at, cable);
   InvalidateCable(cable);
 }
@@ -167,8 +167,8 @@ void CPlomPatchCblVw::SetRows(int32_t in_row_y, int32_t out_row_y) {
 
 void CPlomPatchCblVw::InvalidateCable(const SCable& cable) {
   // The line, its light edge left of it, and its width.
-  CLRect rect = Around(InputJack(cable.input), OutputJack(cable.output), kCableWidth + 1);
-  rect.left -= kEdgeShift;
+  CLRect rect = CableAround(InputJack(cable.input), OutputJack(cable.output), kCableLineWidth + 1);
+  rect.left -= kCableEdgeShift;
   const CLRegion area = CLRegion::Create(rect);
   InvalRect(area, area);
 }
@@ -189,9 +189,9 @@ CPlomPatchCblVw::SHit CPlomPatchCblVw::HitJackOrCable(CLPoint point) const {
   const int64_t in_y = int64_t{frame.top} + m_in_row;
   const int64_t out_y = int64_t{frame.bottom} + m_out_row;
   const int32_t input = m_first_in + col;
-  if (distance(in_y) <= kInputJackReach && IsChannelIndex(input)) return {kInputJack, input, -1};
+  if (distance(in_y) <= kInputJackReach && IsCableChannelIndex(input)) return {kInputJack, input, -1};
   const int32_t output = m_first_out + col;
-  if (distance(out_y) <= kOutputJackReach && IsChannelIndex(output)) return {kOutputJack, -1, output};
+  if (distance(out_y) <= kOutputJackReach && IsCableChannelIndex(output)) return {kOutputJack, -1, output};
   SHit hit;
   if (point.y > in_y && point.y < out_y) {
     for (const SCable& cable : m_cables) {
@@ -230,14 +230,14 @@ CLRegion CPlomPatchCblVw::HoverShapeBounds() const {
       break;
     case kCableUpper:
     case kCableLower:
-      add(Around(InputJack(m_hover_in), OutputJack(m_hover_out), kReach));
+      add(CableAround(InputJack(m_hover_in), OutputJack(m_hover_out), kReach));
       break;
     case kDragInputEnd:
-      add(Around(m_mouse, OutputJack(m_hover_out), kReach));
+      add(CableAround(m_mouse, OutputJack(m_hover_out), kReach));
       if (m_hover_in >= 0) add(jack(InputJack(m_hover_in)));
       break;
     case kDragOutputEnd:
-      add(Around(InputJack(m_hover_in), m_mouse, kReach));
+      add(CableAround(InputJack(m_hover_in), m_mouse, kReach));
       if (m_hover_out >= 0) add(jack(OutputJack(m_hover_out)));
       break;
     default:
@@ -268,7 +268,7 @@ void CPlomPatchCblVw::HideTip() {
 }
 
 void CPlomPatchCblVw::ShowTip() {
-  if (!IsChannelIndex(m_hover_in) || !IsChannelIndex(m_hover_out)) return;
+  if (!IsCableChannelIndex(m_hover_in) || !IsCableChannelIndex(m_hover_out)) return;
   std::string text = " " + std::to_string(m_hover_in + 1);
   if (m_hover_in != m_hover_out) text += " >> " + std::to_string(m_hover_out + 1);
   text += " ";
@@ -357,7 +357,7 @@ void CPlomPatchCblVw::MouseRelease() {
     m_result.new_in = m_hover_in;
     m_result.new_out = m_orig_out;
   }
-  if (!IsChannelIndex(m_result.new_in) || !IsChannelIndex(m_result.new_out) ||
+  if (!IsCableChannelIndex(m_result.new_in) || !IsCableChannelIndex(m_result.new_out) ||
       HasCable(m_result.new_in, m_result.new_out)) {
     m_result.new_in = -1;
     m_result.new_out = -1;
@@ -433,10 +433,10 @@ void CPlomPatchCblVw::Draw(LDrawContext& context) {
     const CLPoint from{in_jack.x, in_jack.y - 1};
     const CLPoint to{out_jack.x, out_jack.y - 1};
     const bool straight = cable.input == cable.output;
-    LLine({from.x - kEdgeShift, from.y}, {to.x - kEdgeShift, to.y}, straight ? StraightEdge() : PatchedEdge(),
-          kCableWidth)
+    LLine({from.x - kCableEdgeShift, from.y}, {to.x - kCableEdgeShift, to.y}, straight ? CableStraightEdge() : CablePatchedEdge(),
+          kCableLineWidth)
         .Draw(context);
-    LLine(from, to, straight ? StraightLine() : PatchedLine(), kCableWidth).Draw(context);
+    LLine(from, to, straight ? CableStraightLine() : CablePatchedLine(), kCableLineWidth).Draw(context);
   }
   DrawHoverShape(context);
 }
@@ -446,29 +446,29 @@ void CPlomPatchCblVw::DrawHoverShape(LDrawContext& context) const {
   LPath::Create(path);
   switch (m_hover) {
     case kInputJack:
-      LPath::AddEllipseInRect(path, JackCircle(InputJack(m_hover_in)));
+      LPath::AddEllipseInRect(path, CableJackCircle(InputJack(m_hover_in)));
       break;
     case kOutputJack:
-      LPath::AddEllipseInRect(path, JackCircle(OutputJack(m_hover_out)));
+      LPath::AddEllipseInRect(path, CableJackCircle(OutputJack(m_hover_out)));
       break;
     case kCableUpper:
     case kCableLower: {
       const CLPoint in_jack = InputJack(m_hover_in);
       const CLPoint out_jack = OutputJack(m_hover_out);
-      AddBand(path, in_jack, out_jack);
-      LPath::AddEllipseInRect(path, JackCircle(m_hover == kCableUpper ? in_jack : out_jack));
+      AddCableBand(path, in_jack, out_jack);
+      LPath::AddEllipseInRect(path, CableJackCircle(m_hover == kCableUpper ? in_jack : out_jack));
       break;
     }
     case kDragInputEnd:
-      AddBand(path, m_mouse, OutputJack(m_hover_out));
-      if (m_hover_in >= 0) LPath::AddEllipseInRect(path, JackCircle(InputJack(m_hover_in)));
+      AddCableBand(path, m_mouse, OutputJack(m_hover_out));
+      if (m_hover_in >= 0) LPath::AddEllipseInRect(path, CableJackCircle(InputJack(m_hover_in)));
       break;
     case kDragOutputEnd:
-      AddBand(path, InputJack(m_hover_in), m_mouse);
-      if (m_hover_out >= 0) LPath::AddEllipseInRect(path, JackCircle(OutputJack(m_hover_out)));
+      AddCableBand(path, InputJack(m_hover_in), m_mouse);
+      if (m_hover_out >= 0) LPath::AddEllipseInRect(path, CableJackCircle(OutputJack(m_hover_out)));
       break;
     default:
       return;
   }
-  LPath::Fill(path, context, LColor::FromRGB(LRGB{255, 255, 255}).Get(), kDifferenceMode);
+  LPath::Fill(path, context, LColor::FromRGB(LRGB{255, 255, 255}).Get(), kCableDifferenceMode);
 }
