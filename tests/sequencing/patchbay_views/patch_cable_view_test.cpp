@@ -115,6 +115,28 @@ TEST_F(BareView, HitTestFollowsTheScrolledRowsAndStopsAtChannel512) {
   EXPECT_EQ(view.HitJackOrCable({30, 99}).input, 509);
 }
 
+TEST_F(BareView, TheTipStaysAwayFromTheNearerEdges) {
+  // Headless text: 7 pixels a character, 14 a line; the tip adds 1 all round.
+  CPatchTipPane tip(&frame, &frame);
+  struct Case {
+    CLPoint point;
+    CLRect placed;
+  };
+  const Case cases[] = {
+      {{10, 10}, {18, 18, 18 + 58, 18 + 16}},                 // top left: right and below
+      {{300, 10}, {300 - 8 - 58, 18, 300 - 8, 18 + 16}},       // right half: to the left
+      {{10, 150}, {18, 150 - 8 - 16, 18 + 58, 150 - 8}},       // lower half: above
+      {{300, 150}, {234, 126, 292, 142}},
+  };
+  for (const Case& each : cases) {
+    tip.Show(" 3 >> 7 ", each.point, view.Frame());
+    EXPECT_EQ(tip.Frame(), each.placed) << each.point.x << ", " << each.point.y;
+    EXPECT_TRUE(tip.IsVisible());
+  }
+  tip.Hide();
+  EXPECT_FALSE(tip.IsVisible());
+}
+
 TEST_F(BareView, CablesStayUniqueAndSortedBySpan) {
   view.AddCable(0, 9);
   view.AddCable(4, 4);
@@ -506,6 +528,17 @@ TEST_F(CableFrame, ADragNearAnEdgeScrollsTheRowOfTheMovingEnd) {
   const int32_t reached = frame->Outputs().FirstColumn();
   Turn(1000);
   EXPECT_EQ(frame->Outputs().FirstColumn(), reached) << "the release stops it";
+
+  // Divided, only the moving end's row scrolls: the input end of a cable
+  // held at the left edge scrolls the inputs back.
+  frame->SetDivide(true);
+  const CLPoint in = View().InputJack(reached + 2);
+  Press({in.x, in.y + 14});  // the upper half of straight cable reached + 2
+  MoveTo({area.left + 1, (area.top + area.bottom) / 2});
+  Turn(1000);
+  EXPECT_LT(frame->Inputs().FirstColumn(), reached);
+  EXPECT_EQ(frame->Outputs().FirstColumn(), reached);
+  Release({area.left + 1, (area.top + area.bottom) / 2});
 }
 
 TEST_F(CableFrame, SelectionsFollowTheCommandLineAndAClickInOneListClearsTheOther) {
