@@ -114,6 +114,9 @@
 //               the Patch bay's pair-list and parallel views of one patch
 //               (tests/support/offscreen/patch_views_scene.h; --kind and
 //               --size are ignored)
+//   patchcables the Patch bay's cable view of "1-4 / 11", hovering input 2
+//               (tests/support/offscreen/patch_cable_scene.h; --kind and
+//               --size are ignored)
 // The dialog scenes (message to about, sigparam) take their texts from the
 // application's resources, their layouts size them, and --kind and --size
 // are ignored.
@@ -174,6 +177,8 @@
 #include "tests/support/offscreen/midi_scene.h"
 #include "tests/support/offscreen/net_module_scene.h"
 #include "tests/support/offscreen/osc_scene.h"
+// The Patch bay's cable view.
+#include "tests/support/offscreen/patch_cable_scene.h"
 #include "tests/support/offscreen/peer_scene.h"
 #include "tests/support/offscreen/selsets_scene.h"
 #include "tests/support/offscreen/serctlr_scene.h"
@@ -216,7 +221,7 @@ int Usage() {
              "        rdmview, selsets, serctlr, console, equipment, artnet, sacn, mergemap,\n"
              "        csledit, autoapply, cslinputs, backtime, scenenum, scenetimes, sceneextra, highlight,\n"
              "        tcctl, tcreader, mtcreader, trgkeyasnr, stepctl, sceneimport,\n"
-             "        cuesheet, patchpairs, patchpara\n",
+             "        cuesheet, patchpairs, patchpara, patchcables\n",
              stderr);
   return 2;
 }
@@ -575,6 +580,8 @@ int main(int argc, char** argv) {
   }
   if (argc - arg != 3 || std::string_view(argv[arg]) != "scene") return Usage();
   const std::string_view scene = argv[arg + 1];
+  // The Patch bay's cable view ("patchcables").
+  if (patch_cable_scene::IsScene(scene)) return patch_cable_scene::Run(argc, argv, argv[arg + 2]);
   const char* out = argv[arg + 2];
   // The Patch bay's pair-list and parallel views ("patchpairs", "patchpara").
   if (patch_views_scene::IsScene(scene)) return patch_views_scene::Run(argc, argv, scene, out);

@@ -185,6 +185,9 @@ const LayoutNames kLayoutNames[] = {
     {"PATPARAIN", 3, {}, true},
     {"PATPARAOUT", 3, {"vwname"}, true},
     {"PBPRLFRM", 3, {"tlst", "lext"}, true},
+    // The Patch bay's cable view: its frame and its jack cells.
+    {"PBCBLFRM", 3, {"tlst", "lext", "cblvwt", "cblvwb"}, true},
+    {"PBAYCELL", 3, {"side", "vwnamw", "vwnamh"}, true},
 };
 
 // Each 'CST#' the code opens, how many strings it reads from it, and which
@@ -356,6 +359,8 @@ const StringListNames kStringLists[] = {
     {"PBAYFFMT", 1},
     // The Patch bay's parallel view.
     {"PBPARASET", 7},
+    // The Patch bay's cable view frame (its divide box).
+    {"PBCBLFRM", 1},
 };
 
 // The menu bars ('BNMT') the code builds, and the menus ('UNMT') it looks up
@@ -407,6 +412,8 @@ std::vector<std::string> PictureNames() {
   }
   // The scroll arrows of the cue sheet's operation cells.
   for (const char* arrow : {"SLUPBTN", "SLDWBTN"}) names.emplace_back(arrow);
+  // The Patch bay's jack.
+  names.emplace_back("IJACK");
   return names;
 }
 
