@@ -1,5 +1,17 @@
 #include "sequencing/module_registry.h"
 
 #include "engine/modules/module_kinds.h"
+#include "sequencing/chaser_win/chaser_win.h"
 
-void RegisterSequencingModules() {}
+namespace {
+
+// The Chaser (kind 3), its family group "chs" and its settings record.
+void RegisterChaser() {
+  RegisterModuleKind(CChaserWin::kKind, &CChaserWin::Make);
+  RegisterModuleGroup("chs", &CChaserWin::SaveLastSettings, &CChaserWin::LoadLastSettings);
+  ChaserSettingsSchema();
+}
+
+}  // namespace
+
+void RegisterSequencingModules() { RegisterChaser(); }
