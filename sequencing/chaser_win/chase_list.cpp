@@ -33,7 +33,7 @@ std::vector<uint8_t> ChaseItemBytes(const CChase& chase) {
 
 std::string Number(double value, int decimals) {
   LStr text;
-  NumToStr(text, decimals, value);
+  FixedToStr(text, decimals, value);
   return std::string(text.View());
 }
 

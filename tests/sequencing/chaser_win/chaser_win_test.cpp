@@ -1,0 +1,424 @@
+#include "sequencing/chaser_win/chaser_win.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "console/scenelist/scene_list.h"
+#include "console/scenes/scene_set.h"
+#include "engine/cuesheet/cue_sheet_op.h"
+#include "engine/modules/last_used.h"
+#include "engine/modules/module_kinds.h"
+#include "foundation/files/location.h"
+#include "foundation/files/stream.h"
+#include "foundation/prefs/pref_node.h"
+#include "foundation/records/chunk_format.h"
+#include "foundation/records/chunk_payload.h"
+#include "foundation/runtime/scrap.h"
+#include "foundation/threads/async.h"
+#include "platform/headless/clipboard_headless.h"
+#include "sequencing/module_registry.h"
+#include "tests/support/file_support.h"
+#include "tests/support/level_window_support.h"
+
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace chaser_win_test {
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+class ChaserWin : public level_window_support::LevelWindowTest<CChaserWin, CChsDriver> {
+ protected:
+  // Each window starts from the defaults, not from what an earlier test
+  // chose last.
+  void SetUp() override {
+    CChaserWin::LastSettings() = {};
+    LevelWindowTest::SetUp();
+  }
+  void TearDown() override {
+    second.reset();
+    LevelWindowTest::TearDown();
+    CChaserWin::LastSettings() = {};
+  }
+
+  // A chase named `name` whose steps hold `levels` on slot 1.
+  uint32_t AddChase(CChaserWin& win, const char* name, std::vector<uint8_t> levels, float rate = 2.0f) {
+    CChaseSet& set = win.Chases();
+    auto chase = std::make_unique<CChase>();
+    const auto index = static_cast<uint32_t>(set.InsertChase(set.Count(), std::move(chase)));
+    set.SetName(index, name);
+    set.SetRate(index, rate);
+    for (const uint8_t level : levels) {
+      CDmxFrame step;
+      step.SetLength(CDmxFrame::kMaxLength);
+      step[1] = level;
+      set.InsertStep(index, set.Chase(index)->StepCount(), step);
+    }
+    return index;
+  }
+  std::vector<std::string> Names(CChaserWin& win) {
+    std::vector<std::string> names;
+    for (uint32_t k = 0; k < win.Chases().Count(); ++k) names.emplace_back(win.Chases().Chase(k)->Name().View());
+    return names;
+  }
+  void SelectRows(LListPane& list, std::initializer_list<int32_t> rows) {
+    CLRegion region;
+    for (const int32_t row : rows) region.Union(CLRect{0, row, 1, row + 1});
+    list.SetSelection(region);
+  }
+  // One frame made from an input whose slots 1.. hold `input`: the
+  // output's slot 1.
+  uint8_t Output(const std::vector<uint8_t>& input = {}) {
+    CDmxFrame frame;
+    frame.SetLength(static_cast<uint32_t>(input.size()) + 1);
+    for (size_t k = 0; k < input.size(); ++k) frame[static_cast<uint32_t>(k + 1)] = input[k];
+    LHostLock lock(host);
+    window->MakeFrame(frame);
+    return frame[1];
+  }
+
+  platform::headless::MemoryClipboard clipboard;
+  LScrap scrap{clipboard};
+  std::unique_ptr<CChaserWin> second;
+};
+
+TEST_F(ChaserWin, DeleteRemovesExactlyTheSelectedChases) {
+  for (const char* name : {"A", "B", "C", "D", "E"}) AddChase(*window, name, {1});
+  SelectRows(window->ChaseList(), {1, 3});
+  EXPECT_EQ(window->ChaseList().SelectedRows(), (std::vector<uint32_t>{1, 3}));
+  window->ChaseList().DeleteSelected();
+  EXPECT_EQ(Names(*window), (std::vector<std::string>{"A", "C", "E"}));
+
+  // Cut copies exactly what it deletes.
+  SelectRows(window->ChaseList(), {0, 2});
+  window->ChaseList().Cut();
+  EXPECT_EQ(Names(*window), (std::vector<std::string>{"C"}));
+  EXPECT_EQ(scrap.Count("CHSE"), 2u);
+}
+
+TEST_F(ChaserWin, CopiedChasesCarryCueOperationsAndPasteWholeIntoAnotherWindow) {
+  window->SetModuleName("Chaser #3", "Chaser", "Chaser", 2);
+  AddChase(*window, "Sweep", {10, 20, 30}, 3.5f);
+  AddChase(*window, "Skip", {1});
+  AddChase(*window, "Pulse", {255, 0});
+  window->Chases().SetFade(2, 40);
+  SelectRows(window->ChaseList(), {0, 2});
+  ASSERT_TRUE(window->ChaseList().Copy());
+  EXPECT_EQ(scrap.Count("CHSE"), 2u);
+  ASSERT_EQ(scrap.Count("CSOP"), 2u);
+
+  // Each operation names this module and one chase.
+  const platform::ClipboardEntry ops = scrap.ReadEntry("CSOP");
+  const char* const kCommands[] = {"Sweep", "Pulse"};
+  for (size_t k = 0; k < 2; ++k) {
+    LFormStrm form(*ops.Item(k));
+    ASSERT_TRUE(form.IsValid());
+    LRecPtr op = form.GetRecord();
+    ASSERT_TRUE(op);
+    EXPECT_EQ(op->GetString(kCueOpTypeKey).View(), "Chaser");
+    EXPECT_EQ(op->GetString(kCueOpModuleName).View(), "");
+    EXPECT_EQ(op->GetI32(kCueOpNumber), 2);
+    EXPECT_EQ(op->GetString(kCueOpCommand).View(), kCommands[k]);
+  }
+
+  second = std::make_unique<CChaserWin>(&manager, nullptr, &host, nullptr);
+  AddChase(*second, "Keep", {5});
+  second->ChaseList().SelectRow(0);
+  EXPECT_EQ(second->ChaseList().Paste(), 2u);
+  EXPECT_EQ(Names(*second), (std::vector<std::string>{"Sweep", "Pulse", "Keep"}));
+  const CChase& sweep = *second->Chases().Chase(0);
+  EXPECT_FLOAT_EQ(sweep.Rate(), 3.5f);
+  ASSERT_EQ(sweep.StepCount(), 3u);
+  EXPECT_EQ((*sweep.Step(2))[1], 30);
+  EXPECT_EQ(second->Chases().Chase(1)->Fade(), 40u);
+  EXPECT_EQ(second->ChaseList().SelectedRows(), (std::vector<uint32_t>{0, 1}));
+}
+
+TEST_F(ChaserWin, ConsoleScenesPasteAsStepsAndAShiftDropReplacesOne) {
+  const uint32_t chase = AddChase(*window, "Look", {7});
+  window->ChaseList().SelectRow(chase);
+  window->ChaseSelected();
+  ASSERT_EQ(window->StepList().ShownChase(), 0);
+
+  // A console scene with levels on slots 1 and 512, and one whose level
+  // array stops after slot 2 (the rest reads 0).
+  auto scene_bytes = [](std::vector<uint8_t> levels) {
+    CSceneHandle scene;
+    EXPECT_TRUE(scene.CreateNew());
+    levels.insert(levels.begin(), 0);  // start code
+    scene.SetLevels(nullptr, levels.data(), static_cast<uint32_t>(levels.size()));
+    return SceneItemBytes(scene.Record());
+  };
+  std::vector<uint8_t> full(512, 0);
+  full[0] = 11;
+  full[511] = 99;
+  const Bytes first = scene_bytes(full);
+  LHandle<LScrapData> payload(new LScrapData("FDST"));
+  ASSERT_TRUE(AddScrapItem(payload->Items(), "", FourCC("FDST"), first, 0));
+  scrap.Put(LHandle<LScrapProvider>(payload.Get()));
+  EXPECT_EQ(window->StepList().Paste(), 1u);
+  const CChase& look = *window->Chases().Chase(chase);
+  ASSERT_EQ(look.StepCount(), 2u);
+  EXPECT_EQ(look.Step(1)->Length(), CDmxFrame::kMaxLength);
+  EXPECT_EQ((*look.Step(1))[1], 11);
+  EXPECT_EQ((*look.Step(1))[512], 99);
+  EXPECT_EQ(window->StepList().Rows(), 2);
+
+  // Shift-drop onto step 1 replaces it; a plain drop inserts.
+  const Bytes shortened = scene_bytes({42, 43});
+  ASSERT_TRUE(window->StepList().DropFrame(shortened, 0, true));
+  ASSERT_EQ(look.StepCount(), 2u);
+  EXPECT_EQ((*look.Step(0))[1], 42);
+  EXPECT_EQ((*look.Step(0))[2], 43);
+  EXPECT_EQ((*look.Step(0))[3], 0);
+  ASSERT_TRUE(window->StepList().DropFrame(first, 1, false));
+  EXPECT_EQ(look.StepCount(), 3u);
+  EXPECT_EQ((*look.Step(1))[512], 99);
+  // Bytes that are no scene change nothing.
+  EXPECT_FALSE(window->StepList().DropFrame(Bytes{1, 2, 3}, 0, true));
+  EXPECT_EQ((*look.Step(0))[1], 42);
+
+  // Steps copy out as console scenes.
+  SelectRows(window->StepList(), {0, 2});
+  ASSERT_TRUE(window->StepList().Copy());
+  const platform::ClipboardEntry steps = scrap.ReadEntry("FDST");
+  ASSERT_EQ(steps.Count(), 2u);
+  LRecPtr scene = ReadSceneItem(*steps.Item(0));
+  ASSERT_TRUE(scene);
+  EXPECT_EQ(scene->U8Items(kScnTurn)[1], 42);
+}
+
+TEST_F(ChaserWin, RateModesAndChaseMixChangeTheColumns) {
+  AddChase(*window, "Wave", {1}, 1.5f);
+  window->Chases().SetFade(0, 25);
+  window->Chases().SetOrder(0, CChase::kBounce);
+  struct Case {
+    bool fixed;
+    bool mix;
+    const char* row;
+  };
+  const Case kCases[] = {
+      {true, false, "Wave  25%  0.0  0.0  Bounce"},
+      {false, false, "Wave  1.50  25%  0.0  0.0  Bounce"},
+      {false, true, "1  Wave  1.50  25%  Bounce"},
+      {true, true, "1  Wave  25%  Bounce"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.row);
+    window->SetFixedRateMode(c.fixed);
+    window->SetChaseMixMode(c.mix);
+    EXPECT_EQ(window->ChaseList().RowText(0), c.row);
+    EXPECT_EQ(window->FixedRateField().IsVisible(), c.fixed);
+    EXPECT_EQ(window->RelativeRateField().IsVisible(), !c.fixed);
+  }
+}
+
+TEST_F(ChaserWin, StateChunkAndKeysRoundTrip) {
+  AddChase(*window, "One", {1, 2});
+  AddChase(*window, "Two", {3});
+  window->SetBypass(true);
+  window->SetMixIn(true);
+  window->SetFixedRateMode(false);
+  window->SetChaseMixMode(true);
+  window->FixedRateField().SetValue(7.25f);
+  window->RelativeRateField().SetValue(150);
+  window->SetSpeedControl(true, 17);
+
+  Bytes bytes;
+  {
+    LVectorStrm out(bytes);
+    LChunkWriter parent(out, FourCC("TEST"));
+    window->WriteChunk(parent);
+  }
+  second = std::make_unique<CChaserWin>(&manager, nullptr, &host, nullptr);
+  {
+    LVectorStrm in(bytes, 0);
+    LChunkReader parent(in);
+    second->ReadChunk(parent);
+  }
+  auto expect_same = [&](CChaserWin& read) {
+    EXPECT_TRUE(read.Bypassed());
+    EXPECT_TRUE(read.MixIn());
+    EXPECT_FALSE(read.FixedRateMode());
+    EXPECT_TRUE(read.ChaseMixMode());
+    EXPECT_FLOAT_EQ(read.FixedRateField().GetValue(), 7.25f);
+    EXPECT_FLOAT_EQ(read.RelativeRateField().GetValue(), 150);
+    EXPECT_TRUE(read.SpeedControl());
+    EXPECT_EQ(read.SpeedChannel(), 17u);
+  };
+  expect_same(*second);
+  EXPECT_EQ(Names(*second), (std::vector<std::string>{"One", "Two"}));
+  EXPECT_EQ(second->Chases().Chase(0)->StepCount(), 2u);
+  EXPECT_FALSE(second->Chases().IsModified());
+
+  Bytes prefs;
+  LVectorStrm stream(prefs);
+  LPrefStore store(stream);
+  LPrefNode node(store, "chaser");
+  window->WriteKeys(node);
+  EXPECT_EQ(node.GetInt("ratemode", -1), 1);
+  EXPECT_EQ(node.GetInt("patmix", -1), 1);
+  second.reset();
+  second = std::make_unique<CChaserWin>(&manager, nullptr, &host, nullptr);
+  second->ReadKeys(node);
+  expect_same(*second);
+}
+
+TEST_F(ChaserWin, AShortStateChunkKeepsWhatItLacks) {
+  window->RelativeRateField().SetValue(250);
+  // 'CHSR' ending after the fixed rate: bypass 1, mix-in 0, relative mode,
+  // fixed rate 4.0.
+  const Bytes chunk = {
+      'C', 'H', 'S', 'R', 0, 0, 0, 10,
+      0x00, 0x01,              // bypass
+      0x00, 0x00,              // mix-in
+      0x00, 0x01,              // rate mode: relative
+      0x40, 0x80, 0x00, 0x00,  // fixed rate 4.0
+  };
+  ReadChunks(chunk);
+  EXPECT_TRUE(window->Bypassed());
+  EXPECT_FALSE(window->FixedRateMode());
+  EXPECT_FLOAT_EQ(window->FixedRateField().GetValue(), 4.0f);
+  EXPECT_FLOAT_EQ(window->RelativeRateField().GetValue(), 250);
+}
+
+TEST_F(ChaserWin, SpeedChannelSetsTheRateOnASquareCurve) {
+  SLastUsedValues& last = CChaserWin::LastUsed();
+  const double last_rate = last.chase_rate;
+  window->SetSpeedControl(true, 5);
+  struct Case {
+    uint8_t level;
+    float fixed_rate;
+  };
+  // x = v / 256 up to 128, v / 255 above; rate = 20 x².
+  const Case kCases[] = {{0, 0.0f}, {64, 1.25f}, {128, 5.0f}, {255, 20.0f}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.level);
+    std::vector<uint8_t> input(200, 0);
+    input[4] = c.level;
+    Output(input);
+    window->SpeedUpdate();
+    EXPECT_NEAR(window->FixedRateField().GetValue(), c.fixed_rate, 0.01f);
+  }
+  EXPECT_EQ(last.chase_rate, last_rate) << "a rate from the desk is no edit";
+
+  // Relative mode: a quarter of 0-400.
+  window->SetFixedRateMode(false);
+  std::vector<uint8_t> input(200, 0);
+  input[4] = 128;
+  Output(input);
+  window->SpeedUpdate();
+  EXPECT_FLOAT_EQ(window->RelativeRateField().GetValue(), 100.0f);
+
+  // A channel past the input, or speed control off, leaves the rate alone.
+  window->SetFixedRateMode(true);
+  window->FixedRateField().SetValue(3.0f);
+  window->SetSpeedControl(true, 512);
+  Output(std::vector<uint8_t>(200, 255));
+  window->SpeedUpdate();
+  EXPECT_FLOAT_EQ(window->FixedRateField().GetValue(), 3.0f);
+  window->SetSpeedControl(false, 5);
+  Output(std::vector<uint8_t>(200, 255));
+  window->SpeedUpdate();
+  EXPECT_FLOAT_EQ(window->FixedRateField().GetValue(), 3.0f);
+}
+
+TEST_F(ChaserWin, RunOpSelectsTheNamedChaseAndItPlays) {
+  AddChase(*window, "Red", {100});
+  AddChase(*window, "Blue", {200});
+  window->RunOp("Blue");
+  EXPECT_EQ(window->ChaseList().SelectedRow(), 1);
+  EXPECT_EQ(window->Sequencer().Current(), 1);
+  EXPECT_EQ(window->StepList().ShownChase(), 1);
+  host.Advance(23);
+  EXPECT_EQ(Output(), 200);
+
+  window->RunOp("Green");
+  EXPECT_EQ(window->ChaseList().SelectedRow(), 1);
+  EXPECT_EQ(window->Sequencer().Current(), 1);
+  window->RunOp("Red");
+  host.Advance(23);
+  EXPECT_EQ(Output(), 100);
+}
+
+TEST_F(ChaserWin, OutputStepsAtTheFixedRate) {
+  AddChase(*window, "Three", {10, 20, 30});
+  window->FixedRateField().SetValue(2.0f);
+  window->ApplyRate(true);
+  window->RunOp("Three");
+  // At 2 steps per second the step changes every 500 ms: sampled in 23 ms
+  // turns, each step is seen for 21 or 22 turns.
+  std::vector<uint8_t> seen;
+  for (int turn = 0; turn < 66; ++turn) {
+    host.Advance(23);
+    const uint8_t level = Output();
+    if (seen.empty() || seen.back() != level) seen.push_back(level);
+  }
+  EXPECT_EQ(seen, (std::vector<uint8_t>{10, 20, 30, 10}));
+}
+
+TEST_F(ChaserWin, TakesChaseDocumentsOnlyAndSavesThemByteForByte) {
+  file_test::TempTree dir;
+  AddChase(*window, "Saved", {1, 2, 3});
+  const LStr saved = LocationFromPath(dir.Path("show.dmc"));
+  ASSERT_TRUE(window->WriteDocumentTo(saved));
+  EXPECT_FALSE(window->Chases().IsModified());
+  EXPECT_EQ(window->DocName().View(), "show.dmc");
+
+  second = std::make_unique<CChaserWin>(&manager, nullptr, &host, nullptr);
+  AddChase(*second, "Before", {9});
+  second->Chases().SetModified(false);
+  // Other files are declined untouched: another extension, or a ".dmc"
+  // that holds no chase document.
+  const std::string other = dir.Path("show.dms");
+  std::filesystem::copy_file(dir.Path("show.dmc"), other);
+  EXPECT_FALSE(second->TakeFile(LocationFromPath(other)));
+  const std::string bogus = dir.Path("bogus.dmc");
+  std::ofstream(bogus) << "not a chase document";
+  EXPECT_FALSE(second->TakeFile(LocationFromPath(bogus)));
+  EXPECT_EQ(Names(*second), (std::vector<std::string>{"Before"}));
+
+  EXPECT_TRUE(second->TakeFile(saved));
+  EXPECT_EQ(Names(*second), (std::vector<std::string>{"Saved"}));
+  EXPECT_EQ(second->DocumentLocation().View(), saved.View());
+  const LStr again = LocationFromPath(dir.Path("again.dmc"));
+  ASSERT_TRUE(second->WriteDocumentTo(again));
+  EXPECT_EQ(file_test::ReadFile(dir.Path("show.dmc")), file_test::ReadFile(dir.Path("again.dmc")));
+}
+
+TEST(ChaserRegistration, OffersTheKindAndKeepsTheFamilyGroup) {
+  ClearModuleKindsForTesting();
+  EXPECT_FALSE(IsModuleKindOffered(CChaserWin::kKind));
+  RegisterSequencingModules();
+  EXPECT_TRUE(IsModuleKindOffered(CChaserWin::kKind));
+  EXPECT_EQ(ModuleTypeName(CChaserWin::kKind), "Chaser");
+
+  CChaserWin::SLastSettings& last = CChaserWin::LastSettings();
+  last.mix_in = true;
+  last.relative = true;
+  Bytes prefs;
+  LVectorStrm stream(prefs);
+  LPrefStore store(stream);
+  LPrefNode common(store, "common");
+  SaveModuleGroups(common);
+  LPrefNode group(common, "chs");
+  EXPECT_EQ(group.GetInt("lastmix", -1), 1);
+  EXPECT_EQ(group.GetInt("lastratemode", -1), 1);
+  last.mix_in = false;
+  last.relative = false;
+  LoadModuleGroups(common);
+  EXPECT_TRUE(last.mix_in);
+  EXPECT_TRUE(last.relative);
+  last = {};
+  ClearModuleKindsForTesting();
+}
+
+}  // namespace
+
+}  // namespace chaser_win_test
