@@ -172,6 +172,8 @@ const LayoutNames kLayoutNames[] = {
     {"CTRGKEYASNR", 3, {}},
     {"CSSTEPCTLDLG", 3, {}},
     {"CSSCNIMPDLG", 3, {}},
+    // The Chaser window.
+    {"CHSWIN", 3, {}},
 };
 
 // Each 'CST#' the code opens, how many strings it reads from it, and which
@@ -329,6 +331,11 @@ const StringListNames kStringLists[] = {
     {"CTRGKEYASNR", 9},
     {"CSSTEPCTLDLG", 6},
     {"CSSCNIMPDLG", 6},
+    // The Chaser window, its chase rows and documents.
+    {"CHSWIN", 11},
+    {"CHASECELL", 4},
+    {"CHASEFFLT", 1},
+    {"CHASEFFMT", 1},
 };
 
 // The menu bars ('BNMT') the code builds, and the menus ('UNMT') it looks up
@@ -336,7 +343,9 @@ const StringListNames kStringLists[] = {
 const char* const kMenuBarNames[] = {"APP",    "FLOW", "MONITOR", "QVMIDIWIN", "QVNETWIN",
                                      "ARTNET", "SACN", "SERCTLR", "CONSOLE",
                                      // The Equipment module window.
-                                     "EQPCMD"};
+                                     "EQPCMD",
+                                     // The Chaser window.
+                                     "CHASER"};
 const char* const kMenuNames[] = {"APPMENU", "FILE",      "EDIT",           "WINDOW",   "HELP",  "FLOW",
                                   "MONITOR", "ADDMOD",    "PLUGIN",         "USEREQ",   "QVMIDIWIN",
                                   "QVMIDIMODEMENU", "QVNETCMD", "ARTNET",   "SACN",     "NETW",  "QVARTNETSRC",
@@ -349,7 +358,9 @@ const char* const kMenuNames[] = {"APPMENU", "FILE",      "EDIT",           "WIN
                                   // The equipment window's MIDI submenu.
                                   "EQMIDI",
                                   // Equipment instrument commands.
-                                  "EQUNTUTY"};
+                                  "EQUNTUTY",
+                                  // The Chaser window.
+                                  "CHASER"};
 // The menus the code fills at run time: they may hold no item of their own.
 const char* const kFilledMenuNames[] = {"PLUGIN", "USEREQ", "SERPORT",
                                         // The effects library, per equipment window.
