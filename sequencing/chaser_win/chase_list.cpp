@@ -1,13 +1,14 @@
 #include "sequencing/chaser_win/chase_list.h"
 
+#include <algorithm>
 #include <memory>
+#include <string>
 #include <optional>
 
 #include "engine/cuesheet/cue_sheet_op.h"
 #include "foundation/containers/grow_buffer.h"
 #include "foundation/files/stream.h"
 #include "foundation/runtime/scrap.h"
-#include "foundation/text/numbers.h"
 #include "sequencing/chaser/chase_set.h"
 #include "ui/draw/font.h"
 #include "ui/menus/menu.h"
@@ -17,7 +18,7 @@ namespace {
 
 constexpr char kChaseTypeText[] = "CHSE";
 constexpr char kCellTexts[] = "CHASECELL";
-constexpr uint32_t kFirstOrderText = 0;  // CHASECELL 0-3: forward, backward, bounce, random
+constexpr uint32_t kFirstOrderText = 6;  // CHASECELL 6-9: forward, backward, bounce, random
 constexpr uint32_t kOrderCount = 4;
 
 std::vector<uint8_t> ChaseItemBytes(const CChase& chase) {
@@ -31,24 +32,74 @@ std::vector<uint8_t> ChaseItemBytes(const CChase& chase) {
   return {buffer.Data(), buffer.Data() + length};
 }
 
-std::string Number(double value, int decimals) {
-  LStr text;
-  FixedToStr(text, decimals, value);
-  return std::string(text.View());
-}
-
 }  // namespace
 
+CPlomChaseCell::CPlomChaseCell(CCellListPane* list, const LStrListResRef& texts)
+    : CCellFrame(list),
+      m_number(this, this),
+      m_name(this, this),
+      m_rate(this, this, 2, 0),
+      m_fade(this, this, 0, 0),
+      m_fade_in(this, this, 1, 0),
+      m_fade_out(this, this, 1, 0),
+      m_order(this) {
+  m_number.SetFont(LFont(platform::FontKind::kSmallSystem));
+  m_rate.SetRange(0, CPlomChaseList::kMaxRate, 0.01f);
+  m_fade.SetRange(0, 100, 1);
+  m_fade_in.SetRange(0, CPlomChaseList::kMaxFadeTime, 0.1f);
+  m_fade_out.SetRange(0, CPlomChaseList::kMaxFadeTime, 0.1f);
+  for (uint32_t order = 0; order < kOrderCount; ++order) m_order.AddItem(texts.GetString(kFirstOrderText + order).View());
+  LStrListResRef layout;
+  layout.Open(LResKey(kCellTexts), nullptr, kResTypeLayout);
+  SetLayout(layout, LLayoutMode::kLive);
+}
+
+CPlomChaseCell::~CPlomChaseCell() = default;
+
+void CPlomChaseCell::Show(const CChase& chase, uint32_t row, bool chase_mix, bool fixed_rate) {
+  m_number.SetText(std::to_string(row + 1));
+  m_name.SetText(chase.Name().View());
+  m_rate.SetValue(chase.Rate());
+  m_fade.SetValue(static_cast<float>(chase.Fade()));
+  m_fade_in.SetValue(chase.FadeIn());
+  m_fade_out.SetValue(chase.FadeOut());
+  m_order.Select(static_cast<int32_t>(std::min(chase.OrderOf(), kOrderCount - 1)));
+  bool changed = false;
+  auto show = [&changed](LPane& pane, bool shown) {
+    if (pane.IsVisible() == shown) return;
+    pane.ChangeState(shown ? LPaneState::kShow : LPaneState::kHide);
+    changed = true;
+  };
+  show(m_number, chase_mix);
+  show(m_rate, !fixed_rate);
+  show(m_fade_in, !chase_mix);
+  show(m_fade_out, !chase_mix);
+  if (changed) Relayout();
+}
+
 CPlomChaseList::CPlomChaseList(LHandler* owner, LPane* parent, CChaseSet& set)
-    : CTextListPane(owner, parent, LListSelTracker::kModeMultiple), m_set(set) {
-  m_orders.Open(LResKey(kCellTexts), nullptr, kResTypeStrings);
-  SetFont(LFont(platform::FontKind::kSmallSystem));
+    : CCellListPane(owner, parent, LListSelTracker::kModeMultiple, true, false), m_set(set) {
+  m_texts.Open(LResKey(kCellTexts), nullptr, kResTypeStrings);
   InsertColumns(0, 1);
   InsertRows(0, static_cast<int32_t>(m_set.Count()));
+  PrototypeCell();
   m_set.AddListener(this, &CPlomChaseList::SetChanged);
 }
 
 CPlomChaseList::~CPlomChaseList() { m_set.RemoveListener(this, &CPlomChaseList::SetChanged); }
+
+std::unique_ptr<CCellFrame> CPlomChaseList::CreateCell() { return std::make_unique<CPlomChaseCell>(this, m_texts); }
+
+bool CPlomChaseList::LoadCell(CCellFrame& frame, CLPoint position) {
+  const CChase* chase = position.x == 0 && position.y >= 0 ? m_set.Chase(static_cast<uint32_t>(position.y)) : nullptr;
+  if (!chase) return false;
+  static_cast<CPlomChaseCell&>(frame).Show(*chase, static_cast<uint32_t>(position.y), m_chase_mix, m_fixed_rate);
+  return true;
+}
+
+int32_t CPlomChaseList::CellSizePolicy(int32_t& /*width*/, int32_t& /*height*/) {
+  return 1;  // rows as wide as the list
+}
 
 void CPlomChaseList::SetChanged(void* context, uint32_t kind, uint32_t index) {
   auto* const self = static_cast<CPlomChaseList*>(context);
@@ -56,12 +107,14 @@ void CPlomChaseList::SetChanged(void* context, uint32_t kind, uint32_t index) {
   switch (kind) {
     case CChaseSet::kInserted:
       self->InsertRows(row, 1);
+      self->UpdateAllCells();  // the numbers below moved
       break;
     case CChaseSet::kRemoved:
       self->RemoveRows(row, 1);
+      self->UpdateAllCells();
       break;
     case CChaseSet::kFieldsChanged:
-      self->InvalRegion(CLRegion::Create(self->CellRect({0, row})));
+      self->UpdateCell({0, row});
       break;
     default:
       break;
@@ -71,13 +124,65 @@ void CPlomChaseList::SetChanged(void* context, uint32_t kind, uint32_t index) {
 void CPlomChaseList::SetChaseMix(bool on) {
   if (m_chase_mix == on) return;
   m_chase_mix = on;
-  CellSizeChanged();
+  UpdateAllCells();
 }
 
 void CPlomChaseList::SetFixedRate(bool on) {
   if (m_fixed_rate == on) return;
   m_fixed_rate = on;
-  CellSizeChanged();
+  UpdateAllCells();
+}
+
+void CPlomChaseList::EditName(uint32_t row, std::string_view name) { m_set.SetName(row, name); }
+
+void CPlomChaseList::EditRate(uint32_t row, float rate) {
+  m_set.SetRate(row, rate);
+  if (m_last && m_set.Chase(row)) m_last->chase_rate = m_set.Chase(row)->Rate();
+}
+
+void CPlomChaseList::EditFade(uint32_t row, uint32_t fade) {
+  m_set.SetFade(row, fade);
+  if (m_last && m_set.Chase(row)) m_last->chase_fade = static_cast<long>(m_set.Chase(row)->Fade());
+}
+
+void CPlomChaseList::EditFadeIn(uint32_t row, float seconds) {
+  m_set.SetFadeIn(row, seconds);
+  if (m_last && m_set.Chase(row)) m_last->chase_fade_in = m_set.Chase(row)->FadeIn();
+}
+
+void CPlomChaseList::EditFadeOut(uint32_t row, float seconds) {
+  m_set.SetFadeOut(row, seconds);
+  if (m_last && m_set.Chase(row)) m_last->chase_fade_out = m_set.Chase(row)->FadeOut();
+}
+
+void CPlomChaseList::EditOrder(uint32_t row, uint32_t order) {
+  m_set.SetOrder(row, order);
+  if (m_last && m_set.Chase(row)) m_last->chase_direction = static_cast<long>(m_set.Chase(row)->OrderOf());
+}
+
+std::optional<LMessage> CPlomChaseList::HandleCellMessage(const LMessage& in) {
+  CLPoint position;
+  auto* cell = static_cast<CPlomChaseCell*>(FindCellOf(in.Origin(), &position));
+  if (!cell || position.y < 0) return std::nullopt;
+  const auto row = static_cast<uint32_t>(position.y);
+  if (in.Is(LEditText_Change) && in.Origin() == &cell->Name()) {
+    EditName(row, cell->Name().GetText());
+    return LMessage::Empty();
+  }
+  if (in.Is(CNumVol_Fix)) {
+    if (in.Origin() == &cell->Rate()) EditRate(row, cell->Rate().GetValue());
+    else if (in.Origin() == &cell->Fade()) EditFade(row, static_cast<uint32_t>(std::max(0.0f, cell->Fade().GetValue())));
+    else if (in.Origin() == &cell->FadeIn()) EditFadeIn(row, cell->FadeIn().GetValue());
+    else if (in.Origin() == &cell->FadeOut()) EditFadeOut(row, cell->FadeOut().GetValue());
+    else return std::nullopt;
+    return LMessage::Empty();
+  }
+  if (in.Is(LPopupList_Changed) && in.Origin() == &cell->Order()) {
+    const int32_t order = cell->Order().GetSelection();
+    if (order >= 0) EditOrder(row, static_cast<uint32_t>(order));
+    return LMessage::Empty();
+  }
+  return std::nullopt;
 }
 
 void CPlomChaseList::SetCueTarget(std::string_view type_key, int32_t number) {
@@ -163,31 +268,11 @@ uint32_t CPlomChaseList::Paste() {
   return pasted;
 }
 
-std::string CPlomChaseList::RowText(uint32_t row) const {
-  const CChase* chase = m_set.Chase(row);
-  if (!chase) return {};
-  std::string text;
-  if (m_chase_mix) text += std::to_string(row + 1) + "  ";
-  text += chase->Name().View();
-  if (!m_fixed_rate) text += "  " + Number(chase->Rate(), 2);
-  text += "  " + std::to_string(chase->Fade()) + "%";
-  if (!m_chase_mix) text += "  " + Number(chase->FadeIn(), 1) + "  " + Number(chase->FadeOut(), 1);
-  const uint32_t order = chase->OrderOf();
-  if (order < kOrderCount) text += std::string("  ") + std::string(m_orders.GetString(kFirstOrderText + order).View());
-  return text;
-}
-
-void CPlomChaseList::GetCellText(CLPoint cell, std::string& text, bool& dimmed) {
-  dimmed = false;
-  text = RowText(static_cast<uint32_t>(cell.y));
-}
-
-void CPlomChaseList::FrameChanged(const CLRect& old_frame) {
-  SetCellSize(static_cast<int32_t>(Frame().Width()), CellHeight());
-  CTextListPane::FrameChanged(old_frame);
-}
-
 LMessage CPlomChaseList::Handle(const LMessage& in) {
+  if (in.Is(LHandler_Destructing) || in.Is(LPane_Destructing)) return CCellListPane::Handle(in);
+  if (in.Is(LEditText_Change) || in.Is(CNumVol_Fix) || in.Is(LPopupList_Changed)) {
+    if (const std::optional<LMessage> answer = HandleCellMessage(in)) return *answer;
+  }
   if (in.Is(LMenuBar_Ready)) {
     if (auto* bar = dynamic_cast<LMenuBar*>(in.Origin())) {
       const bool any = SelectedRow() >= 0;
@@ -199,7 +284,7 @@ LMessage CPlomChaseList::Handle(const LMessage& in) {
       LScrap* clipboard = LScrap::Current();
       if (clipboard && clipboard->HasType(kChaseTypeText)) bar->EnableCommand(LStdCmd_Paste);
     }
-    return CTextListPane::Handle(in);
+    return CCellListPane::Handle(in);
   }
   if (in.Is(LMenuItem_Selected)) {
     if (const auto* item = dynamic_cast<const LMenuItem*>(in.Origin())) {
@@ -209,5 +294,5 @@ LMessage CPlomChaseList::Handle(const LMessage& in) {
       if (item->HasCommand(LStdCmd_Paste)) return Paste(), LMessage::Empty();
     }
   }
-  return CTextListPane::Handle(in);
+  return CCellListPane::Handle(in);
 }

@@ -1,20 +1,30 @@
-// The Chaser's chase list: one row per chase of the window's chase set, in
-// set order, showing the number (chase mix mode only), the name, the rate
-// (relative-rate mode only), the fade, the fade-in and fade-out (not in
-// chase mix mode) and the order. The rows follow the set's notices: kind 0
-// inserts a row, 1 removes one, 2 redraws one.
+// The Chaser's chase list: one row (a CPlomChaseCell, layout "CHASECELL")
+// per chase of the window's chase set, in set order. A row shows the chase
+// number (index + 1, chase mix mode only), the name, the rate (steps per
+// second, 0-20; relative-rate mode only, where each chase keeps its own), the
+// fade (0-100 percent of the step), the fade-in and fade-out (0-999.9 s; not
+// in chase mix mode) and the order (forward, backward, bounce, random). The
+// rows follow the set's notices: kind 0 inserts a row, 1 removes one, 2
+// shows one again.
+// Edits: a changed name, a fixed number or a chosen order goes into the set
+// through its setters; the rate, fade, fade-in, fade-out and order a user
+// sets also become the application's last chase values, which new chases
+// take.
 // Clipboard: Copy puts, per selected chase in row order, a 'CHSE' item (the
 // single-chase chunk) and a 'CSOP' cue-sheet operation naming this module
 // (the type key and number SetCueTarget gave, an empty module name) whose
 // command is the chase name. Paste inserts every 'CHSE' item found at the
-// first selected row (at the end without one). Delete removes exactly the
-// selected rows, the last first; Cut is Copy then Delete. Clipboard data may
-// come from another program: an item that is no chase ends the paste there.
+// first selected row (at the end without one) and selects them. Delete
+// removes exactly the selected rows, the last first; Cut is Copy then
+// Delete. Clipboard data may come from another program: an item that is no
+// chase ends the paste there.
+// Texts ('CST#' "CHASECELL"): 0-5 the field names, 6-9 the order names.
 // Main thread only.
 #pragma once
 
 #include <cstdint>
-#include <string>
+#include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -22,18 +32,53 @@
 #include "foundation/records/chunk_payload.h"
 #include "foundation/res/str_list_res.h"
 #include "foundation/text/lstr.h"
-#include "ui/lists/text_list_pane.h"
+#include "ui/controls/popup_list.h"
+#include "ui/lists/cell_frame.h"
+#include "ui/lists/cell_list.h"
+#include "ui/numeric/num_vol.h"
+#include "ui/panes/text_pane.h"
+#include "ui/text/edit_text.h"
 
+class CChase;
 class CChaseSet;
 struct SLastUsedValues;
 
-class CPlomChaseList final : public CTextListPane {
+class CPlomChaseCell final : public CCellFrame {
  public:
+  explicit CPlomChaseCell(CCellListPane* list, const LStrListResRef& texts);
+  ~CPlomChaseCell() override;
+
+  // Shows chase `chase` as row `row` with the columns of the modes.
+  void Show(const CChase& chase, uint32_t row, bool chase_mix, bool fixed_rate);
+
+  LTextPane& Number() noexcept { return m_number; }
+  LEditText& Name() noexcept { return m_name; }
+  CNumVol& Rate() noexcept { return m_rate; }
+  CNumVol& Fade() noexcept { return m_fade; }
+  CNumVol& FadeIn() noexcept { return m_fade_in; }
+  CNumVol& FadeOut() noexcept { return m_fade_out; }
+  LPopupList& Order() noexcept { return m_order; }
+
+ private:
+  LTextPane m_number;
+  LEditText m_name;
+  CNumVol m_rate;
+  CNumVol m_fade;
+  CNumVol m_fade_in;
+  CNumVol m_fade_out;
+  LPopupList m_order;
+};
+
+class CPlomChaseList final : public CCellListPane {
+ public:
+  static constexpr float kMaxRate = 20.0f;
+  static constexpr float kMaxFadeTime = 999.9f;
+
   // `set` must outlive the list.
   CPlomChaseList(LHandler* owner, LPane* parent, CChaseSet& set);
   ~CPlomChaseList() override;
 
-  // The two modes the rows are drawn by; each redraws on a change.
+  // The two modes the rows are drawn by; each shows every row again.
   void SetChaseMix(bool on);
   bool ChaseMix() const noexcept { return m_chase_mix; }
   void SetFixedRate(bool on);
@@ -41,6 +86,8 @@ class CPlomChaseList final : public CTextListPane {
   // Who the 'CSOP' items name: the module kind's key name and the module's
   // number.
   void SetCueTarget(std::string_view type_key, int32_t number);
+  // Where edits leave the last chase values (null: nowhere).
+  void SetLastUsed(SLastUsedValues* last) noexcept { m_last = last; }
 
   // The selected rows, ascending.
   std::vector<uint32_t> SelectedRows() const;
@@ -48,6 +95,14 @@ class CPlomChaseList final : public CTextListPane {
   int32_t SelectedRow() const;
   // Row `row` becomes the only selected row, scrolled into view.
   void SelectRow(uint32_t row);
+
+  // The field edits of row `row`, as its controls report them.
+  void EditName(uint32_t row, std::string_view name);
+  void EditRate(uint32_t row, float rate);
+  void EditFade(uint32_t row, uint32_t fade);
+  void EditFadeIn(uint32_t row, float seconds);
+  void EditFadeOut(uint32_t row, float seconds);
+  void EditOrder(uint32_t row, uint32_t order);
 
   // The copy payload of the selection; null without a selection.
   LHandle<LScrapData> CopyPayload() const;
@@ -57,17 +112,19 @@ class CPlomChaseList final : public CTextListPane {
   // The number of chases pasted; they are selected.
   uint32_t Paste();
 
-  // The text of row `row` as drawn.
-  std::string RowText(uint32_t row) const;
-  void GetCellText(CLPoint cell, std::string& text, bool& dimmed) override;
-  void FrameChanged(const CLRect& old_frame) override;
+  std::unique_ptr<CCellFrame> CreateCell() override;
+  bool LoadCell(CCellFrame& frame, CLPoint position) override;
+  int32_t CellSizePolicy(int32_t& width, int32_t& height) override;
   LMessage Handle(const LMessage& in) override;
 
  private:
   static void SetChanged(void* context, uint32_t kind, uint32_t index);
+  // The answer to a message of a row's field; none for other messages.
+  std::optional<LMessage> HandleCellMessage(const LMessage& in);
 
   CChaseSet& m_set;
-  LStrListResRef m_orders;  // CHASECELL: the order names
+  LStrListResRef m_texts;  // CHASECELL
+  SLastUsedValues* m_last = nullptr;
   bool m_chase_mix = false;
   bool m_fixed_rate = true;
   LStr m_cue_type;

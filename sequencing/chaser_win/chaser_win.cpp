@@ -93,6 +93,7 @@ CChaserWin::CChaserWin(LHandler* manager, LPane* window_parent, LAsyncHost* host
   m_chase_scroll.SetContent(&m_chase_list);
   m_step_scroll.SetContent(&m_step_list);
   m_chase_list.SetCueTarget(kTypeKey, 0);
+  m_chase_list.SetLastUsed(&LastUsed());
   const SLastSettings& last = LastSettings();
   SetMixIn(last.mix_in);
   m_chase_list.SetFixedRate(!last.relative);

@@ -174,6 +174,7 @@ const LayoutNames kLayoutNames[] = {
     {"CSSCNIMPDLG", 3, {}},
     // The Chaser window.
     {"CHSWIN", 3, {}},
+    {"CHASECELL", 3, {}, true},
 };
 
 // Each 'CST#' the code opens, how many strings it reads from it, and which
@@ -333,7 +334,7 @@ const StringListNames kStringLists[] = {
     {"CSSCNIMPDLG", 6},
     // The Chaser window, its chase rows and documents.
     {"CHSWIN", 11},
-    {"CHASECELL", 4},
+    {"CHASECELL", 10},
     {"CHASEFFLT", 1},
     {"CHASEFFMT", 1},
 };

@@ -196,27 +196,75 @@ TEST_F(ChaserWin, ConsoleScenesPasteAsStepsAndAShiftDropReplacesOne) {
 
 TEST_F(ChaserWin, RateModesAndChaseMixChangeTheColumns) {
   AddChase(*window, "Wave", {1}, 1.5f);
-  window->Chases().SetFade(0, 25);
-  window->Chases().SetOrder(0, CChase::kBounce);
   struct Case {
     bool fixed;
     bool mix;
-    const char* row;
   };
-  const Case kCases[] = {
-      {true, false, "Wave  25%  0.0  0.0  Bounce"},
-      {false, false, "Wave  1.50  25%  0.0  0.0  Bounce"},
-      {false, true, "1  Wave  1.50  25%  Bounce"},
-      {true, true, "1  Wave  25%  Bounce"},
-  };
+  const Case kCases[] = {{true, false}, {false, false}, {false, true}, {true, true}};
   for (const Case& c : kCases) {
-    SCOPED_TRACE(c.row);
+    SCOPED_TRACE(testing::Message() << "fixed " << c.fixed << ", mix " << c.mix);
     window->SetFixedRateMode(c.fixed);
     window->SetChaseMixMode(c.mix);
-    EXPECT_EQ(window->ChaseList().RowText(0), c.row);
+    auto* row = static_cast<CPlomChaseCell*>(window->ChaseList().PrepareCellAt({0, 0}));
+    ASSERT_NE(row, nullptr);
+    // The number only in chase mix mode, the chase's own rate only in
+    // relative mode, the fade times only outside chase mix mode.
+    EXPECT_EQ(row->Number().IsVisible(), c.mix);
+    EXPECT_EQ(row->Rate().IsVisible(), !c.fixed);
+    EXPECT_EQ(row->FadeIn().IsVisible(), !c.mix);
+    EXPECT_EQ(row->FadeOut().IsVisible(), !c.mix);
+    EXPECT_TRUE(row->Name().IsVisible());
+    EXPECT_TRUE(row->Fade().IsVisible());
+    EXPECT_TRUE(row->Order().IsVisible());
     EXPECT_EQ(window->FixedRateField().IsVisible(), c.fixed);
     EXPECT_EQ(window->RelativeRateField().IsVisible(), !c.fixed);
   }
+}
+
+TEST_F(ChaserWin, RowEditsReachTheChaseAndBecomeTheLastValues) {
+  SLastUsedValues& last = CChaserWin::LastUsed();
+  const SLastUsedValues before = last;
+  AddChase(*window, "Edit", {1});
+  // The fields of row 0 report what the user set.
+  CCellListPane::CellRef ref(window->ChaseList(), {0, 0}, false);
+  auto* row = static_cast<CPlomChaseCell*>(ref.Frame());
+  ASSERT_NE(row, nullptr);
+  CPlomChaseList& list = window->ChaseList();
+  auto fix = [&list](CNumVol& field, float value) {
+    field.SetValue(value);
+    LMessage(CNumVol_Fix, &field, &list).Send();
+  };
+  fix(row->Rate(), 4.5f);
+  fix(row->Fade(), 60);
+  fix(row->FadeIn(), 1.5f);
+  fix(row->FadeOut(), 2.5f);
+  row->Order().Select(CChase::kBounce);
+  LMessage(LPopupList_Changed, &row->Order(), &list).Send();
+  row->Name().SetText("Renamed");
+  LMessage(LEditText_Change, &row->Name(), &list).Send();
+  const CChase& chase = *window->Chases().Chase(0);
+  EXPECT_EQ(chase.Name().View(), "Renamed");
+  EXPECT_FLOAT_EQ(chase.Rate(), 4.5f);
+  EXPECT_EQ(chase.Fade(), 60u);
+  EXPECT_FLOAT_EQ(chase.FadeIn(), 1.5f);
+  EXPECT_FLOAT_EQ(chase.FadeOut(), 2.5f);
+  EXPECT_EQ(chase.OrderOf(), static_cast<uint32_t>(CChase::kBounce));
+  EXPECT_DOUBLE_EQ(last.chase_rate, 4.5);
+  EXPECT_EQ(last.chase_fade, 60);
+  EXPECT_DOUBLE_EQ(last.chase_fade_in, 1.5);
+  EXPECT_DOUBLE_EQ(last.chase_fade_out, 2.5);
+  EXPECT_EQ(last.chase_direction, CChase::kBounce);
+
+  // A new chase starts from them, after the selected row.
+  AddChase(*window, "Tail", {1});
+  window->ChaseList().SelectRow(0);
+  EXPECT_EQ(window->CreateChase(), 1);
+  const CChase& created = *window->Chases().Chase(1);
+  EXPECT_FLOAT_EQ(created.Rate(), 4.5f);
+  EXPECT_EQ(created.Fade(), 60u);
+  EXPECT_EQ(created.OrderOf(), static_cast<uint32_t>(CChase::kBounce));
+  EXPECT_EQ(window->ChaseList().SelectedRow(), 1);
+  last = before;
 }
 
 TEST_F(ChaserWin, StateChunkAndKeysRoundTrip) {
