@@ -173,13 +173,14 @@ bool CPlomChaseStepList::DropFrame(std::span<const uint8_t> bytes, uint32_t row,
 }
 
 void CPlomChaseStepList::GetCellText(CLPoint cell, std::string& text, bool& dimmed) {
+  // The list draws every cell its frame shows: rows past the steps are empty.
   dimmed = false;
-  text = std::to_string(cell.y + 1);
+  text = cell.y < Rows() ? std::to_string(cell.y + 1) : std::string();
 }
 
 void CPlomChaseStepList::DrawCell(LDrawContext& context, CLPoint cell, const CLRect& cell_rect) {
   CTextListPane::DrawCell(context, cell, cell_rect);
-  if (cell.y != m_current) return;
+  if (cell.y != m_current || cell.y >= Rows()) return;
   static const LHandle<LColor> kGreen = LColorSpec::ToColor(LColorSpec::FromRGB(0, 255, 0));
   const CLRect mark{cell_rect.right - kMarkWidth - 2, cell_rect.top + 2, cell_rect.right - 2, cell_rect.bottom - 2};
   context.FillRect(mark, kGreen.Get(), 0);

@@ -82,7 +82,7 @@ class CChaserWin : public CModuleWin, public CModulePlace<CChaserWin> {
   static constexpr uint32_t kDefaultSpeedChannel = 512;
   static constexpr uint32_t kTagState = 0x43485352;  // 'CHSR'
   // Where a new Chaser opens while the kind has no saved place.
-  static constexpr CLRect kDefaultPlace{480, 120, 480 + 460, 120 + 300};
+  static constexpr CLRect kDefaultPlace{480, 120, 480 + 600, 120 + 300};
 
   CChaserWin(LHandler* manager, LPane* window_parent, LAsyncHost* host, CChsDriver* driver);
   ~CChaserWin() override;

@@ -107,6 +107,9 @@
 //               the cue sheet's trigger-key assigner and dialogs
 //               (tests/support/offscreen/cuesheet_dialogs_scene.h; --kind and
 //               --size are ignored)
+//   chaser      a Chaser with three chases, the second running on an
+//               injected clock (tests/support/offscreen/chaser_scene.h;
+//               --kind and --size are ignored)
 // The dialog scenes (message to about, sigparam) take their texts from the
 // application's resources, their layouts size them, and --kind and --size
 // are ignored.
@@ -160,6 +163,7 @@
 #include "tests/support/offscreen/equipment_scene.h"
 #include "tests/support/offscreen/console_dialogs_scene.h"
 #include "tests/support/offscreen/cuesheet_dialogs_scene.h"
+#include "tests/support/offscreen/chaser_scene.h"
 #include "tests/support/offscreen/headers_scene.h"
 #include "tests/support/offscreen/http_scene.h"
 #include "tests/support/offscreen/level_modules_scene.h"
@@ -205,7 +209,7 @@ int Usage() {
              "        monitordetail, testwin, regulator, delay, osc, oscinput, midiwin, peernet,\n"
              "        rdmview, selsets, serctlr, console, equipment, artnet, sacn, mergemap,\n"
              "        csledit, autoapply, cslinputs, backtime, scenenum, scenetimes, sceneextra, highlight,\n"
-             "        tcctl, tcreader, mtcreader, trgkeyasnr, stepctl, sceneimport\n",
+             "        tcctl, tcreader, mtcreader, trgkeyasnr, stepctl, sceneimport, chaser\n",
              stderr);
   return 2;
 }
@@ -574,7 +578,8 @@ int main(int argc, char** argv) {
       !serctlr_scene::IsScene(scene) && !console_scene::IsScene(scene) &&
       !net_module_scene::IsScene(scene) && !console_dialogs_scene::IsScene(scene) &&
       !equipment_scene::IsScene(scene) && !tcctl_scene::IsScene(scene) &&
-      !timecode_reader_scene::IsScene(scene) && !cuesheet_dialogs_scene::IsScene(scene)) {
+      !timecode_reader_scene::IsScene(scene) && !cuesheet_dialogs_scene::IsScene(scene) &&
+      !chaser_scene::IsScene(scene)) {
     return Usage();
   }
 
@@ -607,6 +612,7 @@ int main(int argc, char** argv) {
   if (tcctl_scene::IsScene(scene)) return tcctl_scene::Grab(out);
   if (timecode_reader_scene::IsScene(scene)) return timecode_reader_scene::Grab(scene, out);
   if (cuesheet_dialogs_scene::IsScene(scene)) return cuesheet_dialogs_scene::Grab(scene, out);
+  if (chaser_scene::IsScene(scene)) return chaser_scene::Grab(out);
   if (scene == "siginfo") return SigInfoScene(out);
   if (scene == "flowchart") return FlowChartScene(out);
   SceneOwner owner;

@@ -384,6 +384,7 @@ TEST_F(ChaserWin, RunOpSelectsTheNamedChaseAndItPlays) {
   EXPECT_EQ(window->ChaseList().SelectedRow(), 1);
   EXPECT_EQ(window->Sequencer().Current(), 1);
   EXPECT_EQ(window->StepList().ShownChase(), 1);
+  EXPECT_EQ(window->StepList().Rows(), 1);
   host.Advance(23);
   EXPECT_EQ(Output(), 200);
 
