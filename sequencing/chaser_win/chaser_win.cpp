@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "engine/modules/flow_chart_win.h"
@@ -11,6 +12,7 @@
 #include "foundation/records/rec_schema.h"
 #include "foundation/threads/async.h"
 #include "platform/windows/window_style.h"
+#include "sequencing/chaser_win/speed_dlg.h"
 #include "ui/draw/font.h"
 #include "ui/menus/menu_bar.h"
 #include "ui/menus/window_menu_bar.h"
@@ -269,7 +271,13 @@ bool CChaserWin::DoCommand(const LMenuItem& item) {
   if (item.HasCommand(CAppCmd_Create)) return CreateChase(), true;
   if (item.HasCommand(CChsCmd_FixRate)) return SetFixedRateMode(!FixedRateMode()), true;
   if (item.HasCommand(CChsCmd_ChsMix)) return SetChaseMixMode(!ChaseMixMode()), true;
-  if (item.HasCommand(CChsCmd_SpdCtl)) return SetSpeedControl(!SpeedControl(), SpeedChannel()), true;
+  if (item.HasCommand(CChsCmd_SpdCtl)) {
+    if (const std::optional<SChsSpeedControl> chosen =
+            RunChsSpeedDialog(this, this, {SpeedControl(), SpeedChannel()})) {
+      SetSpeedControl(chosen->on, chosen->channel);
+    }
+    return true;
+  }
   return DoFileCommand(item);
 }
 
@@ -289,11 +297,13 @@ LMessage CChaserWin::Handle(const LMessage& in) {
   }
   if (in.Is(LStdCheck_Change)) {
     if (in.Origin() == &m_bypass_check) {
-      SetBypass(m_bypass_check.IsChecked());
+      // The box toggled itself; the window's own state is what counts
+      // (a box without a platform control reports no state).
+      SetBypass(!m_bypassed);
       return LMessage::Empty();
     }
     if (in.Origin() == &m_mix_in_check) {
-      SetMixIn(m_mix_in_check.IsChecked());
+      SetMixIn(!MixIn());
       LastSettings().mix_in = MixIn();
       return LMessage::Empty();
     }

@@ -175,6 +175,7 @@ const LayoutNames kLayoutNames[] = {
     // The Chaser window.
     {"CHSWIN", 3, {}},
     {"CHASECELL", 3, {}, true},
+    {"CHSSPDDLG", 3, {}},
 };
 
 // Each 'CST#' the code opens, how many strings it reads from it, and which
@@ -337,6 +338,7 @@ const StringListNames kStringLists[] = {
     {"CHASECELL", 10},
     {"CHASEFFLT", 1},
     {"CHASEFFMT", 1},
+    {"CHSSPDDLG", 4},
 };
 
 // The menu bars ('BNMT') the code builds, and the menus ('UNMT') it looks up

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -25,6 +26,12 @@
 #include "sequencing/module_registry.h"
 #include "tests/support/file_support.h"
 #include "tests/support/level_window_support.h"
+#include "ui/dialogs/message_dialog.h"
+#include "ui/menus/menu.h"
+#include "ui/menus/menu_bar.h"
+#include "ui/menus/window_menu_bar.h"
+#include "ui/windows/window.h"
+#include "sequencing/chaser_win/speed_dlg.h"
 
 // Compiled with the other tests of its folder: its helpers keep to themselves.
 namespace chaser_win_test {
@@ -439,6 +446,126 @@ TEST_F(ChaserWin, TakesChaseDocumentsOnlyAndSavesThemByteForByte) {
   const LStr again = LocationFromPath(dir.Path("again.dmc"));
   ASSERT_TRUE(second->WriteDocumentTo(again));
   EXPECT_EQ(file_test::ReadFile(dir.Path("show.dmc")), file_test::ReadFile(dir.Path("again.dmc")));
+}
+
+// Plays the dialogs a command opens: `play` (else Cancel) on each modal step.
+class Player : public LHandler {
+ public:
+  LMessage Handle(const LMessage& in) override {
+    if (!in.Is(LHandler_Mode)) return LHandler::Handle(in);
+    if (auto* dialog = dynamic_cast<LModalDialog*>(in.Origin())) {
+      ++steps;
+      if (play && steps < 20) {
+        play(*dialog);
+      } else {
+        LMessage(LDialog_Escape, dialog, dialog).Send();
+      }
+    }
+    return LMessage::Empty();
+  }
+  std::function<void(LModalDialog&)> play;
+  int steps = 0;
+};
+
+LMenuItem* FindItem(LMenu& menu, std::string_view command) {
+  for (uint32_t k = 0; k < menu.Items().Count(); ++k) {
+    LMenuItem* item = menu.ItemAt(k);
+    if (item->HasCommand(command)) return item;
+    if (item->Submenu()) {
+      if (LMenuItem* found = FindItem(*item->Submenu(), command)) return found;
+    }
+  }
+  return nullptr;
+}
+
+class ChaserMenu : public window_support::WindowTest {
+ protected:
+  void SetUp() override {
+    CChaserWin::LastSettings() = {};
+    layout_support::UseAppResources();
+    window = std::make_unique<CChaserWin>(&player, nullptr, &host, nullptr);
+  }
+  void TearDown() override {
+    window.reset();
+    CChaserWin::LastSettings() = {};
+    window_support::WindowTest::TearDown();
+  }
+  LMenuItem* Item(std::string_view command) {
+    for (LMenu* menu : window->Window()->MenuBar()->OwnMenus()) {
+      if (LMenuItem* item = FindItem(*menu, command)) return item;
+    }
+    return nullptr;
+  }
+  void Ready() {
+    CWindowMenuBar* bar = window->Window()->MenuBar();
+    bar->ResetStates();
+    LMessage(LMenuBar_Ready, bar, window.get()).Send();
+  }
+  bool Checked(std::string_view command) {
+    LMenuItem* item = Item(command);
+    return item && item->IsEnabled() && item->IsChecked();
+  }
+  void Choose(std::string_view command, std::function<void(LModalDialog&)> play = {}) {
+    LMenuItem* item = Item(command);
+    ASSERT_NE(item, nullptr) << command;
+    player.play = std::move(play);
+    player.steps = 0;
+    LMessage(LMenuItem_Selected, item, window.get()).Send();
+  }
+
+  Player player;
+  engine_test::ManualHost host;
+  std::unique_ptr<CChaserWin> window;
+};
+
+TEST_F(ChaserMenu, CommandsToggleTheModesAndTheSpeedDialogSetsTheChannel) {
+  Ready();
+  for (const char* command : {"CAppCmd_Create", "CChsCmd_FixRate", "CChsCmd_ChsMix", "CChsCmd_SpdCtl"}) {
+    LMenuItem* item = Item(command);
+    ASSERT_NE(item, nullptr) << command;
+    EXPECT_TRUE(item->IsEnabled()) << command;
+  }
+  EXPECT_TRUE(Checked("CChsCmd_FixRate"));
+  EXPECT_FALSE(Checked("CChsCmd_ChsMix"));
+
+  Choose("CChsCmd_FixRate");
+  Choose("CChsCmd_ChsMix");
+  Ready();
+  EXPECT_FALSE(Checked("CChsCmd_FixRate"));
+  EXPECT_TRUE(Checked("CChsCmd_ChsMix"));
+  EXPECT_TRUE(CChaserWin::LastSettings().relative) << "new windows take the rate mode";
+
+  // New Chase: selected, from the last values.
+  Choose("CAppCmd_Create");
+  EXPECT_EQ(window->Chases().Count(), 1u);
+  EXPECT_EQ(window->ChaseList().SelectedRow(), 0);
+
+  // Speed: checked on channel 17 by OK; Cancel changes nothing.
+  Choose("CChsCmd_SpdCtl", [](LModalDialog& dialog) {
+    auto& speed = dynamic_cast<CChsSpeedDlg&>(dialog);
+    EXPECT_FALSE(speed.ChannelField().IsVisible());
+    LMessage(LStdCheck_Change, &speed.OnCheck(), &speed).Send();
+    EXPECT_TRUE(speed.ChannelField().IsVisible());
+    speed.ChannelField().SetNumText("17");
+    LMessage(LDialog_Default, &dialog, &dialog).Send();
+  });
+  EXPECT_TRUE(window->SpeedControl());
+  EXPECT_EQ(window->SpeedChannel(), 17u);
+  Choose("CChsCmd_SpdCtl", [](LModalDialog& dialog) {
+    auto& speed = dynamic_cast<CChsSpeedDlg&>(dialog);
+    EXPECT_TRUE(speed.ChannelField().IsVisible());
+    LMessage(LStdCheck_Change, &speed.OnCheck(), &speed).Send();
+    LMessage(LDialog_Escape, &dialog, &dialog).Send();
+  });
+  EXPECT_TRUE(window->SpeedControl());
+  Ready();
+  EXPECT_TRUE(Checked("CChsCmd_SpdCtl"));
+  Choose("CChsCmd_SpdCtl", [](LModalDialog& dialog) {
+    auto& speed = dynamic_cast<CChsSpeedDlg&>(dialog);
+    speed.ChannelField().SetNumText("900");
+    LMessage(LDialog_Default, &dialog, &dialog).Send();
+  });
+  EXPECT_EQ(window->SpeedChannel(), 512u);
 }
 
 TEST(ChaserRegistration, OffersTheKindAndKeepsTheFamilyGroup) {
