@@ -185,8 +185,9 @@ std::optional<LMessage> CPlomChaseList::HandleCellMessage(const LMessage& in) {
   return std::nullopt;
 }
 
-void CPlomChaseList::SetCueTarget(std::string_view type_key, int32_t number) {
+void CPlomChaseList::SetCueTarget(std::string_view type_key, std::string_view module_name, int32_t number) {
   m_cue_type = LStr(type_key);
+  m_cue_module = LStr(module_name);
   m_cue_number = number;
 }
 
@@ -218,7 +219,7 @@ LHandle<LScrapData> CPlomChaseList::CopyPayload() const {
     if (!chase) continue;
     const std::vector<uint8_t> bytes = ChaseItemBytes(*chase);
     if (bytes.empty() || !AddScrapItem(scrap->Items(), "", kChsChaseType, bytes, 0)) return {};
-    if (!PutCueSheetOp(*scrap, m_cue_type.View(), "", m_cue_number, chase->Name().View())) return {};
+    if (!PutCueSheetOp(*scrap, m_cue_type.View(), m_cue_module.View(), m_cue_number, chase->Name().View())) return {};
   }
   return scrap;
 }

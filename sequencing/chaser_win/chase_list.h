@@ -12,8 +12,8 @@
 // take.
 // Clipboard: Copy puts, per selected chase in row order, a 'CHSE' item (the
 // single-chase chunk) and a 'CSOP' cue-sheet operation naming this module
-// (the type key and number SetCueTarget gave, an empty module name) whose
-// command is the chase name. Paste inserts every 'CHSE' item found at the
+// (the type key, module name and number SetCueTarget gave) whose command is
+// the chase name. Paste inserts every 'CHSE' item found at the
 // first selected row (at the end without one) and selects them. Delete
 // removes exactly the selected rows, the last first; Cut is Copy then
 // Delete. Clipboard data may come from another program: an item that is no
@@ -83,9 +83,9 @@ class CPlomChaseList final : public CCellListPane {
   bool ChaseMix() const noexcept { return m_chase_mix; }
   void SetFixedRate(bool on);
   bool FixedRate() const noexcept { return m_fixed_rate; }
-  // Who the 'CSOP' items name: the module kind's key name and the module's
-  // number.
-  void SetCueTarget(std::string_view type_key, int32_t number);
+  // Who the 'CSOP' items name: the module kind's key name, the module's
+  // name and its number.
+  void SetCueTarget(std::string_view type_key, std::string_view module_name, int32_t number);
   // Where edits leave the last chase values (null: nowhere).
   void SetLastUsed(SLastUsedValues* last) noexcept { m_last = last; }
 
@@ -128,5 +128,6 @@ class CPlomChaseList final : public CCellListPane {
   bool m_chase_mix = false;
   bool m_fixed_rate = true;
   LStr m_cue_type;
+  LStr m_cue_module;
   int32_t m_cue_number = 0;
 };

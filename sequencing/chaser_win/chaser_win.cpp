@@ -94,7 +94,7 @@ CChaserWin::CChaserWin(LHandler* manager, LPane* window_parent, LAsyncHost* host
   m_relative_rate.SetValue(kDefaultRelativeRate);
   m_chase_scroll.SetContent(&m_chase_list);
   m_step_scroll.SetContent(&m_step_list);
-  m_chase_list.SetCueTarget(kTypeKey, 0);
+  m_chase_list.SetCueTarget(kTypeKey, "", 0);
   m_chase_list.SetLastUsed(&LastUsed());
   const SLastSettings& last = LastSettings();
   SetMixIn(last.mix_in);
@@ -251,7 +251,9 @@ void CChaserWin::RunOp(std::string_view operation) {
 void CChaserWin::SetModuleName(std::string_view display_name, std::string_view key_name, std::string_view name,
                                uint32_t suffix) {
   CModuleWin::SetModuleName(display_name, key_name, name, suffix);
-  m_chase_list.SetCueTarget(kTypeKey, static_cast<int32_t>(suffix));
+  // The module manager finds a module by kind, name and number, so the
+  // operations name this module as it is listed.
+  m_chase_list.SetCueTarget(kTypeKey, name, static_cast<int32_t>(suffix));
 }
 
 // ---- Commands and events

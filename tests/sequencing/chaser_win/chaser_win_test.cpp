@@ -129,7 +129,7 @@ TEST_F(ChaserWin, CopiedChasesCarryCueOperationsAndPasteWholeIntoAnotherWindow) 
     LRecPtr op = form.GetRecord();
     ASSERT_TRUE(op);
     EXPECT_EQ(op->GetString(kCueOpTypeKey).View(), "Chaser");
-    EXPECT_EQ(op->GetString(kCueOpModuleName).View(), "");
+    EXPECT_EQ(op->GetString(kCueOpModuleName).View(), "Chaser");
     EXPECT_EQ(op->GetI32(kCueOpNumber), 2);
     EXPECT_EQ(op->GetString(kCueOpCommand).View(), kCommands[k]);
   }
