@@ -10,6 +10,7 @@
 #include "foundation/files/stream.h"
 #include "foundation/runtime/scrap.h"
 #include "sequencing/chaser/chase_set.h"
+#include "ui/dnd/drop.h"
 #include "ui/draw/font.h"
 #include "ui/menus/menu.h"
 #include "ui/menus/menu_bar.h"
@@ -244,6 +245,59 @@ void CPlomChaseList::DeleteSelected() {
   for (auto row = rows.rbegin(); row != rows.rend(); ++row) m_set.RemoveChase(*row);
 }
 
+uint32_t CPlomChaseList::DropChases(const std::vector<std::span<const uint8_t>>& items, uint32_t row,
+                                    int32_t source) {
+  if (row > m_set.Count()) return 0;
+  if (source >= 0 && static_cast<uint32_t>(source) < m_set.Count()) {
+    const auto from = static_cast<uint32_t>(source);
+    if (row == from || row == from + 1) return 0;
+    auto moved = std::make_unique<CChase>();
+    moved->CopyFrom(*m_set.Chase(from));
+    if (m_set.InsertChase(row, std::move(moved)) < 0) return 0;
+    m_set.RemoveChase(from < row ? from : from + 1);
+    SelectRow(from < row ? row - 1 : row);
+    return 1;
+  }
+  uint32_t at = row;
+  for (const std::span<const uint8_t> bytes : items) {
+    LMemStrm in(bytes);
+    auto chase = std::make_unique<CChase>();
+    if (!chase->ReadSingle(in) || m_set.InsertChase(at, std::move(chase)) < 0) break;
+    ++at;
+  }
+  if (at > row) {
+    SetSelection(CLRegion::Create({0, static_cast<int32_t>(row), 1, static_cast<int32_t>(at)}));
+  }
+  return at - row;
+}
+
+void CPlomChaseList::TrackDrop(int32_t action) {
+  static const LScrapFlavor kChaseFlavor{LStr(), kChsChaseType};
+  LDropReader reader(m_drag.Drag());
+  if (action == CListDragDropHelper::kEntered) {
+    if (reader.HasFlavor(kChaseFlavor)) m_drag.SetEffect(kDropAsOffered);
+    return;
+  }
+  std::vector<std::span<const uint8_t>> items;
+  for (uint32_t k = 0; k < CChaseSet::kMaxChases; ++k) {
+    const std::optional<std::span<const uint8_t>> bytes = reader.GetFlavorData(kChaseFlavor, k);
+    if (!bytes) break;
+    items.push_back(*bytes);
+  }
+  const int32_t mark = m_drag.MarkPosition().y;
+  const int32_t effect = m_drag.ChosenEffect();
+  // Only a single row moves; several rows dragged within the list copy.
+  const int32_t source =
+      m_drag.IsOwnDrag() && effect == kDropMove && items.size() == 1 ? m_drag.SourceCell().y : -1;
+  const bool done = !items.empty() && mark >= 0 && DropChases(items, static_cast<uint32_t>(mark), source) > 0;
+  m_drag.CListDropHelper::SetEffect(done ? effect : kDropNone);
+}
+
+void CPlomChaseList::Draw(LDrawContext& context) {
+  CCellListPane::Draw(context);
+  m_drag.DrawMark(context);
+}
+
 uint32_t CPlomChaseList::Paste() {
   LScrap* clipboard = LScrap::Current();
   if (!clipboard) return 0;
@@ -295,5 +349,13 @@ LMessage CPlomChaseList::Handle(const LMessage& in) {
       if (item->HasCommand(LStdCmd_Paste)) return Paste(), LMessage::Empty();
     }
   }
-  return CCellListPane::Handle(in);
+  // A click that never became a drag selects its chase.
+  const int32_t action = m_drag.TrackClick(in);
+  if (action == CListDragDropHelper::kEnded) {
+    LMessage(CPlomChaseList_Select, this, Parent()).Send();
+    return LMessage::Empty();
+  }
+  return AnswerListDrag(
+      m_drag, in, action, [&] { return CCellListPane::Handle(in); }, [this] { return CopyPayload(); },
+      [this](int32_t dropping) { TrackDrop(dropping); });
 }

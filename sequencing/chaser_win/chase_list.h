@@ -18,6 +18,11 @@
 // removes exactly the selected rows, the last first; Cut is Copy then
 // Delete. Clipboard data may come from another program: an item that is no
 // chase ends the paste there.
+// Drags carry the selected chases the same way. A drop of chases from
+// elsewhere inserts them at the gap; a row dragged within the list moves
+// there (a copy when the drag only allows copying; onto itself or the gap
+// below it nothing changes). A click that never becomes a drag sends
+// "CPlomChaseList_Select" to the owner.
 // Texts ('CST#' "CHASECELL"): 0-5 the field names, 6-9 the order names.
 // Main thread only.
 #pragma once
@@ -25,6 +30,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -33,6 +39,7 @@
 #include "foundation/res/str_list_res.h"
 #include "foundation/text/lstr.h"
 #include "ui/controls/popup_list.h"
+#include "ui/dnd/list_drag_drop.h"
 #include "ui/lists/cell_frame.h"
 #include "ui/lists/cell_list.h"
 #include "ui/numeric/num_vol.h"
@@ -42,6 +49,8 @@
 class CChase;
 class CChaseSet;
 struct SLastUsedValues;
+
+QV_EVENT(CPlomChaseList_Select);
 
 class CPlomChaseCell final : public CCellFrame {
  public:
@@ -112,7 +121,14 @@ class CPlomChaseList final : public CCellListPane {
   // The number of chases pasted; they are selected.
   uint32_t Paste();
 
+  // Chases dropped at gap `row` (the 'CHSE' items in `items`); `source`
+  // (-1: none) is a row of this list the drop moves. The number of rows
+  // inserted or moved; they are selected.
+  uint32_t DropChases(const std::vector<std::span<const uint8_t>>& items, uint32_t row, int32_t source);
+  CListDragDropHelper& DragHelper() noexcept { return m_drag; }
+
   std::unique_ptr<CCellFrame> CreateCell() override;
+  void Draw(LDrawContext& context) override;
   bool LoadCell(CCellFrame& frame, CLPoint position) override;
   int32_t CellSizePolicy(int32_t& width, int32_t& height) override;
   LMessage Handle(const LMessage& in) override;
@@ -121,6 +137,7 @@ class CPlomChaseList final : public CCellListPane {
   static void SetChanged(void* context, uint32_t kind, uint32_t index);
   // The answer to a message of a row's field; none for other messages.
   std::optional<LMessage> HandleCellMessage(const LMessage& in);
+  void TrackDrop(int32_t action);
 
   CChaseSet& m_set;
   LStrListResRef m_texts;  // CHASECELL
@@ -130,4 +147,5 @@ class CPlomChaseList final : public CCellListPane {
   LStr m_cue_type;
   LStr m_cue_module;
   int32_t m_cue_number = 0;
+  CListDragDropHelper m_drag{this, LListPane::kRows, 0};
 };

@@ -2,6 +2,8 @@
 
 #include "console/scenelist/scene_list.h"
 #include "console/scenes/scene_set.h"
+#include "console/window/dmx_line_state.h"
+#include "ui/dnd/drop.h"
 #include "engine/dmx/dmx_frame.h"
 #include "foundation/records/rec.h"
 #include "foundation/runtime/scrap.h"
@@ -15,7 +17,6 @@
 namespace {
 
 constexpr char kStepTypeText[] = "FDST";
-constexpr uint32_t kStepTypeCode = 0x46445354;  // 'FDST'
 constexpr int32_t kMarkWidth = 8;
 
 // A console scene record holding the step's frame as its levels.
@@ -116,7 +117,7 @@ LHandle<LScrapData> CPlomChaseStepList::CopyPayload() const {
     const CDmxFrame* step = chase->Step(row);
     if (!step) continue;
     const std::vector<uint8_t> bytes = StepItemBytes(*step);
-    if (bytes.empty() || !AddScrapItem(scrap->Items(), "", kStepTypeCode, bytes, 0)) return {};
+    if (bytes.empty() || !AddScrapItem(scrap->Items(), "", SceneDragFlavor().code, bytes, 0)) return {};
   }
   return scrap;
 }
@@ -159,17 +160,51 @@ uint32_t CPlomChaseStepList::Paste() {
   return pasted;
 }
 
-bool CPlomChaseStepList::DropFrame(std::span<const uint8_t> bytes, uint32_t row, bool replace) {
+bool CPlomChaseStepList::DropFrame(std::span<const uint8_t> bytes, uint32_t row, bool replace, int32_t source) {
   const CChase* chase = m_chase >= 0 ? m_set.Chase(static_cast<uint32_t>(m_chase)) : nullptr;
   if (!chase) return false;
+  const auto index = static_cast<uint32_t>(m_chase);
   CDmxFrame frame;
   if (!StepFromItem(bytes, frame)) return false;
   if (replace) {
     if (row >= chase->StepCount()) return false;
-    m_set.ReplaceStep(static_cast<uint32_t>(m_chase), row, frame);
+    m_set.ReplaceStep(index, row, frame);
     return true;
   }
-  return m_set.InsertStep(static_cast<uint32_t>(m_chase), row, frame) >= 0;
+  if (row > chase->StepCount()) return false;
+  if (source >= 0 && static_cast<uint32_t>(source) < chase->StepCount()) {
+    // A move onto the step itself or the gap below it changes nothing.
+    const auto from = static_cast<uint32_t>(source);
+    if (row == from || row == from + 1) return true;
+    if (m_set.InsertStep(index, row, frame) < 0) return false;
+    m_set.RemoveStep(index, from < row ? from : from + 1);
+    const uint32_t landed = from < row ? row - 1 : row;
+    SelectCell({0, static_cast<int32_t>(landed)});
+    return true;
+  }
+  const int32_t at = m_set.InsertStep(index, row, frame);
+  if (at < 0) return false;
+  SelectCell({0, at});
+  return true;
+}
+
+void CPlomChaseStepList::TrackDrop(int32_t action) {
+  LDropReader reader(m_drag.Drag());
+  if (action == CListDragDropHelper::kEntered) {
+    if (m_chase >= 0 && reader.HasFlavor(SceneDragFlavor())) m_drag.SetEffect(kDropAsOffered);
+    return;
+  }
+  const std::optional<std::span<const uint8_t>> bytes = reader.GetFlavorData(SceneDragFlavor(), 0);
+  const int32_t mark = m_drag.MarkPosition().y;
+  const int32_t effect = m_drag.ChosenEffect();
+  const int32_t source = m_drag.IsOwnDrag() && effect == kDropMove ? m_drag.SourceCell().y : -1;
+  const bool done = bytes && mark >= 0 && DropFrame(*bytes, static_cast<uint32_t>(mark), effect == kDropAdd, source);
+  m_drag.CListDropHelper::SetEffect(done ? effect : kDropNone);
+}
+
+void CPlomChaseStepList::Draw(LDrawContext& context) {
+  CTextListPane::Draw(context);
+  m_drag.DrawMark(context);
 }
 
 void CPlomChaseStepList::GetCellText(CLPoint cell, std::string& text, bool& dimmed) {
@@ -212,5 +247,14 @@ LMessage CPlomChaseStepList::Handle(const LMessage& in) {
       if (item->HasCommand(LStdCmd_Paste)) return Paste(), LMessage::Empty();
     }
   }
-  return CTextListPane::Handle(in);
+  if (in.Is(LHandler_Destructing) || in.Is(LPane_Destructing)) return CTextListPane::Handle(in);
+  // A click that never became a drag holds its step.
+  const int32_t action = m_drag.TrackClick(in);
+  if (action == CListDragDropHelper::kEnded) {
+    LMessage(CPlomChaseStepList_Select, this, Parent()).Send();
+    return LMessage::Empty();
+  }
+  return AnswerListDrag(
+      m_drag, in, action, [&] { return CTextListPane::Handle(in); }, [this] { return CopyPayload(); },
+      [this](int32_t dropping) { TrackDrop(dropping); });
 }

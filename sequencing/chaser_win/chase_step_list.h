@@ -7,8 +7,12 @@
 // into each other. Paste inserts each 'FDST' item's levels as a new step at
 // the first selected row (at the end without one); an item that is no scene
 // (or whose levels start with a code other than 0) ends the paste there, and
-// a short level array reads as zeros. DropFrame inserts at a gap or, with
-// Shift, replaces the step under the pointer. Delete removes exactly the
+// a short level array reads as zeros. Drags carry the selected steps the
+// same way; a drop inserts at the gap, moving the step when it comes from
+// this list (copying when the drag only allows copying) and copying it from
+// elsewhere; with Shift the dropped frame replaces the step under the
+// pointer. A click that never becomes a drag sends
+// "CPlomChaseStepList_Select" to the owner. Delete removes exactly the
 // selected steps, the last first; Cut is Copy then Delete.
 // Main thread only.
 #pragma once
@@ -20,9 +24,12 @@
 
 #include "foundation/containers/handle.h"
 #include "foundation/records/chunk_payload.h"
+#include "ui/dnd/list_drag_drop.h"
 #include "ui/lists/text_list_pane.h"
 
 class CChaseSet;
+
+QV_EVENT(CPlomChaseStepList_Select);
 
 class CPlomChaseStepList final : public CTextListPane {
  public:
@@ -49,20 +56,24 @@ class CPlomChaseStepList final : public CTextListPane {
   // The number of steps pasted.
   uint32_t Paste();
   // One 'FDST' item dropped at row `row`: inserted there, or with `replace`
-  // copied over that step. False when the bytes hold no scene or the row
-  // does not fit.
-  bool DropFrame(std::span<const uint8_t> bytes, uint32_t row, bool replace);
+  // copied over that step; `source` (-1: none) is a step of this list the
+  // drop moves. False when the bytes hold no scene or the row does not fit.
+  bool DropFrame(std::span<const uint8_t> bytes, uint32_t row, bool replace, int32_t source = -1);
+  CListDragDropHelper& DragHelper() noexcept { return m_drag; }
 
   void GetCellText(CLPoint cell, std::string& text, bool& dimmed) override;
   void DrawCell(LDrawContext& context, CLPoint cell, const CLRect& cell_rect) override;
+  void Draw(LDrawContext& context) override;
   void FrameChanged(const CLRect& old_frame) override;
   LMessage Handle(const LMessage& in) override;
 
  private:
   static void SetChanged(void* context, uint32_t kind, uint32_t index);
   void Reload();
+  void TrackDrop(int32_t action);
 
   CChaseSet& m_set;
   int32_t m_chase = kNoChase;
   int32_t m_current = -1;
+  CListDragDropHelper m_drag{this, LListPane::kRows, CListDragDropHelper::kShiftTargetsCells};
 };

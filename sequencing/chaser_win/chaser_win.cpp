@@ -310,15 +310,15 @@ LMessage CChaserWin::Handle(const LMessage& in) {
       return LMessage::Empty();
     }
   }
-  if ((in.Is(LListPane_Clicked) || in.Is(LListPane_SelChange)) && in.Origin() == &m_chase_list) {
-    if (in.Is(LListPane_Clicked)) {
+  if ((in.Is(CPlomChaseList_Select) || in.Is(LListPane_SelChange)) && in.Origin() == &m_chase_list) {
+    if (in.Is(CPlomChaseList_Select)) {
       ChaseSelected();
     } else {
       m_step_list.ShowChase(m_chase_list.SelectedRow());
     }
     return LMessage::Empty();
   }
-  if (in.Is(LListPane_Clicked) && in.Origin() == &m_step_list) {
+  if (in.Is(CPlomChaseStepList_Select) && in.Origin() == &m_step_list) {
     const int32_t step = m_step_list.SelectedRow();
     if (m_step_list.ShownChase() >= 0 && step >= 0)
       m_seq.SetStep(m_step_list.ShownChase(), static_cast<uint32_t>(step));

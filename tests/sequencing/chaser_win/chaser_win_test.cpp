@@ -23,6 +23,11 @@
 #include "foundation/runtime/scrap.h"
 #include "foundation/threads/async.h"
 #include "platform/headless/clipboard_headless.h"
+#include "platform/headless/drag_drop_headless.h"
+#include "platform/input/key_event.h"
+#include "platform/system/clipboard.h"
+#include "foundation/containers/grow_buffer.h"
+#include "foundation/runtime/mouse_state.h"
 #include "sequencing/module_registry.h"
 #include "tests/support/file_support.h"
 #include "tests/support/level_window_support.h"
@@ -50,6 +55,7 @@ class ChaserWin : public level_window_support::LevelWindowTest<CChaserWin, CChsD
   }
   void TearDown() override {
     second.reset();
+    platform::headless::SystemHeadlessDragDrop().Reset();
     LevelWindowTest::TearDown();
     CChaserWin::LastSettings() = {};
   }
@@ -90,10 +96,131 @@ class ChaserWin : public level_window_support::LevelWindowTest<CChaserWin, CChsD
     return frame[1];
   }
 
+  // A point of list `list` (its coordinates), global.
+  static LMousePoint AtList(LListPane& list, int32_t x, int32_t y) {
+    const CLPoint origin = list.GlobalToLocal({0, 0});
+    return {x - origin.x, y - origin.y};
+  }
+  // A drag from another program (copy only) carrying `items` under the
+  // MIME type, dropped on row `row` of `list` (its middle; `gap`: its top
+  // edge); true when the window took it.
+  bool Drop(CChaserWin& target, LListPane& list, const std::string& mime_type, const std::vector<Bytes>& items,
+            int32_t row, bool gap, uint32_t modifiers = 0) {
+    std::vector<std::span<const uint8_t>> views(items.begin(), items.end());
+    platform::ClipboardContent content;
+    content.entries.emplace_back(mime_type, platform::FrameClipboardItems(views));
+    const platform::MemoryDropData data(content);
+    platform::DropListener* listener =
+        platform::headless::SystemHeadlessDragDrop().Listener(*target.Window()->Native());
+    if (!listener) return false;
+    const LMousePoint where =
+        AtList(list, 20, row * list.CellHeight() + (gap ? 1 : list.CellHeight() / 2));
+    const platform::DropEvent event{{where.x, where.y}, platform::kDragOpCopy, modifiers, &data};
+    listener->OnDragEnter(event);
+    listener->OnDragMove(event);
+    return listener->OnDrop(event);
+  }
+  static Bytes SceneBytes(std::vector<uint8_t> levels) {
+    CSceneHandle scene;
+    EXPECT_TRUE(scene.CreateNew());
+    levels.insert(levels.begin(), 0);  // start code
+    scene.SetLevels(nullptr, levels.data(), static_cast<uint32_t>(levels.size()));
+    return SceneItemBytes(scene.Record());
+  }
+  static Bytes ChaseBytes(const char* name) {
+    CChase chase;
+    CChaseSet scratch(nullptr);
+    auto made = std::make_unique<CChase>();
+    scratch.InsertChase(0, std::move(made));
+    scratch.SetName(0, name);
+    LGrowBuffer<uint8_t> buffer;
+    uint64_t length = 0;
+    {
+      LMemStrm out(buffer);
+      scratch.Chase(0)->WriteSingle(out);
+      length = out.Length();
+    }
+    return {buffer.Data(), buffer.Data() + length};
+  }
+
+  // An owner that lets drop messages go back to their origin.
+  class DropOwner : public LHandler {
+   public:
+    LMessage Handle(const LMessage& in) override {
+      if (std::string_view(in.Id()).rfind("LDrop_", 0) == 0) return LHandler::Handle(in);
+      return LMessage::Empty();
+    }
+  };
+
   platform::headless::MemoryClipboard clipboard;
   LScrap scrap{clipboard};
+  DropOwner drop_owner;
   std::unique_ptr<CChaserWin> second;
 };
+
+TEST_F(ChaserWin, DroppedScenesBecomeStepsAndAShiftDropReplacesTheStepUnderThePointer) {
+  LMouseState mouse;  // where the drop's modifiers go
+  second = std::make_unique<CChaserWin>(&drop_owner, nullptr, &host, nullptr);
+  CChaserWin& target = *second;
+  target.SelectWindow();
+  AddChase(target, "Drops", {1, 2, 3});
+  target.RunOp("Drops");
+  CPlomChaseStepList& steps = target.StepList();
+  const CChase& chase = *target.Chases().Chase(0);
+  ASSERT_TRUE(Drop(target, steps, "application/x-quorvane-FDST", {SceneBytes({50})}, 1, true));
+  ASSERT_EQ(chase.StepCount(), 4u);
+  EXPECT_EQ((*chase.Step(1))[1], 50) << "inserted at the gap";
+  EXPECT_EQ((*chase.Step(2))[1], 2);
+  ASSERT_TRUE(Drop(target, steps, "application/x-quorvane-FDST", {SceneBytes({77, 78})}, 2, false, platform::kEventShift));
+  ASSERT_EQ(chase.StepCount(), 4u);
+  EXPECT_EQ((*chase.Step(2))[1], 77) << "replaced the step under the pointer";
+  EXPECT_EQ((*chase.Step(2))[2], 78);
+  EXPECT_FALSE(Drop(target, steps, "application/x-quorvane-FDST", {Bytes{9, 9, 9}}, 0, true));
+  EXPECT_EQ(chase.StepCount(), 4u);
+
+  // Chases dropped from elsewhere go in at the gap.
+  AddChase(target, "Last", {1});
+  ASSERT_TRUE(Drop(target, target.ChaseList(), "application/x-quorvane-CHSE", {ChaseBytes("X"), ChaseBytes("Y")}, 1, true));
+  EXPECT_EQ(Names(target), (std::vector<std::string>{"Drops", "X", "Y", "Last"}));
+  EXPECT_EQ(target.ChaseList().SelectedRows(), (std::vector<uint32_t>{1, 2}));
+  second.reset();
+}
+
+TEST_F(ChaserWin, RowsDraggedWithinTheirListMove) {
+  for (const char* name : {"A", "B", "C", "D"}) AddChase(*window, name, {1});
+  CPlomChaseList& list = window->ChaseList();
+  struct Case {
+    int32_t source;
+    uint32_t gap;
+    std::vector<std::string> names;
+  };
+  const Case kCases[] = {
+      {0, 3, {"B", "C", "A", "D"}},  // down: lands above the gap's row
+      {3, 0, {"D", "B", "C", "A"}},  // up
+      {1, 1, {"D", "B", "C", "A"}},  // onto itself: nothing
+      {1, 2, {"D", "B", "C", "A"}},  // the gap below itself: nothing
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.source);
+    list.DropChases({}, c.gap, c.source);
+    EXPECT_EQ(Names(*window), c.names);
+  }
+
+  const uint32_t chase = 0;
+  window->RunOp("D");
+  for (uint8_t level : {2, 3}) {
+    CDmxFrame step;
+    step.SetLength(2);
+    step[1] = level;
+    window->Chases().InsertStep(chase, window->Chases().Chase(chase)->StepCount(), step);
+  }
+  // Steps 1, 2, 3: the first moved below the last.
+  ASSERT_TRUE(window->StepList().DropFrame(SceneBytes({1}), 3, false, 0));
+  const CChase& d = *window->Chases().Chase(chase);
+  ASSERT_EQ(d.StepCount(), 3u);
+  EXPECT_EQ((*d.Step(0))[1], 2);
+  EXPECT_EQ((*d.Step(2))[1], 1);
+}
 
 TEST_F(ChaserWin, DeleteRemovesExactlyTheSelectedChases) {
   for (const char* name : {"A", "B", "C", "D", "E"}) AddChase(*window, name, {1});
