@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "engine/cuesheet/cue_sheet_op.h"
+#include "engine/modules/last_used.h"
 #include "foundation/containers/grow_buffer.h"
 #include "foundation/files/stream.h"
 #include "foundation/runtime/scrap.h"

@@ -489,6 +489,14 @@ TEST_F(ChaserWin, SpeedChannelSetsTheRateOnASquareCurve) {
     EXPECT_NEAR(window->FixedRateField().GetValue(), c.fixed_rate, 0.01f);
   }
   EXPECT_EQ(last.chase_rate, last_rate) << "a rate from the desk is no edit";
+  // The sequencer runs at that rate: 20 steps per second change the step
+  // within 60 ms.
+  AddChase(*window, "Fast", {10, 20});
+  window->RunOp("Fast");
+  host.Advance(5);
+  const uint8_t first = Output();
+  host.Advance(60);
+  EXPECT_NE(Output(), first);
 
   // Relative mode: a quarter of 0-400.
   window->SetFixedRateMode(false);
