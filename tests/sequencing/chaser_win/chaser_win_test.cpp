@@ -32,6 +32,7 @@
 #include "tests/support/file_support.h"
 #include "tests/support/level_window_support.h"
 #include "ui/dialogs/message_dialog.h"
+#include "ui/dialogs/save_changes_dialog.h"
 #include "ui/menus/menu.h"
 #include "ui/menus/menu_bar.h"
 #include "ui/menus/window_menu_bar.h"
@@ -151,6 +152,13 @@ class ChaserWin : public level_window_support::LevelWindowTest<CChaserWin, CChsD
       return LMessage::Empty();
     }
   };
+
+  // The window's chases written as `name` in `dir`.
+  LStr LocalDocument(const file_test::TempTree& dir, const char* name) {
+    const LStr location = LocationFromPath(dir.Path(name));
+    EXPECT_TRUE(window->WriteDocumentTo(location));
+    return location;
+  }
 
   platform::headless::MemoryClipboard clipboard;
   LScrap scrap{clipboard};
@@ -701,6 +709,39 @@ TEST_F(ChaserMenu, CommandsToggleTheModesAndTheSpeedDialogSetsTheChannel) {
     LMessage(LDialog_Default, &dialog, &dialog).Send();
   });
   EXPECT_EQ(window->SpeedChannel(), 512u);
+}
+
+// A Chaser whose save-changes question answers as the test says.
+class AnsweringChaser final : public CChaserWin {
+ public:
+  using CChaserWin::CChaserWin;
+  uint32_t AskSaveChanges(std::string_view, uint32_t question) override {
+    questions.push_back(question);
+    return answer;
+  }
+  uint32_t answer = CSaveChangesDialog::kAnswerCancel;
+  std::vector<uint32_t> questions;
+};
+
+TEST_F(ChaserWin, UnsavedChasesAskBeforeTheWindowClosesOrTakesAnotherFile) {
+  file_test::TempTree dir;
+  AddChase(*window, "Other", {1});
+  const LStr other = LocalDocument(dir, "other.dmc");
+  window.reset();
+  auto asking = std::make_unique<AnsweringChaser>(&manager, nullptr, &host, nullptr);
+  EXPECT_TRUE(asking->CanClose()) << "nothing to save";
+  AddChase(*asking, "Unsaved", {1});
+  ASSERT_TRUE(asking->Chases().IsModified());
+  EXPECT_FALSE(asking->CanClose());
+  EXPECT_EQ(asking->questions, (std::vector<uint32_t>{CSaveChangesDialog::kQuestionClose}));
+  // Cancelled: the file is taken (it is a chase document) but nothing changes.
+  EXPECT_TRUE(asking->TakeFile(other));
+  EXPECT_EQ(Names(*asking), (std::vector<std::string>{"Unsaved"}));
+  asking->answer = CSaveChangesDialog::kAnswerDontSave;
+  EXPECT_TRUE(asking->TakeFile(other));
+  EXPECT_EQ(Names(*asking), (std::vector<std::string>{"Other"}));
+  EXPECT_FALSE(asking->Chases().IsModified());
+  EXPECT_TRUE(asking->CanClose());
 }
 
 TEST(ChaserRegistration, OffersTheKindAndKeepsTheFamilyGroup) {
