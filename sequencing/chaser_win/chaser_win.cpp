@@ -14,6 +14,7 @@
 #include "platform/windows/window_style.h"
 #include "sequencing/chaser_win/speed_dlg.h"
 #include "ui/draw/font.h"
+#include "ui/panes/key_state.h"
 #include "ui/menus/menu_bar.h"
 #include "ui/menus/window_menu_bar.h"
 
@@ -283,7 +284,36 @@ bool CChaserWin::DoCommand(const LMenuItem& item) {
   return DoFileCommand(item);
 }
 
+bool CChaserWin::ListKey(const LMessage& in) {
+  auto* keys = dynamic_cast<LKeyState*>(in.Origin());
+  if (!keys) return false;
+  const LKeyNavigation key = keys->Navigation();
+  if (key != LKeyNavigation::kUp && key != LKeyNavigation::kDown) return false;
+  const int32_t step = key == LKeyNavigation::kUp ? -1 : 1;
+  LPane* const focus = FocusTarget();
+  if (focus == &m_chase_list) {
+    const int32_t row = m_chase_list.SelectedRow() + step;
+    // At either end the key is swallowed: the selection does not wrap.
+    if (m_chase_list.SelectedRow() >= 0 && row >= 0 && row < m_chase_list.Rows()) {
+      m_chase_list.SelectRow(static_cast<uint32_t>(row));
+      ChaseSelected();
+    }
+    return true;
+  }
+  if (focus == &m_step_list) {
+    const int32_t row = m_step_list.SelectedRow() + step;
+    if (m_step_list.SelectedRow() >= 0 && row >= 0 && row < m_step_list.Rows()) {
+      m_step_list.SelectCell({0, row});
+      m_step_list.ScrollIntoView({0, row});
+      m_seq.SetStep(m_step_list.ShownChase(), static_cast<uint32_t>(row));
+    }
+    return true;
+  }
+  return false;
+}
+
 LMessage CChaserWin::Handle(const LMessage& in) {
+  if (in.Is(LKeyboard_Down) && ListKey(in)) return LMessage::Empty();
   if (in.Is(LAsyncEvent_Note) && in.Origin() == &m_speed_note) {
     SpeedUpdate();
     return LMessage::Empty();

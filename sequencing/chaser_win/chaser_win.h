@@ -31,6 +31,8 @@
 // Texts ('CST#' "CHSWIN"): 0 the title, 1 bypass, 2 mix-in, 3 the rate
 // caption, 4-7 the menu titles of New Chase, Fixed Rate, Chase Mix and Speed
 // from DMX, 8-10 Open, Save, Save As.
+// Keys: with the focus in either list, the up and down arrows move its
+// selection by one row and select that chase or hold that step.
 // Threads: main thread, except the driver's callback (worker, engine lock
 // held), which hands the frame to the sequencer and latches the input for
 // the speed update.
@@ -172,6 +174,10 @@ class CChaserWin : public CModuleWin, public CModulePlace<CChaserWin> {
 
  private:
   static bool FrameCallback(void* context, CDmxFrame& frame);
+  // Up and down arrows with the focus in a list move its selection by one
+  // row (no wrap; at the ends the key is swallowed) as a click would; true
+  // when the key was taken.
+  bool ListKey(const LMessage& in);
   void ReadyMenus(LMenuBar& bar);
   bool DoCommand(const LMenuItem& item);
   // Open, Save and Save As (chaser_win_files.cpp).

@@ -32,6 +32,8 @@
 #include "tests/support/file_support.h"
 #include "tests/support/level_window_support.h"
 #include "ui/dialogs/message_dialog.h"
+#include "ui/panes/key_state.h"
+#include "platform/input/key_event.h"
 #include "ui/dialogs/save_changes_dialog.h"
 #include "ui/menus/menu.h"
 #include "ui/menus/menu_bar.h"
@@ -709,6 +711,42 @@ TEST_F(ChaserMenu, CommandsToggleTheModesAndTheSpeedDialogSetsTheChannel) {
     LMessage(LDialog_Default, &dialog, &dialog).Send();
   });
   EXPECT_EQ(window->SpeedChannel(), 512u);
+}
+
+TEST_F(ChaserWin, ArrowKeysInAListMoveItsSelectionWithoutWrapping) {
+  for (const char* name : {"A", "B", "C"}) AddChase(*window, name, {1, 2, 3});
+  LKeyState keys;
+  auto press = [&](const char* key) {
+    platform::KeyEvent event;
+    event.characters = key;
+    event.characters_ignoring_modifiers = key;
+    keys.DeliverKeyDown(std::move(event), window->FocusTarget());
+  };
+  const char* const kUp = "\xEF\x9C\x80";    // U+F700
+  const char* const kDown = "\xEF\x9C\x81";  // U+F701
+  window->RunOp("B");
+  window->SelectWindow();
+  window->ChaseList().RequestFocus();
+  ASSERT_EQ(window->FocusTarget(), &window->ChaseList());
+  press(kDown);
+  EXPECT_EQ(window->ChaseList().SelectedRow(), 2);
+  EXPECT_EQ(window->Sequencer().Current(), 2);
+  press(kDown);  // the last row: swallowed, no wrap
+  EXPECT_EQ(window->ChaseList().SelectedRow(), 2);
+  press(kUp);
+  press(kUp);
+  press(kUp);
+  EXPECT_EQ(window->ChaseList().SelectedRow(), 0);
+  EXPECT_EQ(window->Sequencer().Current(), 0);
+
+  window->StepList().SelectCell({0, 0});
+  window->StepList().RequestFocus();
+  ASSERT_EQ(window->FocusTarget(), &window->StepList());
+  press(kDown);
+  EXPECT_EQ(window->StepList().SelectedRow(), 1);
+  EXPECT_TRUE(window->Sequencer().IsHeld()) << "the step is held";
+  host.Advance(23);
+  EXPECT_EQ(Output(), 2);
 }
 
 // A Chaser whose save-changes question answers as the test says.
