@@ -749,6 +749,43 @@ TEST_F(ChaserWin, ArrowKeysInAListMoveItsSelectionWithoutWrapping) {
   EXPECT_EQ(Output(), 2);
 }
 
+TEST_F(ChaserWin, ChaseMixPlaysEveryChaseAtItsInputLevel) {
+  // Chase 1 lights slot 10, chase 2 slot 11, each at 200.
+  for (const uint32_t slot : {10u, 11u}) {
+    CChaseSet& set = window->Chases();
+    const auto index = static_cast<uint32_t>(set.InsertChase(set.Count(), std::make_unique<CChase>()));
+    CDmxFrame step;
+    step.SetLength(CDmxFrame::kMaxLength);
+    step[slot] = 200;
+    set.InsertStep(index, 0, step);
+  }
+  window->SetChaseMixMode(true);
+  host.Advance(23);
+  CDmxFrame frame;
+  frame.SetLength(3);
+  frame[1] = 255;
+  frame[2] = 128;
+  {
+    LHostLock lock(host);
+    window->MakeFrame(frame);
+  }
+  EXPECT_EQ(frame[10], 200) << "input 255: full";
+  EXPECT_EQ(frame[11], 200 * 128 / 255) << "input 128: about half";
+  EXPECT_EQ(frame[1], 0) << "the input is not mixed in";
+
+  // Leaving chase mix mode plays the selected chase alone.
+  window->ChaseList().SelectRow(1);
+  window->SetChaseMixMode(false);
+  host.Advance(23);
+  frame.SetLength(3);
+  {
+    LHostLock lock(host);
+    window->MakeFrame(frame);
+  }
+  EXPECT_EQ(frame[10], 0);
+  EXPECT_EQ(frame[11], 200);
+}
+
 // A Chaser whose save-changes question answers as the test says.
 class AnsweringChaser final : public CChaserWin {
  public:
