@@ -784,6 +784,20 @@ TEST_F(ChaserWin, ChaseMixPlaysEveryChaseAtItsInputLevel) {
   }
   EXPECT_EQ(frame[10], 0);
   EXPECT_EQ(frame[11], 200);
+
+  // Mix-in merges the input into the output by the higher level.
+  for (const bool mix_in : {false, true}) {
+    window->SetMixIn(mix_in);
+    frame.SetLength(6);
+    frame[5] = 77;
+    frame[11] = 90;
+    {
+      LHostLock lock(host);
+      window->MakeFrame(frame);
+    }
+    EXPECT_EQ(frame[5], mix_in ? 77 : 0);
+    EXPECT_EQ(frame[11], 200);
+  }
 }
 
 // A Chaser whose save-changes question answers as the test says.
