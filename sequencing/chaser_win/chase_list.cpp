@@ -1,6 +1,7 @@
 #include "sequencing/chaser_win/chase_list.h"
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <string>
 #include <optional>
@@ -9,6 +10,7 @@
 #include "engine/modules/last_used.h"
 #include "foundation/containers/grow_buffer.h"
 #include "foundation/files/stream.h"
+#include "foundation/records/undo_strm.h"
 #include "foundation/runtime/scrap.h"
 #include "sequencing/chaser/chase_set.h"
 #include "ui/dnd/drop.h"
@@ -22,6 +24,40 @@ constexpr char kChaseTypeText[] = "CHSE";
 constexpr char kCellTexts[] = "CHASECELL";
 constexpr uint32_t kFirstOrderText = 6;  // CHASECELL 6-9: forward, backward, bounce, random
 constexpr uint32_t kOrderCount = 4;
+// CHASECELL 0-5: the field names, which name the undo steps.
+constexpr uint32_t kFieldName = 0;
+constexpr uint32_t kFieldRate = 1;
+constexpr uint32_t kFieldFade = 2;
+constexpr uint32_t kFieldFadeIn = 3;
+constexpr uint32_t kFieldFadeOut = 4;
+constexpr uint32_t kFieldOrder = 5;
+
+constexpr uint32_t kRowBits = 32;  // an undo step's context: list id, then the row
+
+// Every list by its id, for the undo steps (which hold no pointers).
+std::map<uint64_t, CPlomChaseList*>& Lists() {
+  static std::map<uint64_t, CPlomChaseList*> lists;
+  return lists;
+}
+
+uint64_t NextListId() {
+  static uint64_t next = 0;
+  return ++next;
+}
+
+// The six fields of a chase (no steps) as bytes: the single-chase chunk.
+std::vector<uint8_t> FieldBytes(const CChase& chase) {
+  CChase fields;
+  fields.CopyFields(chase);
+  LGrowBuffer<uint8_t> buffer;
+  uint64_t length = 0;
+  {
+    LMemStrm out(buffer);
+    fields.WriteSingle(out);
+    length = out.Error() == 0 ? out.Length() : 0;
+  }
+  return {buffer.Data(), buffer.Data() + length};
+}
 
 std::vector<uint8_t> ChaseItemBytes(const CChase& chase) {
   LGrowBuffer<uint8_t> buffer;
@@ -80,7 +116,8 @@ void CPlomChaseCell::Show(const CChase& chase, uint32_t row, bool chase_mix, boo
 }
 
 CPlomChaseList::CPlomChaseList(LHandler* owner, LPane* parent, CChaseSet& set)
-    : CCellListPane(owner, parent, LListSelTracker::kModeMultiple, true, false), m_set(set) {
+    : CCellListPane(owner, parent, LListSelTracker::kModeMultiple, true, false), m_set(set), m_id(NextListId()) {
+  Lists()[m_id] = this;
   m_texts.Open(LResKey(kCellTexts), nullptr, kResTypeStrings);
   InsertColumns(0, 1);
   InsertRows(0, static_cast<int32_t>(m_set.Count()));
@@ -88,7 +125,48 @@ CPlomChaseList::CPlomChaseList(LHandler* owner, LPane* parent, CChaseSet& set)
   m_set.AddListener(this, &CPlomChaseList::SetChanged);
 }
 
-CPlomChaseList::~CPlomChaseList() { m_set.RemoveListener(this, &CPlomChaseList::SetChanged); }
+CPlomChaseList::~CPlomChaseList() {
+  m_set.RemoveListener(this, &CPlomChaseList::SetChanged);
+  Lists().erase(m_id);
+}
+
+uint32_t CPlomChaseList::RestoreIndex() {
+  static const uint32_t index = CUndoStrm::RegisterRestore(&RestoreFields);
+  return index;
+}
+
+void CPlomChaseList::RecordFields(uint32_t field, uint32_t row, const std::vector<uint8_t>& before) {
+  const CChase* chase = m_set.Chase(row);
+  if (!chase) return;
+  const std::vector<uint8_t> after = FieldBytes(*chase);
+  if (after == before) return;
+  CUndoStrm step(this, (m_id << kRowBits) | row, RestoreIndex(), m_texts.GetString(field).View());
+  step.WriteBlock(before);
+  step.WriteBlock(after);
+}
+
+void CPlomChaseList::RestoreFields(uint64_t context, CUndoStrm& stream, bool redo) {
+  const auto found = Lists().find(context >> kRowBits);
+  if (found == Lists().end()) return;
+  CPlomChaseList& list = *found->second;
+  const auto row = static_cast<uint32_t>(context & 0xFFFFFFFFu);
+  // The value to apply is read last: the new one forwards, the old one backwards.
+  LGrowBuffer<uint8_t> block;
+  uint32_t size = 0;
+  if (redo) {
+    stream.ReadBlock(block);
+    size = stream.ReadBlock(block);
+  } else {
+    stream.PopBlock(block);
+    size = stream.PopBlock(block);
+  }
+  if (stream.Failed()) return;
+  LMemStrm in(std::span<const uint8_t>(block.Data(), size));
+  CChase fields;
+  if (!fields.ReadSingle(in) || row >= list.m_set.Count()) return;
+  list.m_set.SetFields(row, fields);
+  list.SelectRow(row);
+}
 
 std::unique_ptr<CCellFrame> CPlomChaseList::CreateCell() { return std::make_unique<CPlomChaseCell>(this, m_texts); }
 
@@ -135,30 +213,56 @@ void CPlomChaseList::SetFixedRate(bool on) {
   UpdateAllCells();
 }
 
-void CPlomChaseList::EditName(uint32_t row, std::string_view name) { m_set.SetName(row, name); }
+void CPlomChaseList::EditName(uint32_t row, std::string_view name) {
+  const CChase* chase = m_set.Chase(row);
+  if (!chase) return;
+  const std::vector<uint8_t> before = FieldBytes(*chase);
+  m_set.SetName(row, name);
+  RecordFields(kFieldName, row, before);
+}
 
 void CPlomChaseList::EditRate(uint32_t row, float rate) {
+  const CChase* chase = m_set.Chase(row);
+  if (!chase) return;
+  const std::vector<uint8_t> before = FieldBytes(*chase);
   m_set.SetRate(row, rate);
+  RecordFields(kFieldRate, row, before);
   if (m_last && m_set.Chase(row)) m_last->chase_rate = m_set.Chase(row)->Rate();
 }
 
 void CPlomChaseList::EditFade(uint32_t row, uint32_t fade) {
+  const CChase* chase = m_set.Chase(row);
+  if (!chase) return;
+  const std::vector<uint8_t> before = FieldBytes(*chase);
   m_set.SetFade(row, fade);
+  RecordFields(kFieldFade, row, before);
   if (m_last && m_set.Chase(row)) m_last->chase_fade = static_cast<long>(m_set.Chase(row)->Fade());
 }
 
 void CPlomChaseList::EditFadeIn(uint32_t row, float seconds) {
+  const CChase* chase = m_set.Chase(row);
+  if (!chase) return;
+  const std::vector<uint8_t> before = FieldBytes(*chase);
   m_set.SetFadeIn(row, seconds);
+  RecordFields(kFieldFadeIn, row, before);
   if (m_last && m_set.Chase(row)) m_last->chase_fade_in = m_set.Chase(row)->FadeIn();
 }
 
 void CPlomChaseList::EditFadeOut(uint32_t row, float seconds) {
+  const CChase* chase = m_set.Chase(row);
+  if (!chase) return;
+  const std::vector<uint8_t> before = FieldBytes(*chase);
   m_set.SetFadeOut(row, seconds);
+  RecordFields(kFieldFadeOut, row, before);
   if (m_last && m_set.Chase(row)) m_last->chase_fade_out = m_set.Chase(row)->FadeOut();
 }
 
 void CPlomChaseList::EditOrder(uint32_t row, uint32_t order) {
+  const CChase* chase = m_set.Chase(row);
+  if (!chase) return;
+  const std::vector<uint8_t> before = FieldBytes(*chase);
   m_set.SetOrder(row, order);
+  RecordFields(kFieldOrder, row, before);
   if (m_last && m_set.Chase(row)) m_last->chase_direction = static_cast<long>(m_set.Chase(row)->OrderOf());
 }
 

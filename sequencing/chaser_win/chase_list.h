@@ -7,9 +7,11 @@
 // rows follow the set's notices: kind 0 inserts a row, 1 removes one, 2
 // shows one again.
 // Edits: a changed name, a fixed number or a chosen order goes into the set
-// through its setters; the rate, fade, fade-in, fade-out and order a user
-// sets also become the application's last chase values, which new chases
-// take.
+// through its setters, as one undo step (named by the field's text) that
+// holds all six fields of the chase before and after; undo and redo write
+// them back through the setters. The rate, fade, fade-in, fade-out and order
+// a user sets also become the application's last chase values, which new
+// chases take.
 // Clipboard: Copy puts, per selected chase in row order, a 'CHSE' item (the
 // single-chase chunk) and a 'CSOP' cue-sheet operation naming this module
 // (the type key, module name and number SetCueTarget gave) whose command is
@@ -48,6 +50,7 @@
 
 class CChase;
 class CChaseSet;
+class CUndoStrm;
 struct SLastUsedValues;
 
 QV_EVENT(CPlomChaseList_Select);
@@ -135,11 +138,17 @@ class CPlomChaseList final : public CCellListPane {
 
  private:
   static void SetChanged(void* context, uint32_t kind, uint32_t index);
+  // Undo: the step of an edit of field `field` (CHASECELL text) of `row`
+  // from `before` to what the chase holds now; the restore routine.
+  void RecordFields(uint32_t field, uint32_t row, const std::vector<uint8_t>& before);
+  static void RestoreFields(uint64_t context, CUndoStrm& stream, bool redo);
+  static uint32_t RestoreIndex();
   // The answer to a message of a row's field; none for other messages.
   std::optional<LMessage> HandleCellMessage(const LMessage& in);
   void TrackDrop(int32_t action);
 
   CChaseSet& m_set;
+  const uint64_t m_id;     // this list in undo steps
   LStrListResRef m_texts;  // CHASECELL
   SLastUsedValues* m_last = nullptr;
   bool m_chase_mix = false;

@@ -313,6 +313,8 @@ bool CChaserWin::ListKey(const LMessage& in) {
 }
 
 LMessage CChaserWin::Handle(const LMessage& in) {
+  if (in.Is(LHandler_Destructing)) return CModuleWin::Handle(in);
+  if (m_undo.Handle(in)) return LMessage::Empty();
   if (in.Is(LKeyboard_Down) && ListKey(in)) return LMessage::Empty();
   if (in.Is(LAsyncEvent_Note) && in.Origin() == &m_speed_note) {
     SpeedUpdate();

@@ -58,6 +58,7 @@
 #include "ui/frames/scroll_frame.h"
 #include "ui/numeric/num_vol.h"
 #include "ui/panes/text_pane.h"
+#include "ui/undo/undo_queue.h"
 
 class LMenuBar;
 class LMenuItem;
@@ -112,6 +113,7 @@ class CChaserWin : public CModuleWin, public CModulePlace<CChaserWin> {
   CNumVol& FixedRateField() noexcept { return m_fixed_rate; }
   CNumVol& RelativeRateField() noexcept { return m_relative_rate; }
   LRec* Settings() const noexcept { return m_settings.get(); }
+  CUNDOQ& UndoQueue() noexcept { return m_undo; }
 
   bool FixedRateMode() const noexcept { return m_chase_list.FixedRate(); }
   bool ChaseMixMode() const noexcept { return m_chase_list.ChaseMix(); }
@@ -196,6 +198,7 @@ class CChaserWin : public CModuleWin, public CModulePlace<CChaserWin> {
   CPlomChaseSeq m_seq;
   LRecPtr m_settings;
   LStrListResRef m_texts;
+  CUNDOQ m_undo;
   LAsyncEvent m_speed_note;
   CDmxFrame m_latched;  // the last input, under the engine lock
   std::atomic<bool> m_mix_in{false};

@@ -93,6 +93,8 @@ bool CChaserWin::OpenDocument(const LStr& location) {
   LForkStrm file(location, 0, 0);
   if (!file.IsOpen()) return false;
   if (!m_set.Read(file)) return false;
+  // Steps recorded on the chases read over must not replay.
+  m_undo.Buffer().Clear();
   SetDocument(location);
   m_step_list.ShowChase(m_chase_list.SelectedRow());
   return true;
@@ -281,7 +283,10 @@ void CChaserWin::ReadChunk(LChunkReader& parent) {
       if (!chunk.GetU32(type)) continue;
       if (type == kChsDocType) {
         chunk.Stream().SetPos(start);
-        if (m_set.Read(chunk)) m_step_list.ShowChase(m_chase_list.SelectedRow());
+        if (m_set.Read(chunk)) {
+        m_undo.Buffer().Clear();
+        m_step_list.ShowChase(m_chase_list.SelectedRow());
+      }
       } else if (type == kChsSettingsType && m_settings) {
         LRec::ReadChunk(chunk, m_settings.get());
       }

@@ -411,6 +411,35 @@ TEST_F(ChaserWin, RowEditsReachTheChaseAndBecomeTheLastValues) {
   last = before;
 }
 
+TEST_F(ChaserWin, EachRowEditIsOneUndoStepOverAllSixFields) {
+  const SLastUsedValues before = CChaserWin::LastUsed();
+  AddChase(*window, "Edit", {1}, 2.0f);
+  CPlomChaseList& list = window->ChaseList();
+  list.EditRate(0, 6.5f);
+  list.EditName(0, "Renamed");
+  list.EditOrder(0, CChase::kRandom);
+  const CChase& chase = *window->Chases().Chase(0);
+  CUNDOQ& undo = window->UndoQueue();
+  EXPECT_EQ(undo.Buffer().NextName(false).ToString(), "Order");
+  ASSERT_TRUE(undo.Replay(false));
+  EXPECT_EQ(chase.OrderOf(), static_cast<uint32_t>(CChase::kForward));
+  EXPECT_EQ(chase.Name().View(), "Renamed");
+  ASSERT_TRUE(undo.Replay(false));
+  EXPECT_EQ(chase.Name().View(), "Edit");
+  EXPECT_FLOAT_EQ(chase.Rate(), 6.5f);
+  ASSERT_TRUE(undo.Replay(false));
+  EXPECT_FLOAT_EQ(chase.Rate(), 2.0f);
+  ASSERT_TRUE(undo.Replay(true));
+  ASSERT_TRUE(undo.Replay(true));
+  EXPECT_FLOAT_EQ(chase.Rate(), 6.5f);
+  EXPECT_EQ(chase.Name().View(), "Renamed");
+  EXPECT_EQ(chase.OrderOf(), static_cast<uint32_t>(CChase::kForward));
+  // An edit that changes nothing records nothing.
+  list.EditRate(0, 6.5f);
+  EXPECT_EQ(undo.Buffer().NextName(false).ToString(), "Name");
+  CChaserWin::LastUsed() = before;
+}
+
 TEST_F(ChaserWin, StateChunkAndKeysRoundTrip) {
   AddChase(*window, "One", {1, 2});
   AddChase(*window, "Two", {3});
