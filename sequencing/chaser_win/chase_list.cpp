@@ -32,7 +32,17 @@ constexpr uint32_t kFieldFadeIn = 3;
 constexpr uint32_t kFieldFadeOut = 4;
 constexpr uint32_t kFieldOrder = 5;
 
-constexpr uint32_t kRowBits = 32;  // an undo step's context: list id, then the row
+// An undo step's context: the list id, then the kind of step, then the row.
+constexpr uint32_t kIdShift = 32;
+constexpr uint32_t kStepShift = 28;
+constexpr uint64_t kRowMask = (uint64_t{1} << kStepShift) - 1;
+enum UndoStep : uint64_t { kStepFields = 0, kStepRemoved = 1, kStepInserted = 2 };
+// CHASELIST 6-10: the undo step names of whole rows.
+constexpr char kListTexts[] = "CHASELIST";
+constexpr uint32_t kActCut = 6;
+constexpr uint32_t kActDelete = 7;
+constexpr uint32_t kActPaste = 8;
+constexpr uint32_t kActDrop = 10;
 
 // Every list by its id, for the undo steps (which hold no pointers).
 std::map<uint64_t, CPlomChaseList*>& Lists() {
@@ -140,16 +150,71 @@ void CPlomChaseList::RecordFields(uint32_t field, uint32_t row, const std::vecto
   if (!chase) return;
   const std::vector<uint8_t> after = FieldBytes(*chase);
   if (after == before) return;
-  CUndoStrm step(this, (m_id << kRowBits) | row, RestoreIndex(), m_texts.GetString(field).View());
+  CUndoStrm step(this, (m_id << kIdShift) | (uint64_t{kStepFields} << kStepShift) | row, RestoreIndex(),
+                 m_texts.GetString(field).View());
   step.WriteBlock(before);
   step.WriteBlock(after);
 }
 
+void CPlomChaseList::RecordRows(uint32_t action, bool inserted, const std::vector<SRowBytes>& rows) {
+  if (rows.empty()) return;
+  const uint64_t step = inserted ? kStepInserted : kStepRemoved;
+  LStrListResRef names;
+  names.Open(LResKey(kListTexts), nullptr, kResTypeStrings);
+  CUndoStrm record(this, (m_id << kIdShift) | (step << kStepShift), RestoreIndex(), names.GetString(action).View());
+  record.WriteU32(static_cast<uint32_t>(rows.size()));
+  for (const SRowBytes& row : rows) {
+    record.WriteU32(row.row);
+    record.WriteBlock(row.bytes);
+  }
+  record.WriteU32(static_cast<uint32_t>(rows.size()));
+}
+
+void CPlomChaseList::RestoreRows(CUndoStrm& stream, bool inserted, bool redo) {
+  std::vector<SRowBytes> rows;
+  LGrowBuffer<uint8_t> block;
+  const uint32_t count = redo ? stream.ReadU32() : stream.PopU32();
+  for (uint32_t k = 0; k < count && !stream.Failed() && k < CChaseSet::kMaxChases; ++k) {
+    SRowBytes row;
+    uint32_t size = 0;
+    if (redo) {
+      row.row = stream.ReadU32();
+      size = stream.ReadBlock(block);
+    } else {
+      size = stream.PopBlock(block);
+      row.row = stream.PopU32();
+    }
+    row.bytes.assign(block.Data(), block.Data() + size);
+    rows.push_back(std::move(row));
+  }
+  if (stream.Failed()) return;
+  std::sort(rows.begin(), rows.end(), [](const SRowBytes& a, const SRowBytes& b) { return a.row < b.row; });
+  ClearSelection();
+  // Undoing an insert or redoing a removal takes the rows out, the last
+  // first; the other two put them back, the first first.
+  if (inserted != redo) {
+    for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
+      if (row->row < m_set.Count()) m_set.RemoveChase(row->row);
+    }
+    return;
+  }
+  for (const SRowBytes& row : rows) {
+    LMemStrm in(std::span<const uint8_t>(row.bytes));
+    auto chase = std::make_unique<CChase>();
+    if (!chase->ReadSingle(in) || m_set.InsertChase(row.row, std::move(chase)) < 0) return;
+  }
+  CLRegion region;
+  for (const SRowBytes& row : rows) region.Union(CLRect{0, static_cast<int32_t>(row.row), 1, static_cast<int32_t>(row.row + 1)});
+  SetSelection(region);
+}
+
 void CPlomChaseList::RestoreFields(uint64_t context, CUndoStrm& stream, bool redo) {
-  const auto found = Lists().find(context >> kRowBits);
+  const auto found = Lists().find(context >> kIdShift);
   if (found == Lists().end()) return;
   CPlomChaseList& list = *found->second;
-  const auto row = static_cast<uint32_t>(context & 0xFFFFFFFFu);
+  const uint64_t step = (context >> kStepShift) & 0xF;
+  if (step != kStepFields) return list.RestoreRows(stream, step == kStepInserted, redo);
+  const auto row = static_cast<uint32_t>(context & kRowMask);
   // The value to apply is read last: the new one forwards, the old one backwards.
   LGrowBuffer<uint8_t> block;
   uint32_t size = 0;
@@ -340,14 +405,29 @@ bool CPlomChaseList::Copy() {
 
 void CPlomChaseList::Cut() {
   if (SelectedRow() < 0 || !Copy()) return;
-  DeleteSelected();
+  RemoveSelected(kActCut);
 }
 
-void CPlomChaseList::DeleteSelected() {
+void CPlomChaseList::DeleteSelected() { RemoveSelected(kActDelete); }
+
+void CPlomChaseList::RemoveSelected(uint32_t action) {
   // Exactly the selected rows go, whatever lies between them.
   const std::vector<uint32_t> rows = SelectedRows();
+  std::vector<SRowBytes> removed;
+  for (const uint32_t row : rows) {
+    if (const CChase* chase = m_set.Chase(row)) removed.push_back({row, ChaseItemBytes(*chase)});
+  }
   ClearSelection();
   for (auto row = rows.rbegin(); row != rows.rend(); ++row) m_set.RemoveChase(*row);
+  RecordRows(action, false, removed);
+}
+
+void CPlomChaseList::RecordInserted(uint32_t action, uint32_t first, uint32_t count) {
+  std::vector<SRowBytes> inserted;
+  for (uint32_t row = first; row < first + count; ++row) {
+    if (const CChase* chase = m_set.Chase(row)) inserted.push_back({row, ChaseItemBytes(*chase)});
+  }
+  RecordRows(action, true, inserted);
 }
 
 uint32_t CPlomChaseList::DropChases(const std::vector<std::span<const uint8_t>>& items, uint32_t row,
@@ -370,6 +450,7 @@ uint32_t CPlomChaseList::DropChases(const std::vector<std::span<const uint8_t>>&
     if (!chase->ReadSingle(in) || m_set.InsertChase(at, std::move(chase)) < 0) break;
     ++at;
   }
+  RecordInserted(kActDrop, row, at - row);
   if (at > row) {
     SetSelection(CLRegion::Create({0, static_cast<int32_t>(row), 1, static_cast<int32_t>(at)}));
   }
@@ -421,6 +502,7 @@ uint32_t CPlomChaseList::Paste() {
     ++at;
     ++pasted;
   }
+  RecordInserted(kActPaste, first, pasted);
   if (pasted > 0) {
     SetSelection(CLRegion::Create(
         {0, static_cast<int32_t>(first), 1, static_cast<int32_t>(first + pasted)}));

@@ -18,8 +18,10 @@
 // the chase name. Paste inserts every 'CHSE' item found at the
 // first selected row (at the end without one) and selects them. Delete
 // removes exactly the selected rows, the last first; Cut is Copy then
-// Delete. Clipboard data may come from another program: an item that is no
-// chase ends the paste there.
+// Delete. Cut, Delete, Paste, drops and new chases are undo steps named by
+// "CHASELIST" (6 cut, 7 delete, 8 paste, 9 new chase, 10 drop) holding the
+// rows and their chases. Clipboard data may come from another program: an
+// item that is no chase ends the paste there.
 // Drags carry the selected chases the same way. A drop of chases from
 // elsewhere inserts them at the gap; a row dragged within the list moves
 // there (a copy when the drag only allows copying; onto itself or the gap
@@ -123,6 +125,9 @@ class CPlomChaseList final : public CCellListPane {
   void DeleteSelected();
   // The number of chases pasted; they are selected.
   uint32_t Paste();
+  // Records rows first .. first + count - 1, just inserted, as one undo
+  // step named by CHASELIST text `action` (9 new chase).
+  void RecordInserted(uint32_t action, uint32_t first, uint32_t count);
 
   // Chases dropped at gap `row` (the 'CHSE' items in `items`); `source`
   // (-1: none) is a row of this list the drop moves. The number of rows
@@ -142,6 +147,14 @@ class CPlomChaseList final : public CCellListPane {
   // from `before` to what the chase holds now; the restore routine.
   void RecordFields(uint32_t field, uint32_t row, const std::vector<uint8_t>& before);
   static void RestoreFields(uint64_t context, CUndoStrm& stream, bool redo);
+  // Undo of whole rows: each row's index and its single-chase chunk.
+  struct SRowBytes {
+    uint32_t row = 0;
+    std::vector<uint8_t> bytes;
+  };
+  void RecordRows(uint32_t action, bool inserted, const std::vector<SRowBytes>& rows);
+  void RestoreRows(CUndoStrm& stream, bool inserted, bool redo);
+  void RemoveSelected(uint32_t action);
   static uint32_t RestoreIndex();
   // The answer to a message of a row's field; none for other messages.
   std::optional<LMessage> HandleCellMessage(const LMessage& in);

@@ -31,6 +31,7 @@ constexpr uint32_t kCreateTitle = 4;
 constexpr uint32_t kFixRateTitle = 5;
 constexpr uint32_t kChaseMixTitle = 6;
 constexpr uint32_t kSpeedTitle = 7;
+constexpr uint32_t kNewChaseAction = 9;  // CHASELIST
 
 constexpr LRecField kSettingsFields[] = {
     RecU8Field(FourCC("spct"), 0),
@@ -229,6 +230,7 @@ int32_t CChaserWin::CreateChase() {
   const uint32_t at = rows.empty() ? m_set.Count() : rows.back() + 1;
   const int32_t index = m_set.InsertChase(at, std::move(chase));
   if (index < 0) return -1;
+  m_chase_list.RecordInserted(kNewChaseAction, static_cast<uint32_t>(index), 1);
   m_chase_list.SelectRow(static_cast<uint32_t>(index));
   ChaseSelected();
   return index;

@@ -336,6 +336,7 @@ const StringListNames kStringLists[] = {
     // The Chaser window, its chase rows and documents.
     {"CHSWIN", 11},
     {"CHASECELL", 10},
+    {"CHASELIST", 11},
     {"CHASEFFLT", 1},
     {"CHASEFFMT", 1},
     {"CHSSPDDLG", 4},

@@ -440,6 +440,39 @@ TEST_F(ChaserWin, EachRowEditIsOneUndoStepOverAllSixFields) {
   CChaserWin::LastUsed() = before;
 }
 
+TEST_F(ChaserWin, DeletePasteAndNewChaseAreUndoneWhole) {
+  const char* const kNames[] = {"A", "B", "C", "D", "E"};
+  for (uint8_t k = 0; k < 5; ++k) AddChase(*window, kNames[k], {static_cast<uint8_t>(10 * k), 7});
+  CUNDOQ& undo = window->UndoQueue();
+  SelectRows(window->ChaseList(), {1, 3});
+  window->ChaseList().DeleteSelected();
+  ASSERT_EQ(Names(*window), (std::vector<std::string>{"A", "C", "E"}));
+  EXPECT_EQ(undo.Buffer().NextName(false).ToString(), "Delete Chases");
+  ASSERT_TRUE(undo.Replay(false));
+  ASSERT_EQ(Names(*window), (std::vector<std::string>{"A", "B", "C", "D", "E"}));
+  const CChase& d = *window->Chases().Chase(3);
+  ASSERT_EQ(d.StepCount(), 2u) << "the steps come back too";
+  EXPECT_EQ((*d.Step(0))[1], 30);
+  EXPECT_EQ(window->ChaseList().SelectedRows(), (std::vector<uint32_t>{1, 3}));
+  ASSERT_TRUE(undo.Replay(true));
+  EXPECT_EQ(Names(*window), (std::vector<std::string>{"A", "C", "E"}));
+
+  // Paste, then undo: the pasted chases go again.
+  SelectRows(window->ChaseList(), {0});
+  ASSERT_TRUE(window->ChaseList().Copy());
+  window->ChaseList().SelectRow(2);
+  ASSERT_EQ(window->ChaseList().Paste(), 1u);
+  EXPECT_EQ(Names(*window), (std::vector<std::string>{"A", "C", "A", "E"}));
+  ASSERT_TRUE(undo.Replay(false));
+  EXPECT_EQ(Names(*window), (std::vector<std::string>{"A", "C", "E"}));
+
+  window->ChaseList().ClearSelection();
+  EXPECT_EQ(window->CreateChase(), 3);
+  EXPECT_EQ(undo.Buffer().NextName(false).ToString(), "New Chase");
+  ASSERT_TRUE(undo.Replay(false));
+  EXPECT_EQ(window->Chases().Count(), 3u);
+}
+
 TEST_F(ChaserWin, StateChunkAndKeysRoundTrip) {
   AddChase(*window, "One", {1, 2});
   AddChase(*window, "Two", {3});
