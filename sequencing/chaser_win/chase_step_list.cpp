@@ -1,10 +1,16 @@
 #include "sequencing/chaser_win/chase_step_list.h"
 
+#include <algorithm>
+#include <map>
+
 #include "console/scenelist/scene_list.h"
 #include "console/scenes/scene_set.h"
 #include "console/window/dmx_line_state.h"
 #include "ui/dnd/drop.h"
 #include "engine/dmx/dmx_frame.h"
+#include "foundation/containers/grow_buffer.h"
+#include "foundation/records/undo_strm.h"
+#include "foundation/res/str_list_res.h"
 #include "foundation/records/rec.h"
 #include "foundation/runtime/scrap.h"
 #include "sequencing/chaser/chase_set.h"
@@ -15,6 +21,45 @@
 #include "ui/menus/menu_bar.h"
 
 namespace {
+
+// An undo step's context: the list id, then the kind of step, then the chase.
+constexpr uint32_t kStepListIdShift = 32;
+constexpr uint32_t kStepKindShift = 28;
+constexpr uint64_t kStepChaseMask = (uint64_t{1} << kStepKindShift) - 1;
+enum StepUndoKind : uint64_t { kStepsRemoved = 0, kStepsInserted = 1, kStepsReplaced = 2 };
+// CHSTPLIST 0-3: the undo step names.
+constexpr char kStepListTexts[] = "CHSTPLIST";
+constexpr uint32_t kStepActCut = 0;
+constexpr uint32_t kStepActDelete = 1;
+constexpr uint32_t kStepActPaste = 2;
+constexpr uint32_t kStepActDrop = 3;
+constexpr size_t kFrameRecord = 2 + CDmxFrame::kMaxLength;  // u16 length, then 513 bytes
+
+std::map<uint64_t, CPlomChaseStepList*>& StepLists() {
+  static std::map<uint64_t, CPlomChaseStepList*> lists;
+  return lists;
+}
+
+uint64_t NextStepListId() {
+  static uint64_t next = 0;
+  return ++next;
+}
+
+std::vector<uint8_t> FrameRecord(const CDmxFrame& frame) {
+  std::vector<uint8_t> bytes(kFrameRecord, 0);
+  bytes[0] = static_cast<uint8_t>(frame.Length() >> 8);
+  bytes[1] = static_cast<uint8_t>(frame.Length() & 0xFF);
+  std::copy(frame.Data().begin(), frame.Data().end(), bytes.begin() + 2);
+  return bytes;
+}
+
+bool FrameFromRecord(std::span<const uint8_t> bytes, CDmxFrame& frame) {
+  if (bytes.size() != kFrameRecord) return false;
+  const uint32_t length = (uint32_t{bytes[0]} << 8) | bytes[1];
+  frame.SetLength(std::min<uint32_t>(length, CDmxFrame::kMaxLength));
+  std::copy(bytes.begin() + 2, bytes.end(), frame.Data().begin());
+  return true;
+}
 
 constexpr char kStepTypeText[] = "FDST";
 constexpr int32_t kMarkWidth = 8;
@@ -43,13 +88,86 @@ bool StepFromItem(std::span<const uint8_t> bytes, CDmxFrame& frame) {
 }  // namespace
 
 CPlomChaseStepList::CPlomChaseStepList(LHandler* owner, LPane* parent, CChaseSet& set)
-    : CTextListPane(owner, parent, LListSelTracker::kModeMultiple), m_set(set) {
+    : CTextListPane(owner, parent, LListSelTracker::kModeMultiple), m_set(set), m_id(NextStepListId()) {
+  StepLists()[m_id] = this;
   SetFont(LFont(platform::FontKind::kSmallSystem));
   InsertColumns(0, 1);
   m_set.AddListener(this, &CPlomChaseStepList::SetChanged);
 }
 
-CPlomChaseStepList::~CPlomChaseStepList() { m_set.RemoveListener(this, &CPlomChaseStepList::SetChanged); }
+CPlomChaseStepList::~CPlomChaseStepList() {
+  m_set.RemoveListener(this, &CPlomChaseStepList::SetChanged);
+  StepLists().erase(m_id);
+}
+
+uint32_t CPlomChaseStepList::RestoreIndex() {
+  static const uint32_t index = CUndoStrm::RegisterRestore(&Restore);
+  return index;
+}
+
+void CPlomChaseStepList::Record(uint32_t action, uint64_t step, uint32_t chase, const std::vector<SStepBytes>& steps) {
+  if (steps.empty()) return;
+  LStrListResRef names;
+  names.Open(LResKey(kStepListTexts), nullptr, kResTypeStrings);
+  CUndoStrm record(this, (m_id << kStepListIdShift) | (step << kStepKindShift) | chase, RestoreIndex(),
+                   names.GetString(action).View());
+  record.WriteU32(static_cast<uint32_t>(steps.size()));
+  for (const SStepBytes& each : steps) {
+    record.WriteU32(each.row);
+    record.WriteBlock(each.before);
+    record.WriteBlock(each.after);
+  }
+  record.WriteU32(static_cast<uint32_t>(steps.size()));
+}
+
+void CPlomChaseStepList::Restore(uint64_t context, CUndoStrm& stream, bool redo) {
+  const auto found = StepLists().find(context >> kStepListIdShift);
+  if (found == StepLists().end()) return;
+  CPlomChaseStepList& list = *found->second;
+  const uint64_t step = (context >> kStepKindShift) & 0xF;
+  const auto chase = static_cast<uint32_t>(context & kStepChaseMask);
+  std::vector<SStepBytes> steps;
+  LGrowBuffer<uint8_t> block;
+  const uint32_t count = redo ? stream.ReadU32() : stream.PopU32();
+  for (uint32_t k = 0; k < count && !stream.Failed() && k < CChase::kMaxSteps; ++k) {
+    SStepBytes each;
+    // The block's size first: reading may move its storage.
+    auto take = [&block](std::vector<uint8_t>& into, uint32_t size) { into.assign(block.Data(), block.Data() + size); };
+    if (redo) {
+      each.row = stream.ReadU32();
+      const uint32_t before = stream.ReadBlock(block);
+      take(each.before, before);
+      const uint32_t after = stream.ReadBlock(block);
+      take(each.after, after);
+    } else {
+      const uint32_t after = stream.PopBlock(block);
+      take(each.after, after);
+      const uint32_t before = stream.PopBlock(block);
+      take(each.before, before);
+      each.row = stream.PopU32();
+    }
+    steps.push_back(std::move(each));
+  }
+  if (stream.Failed() || !list.m_set.Chase(chase)) return;
+  std::sort(steps.begin(), steps.end(), [](const SStepBytes& a, const SStepBytes& b) { return a.row < b.row; });
+  CDmxFrame frame;
+  if (step == kStepsReplaced) {
+    for (const SStepBytes& each : steps) {
+      if (FrameFromRecord(redo ? each.after : each.before, frame)) list.m_set.ReplaceStep(chase, each.row, frame);
+    }
+    return;
+  }
+  // Undoing an insert or redoing a removal takes the steps out, the last
+  // first; the other two put them back, the first first.
+  if ((step == kStepsInserted) != redo) {
+    for (auto each = steps.rbegin(); each != steps.rend(); ++each) list.m_set.RemoveStep(chase, each->row);
+    return;
+  }
+  for (const SStepBytes& each : steps) {
+    if (!FrameFromRecord(each.before.empty() ? each.after : each.before, frame)) return;
+    list.m_set.InsertStep(chase, each.row, frame);
+  }
+}
 
 void CPlomChaseStepList::SetChanged(void* context, uint32_t kind, uint32_t index) {
   auto* const self = static_cast<CPlomChaseStepList*>(context);
@@ -132,14 +250,23 @@ bool CPlomChaseStepList::Copy() {
 
 void CPlomChaseStepList::Cut() {
   if (SelectedRow() < 0 || !Copy()) return;
-  DeleteSelected();
+  RemoveSelected(kStepActCut);
 }
 
-void CPlomChaseStepList::DeleteSelected() {
-  if (m_chase < 0) return;
+void CPlomChaseStepList::DeleteSelected() { RemoveSelected(kStepActDelete); }
+
+void CPlomChaseStepList::RemoveSelected(uint32_t action) {
+  const CChase* chase = m_chase >= 0 ? m_set.Chase(static_cast<uint32_t>(m_chase)) : nullptr;
+  if (!chase) return;
+  const auto index = static_cast<uint32_t>(m_chase);
   const std::vector<uint32_t> rows = SelectedRows();
+  std::vector<SStepBytes> removed;
+  for (const uint32_t row : rows) {
+    if (const CDmxFrame* step = chase->Step(row)) removed.push_back({row, FrameRecord(*step), {}});
+  }
   ClearSelection();
-  for (auto row = rows.rbegin(); row != rows.rend(); ++row) m_set.RemoveStep(static_cast<uint32_t>(m_chase), *row);
+  for (auto row = rows.rbegin(); row != rows.rend(); ++row) m_set.RemoveStep(index, *row);
+  Record(action, kStepsRemoved, index, removed);
 }
 
 uint32_t CPlomChaseStepList::Paste() {
@@ -150,13 +277,16 @@ uint32_t CPlomChaseStepList::Paste() {
   auto at = static_cast<uint32_t>(selected >= 0 ? selected : Rows());
   uint32_t pasted = 0;
   CDmxFrame frame;
+  std::vector<SStepBytes> inserted;
   for (size_t k = 0; k < entry.Count(); ++k) {
     const std::optional<std::span<const uint8_t>> bytes = entry.Item(k);
     if (!bytes || !StepFromItem(*bytes, frame)) break;
     if (m_set.InsertStep(static_cast<uint32_t>(m_chase), at, frame) < 0) break;
+    inserted.push_back({at, {}, FrameRecord(frame)});
     ++at;
     ++pasted;
   }
+  Record(kStepActPaste, kStepsInserted, static_cast<uint32_t>(m_chase), inserted);
   return pasted;
 }
 
@@ -168,7 +298,9 @@ bool CPlomChaseStepList::DropFrame(std::span<const uint8_t> bytes, uint32_t row,
   if (!StepFromItem(bytes, frame)) return false;
   if (replace) {
     if (row >= chase->StepCount()) return false;
+    const std::vector<uint8_t> before = FrameRecord(*chase->Step(row));
     m_set.ReplaceStep(index, row, frame);
+    Record(kStepActDrop, kStepsReplaced, index, {{row, before, FrameRecord(frame)}});
     return true;
   }
   if (row > chase->StepCount()) return false;
@@ -184,6 +316,7 @@ bool CPlomChaseStepList::DropFrame(std::span<const uint8_t> bytes, uint32_t row,
   }
   const int32_t at = m_set.InsertStep(index, row, frame);
   if (at < 0) return false;
+  Record(kStepActDrop, kStepsInserted, index, {{static_cast<uint32_t>(at), {}, FrameRecord(frame)}});
   SelectCell({0, at});
   return true;
 }

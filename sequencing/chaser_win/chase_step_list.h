@@ -11,7 +11,9 @@
 // same way; a drop inserts at the gap, moving the step when it comes from
 // this list (copying when the drag only allows copying) and copying it from
 // elsewhere; with Shift the dropped frame replaces the step under the
-// pointer. A click that never becomes a drag sends
+// pointer. Cut, Delete, Paste and drops are undo steps named by "CHSTPLIST"
+// (0 cut, 1 delete, 2 paste, 3 drop) holding each step's frame before and
+// after (a move is not recorded). A click that never becomes a drag sends
 // "CPlomChaseStepList_Select" to the owner. Delete removes exactly the
 // selected steps, the last first; Cut is Copy then Delete.
 // Main thread only.
@@ -28,6 +30,7 @@
 #include "ui/lists/text_list_pane.h"
 
 class CChaseSet;
+class CUndoStrm;
 
 QV_EVENT(CPlomChaseStepList_Select);
 
@@ -70,9 +73,21 @@ class CPlomChaseStepList final : public CTextListPane {
  private:
   static void SetChanged(void* context, uint32_t kind, uint32_t index);
   void Reload();
+  // Undo: each affected step's row and its frame before and after (a u16
+  // length and 513 bytes; empty where there is none).
+  struct SStepBytes {
+    uint32_t row = 0;
+    std::vector<uint8_t> before;
+    std::vector<uint8_t> after;
+  };
+  void Record(uint32_t action, uint64_t step, uint32_t chase, const std::vector<SStepBytes>& steps);
+  static void Restore(uint64_t context, CUndoStrm& stream, bool redo);
+  static uint32_t RestoreIndex();
+  void RemoveSelected(uint32_t action);
   void TrackDrop(int32_t action);
 
   CChaseSet& m_set;
+  const uint64_t m_id;  // this list in undo steps
   int32_t m_chase = kNoChase;
   int32_t m_current = -1;
   CListDragDropHelper m_drag{this, LListPane::kRows, CListDragDropHelper::kShiftTargetsCells};

@@ -337,6 +337,7 @@ const StringListNames kStringLists[] = {
     {"CHSWIN", 11},
     {"CHASECELL", 10},
     {"CHASELIST", 11},
+    {"CHSTPLIST", 4},
     {"CHASEFFLT", 1},
     {"CHASEFFMT", 1},
     {"CHSSPDDLG", 4},

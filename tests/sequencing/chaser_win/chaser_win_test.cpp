@@ -473,6 +473,39 @@ TEST_F(ChaserWin, DeletePasteAndNewChaseAreUndoneWhole) {
   EXPECT_EQ(window->Chases().Count(), 3u);
 }
 
+TEST_F(ChaserWin, StepEditsAreUndoneWithTheirFrames) {
+  AddChase(*window, "Steps", {1, 2, 3, 4});
+  window->RunOp("Steps");
+  CPlomChaseStepList& steps = window->StepList();
+  CUNDOQ& undo = window->UndoQueue();
+  const CChase& chase = *window->Chases().Chase(0);
+  auto levels = [&] {
+    std::vector<int> out;
+    for (uint32_t k = 0; k < chase.StepCount(); ++k) out.push_back((*chase.Step(k))[1]);
+    return out;
+  };
+  SelectRows(steps, {0, 2});
+  steps.DeleteSelected();
+  EXPECT_EQ(levels(), (std::vector<int>{2, 4}));
+  EXPECT_EQ(undo.Buffer().NextName(false).ToString(), "Delete Steps");
+  ASSERT_TRUE(undo.Replay(false));
+  EXPECT_EQ(levels(), (std::vector<int>{1, 2, 3, 4}));
+  EXPECT_EQ(chase.Step(0)->Length(), CDmxFrame::kMaxLength) << "whole frames come back";
+
+  // A Shift-drop's replacement, undone and redone.
+  ASSERT_TRUE(steps.DropFrame(SceneBytes({99}), 1, true));
+  EXPECT_EQ(levels(), (std::vector<int>{1, 99, 3, 4}));
+  ASSERT_TRUE(undo.Replay(false));
+  EXPECT_EQ(levels(), (std::vector<int>{1, 2, 3, 4}));
+  ASSERT_TRUE(undo.Replay(true));
+  EXPECT_EQ(levels(), (std::vector<int>{1, 99, 3, 4}));
+  // A dropped step, undone.
+  ASSERT_TRUE(steps.DropFrame(SceneBytes({55}), 4, false));
+  EXPECT_EQ(levels(), (std::vector<int>{1, 99, 3, 4, 55}));
+  ASSERT_TRUE(undo.Replay(false));
+  EXPECT_EQ(levels(), (std::vector<int>{1, 99, 3, 4}));
+}
+
 TEST_F(ChaserWin, StateChunkAndKeysRoundTrip) {
   AddChase(*window, "One", {1, 2});
   AddChase(*window, "Two", {3});
