@@ -17,6 +17,7 @@
 #include "ui/panes/key_state.h"
 #include "ui/menus/menu_bar.h"
 #include "ui/menus/window_menu_bar.h"
+#include "ui/windows/window_placer.h"
 
 namespace {
 
@@ -221,6 +222,15 @@ void CChaserWin::SpeedUpdate() {
   ApplyRate(false);
 }
 
+CLPoint CChaserWin::MinimumSize() const {
+  // The controls' row, and three rows of chases below it.
+  constexpr int32_t kMargin = 6;
+  const CLRect& rate = FixedRateMode() ? m_fixed_rate.Frame() : m_relative_rate.Frame();
+  const int32_t width = std::max(rate.right + kMargin, kMinWidth);
+  const int32_t height = m_chase_scroll.Frame().top + kMinRows * m_chase_list.CellHeight() + 2;
+  return {width, height};
+}
+
 // ---- Chases
 
 int32_t CChaserWin::CreateChase() {
@@ -361,6 +371,15 @@ LMessage CChaserWin::Handle(const LMessage& in) {
   if (in.Is(LMenuBar_Ready)) {
     if (auto* bar = dynamic_cast<LMenuBar*>(in.Origin())) ReadyMenus(*bar);
     return CModuleWin::Handle(in);
+  }
+  if (in.Is(LWindowPlacer_Grow)) {
+    LMessage reply = CModuleWin::Handle(in);
+    if (auto* placer = dynamic_cast<LWindowPlacer*>(in.Origin())) {
+      const CLPoint least = MinimumSize();
+      // The layout's own size is where a new window starts, not its limit.
+      placer->SetSize(least.x, least.y);
+    }
+    return reply;
   }
   if (in.Is(LMenuItem_Selected)) {
     if (const auto* item = dynamic_cast<const LMenuItem*>(in.Origin()); item && DoCommand(*item)) return {};

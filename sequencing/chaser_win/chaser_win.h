@@ -84,6 +84,10 @@ class CChaserWin : public CModuleWin, public CModulePlace<CChaserWin> {
   static constexpr float kDefaultRelativeRate = 100.0f;
   static constexpr uint32_t kDefaultSpeedChannel = 512;
   static constexpr uint32_t kTagState = 0x43485352;  // 'CHSR'
+  // The window is never made smaller than its controls' row and this many
+  // chase rows, nor narrower than kMinWidth.
+  static constexpr int32_t kMinRows = 3;
+  static constexpr int32_t kMinWidth = 360;
   // Where a new Chaser opens while the kind has no saved place.
   static constexpr CLRect kDefaultPlace{480, 120, 480 + 600, 120 + 300};
 
@@ -130,6 +134,8 @@ class CChaserWin : public CModuleWin, public CModulePlace<CChaserWin> {
   // The active rate field's value into the sequencer; `edit` (a value the
   // user set in fixed-rate mode) also makes it the last chase rate.
   void ApplyRate(bool edit);
+  // The smallest content size: the controls and kMinRows chase rows.
+  CLPoint MinimumSize() const;
   // Main thread: the speed channel of the latched input into the rate.
   void SpeedUpdate();
   // The driver's callback body (worker, engine lock held): latches an input

@@ -33,6 +33,7 @@
 #include "tests/support/level_window_support.h"
 #include "ui/dialogs/message_dialog.h"
 #include "ui/panes/key_state.h"
+#include "ui/windows/window_placer.h"
 #include "platform/input/key_event.h"
 #include "ui/dialogs/save_changes_dialog.h"
 #include "ui/menus/menu.h"
@@ -893,6 +894,19 @@ TEST_F(ChaserWin, ChaseMixPlaysEveryChaseAtItsInputLevel) {
     EXPECT_EQ(frame[5], mix_in ? 77 : 0);
     EXPECT_EQ(frame[11], 200);
   }
+}
+
+TEST_F(ChaserWin, TheWindowKeepsRoomForThreeChaseRows) {
+  LWindowPlacer placer(nullptr, true);
+  placer.SetSizeRequest(10, 10, 4000, 4000);
+  window->Handle(LMessage(LWindowPlacer_Grow, &placer, window.get()));
+  const int32_t row = window->ChaseList().CellHeight();
+  ASSERT_GT(row, 0);
+  const int32_t list_top = window->MinimumSize().y - CChaserWin::kMinRows * row;
+  EXPECT_GT(list_top, 0) << "the controls' row lies above the lists";
+  EXPECT_EQ(placer.MinHeight(), window->MinimumSize().y);
+  EXPECT_GE(placer.MinWidth(), CChaserWin::kMinWidth);
+  EXPECT_GE(placer.MinHeight(), 3 * row);
 }
 
 // A Chaser whose save-changes question answers as the test says.
