@@ -44,6 +44,7 @@
 #include "platform/qt/qt_event_loop.h"
 #include "remote/module_registry.h"
 #include "sequencing/module_registry.h"
+#include "sequencing/chaser_win/chaser_win.h"
 
 namespace {
 
@@ -147,6 +148,9 @@ int main(int argc, char** argv) {
     // Scenes dragged out of a Monitor take the last-used times.
     CMonitorWin::SetLastUsedTimes(&application.LastUsed());
     CConsoleWin::SetLastUsedTimes(&application.LastUsed());
+    // Chaser: new chases start from, and edits update, the application's
+    // last chase values.
+    CChaserWin::SetLastUsedTimes(&application.LastUsed());
   };
   hooks.finish_launching = [&](const std::vector<std::string>& paths) {
     SendLaunchOpenCommands(&singletons.application->MainLoop(), paths);
@@ -156,6 +160,7 @@ int main(int argc, char** argv) {
   hooks.delete_singletons = [&] {
     CMonitorWin::SetLastUsedTimes(nullptr);
     CConsoleWin::SetLastUsedTimes(nullptr);
+    CChaserWin::SetLastUsedTimes(nullptr);  // Chaser
     platform_loop.UnwatchFd(stop_watch);
     DeleteAppSingletons(singletons);
   };

@@ -1,10 +1,22 @@
 #include "sequencing/module_registry.h"
 
 #include "engine/modules/module_kinds.h"
-// The Patch bay (kind 4).
+#include "sequencing/chaser_win/chaser_win.h"
 #include "sequencing/patchbay/patch_bay_win.h"
 
+namespace {
+
+// The Chaser (kind 3), its family group "chs" and its settings record.
+void RegisterChaser() {
+  RegisterModuleKind(CChaserWin::kKind, &CChaserWin::Make);
+  RegisterModuleGroup("chs", &CChaserWin::SaveLastSettings, &CChaserWin::LoadLastSettings);
+  ChaserSettingsSchema();
+}
+
+}  // namespace
+
 void RegisterSequencingModules() {
+  RegisterChaser();
   // The Patch bay (kind 4).
   RegisterPatchBay();
 }

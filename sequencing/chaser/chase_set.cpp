@@ -44,7 +44,7 @@ const CDmxFrame* CChase::Step(uint32_t index) const noexcept {
   return index < m_steps.size() ? m_steps[index].get() : nullptr;
 }
 
-void CChase::CopyFrom(const CChase& other) {
+void CChase::CopyFields(const CChase& other) {
   if (&other == this) return;
   m_name = other.m_name;
   m_rate.store(other.Rate(), std::memory_order_relaxed);
@@ -52,6 +52,11 @@ void CChase::CopyFrom(const CChase& other) {
   m_fade_in.store(other.FadeIn(), std::memory_order_relaxed);
   m_fade_out.store(other.FadeOut(), std::memory_order_relaxed);
   m_order.store(other.OrderOf(), std::memory_order_relaxed);
+}
+
+void CChase::CopyFrom(const CChase& other) {
+  if (&other == this) return;
+  CopyFields(other);
   std::vector<std::unique_ptr<CDmxFrame>> steps;
   steps.reserve(other.m_steps.size());
   for (const auto& step : other.m_steps) steps.push_back(CopyOf(*step));

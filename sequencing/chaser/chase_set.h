@@ -67,6 +67,8 @@ class CChase {
 
   // Name, fields and every step, each frame copied whole.
   void CopyFrom(const CChase& other);
+  // Name and fields only; the steps stay (for a chase no worker reads).
+  void CopyFields(const CChase& other);
   // No name and no steps; the fields from the application's last values.
   void InitFromLast(const SLastUsedValues& last);
 

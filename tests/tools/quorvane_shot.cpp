@@ -117,6 +117,9 @@
 //   patchcables the Patch bay's cable view of "1-4 / 11", hovering input 2
 //               (tests/support/offscreen/patch_cable_scene.h; --kind and
 //               --size are ignored)
+//   chaser      a Chaser with three chases, the second running on an
+//               injected clock (tests/support/offscreen/chaser_scene.h;
+//               --kind and --size are ignored)
 // The dialog scenes (message to about, sigparam) take their texts from the
 // application's resources, their layouts size them, and --kind and --size
 // are ignored.
@@ -171,6 +174,7 @@
 #include "tests/support/offscreen/console_dialogs_scene.h"
 #include "tests/support/offscreen/cuesheet_dialogs_scene.h"
 #include "tests/support/offscreen/cuesheet_scene.h"
+#include "tests/support/offscreen/chaser_scene.h"
 #include "tests/support/offscreen/headers_scene.h"
 #include "tests/support/offscreen/http_scene.h"
 #include "tests/support/offscreen/level_modules_scene.h"
@@ -221,7 +225,7 @@ int Usage() {
              "        rdmview, selsets, serctlr, console, equipment, artnet, sacn, mergemap,\n"
              "        csledit, autoapply, cslinputs, backtime, scenenum, scenetimes, sceneextra, highlight,\n"
              "        tcctl, tcreader, mtcreader, trgkeyasnr, stepctl, sceneimport,\n"
-             "        cuesheet, patchpairs, patchpara, patchcables\n",
+             "        cuesheet, patchpairs, patchpara, patchcables, chaser\n",
              stderr);
   return 2;
 }
@@ -595,7 +599,7 @@ int main(int argc, char** argv) {
       !net_module_scene::IsScene(scene) && !console_dialogs_scene::IsScene(scene) &&
       !equipment_scene::IsScene(scene) && !tcctl_scene::IsScene(scene) &&
       !timecode_reader_scene::IsScene(scene) && !cuesheet_dialogs_scene::IsScene(scene) &&
-      !cuesheet_scene::IsScene(scene)) {
+      !cuesheet_scene::IsScene(scene) && !chaser_scene::IsScene(scene)) {
     return Usage();
   }
 
@@ -629,6 +633,7 @@ int main(int argc, char** argv) {
   if (timecode_reader_scene::IsScene(scene)) return timecode_reader_scene::Grab(scene, out);
   if (cuesheet_dialogs_scene::IsScene(scene)) return cuesheet_dialogs_scene::Grab(scene, out);
   if (cuesheet_scene::IsScene(scene)) return cuesheet_scene::Grab(out);
+  if (chaser_scene::IsScene(scene)) return chaser_scene::Grab(out);
   if (scene == "siginfo") return SigInfoScene(out);
   if (scene == "flowchart") return FlowChartScene(out);
   SceneOwner owner;

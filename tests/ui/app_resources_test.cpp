@@ -188,6 +188,10 @@ const LayoutNames kLayoutNames[] = {
     // The Patch bay's cable view: its frame and its jack cells.
     {"PBCBLFRM", 3, {"tlst", "lext", "cblvwt", "cblvwb"}, true},
     {"PBAYCELL", 3, {"side", "vwnamw", "vwnamh"}, true},
+    // The Chaser window.
+    {"CHSWIN", 3, {}},
+    {"CHASECELL", 3, {}, true},
+    {"CHSSPDDLG", 3, {}},
 };
 
 // Each 'CST#' the code opens, how many strings it reads from it, and which
@@ -361,6 +365,14 @@ const StringListNames kStringLists[] = {
     {"PBPARASET", 7},
     // The Patch bay's cable view frame (its divide box).
     {"PBCBLFRM", 1},
+    // The Chaser window, its chase rows and documents.
+    {"CHSWIN", 11},
+    {"CHASECELL", 10},
+    {"CHASELIST", 11},
+    {"CHSTPLIST", 4},
+    {"CHASEFFLT", 1},
+    {"CHASEFFMT", 1},
+    {"CHSSPDDLG", 4},
 };
 
 // The menu bars ('BNMT') the code builds, and the menus ('UNMT') it looks up
@@ -373,6 +385,8 @@ const char* const kMenuBarNames[] = {"APP",    "FLOW", "MONITOR", "QVMIDIWIN", "
                                      "QVCSCMD"};
                                      // The Patch bay window.
                                      "PBAYWIN"};
+                                     // The Chaser window.
+                                     "CHASER"};
 const char* const kMenuNames[] = {"APPMENU", "FILE",      "EDIT",           "WINDOW",   "HELP",  "FLOW",
                                   "MONITOR", "ADDMOD",    "PLUGIN",         "USEREQ",   "QVMIDIWIN",
                                   "QVMIDIMODEMENU", "QVNETCMD", "ARTNET",   "SACN",     "NETW",  "QVARTNETSRC",
@@ -390,6 +404,8 @@ const char* const kMenuNames[] = {"APPMENU", "FILE",      "EDIT",           "WIN
                                   "QVCSCMD", "QVCSSCROLL", "QVCSKEYS", "QVCSNUM"};
                                   // The Patch bay window and its submenus.
                                   "PBAYWIN", "PBAYNAME", "PBAYTEST"};
+                                  // The Chaser window.
+                                  "CHASER"};
 // The menus the code fills at run time: they may hold no item of their own.
 const char* const kFilledMenuNames[] = {"PLUGIN", "USEREQ", "SERPORT",
                                         // The effects library, per equipment window.
