@@ -3,6 +3,8 @@
 #include "engine/modules/module_kinds.h"
 #include "sequencing/chaser_win/chaser_win.h"
 #include "sequencing/patchbay/patch_bay_win.h"
+#include "sequencing/patchbay_views/patch_cable_frame.h"
+#include "sequencing/patchbay_views/patch_list_views.h"
 
 namespace {
 
@@ -17,6 +19,9 @@ void RegisterChaser() {
 
 void RegisterSequencingModules() {
   RegisterChaser();
-  // The Patch bay (kind 4).
+  // The Patch bay (kind 4) and its three views: cables, pair list and
+  // parallel lists.
   RegisterPatchBay();
+  RegisterPatchCableView();
+  RegisterPatchListViews();
 }
