@@ -382,9 +382,9 @@ const char* const kMenuBarNames[] = {"APP",    "FLOW", "MONITOR", "QVMIDIWIN", "
                                      // The Equipment module window.
                                      "EQPCMD",
                                      // The cue sheet window.
-                                     "QVCSCMD"};
+                                     "QVCSCMD",
                                      // The Patch bay window.
-                                     "PBAYWIN"};
+                                     "PBAYWIN",
                                      // The Chaser window.
                                      "CHASER"};
 const char* const kMenuNames[] = {"APPMENU", "FILE",      "EDIT",           "WINDOW",   "HELP",  "FLOW",
@@ -401,9 +401,9 @@ const char* const kMenuNames[] = {"APPMENU", "FILE",      "EDIT",           "WIN
                                   // Equipment instrument commands.
                                   "EQUNTUTY",
                                   // The cue sheet window.
-                                  "QVCSCMD", "QVCSSCROLL", "QVCSKEYS", "QVCSNUM"};
+                                  "QVCSCMD", "QVCSSCROLL", "QVCSKEYS", "QVCSNUM",
                                   // The Patch bay window and its submenus.
-                                  "PBAYWIN", "PBAYNAME", "PBAYTEST"};
+                                  "PBAYWIN", "PBAYNAME", "PBAYTEST",
                                   // The Chaser window.
                                   "CHASER"};
 // The menus the code fills at run time: they may hold no item of their own.
