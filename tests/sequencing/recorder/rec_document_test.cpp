@@ -139,6 +139,7 @@ TEST(RecDocument, SettingsChunksReadAsTheirTagsAndLengthsSay) {
        {0, 1, 0, 8, 1, 0, 0, 0, 1, 0, 0, 0, 0, 2, 0, 4, 0, 0, 0, 42}, {3, 7, 8, 42}},
       {"a longer loop chunk counts and its extra bytes are skipped",
        {0, 1, 0, 11, 2, 0, 0, 0, 5, 0, 0, 0, 6, 0xEE, 0xEE, 0, 2, 0, 4, 0, 0, 0, 42}, {2, 5, 6, 42}},
+      {"the loop switch keeps its low two bits", {0, 1, 0, 9, 0xFE, 0, 0, 0, 5, 0, 0, 0, 6}, {2, 5, 6, 9}},
       {"an empty chunk is skipped", {0, 5, 0, 0, 0, 2, 0, 4, 0, 0, 1, 0}, {3, 7, 8, 256}},
       {"a length past the decoded bytes ends the settings", {0, 2, 0xFF, 0xFF, 0, 0, 0, 1}, {3, 7, 8, 1}},
       {"a sync chunk cut short by the recording changes nothing", {0, 2, 0, 4, 0, 0, 1}, old},
