@@ -1,8 +1,10 @@
 // Recordings come from disks and other programs. Whatever bytes the record
 // decoder is fed, in whatever pieces, it takes at least one byte a call, ends
 // every frame within 513 bytes and never reads or writes outside its frame.
-// The same bytes, cut into frames, also go through the encoder: what it
-// makes holds no marker inside a record and decodes back to those frames.
+// The index over the same bytes ends every search and yields frames within
+// 513 bytes and offsets within the file. The same bytes, cut into frames,
+// also go through the encoder: what it makes holds no marker inside a record
+// and decodes back to those frames.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -10,7 +12,9 @@
 #include <span>
 #include <vector>
 
+#include "foundation/files/stream.h"
 #include "sequencing/recorder/rec_coding.h"
+#include "sequencing/recorder/rec_index.h"
 
 namespace {
 
@@ -35,6 +39,20 @@ void DecodeInPieces(std::span<const uint8_t> bytes, size_t piece) {
     }
     bytes = bytes.subspan(size);
   }
+}
+
+void SearchIndex(std::span<const uint8_t> bytes) {
+  LMemStrm file(bytes);
+  CRecIndex index;
+  index.Attach(&file, bytes.size());
+  const uint32_t base = index.BaseTime();
+  const uint32_t times[] = {0, base, base + 1, base + 1000, kRecMaxTimeMs, base > 0 ? base - 1 : 0};
+  for (const uint32_t t : times) {
+    const CRecIndex::SPosition position = index.DecodeAt(t);
+    Check(position.frame_length <= kRecMaxFrameLength);
+    Check(position.offset <= bytes.size());
+  }
+  for (uint64_t offset = 0; offset <= bytes.size(); offset += 1 + bytes.size() / 16) index.TimeAtOffset(offset);
 }
 
 void EncodeAndDecode(std::span<const uint8_t> bytes) {
@@ -80,6 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::span<const uint8_t> bytes(data, size);
   DecodeInPieces(bytes, bytes.size() + 1);
   DecodeInPieces(bytes, 1 + (size > 0 ? data[0] % 64 : 0));
+  SearchIndex(bytes);
   EncodeAndDecode(bytes);
   return 0;
 }
