@@ -41,6 +41,7 @@ class CRecPassWriter {
 
   // Nothing waits to be written and no write is in flight.
   bool IsIdle() const noexcept;
+  bool WriteInFlight() const noexcept { return m_writing != kNone; }
   bool Failed() const noexcept { return m_failed; }
   uint32_t DroppedFrames() const noexcept { return m_dropped; }
   // Bytes the file holds from the pass so far (completed writes).

@@ -153,6 +153,8 @@ TEST(TempFiles, CacheFolderFollowsTheBaseDirectoryRules) {
   env.Set("XDG_CACHE_HOME", "relative/cache");  // not absolute: ignored
   EXPECT_EQ(CacheFolderPath(), tree.Path("home/.cache/quorvane"));
   env.Unset("XDG_CACHE_HOME");
+  env.Set("HOME", "relative/home");
+  EXPECT_EQ(CacheFolderPath(), std::nullopt);
   env.Unset("HOME");
   EXPECT_EQ(CacheFolderPath(), std::nullopt);
 }

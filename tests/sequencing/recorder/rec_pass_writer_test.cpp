@@ -118,17 +118,29 @@ TEST(RecPassWriter, TheFileHoldsEveryFrameTakenAndTheOthersAreCounted) {
     LHostLock lock(worker);
     ASSERT_TRUE(writer.Arm());
   }
-  // Frames come in bursts under one hold of the lock, as input does, so some
-  // find both buffers busy.
+  // Frames come in bursts under one hold of the lock, as input does; after
+  // every other burst the writes catch up (the worker needs the lock to hear
+  // of them), so the buffers go round, and the other bursts may find both
+  // buffers busy.
   for (uint32_t burst = 0; burst < 20; ++burst) {
-    LHostLock lock(worker);
-    for (uint32_t k = 0; k < 40; ++k) {
-      const STimed frame = DenseFrame(burst * 40 + k);
-      if (writer.Add(frame.frame, frame.time)) {
-        taken.push_back(frame);
-      } else {
-        ++refused;
+    {
+      LHostLock lock(worker);
+      for (uint32_t k = 0; k < 40; ++k) {
+        const STimed frame = DenseFrame(burst * 40 + k);
+        if (writer.Add(frame.frame, frame.time)) {
+          taken.push_back(frame);
+        } else {
+          ++refused;
+        }
       }
+    }
+    for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+         burst % 2 == 1 && std::chrono::steady_clock::now() < deadline;) {
+      {
+        LHostLock lock(worker);
+        if (!writer.WriteInFlight()) break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
   }
   {
