@@ -34,9 +34,14 @@ class SettingsReader {
       return false;
     }
     if (byte == 0x01 && m_zeros == 2) return true;
-    for (; m_zeros > 0; --m_zeros) Code(0x00);
+    Finish();
     Code(byte);
     return false;
+  }
+
+  // The stream ended: zeros held back for a marker were data.
+  void Finish() noexcept {
+    for (; m_zeros > 0; --m_zeros) Code(0x00);
   }
 
  private:
@@ -135,6 +140,7 @@ ERecDocRead ReadRecDocument(LStrm& in, LStrm& recording, SRecSettings& settings)
     }
     if (in.Error() != 0) return ERecDocRead::kFailed;
     if (!marker) {
+      reader.Finish();
       recording.SetPos(0);
       recording.SetEOF();
       if (recording.Error() != 0) return ERecDocRead::kFailed;

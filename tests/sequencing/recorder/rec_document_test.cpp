@@ -181,12 +181,15 @@ TEST(RecDocument, StreamsThatAreNoRecordingChangeNothing) {
 }
 
 TEST(RecDocument, DocumentWithoutRecordingReadsEmpty) {
-  LMemStrm nothing(std::span<const uint8_t>{});
-  const Bytes document = Written(nothing, kSettings);
-  const SReadResult read = Read(document);
-  EXPECT_EQ(read.result, ERecDocRead::kEmpty);
-  EXPECT_EQ(read.settings, kSettings);
-  EXPECT_TRUE(read.recording.empty());
+  // The second ends its settings in a zero, with no marker after it.
+  for (const SRecSettings& settings : {kSettings, SRecSettings{0, 0, 0, 0x100}}) {
+    LMemStrm nothing(std::span<const uint8_t>{});
+    const Bytes document = Written(nothing, settings);
+    const SReadResult read = Read(document);
+    EXPECT_EQ(read.result, ERecDocRead::kEmpty);
+    EXPECT_EQ(read.settings, settings);
+    EXPECT_TRUE(read.recording.empty());
+  }
 }
 
 TEST(RecDocument, ReadsFromWhereTheStreamStands) {
