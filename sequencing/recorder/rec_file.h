@@ -9,6 +9,9 @@
 // last time; every frame is decoded and coded again, so key frames are spaced
 // anew. The result goes to a third file: on failure the old recording is
 // untouched and the caller keeps it.
+// The writer's check sees what reached the stream: give it an unbuffered one
+// (an LForkStrm over the scratch file's descriptor), or Close a buffered one
+// and check that too.
 // Used by the thread that owns the streams.
 #pragma once
 
