@@ -151,6 +151,20 @@ TEST(RecCoding, RecordsCarryMarkerHeaderAndTime) {
   CRecEncoder four;
   const Bytes record = {0x00, 0x00, 0x01, 0x00, 0x04, 0x80, 0x80, 0x80, 0x80, 0x04, 0x00, 0x01, 0x02, 0x03};
   EXPECT_EQ(Hex(ToBytes(four.Encode(Bytes{0, 1, 2, 3}, 0))), Hex(record));
+
+  // Data ending in a single literal zero: 00 00 00 01 again.
+  CRecEncoder lone;
+  Bytes ending = ToBytes(lone.Encode(Bytes{0, 7, 0}, 5));
+  Append(ending, kRecSyncMarker);
+  const Bytes expected_lone = {
+      0x00, 0x00, 0x01, 0x00, 0x03, 0x80, 0x80, 0x80, 0x85,
+      0x03, 0x00, 0x07, 0x00,  // three literals: 0, 7, 0
+      0x00, 0x00, 0x01,
+  };
+  EXPECT_EQ(Hex(ending), Hex(expected_lone));
+  const std::vector<SDecoded> lone_frames = DecodeAll(ending);
+  ASSERT_EQ(lone_frames.size(), 1u);
+  EXPECT_EQ(lone_frames[0], (SDecoded{5, 0, {0, 7, 0}}));
 }
 
 TEST(RecCoding, TimeStampsAndLengthsFillTheirBits) {
