@@ -73,6 +73,16 @@ uint32_t CMacAsyncPB::Open(const LStr& location, uint32_t flags) {
   return kOpened;
 }
 
+uint32_t CMacAsyncPB::OpenDescriptor(int descriptor, uint32_t flags) {
+  if (m_descriptor >= 0) return kOpened;
+  if ((flags & kResourceFork) != 0) return kMissing;
+  const int copy = descriptor >= 0 ? fcntl(descriptor, F_DUPFD_CLOEXEC, 0) : -1;
+  if (copy < 0) return kOpenFailed;
+  m_descriptor = copy;
+  m_writable = (flags & kOpenForWriting) != 0;
+  return kOpened;
+}
+
 void CMacAsyncPB::Close() {
   WaitForTransfer();
   if (m_descriptor >= 0) close(m_descriptor);

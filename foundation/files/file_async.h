@@ -60,6 +60,9 @@ class CMacAsyncPB : public LHandler {
   ~CMacAsyncPB() override;
 
   uint32_t Open(const LStr& location, uint32_t flags);
+  // Works on a copy of an open descriptor (a scratch file's): kOpened, or
+  // kOpenFailed when it cannot be copied.
+  uint32_t OpenDescriptor(int descriptor, uint32_t flags);
   void Close();
   bool IsOpen() const noexcept { return m_descriptor >= 0; }
 

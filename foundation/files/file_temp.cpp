@@ -25,6 +25,19 @@ bool EnsurePrivateFolder(const std::string& path) {
   return true;
 }
 
+// Makes `path` and the folders above it (each new one 0700); true when it is
+// a folder in the end.
+bool MakeScratchFolders(const std::string& path) {
+  if (path.empty() || path[0] != '/') return false;
+  for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+    const std::string part = path.substr(0, slash);
+    if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    if (slash == std::string::npos) break;
+  }
+  struct stat folder {};
+  return stat(path.c_str(), &folder) == 0 && S_ISDIR(folder.st_mode);
+}
+
 // The mkdtemp folder of this process, removed at exit when it is empty.
 class LProcessTempFolder {
  public:
@@ -64,6 +77,20 @@ std::optional<std::string> PrivateTempFolderPath() {
   return ProcessTempFolder().Get();
 }
 
+std::optional<std::string> CacheFolderPath() {
+  std::string base;
+  if (const char* cache = std::getenv("XDG_CACHE_HOME"); cache && cache[0] == '/') {
+    base = cache;
+  } else if (const char* home = std::getenv("HOME"); home && home[0] == '/') {
+    base = std::string(home) + "/.cache";
+  } else {
+    return std::nullopt;
+  }
+  std::string folder = base + "/quorvane";
+  if (!MakeScratchFolders(base) || !EnsurePrivateFolder(folder)) return std::nullopt;
+  return folder;
+}
+
 LStr PrivateTempFolder() {
   const auto path = PrivateTempFolderPath();
   return path ? LocationFromPath(*path) : LStr();
@@ -96,13 +123,19 @@ LTempFile::~LTempFile() {
 
 // ---- Scratch storage ----
 
-LScratchFile::LScratchFile(std::string_view purpose) {
-  if (const auto folder = PrivateTempFolderPath()) {
-    m_descriptor = open(folder->c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-  }
+LScratchFile::LScratchFile(std::string_view purpose) { Open(purpose, PrivateTempFolderPath()); }
+
+LScratchFile::LScratchFile(std::string_view purpose, std::string_view folder_path) {
+  std::string folder(folder_path);
+  Open(purpose, !folder.empty() && MakeScratchFolders(folder) ? std::optional<std::string>(folder) : std::nullopt);
+}
+
+void LScratchFile::Open(std::string_view purpose, const std::optional<std::string>& folder_path) {
+  if (folder_path) m_descriptor = open(folder_path->c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
   if (m_descriptor < 0) {
     const std::string name = "quorvane " + std::string(purpose);
     m_descriptor = memfd_create(name.c_str(), MFD_CLOEXEC);
+    m_in_memory = m_descriptor >= 0;
   }
 }
 

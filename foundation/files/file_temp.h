@@ -3,6 +3,10 @@
 // O_TMPFILE file in the private temporary folder, or memfd_create where the
 // file system refuses O_TMPFILE. It has no name, so nothing is left behind
 // even when the process is killed.
+// Scratch storage too large for memory (recordings) goes to a folder the
+// caller names, $XDG_CACHE_HOME/quorvane as a rule, still as an unnamed
+// O_TMPFILE file; where that folder cannot be had or its file system refuses
+// unnamed files, it falls back to memory.
 // Named temporary files (exports another program opens, recorder files) go
 // in a private folder, $XDG_RUNTIME_DIR/quorvane or else a folder made with
 // mkdtemp under $TMPDIR (or /tmp), created 0700 and checked to be ours. Their
@@ -23,6 +27,11 @@
 // when none can be made.
 std::optional<std::string> PrivateTempFolderPath();
 LStr PrivateTempFolder();
+
+// The per-user cache folder, $XDG_CACHE_HOME/quorvane (else
+// $HOME/.cache/quorvane), created 0700 with its parents when missing; empty
+// when it cannot be had.
+std::optional<std::string> CacheFolderPath();
 
 // A named file in a folder; deletes it on destruction when asked to.
 class LFileObject {
@@ -61,13 +70,21 @@ class LScratchFile {
  public:
   // `purpose` names the memory file in /proc listings ("undo ring").
   explicit LScratchFile(std::string_view purpose);
+  // An unnamed file in `folder_path` (created 0700 with its parents when
+  // missing), else in memory.
+  LScratchFile(std::string_view purpose, std::string_view folder_path);
   ~LScratchFile();
   LScratchFile(const LScratchFile&) = delete;
   LScratchFile& operator=(const LScratchFile&) = delete;
 
   bool IsOpen() const noexcept { return m_descriptor >= 0; }
   int Descriptor() const noexcept { return m_descriptor; }
+  // The file lives in memory (no folder took it).
+  bool InMemory() const noexcept { return m_in_memory; }
 
  private:
+  void Open(std::string_view purpose, const std::optional<std::string>& folder_path);
+
   int m_descriptor = -1;
+  bool m_in_memory = false;
 };

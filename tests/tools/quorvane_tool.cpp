@@ -153,7 +153,8 @@ int Usage() {
       "       quorvane-tool osc listen PORT [--count N] | send HOST PORT ADDRESS [TAG VALUE]...\n"
       "       quorvane-tool cuesheet play FILE [--send]\n"
       "       quorvane-tool http serve [--port P] [--levels C=V,...] [--seconds S] [--password PW]\n"
-      "       quorvane-tool peer key PASSWORD | listen PORT [...] | connect ADDRESS PORT [...]\n",
+      "       quorvane-tool peer key PASSWORD | listen PORT [...] | connect ADDRESS PORT [...]\n"
+      "       quorvane-tool dmxf dump FILE | encode FRAME...\n",
       stderr);
   return 2;
 }
@@ -880,6 +881,8 @@ int CueSheetCommand(int argc, char** argv);
 int SyncCommand(int argc, char** argv);
 // tool_ltc.cpp
 int LtcCommand(int argc, char** argv);
+// tool_dmxf.cpp
+int DmxfCommand(int argc, char** argv);
 
 int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "path") == 0) return PathCommand(argc - 2, argv + 2);
@@ -904,5 +907,6 @@ int main(int argc, char** argv) {
     return CueSheetPlayCommand(argc - 3, argv + 3);
   }
   if (argc >= 2 && std::strcmp(argv[1], "cuesheet") == 0) return CueSheetCommand(argc - 2, argv + 2);
+  if (argc >= 2 && std::strcmp(argv[1], "dmxf") == 0) return DmxfCommand(argc - 2, argv + 2);
   return Usage();
 }

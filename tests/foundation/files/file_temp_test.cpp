@@ -1,5 +1,6 @@
 #include "foundation/files/file_temp.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -101,6 +102,61 @@ TEST(TempFiles, ScratchFilesLeaveNothingAfterTheProcessIsKilled) {
   EXPECT_EQ(stream.Read(back), 4u);
   EXPECT_EQ(std::string(back, back + 4), "node");
   EXPECT_EQ(stream.Close(), 0u);
+}
+
+// Where the descriptor's file lives, as the kernel names it.
+std::string DescriptorTarget(int descriptor) {
+  std::error_code error;
+  return fs::read_symlink("/proc/self/fd/" + std::to_string(descriptor), error).string();
+}
+
+TEST(TempFiles, ScratchFilesGoToTheFolderNamedElseToMemory) {
+  TempTree tree;
+  const std::string folder = tree.Path("cache/deeper/quorvane");
+  {
+    LScratchFile scratch("recording", folder);
+    ASSERT_TRUE(scratch.IsOpen());
+    EXPECT_TRUE(fs::is_directory(folder));
+    EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
+    EXPECT_TRUE(Listing(folder).empty()) << "nothing named";
+    // A file system without unnamed files keeps the scratch file in memory.
+    const int probe = open(folder.c_str(), O_TMPFILE | O_RDWR, 0600);
+    if (probe >= 0) {
+      close(probe);
+      EXPECT_FALSE(scratch.InMemory());
+      EXPECT_EQ(DescriptorTarget(scratch.Descriptor()).rfind(folder + "/", 0), 0u)
+          << DescriptorTarget(scratch.Descriptor());
+    }
+    LBufForkStrm stream(scratch.Descriptor(), LStrm::kReadWrite);
+    stream.WriteText("frames");
+    stream.SetPos(0);
+    uint8_t back[6] = {};
+    EXPECT_EQ(stream.Read(back), 6u);
+    EXPECT_EQ(stream.Close(), 0u);
+  }
+  EXPECT_TRUE(Listing(folder).empty());
+
+  tree.WriteFile("plain", "a file, not a folder");
+  LScratchFile in_memory("recording", tree.Path("plain/quorvane"));
+  ASSERT_TRUE(in_memory.IsOpen());
+  EXPECT_TRUE(in_memory.InMemory());
+  EXPECT_NE(DescriptorTarget(in_memory.Descriptor()).find("memfd:quorvane recording"), std::string::npos);
+}
+
+TEST(TempFiles, CacheFolderFollowsTheBaseDirectoryRules) {
+  TempTree tree;
+  ScopedEnv env;
+  env.Set("XDG_CACHE_HOME", tree.Path("xdg-cache"));
+  env.Set("HOME", tree.Path("home"));
+  EXPECT_EQ(CacheFolderPath(), tree.Path("xdg-cache/quorvane"));
+  EXPECT_TRUE(fs::is_directory(tree.Path("xdg-cache/quorvane")));
+  env.Set("XDG_CACHE_HOME", "relative/cache");  // not absolute: ignored
+  EXPECT_EQ(CacheFolderPath(), tree.Path("home/.cache/quorvane"));
+  env.Unset("XDG_CACHE_HOME");
+  env.Set("HOME", "relative/home");
+  EXPECT_EQ(CacheFolderPath(), std::nullopt);
+  env.Unset("HOME");
+  EXPECT_EQ(CacheFolderPath(), std::nullopt);
 }
 
 }  // namespace
