@@ -13,9 +13,8 @@
 #include <memory>
 
 #include "bench/bitmap_fill.h"
-#include "bench/ratio.h"
+#include "bench/draw_bench.h"
 #include "foundation/runtime/mouse_state.h"
-#include "platform/qt/app_bridge.h"
 #include "sequencing/patchbay/patch_set.h"
 #include "sequencing/patchbay_views/patch_cable_view.h"
 #include "ui/draw/bitmap.h"
@@ -72,16 +71,10 @@ BENCHMARK(BM_BitmapFill);
 }  // namespace
 
 int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  platform::qt::QtApplication application(argc, argv);
-  CableScene scene;
-  g_scene = &scene;
-  BuildScene(scene);
-  const int status = bench::RunWithRatios(
-      argc, argv, {{"BM_CableViewDraw", "BM_BitmapFill", "Cable view with 512 cables drawn / bitmap filled (CPU)"}},
-      true);
-  scene.view.reset();
-  scene.frame.reset();
-  g_scene = nullptr;
-  return status;
+  return bench::RunDrawBench(argc, argv,
+                             {"BM_CableViewDraw", "Cable view with 512 cables drawn / bitmap filled (CPU)", false},
+                             g_scene, [](CableScene& scene) {
+                               BuildScene(scene);
+                               return true;
+                             });
 }
