@@ -85,8 +85,11 @@ sleep 0.5
 kill -INT "$capture" 2>/dev/null || true
 wait "$capture" || true
 
-# time, destination port, first payload byte, length
-tshark -r "$work/capture.pcapng" -T fields -e frame.time_relative -e udp.dstport -e data.data -e udp.length \
+# time, destination port, first payload byte, length. The payloads are read as
+# plain data: a heuristic dissector may otherwise claim a datagram whose bytes
+# happen to look like its protocol, and its data field would then be empty.
+tshark -r "$work/capture.pcapng" -d 'udp.port==51320,data' -d 'udp.port==51420,data' \
+  -T fields -e frame.time_relative -e udp.dstport -e data.data -e udp.length \
   2>/dev/null | awk '{ print $1, $2, substr($3, 1, 2), $4 - 8 }' >"$work/packets"
 awk '$2 == 51320 && $3 == "0d" { n++; if ($4 != 3) bad++ }
      END { print "unchanged frames:", (n >= 10 ? "many" : n), "all 3 bytes:", (bad ? "no" : "yes") }' "$work/packets"
