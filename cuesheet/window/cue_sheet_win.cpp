@@ -476,6 +476,8 @@ void CCueSheetWin::SetColumnWidth(int32_t width) {
 
 void CCueSheetWin::FitCueList() {
   m_area.SetSideHeaderWidth(std::max(m_cues.PrefWidth(0), 1));
+  // The rows take the list's new width.
+  m_cues.ChangeState(LPaneState::kRelayout);
   const int32_t height = m_cues.CellHeight();
   m_grid.SetCellExtent(m_column_width, height > 1 ? height : kRowHeight);
 }
