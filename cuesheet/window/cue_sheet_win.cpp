@@ -483,7 +483,9 @@ void CCueSheetWin::FitCueList() {
 }
 
 void CCueSheetWin::OnCueFired(void* context, size_t cue) {
-  static_cast<CCueSheetWin*>(context)->m_cues.ShowCue(static_cast<int32_t>(cue));
+  auto* window = static_cast<CCueSheetWin*>(context);
+  window->m_cues.ShowCue(static_cast<int32_t>(cue));
+  if (window->m_fire_observer) window->m_fire_observer(window->m_fire_context, cue);
 }
 
 void CCueSheetWin::SetTimeMode(bool on) {
@@ -643,7 +645,9 @@ bool CCueSheetWin::CueListInFront() {
   for (const LPane* pane = focus; pane; pane = pane->ParentPane()) {
     if (pane == &m_cues) return true;
   }
-  return focus == &m_area && SelectedTarget() < 0;
+  // A text field elsewhere (the transport strip's) edits its own text.
+  if (dynamic_cast<const LEditText*>(focus)) return false;
+  return SelectedTarget() < 0;
 }
 
 void CCueSheetWin::ReadyMenus(LMenuBar& bar) {
@@ -727,6 +731,11 @@ bool CCueSheetWin::DoCommand(const LMenuItem& item) {
   };
   for (const Fill& fill : kFills) {
     if (item.HasCommand(fill.command)) return FillKeys(fill.fill, fill.external), true;
+  }
+  if (item.HasCommand(cCsKeyAsnr)) {
+    if (!m_key_win) m_key_win = std::make_unique<CTrgKeyWin>(this, WindowParent());
+    m_key_win->ShowFor(m_cues);
+    return true;
   }
   if (item.HasCommand(cCsStepCtl)) return ShowStepControl(), true;
   if (item.HasCommand(CCsCmd_Midi)) return m_midi.ShowWindow(WindowParent()), true;

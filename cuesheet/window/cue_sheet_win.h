@@ -49,6 +49,7 @@
 #include "cuesheet/window/cue_target_grid.h"
 #include "cuesheet/window/cue_target_list.h"
 #include "cuesheet/window/cue_transport_frame.h"
+#include "cuesheet/window/trg_key_win.h"
 #include "engine/modules/module_win.h"
 #include "foundation/res/str_list_res.h"
 #include "foundation/runtime/timer.h"
@@ -184,10 +185,16 @@ class CCueSheetWin final : public CModuleWin {
   CCsTgtList& Targets() noexcept { return m_targets; }
   CCsTgtCueList& Grid() noexcept { return m_grid; }
   CCsCueList& Cues() noexcept { return m_cues; }
+  // Told of each cue fired, after the cue list has shown it.
+  void SetFireObserver(void* context, CCueSheetPlayer::FireObserver observer) noexcept {
+    m_fire_context = context;
+    m_fire_observer = observer;
+  }
   LScrollFrame& Area() noexcept { return m_area; }
   CCsMidiCtlr& MidiControl() noexcept { return m_midi; }
   CCsSeqWin* SequencesWindow() noexcept { return m_sequences.get(); }
   CStepCtlDlg* StepControl() noexcept { return m_step_ctl.get(); }
+  CTrgKeyWin* KeyAssigner() noexcept { return m_key_win.get(); }
   LTimer& StartTimer() noexcept { return m_start_timer; }
   int32_t ColumnWidth() const noexcept { return m_column_width; }
   void SetColumnWidth(int32_t width);
@@ -200,7 +207,8 @@ class CCueSheetWin final : public CModuleWin {
 
  private:
   // The cue list's commands (edit, change time, colour marks) apply: the
-  // focus is in it, or on the scroll frame with no target selected.
+  // focus is in it, or not in a text field and no target is selected in
+  // the focused header.
   bool CueListInFront();
   void ReadyMenus(LMenuBar& bar);
   bool DoCommand(const LMenuItem& item);
@@ -247,6 +255,9 @@ class CCueSheetWin final : public CModuleWin {
   CCsCueList m_cues;
   std::unique_ptr<CCsSeqWin> m_sequences;
   std::unique_ptr<CStepCtlDlg> m_step_ctl;
+  std::unique_ptr<CTrgKeyWin> m_key_win;
+  void* m_fire_context = nullptr;
+  CCueSheetPlayer::FireObserver m_fire_observer = nullptr;
   LTimer m_press_timer;
   std::vector<int> m_hot_keys;
   int32_t m_column_width = kDefaultColumnWidth;

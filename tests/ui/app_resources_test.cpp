@@ -171,6 +171,7 @@ const LayoutNames kLayoutNames[] = {
     // The cue sheet's trigger-key assigner, step-control and scene import dialogs.
     {"CTRGKEYASNR", 3, {}},
     {"CSSTEPCTLDLG", 3, {}},
+    {"CTRGKEYWIN", 3, {}},
     {"CSSCNIMPDLG", 3, {}},
     // The cue sheet's cue list and change-time dialog.
     {"CSCUECELL", 3, {"tmsy", "nums"}, true},

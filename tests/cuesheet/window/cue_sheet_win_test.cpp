@@ -111,7 +111,7 @@ class CueSheetWin : public window_support::WindowTest {
   void MakeWindow() {
     window.reset();
     window = std::make_unique<CCueSheetWin>(&owner, nullptr, &host, nullptr, nullptr);
-    window->Player().SetFireObserver(this, [](void* context, size_t cue) {
+    window->SetFireObserver(this, [](void* context, size_t cue) {
       static_cast<CueSheetWin*>(context)->fired.push_back(static_cast<int>(cue));
     });
   }
@@ -537,6 +537,36 @@ TEST_F(CueSheetWin, DeleteRemovesTheTargetSelectedInTheFocusedHeaderWithItsOpera
   LMenuItem undo(nullptr, "", LStdCmd_Undo);
   LMessage(LMenuItem_Selected, &undo, window.get()).Send();
   EXPECT_EQ(Doc().TargetCount(), 2u) << "one undo step";
+}
+
+TEST_F(CueSheetWin, TheCueListBesideTheGridTakesNewCuesKeysAndTheEditCommands) {
+  EXPECT_EQ(window->Area().SideHeader(), &window->Cues());
+  Choose(CAppCmd_Create);
+  Choose(CAppCmd_Create);
+  ASSERT_EQ(Doc().CueCount(), 2u);
+  EXPECT_EQ(window->Grid().CellHeight(), window->Cues().CellHeight()) << "the grid's rows line up with the list's";
+
+  // With two cues selected in the list, its commands are the window's.
+  window->Cues().SelectCues(0, 2);
+  EXPECT_TRUE(Enabled("CCsCmd_ChgTm"));
+  window->Cues().SelectCues(0, 0);
+  EXPECT_FALSE(Enabled("CCsCmd_ChgTm"));
+
+  // Trigger Key… opens the assigner on the selected cue; its button keys it.
+  Choose(cCsKeyAsnr);
+  ASSERT_NE(window->KeyAssigner(), nullptr);
+  CTrgKeyAsnr& assigner = window->KeyAssigner()->Assigner();
+  window->Cues().SelectCues(1, 1);
+  EXPECT_TRUE(assigner.IsEnabled());
+  assigner.SetKeyText("F5");
+  LMessage(LStdCtl_Selected, &assigner.AssignButton(), &assigner).Send();
+  EXPECT_EQ(KeyOf(1), "F5");
+  EXPECT_EQ(KeyOf(0), "");
+
+  // A cue fired by its key is selected in the list.
+  window->Cues().SelectCues(0, 1);
+  EXPECT_TRUE(window->TriggerKey("F5"));
+  EXPECT_EQ(window->Cues().SelectedCues(), std::vector<uint32_t>{1});
 }
 
 TEST(CueSheetFileName, OnlyTheDmqExtensionInAnyCaseIsACueSheet) {
