@@ -25,7 +25,7 @@ struct SDrawBench {
 // destroys it, its members in the reverse order of their declaration, before
 // the application goes.
 template <class Scene, class Build>
-int RunDrawBench(int argc, char** argv, const SDrawBench& spec, Scene*& current, Build build) {
+int RunDrawBench(int argc, char** argv, const SDrawBench& drawing, Scene*& current, Build build) {
   constexpr double kDrawsPerSecond = 44.0;
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   platform::qt::QtApplication application(argc, argv);
@@ -34,16 +34,16 @@ int RunDrawBench(int argc, char** argv, const SDrawBench& spec, Scene*& current,
   int status = 1;
   if (build(*scene)) {
     std::function<void(const RatioReporter&)> more;
-    if (spec.share_of_core) {
-      more = [&spec](const RatioReporter& reporter) {
-        const double draw_ns = reporter.Time(spec.draw, true);
+    if (drawing.share_of_core) {
+      more = [&drawing](const RatioReporter& reporter) {
+        const double draw_ns = reporter.Time(drawing.draw, true);
         if (draw_ns > 0) {
           std::printf("  %-60s %8.3f\n", "Share of a core at 44 whole draws a second",
                       draw_ns * kDrawsPerSecond / 1e9);
         }
       };
     }
-    status = RunWithRatios(argc, argv, {{spec.draw, "BM_BitmapFill", spec.label}}, true, more);
+    status = RunWithRatios(argc, argv, {{drawing.draw, "BM_BitmapFill", drawing.label}}, true, more);
   }
   current = nullptr;
   scene.reset();
