@@ -733,6 +733,10 @@ bool CCsCueList::DoCommand(const LMenuItem& item) {
     if (bytes) PasteCues(*bytes);
     return true;
   }
+  // Only the edit commands go on: any other command leaves the cells alone.
+  if (!item.HasCommand(LStdCmd_Cut) && !item.HasCommand(LStdCmd_Copy) && !item.HasCommand(LStdCmd_Delete)) {
+    return false;
+  }
   const CCueSheetDoc::CueList list = m_doc.CurrentCueList();
   if (!list.record) return false;
   ReleaseCells();

@@ -172,6 +172,8 @@ class CCsCueList final : public CCellListPane {
 
   // ---- Menus ------------------------------------------------------------------
   void ReadyMenus(LMenuBar& bar);
+  // Change time, colour marks and the edit commands; false for any other
+  // command.
   bool DoCommand(const LMenuItem& item);
 
   // Test and dialog hooks.

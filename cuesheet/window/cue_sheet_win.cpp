@@ -592,7 +592,6 @@ void CCueSheetWin::OnDocChange(void* context, LRecChange& change) {
 
 // ---- Commands ---------------------------------------------------------------
 
-void CCueSheetWin::NewCue() { m_cues.NewCue(); }
 
 void CCueSheetWin::ShowSequences() {
   if (!m_sequences) m_sequences = std::make_unique<CCsSeqWin>(this, WindowParent(), m_doc, this);
@@ -697,15 +696,12 @@ void CCueSheetWin::ReadyMenus(LMenuBar& bar) {
 
 bool CCueSheetWin::DoCommand(const LMenuItem& item) {
   if (m_undo.PerformCommand([&item](std::string_view command) { return item.HasCommand(command); })) return true;
-  const bool for_cues = item.HasCommand("CCsCmd_ChgTm") || item.HasCommand("CCslCmd_Color") ||
-                        item.HasCommand(LStdCmd_Cut) || item.HasCommand(LStdCmd_Copy) ||
-                        item.HasCommand(LStdCmd_Paste) || item.HasCommand(LStdCmd_Delete);
-  if (for_cues && CueListInFront() && m_cues.DoCommand(item)) return true;
+  if (CueListInFront() && m_cues.DoCommand(item)) return true;
   if (item.HasCommand(LStdCmd_Open)) return OpenCommand(), true;
   if (item.HasCommand(LStdCmd_Save)) return SaveDocument(), true;
   if (item.HasCommand(LStdCmd_SaveAs)) return SaveDocumentAs(), true;
   if (item.HasCommand(LStdCmd_Print)) return Print(), true;
-  if (item.HasCommand(CAppCmd_Create)) return NewCue(), true;
+  if (item.HasCommand(CAppCmd_Create)) return m_cues.NewCue(), true;
   if (item.HasCommand(CCsCmd_CsEdit)) return ToggleSettingsFlag(kSetCseo), true;
   if (item.HasCommand(CCsCmd_CsLock)) return SetLockWindows(!m_lock_windows), true;
   if (item.HasCommand(CCsCmd_ScrTime)) return ToggleRootField(kCsScrollByTime), true;

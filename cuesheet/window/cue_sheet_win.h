@@ -217,7 +217,6 @@ class CCueSheetWin final : public CModuleWin {
   void ToggleRootField(CueSheetField field);
   void SetTimeMode(bool on);
   void ShowTransport();
-  void NewCue();
   // The cue list's width (it follows time mode and cue numbers) and the
   // grid's rows to the list's.
   void FitCueList();
