@@ -4,7 +4,7 @@
 #include <utility>
 
 bool CPatchPairList::InsertPair(uint32_t index, SPatchPair pair) noexcept {
-  if (pair.input < 1 || pair.input > kMaxSlot) return false;
+  if (!IsSlot(pair.input)) return false;
   if (pair.output > kMaxSlot) pair.output = 0;
   return Insert(index, pair);
 }

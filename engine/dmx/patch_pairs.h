@@ -20,6 +20,8 @@ struct SPatchPair {
 class CPatchPairList : public LArray<SPatchPair> {
  public:
   static constexpr uint16_t kMaxSlot = 512;
+  // A channel 1..kMaxSlot (0, "no channel", is not one).
+  static constexpr bool IsSlot(int64_t channel) noexcept { return channel >= 1 && channel <= kMaxSlot; }
 
   using KeyFunction = uint32_t (*)(const SPatchPair& pair);
   // Called after each sift with the count of sifts so far; true stops the sort.

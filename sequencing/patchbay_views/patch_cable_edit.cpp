@@ -8,7 +8,6 @@ namespace {
 
 constexpr int32_t kChannels = CPatchPairList::kMaxSlot;
 
-bool IsChannel(int64_t channel) noexcept { return channel >= 1 && channel <= kChannels; }
 bool IsIndex(int32_t index) noexcept { return index >= 0 && index < kChannels; }
 
 bool Contains(std::span<const int32_t> indexes, int32_t index) {
@@ -30,7 +29,7 @@ void CopyToSelection(CPatchPairList& pairs, const std::vector<SPatchPair>& patte
                      std::span<const int32_t> selected, bool by_input, bool same_channels) {
   for (const int32_t index : Sorted(selected)) {
     const int32_t channel = index + 1;
-    if (channel == anchor || !IsChannel(channel)) continue;
+    if (channel == anchor || !CPatchPairList::IsSlot(channel)) continue;
     const auto target = static_cast<uint16_t>(channel);
     const std::vector<SPatchPair> old =
         by_input ? InputCables(pairs, target) : OutputCables(pairs, target);
@@ -38,10 +37,10 @@ void CopyToSelection(CPatchPairList& pairs, const std::vector<SPatchPair>& patte
     for (const SPatchPair& cable : pattern) {
       if (by_input) {
         const int64_t output = same_channels ? cable.output : int64_t{cable.output} + channel - cable.input;
-        if (IsChannel(output)) AddCable(pairs, target, static_cast<uint16_t>(output));
+        if (CPatchPairList::IsSlot(output)) AddCable(pairs, target, static_cast<uint16_t>(output));
       } else {
         const int64_t input = same_channels ? cable.input : int64_t{cable.input} + channel - cable.output;
-        if (IsChannel(input)) AddCable(pairs, static_cast<uint16_t>(input), target);
+        if (CPatchPairList::IsSlot(input)) AddCable(pairs, static_cast<uint16_t>(input), target);
       }
     }
   }
@@ -72,7 +71,7 @@ SScan Scan(CPatchPairList& pairs, uint16_t input, uint16_t output) {
 }
 
 void RemoveCable(CPatchPairList& pairs, uint16_t input, uint16_t output) {
-  if (!IsChannel(input) || !IsChannel(output)) return;
+  if (!CPatchPairList::IsSlot(input) || !CPatchPairList::IsSlot(output)) return;
   const SScan scan = Scan(pairs, input, output);
   if (!scan.had_straight) {
     // Its last cable gone, the input feeds nothing (rather than its own
@@ -84,7 +83,7 @@ void RemoveCable(CPatchPairList& pairs, uint16_t input, uint16_t output) {
 }
 
 void AddCable(CPatchPairList& pairs, uint16_t input, uint16_t output) {
-  if (!IsChannel(input) || !IsChannel(output)) return;
+  if (!CPatchPairList::IsSlot(input) || !CPatchPairList::IsSlot(output)) return;
   const SScan scan = Scan(pairs, input, output);
   if (!scan.has_other) {
     // A straight input keeps its straight path beside the new cable; the
@@ -112,7 +111,7 @@ std::vector<SPatchPair> InputCables(const CPatchPairList& pairs, uint16_t input)
       disconnected = true;
     }
   }
-  if (cables.empty() && !disconnected && IsChannel(input)) cables.push_back({input, input});
+  if (cables.empty() && !disconnected && CPatchPairList::IsSlot(input)) cables.push_back({input, input});
   return cables;
 }
 
@@ -123,7 +122,7 @@ std::vector<SPatchPair> OutputCables(const CPatchPairList& pairs, uint16_t outpu
     if (pair.output == output) cables.push_back(pair);
     if (pair.input == output) patched_input = true;
   }
-  if (cables.empty() && !patched_input && IsChannel(output)) cables.push_back({output, output});
+  if (cables.empty() && !patched_input && CPatchPairList::IsSlot(output)) cables.push_back({output, output});
   return cables;
 }
 

@@ -12,8 +12,6 @@ namespace {
 constexpr uint64_t kRowInputContext = 0x5042505200000000ull;  // "PBPR"
 constexpr uint64_t kBulkContext = 0x5042504200000000ull;      // "PBPB"
 
-bool IsParaChannel(uint32_t channel) noexcept { return channel >= 1 && channel <= CPatchPairList::kMaxSlot; }
-
 // The pair-list index of the k-th pair of `input` with a non-zero output.
 int32_t KthOutputPair(const CPatchPairList& pairs, uint16_t input, uint32_t k) noexcept {
   uint32_t seen = 0;
@@ -84,7 +82,7 @@ void CPatchParaSet::Sync() {
   const CPatchPairList& pairs = m_set.Pairs();
   std::array<bool, CPatchPairList::kMaxSlot + 1> has_pair{};
   for (const SPatchPair& pair : pairs) {
-    if (IsParaChannel(pair.input)) has_pair[pair.input] = true;
+    if (CPatchPairList::IsSlot(pair.input)) has_pair[pair.input] = true;
   }
   // 1. Rows whose input lost its last pair go, from the last.
   for (size_t row = m_rows.size(); row-- > 0;) {
@@ -97,7 +95,7 @@ void CPatchParaSet::Sync() {
   row_of.fill(-1);
   for (size_t row = 0; row < m_rows.size(); ++row) row_of[m_rows[row].input] = static_cast<int32_t>(row);
   for (const SPatchPair& pair : pairs) {
-    if (!IsParaChannel(pair.input) || row_of[pair.input] >= 0) continue;
+    if (!CPatchPairList::IsSlot(pair.input) || row_of[pair.input] >= 0) continue;
     row_of[pair.input] = static_cast<int32_t>(m_rows.size());
     m_rows.push_back(Row{pair.input, {}});
     Notify(kRowAdded, static_cast<uint32_t>(m_rows.size() - 1), 0);
@@ -105,7 +103,7 @@ void CPatchParaSet::Sync() {
   // 3. Each row's outputs follow its pairs.
   std::vector<std::vector<uint16_t>> wanted(m_rows.size());
   for (const SPatchPair& pair : pairs) {
-    if (IsParaChannel(pair.input) && pair.output != 0) wanted[static_cast<size_t>(row_of[pair.input])].push_back(pair.output);
+    if (CPatchPairList::IsSlot(pair.input) && pair.output != 0) wanted[static_cast<size_t>(row_of[pair.input])].push_back(pair.output);
   }
   for (size_t row = 0; row < m_rows.size(); ++row) {
     std::vector<uint16_t>& outputs = m_rows[row].outputs;
@@ -145,13 +143,13 @@ void CPatchParaSet::RemoveRows(LHandler* editor, std::span<const uint32_t> rows)
   }
   CPatchPairList pairs(m_set.Pairs());
   for (uint32_t i = pairs.Count(); i-- > 0;) {
-    if (IsParaChannel(pairs[i].input) && gone[pairs[i].input]) pairs.Remove(i);
+    if (CPatchPairList::IsSlot(pairs[i].input) && gone[pairs[i].input]) pairs.Remove(i);
   }
   AssignPairsAsStep(m_set, editor, kBulkContext, LabelText(kLabelRemoveRows).View(), pairs, false);
 }
 
 void CPatchParaSet::SetRowInput(LHandler* editor, uint32_t row, uint16_t input) {
-  if (row >= m_rows.size() || !IsParaChannel(input)) return;
+  if (row >= m_rows.size() || !CPatchPairList::IsSlot(input)) return;
   const uint16_t old_input = m_rows[row].input;
   if (old_input == input) return;
   const bool merge = m_last_kind == EditKind::kRowInput && m_last_row == row;
@@ -227,7 +225,7 @@ void CPatchParaSet::DuplicateOutputs(LHandler* editor, std::span<const Place> pl
 
 void CPatchParaSet::SetOutput(LHandler* editor, uint32_t row, uint32_t k, uint16_t output) {
   const int32_t index = PairIndex(row, k);
-  if (index < 0 || !IsParaChannel(output)) return;
+  if (index < 0 || !CPatchPairList::IsSlot(output)) return;
   const bool merge = m_last_kind == EditKind::kOutput && m_last_row == row && m_last_k == k;
   m_last_kind = EditKind::kOutput;
   m_last_row = row;
@@ -243,7 +241,7 @@ void CPatchParaSet::SortOutputs(LHandler* editor) {
   // may wait for their next Sync.
   std::array<std::vector<uint32_t>, CPatchPairList::kMaxSlot + 1> places;
   for (uint32_t i = 0; i < pairs.Count(); ++i) {
-    if (IsParaChannel(pairs[i].input) && pairs[i].output != 0) places[pairs[i].input].push_back(i);
+    if (CPatchPairList::IsSlot(pairs[i].input) && pairs[i].output != 0) places[pairs[i].input].push_back(i);
   }
   std::vector<uint16_t> outputs;
   for (const std::vector<uint32_t>& input_places : places) {
