@@ -259,6 +259,12 @@ bool CCueSheetWin::OpenFile(const LStr& location) {
     ShowFileErrorDialog(this, this);
     return false;
   }
+  TakeReadSheet(location);
+  SelectWindow();
+  return true;
+}
+
+void CCueSheetWin::TakeReadSheet(const LStr& location) {
   AfterSetupRead();
   m_undo.Buffer().Clear();
   m_file = location;
@@ -266,9 +272,7 @@ bool CCueSheetWin::OpenFile(const LStr& location) {
   m_player.Resync();
   UpdateTitle();
   RenewHotKeys();
-  SelectWindow();
   StartLater();
-  return true;
 }
 
 void CCueSheetWin::OpenCommand() {
@@ -283,14 +287,7 @@ void CCueSheetWin::OpenCommand() {
   if (!dialog.WasAccepted() || dialog.GetPath().IsEmpty()) return;
   const LStr chosen = dialog.GetPath();
   if (LoadCueSheet(chosen, m_doc, this)) {
-    AfterSetupRead();
-    m_undo.Buffer().Clear();
-    m_file = chosen;
-    LastFile() = chosen;
-    m_player.Resync();
-    UpdateTitle();
-    RenewHotKeys();
-    StartLater();
+    TakeReadSheet(chosen);
     return;
   }
   // Not a cue sheet: perhaps a console scene file, whose scenes become cues.

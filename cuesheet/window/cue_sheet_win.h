@@ -227,6 +227,9 @@ class CCueSheetWin final : public CModuleWin {
   // After a sheet's module setup replaced the flows: at least one flow, and
   // the interfaces looked at again.
   void AfterSetupRead();
+  // A sheet just read from `location` becomes the window's document: a new
+  // undo history, its file, title and hot keys, and the delayed start.
+  void TakeReadSheet(const LStr& location);
   // The OSC scene-send dialog over the settings' "send", "oscport" and
   // "oscaddr" (Cancel turns sending off).
   void RunSceneSend();
