@@ -87,13 +87,32 @@ void FakeAudioInput::Push() {
       std::this_thread::sleep_until(start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                                 std::chrono::duration<double>(due_s)));
     }
-    std::lock_guard lock(m_mutex);
+    std::unique_lock lock(m_mutex);
+    if (m_options.stepped) {
+      m_changed.wait(lock, [&] { return m_permits > 0 || m_stop.load(); });
+      if (m_stop.load()) break;
+    }
     if (m_callback) m_callback(std::span<const uint8_t>(m_samples.data() + at, bytes));
     at += bytes;
+    if (m_options.stepped) {
+      --m_permits;
+      m_changed.notify_all();
+    }
   }
   std::lock_guard lock(m_mutex);
   m_done = true;
   m_changed.notify_all();
+}
+
+bool FakeAudioInput::Step() {
+  std::unique_lock lock(m_mutex);
+  if (m_done || !m_thread.joinable()) return false;
+  ++m_permits;
+  m_changed.notify_all();
+  m_changed.wait(lock, [&] { return m_permits == 0 || m_done; });
+  if (m_permits == 0) return true;
+  m_permits = 0;
+  return false;
 }
 
 void FakeAudioInput::WaitUntilDone() {

@@ -31,6 +31,7 @@ class FakeAudioInput final : public AudioInput {
     uint32_t block_frames = 512;
     std::vector<Loss> losses;  // in the order of the samples
     double speed = 0;  // 0: as fast as the callback takes them; else times real time
+    bool stepped = false;  // each block waits for the test's Step()
     int open_answer = 0;
     std::vector<AudioInputDevice> devices;
   };
@@ -57,6 +58,10 @@ class FakeAudioInput final : public AudioInput {
   void SetMonitor(bool monitor) override { m_monitor = monitor; }
   std::vector<AudioInputDevice> CaptureDevices() override { return m_options.devices; }
 
+  // With `stepped`: lets one block go and waits until the callback has
+  // had it; false once every sample has been pushed. A test that turns its
+  // worker between steps sees every block, however loaded the machine.
+  bool Step();
   // Blocks until every sample has been pushed (or the input stopped).
   void WaitUntilDone();
   bool Done() {
@@ -77,10 +82,11 @@ class FakeAudioInput final : public AudioInput {
   bool m_monitor = false;
   std::atomic<bool> m_running{false};
   std::atomic<bool> m_stop{false};
-  std::mutex m_mutex;  // guards the callback and `m_done`
+  std::mutex m_mutex;  // guards the callback, `m_done` and `m_permits`
   std::condition_variable m_changed;
   bool m_started = false;  // the callback is set: pushing may begin
   bool m_done = false;
+  uint32_t m_permits = 0;  // blocks Step() has let go and the thread not yet pushed
   DataCallback m_callback;
   GapCallback m_gap_callback;
   std::thread m_thread;

@@ -94,7 +94,7 @@ TEST_F(ApplicationConsoleWire, AGoFadeRisesMonotonicallyOnTheWire) {
   console->State().SetGroupLevel(nullptr, 1, 0, 255);
 
   const fs::path capture_file = m_home / "console.pcapng";
-  child_test::Child capture("exec tshark -i lan0 -a duration:4 -f 'udp port 6454' -w '" + capture_file.string() +
+  child_test::Child capture("exec tshark -i lan0 -a duration:120 -f 'udp port 6454' -w '" + capture_file.string() +
                             "' 2>&1");
   std::string line;
   for (int k = 0; k < 50 && line.find("Capturing on") == std::string::npos; ++k) line = capture.Line();
@@ -102,9 +102,7 @@ TEST_F(ApplicationConsoleWire, AGoFadeRisesMonotonicallyOnTheWire) {
   Pump(300);
   console->Go();
   Pump(1800);
-  for (int k = 0; k < 50 && line.find("packets captured") == std::string::npos; ++k) {
-    if (!capture.Next(line, std::chrono::seconds(10))) break;
-  }
+  ASSERT_TRUE(capture.Interrupt(" captured", line)) << line;
 
   const fs::path levels_file = m_home / "levels.txt";
   // tshark 4.0 hands the levels of an ArtDmx packet to its DMX channel

@@ -147,7 +147,7 @@ TEST_F(ApplicationEquipmentWire, ASceneWithDelayAndFadeHoldsThenRisesThenHoldsOn
   window->SetSceneMode(true);
 
   const fs::path capture_file = m_home / "equipment.pcap";
-  child_test::Child capture("exec tshark -i lan0 -a duration:6 -F pcap -f 'udp port 6454' -w '" +
+  child_test::Child capture("exec tshark -i lan0 -a duration:120 -F pcap -f 'udp port 6454' -w '" +
                             capture_file.string() + "' 2>&1");
   std::string line;
   for (int k = 0; k < 50 && line.find("Capturing on") == std::string::npos; ++k) line = capture.Line();
@@ -157,9 +157,7 @@ TEST_F(ApplicationEquipmentWire, ASceneWithDelayAndFadeHoldsThenRisesThenHoldsOn
       std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
   window->RunOp("Rise");
   Pump(4000);
-  for (int k = 0; k < 50 && line.find("packets captured") == std::string::npos; ++k) {
-    if (!capture.Next(line, std::chrono::seconds(10))) break;
-  }
+  ASSERT_TRUE(capture.Interrupt(" captured", line)) << line;
 
   size_t malformed = 0;
   const std::vector<Sample> samples = ArtDmxSamples(capture_file, malformed);

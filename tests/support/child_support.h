@@ -60,6 +60,18 @@ class Child {
     Next(line, patience);
     return line;
   }
+  // Asks the command to end (SIGINT: a capture tool then writes what it
+  // took and says how much) and reads on to the line holding `last`; false
+  // when that line does not come. A capture stopped this way holds what the
+  // test waited for, however slowly the machine started the tool.
+  bool Interrupt(const std::string& last, std::string& line,
+                 std::chrono::milliseconds patience = std::chrono::seconds(60)) {
+    if (m_pid > 0) kill(m_pid, SIGINT);
+    while (Next(line, patience)) {
+      if (line.find(last) != std::string::npos) return true;
+    }
+    return false;
+  }
 
  private:
   pid_t m_pid = -1;

@@ -86,7 +86,7 @@ TEST(AudioTcSyncSrc, DeliversTheStreamsTimesAtItsRateFromAnyCaptureFormat) {
     CAudioTcSyncSrc source(&host, [&] {
       platform::headless::FakeAudioInput::Options options;
       options.block_frames = c.block_frames;
-      options.speed = 4;  // two seconds in half a second: the worker keeps up
+      options.stepped = true;  // the worker takes each block before the next comes
       auto made = std::make_unique<platform::headless::FakeAudioInput>(format, Bytes(Ltc(25, 2), c.bits, c.channels),
                                                                        options);
       fake = made.get();
@@ -96,9 +96,8 @@ TEST(AudioTcSyncSrc, DeliversTheStreamsTimesAtItsRateFromAnyCaptureFormat) {
     source.AddListener(&heard, &Heard::Callback);
     ASSERT_TRUE(source.Open({"USB Audio", "Line"}));
     EXPECT_EQ(fake->Choice().source, "Line");
-    // The worker runs while the fake pushes, then once more for the rest.
-    while (!fake->Done()) host.Advance(1);
-    host.Advance(1);
+    // The worker turns after each block the fake pushes.
+    while (fake->Step()) host.Advance(1);
     source.Close();
     // Listeners hear once per block handed to the worker, each time the
     // latest frame of it: the times only move forward, and the last one is

@@ -231,9 +231,10 @@ TEST_F(NetModulesE2E, ArtNetReachesOladAndTsharkAndOladsSacnReachesTheMonitor) {
            std::to_string(shown->Bars().Level(2));
   };
   auto levels = [&] { return levels_of(monitor); };
-  // Both senders merged, the higher level per slot.
-  EXPECT_TRUE(PumpUntil([&] { return levels() == "10 200 30"; })) << levels();
-  EXPECT_TRUE(PumpUntil([&] { return levels_of(artnet_monitor) == "10 200 30"; })) << levels_of(artnet_monitor);
+  // Both senders merged, the higher level per slot. olad's first levels
+  // wait for its plugins, which start slowly on a loaded machine.
+  EXPECT_TRUE(PumpUntil([&] { return levels() == "10 200 30"; }, 90)) << levels();
+  EXPECT_TRUE(PumpUntil([&] { return levels_of(artnet_monitor) == "10 200 30"; }, 90)) << levels_of(artnet_monitor);
 
   // The source menu lists olad's address, ticked as merged; choosing it
   // leaves the other sender out and passes olad's levels past the merge.
