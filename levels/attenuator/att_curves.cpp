@@ -102,6 +102,18 @@ void WriteImage(CUndoStrm& stream, const LStr& name, const std::vector<SAttPoint
   stream.WriteU32(static_cast<uint32_t>(points.size()));
 }
 
+// The curve before an edit and after it. The image before is passed over
+// when a merged step is reopened (its length is kept in front of it, as it
+// need not match the curve's points now), so the step's first image stays.
+void WriteImages(CUndoStrm& stream, const LStr& name, const std::vector<SAttPoint>& before,
+                 const std::vector<SAttPoint>& after) {
+  const uint64_t skip = stream.XferU64();
+  WriteImage(stream, name, before);
+  stream.PatchSkip(skip);
+  stream.ClearSkip();
+  WriteImage(stream, name, after);
+}
+
 bool ReadImage(CUndoStrm& stream, bool redo, CurveImage& image) {
   if (redo) {
     image.name = stream.ReadString();
@@ -238,7 +250,7 @@ struct CAttCurveSet::Impl {
     }
   }
 
-  // Index, the curve before, the curve after.
+  // Index, the skip mark, the curve before, the curve after.
   static void RestorePoints(uint64_t context, CUndoStrm& stream, bool redo) {
     CAttCurveSet* set = FromId(context);
     if (!set) return;
@@ -246,9 +258,11 @@ struct CAttCurveSet::Impl {
     uint32_t index = 0;
     if (redo) {
       index = stream.ReadU32();
+      stream.SkipU64();
       if (!ReadImage(stream, true, image) || !ReadImage(stream, true, image)) return;
     } else {
       if (!ReadImage(stream, false, image) || !ReadImage(stream, false, image)) return;
+      stream.DropU64();
       index = stream.PopU32();
       if (stream.Failed()) return;
     }
@@ -301,18 +315,20 @@ struct CAttCurveSet::Impl {
   }
 
   // One undo step holding the curve's points before and after a point edit.
+  // Only moves continue the step of the previous edit of the same point (an
+  // added point dragged on is one step); an add or a delete starts its own.
   static void RecordPointEdit(CAttCurveSet& set, const CAttCurve& curve, uint32_t label, uint32_t point_index,
                               const std::vector<SAttPoint>& before) {
     const int32_t index = IndexOf(set, &curve);
     if (index < 0) return;
-    const bool merge = Merges(set, index, kKindPoint + static_cast<int32_t>(std::min<uint32_t>(point_index, 1u << 20)));
+    const bool same_point =
+        Merges(set, index, kKindPoint + static_cast<int32_t>(std::min<uint32_t>(point_index, 1u << 20)));
+    const bool merge = same_point && label == kLabelMovePoint;
     if (!set.m_undo_parent) return;
     CUndoStrm step(set.m_undo_parent, ContextOf(set, kContextPoints), PointsRestore(), set.Label(label).View(),
                    CUndoStrm::kGroupNone, MergeMode(merge));
     step.WriteU32(static_cast<uint32_t>(index));
-    WriteImage(step, curve.Name(), before);  // passed over when a merged step is reopened
-    step.ClearSkip();
-    WriteImage(step, curve.Name(), curve.Points());
+    WriteImages(step, curve.Name(), before, curve.Points());
   }
 
   static void RecordGains(CAttCurveSet& set, LHandler* undo_parent, const CChanGainTable& before, bool merge) {
@@ -681,9 +697,7 @@ void CAttCurveSet::SetCurvePoints(LHandler* undo_parent, uint32_t n, const CAttC
     CUndoStrm step(undo_parent, Impl::ContextOf(*this, kContextPoints), Impl::PointsRestore(),
                    Label(kLabelReplacePoints).View(), CUndoStrm::kGroupNone, Impl::MergeMode(merge));
     step.WriteU32(n);
-    WriteImage(step, curve.Name(), before);  // passed over when a merged step is reopened
-    step.ClearSkip();
-    WriteImage(step, curve.Name(), curve.Points());
+    WriteImages(step, curve.Name(), before, curve.Points());
   }
   curve.Notify();
   Notify(kCurvePointsReplaced, static_cast<int32_t>(n));
