@@ -14,35 +14,35 @@
 
 namespace {
 
-constexpr uint32_t kTagZozo = FourCC("ZOZO");
-constexpr uint32_t kTagName = FourCC("NAME");
-constexpr uint32_t kTagPoints = FourCC("PNTS");
-constexpr uint32_t kTagList = FourCC("LIST");
-constexpr uint32_t kTagChannels = FourCC("CHCV");
-constexpr uint32_t kTagGains = FourCC("FDRS");
-constexpr uint32_t kTagSets = FourCC("SELS");
+constexpr uint32_t kAttTagZozo = FourCC("ZOZO");
+constexpr uint32_t kAttTagName = FourCC("NAME");
+constexpr uint32_t kAttTagPoints = FourCC("PNTS");
+constexpr uint32_t kAttTagList = FourCC("LIST");
+constexpr uint32_t kAttTagChannels = FourCC("CHCV");
+constexpr uint32_t kAttTagGains = FourCC("FDRS");
+constexpr uint32_t kAttTagSets = FourCC("SELS");
 
 // Points one curve may hold: far more than anyone draws, few enough that a
 // crafted 'PNTS' chunk cannot make a load crawl.
-constexpr uint32_t kMaxPoints = 65536;
+constexpr uint32_t kAttMaxPoints = 65536;
 // Curves one set may hold: assignments are u16 curve numbers.
-constexpr uint32_t kMaxCurves = 65535;
+constexpr uint32_t kAttMaxCurves = 65535;
 
 // Live sets by id: undo records name their set by id, never by pointer.
-struct CurveSetRegistry {
+struct AttCurveSetRegistry {
   std::mutex mutex;
   std::unordered_map<uint64_t, CAttCurveSet*> live;
   uint64_t next = 1;
 };
 
-CurveSetRegistry& CurveSets() {
-  static CurveSetRegistry registry;
+AttCurveSetRegistry& AttCurveSets() {
+  static AttCurveSetRegistry registry;
   return registry;
 }
 
 // The low bits of a record's context say what the record holds, so that a
 // merge only ever reopens a record of the same kind.
-constexpr uint32_t kContextBits = 8;
+constexpr uint32_t kAttContextBits = 8;
 enum Context : uint64_t {
   kContextCurveList = 0,  // curve inserted or removed
   kContextName = 1,
@@ -64,22 +64,22 @@ enum MergeKind : int32_t {
 };
 
 // Clamped to 0..1; anything that is not a number becomes 0.
-float Clamp01(float value) noexcept {
+float AttClamp01(float value) noexcept {
   if (!(value > 0.0f)) return 0.0f;
   return value > 1.0f ? 1.0f : value;
 }
 
 // Holds a lock host's work lock for a scope; nothing without a host.
-class OptionalLock {
+class AttLock {
  public:
-  explicit OptionalLock(LAsyncHost* host) : m_host(host) {
+  explicit AttLock(LAsyncHost* host) : m_host(host) {
     if (m_host) m_host->Lock();
   }
-  ~OptionalLock() {
+  ~AttLock() {
     if (m_host) m_host->Unlock();
   }
-  OptionalLock(const OptionalLock&) = delete;
-  OptionalLock& operator=(const OptionalLock&) = delete;
+  AttLock(const AttLock&) = delete;
+  AttLock& operator=(const AttLock&) = delete;
 
  private:
   LAsyncHost* m_host;
@@ -87,12 +87,12 @@ class OptionalLock {
 
 // A curve in an undo record: name, point count, the points (x then y), the
 // count again, so it reads forwards (redo) and backwards (undo).
-struct CurveImage {
+struct AttCurveImage {
   LStr name;
   std::vector<SAttPoint> points;
 };
 
-void WriteImage(CUndoStrm& stream, const LStr& name, const std::vector<SAttPoint>& points) {
+void AttWriteImage(CUndoStrm& stream, const LStr& name, const std::vector<SAttPoint>& points) {
   stream.WriteString(name.View());
   stream.WriteU32(static_cast<uint32_t>(points.size()));
   for (const SAttPoint& point : points) {
@@ -105,20 +105,20 @@ void WriteImage(CUndoStrm& stream, const LStr& name, const std::vector<SAttPoint
 // The curve before an edit and after it. The image before is passed over
 // when a merged step is reopened (its length is kept in front of it, as it
 // need not match the curve's points now), so the step's first image stays.
-void WriteImages(CUndoStrm& stream, const LStr& name, const std::vector<SAttPoint>& before,
+void AttWriteImages(CUndoStrm& stream, const LStr& name, const std::vector<SAttPoint>& before,
                  const std::vector<SAttPoint>& after) {
   const uint64_t skip = stream.XferU64();
-  WriteImage(stream, name, before);
+  AttWriteImage(stream, name, before);
   stream.PatchSkip(skip);
   stream.ClearSkip();
-  WriteImage(stream, name, after);
+  AttWriteImage(stream, name, after);
 }
 
-bool ReadImage(CUndoStrm& stream, bool redo, CurveImage& image) {
+bool AttReadImage(CUndoStrm& stream, bool redo, AttCurveImage& image) {
   if (redo) {
     image.name = stream.ReadString();
     const uint32_t count = stream.ReadU32();
-    if (stream.Failed() || count > kMaxPoints) return false;
+    if (stream.Failed() || count > kAttMaxPoints) return false;
     image.points.resize(count);
     for (SAttPoint& point : image.points) {
       point.x = stream.ReadF32();
@@ -127,7 +127,7 @@ bool ReadImage(CUndoStrm& stream, bool redo, CurveImage& image) {
     return stream.ReadU32() == count && !stream.Failed();
   }
   const uint32_t count = stream.PopU32();
-  if (stream.Failed() || count > kMaxPoints) return false;
+  if (stream.Failed() || count > kAttMaxPoints) return false;
   image.points.resize(count);
   for (uint32_t i = count; i-- > 0;) {
     image.points[i].y = stream.PopFloat();
@@ -139,13 +139,13 @@ bool ReadImage(CUndoStrm& stream, bool redo, CurveImage& image) {
 }
 
 // A gain table in an undo record: flag, master, the 512 gains (u16 each).
-void WriteGainImage(CUndoStrm& stream, const CChanGainTable& table) {
+void AttWriteGainImage(CUndoStrm& stream, const CChanGainTable& table) {
   stream.WriteU16(table.flag);
   stream.WriteU16(table.master);
   for (const uint16_t gain : table.gain) stream.WriteU16(gain);
 }
 
-bool ReadGainImage(CUndoStrm& stream, bool redo, CChanGainTable& table) {
+bool AttReadGainImage(CUndoStrm& stream, bool redo, CChanGainTable& table) {
   if (redo) {
     table.flag = stream.ReadU16();
     table.master = stream.ReadU16();
@@ -158,7 +158,7 @@ bool ReadGainImage(CUndoStrm& stream, bool redo, CChanGainTable& table) {
   return !stream.Failed();
 }
 
-std::unique_ptr<CAttCurve> CurveFromImage(const CurveImage& image) {
+std::unique_ptr<CAttCurve> AttCurveFromImage(const AttCurveImage& image) {
   auto curve = std::make_unique<CAttCurve>();
   curve->SetName(image.name.View());
   for (const SAttPoint& point : image.points) curve->AddPoint(point);
@@ -170,9 +170,9 @@ std::unique_ptr<CAttCurve> CurveFromImage(const CurveImage& image) {
 // The set's undo routines; they find the set by the id in the context.
 struct CAttCurveSet::Impl {
   static CAttCurveSet* FromId(uint64_t context) {
-    CurveSetRegistry& registry = CurveSets();
+    AttCurveSetRegistry& registry = AttCurveSets();
     std::lock_guard guard(registry.mutex);
-    const auto found = registry.live.find(context >> kContextBits);
+    const auto found = registry.live.find(context >> kAttContextBits);
     return found == registry.live.end() ? nullptr : found->second;
   }
 
@@ -209,9 +209,9 @@ struct CAttCurveSet::Impl {
     if (redo) {
       const uint32_t index = stream.ReadU32();
       if (op == kOpInsert) {
-        CurveImage image;
-        if (!ReadImage(stream, true, image)) return;
-        set->InsertCurve(nullptr, index, CurveFromImage(image));
+        AttCurveImage image;
+        if (!AttReadImage(stream, true, image)) return;
+        set->InsertCurve(nullptr, index, AttCurveFromImage(image));
       } else if (!stream.Failed()) {
         set->RemoveCurve(nullptr, index);
       }
@@ -222,11 +222,11 @@ struct CAttCurveSet::Impl {
       if (!stream.Failed()) set->RemoveCurve(nullptr, index);
       return;
     }
-    CurveImage image;
-    if (!ReadImage(stream, false, image)) return;
+    AttCurveImage image;
+    if (!AttReadImage(stream, false, image)) return;
     LGrowBuffer<uint8_t> block;
     if (stream.PopBlock(block) != kAttChannels * 2 || stream.Failed()) return;
-    set->InsertCurve(nullptr, index, CurveFromImage(image));
+    set->InsertCurve(nullptr, index, AttCurveFromImage(image));
     for (uint32_t channel = 0; channel < kAttChannels; ++channel) {
       const uint16_t value = static_cast<uint16_t>(block.Data()[channel * 2] << 8 | block.Data()[channel * 2 + 1]);
       set->SetChannelCurve(nullptr, channel, value);
@@ -254,19 +254,19 @@ struct CAttCurveSet::Impl {
   static void RestorePoints(uint64_t context, CUndoStrm& stream, bool redo) {
     CAttCurveSet* set = FromId(context);
     if (!set) return;
-    CurveImage image;
+    AttCurveImage image;
     uint32_t index = 0;
     if (redo) {
       index = stream.ReadU32();
       stream.SkipU64();
-      if (!ReadImage(stream, true, image) || !ReadImage(stream, true, image)) return;
+      if (!AttReadImage(stream, true, image) || !AttReadImage(stream, true, image)) return;
     } else {
-      if (!ReadImage(stream, false, image) || !ReadImage(stream, false, image)) return;
+      if (!AttReadImage(stream, false, image) || !AttReadImage(stream, false, image)) return;
       stream.DropU64();
       index = stream.PopU32();
       if (stream.Failed()) return;
     }
-    set->SetCurvePoints(nullptr, index, *CurveFromImage(image));
+    set->SetCurvePoints(nullptr, index, *AttCurveFromImage(image));
   }
 
   // Channel, the number before, the number after.
@@ -291,7 +291,7 @@ struct CAttCurveSet::Impl {
     CAttCurveSet* set = FromId(context);
     if (!set) return;
     CChanGainTable table;
-    if (!ReadGainImage(stream, redo, table) || !ReadGainImage(stream, redo, table)) return;
+    if (!AttReadGainImage(stream, redo, table) || !AttReadGainImage(stream, redo, table)) return;
     set->ApplyGainTable(nullptr, table);
   }
 
@@ -305,7 +305,7 @@ struct CAttCurveSet::Impl {
 
   static uint32_t MergeMode(bool merge) { return merge ? CUndoStrm::kMergeContinue : CUndoStrm::kMergeNone; }
 
-  static uint64_t ContextOf(const CAttCurveSet& set, Context kind) { return set.m_id << kContextBits | kind; }
+  static uint64_t ContextOf(const CAttCurveSet& set, Context kind) { return set.m_id << kAttContextBits | kind; }
 
   static int32_t IndexOf(const CAttCurveSet& set, const CAttCurve* curve) {
     for (size_t i = 0; i < set.m_curves.size(); ++i) {
@@ -328,16 +328,16 @@ struct CAttCurveSet::Impl {
     CUndoStrm step(set.m_undo_parent, ContextOf(set, kContextPoints), PointsRestore(), set.Label(label).View(),
                    CUndoStrm::kGroupNone, MergeMode(merge));
     step.WriteU32(static_cast<uint32_t>(index));
-    WriteImages(step, curve.Name(), before, curve.Points());
+    AttWriteImages(step, curve.Name(), before, curve.Points());
   }
 
   static void RecordGains(CAttCurveSet& set, LHandler* undo_parent, const CChanGainTable& before, bool merge) {
     if (!undo_parent) return;
     CUndoStrm step(undo_parent, ContextOf(set, kContextGains), GainsRestore(), set.Label(kLabelGains).View(),
                    CUndoStrm::kGroupNone, MergeMode(merge));
-    WriteGainImage(step, before);  // passed over when a merged step is reopened
+    AttWriteGainImage(step, before);  // passed over when a merged step is reopened
     step.ClearSkip();
-    WriteGainImage(step, set.m_gains);
+    AttWriteGainImage(step, set.m_gains);
   }
 };
 
@@ -367,16 +367,16 @@ void CAttCurve::Notify() {
 }
 
 uint32_t CAttCurve::InsertPoint(SAttPoint point) {
-  point.x = Clamp01(point.x);
-  point.y = Clamp01(point.y);
+  point.x = AttClamp01(point.x);
+  point.y = AttClamp01(point.y);
   const auto at = std::lower_bound(m_points.begin(), m_points.end(), point.x,
                                    [](const SAttPoint& p, float x) { return p.x < x; });
   const auto index = static_cast<uint32_t>(at - m_points.begin());
-  OptionalLock lock(LockHost());
+  AttLock lock(LockHost());
   if (at != m_points.end() && at->x == point.x) {
     at->y = point.y;
   } else {
-    if (m_points.size() >= kMaxPoints) return kNoIndex;
+    if (m_points.size() >= kAttMaxPoints) return kNoIndex;
     m_points.insert(at, point);
   }
   Changed();
@@ -394,7 +394,7 @@ uint32_t CAttCurve::AddPoint(SAttPoint point) {
 }
 
 void CAttCurve::RemovePoint(uint32_t i) {
-  OptionalLock lock(LockHost());
+  AttLock lock(LockHost());
   m_points.erase(m_points.begin() + i);
   Changed();
 }
@@ -411,7 +411,7 @@ void CAttCurve::DeletePoint(uint32_t i) {
 uint32_t CAttCurve::StorePoint(uint32_t i, SAttPoint point) {
   // The store and the removal of the neighbours it passed are one locked
   // step: the worker never sees two points at one x.
-  OptionalLock lock(LockHost());
+  AttLock lock(LockHost());
   m_points[i] = point;
   uint32_t next = i + 1;
   while (next < m_points.size() && m_points[next].x <= point.x) m_points.erase(m_points.begin() + next);
@@ -425,8 +425,8 @@ uint32_t CAttCurve::StorePoint(uint32_t i, SAttPoint point) {
 
 uint32_t CAttCurve::MovePoint(uint32_t i, SAttPoint point) {
   if (i >= m_points.size()) return AddPoint(point);
-  point.x = Clamp01(point.x);
-  point.y = Clamp01(point.y);
+  point.x = AttClamp01(point.x);
+  point.y = AttClamp01(point.y);
   if (i + 1 == m_points.size()) point.x = 1.0f;
   if (i == 0) point.x = 0.0f;
   if (m_points[i] == point) return i;
@@ -447,13 +447,13 @@ void CAttCurve::ReplacePoints(const std::vector<SAttPoint>& points) {
   // as added points, so the curve keeps its ends and its order.
   CAttCurve sorted;
   for (const SAttPoint& point : points) sorted.InsertPoint(point);
-  OptionalLock lock(LockHost());
+  AttLock lock(LockHost());
   m_points = std::move(sorted.m_points);
   Changed();
 }
 
 void CAttCurve::Reset() {
-  OptionalLock lock(LockHost());
+  AttLock lock(LockHost());
   m_points = {{0.0f, 0.0f}, {1.0f, 1.0f}};
   Changed();
 }
@@ -491,7 +491,7 @@ void CAttCurve::FillTable(std::span<const SAttPoint> points, std::array<uint8_t,
 }
 
 void CAttCurve::BuildTable() {
-  OptionalLock lock(LockHost());
+  AttLock lock(LockHost());
   const uint64_t generation = m_edit_generation.load(std::memory_order_acquire);
   if (m_table_generation.load(std::memory_order_acquire) == generation) return;
   FillTable(m_points, m_table);
@@ -517,7 +517,7 @@ void WriteGainChunks(LChunkWriter& parent, const CChanGainTable& table) {
     flags.PutU16(table.flag);
     flags.PutU16(table.master);
   }
-  LChunkWriter gains(parent, kTagGains);
+  LChunkWriter gains(parent, kAttTagGains);
   for (const uint16_t gain : table.gain) gains.PutU16(gain);
 }
 
@@ -530,7 +530,7 @@ bool ReadGainChunk(LChunkReader& chunk, CChanGainTable& table) {
     table.master = static_cast<uint16_t>(master);
     return true;
   }
-  if (chunk.Tag() != kTagGains) return false;
+  if (chunk.Tag() != kAttTagGains) return false;
   for (uint16_t& gain : table.gain) {
     uint32_t value = 0;
     if (!chunk.GetU16(value)) break;
@@ -540,7 +540,7 @@ bool ReadGainChunk(LChunkReader& chunk, CChanGainTable& table) {
 }
 
 void WriteGainFile(LStrm& stream, const CChanGainTable& table) {
-  LChunkWriter top(stream, kTagZozo);
+  LChunkWriter top(stream, kAttTagZozo);
   top.PutU32(kAttGainType);
   WriteGainChunks(top, table);
 }
@@ -548,7 +548,7 @@ void WriteGainFile(LStrm& stream, const CChanGainTable& table) {
 bool ReadGainFile(LStrm& stream, CChanGainTable& table) {
   LChunkReader top(stream);
   uint32_t type = 0;
-  if (top.Tag() != kTagZozo || !top.GetU32(type) || type != kAttGainType) return false;
+  if (top.Tag() != kAttTagZozo || !top.GetU32(type) || type != kAttGainType) return false;
   bool any = false;
   for (;;) {
     LChunkReader chunk(top);
@@ -563,14 +563,14 @@ bool ReadGainFile(LStrm& stream, CChanGainTable& table) {
 CAttCurveSet::CAttCurveSet(LHandler* undo_parent, LAsyncHost* lock_host)
     : m_undo_parent(undo_parent), m_lock_host(lock_host) {
   m_labels.Open(kAttCurveSetLabels, nullptr, kResTypeStrings);
-  CurveSetRegistry& registry = CurveSets();
+  AttCurveSetRegistry& registry = AttCurveSets();
   std::lock_guard guard(registry.mutex);
   m_id = registry.next++;
   registry.live.emplace(m_id, this);
 }
 
 CAttCurveSet::~CAttCurveSet() {
-  CurveSetRegistry& registry = CurveSets();
+  AttCurveSetRegistry& registry = AttCurveSets();
   std::lock_guard guard(registry.mutex);
   registry.live.erase(m_id);
 }
@@ -590,12 +590,12 @@ void CAttCurveSet::RemoveListener(void* context, Listener listener) { m_listener
 CAttCurve* CAttCurveSet::GetCurve(uint32_t n) const noexcept { return n < m_curves.size() ? m_curves[n].get() : nullptr; }
 
 int32_t CAttCurveSet::InsertCurve(LHandler* undo_parent, uint32_t n, std::unique_ptr<CAttCurve> curve) {
-  if (!curve || m_curves.size() >= kMaxCurves) return -1;
+  if (!curve || m_curves.size() >= kAttMaxCurves) return -1;
   n = std::min(n, CurveCount());
   CAttCurve* added = curve.get();
   std::vector<uint32_t> moved;
   {
-    OptionalLock lock(m_lock_host);
+    AttLock lock(m_lock_host);
     added->m_owner = this;
     m_curves.insert(m_curves.begin() + n, std::move(curve));
     for (uint32_t channel = 0; channel < kAttChannels; ++channel) {
@@ -611,7 +611,7 @@ int32_t CAttCurveSet::InsertCurve(LHandler* undo_parent, uint32_t n, std::unique
                    Label(kLabelInsertCurve).View());
     step.WriteU8(kOpInsert);
     step.WriteU32(n);
-    WriteImage(step, added->Name(), added->Points());
+    AttWriteImage(step, added->Name(), added->Points());
     step.WriteU32(n);
     step.WriteU8(kOpInsert);
   }
@@ -633,14 +633,14 @@ void CAttCurveSet::RemoveCurve(LHandler* undo_parent, uint32_t n) {
       assignments[channel * 2 + 1] = static_cast<uint8_t>(m_channel_curve[channel]);
     }
     step.WriteBlock(assignments);
-    WriteImage(step, m_curves[n]->Name(), m_curves[n]->Points());
+    AttWriteImage(step, m_curves[n]->Name(), m_curves[n]->Points());
     step.WriteU32(n);
     step.WriteU8(kOpRemove);
   }
   std::unique_ptr<CAttCurve> removed;
   std::vector<uint32_t> changed;
   {
-    OptionalLock lock(m_lock_host);
+    AttLock lock(m_lock_host);
     for (uint32_t channel = 0; channel < kAttChannels; ++channel) {
       uint16_t& value = m_channel_curve[channel];
       if (value == n + 1) {
@@ -697,7 +697,7 @@ void CAttCurveSet::SetCurvePoints(LHandler* undo_parent, uint32_t n, const CAttC
     CUndoStrm step(undo_parent, Impl::ContextOf(*this, kContextPoints), Impl::PointsRestore(),
                    Label(kLabelReplacePoints).View(), CUndoStrm::kGroupNone, Impl::MergeMode(merge));
     step.WriteU32(n);
-    WriteImages(step, curve.Name(), before, curve.Points());
+    AttWriteImages(step, curve.Name(), before, curve.Points());
   }
   curve.Notify();
   Notify(kCurvePointsReplaced, static_cast<int32_t>(n));
@@ -711,7 +711,7 @@ void CAttCurveSet::SetChannelCurve(LHandler* undo_parent, uint32_t channel, uint
   if (channel >= kAttChannels || m_channel_curve[channel] == curve_number) return;
   const uint16_t before = m_channel_curve[channel];
   {
-    OptionalLock lock(m_lock_host);
+    AttLock lock(m_lock_host);
     m_channel_curve[channel] = curve_number;
   }
   m_modified = true;
@@ -770,13 +770,13 @@ void CAttCurveSet::ApplyCurves(std::span<uint8_t> frame) {
 namespace {
 
 // The curve chunk's type word and its two chunks, inside an open 'ZOZO'.
-void PutCurve(LChunkWriter& top, const CAttCurve& curve) {
+void AttPutCurve(LChunkWriter& top, const CAttCurve& curve) {
   top.PutU32(kAttCurveType);
   {
-    LChunkWriter name(top, kTagName);
+    LChunkWriter name(top, kAttTagName);
     name.PutText(curve.Name().View());
   }
-  LChunkWriter points(top, kTagPoints);
+  LChunkWriter points(top, kAttTagPoints);
   for (const SAttPoint& point : curve.Points()) {
     points.PutF32(point.x);
     points.PutF32(point.y);
@@ -785,17 +785,17 @@ void PutCurve(LChunkWriter& top, const CAttCurve& curve) {
 
 // Reads the curve chunk whose header `top` has read; false unless it is
 // 'ZOZO'/'ATCV'.
-bool ReadCurveBody(LChunkReader& top, CAttCurve& read) {
+bool AttReadCurveBody(LChunkReader& top, CAttCurve& read) {
   uint32_t type = 0;
-  if (top.Tag() != kTagZozo || !top.GetU32(type) || type != kAttCurveType) return false;
+  if (top.Tag() != kAttTagZozo || !top.GetU32(type) || type != kAttCurveType) return false;
   for (;;) {
     LChunkReader chunk(top);
     if (chunk.Tag() == 0) break;
-    if (chunk.Tag() == kTagName) {
+    if (chunk.Tag() == kAttTagName) {
       LStr name;
       if (chunk.GetLegacyText(name)) read.SetName(name.View());
-    } else if (chunk.Tag() == kTagPoints) {
-      for (uint32_t added = 0; added < kMaxPoints; ++added) {
+    } else if (chunk.Tag() == kAttTagPoints) {
+      for (uint32_t added = 0; added < kAttMaxPoints; ++added) {
         SAttPoint point;
         if (!chunk.GetF32(point.x) || !chunk.GetF32(point.y)) break;
         read.AddPoint(point);
@@ -808,29 +808,29 @@ bool ReadCurveBody(LChunkReader& top, CAttCurve& read) {
 }  // namespace
 
 void CAttCurveSet::WriteCurveChunk(LStrm& stream, const CAttCurve& curve) {
-  LChunkWriter top(stream, kTagZozo);
-  PutCurve(top, curve);
+  LChunkWriter top(stream, kAttTagZozo);
+  AttPutCurve(top, curve);
 }
 
 bool CAttCurveSet::ReadCurveChunk(LStrm& stream, CAttCurve& curve) {
   LChunkReader top(stream);
   CAttCurve read;
-  if (!ReadCurveBody(top, read)) return false;
+  if (!AttReadCurveBody(top, read)) return false;
   curve.Assign(read);
   return true;
 }
 
 void CAttCurveSet::WriteChunks(LChunkWriter& parent, const CSelSetList* sets) const {
   {
-    LChunkWriter list(parent, kTagList);
+    LChunkWriter list(parent, kAttTagList);
     list.PutU32(kAttCurveListType);
     for (const auto& curve : m_curves) {
-      LChunkWriter item(list, kTagZozo);
-      PutCurve(item, *curve);
+      LChunkWriter item(list, kAttTagZozo);
+      AttPutCurve(item, *curve);
     }
   }
   {
-    LChunkWriter channels(parent, kTagChannels);
+    LChunkWriter channels(parent, kAttTagChannels);
     for (const uint16_t number : m_channel_curve) channels.PutU16(number);
   }
   {
@@ -838,7 +838,7 @@ void CAttCurveSet::WriteChunks(LChunkWriter& parent, const CSelSetList* sets) co
     WriteGainChunks(gains, m_gains);
   }
   if (sets) {
-    LChunkWriter chunk(parent, kTagSets);
+    LChunkWriter chunk(parent, kAttTagSets);
     sets->WriteChunks(chunk, SSelChanInfo{});
   }
 }
@@ -863,7 +863,7 @@ void CAttCurveSet::ReadChunks(LChunkReader& parent, CSelSetList* sets) {
         gains = table;
         break;
       }
-      case kTagChannels: {
+      case kAttTagChannels: {
         assignments.clear();
         for (uint32_t channel = 0; channel < kAttChannels; ++channel) {
           uint32_t value = 0;
@@ -872,20 +872,20 @@ void CAttCurveSet::ReadChunks(LChunkReader& parent, CSelSetList* sets) {
         }
         break;
       }
-      case kTagList: {
+      case kAttTagList: {
         uint32_t kind = 0;
         if (list_read || !chunk.GetU32(kind) || kind != kAttCurveListType) break;
         list_read = true;
         for (;;) {
           LChunkReader item(chunk);
           if (item.Tag() == 0) break;
-          if (curves.size() >= kMaxCurves) continue;
+          if (curves.size() >= kAttMaxCurves) continue;
           auto curve = std::make_unique<CAttCurve>();
-          if (ReadCurveBody(item, *curve)) curves.push_back(std::move(curve));
+          if (AttReadCurveBody(item, *curve)) curves.push_back(std::move(curve));
         }
         break;
       }
-      case kTagSets:
+      case kAttTagSets:
         if (sets) sets->ReadChunks(chunk, SSelChanInfo{});
         break;
       default:
@@ -902,7 +902,7 @@ void CAttCurveSet::ReadChunks(LChunkReader& parent, CSelSetList* sets) {
 }
 
 void CAttCurveSet::WriteFile(LStrm& stream, const CSelSetList* sets) const {
-  LChunkWriter top(stream, kTagZozo);
+  LChunkWriter top(stream, kAttTagZozo);
   top.PutU32(kAttDocType);
   WriteChunks(top, sets);
 }
@@ -910,7 +910,7 @@ void CAttCurveSet::WriteFile(LStrm& stream, const CSelSetList* sets) const {
 bool CAttCurveSet::ReadFile(LStrm& stream, CSelSetList* sets) {
   LChunkReader top(stream);
   uint32_t type = 0;
-  if (top.Tag() != kTagZozo || !top.GetU32(type) || type != kAttDocType) return false;
+  if (top.Tag() != kAttTagZozo || !top.GetU32(type) || type != kAttDocType) return false;
   ReadChunks(top, sets);
   return true;
 }

@@ -11,22 +11,22 @@
 
 namespace {
 
-constexpr int64_t kMaxLevel = 255;
+constexpr int64_t kCsvMaxLevel = 255;
 
 // A level field: blanks, an optional sign, digits, blanks; nothing else (a
 // field such as "1.5" is no level). Clamped to 0..255.
-std::optional<int64_t> LevelOf(std::string_view field) {
+std::optional<int64_t> CsvLevelOf(std::string_view field) {
   const std::string text(field);
   const char* cursor = text.c_str();
   int64_t value = 0;
   if (!ParseLong(cursor, value)) return std::nullopt;
   while (*cursor == ' ' || *cursor == '\t') ++cursor;
   if (*cursor != '\0') return std::nullopt;
-  return std::clamp<int64_t>(value, 0, kMaxLevel);
+  return std::clamp<int64_t>(value, 0, kCsvMaxLevel);
 }
 
 // Consumes one line end (CR, LF, CR LF or LF CR); false when none is next.
-bool SkipLineEnd(LCharSrc& src) {
+bool CsvSkipLineEnd(LCharSrc& src) {
   char c = 0;
   if (!src.GetChar(c)) return false;
   if (c != '\r' && c != '\n') {
@@ -49,15 +49,15 @@ SCurveImport ImportCurveCsv(std::string_view text, CAttCurve& curve) {
     const bool first = ReadCSVField(src, input);
     const bool second = first && ReadCSVField(src, output);
     if (second) {
-      const std::optional<int64_t> x = LevelOf(input.View());
-      const std::optional<int64_t> y = LevelOf(output.View());
+      const std::optional<int64_t> x = CsvLevelOf(input.View());
+      const std::optional<int64_t> y = CsvLevelOf(output.View());
       if (x && y) {
         curve.AddPoint({static_cast<float>(static_cast<double>(*x) / 255.0),
                         static_cast<float>(static_cast<double>(*y) / 255.0)});
         ++result.points;
       }
     }
-    if (!SkipLineEnd(src)) {
+    if (!CsvSkipLineEnd(src)) {
       result.stopped_early = src.Remaining() > 0;
       break;
     }
