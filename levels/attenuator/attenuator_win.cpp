@@ -401,6 +401,13 @@ void CAttenuatorWin::ReadChunk(LChunkReader& parent) {
   m_set.SetModified(false);
 }
 
+void CAttenuatorWin::SetEngineVars(LLayoutScript& engine) {
+  CModuleWin::SetEngineVars(engine);
+  engine.SetVar("cols", kAttNewColumns);
+  // The fader list's first visible column, once the list is in the window.
+  engine.SetVar("tmstrsl", 0);
+}
+
 // ---- Messages -------------------------------------------------------------------------
 
 void CAttenuatorWin::ReadyMenus(LMenuBar& bar) {

@@ -46,6 +46,7 @@
 #include "ui/panes/text_pane.h"
 #include "ui/undo/undo_queue.h"
 
+class LLayoutScript;
 class LMenuBar;
 class LMenuItem;
 class LPrefNode;
@@ -144,6 +145,8 @@ class CAttenuatorWin : public CModuleWin, public CModulePlace<CAttenuatorWin> {
 
  private:
   static void OnSetChange(void* context, uint32_t code, int32_t index);
+  // "cols" (the columns a new window shows) and "tmstrsl" for the layout.
+  void SetEngineVars(LLayoutScript& engine) override;
   void ReadyMenus(LMenuBar& bar);
   bool DoMenuItem(const LMenuItem& item);
   LStr Text(uint32_t index) const { return m_texts.GetString(index); }
