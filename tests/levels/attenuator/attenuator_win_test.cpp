@@ -17,6 +17,7 @@
 #include "foundation/files/stream.h"
 #include "foundation/records/chunk_format.h"
 #include "platform/headless/file_panel_headless.h"
+#include "tests/support/console_win_support.h"
 #include "tests/support/engine_support.h"
 #include "tests/support/file_support.h"
 #include "tests/support/layout_support.h"
@@ -25,6 +26,8 @@
 #include "tests/support/window_support.h"
 #include "ui/dialogs/save_changes_dialog.h"
 #include "ui/menus/menu.h"
+#include "ui/menus/window_menu_bar.h"
+#include "ui/windows/window.h"
 #include "ui/panes/key_state.h"
 #include "ui/panes/ui_root_handler.h"
 
@@ -91,6 +94,17 @@ class AttenuatorWin : public window_support::WindowTest {
     LHostLock lock(host);
     chain.source.Send(slots, start_code);
     return chain.sink.Last().slots;
+  }
+  // Whether the window's own menu offers `command` after a ready pass.
+  bool Offered(std::string_view command) {
+    CWindowMenuBar* bar = window->Window()->MenuBar();
+    bar->ResetStates();
+    LMessage(LMenuBar_Ready, bar, window.get()).Send();
+    for (LMenu* menu : bar->OwnMenus()) {
+      if (LMenuItem* item = console_win_test::FindItem(*menu, command)) return item->IsEnabled();
+    }
+    ADD_FAILURE() << command << " is in no menu of the window";
+    return false;
   }
   // A curve that doubles the lower half (64 -> 128) on channels 1-20.
   void Doubling() {
@@ -187,6 +201,9 @@ TEST_F(AttenuatorWin, OfferedFilesAreTakenOnlyWhenTheyAreAttenuatorDocuments) {
   Doubling();
   EXPECT_FALSE(window->TakeFile(LocationFromPath(text)));
   EXPECT_FALSE(window->TakeFile(LocationFromPath(other)));
+  CAttCurveSet none(nullptr, nullptr);
+  files.WriteFile("curves.txt", DocumentBytes(none));
+  EXPECT_FALSE(window->TakeFile(files.Location("curves.txt"))) << "only a .dma is offered its document";
   EXPECT_EQ(window->asked, 0) << "declined untouched";
   EXPECT_EQ(window->Curves().CurveCount(), 1u);
 
@@ -243,6 +260,22 @@ TEST_F(AttenuatorWin, ImportReplacesTheSelectedCurveAsOneUndoStep) {
   ASSERT_EQ(window->messages.size(), 1u);
   EXPECT_EQ(window->messages[0], "2 points imported.");
   EXPECT_EQ(window->Curves().GetCurve(0)->Table()[0], 10);
+}
+
+TEST_F(AttenuatorWin, ImportIsOfferedOnlyWithASelectedCurve) {
+  EXPECT_TRUE(Offered("CAppCmd_Create"));
+  EXPECT_TRUE(Offered("CAttCmd_AllMax"));
+  EXPECT_FALSE(Offered("cImpCrv"));
+  Command("CAppCmd_Create");
+  EXPECT_TRUE(Offered("cImpCrv"));
+  window->Curves().SetChannelGain(window.get(), 3, 17);
+  Command("CAttCmd_AllMax");
+  EXPECT_EQ(window->Curves().Gains().gain[3], 256);
+  Command("CAppCmd_Create");  // after the selected curve, and selected
+  EXPECT_EQ(window->SelectedCurve(), 1);
+  ASSERT_TRUE(window->UndoQueue().Buffer().Replay(false));
+  ASSERT_TRUE(window->UndoQueue().Buffer().Replay(false));
+  EXPECT_EQ(window->Curves().Gains().gain[3], 17) << "All Max is one step";
 }
 
 TEST_F(AttenuatorWin, StateAndKeysRestoreTheCurvesGainsAndBypass) {
