@@ -193,6 +193,8 @@ const LayoutNames kLayoutNames[] = {
     {"CHSWIN", 3, {}},
     {"CHASECELL", 3, {}, true},
     {"CHSSPDDLG", 3, {}},
+    // The Attenuator window.
+    {"FDRWIN", 3, {"cols", "tmstrsl"}},
 };
 
 // Each 'CST#' the code opens, how many strings it reads from it, and which
@@ -374,6 +376,11 @@ const StringListNames kStringLists[] = {
     {"CHASEFFLT", 1},
     {"CHASEFFMT", 1},
     {"CHSSPDDLG", 4},
+    // The Attenuator: its curve set's undo steps, window texts and file types.
+    {"ATCRVSET", 9},
+    {"FDRWIN", 9},
+    {"ATTENFFLT", 2},
+    {"ATTENFFMT", 1},
 };
 
 // The menu bars ('BNMT') the code builds, and the menus ('UNMT') it looks up
@@ -387,7 +394,9 @@ const char* const kMenuBarNames[] = {"APP",    "FLOW", "MONITOR", "QVMIDIWIN", "
                                      // The Patch bay window.
                                      "PBAYWIN",
                                      // The Chaser window.
-                                     "CHASER"};
+                                     "CHASER",
+                                     // The Attenuator window.
+                                     "ATTENUATOR"};
 const char* const kMenuNames[] = {"APPMENU", "FILE",      "EDIT",           "WINDOW",   "HELP",  "FLOW",
                                   "MONITOR", "ADDMOD",    "PLUGIN",         "USEREQ",   "QVMIDIWIN",
                                   "QVMIDIMODEMENU", "QVNETCMD", "ARTNET",   "SACN",     "NETW",  "QVARTNETSRC",
@@ -406,7 +415,9 @@ const char* const kMenuNames[] = {"APPMENU", "FILE",      "EDIT",           "WIN
                                   // The Patch bay window and its submenus.
                                   "PBAYWIN", "PBAYNAME", "PBAYTEST",
                                   // The Chaser window.
-                                  "CHASER"};
+                                  "CHASER",
+                                  // The Attenuator window.
+                                  "ATTENUATOR"};
 // The menus the code fills at run time: they may hold no item of their own.
 const char* const kFilledMenuNames[] = {"PLUGIN", "USEREQ", "SERPORT",
                                         // The effects library, per equipment window.

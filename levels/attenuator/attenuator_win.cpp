@@ -1,0 +1,455 @@
+#include "levels/attenuator/attenuator_win.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <vector>
+
+#include "engine/dmx/dmx_frame.h"
+#include "engine/modules/module_mgr.h"
+#include "foundation/files/file_save.h"
+#include "foundation/files/location.h"
+#include "foundation/files/stream.h"
+#include "foundation/prefs/pref_node.h"
+#include "foundation/records/chunk_format.h"
+#include "foundation/res/res_chain.h"
+#include "foundation/text/numbers.h"
+#include "ui/dialogs/message_dialog.h"
+#include "ui/dialogs/save_changes_dialog.h"
+#include "ui/files/file_dialog.h"
+#include "ui/files/file_type_list.h"
+#include "ui/layout/layout_script.h"
+#include "ui/menus/menu.h"
+#include "ui/menus/menu_bar.h"
+#include "ui/menus/window_menu_bar.h"
+
+namespace {
+
+constexpr char kAttOpenTypes[] = "ATTENFFLT";
+constexpr char kAttSaveTypes[] = "ATTENFFMT";
+constexpr char kAttUntitled[] = "untitled.dma";
+
+constexpr char kCmdCreate[] = "CAppCmd_Create";
+constexpr char kCmdImport[] = "cImpCrv";
+constexpr char kCmdSelSet[] = "CAttCmd_SelSet";
+constexpr char kCmdAllMax[] = "CAttCmd_AllMax";
+
+constexpr std::string_view kKeyFader = "fader";
+constexpr std::string_view kKeyMaster = "master";
+constexpr std::string_view kKeyBypass = "bypass";
+constexpr std::string_view kKeyFile = "attenfile";
+constexpr std::string_view kKeyFolder = "fspec";
+constexpr std::string_view kKeyImportFolder = "impcrv";
+
+constexpr uint32_t kAttWinZozo = FourCC("ZOZO");
+constexpr int32_t kAttNewColumns = 12;
+// Far past any attenuator document (512 channels and a few hundred curve
+// points are a few kilobytes) or curve text.
+constexpr uint64_t kAttMaxFileBytes = 16u << 20;
+constexpr uint32_t kAttReadBlock = 65536;
+
+LWindowSpec AttenuatorSpec(LHandler* manager) {
+  using namespace platform;
+  return LWindowSpec(LWindowSpec::kModule,
+                     LWindowStyle(kWindowTitled | kWindowClosable | kWindowMiniaturizable | kWindowResizable,
+                                  kWindowLevelNormal),
+                     std::make_shared<CWindowMenuBar>(manager, LResKey(CAttenuatorWin::kMenuBarName)));
+}
+
+// The whole file, at most kAttMaxFileBytes; false when it cannot be read.
+bool ReadWholeFile(const LStr& location, std::vector<uint8_t>& bytes) {
+  LForkStrm file(location, 0, 0);
+  if (!file.IsOpen()) return false;
+  bytes.clear();
+  std::vector<uint8_t> block(kAttReadBlock);
+  for (;;) {
+    const uint64_t got = file.Read(block);
+    bytes.insert(bytes.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(got));
+    if (bytes.size() > kAttMaxFileBytes) return false;
+    if (got < block.size()) break;
+  }
+  return file.Error() == 0;
+}
+
+uint32_t BigEndianAt(std::span<const uint8_t> bytes, size_t at) {
+  return uint32_t{bytes[at]} << 24 | uint32_t{bytes[at + 1]} << 16 | uint32_t{bytes[at + 2]} << 8 | bytes[at + 3];
+}
+
+// Whether the bytes begin with an attenuator document ('ZOZO', type 'DMXA').
+bool IsAttenuatorDocument(std::span<const uint8_t> bytes) {
+  return bytes.size() >= 12 && BigEndianAt(bytes, 0) == kAttWinZozo && BigEndianAt(bytes, 8) == kAttDocType;
+}
+
+bool HasDmaExtension(const LStr& location) {
+  std::string name = GetPathFileName(location);
+  if (name.size() <= 4) return false;
+  std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+  return name.ends_with(CAttenuatorWin::kExtension);
+}
+
+// `text` with "^0" replaced by `value`.
+std::string WithNumber(std::string_view text, uint32_t value) {
+  std::string out(text);
+  const size_t at = out.find("^0");
+  if (at != std::string::npos) out.replace(at, 2, FormatULong(value).View());
+  return out;
+}
+
+}  // namespace
+
+// ---- Construction ---------------------------------------------------------------------
+
+CAttenuatorWin::CAttenuatorWin(LHandler* manager, LPane* window_parent, LAsyncHost* host, CAttDriver* driver)
+    : CModuleWin(manager, window_parent, AttenuatorSpec(manager), &SavedPlace()),
+      m_driver(driver),
+      m_undo(kUndoBytes),
+      m_set(this, host),
+      m_master_caption(this, this),
+      m_master(this),
+      m_bypass(this) {
+  m_texts.Open(LResKey(kTextsName), nullptr, kResTypeStrings);
+  SetTitle(Text(kTextTitle).View());
+  m_bypass.SetTitle(Text(kTextBypass).View());
+  m_master_caption.SetText(Text(kTextMaster).View());
+  m_master.SetRange(0, CChanGainTable::kUnity);
+  m_master.SetValue(CChanGainTable::kUnity);
+  LStrListResRef layout;
+  layout.Open(LResKey(kTextsName), nullptr, kResTypeLayout);
+  PlaceWindow(kDefaultPlace);
+  SetLayout(layout, LLayoutMode::kLive);
+  Relayout();
+  m_set.AddListener(this, &OnSetChange);
+  if (m_driver) {
+    m_driver->SetGainTable(m_set.Gains());
+    m_driver->SetCallback(this, &CurveHook);
+  }
+}
+
+CAttenuatorWin::~CAttenuatorWin() {
+  m_set.RemoveListener(this, &OnSetChange);
+  // The hook reads the set: it goes before the set does.
+  if (m_driver) m_driver->SetCallback(nullptr, nullptr);
+}
+
+bool CAttenuatorWin::Make(const SModuleMakeArgs& args, SModuleParts& parts) {
+  auto driver = std::make_unique<CAttDriver>(&args.manager, args.host);
+  parts.window = std::make_unique<CAttenuatorWin>(&args.manager, args.window_parent, args.host, driver.get());
+  parts.driver = std::move(driver);
+  return true;
+}
+
+SAttenuatorLastSettings& CAttenuatorWin::LastSettings() noexcept {
+  static SAttenuatorLastSettings settings;
+  return settings;
+}
+
+void CAttenuatorWin::SaveLastSettings(LPrefNode& group) {
+  CModulePlace<CAttenuatorWin>::SaveLastSettings(group);
+  const SAttenuatorLastSettings& last = LastSettings();
+  if (!last.folder.IsEmpty()) group.PutString(kKeyFolder, last.folder.View());
+  if (!last.import_folder.IsEmpty()) group.PutString(kKeyImportFolder, last.import_folder.View());
+}
+
+void CAttenuatorWin::LoadLastSettings(LPrefNode& group) {
+  CModulePlace<CAttenuatorWin>::LoadLastSettings(group);
+  SAttenuatorLastSettings& last = LastSettings();
+  LStr folder;
+  if (group.GetString(kKeyFolder, folder)) last.folder = folder;
+  if (group.GetString(kKeyImportFolder, folder)) last.import_folder = folder;
+}
+
+void RegisterAttenuator() {
+  RegisterModuleKind(CAttenuatorWin::kKind, &CAttenuatorWin::Make);
+  RegisterModuleGroup("atteuator", &CAttenuatorWin::SaveLastSettings, &CAttenuatorWin::LoadLastSettings);
+}
+
+// ---- The driver ----------------------------------------------------------------------
+
+void CAttenuatorWin::CurveHook(void* context, CDmxFrame& frame) {
+  auto& self = *static_cast<CAttenuatorWin*>(context);
+  self.m_set.ApplyCurves(frame.Data().first(frame.Length()));
+}
+
+void CAttenuatorWin::OnSetChange(void* context, uint32_t code, int32_t index) {
+  auto& self = *static_cast<CAttenuatorWin*>(context);
+  if (code != CAttCurveSet::kGainChanged) {
+    if (code == CAttCurveSet::kCurveRemoved && self.m_selected >= static_cast<int32_t>(self.m_set.CurveCount())) {
+      self.m_selected = static_cast<int32_t>(self.m_set.CurveCount()) - 1;
+    }
+    return;
+  }
+  const CChanGainTable& gains = self.m_set.Gains();
+  if (index == CAttCurveSet::kMasterIndex) {
+    if (self.m_driver) self.m_driver->SetMaster(gains.master);
+    self.m_master.SetValue(gains.master);
+  } else if (index >= 0 && static_cast<uint32_t>(index) < kAttChannels) {
+    if (self.m_driver) self.m_driver->SetGain(static_cast<uint32_t>(index), gains.gain[index]);
+  }
+}
+
+void CAttenuatorWin::SetBypass(bool bypass) {
+  m_bypass.SetChecked(bypass);
+  if (m_driver) m_driver->SetBypass(bypass);
+}
+
+// ---- Curves ---------------------------------------------------------------------------
+
+void CAttenuatorWin::SelectCurve(int32_t row) {
+  m_selected = row >= 0 && static_cast<uint32_t>(row) < m_set.CurveCount() ? row : -1;
+}
+
+int32_t CAttenuatorWin::NewCurve() {
+  const uint32_t at = m_selected >= 0 ? static_cast<uint32_t>(m_selected) + 1 : m_set.CurveCount();
+  const int32_t index = m_set.InsertCurve(this, at, std::make_unique<CAttCurve>());
+  if (index >= 0) m_selected = index;
+  return index;
+}
+
+SCurveImport CAttenuatorWin::ImportCurveText(std::string_view text) {
+  CAttCurve* target = m_selected >= 0 ? m_set.GetCurve(static_cast<uint32_t>(m_selected)) : nullptr;
+  if (!target) return {};
+  CAttCurve read;
+  const SCurveImport result = ImportCurveCsv(text, read);
+  m_set.SetCurvePoints(this, static_cast<uint32_t>(m_selected), read);
+  return result;
+}
+
+void CAttenuatorWin::ImportCommand() {
+  if (m_selected < 0) return;
+  LOpenDialog dialog;
+  const LStr& start = LastSettings().import_folder;
+  if (!start.IsEmpty()) dialog.SetDefaultPath(start);
+  dialog.Run(0);
+  if (!dialog.WasAccepted() || dialog.GetPath().IsEmpty()) return;
+  const LStr location = dialog.GetPath();
+  LStr folder;
+  if (NormalizeRelativePath(location, folder)) LastSettings().import_folder = folder;
+  std::vector<uint8_t> bytes;
+  if (!ReadWholeFile(location, bytes)) {
+    ShowFileError(LStrm::kReadFailed);
+    return;
+  }
+  const SCurveImport result =
+      ImportCurveText(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  ShowMessage(WithNumber(Text(result.stopped_early ? kTextImportStopped : kTextImported).View(), result.points));
+}
+
+void CAttenuatorWin::AllMax() {
+  CChanGainTable table = m_set.Gains();
+  table.gain.fill(CChanGainTable::kUnity);
+  m_set.ApplyGainTable(this, table);
+}
+
+// ---- Documents ------------------------------------------------------------------------
+
+bool CAttenuatorWin::AskToGoOn(uint32_t question) {
+  if (!m_set.IsModified()) return true;
+  const std::string name = GetPathFileName(m_doc_file);
+  const uint32_t answer =
+      AskSaveChanges(name.empty() ? std::string_view(kAttUntitled) : std::string_view(name), question);
+  if (answer == CSaveChangesDialog::kAnswerSave) return SaveCommand();
+  return answer == CSaveChangesDialog::kAnswerDontSave;
+}
+
+bool CAttenuatorWin::OpenFile(const LStr& location) {
+  std::vector<uint8_t> bytes;
+  if (!ReadWholeFile(location, bytes) || !IsAttenuatorDocument(bytes)) return false;
+  LMemStrm stream(bytes);
+  if (!m_set.ReadFile(stream, nullptr)) return false;
+  m_undo.Buffer().Clear();
+  m_set.SetModified(false);
+  m_selected = m_set.CurveCount() > 0 ? 0 : -1;
+  SetDocFile(location);
+  return true;
+}
+
+void CAttenuatorWin::OpenCommand() {
+  if (!AskToGoOn(CSaveChangesDialog::kQuestionSave)) return;
+  LStrListResRef strings;
+  strings.Open(LResKey(kAttOpenTypes), nullptr, kResTypeStrings);
+  const CFileTypeList types(strings);
+  LOpenDialog dialog;
+  dialog.SetTypesAndSelectFirst(&types);
+  const LStr& start = m_doc_file.IsEmpty() ? LastSettings().folder : m_doc_file;
+  if (!start.IsEmpty()) dialog.SetDefaultPath(start);
+  dialog.Run(0);
+  if (dialog.WasAccepted() && !dialog.GetPath().IsEmpty()) OpenFile(dialog.GetPath());
+}
+
+bool CAttenuatorWin::SaveTo(const LStr& location) {
+  LFileSave save(location);
+  m_set.WriteFile(save.Stream(), nullptr);
+  if (save.Commit() != 0) return false;
+  m_set.SetModified(false);
+  return true;
+}
+
+bool CAttenuatorWin::SaveCommand() {
+  if (m_doc_file.IsEmpty() || GetPathFileName(m_doc_file).empty()) return SaveAsCommand();
+  if (SaveTo(m_doc_file)) return true;
+  return SaveAsCommand();
+}
+
+bool CAttenuatorWin::SaveAsCommand() {
+  LStrListResRef strings;
+  strings.Open(LResKey(kAttSaveTypes), nullptr, kResTypeStrings);
+  const CFileTypeList types(strings);
+  LSaveDialog dialog;
+  dialog.SetTypesAndSelectFirst(&types);
+  const LStr& start = m_doc_file.IsEmpty() ? LastSettings().folder : m_doc_file;
+  if (!start.IsEmpty()) dialog.SetDefaultPath(start);
+  if (m_doc_file.IsEmpty()) dialog.SetProposedName(LStr(kAttUntitled));
+  dialog.Run();
+  if (!dialog.WasAccepted() || dialog.GetPath().IsEmpty()) return false;
+  if (!SaveTo(dialog.GetPath())) {
+    ShowFileError(LStrm::kWriteFailed);
+    return false;
+  }
+  SetDocFile(dialog.GetPath());
+  return true;
+}
+
+void CAttenuatorWin::SetDocFile(const LStr& location) {
+  m_doc_file = location;
+  std::string name = GetPathFileName(location);
+  if (const size_t dot = name.rfind('.'); dot != std::string::npos && dot > 0) name.resize(dot);
+  SetDocName(name);
+  LStr folder;
+  if (!location.IsEmpty() && NormalizeRelativePath(location, folder)) LastSettings().folder = folder;
+}
+
+void CAttenuatorWin::ShowMessage(std::string_view text) {
+  CSimpleMessageDialog dialog(this, this, LWindowSpec(LWindowSpec::kDialog, LWindowStyle(0)));
+  dialog.Run(text, 0, false);
+}
+
+void CAttenuatorWin::ShowFileError(uint32_t /*error*/) { ShowFileErrorDialog(this, this); }
+
+// ---- The module -----------------------------------------------------------------------
+
+bool CAttenuatorWin::TakeFile(const LStr& location) {
+  if (!HasDmaExtension(location)) return false;
+  std::vector<uint8_t> bytes;
+  if (!ReadWholeFile(location, bytes) || !IsAttenuatorDocument(bytes)) return false;
+  if (AskToGoOn(CSaveChangesDialog::kQuestionSave)) OpenFile(location);
+  return true;
+}
+
+bool CAttenuatorWin::CanClose() { return AskToGoOn(CSaveChangesDialog::kQuestionClose); }
+
+bool CAttenuatorWin::HasUnsavedDocument() const { return m_set.IsModified(); }
+
+std::string_view CAttenuatorWin::DocumentExtension() const { return kExtension; }
+
+void CAttenuatorWin::WriteDocument(LStrm& stream) { m_set.WriteFile(stream, nullptr); }
+
+void CAttenuatorWin::WriteKeys(LPrefNode& node) {
+  std::array<long, kAttChannels> gains{};
+  std::copy(m_set.Gains().gain.begin(), m_set.Gains().gain.end(), gains.begin());
+  node.PutIntArray(kKeyFader, gains);
+  node.PutInt(kKeyMaster, m_set.Gains().master);
+  node.PutInt(kKeyBypass, Bypass() ? 1 : 0);
+  if (!GetPathFileName(m_doc_file).empty()) node.PutFileSpec(kKeyFile, m_doc_file);
+  CModuleWin::WriteKeys(node);
+}
+
+void CAttenuatorWin::ReadKeys(LPrefNode& node) {
+  const long master = node.GetInt(kKeyMaster, m_set.Gains().master);
+  m_set.SetMaster(nullptr, static_cast<uint16_t>(std::clamp<long>(master, 0, UINT16_MAX)));
+  SetBypass(node.GetInt(kKeyBypass, Bypass() ? 1 : 0) != 0);
+  LStr location;
+  if (node.GetFileSpec(kKeyFile, location)) OpenFile(location);
+  std::array<long, kAttChannels> gains{};
+  const int32_t count = node.GetIntArray(kKeyFader, gains.data(), kAttChannels);
+  for (int32_t channel = 0; channel < count && channel < static_cast<int32_t>(kAttChannels); ++channel) {
+    // Stored gains above unity are kept (the driver forms its product in 64 bits).
+    m_set.SetChannelGain(nullptr, static_cast<uint32_t>(channel),
+                         static_cast<uint16_t>(std::clamp<long>(gains[channel], 0, UINT16_MAX)));
+  }
+  CModuleWin::ReadKeys(node);
+  m_set.SetModified(false);
+}
+
+void CAttenuatorWin::WriteChunk(LChunkWriter& parent) {
+  CChanGainTable gains = m_set.Gains();
+  gains.flag = Bypass() ? 1 : 0;
+  WriteGainChunks(parent, gains);
+  {
+    LChunkWriter body(parent, kAttWinZozo);
+    body.PutU32(kAttDocType);
+    m_set.WriteChunks(body, nullptr);
+  }
+  CModuleWin::WriteChunk(parent);
+}
+
+void CAttenuatorWin::ReadChunk(LChunkReader& parent) {
+  CChanGainTable gains;
+  for (;;) {
+    LChunkReader chunk(parent);
+    if (chunk.Tag() == 0) break;
+    if (chunk.Tag() == kAttWinZozo) {
+      uint32_t type = 0;
+      if (chunk.GetU32(type) && type == kAttDocType) m_set.ReadChunks(chunk, nullptr);
+      continue;
+    }
+    if (ReadGainChunk(chunk, gains)) continue;
+    ReadBaseChunk(chunk);
+  }
+  SetBypass(gains.flag != 0);
+  m_set.ApplyGainTable(nullptr, gains);
+  m_selected = m_set.CurveCount() > 0 ? 0 : -1;
+  m_set.SetModified(false);
+}
+
+void CAttenuatorWin::SetEngineVars(LLayoutScript& engine) {
+  CModuleWin::SetEngineVars(engine);
+  engine.SetVar("cols", kAttNewColumns);
+  // The fader list's first visible column, once the list is in the window.
+  engine.SetVar("tmstrsl", 0);
+}
+
+// ---- Messages -------------------------------------------------------------------------
+
+void CAttenuatorWin::ReadyMenus(LMenuBar& bar) {
+  bar.EnableCommand(LStdCmd_Open, Text(kTextOpen).View());
+  bar.EnableCommand(LStdCmd_Save, Text(kTextSave).View(), !m_set.IsModified());
+  bar.EnableCommand(LStdCmd_SaveAs, Text(kTextSaveAs).View());
+  bar.EnableCommand(kCmdImport, {}, m_selected < 0);
+  bar.EnableCommand(kCmdCreate, Text(kTextCreate).View());
+  bar.EnableCommand(kCmdSelSet);
+  bar.EnableCommand(kCmdAllMax);
+}
+
+bool CAttenuatorWin::DoMenuItem(const LMenuItem& item) {
+  if (item.HasCommand(LStdCmd_Open)) return OpenCommand(), true;
+  if (item.HasCommand(LStdCmd_Save)) return SaveCommand(), true;
+  if (item.HasCommand(LStdCmd_SaveAs)) return SaveAsCommand(), true;
+  if (item.HasCommand(kCmdImport)) return ImportCommand(), true;
+  if (item.HasCommand(kCmdCreate)) return NewCurve(), true;
+  if (item.HasCommand(kCmdAllMax)) return AllMax(), true;
+  return false;
+}
+
+LMessage CAttenuatorWin::Handle(const LMessage& in) {
+  if (m_undo.Handle(in)) return LMessage::Empty();
+  LHandler* const origin = in.Origin();
+  if (in.Is(CSlider_Change) && origin == &m_master) {
+    m_set.SetMaster(this, static_cast<uint16_t>(std::clamp<int32_t>(m_master.GetIntValue(), 0, CChanGainTable::kUnity)));
+    return LMessage::Empty();
+  }
+  if (in.Is(LStdCheck_Change) && origin == &m_bypass) {
+    // Not an edit of the document: no undo step, the modified flag stays.
+    if (m_driver) m_driver->SetBypass(m_bypass.IsChecked());
+    return LMessage::Empty();
+  }
+  if (in.Is(LMenuBar_Ready)) {
+    if (auto* bar = dynamic_cast<LMenuBar*>(origin)) ReadyMenus(*bar);
+    return CModuleWin::Handle(in);
+  }
+  if (in.Is(LMenuItem_Selected)) {
+    if (const auto* item = dynamic_cast<const LMenuItem*>(origin)) {
+      if (DoMenuItem(*item)) return LMessage::Empty();
+    }
+  }
+  return CModuleWin::Handle(in);
+}

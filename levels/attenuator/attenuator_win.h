@@ -1,0 +1,166 @@
+// The Attenuator module's window (kind 6): the owner of an attenuator's curve
+// set (att_curves.h) and its undo queue, the master slider (0..256) and the
+// bypass check. It keeps the attenuator driver in step with the gains,
+// registers the curve step as the driver's hook, reads and writes ".dma"
+// documents (type 'DMXA') and imports curves from CSV text (curve_csv.h).
+// How the window makes its lists (the fader list, one column per channel:
+// gain slider and curve number; the curve list, one row per curve, owning
+// the curve editor): each list is built over the window's curve set, with
+// the window as owner (its handler chain holds the undo queue) and its
+// scroll frame as parent:
+//   CAttFaderList(LHandler* owner, LPane* parent, CAttCurveSet& set)
+//   CAttCurveList(LHandler* owner, LPane* parent, CAttCurveSet& set)
+// They listen to the set themselves and edit it through its undoable
+// operations with the window as undo parent. What the window calls on them:
+//   fader list: AllMax() (every gain 256, one step), FirstVisibleColumn()
+//   curve list: SelectedRow() (-1 none), SelectAndEdit(row)
+// Until they are attached, the selected curve is the one SelectCurve named.
+// Gains reach the driver through the set's code-5 notices (master: -1).
+// Documents: Open asks to save a modified document first; a file that is no
+// attenuator document changes nothing. Saves go through a safe save, so a
+// failed save leaves the old file as it was (and the document modified).
+// A ".dma" offered from the command line (TakeFile) opens as Open opens it.
+// Keys: "fader" (512 integers), "master", "bypass", "attenfile" (when the
+// document has a file), then the base's "wpos". State chunks: 'ATTN' and
+// 'FDRS' (flag = bypass), 'ZOZO'/'DMXA' with the set's body without 'SELS',
+// then the base's 'DMUI'. Family group "atteuator": "lastplace", "fspec"
+// (document folder), "impcrv" (CSV folder).
+// Texts ('CST#' "FDRWIN"): 0 title, 1 bypass title, 2 master caption, 3-6
+// the menu titles of New Curve, Open, Save, Save As, 7 the import report
+// ("^0" points imported), 8 the report of an import that stopped early.
+// Main thread, except the curve hook (worker, engine lock held).
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "engine/drivers/pass_drivers.h"
+#include "engine/modules/module_kinds.h"
+#include "engine/modules/module_win.h"
+#include "foundation/res/str_list_res.h"
+#include "foundation/text/lstr.h"
+#include "levels/attenuator/att_curves.h"
+#include "levels/attenuator/curve_csv.h"
+#include "ui/controls/slider.h"
+#include "ui/controls/std_check.h"
+#include "ui/panes/text_pane.h"
+#include "ui/undo/undo_queue.h"
+
+class LLayoutScript;
+class LMenuBar;
+class LMenuItem;
+class LPrefNode;
+
+// The family group "atteuator": what every Attenuator window shares.
+struct SAttenuatorLastSettings {
+  LStr folder;         // "fspec": where the document panels start
+  LStr import_folder;  // "impcrv": where the CSV panel starts
+};
+
+class CAttenuatorWin : public CModuleWin, public CModulePlace<CAttenuatorWin> {
+ public:
+  static constexpr uint32_t kKind = 6;
+  static constexpr char kTextsName[] = "FDRWIN";
+  static constexpr char kMenuBarName[] = "ATTENUATOR";
+  static constexpr char kExtension[] = ".dma";
+  static constexpr uint32_t kUndoBytes = 0x100000;
+  static constexpr CLRect kDefaultPlace{400, 160, 400 + 560, 160 + 300};
+  // Texts.
+  static constexpr uint32_t kTextTitle = 0;
+  static constexpr uint32_t kTextBypass = 1;
+  static constexpr uint32_t kTextMaster = 2;
+  static constexpr uint32_t kTextCreate = 3;
+  static constexpr uint32_t kTextOpen = 4;
+  static constexpr uint32_t kTextSave = 5;
+  static constexpr uint32_t kTextSaveAs = 6;
+  static constexpr uint32_t kTextImported = 7;
+  static constexpr uint32_t kTextImportStopped = 8;
+
+  CAttenuatorWin(LHandler* manager, LPane* window_parent, LAsyncHost* host, CAttDriver* driver);
+  ~CAttenuatorWin() override;
+
+  // The factory's maker of kind 6: an attenuator driver, then its window.
+  static bool Make(const SModuleMakeArgs& args, SModuleParts& parts);
+  static SAttenuatorLastSettings& LastSettings() noexcept;
+  static void SaveLastSettings(LPrefNode& group);
+  static void LoadLastSettings(LPrefNode& group);
+
+  // ---- The module ----
+  bool TakeFile(const LStr& location) override;
+  bool CanClose() override;
+  bool HasUnsavedDocument() const override;
+  std::string_view DocumentExtension() const override;
+  void WriteDocument(LStrm& stream) override;
+  void WriteKeys(LPrefNode& node) override;
+  void ReadKeys(LPrefNode& node) override;
+  void WriteChunk(LChunkWriter& parent) override;
+  void ReadChunk(LChunkReader& parent) override;
+  LMessage Handle(const LMessage& in) override;
+
+  // The driver's hook body: the curve step over the window's set.
+  static void CurveHook(void* context, CDmxFrame& frame);
+
+  // ---- Curves ----
+  // A new identity curve after the selected one (at the end without one),
+  // which becomes the selected one; its index.
+  int32_t NewCurve();
+  // The curve the import and New Curve work on (-1 none).
+  int32_t SelectedCurve() const noexcept { return m_selected; }
+  void SelectCurve(int32_t row);
+  // Imports `text` onto the selected curve as one undo step; nothing
+  // without a selected curve.
+  SCurveImport ImportCurveText(std::string_view text);
+  // The panel, then ImportCurveText of the chosen file, then the report.
+  void ImportCommand();
+  // Every channel gain to unity as one undo step.
+  void AllMax();
+
+  // ---- Documents ----
+  // Reads an attenuator document; false, changing nothing, when the file is
+  // none (or cannot be read). The caller has asked about unsaved changes.
+  bool OpenFile(const LStr& location);
+  void OpenCommand();
+  // Asks about a modified document: true when the caller may go on.
+  bool AskToGoOn(uint32_t question);
+  bool SaveCommand();
+  bool SaveAsCommand();
+  // Through a safe save; success clears the modified flag.
+  bool SaveTo(const LStr& location);
+  void SetDocFile(const LStr& location);
+  const LStr& DocFile() const noexcept { return m_doc_file; }
+
+  // ---- What the window is made of ----
+  CAttCurveSet& Curves() noexcept { return m_set; }
+  CAttDriver* Driver() const noexcept { return m_driver; }
+  CUNDOQ& UndoQueue() noexcept { return m_undo; }
+  CSlider& MasterSlider() noexcept { return m_master; }
+  LStdCheck& BypassBox() noexcept { return m_bypass; }
+  void SetBypass(bool bypass);
+  bool Bypass() const noexcept { return m_bypass.IsChecked(); }
+
+ protected:
+  // The user-facing messages; tests answer them.
+  virtual void ShowMessage(std::string_view text);
+  virtual void ShowFileError(uint32_t error);
+
+ private:
+  static void OnSetChange(void* context, uint32_t code, int32_t index);
+  // "cols" (the columns a new window shows) and "tmstrsl" for the layout.
+  void SetEngineVars(LLayoutScript& engine) override;
+  void ReadyMenus(LMenuBar& bar);
+  bool DoMenuItem(const LMenuItem& item);
+  LStr Text(uint32_t index) const { return m_texts.GetString(index); }
+
+  CAttDriver* const m_driver;  // owned by the module manager's entry
+  CUNDOQ m_undo;
+  LStrListResRef m_texts;
+  CAttCurveSet m_set;
+  LTextPane m_master_caption;
+  CSlider m_master;
+  LStdCheck m_bypass;
+  LStr m_doc_file;
+  int32_t m_selected = -1;
+};
+
+// Registers kind 6 with the module factory and the family group "atteuator".
+void RegisterAttenuator();

@@ -1,0 +1,143 @@
+// test-labels: interop
+// An Attenuator in the application on the wire: the chain Test module ->
+// Attenuator -> Art-Net output sends on lan0 (inside the private network
+// namespace) while tshark captures. With a curve through (0.5, 1.0) on
+// channels 1-20, the Test module's level 64 on channel 5 goes out as 128,
+// its level 64 on channel 25 as 64, and tshark finds no malformed packet.
+#include "app/application.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/modules/module_mgr.h"
+#include "foundation/prefs/app_settings.h"
+#include "levels/attenuator/attenuator_win.h"
+#include "levels/module_registry.h"
+#include "levels/test/test_win.h"
+#include "remote/artnet/artnet_win.h"
+#include "remote/module_registry.h"
+#include "tests/support/child_support.h"
+#include "tests/support/file_support.h"
+#include "tests/support/offscreen/qt_loop_turns.h"
+
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace application_attenuator_artnet_offscreen_test {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+int Shell(const std::string& command) { return std::system(command.c_str()); }
+
+// The levels of each captured ArtDmx packet, slot 1 first.
+std::vector<std::vector<int>> PacketLevels(const fs::path& text) {
+  std::vector<std::vector<int>> packets;
+  std::ifstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    std::vector<int> levels;
+    std::string hex;
+    for (char c : line) {
+      if (!std::isxdigit(static_cast<unsigned char>(c))) continue;
+      hex += c;
+      if (hex.size() == 2) {
+        levels.push_back(std::stoi(hex, nullptr, 16));
+        hex.clear();
+      }
+    }
+    if (!levels.empty()) packets.push_back(levels);
+  }
+  return packets;
+}
+
+class ApplicationAttenuatorWire : public app_test::QtAppFixture {
+ protected:
+  void SetUp() override {
+    UseFreshHome("quorvane-app-attenuator-wire-");
+    app_test::RegisterForApp({RegisterLevelsModules, RegisterRemoteModules});
+  }
+  void TearDown() override {
+    AppFixture::TearDown();
+    CArtNetWin::AnyPort() = false;
+  }
+  static void Pump(int ms) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) {
+      QApplication::processEvents();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
+  // The Test module's pattern: `channel` at `level`, 40 frames a second.
+  static void Pattern(CTestWin& test, int channel, int level) {
+    test.FieldAt(CTestWin::kSlots).SetValue(512);
+    test.FieldAt(CTestWin::kChannel).SetValue(static_cast<float>(channel));
+    test.FieldAt(CTestWin::kLevel).SetValue(static_cast<float>(level));
+    test.FieldAt(CTestWin::kRate).SetValue(40);
+    test.Apply();
+  }
+};
+
+TEST_F(ApplicationAttenuatorWire, ACurveOnChannelsOneToTwentyDoublesLevelSixtyFourOnTheWire) {
+  if (Shell("command -v tshark >/dev/null") != 0) GTEST_SKIP() << "tshark is not installed";
+  CApplication& application = StartApp();
+  application.Settings().SetString(kNetIfNameSetting, "lan0");
+  for (uint32_t kind : {CTestWin::kKind, CAttenuatorWin::kKind, CArtNetWin::kKind}) {
+    ASSERT_TRUE(application.AddModuleFromMenu(kind, {})) << kind;
+  }
+  auto* test = FindWindow<CTestWin>(application);
+  auto* attenuator = FindWindow<CAttenuatorWin>(application);
+  auto* artnet = FindWindow<CArtNetWin>(application);
+  ASSERT_TRUE(test && attenuator && artnet);
+  artnet->ModePopup().Select(CNetBaseWin::kModeSend);
+  LMessage(LPopupList_Changed, &artnet->ModePopup(), artnet).Send();
+  ASSERT_EQ(attenuator->NewCurve(), 0);
+  attenuator->Curves().GetCurve(0)->AddPoint({0.5f, 1.0f});
+  for (uint32_t channel = 0; channel < 20; ++channel) attenuator->Curves().SetChannelCurve(attenuator, channel, 1);
+
+  const fs::path capture_file = m_home / "attenuator.pcapng";
+  child_test::Child capture("exec tshark -i lan0 -a duration:3 -f 'udp port 6454' -w '" + capture_file.string() +
+                            "' 2>&1");
+  std::string line;
+  for (int k = 0; k < 50 && line.find("Capturing on") == std::string::npos; ++k) line = capture.Line();
+  ASSERT_NE(line.find("Capturing on"), std::string::npos) << line;
+  Pump(300);
+  Pattern(*test, 5, 64);
+  Pump(1000);
+  Pattern(*test, 25, 64);
+  Pump(1000);
+  for (int k = 0; k < 50 && line.find("packets captured") == std::string::npos; ++k) {
+    if (!capture.Next(line, std::chrono::seconds(10))) break;
+  }
+
+  const fs::path levels_file = m_home / "levels.txt";
+  ASSERT_EQ(Shell("tshark -r '" + capture_file.string() + "' -Y artnet.output -T fields -e dmx_chan.data_filter > '" +
+                  levels_file.string() + "' 2>/dev/null"),
+            0);
+  const std::vector<std::vector<int>> packets = PacketLevels(levels_file);
+  ASSERT_FALSE(packets.empty());
+  bool doubled = false;
+  for (const std::vector<int>& levels : packets) {
+    ASSERT_GE(levels.size(), 25u);
+    EXPECT_NE(levels[4], 64) << "channel 5 never goes out unshaped";
+    doubled = doubled || levels[4] == 128;
+  }
+  EXPECT_TRUE(doubled) << "channel 5 went out at 128";
+  EXPECT_EQ(packets.back()[24], 64) << "channel 25 has no curve";
+
+  const fs::path malformed_file = m_home / "malformed.txt";
+  ASSERT_EQ(Shell("tshark -r '" + capture_file.string() + "' -Y _ws.malformed > '" + malformed_file.string() +
+                  "' 2>/dev/null"),
+            0);
+  EXPECT_EQ(fs::file_size(malformed_file), 0u);
+}
+
+}  // namespace
+
+}  // namespace application_attenuator_artnet_offscreen_test
