@@ -216,8 +216,10 @@ class CAttCurveSet {
   const CChanGainTable& Gains() const noexcept { return m_gains; }
   void SetMaster(LHandler* undo_parent, uint16_t master);
   void SetChannelGain(LHandler* undo_parent, uint32_t channel, uint16_t gain);
-  // Master and gains from `table` as one undo step (its flag is ignored).
-  void ApplyGainTable(LHandler* undo_parent, const CChanGainTable& table);
+  // Master and gains from `table` as one undo step (its flag is ignored);
+  // `merge` joins the previous gain step (the fader list's gang edit asks
+  // for it when the channel and selection are those of its last edit).
+  void ApplyGainTable(LHandler* undo_parent, const CChanGainTable& table, bool merge = false);
 
   // ---- State ----
   bool IsModified() const noexcept { return m_modified; }
