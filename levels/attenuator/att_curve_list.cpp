@@ -8,6 +8,7 @@
 #include "foundation/records/undo_strm.h"
 #include "foundation/runtime/mouse_state.h"
 #include "foundation/runtime/scrap.h"
+#include "levels/attenuator/att_curve_editor.h"
 #include "levels/attenuator/att_graph_edit.h"
 #include "ui/dnd/drop.h"
 #include "ui/draw/font.h"
@@ -62,10 +63,8 @@ void CAttCurveCell::Show(const CAttCurve& curve, uint32_t row) {
   m_name.SetText(curve.Name().View());
 }
 
-CAttCurveList::CAttCurveList(LHandler* owner, LPane* parent, CAttCurveSet& set, LHandler* undo_parent)
-    : CCellListPane(owner, parent, LListSelTracker::kModeMultiple, true, false),
-      m_set(set),
-      m_undo_parent(undo_parent) {
+CAttCurveList::CAttCurveList(LHandler* owner, LPane* parent, CAttCurveSet& set)
+    : CCellListPane(owner, parent, LListSelTracker::kModeMultiple, true, false), m_set(set), m_undo_parent(owner) {
   m_texts.Open(LResKey(kTexts), nullptr, kResTypeStrings);
   InsertColumns(0, 1);
   InsertRows(0, static_cast<int32_t>(m_set.CurveCount()));
@@ -75,18 +74,64 @@ CAttCurveList::CAttCurveList(LHandler* owner, LPane* parent, CAttCurveSet& set, 
 
 CAttCurveList::~CAttCurveList() {
   m_set.RemoveListener(this, &CAttCurveList::SetChanged);
-  if (m_editor) m_editor->SetCurve(nullptr);
-}
-
-void CAttCurveList::SetEditor(CGraphEditPane* editor) {
-  if (m_editor && m_editor != editor) m_editor->SetCurve(nullptr);
-  m_editor = editor;
-  if (m_editor) ShowInEditor(SelectedRow());
+  m_editor.reset();
 }
 
 void CAttCurveList::ShowInEditor(int32_t row) {
   if (!m_editor) return;
-  m_editor->SetCurve(row >= 0 ? m_set.GetCurve(static_cast<uint32_t>(row)) : nullptr);
+  m_editor->Graph().SetCurve(row >= 0 ? m_set.GetCurve(static_cast<uint32_t>(row)) : nullptr);
+}
+
+void CAttCurveList::OpenEditor(int32_t row) {
+  if (!m_editor) {
+    m_editor = std::make_unique<CAttCurveEditWin>(this);
+    if (m_editor_place.right > m_editor_place.left && m_editor_place.bottom > m_editor_place.top) {
+      m_editor->SetWindowContentRect(m_editor_place);
+    }
+  }
+  m_editor_open = true;
+  ShowInEditor(row);
+  m_editor->ShowWindow();
+  m_editor->SelectWindow();
+}
+
+void CAttCurveList::CloseEditor() {
+  m_editor_open = false;
+  if (!m_editor) return;
+  m_editor_place = m_editor->WindowContentRect();
+  m_editor->Graph().SetCurve(nullptr);
+  m_editor->HideWindow();
+}
+
+CLRect CAttCurveList::EditorPlace() const { return m_editor ? m_editor->WindowContentRect() : m_editor_place; }
+
+void CAttCurveList::SetEditorPlace(const CLRect& place) {
+  if (place.right <= place.left || place.bottom <= place.top) return;
+  m_editor_place = place;
+  if (m_editor) m_editor->SetWindowContentRect(place);
+}
+
+void CAttCurveList::StateChanged(uint32_t state) {
+  if (!m_editor) return;
+  if (state == static_cast<uint32_t>(LPaneState::kDeactivate)) m_editor->HideWindow();
+  if (state == static_cast<uint32_t>(LPaneState::kActivate) && m_editor_open) m_editor->ShowWindow();
+}
+
+void CAttCurveList::StateChanged(LPaneState state) {
+  CCellListPane::StateChanged(state);
+  if (state == LPaneState::kActivate || state == LPaneState::kDeactivate) StateChanged(static_cast<uint32_t>(state));
+}
+
+void CAttCurveList::RowClicked(int32_t row) {
+  const int32_t curve_row = row >= 0 && row < Rows() ? row : -1;
+  LMouseState* mouse = LMouseState::Instance();
+  const bool twice = mouse && mouse->IsDoubleClick(m_last_click) && curve_row >= 0 && curve_row == m_last_clicked_row;
+  m_last_clicked_row = curve_row;
+  if (twice) {
+    OpenEditor(curve_row);
+    return;
+  }
+  ShowInEditor(curve_row);
 }
 
 std::unique_ptr<CCellFrame> CAttCurveList::CreateCell() { return std::make_unique<CAttCurveCell>(this); }
@@ -132,16 +177,16 @@ std::vector<uint32_t> CAttCurveList::SelectedRows() const {
   return rows;
 }
 
-int32_t CAttCurveList::SelectedRow() {
+int32_t CAttCurveList::SelectedRow() const {
   const std::vector<uint32_t> rows = SelectedRows();
   if (!rows.empty()) return static_cast<int32_t>(rows.front());
   CLPoint focus;
   return GetFocusCell(focus) && focus.y < Rows() ? focus.y : -1;
 }
 
-void CAttCurveList::SelectAndEdit(uint32_t row) {
-  if (row >= static_cast<uint32_t>(Rows())) return;
-  const CLPoint cell{0, static_cast<int32_t>(row)};
+void CAttCurveList::SelectAndEdit(int32_t row) {
+  if (row < 0 || row >= Rows()) return;
+  const CLPoint cell{0, row};
   ScrollIntoView(cell);
   SelectCell(cell);
   FocusCellAt(cell);
@@ -286,13 +331,18 @@ LMessage CAttCurveList::Handle(const LMessage& in) {
       if (item->HasCommand(LStdCmd_Paste)) return Paste(), LMessage::Empty();
     }
   }
-  const int32_t action = m_drag.TrackClick(in);
-  if (action == CListDragDropHelper::kEnded) {
-    ShowInEditor(ClickedCell().y < Rows() ? ClickedCell().y : -1);
+  if (in.Is(LFrame_Close) && m_editor && in.Origin() == m_editor.get()) {
+    CloseEditor();
     return LMessage::Empty();
   }
+  const int32_t action = m_drag.TrackClick(in);
+  const auto normal = [&] {
+    LMessage answer = CCellListPane::Handle(in);
+    if (answer.Is(LListPane_Clicked) && answer.Origin() == this) RowClicked(ClickedCell().y);
+    return answer;
+  };
   return AnswerListDrag(
-      m_drag, in, action, [&] { return CCellListPane::Handle(in); }, [this] { return CopyPayload(); },
+      m_drag, in, action, normal, [this] { return CopyPayload(); },
       [this](int32_t dropping) { TrackDrop(dropping); });
 }
 

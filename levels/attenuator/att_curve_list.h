@@ -34,7 +34,7 @@
 #include "ui/panes/text_pane.h"
 #include "ui/text/edit_text.h"
 
-class CGraphEditPane;
+class CAttCurveEditWin;
 
 class CAttCurveCell final : public CCellFrame {
  public:
@@ -57,19 +57,36 @@ class CAttCurveList final : public CCellListPane {
   static constexpr char kTexts[] = "ATCRVLIST";
   enum Text : uint32_t { kTextCut = 0, kTextDelete = 1, kTextPaste = 2, kTextDrop = 3 };
 
-  // `set` must outlive the list; edits file their undo steps under `undo_parent`.
-  CAttCurveList(LHandler* owner, LPane* parent, CAttCurveSet& set, LHandler* undo_parent);
+  // `set` must outlive the list; edits file their undo steps under `owner`
+  // (the window, whose handler chain holds the undo queue).
+  CAttCurveList(LHandler* owner, LPane* parent, CAttCurveSet& set);
   ~CAttCurveList() override;
 
-  // The graph that shows the current curve (null: none); not owned.
-  void SetEditor(CGraphEditPane* editor);
+  // The curve editor window: opened (made on first use) and brought to the
+  // front showing the row's curve; closed (hidden, showing no curve).
+  void OpenEditor(int32_t row);
+  void CloseEditor();
+  bool IsEditorOpen() const noexcept { return m_editor_open; }
+  CAttCurveEditWin* Editor() const noexcept { return m_editor.get(); }
+  // The editor's content rectangle (the one it will open at while none is made).
+  CLRect EditorPlace() const;
+  void SetEditorPlace(const CLRect& place);
+  // The module window's activation: 7 hides the editor, 6 shows it again
+  // when it was open.
+  using CCellListPane::StateChanged;
+  void StateChanged(uint32_t state);
+  void StateChanged(LPaneState state) override;
+
   // The selected row, else the row whose name has the focus, else -1.
-  int32_t SelectedRow();
+  int32_t SelectedRow() const;
   std::vector<uint32_t> SelectedRows() const;
   // Scrolls to the row, selects it and puts the focus into its name.
-  void SelectAndEdit(uint32_t row);
+  void SelectAndEdit(int32_t row);
   // The editor shows row `row`'s curve (none for -1 or past the end).
   void ShowInEditor(int32_t row);
+  // A click on row `row` (-1: none): a double click opens the editor on it,
+  // a single click shows its curve there.
+  void RowClicked(int32_t row);
 
   LHandle<LScrapData> CopyPayload() const;
   bool Copy();
@@ -98,6 +115,10 @@ class CAttCurveList final : public CCellListPane {
   CAttCurveSet& m_set;
   LHandler* const m_undo_parent;
   LStrListResRef m_texts;
-  CGraphEditPane* m_editor = nullptr;
+  std::unique_ptr<CAttCurveEditWin> m_editor;
+  bool m_editor_open = false;
+  CLRect m_editor_place;
+  LTicks m_last_click;
+  int32_t m_last_clicked_row = -1;
   CListDragDropHelper m_drag{this, LListPane::kRows, CListDragDropHelper::kShiftTargetsCells};
 };

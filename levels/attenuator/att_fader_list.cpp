@@ -60,10 +60,8 @@ void CAttFaderCell::Show(uint32_t channel, uint16_t gain, uint16_t curve, uint32
   if (curve == 0 && !m_curve.HasFlags(LPane::kFocused)) m_curve.SetText("");
 }
 
-CAttFaderList::CAttFaderList(LHandler* owner, LPane* parent, CAttCurveSet& set, LHandler* undo_parent)
-    : CCellListPane(owner, parent, LListSelTracker::kModeMultiple, true, false),
-      m_set(set),
-      m_undo_parent(undo_parent) {
+CAttFaderList::CAttFaderList(LHandler* owner, LPane* parent, CAttCurveSet& set)
+    : CCellListPane(owner, parent, LListSelTracker::kModeMultiple, true, false), m_set(set), m_undo_parent(owner) {
   m_texts.Open(LResKey(kTexts), nullptr, kResTypeStrings);
   InsertRows(0, 1);
   InsertColumns(0, static_cast<int32_t>(kAttChannels));
@@ -103,12 +101,12 @@ void CAttFaderList::SetChanged(void* context, uint32_t code, int32_t index) {
   }
 }
 
-uint32_t CAttFaderList::MergeFor(uint32_t kind, int32_t channel, const CLRegion& selection) {
+bool CAttFaderList::Continues(uint32_t kind, int32_t channel, const CLRegion& selection) {
   const bool same = kind == m_last_kind && channel == m_last_channel && selection == m_last_selection;
   m_last_kind = kind;
   m_last_channel = channel;
   m_last_selection = selection;
-  return same ? CUndoStrm::kMergeContinue : CUndoStrm::kMergeNone;
+  return same;
 }
 
 void CAttFaderList::SetGains(int32_t channel, const CLRegion& selection, uint16_t gain) {
@@ -121,14 +119,8 @@ void CAttFaderList::SetGains(int32_t channel, const CLRegion& selection, uint16_
       if (selection.Contains({static_cast<int32_t>(c), 0})) table.gain[c] = gain;
     }
   }
-  // A group holding the set's own step, so that repeated moves of one
-  // fader over one selection merge into one step.
-  LStrListResRef labels;
-  labels.Open(LResKey(kAttCurveSetLabels), nullptr, kResTypeStrings);
-  CUndoStrm step(m_undo_parent, kStepContext, CUndoStrm::kReplayGroup,
-                 labels.GetString(CAttCurveSet::kLabelGains).View(), CUndoStrm::kGroupInside,
-                 MergeFor(kGainEdit, channel, selection));
-  m_set.ApplyGainTable(m_undo_parent, table);
+  // Repeated moves of one fader over one selection are one step.
+  m_set.ApplyGainTable(m_undo_parent, table, Continues(kGainEdit, channel, selection));
 }
 
 void CAttFaderList::AllMax() {
@@ -140,7 +132,9 @@ void CAttFaderList::SetCurves(uint32_t channel, uint16_t curve) {
   const CLRegion selection = Selection();
   const bool in_selection = selection.Contains({static_cast<int32_t>(channel), 0});
   CUndoStrm step(m_undo_parent, kStepContext, CUndoStrm::kReplayGroup, m_texts.GetString(kCurveStepText).View(),
-                 CUndoStrm::kGroupInside, MergeFor(kCurveEdit, static_cast<int32_t>(channel), selection));
+                 CUndoStrm::kGroupInside,
+                 Continues(kCurveEdit, static_cast<int32_t>(channel), selection) ? CUndoStrm::kMergeContinue
+                                                                                 : CUndoStrm::kMergeNone);
   if (!in_selection) {
     m_set.SetChannelCurve(m_undo_parent, channel, curve);
     return;

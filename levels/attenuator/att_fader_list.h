@@ -61,8 +61,9 @@ class CAttFaderList final : public CCellListPane {
   static constexpr char kTexts[] = "FDRLIST";
   static constexpr uint32_t kMaxCurveNumber = 999;
 
-  // `set` must outlive the list; edits file their undo steps under `undo_parent`.
-  CAttFaderList(LHandler* owner, LPane* parent, CAttCurveSet& set, LHandler* undo_parent);
+  // `set` must outlive the list; edits file their undo steps under `owner`
+  // (the window, whose handler chain holds the undo queue).
+  CAttFaderList(LHandler* owner, LPane* parent, CAttCurveSet& set);
   ~CAttFaderList() override;
 
   // The selected channels as a region of columns (row 0).
@@ -74,6 +75,7 @@ class CAttFaderList final : public CCellListPane {
   // Curve number `curve` typed into channel `channel`'s field.
   void SetCurves(uint32_t channel, uint16_t curve);
   int32_t FirstVisibleColumn() const;
+  void ScrollSelectionIntoView() { ScrollToSelection(); }
 
   // The payload a drag of the faders carries.
   LHandle<LScrapData> DragPayload() const;
@@ -90,8 +92,8 @@ class CAttFaderList final : public CCellListPane {
 
  private:
   static void SetChanged(void* context, uint32_t code, int32_t index);
-  // The undo merge mode of an edit of `channel` with the current selection.
-  uint32_t MergeFor(uint32_t kind, int32_t channel, const CLRegion& selection);
+  // Whether an edit of `channel` with `selection` continues the last one.
+  bool Continues(uint32_t kind, int32_t channel, const CLRegion& selection);
   bool InSliderBand(CLPoint point);
   void StartDrag();
   std::optional<LMessage> HandleCellMessage(const LMessage& in);

@@ -193,6 +193,10 @@ const LayoutNames kLayoutNames[] = {
     {"CHSWIN", 3, {}},
     {"CHASECELL", 3, {}, true},
     {"CHSSPDDLG", 3, {}},
+    // The Attenuator's fader and curve cells and its curve editor.
+    {"FDRCELL", 3, {}, true},
+    {"ATCRVCELL", 3, {}, true},
+    {"ATCRVEDWIN", 3, {}},
 };
 
 // Each 'CST#' the code opens, how many strings it reads from it, and which
@@ -374,6 +378,10 @@ const StringListNames kStringLists[] = {
     {"CHASEFFLT", 1},
     {"CHASEFFMT", 1},
     {"CHSSPDDLG", 4},
+    // The Attenuator's fader and curve lists and its curve editor.
+    {"FDRLIST", 1},
+    {"ATCRVLIST", 4},
+    {"ATCRVEDWIN", 1},
 };
 
 // The menu bars ('BNMT') the code builds, and the menus ('UNMT') it looks up
@@ -431,6 +439,8 @@ std::vector<std::string> PictureNames() {
   for (const char* arrow : {"SLUPBTN", "SLDWBTN"}) names.emplace_back(arrow);
   // The Patch bay's jack.
   names.emplace_back("IJACK");
+  // The Attenuator curve editor's delete cursor.
+  names.emplace_back("CGRAPHEDIT_DEL");
   return names;
 }
 
