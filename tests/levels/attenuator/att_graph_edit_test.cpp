@@ -1,0 +1,129 @@
+// The curve graph: where points are drawn and which pixel maps to which
+// value, the hit test, and the mouse's edits of a curve (add, pick and drag,
+// delete, the end points that stay).
+#include "levels/attenuator/att_graph_edit.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "foundation/runtime/mouse_state.h"
+#include "tests/support/pane_support.h"
+
+namespace att_graph_edit_test {
+namespace {
+
+// A graph 101 x 51 pixels at (10, 20): one pixel per 1/100 across and per
+// 1/50 up.
+class GraphEdit : public testing::Test {
+ protected:
+  void SetUp() override {
+    graph.SetFrame({10, 20, 111, 71});
+    graph.SetCurve(&curve);
+  }
+  void TearDown() override { graph.SetCurve(nullptr); }
+
+  std::vector<SAttPoint> Points() const { return curve.Points(); }
+
+  LHandler owner;
+  pane_support::TestFrame frame{&owner, {0, 0, 200, 200}};
+  CGraphEditPane graph{&frame, &frame};
+  CAttCurve curve;
+};
+
+TEST_F(GraphEdit, PointsAndPixelsMapThroughTheInnerSpan) {
+  struct Case {
+    SAttPoint point;
+    CLPoint pixel;
+  };
+  const Case cases[] = {
+      {{0.0f, 0.0f}, {10, 70}},   // bottom left is the pane's last row
+      {{1.0f, 1.0f}, {110, 20}},  // top right is its last column
+      {{0.25f, 0.5f}, {35, 45}},
+      {{0.5f, 0.2f}, {60, 60}},
+  };
+  for (const Case& c : cases) {
+    const CLPoint pixel = graph.PointToPixel(c.point);
+    EXPECT_EQ(pixel.x, c.pixel.x) << c.point.x;
+    EXPECT_EQ(pixel.y, c.pixel.y) << c.point.y;
+    const SAttPoint back = graph.PixelToPoint(c.pixel);
+    EXPECT_FLOAT_EQ(back.x, c.point.x);
+    EXPECT_FLOAT_EQ(back.y, c.point.y);
+  }
+}
+
+TEST_F(GraphEdit, APaneOnePixelAcrossMapsEveryPixelToZero) {
+  graph.SetFrame({10, 20, 11, 21});
+  for (const CLPoint pixel : {CLPoint{10, 20}, CLPoint{50, -4}, CLPoint{-3, 90}}) {
+    const SAttPoint point = graph.PixelToPoint(pixel);
+    EXPECT_EQ(point.x, 0.0f);
+    EXPECT_EQ(point.y, 0.0f);
+  }
+}
+
+TEST_F(GraphEdit, AHitLiesWithinThreePixelsOnBothAxes) {
+  curve.AddPoint({0.5f, 0.5f});  // drawn at (60, 45)
+  struct Case {
+    CLPoint pixel;
+    int32_t hit;
+  };
+  const Case cases[] = {
+      {{60, 45}, 1}, {{63, 42}, 1}, {{57, 48}, 1}, {{64, 45}, -1}, {{60, 49}, -1},
+      {{11, 68}, 0},  // near the first point
+      {{108, 22}, 2},
+  };
+  for (const Case& c : cases) EXPECT_EQ(graph.HitTest(c.pixel), c.hit) << c.pixel.x << "," << c.pixel.y;
+}
+
+TEST_F(GraphEdit, AClickOnEmptySpaceAddsAPointThatTheDragMovesPastItsNeighbour) {
+  curve.AddPoint({0.7f, 0.2f});
+  graph.MouseDown({35, 45}, 0);  // (0.25, 0.5)
+  ASSERT_EQ(Points().size(), 4u);
+  EXPECT_EQ(graph.HotPoint(), 1);
+  EXPECT_FLOAT_EQ(Points()[1].x, 0.25f);
+  // Dragged beyond the point at 0.7 it swallows it.
+  graph.MouseDrag({90, 30});  // (0.8, 0.8)
+  ASSERT_EQ(Points().size(), 3u);
+  EXPECT_FLOAT_EQ(Points()[1].x, 0.8f);
+  EXPECT_FLOAT_EQ(Points()[1].y, 0.8f);
+  EXPECT_EQ(graph.HotPoint(), 1);
+  graph.MouseUp();
+  EXPECT_EQ(graph.HotPoint(), -1);
+}
+
+TEST_F(GraphEdit, ShiftClickDeletesAnInnerPointButNeverAnEnd) {
+  curve.AddPoint({0.5f, 0.5f});
+  graph.MouseDown({10, 70}, kModifierShift);
+  graph.MouseDown({110, 20}, kModifierShift);
+  EXPECT_EQ(Points().size(), 3u) << "the end points stay";
+  graph.MouseDown({60, 45}, kModifierShift);
+  EXPECT_EQ(Points().size(), 2u);
+  EXPECT_EQ(graph.HotPoint(), -1);
+  graph.MouseDown({35, 45}, kModifierShift);
+  EXPECT_EQ(Points().size(), 2u) << "Shift off the points adds nothing";
+}
+
+TEST_F(GraphEdit, HoveringPicksThePointAndWithShiftAsksForTheDeleteCursor) {
+  curve.AddPoint({0.5f, 0.5f});
+  EXPECT_FALSE(graph.MouseHover({61, 44}, 0));
+  EXPECT_EQ(graph.HotPoint(), 1);
+  EXPECT_TRUE(graph.MouseHover({61, 44}, kModifierShift));
+  EXPECT_FALSE(graph.MouseHover({30, 30}, kModifierShift));
+  EXPECT_EQ(graph.HotPoint(), -1);
+  graph.MouseHover({61, 44}, 0);
+  graph.MouseLeave();
+  EXPECT_EQ(graph.HotPoint(), -1);
+}
+
+TEST_F(GraphEdit, WithoutACurveTheMouseDoesNothing) {
+  graph.SetCurve(nullptr);
+  graph.MouseDown({35, 45}, 0);
+  graph.MouseDrag({60, 45});
+  EXPECT_FALSE(graph.MouseHover({10, 70}, kModifierShift));
+  EXPECT_EQ(graph.HotPoint(), -1);
+  EXPECT_EQ(Points().size(), 2u);
+  EXPECT_EQ(graph.HitTest({10, 70}), -1);
+}
+
+}  // namespace
+}  // namespace att_graph_edit_test
