@@ -18,9 +18,9 @@
 
 namespace {
 
-constexpr char kCellLayout[] = "ATCRVCELL";
+constexpr char kCurveCellLayout[] = "ATCRVCELL";
 constexpr char kCurveTypeText[] = "ATCV";
-constexpr uint64_t kStepContext = 0x41544356;  // a group record; the set's steps inside it replay
+constexpr uint64_t kCurveStepContext = 0x41544356;  // a group record; the set's steps inside it replay
 constexpr uint32_t kMaxPasted = 4096;          // items read from a clipboard another program may fill
 
 std::vector<uint8_t> CurveItemBytes(const CAttCurve& curve) {
@@ -52,7 +52,7 @@ CAttCurveCell::CAttCurveCell(CCellListPane* list)
     : CCellFrame(list), m_number(this, this), m_name(this, this), m_separator(this) {
   m_number.SetFont(LFont(platform::FontKind::kSmallSystem));
   LStrListResRef layout;
-  layout.Open(LResKey(kCellLayout), nullptr, kResTypeLayout);
+  layout.Open(LResKey(kCurveCellLayout), nullptr, kResTypeLayout);
   SetLayout(layout, LLayoutMode::kLive);
 }
 

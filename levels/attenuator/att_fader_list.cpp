@@ -20,11 +20,11 @@
 
 namespace {
 
-constexpr char kCellLayout[] = "FDRCELL";
+constexpr char kFaderCellLayout[] = "FDRCELL";
 constexpr uint32_t kCurveStepText = 0;  // FDRLIST 0
 constexpr uint32_t kGainEdit = 1;
 constexpr uint32_t kCurveEdit = 2;
-constexpr uint64_t kStepContext = 0x41544652;  // a group record; the set's steps inside it replay
+constexpr uint64_t kFaderStepContext = 0x41544652;  // a group record; the set's steps inside it replay
 
 const LScrapFlavor& GainFlavor() {
   static const LScrapFlavor flavor{LStr(), kAttGainType};
@@ -45,7 +45,7 @@ CAttFaderCell::CAttFaderCell(CCellListPane* list)
   m_slider.SetRange(0, CChanGainTable::kUnity);
   m_curve.SetRange(0, static_cast<float>(CAttFaderList::kMaxCurveNumber), 1);
   LStrListResRef layout;
-  layout.Open(LResKey(kCellLayout), nullptr, kResTypeLayout);
+  layout.Open(LResKey(kFaderCellLayout), nullptr, kResTypeLayout);
   SetLayout(layout, LLayoutMode::kLive);
 }
 
@@ -131,7 +131,7 @@ void CAttFaderList::SetCurves(uint32_t channel, uint16_t curve) {
   if (channel >= kAttChannels) return;
   const CLRegion selection = Selection();
   const bool in_selection = selection.Contains({static_cast<int32_t>(channel), 0});
-  CUndoStrm step(m_undo_parent, kStepContext, CUndoStrm::kReplayGroup, m_texts.GetString(kCurveStepText).View(),
+  CUndoStrm step(m_undo_parent, kFaderStepContext, CUndoStrm::kReplayGroup, m_texts.GetString(kCurveStepText).View(),
                  CUndoStrm::kGroupInside,
                  Continues(kCurveEdit, static_cast<int32_t>(channel), selection) ? CUndoStrm::kMergeContinue
                                                                                  : CUndoStrm::kMergeNone);

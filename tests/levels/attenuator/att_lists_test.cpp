@@ -133,8 +133,10 @@ TEST_F(AttLists, TypingACurveNumberIntoASelectedChannelAssignsItToTheWholeSelect
   EXPECT_EQ(set.ChannelCurve(31), 0);
   faders->SetCurves(30, 0);
   EXPECT_EQ(set.ChannelCurve(30), 0) << "0 takes the curve away";
+  EXPECT_EQ(undo.buffer.UndoCount(), 2u) << "the second entry into channel 31 merges with the first";
   ASSERT_TRUE(undo.buffer.Replay(false));
-  ASSERT_TRUE(undo.buffer.Replay(false));
+  EXPECT_EQ(set.ChannelCurve(30), 0);
+  EXPECT_EQ(set.ChannelCurve(0), 3);
   ASSERT_TRUE(undo.buffer.Replay(false));
   for (uint32_t c = 0; c < 20; ++c) EXPECT_EQ(set.ChannelCurve(c), 0) << "one step for the 20 channels";
 }
@@ -182,7 +184,7 @@ TEST_F(AttLists, ADroppedSceneBecomesGainsInOneStepAndAnotherStartCodeIsRefused)
   scene.SetLevels(nullptr, levels.data(), static_cast<uint32_t>(levels.size()));
   ASSERT_TRUE(faders->DropScene(SceneItemBytes(scene.Record())));
   EXPECT_EQ(set.Gains().gain[0], 256);
-  EXPECT_EQ(set.Gains().gain[1], 128);
+  EXPECT_EQ(set.Gains().gain[1], 129);  // (128 x 256 + 127) / 255
   EXPECT_EQ(set.Gains().gain[2], 1);
   EXPECT_EQ(set.Gains().gain[3], 0);
   EXPECT_EQ(undo.buffer.UndoCount(), 1u);
