@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "foundation/runtime/mouse_state.h"
+#include "platform/headless/recording_draw_context.h"
 #include "tests/support/pane_support.h"
+#include "ui/draw/draw_context.h"
 
 namespace att_graph_edit_test {
 namespace {
@@ -25,6 +27,25 @@ class GraphEdit : public testing::Test {
 
   std::vector<SAttPoint> Points() const { return curve.Points(); }
 
+  // The fills of one drawing of the graph in `color`, and its lines.
+  std::vector<platform::Rect> Fills(const platform::Color& color) {
+    platform::headless::RecordingDrawContext surface;
+    LDrawContext context(&surface, CLRegion::Create({0, 0, 200, 200}));
+    graph.Draw(context);
+    std::vector<platform::Rect> fills;
+    lines = 0;
+    for (const platform::headless::DrawCall& call : surface.Calls()) {
+      if (call.kind == platform::headless::DrawCall::Kind::kStroke) ++lines;
+      if (call.kind == platform::headless::DrawCall::Kind::kFill && call.color.red == color.red &&
+          call.color.green == color.green && call.color.blue == color.blue) {
+        fills.push_back(call.rect);
+      }
+    }
+    return fills;
+  }
+
+  LMouseState mouse;
+  int lines = 0;
   LHandler owner;
   pane_support::TestFrame frame{&owner, {0, 0, 200, 200}};
   CGraphEditPane graph{&frame, &frame};
@@ -123,6 +144,44 @@ TEST_F(GraphEdit, WithoutACurveTheMouseDoesNothing) {
   EXPECT_EQ(graph.HotPoint(), -1);
   EXPECT_EQ(Points().size(), 2u);
   EXPECT_EQ(graph.HitTest({10, 70}), -1);
+}
+
+TEST_F(GraphEdit, AClickThroughTheMouseAsksForTheMouseAndTheDragFollowsIt) {
+  mouse.Update(nullptr, {35, 45}, 0);
+  const LMessage answer = graph.Handle(LMessage(LMouse_Click, &mouse, &graph));
+  EXPECT_TRUE(answer.Is(LPane_ReqCapture));
+  ASSERT_EQ(Points().size(), 3u);
+  mouse.SetCapture(&graph);
+  mouse.Update(nullptr, {60, 45}, 0);
+  graph.Handle(LMessage(LMouse_Move, &mouse, &graph));
+  EXPECT_FLOAT_EQ(Points()[1].x, 0.5f);
+  graph.Handle(LMessage(LMouse_Release, &mouse, &graph));
+  mouse.SetCapture(nullptr);
+  EXPECT_EQ(graph.HotPoint(), -1);
+  EXPECT_EQ(Points().size(), 3u);
+}
+
+TEST_F(GraphEdit, EachPointIsASquareJoinedByLinesAndTheHotOneIsMarkedRed) {
+  const platform::Color black = platform::Color::Rgb(0, 0, 0);
+  const platform::Color red = platform::Color::Rgb(255, 0, 0);
+  curve.AddPoint({0.5f, 0.5f});
+  graph.MouseHover({60, 45}, 0);
+  const std::vector<platform::Rect> squares = Fills(black);
+  ASSERT_EQ(squares.size(), 3u);
+  EXPECT_EQ(squares[1].left, 59);
+  EXPECT_EQ(squares[1].top, 44);
+  EXPECT_EQ(squares[1].right, 62);
+  EXPECT_EQ(squares[1].bottom, 47);
+  EXPECT_EQ(lines, 2);
+  const std::vector<platform::Rect> hot = Fills(red);
+  ASSERT_EQ(hot.size(), 1u);
+  EXPECT_EQ(hot[0].left, 57);
+  EXPECT_EQ(hot[0].bottom, 49);
+  // Without a curve only the paper, its frame and the grid.
+  graph.SetCurve(nullptr);
+  EXPECT_TRUE(Fills(black).empty());
+  EXPECT_TRUE(Fills(red).empty());
+  EXPECT_EQ(lines, 0);
 }
 
 }  // namespace
