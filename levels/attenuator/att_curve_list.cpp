@@ -20,7 +20,6 @@ namespace {
 
 constexpr char kCurveCellLayout[] = "ATCRVCELL";
 constexpr char kCurveTypeText[] = "ATCV";
-constexpr uint64_t kCurveStepContext = 0x41544356;  // a group record; the set's steps inside it replay
 constexpr uint32_t kMaxPasted = 4096;          // items read from a clipboard another program may fill
 
 std::vector<uint8_t> CurveItemBytes(const CAttCurve& curve) {
@@ -64,7 +63,7 @@ void CAttCurveCell::Show(const CAttCurve& curve, uint32_t row) {
 }
 
 CAttCurveList::CAttCurveList(LHandler* owner, LPane* parent, CAttCurveSet& set)
-    : CCellListPane(owner, parent, LListSelTracker::kModeMultiple, true, false), m_set(set), m_undo_parent(owner) {
+    : CCellListPane(owner, parent, LListSelTracker::kModeMultiple, true, false), m_set(set), m_undo_parent(this) {
   m_texts.Open(LResKey(kTexts), nullptr, kResTypeStrings);
   InsertColumns(0, 1);
   InsertRows(0, static_cast<int32_t>(m_set.CurveCount()));

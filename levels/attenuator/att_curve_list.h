@@ -57,8 +57,8 @@ class CAttCurveList final : public CCellListPane {
   static constexpr char kTexts[] = "ATCRVLIST";
   enum Text : uint32_t { kTextCut = 0, kTextDelete = 1, kTextPaste = 2, kTextDrop = 3 };
 
-  // `set` must outlive the list; edits file their undo steps under `owner`
-  // (the window, whose handler chain holds the undo queue).
+  // `set` must outlive the list. Edits file their undo steps with the list
+  // as source: the queue is found up its handler chain (owner, window).
   CAttCurveList(LHandler* owner, LPane* parent, CAttCurveSet& set);
   ~CAttCurveList() override;
 

@@ -61,7 +61,7 @@ void CAttFaderCell::Show(uint32_t channel, uint16_t gain, uint16_t curve, uint32
 }
 
 CAttFaderList::CAttFaderList(LHandler* owner, LPane* parent, CAttCurveSet& set)
-    : CCellListPane(owner, parent, LListSelTracker::kModeMultiple, true, false), m_set(set), m_undo_parent(owner) {
+    : CCellListPane(owner, parent, LListSelTracker::kModeMultiple, true, false), m_set(set), m_undo_parent(this) {
   m_texts.Open(LResKey(kTexts), nullptr, kResTypeStrings);
   InsertRows(0, 1);
   InsertColumns(0, static_cast<int32_t>(kAttChannels));

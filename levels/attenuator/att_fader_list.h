@@ -61,8 +61,8 @@ class CAttFaderList final : public CCellListPane {
   static constexpr char kTexts[] = "FDRLIST";
   static constexpr uint32_t kMaxCurveNumber = 999;
 
-  // `set` must outlive the list; edits file their undo steps under `owner`
-  // (the window, whose handler chain holds the undo queue).
+  // `set` must outlive the list. Edits file their undo steps with the list
+  // as source: the queue is found up its handler chain (owner, window).
   CAttFaderList(LHandler* owner, LPane* parent, CAttCurveSet& set);
   ~CAttFaderList() override;
 

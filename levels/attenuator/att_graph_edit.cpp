@@ -61,7 +61,7 @@ SAttPoint CGraphEditPane::PixelToPoint(CLPoint pixel) const noexcept {
   return point;
 }
 
-int32_t CGraphEditPane::HitTest(CLPoint pixel) const noexcept {
+int32_t CGraphEditPane::PointAt(CLPoint pixel) const noexcept {
   if (!m_curve) return -1;
   const uint32_t count = m_curve->GetCount();
   for (uint32_t i = 0; i < count; ++i) {
@@ -82,7 +82,7 @@ void CGraphEditPane::SetHot(int32_t hot) {
 void CGraphEditPane::MouseDown(CLPoint pixel, uint32_t modifiers) {
   if (!m_curve) return;
   const bool shift = (modifiers & kModifierShift) != 0;
-  const int32_t hit = HitTest(pixel);
+  const int32_t hit = PointAt(pixel);
   if (hit >= 0 && shift) {
     m_curve->DeletePoint(static_cast<uint32_t>(hit));
     SetHot(-1);
@@ -108,7 +108,7 @@ void CGraphEditPane::MouseUp() { SetHot(-1); }
 
 bool CGraphEditPane::MouseHover(CLPoint pixel, uint32_t modifiers) {
   if (!m_curve) return false;
-  const int32_t hit = HitTest(pixel);
+  const int32_t hit = PointAt(pixel);
   SetHot(hit);
   return hit >= 0 && (modifiers & kModifierShift) != 0;
 }

@@ -36,7 +36,7 @@ class CGraphEditPane final : public LPane {
   CLPoint PointToPixel(SAttPoint point) const noexcept;
   SAttPoint PixelToPoint(CLPoint pixel) const noexcept;
   // The first point drawn within kHitRadius of the pixel, or -1.
-  int32_t HitTest(CLPoint pixel) const noexcept;
+  int32_t PointAt(CLPoint pixel) const noexcept;
 
   // The mouse at `pixel` (frame coordinates) with the modifier flags.
   void MouseDown(CLPoint pixel, uint32_t modifiers);

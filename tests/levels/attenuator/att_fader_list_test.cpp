@@ -27,7 +27,7 @@ class FaderList : public scene_list_test::SceneFrameTest {
     SceneFrameTest::SetUp();
     fader_window = std::make_unique<LFrame>(&fader_owner, nullptr, LWindowSpec(LWindowSpec::kModule, LWindowStyle(6)));
     fader_window->SetWindowContentRect({50, 500, 650, 800});
-    faders = std::make_unique<CAttFaderList>(&fader_owner, fader_window.get(), set);
+    faders = std::make_unique<CAttFaderList>(fader_window.get(), fader_window.get(), set);
     faders->SetFrame({0, 0, 600, 260});
   }
   void TearDown() override {
@@ -95,7 +95,7 @@ TEST_F(FaderList, AClickInTheSliderBandStartsADragOfTheGains) {
   EXPECT_TRUE(Item(kAttGainType));
   // Below the sliders a click is the list's own.
   faders.reset();
-  faders = std::make_unique<CAttFaderList>(&fader_owner, fader_window.get(), set);
+  faders = std::make_unique<CAttFaderList>(fader_window.get(), fader_window.get(), set);
   faders->SetFrame({0, 0, 600, 260});
   mouse.Update(nullptr, {300 - origin.x, 255 - origin.y}, 0);
   LMessage(LMouse_Click, &mouse, faders.get()).Send();

@@ -93,7 +93,7 @@ TEST_F(GraphEdit, AHitLiesWithinThreePixelsOnBothAxes) {
       {{11, 68}, 0},  // near the first point
       {{108, 22}, 2},
   };
-  for (const Case& c : cases) EXPECT_EQ(graph.HitTest(c.pixel), c.hit) << c.pixel.x << "," << c.pixel.y;
+  for (const Case& c : cases) EXPECT_EQ(graph.PointAt(c.pixel), c.hit) << c.pixel.x << "," << c.pixel.y;
 }
 
 TEST_F(GraphEdit, AClickOnEmptySpaceAddsAPointThatTheDragMovesPastItsNeighbour) {
@@ -143,7 +143,7 @@ TEST_F(GraphEdit, WithoutACurveTheMouseDoesNothing) {
   EXPECT_FALSE(graph.MouseHover({10, 70}, kModifierShift));
   EXPECT_EQ(graph.HotPoint(), -1);
   EXPECT_EQ(Points().size(), 2u);
-  EXPECT_EQ(graph.HitTest({10, 70}), -1);
+  EXPECT_EQ(graph.PointAt({10, 70}), -1);
 }
 
 TEST_F(GraphEdit, AClickThroughTheMouseAsksForTheMouseAndTheDragFollowsIt) {

@@ -62,9 +62,9 @@ class AttLists : public window_support::WindowTest {
     layout_support::UseAppResources();
     window = std::make_unique<LFrame>(&undo, nullptr, LWindowSpec(LWindowSpec::kModule, LWindowStyle(6)));
     window->SetWindowContentRect({50, 50, 650, 450});
-    faders = std::make_unique<CAttFaderList>(&undo, window.get(), set);
+    faders = std::make_unique<CAttFaderList>(window.get(), window.get(), set);
     faders->SetFrame({0, 0, 600, 200});
-    curves = std::make_unique<CAttCurveList>(&undo, window.get(), set);
+    curves = std::make_unique<CAttCurveList>(window.get(), window.get(), set);
     curves->SetFrame({0, 200, 600, 400});
   }
   void TearDown() override {
