@@ -279,5 +279,38 @@ TEST_F(AttLists, TheEditorFollowsTheListAndNeverKeepsARemovedCurve) {
   EXPECT_FALSE(curves->IsEditorOpen());
 }
 
+TEST_F(AttLists, TypingANameRenamesTheCurveAndTheKeystrokesAreOneStep) {
+  AddCurves({"A", "B"});
+  const CCellListPane::CellRef ref(*curves, {0, 1}, false);
+  auto& cell = static_cast<CAttCurveCell&>(*ref.Frame());
+  for (const char* typed : {"S", "So", "Sof", "Soft"}) {
+    cell.Name().SetText(typed);
+    LMessage(LEditText_Change, &cell.Name(), curves.get()).Send();
+  }
+  EXPECT_EQ(Names(), (std::vector<std::string>{"A", "Soft"}));
+  EXPECT_EQ(undo.buffer.UndoCount(), 1u);
+  ASSERT_TRUE(undo.buffer.Replay(false));
+  EXPECT_EQ(Names(), (std::vector<std::string>{"A", "B"}));
+}
+
+TEST_F(AttLists, ADoubleClickOnARowOpensTheEditorOnItsCurveAndAClickSwitchesIt) {
+  AddCurves({"A", "B"});
+  mouse.RecordClick(1, LTicks{5000}, {10, 10});
+  curves->RowClicked(1);
+  EXPECT_FALSE(curves->IsEditorOpen()) << "one click opens nothing";
+  mouse.RecordClick(2, LTicks{5000 + 100}, {10, 10});
+  curves->RowClicked(1);
+  ASSERT_TRUE(curves->IsEditorOpen());
+  EXPECT_EQ(curves->Editor()->Graph().Curve(), set.GetCurve(1));
+  mouse.RecordClick(3, LTicks{5000 + 2000}, {10, 10});
+  curves->RowClicked(0);
+  EXPECT_EQ(curves->Editor()->Graph().Curve(), set.GetCurve(0));
+  // Clicks on two rows in quick succession are no double click.
+  curves->CloseEditor();
+  mouse.RecordClick(4, LTicks{5000 + 2100}, {10, 10});
+  curves->RowClicked(1);
+  EXPECT_FALSE(curves->IsEditorOpen());
+}
+
 }  // namespace
 }  // namespace att_lists_test
