@@ -103,6 +103,8 @@ class CAttCurveList final : public CCellListPane {
   std::unique_ptr<CCellFrame> CreateCell() override;
   bool LoadCell(CCellFrame& frame, CLPoint position) override;
   int32_t CellSizePolicy(int32_t& width, int32_t& height) override;
+  // A new width lays the rows out again, as wide as the list.
+  void FrameChanged(const CLRect& old_frame) override;
   LMessage Handle(const LMessage& in) override;
   void Draw(LDrawContext& context) override;
 

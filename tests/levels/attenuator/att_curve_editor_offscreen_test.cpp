@@ -1,7 +1,7 @@
 // The Attenuator's lists and curve editor on the Qt backend, read back from
 // the windows' pixels: the editor opened from the curve list draws the
 // curve over its grid on white paper, and the fader list shows a column per
-// channel with its number. Set QUORVANE_ATT_SHOTS to a folder to keep the
+// channel with its number, the curve list's rows as wide as the list. Set QUORVANE_ATT_SHOTS to a folder to keep the
 // pictures.
 #include "levels/attenuator/att_curve_editor.h"
 
@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QColor>
 #include <QImage>
+#include <QPalette>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -74,6 +75,12 @@ TEST_F(AttEditorOffscreen, TheEditorDrawsTheCurveOfTheOpenedRowOverItsGrid) {
   ASSERT_TRUE(curves->Editor());
   const QImage lists = GrabAndKeep(*window, "attenuator-lists");
   ASSERT_FALSE(lists.isNull());
+  // The selected row is highlighted across the whole list.
+  const QColor highlight = QApplication::palette().color(QPalette::Highlight);
+  const CLRect row = curves->CellRect({0, 1});
+  const int32_t y = (row.top + row.bottom) / 2;  // the list draws in the window's coordinates
+  EXPECT_EQ(lists.pixelColor(curves->Frame().left + 2, y), highlight);
+  EXPECT_EQ(lists.pixelColor(curves->Frame().right - 1, y), highlight);
   const QImage editor = GrabAndKeep(*curves->Editor(), "attenuator-editor");
   ASSERT_FALSE(editor.isNull());
   CGraphEditPane& graph = curves->Editor()->Graph();
