@@ -146,6 +146,11 @@ int32_t CAttCurveList::CellSizePolicy(int32_t& /*width*/, int32_t& /*height*/) {
   return 1;  // rows as wide as the list
 }
 
+void CAttCurveList::FrameChanged(const CLRect& old_frame) {
+  CCellListPane::FrameChanged(old_frame);
+  if (old_frame.Width() != Frame().Width()) ChangeState(LPaneState::kRelayout);
+}
+
 void CAttCurveList::SetChanged(void* context, uint32_t code, int32_t index) {
   auto* self = static_cast<CAttCurveList*>(context);
   switch (code) {
