@@ -32,6 +32,8 @@
 #include "tests/support/rec_support.h"
 #include "tests/support/window_support.h"
 #include "ui/frames/frame.h"
+#include "ui/menus/menu.h"
+#include "ui/menus/menu_bar.h"
 #include "ui/windows/window.h"
 
 namespace att_lists_test {
@@ -310,6 +312,38 @@ TEST_F(AttLists, ADoubleClickOnARowOpensTheEditorOnItsCurveAndAClickSwitchesIt) 
   mouse.RecordClick(4, LTicks{5000 + 2100}, {10, 10});
   curves->RowClicked(1);
   EXPECT_FALSE(curves->IsEditorOpen());
+}
+
+TEST_F(AttLists, EditCommandsAreOfferedForASelectionAndPasteForCopiedCurves) {
+  AddCurves({"A", "B"});
+  LMenuBar bar(nullptr, LResKey("APP"));
+  const auto enabled = [&](const char* command) {
+    bar.ResetStates();
+    curves->Handle(LMessage(LMenuBar_Ready, &bar, curves.get()));
+    bar.ApplyStates();
+    bool on = false;
+    bar.ForEachItem([&](LMenuItem& each) {
+      if (each.HasCommand(command)) on = each.IsEnabled();
+    });
+    return on;
+  };
+  for (const char* command : {LStdCmd_Cut, LStdCmd_Copy, LStdCmd_Delete, LStdCmd_Paste}) {
+    EXPECT_FALSE(enabled(command)) << command;
+  }
+  curves->SetSelection(Rows(1, 2));
+  for (const char* command : {LStdCmd_Cut, LStdCmd_Copy, LStdCmd_Delete}) EXPECT_TRUE(enabled(command)) << command;
+  EXPECT_FALSE(enabled(LStdCmd_Paste));
+  ASSERT_TRUE(curves->Copy());
+  EXPECT_TRUE(enabled(LStdCmd_Paste));
+  // Cut through the menu: the copy goes to the clipboard, the row away.
+  LMenu menu(nullptr, "Edit");
+  LMenuItem cut(&menu, "item", LStdCmd_Cut);
+  curves->Handle(LMessage(LMenuItem_Selected, &cut, curves.get()));
+  EXPECT_EQ(Names(), (std::vector<std::string>{"A"}));
+  curves->SetSelection(Rows(0, 1));
+  LMenuItem paste(&menu, "item", LStdCmd_Paste);
+  curves->Handle(LMessage(LMenuItem_Selected, &paste, curves.get()));
+  EXPECT_EQ(Names(), (std::vector<std::string>{"B", "A"}));
 }
 
 }  // namespace
