@@ -25,6 +25,8 @@
 #include "foundation/runtime/scrap.h"
 #include "levels/attenuator/att_curve_editor.h"
 #include "platform/headless/clipboard_headless.h"
+#include "platform/headless/drag_drop_headless.h"
+#include "platform/input/key_event.h"
 #include "platform/headless/headless_loop.h"
 #include "platform/system/clipboard.h"
 #include "platform/system/clock.h"
@@ -70,6 +72,7 @@ class AttLists : public window_support::WindowTest {
     curves->SetFrame({0, 200, 600, 400});
   }
   void TearDown() override {
+    platform::headless::SystemHeadlessDragDrop().Reset();
     curves.reset();
     faders.reset();
     window.reset();
@@ -88,6 +91,25 @@ class AttLists : public window_support::WindowTest {
     std::vector<std::string> names;
     for (uint32_t n = 0; n < set.CurveCount(); ++n) names.push_back(set.GetCurve(n)->Name().View().data());
     return names;
+  }
+  // A drag from another program carrying one curve, dropped at a point of
+  // the curve list; true when the window took it.
+  bool DropCurve(const std::vector<uint8_t>& item, CLPoint at, uint32_t modifiers) {
+    const CLPoint origin = curves->GlobalToLocal({0, 0});
+    const std::vector<std::span<const uint8_t>> items = {item};
+    platform::ClipboardContent content;
+    content.entries.emplace_back("application/x-quorvane-ATCV", platform::FrameClipboardItems(items));
+    const platform::MemoryDropData data(content);
+    platform::DropListener* listener =
+        platform::headless::SystemHeadlessDragDrop().Listener(*window->Window()->Native());
+    if (!listener) return false;
+    mouse.SetFlags(modifiers & platform::kEventShift ? kModifierShift : 0);
+    const platform::DropEvent event{{at.x - origin.x, at.y - origin.y}, platform::kDragOpCopy, modifiers, &data};
+    listener->OnDragEnter(event);
+    listener->OnDragMove(event);
+    const bool taken = listener->OnDrop(event);
+    mouse.SetFlags(0);
+    return taken;
   }
   static CLRegion Columns(int32_t first, int32_t end) { return CLRegion::Create({first, 0, end, 1}); }
   static CLRegion Rows(int32_t first, int32_t end) { return CLRegion::Create({0, first, 1, end}); }
@@ -344,6 +366,24 @@ TEST_F(AttLists, EditCommandsAreOfferedForASelectionAndPasteForCopiedCurves) {
   LMenuItem paste(&menu, "item", LStdCmd_Paste);
   curves->Handle(LMessage(LMenuItem_Selected, &paste, curves.get()));
   EXPECT_EQ(Names(), (std::vector<std::string>{"B", "A"}));
+}
+
+TEST_F(AttLists, ACurveDroppedFromElsewhereGoesInAtTheGapOrWithShiftReplacesThePointsUnderIt) {
+  AddCurves({"A", "B"});
+  window->SelectWindow();
+  CAttCurve dropped;
+  dropped.SetName("Other");
+  dropped.AddPoint({0.5f, 0.9f});
+  const std::vector<uint8_t> item = CurveBytes(dropped);
+  const int32_t height = curves->CellHeight();
+  const CLRect list = curves->Frame();
+  ASSERT_TRUE(DropCurve(item, {list.left + 20, list.top + height / 2}, platform::kEventShift));
+  EXPECT_EQ(Names(), (std::vector<std::string>{"A", "B"})) << "the name stays";
+  EXPECT_EQ(set.GetCurve(0)->Points(), dropped.Points());
+  ASSERT_TRUE(DropCurve(item, {list.left + 20, list.top + height + 1}, 0));
+  EXPECT_EQ(Names(), (std::vector<std::string>{"A", "Other", "B"}));
+  EXPECT_EQ(curves->SelectedRows(), (std::vector<uint32_t>{1}));
+  EXPECT_EQ(undo.buffer.UndoCount(), 2u);
 }
 
 }  // namespace
