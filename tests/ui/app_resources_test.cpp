@@ -195,6 +195,10 @@ const LayoutNames kLayoutNames[] = {
     {"CHSSPDDLG", 3, {}},
     // The Attenuator window.
     {"FDRWIN", 3, {"cols", "tmstrsl"}},
+    // The Attenuator's fader and curve cells and its curve editor.
+    {"FDRCELL", 3, {}, true},
+    {"ATCRVCELL", 3, {}, true},
+    {"ATCRVEDWIN", 3, {}},
 };
 
 // Each 'CST#' the code opens, how many strings it reads from it, and which
@@ -381,6 +385,10 @@ const StringListNames kStringLists[] = {
     {"FDRWIN", 9},
     {"ATTENFFLT", 2},
     {"ATTENFFMT", 1},
+    // The Attenuator's fader and curve lists and its curve editor.
+    {"FDRLIST", 1},
+    {"ATCRVLIST", 4},
+    {"ATCRVEDWIN", 1},
 };
 
 // The menu bars ('BNMT') the code builds, and the menus ('UNMT') it looks up
@@ -442,6 +450,8 @@ std::vector<std::string> PictureNames() {
   for (const char* arrow : {"SLUPBTN", "SLDWBTN"}) names.emplace_back(arrow);
   // The Patch bay's jack.
   names.emplace_back("IJACK");
+  // The Attenuator curve editor's delete cursor.
+  names.emplace_back("CGRAPHEDIT_DEL");
   return names;
 }
 
