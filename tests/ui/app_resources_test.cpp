@@ -359,7 +359,7 @@ const StringListNames kStringLists[] = {
     {"QVCSFFMT", 1},
     // The Patch bay: its undo steps, window texts and file types.
     {"PATCHSET", 9},
-    {"PBAYWIN", 9},
+    {"PBAYWIN", 11},
     {"PBAYFFLT", 3},
     {"PBAYFFMT", 1},
     // The Patch bay's parallel view.
