@@ -1,6 +1,7 @@
 #include "levels/module_registry.h"
 
 #include "engine/modules/module_kinds.h"
+#include "levels/blackout/blackout_win.h"
 #include "levels/delay/delay_win.h"
 #include "levels/monitor/monitor_win.h"
 #include "levels/regulator/regulator_win.h"
@@ -15,4 +16,5 @@ void RegisterLevelsModules() {
   RegisterModuleGroup("regulator", &CRegulatorWin::SaveLastSettings,
                       &CRegulatorWin::LoadLastSettings);
   RegisterModuleGroup("test", &CTestWin::SaveLastSettings, &CTestWin::LoadLastSettings);
+  RegisterBlackout();
 }

@@ -193,6 +193,10 @@ const LayoutNames kLayoutNames[] = {
     {"CHSWIN", 3, {}},
     {"CHASECELL", 3, {}, true},
     {"CHSSPDDLG", 3, {}},
+    // The Blackout window and its two frames.
+    {"BLKOWIN", 3, {}, true},
+    {"BKOEVTF", 3, {"cw", "ch"}},
+    {"BKOOUTF", 3, {"cw", "ch"}},
 };
 
 // Each 'CST#' the code opens, how many strings it reads from it, and which
@@ -374,6 +378,8 @@ const StringListNames kStringLists[] = {
     {"CHASEFFLT", 1},
     {"CHASEFFMT", 1},
     {"CHSSPDDLG", 4},
+    // The Blackout window.
+    {"BLKOWIN", 12},
 };
 
 // The menu bars ('BNMT') the code builds, and the menus ('UNMT') it looks up
@@ -387,7 +393,9 @@ const char* const kMenuBarNames[] = {"APP",    "FLOW", "MONITOR", "QVMIDIWIN", "
                                      // The Patch bay window.
                                      "PBAYWIN",
                                      // The Chaser window.
-                                     "CHASER"};
+                                     "CHASER",
+                                     // The Blackout window.
+                                     "BLKOWIN"};
 const char* const kMenuNames[] = {"APPMENU", "FILE",      "EDIT",           "WINDOW",   "HELP",  "FLOW",
                                   "MONITOR", "ADDMOD",    "PLUGIN",         "USEREQ",   "QVMIDIWIN",
                                   "QVMIDIMODEMENU", "QVNETCMD", "ARTNET",   "SACN",     "NETW",  "QVARTNETSRC",
@@ -406,7 +414,9 @@ const char* const kMenuNames[] = {"APPMENU", "FILE",      "EDIT",           "WIN
                                   // The Patch bay window and its submenus.
                                   "PBAYWIN", "PBAYNAME", "PBAYTEST",
                                   // The Chaser window.
-                                  "CHASER"};
+                                  "CHASER",
+                                  // The Blackout window.
+                                  "BLKOWIN"};
 // The menus the code fills at run time: they may hold no item of their own.
 const char* const kFilledMenuNames[] = {"PLUGIN", "USEREQ", "SERPORT",
                                         // The effects library, per equipment window.
