@@ -2,6 +2,7 @@
 
 #include "engine/modules/module_kinds.h"
 #include "levels/attenuator/attenuator_win.h"
+#include "levels/blackout/blackout_win.h"
 #include "levels/delay/delay_win.h"
 #include "levels/monitor/monitor_win.h"
 #include "levels/regulator/regulator_win.h"
@@ -17,4 +18,5 @@ void RegisterLevelsModules() {
                       &CRegulatorWin::LoadLastSettings);
   RegisterModuleGroup("test", &CTestWin::SaveLastSettings, &CTestWin::LoadLastSettings);
   RegisterAttenuator();
+  RegisterBlackout();
 }

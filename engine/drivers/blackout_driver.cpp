@@ -52,6 +52,11 @@ void CBkoDriver::CaptureInput() {
   m_held.SetLength(CDmxFrame::kMaxLength);
 }
 
+void CBkoDriver::CopyHeldFrame(CDmxFrame& out) const {
+  LHostLock lock(*m_host);
+  out.Assign(m_held);
+}
+
 void CBkoDriver::SetMode(Mode mode) {
   LHostLock lock(*m_host);
   m_mode = mode;

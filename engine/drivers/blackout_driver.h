@@ -29,6 +29,8 @@ class CBkoDriver final : public CPacedDriver {
   void SetHeldFrame(const CDmxFrame& frame);
   // The latched input becomes the held frame.
   void CaptureInput();
+  // A copy of the held frame (513 slots), for the window's picture of it.
+  void CopyHeldFrame(CDmxFrame& out) const;
   void SetMode(Mode mode);
   void SetLevels(uint8_t floor, uint8_t ceiling);
 

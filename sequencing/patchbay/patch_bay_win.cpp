@@ -16,6 +16,7 @@
 #include "sequencing/patchbay/patch_command_line.h"
 #include "sequencing/patchbay/patch_doc.h"
 #include "ui/dialogs/message_dialog.h"
+#include "ui/draw/font.h"
 #include "ui/dnd/drop.h"
 #include "ui/dialogs/save_changes_dialog.h"
 #include "ui/files/file_dialog.h"
@@ -138,6 +139,10 @@ CPatchBayWin::CPatchBayWin(LHandler* manager, LPane* window_parent, CPBayDriver*
     m_views[mode] = MakePatchView(static_cast<PatchViewMode>(mode), this, m_set, this);
     if (mode != m_view_mode) m_views[mode]->ChangeState(LPaneState::kHide);
   }
+  m_sides = std::make_unique<CSideHeaderFrame>(this, kHeaderAlignLeft, false, 0);
+  for (const uint32_t text : {kTextInputs, kTextOutputs}) {
+    m_sides->AddItem(Text(text).View(), LFont(platform::FontKind::kSmallSystem));
+  }
   m_show_cmd = LastSettings().show_cmd;
   if (!m_show_cmd) {
     m_command_caption.ChangeState(LPaneState::kHide);
@@ -158,6 +163,7 @@ CPatchBayWin::~CPatchBayWin() {
   if (CAppSettings* settings = CAppSettings::Instance()) settings->RemoveListener(this, &OnSettingsChange);
   m_set.RemoveListener(this, &OnSetChange);
   // The views listen to the set: they go before it.
+  m_sides.reset();
   for (auto& view : m_views) view.reset();
 }
 
@@ -535,6 +541,8 @@ void CPatchBayWin::CreatePair() {
 void CPatchBayWin::SetShowNames(bool show) {
   m_show_names = show;
   for (auto& view : m_views) view->SetShowNames(show);
+  // The cells measured again: the visible view's texts may have moved.
+  PlaceCaptions();
 }
 
 void CPatchBayWin::SetViewMode(uint32_t mode) {
@@ -568,6 +576,26 @@ void CPatchBayWin::SetEngineVars(LLayoutScript& engine) {
   CModuleWin::SetEngineVars(engine);
   engine.SetVar("cols", kPatchNewColumns);
   engine.SetVar("viscmd", m_show_cmd ? 1 : 0);
+}
+
+void CPatchBayWin::AfterEngine(LLayoutScript& engine) {
+  CModuleWin::AfterEngine(engine);
+  m_tlst = engine.GetVar("tlst");
+  m_lext = engine.GetVar("lext");
+  for (auto& view : m_views) view->SetListPlace(m_tlst, m_lext);
+  PlaceCaptions();
+}
+
+void CPatchBayWin::PlaceCaptions() {
+  if (!m_sides) return;
+  const CPatchViewFrame& view = VisibleView();
+  const int32_t baselines[] = {view.InputBaseline(), view.OutputBaseline()};
+  for (const int32_t item : {kCaptionInputs, kCaptionOutputs}) {
+    const int32_t baseline = baselines[item];
+    m_sides->ShowItem(item, baseline >= 0);
+    // The view's frame coordinates, moved into the side header's.
+    if (baseline >= 0) m_sides->PlaceItemAtBaseline(item, view.Frame().top + baseline - m_sides->Frame().top);
+  }
 }
 
 void CPatchBayWin::ReadyMenus(LMenuBar& bar) {

@@ -13,9 +13,14 @@
 // pairs use), the command-line field (shown while "cmdin"), the side header
 // whose two captions stand beside the visible view's input and output rows,
 // and the three view frames.
+// The layout's "tlst" (where a view's lists start below its top) and "lext"
+// (the room left of them, the side header's width and spacing) go to every
+// view; after each layout the side captions move to the baselines of the
+// visible view's input and output texts (hidden where a view has none).
 // Texts ('CST#' "PBAYWIN"): 0 the title, 1 the bypass box, 2 the span
 // caption, 3 "not a patch file", 4 the command-line field's caption, 5-8 the
-// menu titles of New Pair, Open, Save and Save As.
+// menu titles of New Pair, Open, Save and Save As, 9 and 10 the side
+// captions of the input and output rows.
 // Documents: Open and a dropped file ask to save a modified patch first
 // (Cancel keeps everything); a patch document replaces the patch and becomes
 // the document file; otherwise a text whose lines begin with two numbers is
@@ -94,6 +99,11 @@ class CPatchBayWin : public CModuleWin, public CModulePlace<CPatchBayWin>, publi
   static constexpr uint32_t kTextOpen = 6;
   static constexpr uint32_t kTextSave = 7;
   static constexpr uint32_t kTextSaveAs = 8;
+  static constexpr uint32_t kTextInputs = 9;
+  static constexpr uint32_t kTextOutputs = 10;
+  // The side header's items.
+  static constexpr int32_t kCaptionInputs = 0;
+  static constexpr int32_t kCaptionOutputs = 1;
   // Where a new Patch bay opens while the kind has no saved place.
   static constexpr CLRect kDefaultPlace{360, 140, 360 + 640, 140 + 360};
 
@@ -181,6 +191,10 @@ class CPatchBayWin : public CModuleWin, public CModulePlace<CPatchBayWin>, publi
   LStdCheck& BypassBox() noexcept { return m_bypass; }
   LTextPane& SpanText() noexcept { return m_span; }
   CAsciiEditText& CommandField() noexcept { return m_command; }
+  CSideHeaderFrame& SideCaptions() noexcept { return *m_sides; }
+  // The layout's values handed to the views ("tlst", "lext").
+  int32_t ListTop() const noexcept { return m_tlst; }
+  int32_t ListLeft() const noexcept { return m_lext; }
   // The span text for the current pairs: "lowest - highest", or " - ".
   static std::string SpanOf(const CPatchPairList& pairs);
 
@@ -197,6 +211,9 @@ class CPatchBayWin : public CModuleWin, public CModulePlace<CPatchBayWin>, publi
   void SendPairs();
   void UpdateSpan();
   void SetEngineVars(LLayoutScript& engine) override;
+  void AfterEngine(LLayoutScript& engine) override;
+  // The side captions at the visible view's baselines.
+  void PlaceCaptions();
   void ReadyMenus(LMenuBar& bar);
   bool DoMenuItem(const LMenuItem& item);
   LStr Text(uint32_t index) const { return m_texts.GetString(index); }
@@ -216,6 +233,10 @@ class CPatchBayWin : public CModuleWin, public CModulePlace<CPatchBayWin>, publi
   LTextPane m_command_caption;
   CAsciiEditText m_command;
   std::array<std::unique_ptr<CPatchViewFrame>, kPatchViewModes> m_views;
+  // Made after the views, so it lies over their left margins.
+  std::unique_ptr<CSideHeaderFrame> m_sides;
+  int32_t m_tlst = 0;
+  int32_t m_lext = 0;
   uint32_t m_view_mode = 0;
   bool m_show_names = false;
   bool m_show_cmd = false;

@@ -23,6 +23,7 @@ void CPatchViewFrame::SetDivide(bool) {}
 bool CPatchViewFrame::SortOutputs() { return false; }
 int32_t CPatchViewFrame::InputBaseline() const { return -1; }
 int32_t CPatchViewFrame::OutputBaseline() const { return -1; }
+void CPatchViewFrame::SetListPlace(int32_t, int32_t) {}
 
 void RegisterPatchView(PatchViewMode mode, PatchViewMaker maker) {
   const auto index = static_cast<uint32_t>(mode);

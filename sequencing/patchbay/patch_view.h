@@ -49,6 +49,10 @@ class CPatchViewFrame : public LFrame {
   // texts, where the window puts its two side captions; -1 when none.
   virtual int32_t InputBaseline() const;
   virtual int32_t OutputBaseline() const;
+  // The window's layout values: `tlst`, where the view's lists start below
+  // the frame's top, and `lext`, the room left of them that the window's
+  // side captions take. A view lays itself out again when they change.
+  virtual void SetListPlace(int32_t tlst, int32_t lext);
 
  private:
   CPatchSet& m_set;

@@ -224,7 +224,8 @@ std::unique_ptr<CPatchViewFrame> CPatchAltFrame::Make(LPane* parent, CPatchSet& 
   return std::make_unique<CPatchAltFrame>(parent, set, editor);
 }
 
-void CPatchAltFrame::SetLayoutValues(int32_t tlst, int32_t lext) {
+void CPatchAltFrame::SetListPlace(int32_t tlst, int32_t lext) {
+  if (tlst == m_tlst && lext == m_lext) return;
   m_tlst = tlst;
   m_lext = lext;
   Relayout();

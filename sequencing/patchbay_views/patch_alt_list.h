@@ -87,7 +87,7 @@ class CPatchAltFrame final : public CPatchViewFrame {
   CPatchAltList& List() noexcept { return m_list; }
   LScrollFrame& Scroll() noexcept { return m_scroll; }
   // The window's layout values for the views ("tlst", "lext").
-  void SetLayoutValues(int32_t tlst, int32_t lext);
+  void SetListPlace(int32_t tlst, int32_t lext) override;
   void SetShowNames(bool names) override { m_list.SetShowNames(names); }
   // The input (x) and output (y) text baselines of the list's cells, in the
   // frame's coordinates (for the window's side captions).

@@ -10,8 +10,9 @@
 // dragged one's list follow it, shifted, or onto the same channels with
 // Control or Ctrl held).
 // Layout "PBCBLFRM" (live): receives "tlst" (where the lists start below
-// the frame's top) and "lext" (the margin left and right of them) from the
-// window, and "cblvwt" and "cblvwb", the bottom of the input numbers and the
+// the frame's top) and "lext" (the room left of them, where the window's
+// side captions stand; the right margin is the smaller of it and the
+// standard spacing) from the window, and "cblvwt" and "cblvwb", the bottom of the input numbers and the
 // top of the output numbers, between which it places the cable view; the
 // frame then lines the view's jack rows up with the middles of the lists'
 // jack pictures and its columns with theirs.
@@ -46,7 +47,7 @@ class CPatchCblFrame final : public CPatchViewFrame {
   static std::unique_ptr<CPatchViewFrame> Make(LPane* parent, CPatchSet& set, LHandler* editor);
 
   // The window's layout values (see the header comment).
-  void SetListPlace(int32_t tlst, int32_t lext);
+  void SetListPlace(int32_t tlst, int32_t lext) override;
 
   CPlomPatchCblList& Inputs() noexcept { return m_inputs; }
   CPlomPatchCblList& Outputs() noexcept { return m_outputs; }

@@ -35,7 +35,8 @@ std::unique_ptr<CPatchViewFrame> CPatchParaFrame::Make(LPane* parent, CPatchSet&
   return std::make_unique<CPatchParaFrame>(parent, set, editor);
 }
 
-void CPatchParaFrame::SetLayoutValues(int32_t tlst, int32_t lext) {
+void CPatchParaFrame::SetListPlace(int32_t tlst, int32_t lext) {
+  if (tlst == m_tlst && lext == m_lext) return;
   m_tlst = tlst;
   m_lext = lext;
   Relayout();

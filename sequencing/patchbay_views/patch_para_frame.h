@@ -42,7 +42,7 @@ class CPatchParaFrame final : public CPatchViewFrame {
   LScrollFrame& Scroll() noexcept { return m_scroll; }
 
   // The window's layout values for the views ("tlst", "lext").
-  void SetLayoutValues(int32_t tlst, int32_t lext);
+  void SetListPlace(int32_t tlst, int32_t lext) override;
   void SetShowNames(bool names) override;
   // The input (x) and output (y) text baselines of the first column, in the
   // frame's coordinates (for the window's side captions).

@@ -199,6 +199,10 @@ const LayoutNames kLayoutNames[] = {
     {"FDRCELL", 3, {}, true},
     {"ATCRVCELL", 3, {}, true},
     {"ATCRVEDWIN", 3, {}},
+    // The Blackout window and its two frames.
+    {"BLKOWIN", 3, {}, true},
+    {"BKOEVTF", 3, {"cw", "ch"}},
+    {"BKOOUTF", 3, {"cw", "ch"}},
 };
 
 // Each 'CST#' the code opens, how many strings it reads from it, and which
@@ -365,7 +369,7 @@ const StringListNames kStringLists[] = {
     {"QVCSFFMT", 1},
     // The Patch bay: its undo steps, window texts and file types.
     {"PATCHSET", 9},
-    {"PBAYWIN", 9},
+    {"PBAYWIN", 11},
     {"PBAYFFLT", 3},
     {"PBAYFFMT", 1},
     // The Patch bay's parallel view.
@@ -389,6 +393,8 @@ const StringListNames kStringLists[] = {
     {"FDRLIST", 1},
     {"ATCRVLIST", 4},
     {"ATCRVEDWIN", 1},
+    // The Blackout window.
+    {"BLKOWIN", 12},
 };
 
 // The menu bars ('BNMT') the code builds, and the menus ('UNMT') it looks up
@@ -405,6 +411,8 @@ const char* const kMenuBarNames[] = {"APP",    "FLOW", "MONITOR", "QVMIDIWIN", "
                                      "CHASER",
                                      // The Attenuator window.
                                      "ATTENUATOR"};
+                                     // The Blackout window.
+                                     "BLKOWIN"};
 const char* const kMenuNames[] = {"APPMENU", "FILE",      "EDIT",           "WINDOW",   "HELP",  "FLOW",
                                   "MONITOR", "ADDMOD",    "PLUGIN",         "USEREQ",   "QVMIDIWIN",
                                   "QVMIDIMODEMENU", "QVNETCMD", "ARTNET",   "SACN",     "NETW",  "QVARTNETSRC",
@@ -426,6 +434,8 @@ const char* const kMenuNames[] = {"APPMENU", "FILE",      "EDIT",           "WIN
                                   "CHASER",
                                   // The Attenuator window.
                                   "ATTENUATOR"};
+                                  // The Blackout window.
+                                  "BLKOWIN"};
 // The menus the code fills at run time: they may hold no item of their own.
 const char* const kFilledMenuNames[] = {"PLUGIN", "USEREQ", "SERPORT",
                                         // The effects library, per equipment window.

@@ -21,6 +21,10 @@
 #include "platform/headless/file_panel_headless.h"
 #include "platform/headless/native_text_field_headless.h"
 #include "sequencing/patchbay/patch_doc.h"
+#include "sequencing/patchbay_views/patch_alt_list.h"
+#include "sequencing/patchbay_views/patch_cable_frame.h"
+#include "sequencing/patchbay_views/patch_list_views.h"
+#include "sequencing/patchbay_views/patch_para_frame.h"
 #include "tests/support/engine_support.h"
 #include "tests/support/file_support.h"
 #include "tests/support/layout_support.h"
@@ -469,6 +473,66 @@ TEST_F(PatchBayWin, TheChannelTestFollowsTheHighlight) {
   window->Set().SetThirdHighlight(CPatchSet::kOutputSide, 3);
   EXPECT_EQ(window->TestChannel(), 0);
   Command("CPBayCmd_CkTest");
+}
+
+// The real views for one test; the others keep the empty frames.
+class RealPatchViews {
+ public:
+  RealPatchViews() {
+    RegisterPatchCableView();
+    RegisterPatchListViews();
+  }
+  ~RealPatchViews() {
+    for (uint32_t mode = 0; mode < kPatchViewModes; ++mode) RegisterPatchView(static_cast<PatchViewMode>(mode), nullptr);
+  }
+};
+
+// Where a view's lists begin, in its frame's coordinates.
+CLPoint ListsOrigin(CPatchViewFrame& view) {
+  if (auto* cables = dynamic_cast<CPatchCblFrame*>(&view)) {
+    return {cables->InputScroll().Frame().left, cables->InputScroll().Frame().top};
+  }
+  if (auto* pairs = dynamic_cast<CPatchAltFrame*>(&view)) return {pairs->Scroll().Frame().left, pairs->Scroll().Frame().top};
+  auto& para = dynamic_cast<CPatchParaFrame&>(view);
+  return {para.Scroll().Frame().left, para.Scroll().Frame().top};
+}
+
+// Every view gets the window's list top and side room: its lists start
+// right of the side captions, inside the window, and the captions stand at
+// the baselines of the visible view's input and output texts, also after
+// the names change the cells.
+TEST_F(PatchBayWin, EachViewsListsStartBesideTheSideCaptionsThatFollowItsRows) {
+  RealPatchViews views;
+  window = Make();
+  window->Set().Assign(nullptr, ListOf({{1, 3}, {2, 4}}));
+  CSideHeaderFrame& sides = window->SideCaptions();
+  const int32_t width = window->Frame().Width();
+  ASSERT_GT(window->ListLeft(), sides.Frame().right) << "the captions take the room left of the lists";
+  ASSERT_GT(window->ListTop(), 0);
+  for (const uint32_t mode : {0u, 1u, 2u}) {
+    window->SetViewMode(mode);
+    CPatchViewFrame& view = window->VisibleView();
+    for (const bool names : {false, true}) {
+      window->SetShowNames(names);
+      SCOPED_TRACE(testing::Message() << "view " << mode << (names ? " with names" : ""));
+      const CLPoint origin = ListsOrigin(view);
+      EXPECT_EQ(origin.x, window->ListLeft());
+      EXPECT_EQ(origin.y, window->ListTop());
+      EXPECT_LT(view.Frame().left + origin.x, width / 2) << "the lists start in the window's left half";
+      const int32_t expected[] = {view.InputBaseline(), view.OutputBaseline()};
+      for (const int32_t item : {CPatchBayWin::kCaptionInputs, CPatchBayWin::kCaptionOutputs}) {
+        CRespText& caption = *sides.TextItem(item);
+        ASSERT_GE(expected[item], 0);
+        EXPECT_TRUE(caption.IsVisible());
+        EXPECT_EQ(sides.Frame().top + caption.Frame().top + caption.PrefHeight(LTextPane::kHintBaseline),
+                  view.Frame().top + expected[item])
+            << "caption " << item;
+        EXPECT_LE(sides.Frame().left + caption.Frame().right, view.Frame().left + origin.x);
+      }
+      EXPECT_LT(expected[0], expected[1]) << "inputs above outputs";
+    }
+  }
+  window.reset();
 }
 
 }  // namespace
