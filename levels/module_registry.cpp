@@ -4,6 +4,7 @@
 #include "levels/delay/delay_win.h"
 #include "levels/monitor/monitor_win.h"
 #include "levels/regulator/regulator_win.h"
+#include "levels/switch/sw_win.h"
 #include "levels/test/test_win.h"
 
 void RegisterLevelsModules() {
@@ -15,4 +16,5 @@ void RegisterLevelsModules() {
   RegisterModuleGroup("regulator", &CRegulatorWin::SaveLastSettings,
                       &CRegulatorWin::LoadLastSettings);
   RegisterModuleGroup("test", &CTestWin::SaveLastSettings, &CTestWin::LoadLastSettings);
+  RegisterSwitch();
 }

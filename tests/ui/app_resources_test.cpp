@@ -193,6 +193,12 @@ const LayoutNames kLayoutNames[] = {
     {"CHSWIN", 3, {}},
     {"CHASECELL", 3, {}, true},
     {"CHSSPDDLG", 3, {}},
+    // Switch
+    {"QVSWWIN", 3, {}},
+    {"QVSWSWF", 3, {}},
+    {"QVSWSRCF", 3, {}},
+    {"QVSWARNF", 3, {}},
+    {"QVSWOSCF", 3, {}},
 };
 
 // Each 'CST#' the code opens, how many strings it reads from it, and which
@@ -374,6 +380,9 @@ const StringListNames kStringLists[] = {
     {"CHASEFFLT", 1},
     {"CHASEFFMT", 1},
     {"CHSSPDDLG", 4},
+    // Switch
+    {"QVSWWIN", 6},
+    {"QVSWSRCF", 11},
 };
 
 // The menu bars ('BNMT') the code builds, and the menus ('UNMT') it looks up
