@@ -43,8 +43,9 @@ std::span<const uint8_t> CSwSource::Data() const noexcept {
 }
 
 void CSwSource::Apply(const SSwSourceSetup& setup) {
-  m_type = setup.type <= static_cast<uint8_t>(SwSourceType::kOsc) ? static_cast<SwSourceType>(setup.type)
-                                                                    : SwSourceType::kNone;
+  m_type = setup.type <= static_cast<uint8_t>(SwSourceType::kOsc)
+               ? static_cast<SwSourceType>(setup.type)
+               : SwSourceType::kNone;
   m_filter = FilterFromText(setup.sender);
   m_port_address = static_cast<uint32_t>(std::clamp<int32_t>(setup.port_address, 0, 0x7FFF));
   m_osc_address = setup.osc_address;
@@ -65,7 +66,8 @@ void CSwSource::Rebind() {
     m_hub->UnbindClient(m_client);
   }
   // Every datagram is looked at only while one sender is chosen.
-  m_hub->SetClientHearsDatagrams(m_client, m_type == SwSourceType::kArtNet && m_filter != kAnySender);
+  m_hub->SetClientHearsDatagrams(m_client,
+                                 m_type == SwSourceType::kArtNet && m_filter != kAnySender);
 }
 
 void CSwSource::SetAlive(bool alive) {
@@ -105,8 +107,8 @@ void CSwSource::OnHubEvent(void* context, const CNetDmxEvent& event) {
     if (self.m_filter == kAnySender) self.TakeArtNet({event.data, event.count});
     return;
   }
-  if (event.kind != CNetDmxEvent::kRawDatagram || self.m_filter == kAnySender || self.m_filter == 0 ||
-      event.source.IsIPv6() || event.source.IPv4Address() != self.m_filter) {
+  if (event.kind != CNetDmxEvent::kRawDatagram || self.m_filter == kAnySender ||
+      self.m_filter == 0 || event.source.IsIPv6() || event.source.IPv4Address() != self.m_filter) {
     return;
   }
   const auto parsed = ParseArtDmx({event.data, event.count}, ArtDmxChecks::kOneSender);
@@ -126,10 +128,11 @@ LMessage CSwSource::Handle(const LMessage& in) {
   return LHandler::Handle(in);
 }
 
-CSwCore::CSwCore(LHandler* parent, LAsyncHost* host, CNetDriver* driver, CNetDmxMerge* hub, COscInHub* osc,
-                 CNetRcvMode* rcv_mode)
+CSwCore::CSwCore(LHandler* parent, LAsyncHost* host, CNetDriver* driver, CNetDmxMerge* hub,
+                 COscInHub* osc, CNetRcvMode* rcv_mode)
     : LHandler(parent), m_host(host), m_driver(driver), m_osc(osc), m_rcv_mode(rcv_mode) {
-  for (uint8_t i = 0; i < kSources; ++i) m_sources[i] = std::make_unique<CSwSource>(this, host, hub, i + 1);
+  for (uint8_t i = 0; i < kSources; ++i)
+    m_sources[i] = std::make_unique<CSwSource>(this, host, hub, i + 1);
   m_driver->SetCallback(this, &CSwCore::OnInput);
   if (m_osc) m_osc->AddListener(this, &CSwCore::OnOsc);
 }
@@ -203,7 +206,8 @@ void CSwCore::OnInput(void* context, CDmxFrame& frame) {
   // Only a normal frame's levels choose; an alternate frame (RDM, text)
   // carries no levels.
   if (frame.StartCode() == 0) {
-    const uint8_t choice = frame.Length() > self.m_channel && frame[self.m_channel] >= kSwitchLevel ? 2 : 1;
+    const uint8_t choice =
+        frame.Length() > self.m_channel && frame[self.m_channel] >= kSwitchLevel ? 2 : 1;
     if (choice != self.m_auto) {
       self.m_auto = choice;
       self.Choose();
@@ -217,7 +221,8 @@ void CSwCore::OnInput(void* context, CDmxFrame& frame) {
 void CSwCore::OnOsc(void* context, COscPattern& pattern, const COscArgList& args) {
   auto& self = *static_cast<CSwCore*>(context);
   for (auto& source : self.m_sources) {
-    if (source->TakeOsc(pattern, args) != 0 && source->Index() == self.m_active) self.PutFrom(*source);
+    if (source->TakeOsc(pattern, args) != 0 && source->Index() == self.m_active)
+      self.PutFrom(*source);
   }
 }
 

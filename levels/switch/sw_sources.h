@@ -50,8 +50,8 @@ enum class SwSourceType : uint8_t { kNone = 0, kInput = 1, kArtNet = 2, kOsc = 3
 // What a source record holds ('ZOZO'/'SWSR').
 struct SSwSourceSetup {
   uint8_t type = 0;
-  std::string sender;  // 'ipad': empty for any sender
-  int32_t port_address = 0;  // 'univ'
+  std::string sender;                // 'ipad': empty for any sender
+  int32_t port_address = 0;          // 'univ'
   std::string osc_address = "/dmx";  // 'osad'
 };
 

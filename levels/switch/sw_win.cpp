@@ -112,9 +112,11 @@ CSwSourceFrame::CSwSourceFrame(CPlomSwWin* window, uint8_t index)
   m_alive.SetFont(SwTextFont());
   m_alive.SetText(m_texts.GetString(kSwAliveText).View());
   m_alive.ChangeState(LPaneState::kHide);
-  for (uint32_t type = 0; type < kSwTypes; ++type) m_type.AddItem(m_texts.GetString(kTypeTexts + type).View());
+  for (uint32_t type = 0; type < kSwTypes; ++type)
+    m_type.AddItem(m_texts.GetString(kTypeTexts + type).View());
   m_type.Select(0);
-  LTextPane* labels[] = {&m_sender_label, &m_net_label, &m_subnet_label, &m_universe_label, &m_osc_label};
+  LTextPane* labels[] = {&m_sender_label, &m_net_label, &m_subnet_label, &m_universe_label,
+                         &m_osc_label};
   for (uint32_t i = 0; i < std::size(labels); ++i) {
     labels[i]->SetFont(SwTextFont());
     labels[i]->SetText(m_texts.GetString(kSwFirstLabelText + i).View());
@@ -174,7 +176,8 @@ LMessage CSwSourceFrame::Handle(const LMessage& in) {
     source.SetString(nullptr, kSwOscAddress, LStr(m_osc.GetText()));
     return LMessage::Empty();
   }
-  if (in.Is(CNumVol_Fix) && (in.Origin() == &m_net || in.Origin() == &m_subnet || in.Origin() == &m_universe)) {
+  if (in.Is(CNumVol_Fix) &&
+      (in.Origin() == &m_net || in.Origin() == &m_subnet || in.Origin() == &m_universe)) {
     source.SetI32(nullptr, kSwPortAddress, PortAddress());
     return LMessage::Empty();
   }
@@ -183,8 +186,8 @@ LMessage CSwSourceFrame::Handle(const LMessage& in) {
 
 // ---- Window
 
-CPlomSwWin::CPlomSwWin(LHandler* manager, LPane* window_parent, LAsyncHost* host, CNetDriver* driver,
-                       SSwLinks links)
+CPlomSwWin::CPlomSwWin(LHandler* manager, LPane* window_parent, LAsyncHost* host,
+                       CNetDriver* driver, SSwLinks links)
     : CLevelWin(manager, window_parent, &SavedPlace(), kTextsName),
       m_host(host),
       m_links(links),
@@ -202,7 +205,8 @@ CPlomSwWin::CPlomSwWin(LHandler* manager, LPane* window_parent, LAsyncHost* host
   m_channel_label.SetText(Texts().GetString(kSwChannelText).View());
   m_channel.SetRange(1, 512, 1);
   m_channel.SetValue(1);
-  for (uint8_t index = 1; index <= 2; ++index) m_frames[index - 1] = std::make_unique<CSwSourceFrame>(this, index);
+  for (uint8_t index = 1; index <= 2; ++index)
+    m_frames[index - 1] = std::make_unique<CSwSourceFrame>(this, index);
   m_status.SetFont(SwTextFont());
   m_settings.AddListener(this, &CPlomSwWin::OnSettings);
   ApplySettings();
@@ -220,7 +224,8 @@ bool CPlomSwWin::Make(const SModuleMakeArgs& args, SModuleParts& parts) {
   links.hub = CArtNetPort::Instance();
   links.osc = OscInHub();
   links.rcv_mode = g_artnet_rcv_mode;
-  parts.window = std::make_unique<CPlomSwWin>(&args.manager, args.window_parent, args.host, driver.get(), links);
+  parts.window = std::make_unique<CPlomSwWin>(&args.manager, args.window_parent, args.host,
+                                              driver.get(), links);
   parts.driver = std::move(driver);
   return true;
 }
@@ -230,7 +235,8 @@ LRec* CPlomSwWin::SourceRecord(uint8_t index) {
   if (!root || index < 1 || index > 2) return nullptr;
   while (root->ItemCount(kSwSources) < static_cast<uint32_t>(index) + 1) {
     LRecPtr source = LRec::Create(&SwSourceSchema());
-    if (!source || !root->InsertItemRaw(kSwSources, root->ItemCount(kSwSources), std::move(source))) return nullptr;
+    if (!source || !root->InsertItemRaw(kSwSources, root->ItemCount(kSwSources), std::move(source)))
+      return nullptr;
   }
   return root->Item(kSwSources, index);
 }
@@ -255,7 +261,8 @@ void CPlomSwWin::ApplySettings() {
     {
       LHostLock lock(*m_host);
       const CSwSource& now = m_core->Source(index);
-      same = static_cast<uint8_t>(now.Type()) == setup.type && now.Filter() == CSwSource::FilterFromText(setup.sender) &&
+      same = static_cast<uint8_t>(now.Type()) == setup.type &&
+             now.Filter() == CSwSource::FilterFromText(setup.sender) &&
              static_cast<int32_t>(now.PortAddress()) == std::clamp(setup.port_address, 0, 0x7FFF) &&
              now.OscAddress() == setup.osc_address;
     }
@@ -284,12 +291,13 @@ void CPlomSwWin::Refresh() {
     CSwSourceFrame& frame = SourceFrame(index);
     frame.Button().SetState(active == index ? 1 : 0);
     const SSwSourceSetup setup = SwSetupOf(SourceRecord(index));
-    const bool bad_sender = setup.type == static_cast<uint8_t>(SwSourceType::kArtNet) && !setup.sender.empty() &&
-                            CSwSource::FilterFromText(setup.sender) == 0;
+    const bool bad_sender = setup.type == static_cast<uint8_t>(SwSourceType::kArtNet) &&
+                            !setup.sender.empty() && CSwSource::FilterFromText(setup.sender) == 0;
     frame.ShowAlive(alive[index - 1], bad_sender);
   }
-  const bool warn = m_core->ArtNetSources() > 0 &&
-                    (!m_links.hub || m_links.hub->GetTransportState() != CNetDmxMerge::TransportState::kReady);
+  const bool warn =
+      m_core->ArtNetSources() > 0 &&
+      (!m_links.hub || m_links.hub->GetTransportState() != CNetDmxMerge::TransportState::kReady);
   m_status.SetText(warn ? Texts().GetString(kWarningText).View() : std::string_view());
 }
 
@@ -355,7 +363,9 @@ LMessage CPlomSwWin::Handle(const LMessage& in) {
     return LMessage::Empty();
   }
   if (in.Is(CNumVol_Fix) && in.Origin() == &m_channel) {
-    LRecRef(m_settings.Root()).SetI32(nullptr, kSwChannel, std::clamp(static_cast<int32_t>(m_channel.GetValue()), 1, 512));
+    LRecRef(m_settings.Root())
+        .SetI32(nullptr, kSwChannel,
+                std::clamp(static_cast<int32_t>(m_channel.GetValue()), 1, 512));
     return LMessage::Empty();
   }
   return CModuleWin::Handle(in);

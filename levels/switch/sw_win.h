@@ -52,13 +52,13 @@ class CNetRcvMode;
 class CPlomSwWin;
 
 // Fields of the settings record and of a source record.
-inline constexpr uint8_t kSwHandChoice = 0;    // 'srsp'
-inline constexpr uint8_t kSwChannel = 1;       // 'swch'
-inline constexpr uint8_t kSwSources = 2;       // 'srcs'
-inline constexpr uint8_t kSwSourceType = 0;    // 'srty'
-inline constexpr uint8_t kSwSender = 1;        // 'ipad'
-inline constexpr uint8_t kSwPortAddress = 2;   // 'univ'
-inline constexpr uint8_t kSwOscAddress = 3;    // 'osad'
+inline constexpr uint8_t kSwHandChoice = 0;   // 'srsp'
+inline constexpr uint8_t kSwChannel = 1;      // 'swch'
+inline constexpr uint8_t kSwSources = 2;      // 'srcs'
+inline constexpr uint8_t kSwSourceType = 0;   // 'srty'
+inline constexpr uint8_t kSwSender = 1;       // 'ipad'
+inline constexpr uint8_t kSwPortAddress = 2;  // 'univ'
+inline constexpr uint8_t kSwOscAddress = 3;   // 'osad'
 
 const LRecSchema& SwSettingsSchema();
 const LRecSchema& SwSourceSchema();

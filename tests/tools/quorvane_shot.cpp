@@ -120,6 +120,9 @@
 //   chaser      a Chaser with three chases, the second running on an
 //               injected clock (tests/support/offscreen/chaser_scene.h;
 //               --kind and --size are ignored)
+//   switch      a Switch taking Art-Net from one sender, alive and active,
+//               its second source on OSC (tests/support/offscreen/
+//               switch_scene.h; --kind and --size are ignored)
 // The dialog scenes (message to about, sigparam) take their texts from the
 // application's resources, their layouts size them, and --kind and --size
 // are ignored.
@@ -175,6 +178,7 @@
 #include "tests/support/offscreen/cuesheet_dialogs_scene.h"
 #include "tests/support/offscreen/cuesheet_scene.h"
 #include "tests/support/offscreen/chaser_scene.h"
+#include "tests/support/offscreen/switch_scene.h"
 #include "tests/support/offscreen/headers_scene.h"
 #include "tests/support/offscreen/http_scene.h"
 #include "tests/support/offscreen/level_modules_scene.h"
@@ -225,7 +229,8 @@ int Usage() {
              "        rdmview, selsets, serctlr, console, equipment, artnet, sacn, mergemap,\n"
              "        csledit, autoapply, cslinputs, backtime, scenenum, scenetimes, sceneextra, highlight,\n"
              "        tcctl, tcreader, mtcreader, trgkeyasnr, stepctl, sceneimport,\n"
-             "        cuesheet, patchpairs, patchpara, patchcables, chaser\n",
+             "        cuesheet, patchpairs, patchpara, patchcables, chaser,\n"
+             "        switch\n",
              stderr);
   return 2;
 }
@@ -599,7 +604,8 @@ int main(int argc, char** argv) {
       !net_module_scene::IsScene(scene) && !console_dialogs_scene::IsScene(scene) &&
       !equipment_scene::IsScene(scene) && !tcctl_scene::IsScene(scene) &&
       !timecode_reader_scene::IsScene(scene) && !cuesheet_dialogs_scene::IsScene(scene) &&
-      !cuesheet_scene::IsScene(scene) && !chaser_scene::IsScene(scene)) {
+      !cuesheet_scene::IsScene(scene) && !chaser_scene::IsScene(scene) &&
+      !switch_scene::IsScene(scene)) {
     return Usage();
   }
 
@@ -634,6 +640,7 @@ int main(int argc, char** argv) {
   if (cuesheet_dialogs_scene::IsScene(scene)) return cuesheet_dialogs_scene::Grab(scene, out);
   if (cuesheet_scene::IsScene(scene)) return cuesheet_scene::Grab(out);
   if (chaser_scene::IsScene(scene)) return chaser_scene::Grab(out);
+  if (switch_scene::IsScene(scene)) return switch_scene::Grab(out);
   if (scene == "siginfo") return SigInfoScene(out);
   if (scene == "flowchart") return FlowChartScene(out);
   SceneOwner owner;

@@ -29,8 +29,8 @@ using net_dmx_test::FakeHub;
 using net_dmx_test::FakePacket;
 using Bytes = std::vector<uint8_t>;
 
-constexpr uint32_t kDesk = 0x0A000005;    // 10.0.0.5
-constexpr uint32_t kOther = 0x0A000006;   // 10.0.0.6
+constexpr uint32_t kDesk = 0x0A000005;   // 10.0.0.5
+constexpr uint32_t kOther = 0x0A000006;  // 10.0.0.6
 
 // The window's stand-in: the ticks of the events it is sent.
 class Parent final : public LHandler {
@@ -56,13 +56,14 @@ Bytes ArtDmx(uint16_t port_address, const Bytes& slots) {
 
 Bytes Crafted(const std::string& name) {
   const char* source_dir = std::getenv("QUORVANE_SOURCE_DIR");
-  std::ifstream in(std::string(source_dir ? source_dir : ".") + "/tests/fuzz/corpus/artnet_dmx/" + name,
-                   std::ios::binary);
+  std::ifstream in(
+      std::string(source_dir ? source_dir : ".") + "/tests/fuzz/corpus/artnet_dmx/" + name,
+      std::ios::binary);
   return Bytes(std::istreambuf_iterator<char>(in), {});
 }
 
 SSwSourceSetup SourceSetup(SwSourceType type, std::string sender = "", int32_t port_address = 1,
-                     std::string osc_address = "/dmx") {
+                           std::string osc_address = "/dmx") {
   return {static_cast<uint8_t>(type), std::move(sender), port_address, std::move(osc_address)};
 }
 
@@ -116,12 +117,10 @@ TEST_F(SwitchCore, NoSourceBeforeTheFirstFrameThenTheSwitchingChannelChooses) {
     uint8_t start_code;
     uint8_t active;
   } kCases[] = {
-      {1, {127}, 0, 1},
-      {1, {128}, 0, 2},
+      {1, {127}, 0, 1},      {1, {128}, 0, 2},
       {1, {0}, 0xCC, 2},  // an alternate frame chooses nothing
       {1, {}, 0, 1},      // no slot 1: source 1
-      {512, full, 0, 2},
-      {512, Bytes(full.begin(), full.end() - 1), 0, 1},
+      {512, full, 0, 2},     {512, Bytes(full.begin(), full.end() - 1), 0, 1},
       {2, {255, 127}, 0, 1},
   };
   for (const auto& c : kCases) {
@@ -156,14 +155,14 @@ TEST_F(SwitchCore, ArtNetTakesOneSendersCheckedDatagramsOrElseOnlyTheMergedData)
   } kCases[] = {
       {"10.0.0.5", kDesk, ArtDmx(1, levels), {0, 10, 20, 30, 40}},
       {"10.0.0.5", kOther, ArtDmx(1, levels), {}},
-      {"10.0.0.5", kDesk, ArtDmx(2, levels), {}},                  // another Port-Address
+      {"10.0.0.5", kDesk, ArtDmx(2, levels), {}},                // another Port-Address
       {"10.0.0.5", kDesk, Crafted("claims_512_holds_100"), {}},  // the length lies
-      {"10.0.0.5", kDesk, Crafted("length_one"), {0, 1}},         // Length 1 is taken
+      {"10.0.0.5", kDesk, Crafted("length_one"), {0, 1}},        // Length 1 is taken
       {"10.0.0.5", kDesk, Crafted("artpoll"), {}},
-      {"10.0.0.5", kDesk, FakePacket(1, levels), {}},              // merged data is not taken
-      {"", kDesk, ArtDmx(1, levels), {}},                          // no filter: no datagram...
-      {"", kDesk, FakePacket(1, levels), {0, 10, 20, 30, 40}},     // ...only the merged data
-      {"no address", kDesk, ArtDmx(1, levels), {}},                // a bad filter takes nothing
+      {"10.0.0.5", kDesk, FakePacket(1, levels), {}},           // merged data is not taken
+      {"", kDesk, ArtDmx(1, levels), {}},                       // no filter: no datagram...
+      {"", kDesk, FakePacket(1, levels), {0, 10, 20, 30, 40}},  // ...only the merged data
+      {"no address", kDesk, ArtDmx(1, levels), {}},             // a bad filter takes nothing
       {"no address", kDesk, FakePacket(1, levels), {}},
   };
   for (const auto& c : kCases) {

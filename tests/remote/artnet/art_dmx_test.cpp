@@ -222,7 +222,8 @@ TEST(ArtDmx, OneSenderChecksTakeAnyLengthUpTo512AndCutLongerOnes) {
   BuildArtDmx(packet, 7, std::vector<uint8_t>(512, 0x80));
   for (size_t size = 0; size <= packet.size(); ++size) {
     const std::vector<uint8_t> cut(packet.begin(), packet.begin() + static_cast<ptrdiff_t>(size));
-    EXPECT_EQ(ParseArtDmx(cut, ArtDmxChecks::kOneSender).has_value(), size == packet.size()) << size;
+    const bool whole = size == packet.size();
+    EXPECT_EQ(ParseArtDmx(cut, ArtDmxChecks::kOneSender).has_value(), whole) << size;
   }
 }
 
