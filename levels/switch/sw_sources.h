@@ -139,6 +139,7 @@ class CSwCore final : public LHandler {
   uint32_t SwitchChannel() const noexcept { return m_channel; }
   CSwSource& Source(uint8_t index) noexcept { return *m_sources[index == 2 ? 1 : 0]; }
   bool SourceAlive(uint8_t index);
+  LAsyncHost* Host() const noexcept { return m_host; }
   // Art-Net sources that exist (main thread).
   uint32_t ArtNetSources() const noexcept { return m_artnet_sources; }
 
