@@ -1,14 +1,13 @@
 #include "levels/colors/color_changer.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 
 #include "equipment/definitions/definition_text.h"
 #include "foundation/files/file_save.h"
 #include "foundation/four_cc.h"
 #include "foundation/records/rec.h"
 #include "foundation/text/brace_text.h"
+#include "foundation/text/numbers.h"
 #include "foundation/text/text_stream.h"
 #include "ui/dict/ui_dict.h"
 
@@ -36,13 +35,10 @@ int32_t ColorFrameCreated(LRecEvent event, LRec* record, LRecChange* /*change*/)
 }
 
 // The number's text for the dictionary.
-LStr ColorNumberText(uint32_t value) { return LStr(std::to_string(value)); }
+LStr ColorNumberText(uint32_t value) { return LStr(FormatULong(value).View()); }
 
-// strtol's reading of a whole text held in an LStr (always NUL-terminated).
-long ColorParse(const LStr& text, int base) {
-  const std::string copy(text.View());
-  return std::strtol(copy.c_str(), nullptr, base);
-}
+// strtol's reading of a text (0 when it holds no number).
+long ColorParse(const LStr& text, int base) { return ScanLong(text.View(), base).value; }
 
 }  // namespace
 
