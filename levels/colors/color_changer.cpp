@@ -87,10 +87,9 @@ std::string WriteColorChangerText(std::span<const SColorFrame> frames) {
     item.Add("value", ColorNumberText(sorted[i].value));
     item.Add("min", ColorNumberText(ranges[i].min));
     item.Add("max", ColorNumberText(ranges[i].max));
-    char color[9];
-    std::snprintf(color, sizeof color, "0x%02x%02x%02x", sorted[i].rgb[0], sorted[i].rgb[1],
-                  sorted[i].rgb[2]);
-    item.Add("color", color);
+    const uint32_t packed =
+        uint32_t{sorted[i].rgb[0]} << 16 | uint32_t{sorted[i].rgb[1]} << 8 | sorted[i].rgb[2];
+    item.Add("color", LStr(FormatHex(packed, true, false, 6).View()));
   }
   LInlineTextStream text;
   root.WriteText(text);
