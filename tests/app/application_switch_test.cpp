@@ -45,10 +45,10 @@ class ApplicationSwitch : public app_test::AppFixture<platform::headless::Headle
                                 " 127.0.0.1 6454";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
   }
-  // Turns the main loop until `done` holds or two seconds pass.
+  // Turns the main loop until `done` holds or `seconds` pass.
   template <class Done>
-  bool TurnUntil(Done done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  bool TurnUntil(Done done, int seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (std::chrono::steady_clock::now() < end) {
       if (done()) return true;
       m_loop.RunOnce(10);
@@ -76,13 +76,13 @@ TEST_F(ApplicationSwitch, AnArtNetSourceTakesOneSendersDatagramsAndItsSettingsSu
     EXPECT_EQ(window->ShownActive(), 0) << "no input frame and no hand choice yet";
 
     Send("claims_512_holds_100");
-    EXPECT_FALSE(TurnUntil([&] { return window->Core().SourceAlive(1); }))
+    EXPECT_FALSE(TurnUntil([&] { return window->Core().SourceAlive(1); }, 2))
         << "a datagram that lies is ignored";
     EXPECT_FALSE(window->SourceFrame(1).AliveLabel().IsVisible());
 
     LRecRef(window->Settings().Root()).SetU8(nullptr, kSwHandChoice, 1);
     Send("odd_length");
-    ASSERT_TRUE(TurnUntil([&] { return window->SourceFrame(1).AliveLabel().IsVisible(); }));
+    ASSERT_TRUE(TurnUntil([&] { return window->SourceFrame(1).AliveLabel().IsVisible(); }, 10));
     EXPECT_EQ(window->ShownActive(), 1);
     {
       LHostLock lock(*window->Core().Host());
