@@ -6,6 +6,7 @@
 #include "levels/delay/delay_win.h"
 #include "levels/monitor/monitor_win.h"
 #include "levels/regulator/regulator_win.h"
+#include "levels/switch/sw_win.h"
 #include "levels/test/test_win.h"
 
 void RegisterLevelsModules() {
@@ -19,4 +20,5 @@ void RegisterLevelsModules() {
   RegisterModuleGroup("test", &CTestWin::SaveLastSettings, &CTestWin::LoadLastSettings);
   RegisterAttenuator();
   RegisterBlackout();
+  RegisterSwitch();
 }

@@ -32,7 +32,7 @@ void BuildArtDmx(ArtDmxDatagram& packet, uint16_t universe_word, std::span<const
   if (count != 0) std::memcpy(packet.data() + kArtDmxHeaderBytes, slots.data(), count);
 }
 
-std::optional<SArtDmxData> ParseArtDmx(std::span<const uint8_t> datagram) {
+std::optional<SArtDmxData> ParseArtDmx(std::span<const uint8_t> datagram, ArtDmxChecks checks) {
   const size_t size = datagram.size();
   if (size < kShortestWithId || std::memcmp(datagram.data(), kArtNetId, sizeof kArtNetId) != 0) {
     return std::nullopt;
@@ -40,8 +40,12 @@ std::optional<SArtDmxData> ParseArtDmx(std::span<const uint8_t> datagram) {
   if (size < kArtDmxHeaderBytes + 1) return std::nullopt;
   const uint16_t op = static_cast<uint16_t>(datagram[8] | datagram[9] << 8);
   if (op != kArtOpDmx) return std::nullopt;
-  const uint16_t length = static_cast<uint16_t>(datagram[16] << 8 | datagram[17]);
-  if (static_cast<uint16_t>(length - 2) > kArtDmxMaxSlots - 2) return std::nullopt;
+  uint16_t length = static_cast<uint16_t>(datagram[16] << 8 | datagram[17]);
+  if (checks == ArtDmxChecks::kOneSender) {
+    length = std::min<uint16_t>(length, kArtDmxMaxSlots);
+  } else if (static_cast<uint16_t>(length - 2) > kArtDmxMaxSlots - 2) {
+    return std::nullopt;
+  }
   if (kArtDmxHeaderBytes + length > size) return std::nullopt;
   SArtDmxData data;
   data.universe = static_cast<uint16_t>(datagram[14] | datagram[15] << 8);

@@ -8,6 +8,11 @@
 // bytes and the 8 ID bytes; at least 19 bytes; OpCode 0x5000; length 2..512;
 // 18 + length within the datagram. Version, sequence and physical are not
 // looked at, odd lengths pass, and the Port-Address is read as 16 bits.
+// The one-sender checks (a module that takes one sender's datagrams as they
+// come, before any merging): at least 19 bytes and the 8 ID bytes; OpCode
+// 0x5000; the length clamped to 512, then 18 + length within the datagram.
+// Any length up to 512 passes there, 0 and 1 included, and a length above
+// 512 is cut rather than refused.
 // Any thread: pure functions over caller-owned bytes.
 #pragma once
 
@@ -36,6 +41,12 @@ struct SArtDmxData {
   std::span<const uint8_t> slot_bytes;
 };
 
+enum class ArtDmxChecks : uint8_t {
+  kReceive,    // the port's receive checks
+  kOneSender,  // the one-sender checks
+};
+
 // The data of a valid ArtDmx; nothing for anything else. Reads no byte past
 // the datagram's end.
-std::optional<SArtDmxData> ParseArtDmx(std::span<const uint8_t> datagram);
+std::optional<SArtDmxData> ParseArtDmx(std::span<const uint8_t> datagram,
+                                       ArtDmxChecks checks = ArtDmxChecks::kReceive);

@@ -1,6 +1,8 @@
 // Any datagram, as the merge hub hands it to the Art-Net port (at most 1536
 // bytes): the parser reads only the bytes delivered, and what it accepts is
-// a whole ArtDmx whose data lies inside the datagram.
+// a whole ArtDmx whose data lies inside the datagram. The one-sender checks
+// take whatever the port's checks take, with the same data, and never more
+// than 512 bytes of data inside the datagram.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -18,7 +20,15 @@ void Check(bool sound) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::span<const uint8_t> datagram(data, size < kHubBufferBytes ? size : kHubBufferBytes);
   const auto parsed = ParseArtDmx(datagram);
+  const auto one_sender = ParseArtDmx(datagram, ArtDmxChecks::kOneSender);
+  if (one_sender) {
+    Check(one_sender->slot_bytes.size() <= kArtDmxMaxSlots);
+    Check(one_sender->slot_bytes.data() == datagram.data() + kArtDmxHeaderBytes);
+    Check(kArtDmxHeaderBytes + one_sender->slot_bytes.size() <= datagram.size());
+  }
   if (!parsed) return 0;
+  Check(one_sender && one_sender->universe == parsed->universe &&
+        one_sender->slot_bytes.size() == parsed->slot_bytes.size());
   Check(parsed->slot_bytes.size() >= 2 && parsed->slot_bytes.size() <= kArtDmxMaxSlots);
   Check(parsed->slot_bytes.data() == datagram.data() + kArtDmxHeaderBytes);
   Check(kArtDmxHeaderBytes + parsed->slot_bytes.size() <= datagram.size());

@@ -68,6 +68,7 @@ ARTNET = {
     "eighth_id_byte": artdmx(ident=b"Art-Net!"),
     "artpoll": b"Art-Net\0" + struct.pack("<H", 0x2000) + bytes([0, 14, 0, 0]),
     "port_address_7fff": artdmx(universe=0x7FFF),
+    "claims_512_holds_100": artdmx(slots=bytes(range(100)), length=512),
 }
 
 

@@ -123,6 +123,9 @@
 //   blackout    a Blackout window blacked out, holding a pattern
 //               (tests/support/offscreen/blackout_scene.h; --kind and
 //               --size are ignored)
+//   switch      a Switch taking Art-Net from one sender, alive and active,
+//               its second source on OSC (tests/support/offscreen/
+//               switch_scene.h; --kind and --size are ignored)
 // The dialog scenes (message to about, sigparam) take their texts from the
 // application's resources, their layouts size them, and --kind and --size
 // are ignored.
@@ -179,6 +182,7 @@
 #include "tests/support/offscreen/cuesheet_scene.h"
 #include "tests/support/offscreen/chaser_scene.h"
 #include "tests/support/offscreen/blackout_scene.h"
+#include "tests/support/offscreen/switch_scene.h"
 #include "tests/support/offscreen/headers_scene.h"
 #include "tests/support/offscreen/http_scene.h"
 #include "tests/support/offscreen/level_modules_scene.h"
@@ -229,7 +233,8 @@ int Usage() {
              "        rdmview, selsets, serctlr, console, equipment, artnet, sacn, mergemap,\n"
              "        csledit, autoapply, cslinputs, backtime, scenenum, scenetimes, sceneextra, highlight,\n"
              "        tcctl, tcreader, mtcreader, trgkeyasnr, stepctl, sceneimport,\n"
-             "        cuesheet, patchpairs, patchpara, patchcables, chaser, blackout\n",
+             "        cuesheet, patchpairs, patchpara, patchcables, chaser, blackout,\n"
+             "        switch\n",
              stderr);
   return 2;
 }
@@ -603,7 +608,8 @@ int main(int argc, char** argv) {
       !net_module_scene::IsScene(scene) && !console_dialogs_scene::IsScene(scene) &&
       !equipment_scene::IsScene(scene) && !tcctl_scene::IsScene(scene) &&
       !timecode_reader_scene::IsScene(scene) && !cuesheet_dialogs_scene::IsScene(scene) &&
-      !cuesheet_scene::IsScene(scene) && !chaser_scene::IsScene(scene) && !blackout_scene::IsScene(scene)) {
+      !cuesheet_scene::IsScene(scene) && !chaser_scene::IsScene(scene) && !blackout_scene::IsScene(scene) &&
+      !switch_scene::IsScene(scene)) {
     return Usage();
   }
 
@@ -638,7 +644,8 @@ int main(int argc, char** argv) {
   if (cuesheet_dialogs_scene::IsScene(scene)) return cuesheet_dialogs_scene::Grab(scene, out);
   if (cuesheet_scene::IsScene(scene)) return cuesheet_scene::Grab(out);
   if (chaser_scene::IsScene(scene)) return chaser_scene::Grab(out);
-  if (blackout_scene::IsScene(scene)) return blackout_scene::Grab(out);
+      !cuesheet_scene::IsScene(scene) && !chaser_scene::IsScene(scene) && !blackout_scene::IsScene(scene) &&
+      !switch_scene::IsScene(scene)) {
   if (scene == "siginfo") return SigInfoScene(out);
   if (scene == "flowchart") return FlowChartScene(out);
   SceneOwner owner;

@@ -203,6 +203,12 @@ const LayoutNames kLayoutNames[] = {
     {"BLKOWIN", 3, {}, true},
     {"BKOEVTF", 3, {"cw", "ch"}},
     {"BKOOUTF", 3, {"cw", "ch"}},
+    // Switch
+    {"QVSWWIN", 3, {}},
+    {"QVSWSWF", 3, {}},
+    {"QVSWSRCF", 3, {}},
+    {"QVSWARNF", 3, {}},
+    {"QVSWOSCF", 3, {}},
 };
 
 // Each 'CST#' the code opens, how many strings it reads from it, and which
@@ -395,6 +401,9 @@ const StringListNames kStringLists[] = {
     {"ATCRVEDWIN", 1},
     // The Blackout window.
     {"BLKOWIN", 12},
+    // Switch
+    {"QVSWWIN", 6},
+    {"QVSWSRCF", 11},
 };
 
 // The menu bars ('BNMT') the code builds, and the menus ('UNMT') it looks up
@@ -410,7 +419,7 @@ const char* const kMenuBarNames[] = {"APP",    "FLOW", "MONITOR", "QVMIDIWIN", "
                                      // The Chaser window.
                                      "CHASER",
                                      // The Attenuator window.
-                                     "ATTENUATOR"};
+                                     "ATTENUATOR",
                                      // The Blackout window.
                                      "BLKOWIN"};
 const char* const kMenuNames[] = {"APPMENU", "FILE",      "EDIT",           "WINDOW",   "HELP",  "FLOW",
@@ -433,7 +442,7 @@ const char* const kMenuNames[] = {"APPMENU", "FILE",      "EDIT",           "WIN
                                   // The Chaser window.
                                   "CHASER",
                                   // The Attenuator window.
-                                  "ATTENUATOR"};
+                                  "ATTENUATOR",
                                   // The Blackout window.
                                   "BLKOWIN"};
 // The menus the code fills at run time: they may hold no item of their own.

@@ -181,6 +181,52 @@ TEST(ArtDmx, CraftedPacketsAreTakenOrDroppedAsSpecified) {
   EXPECT_EQ(data->universe, 0x7FFF);
 }
 
+TEST(ArtDmx, OneSenderChecksTakeAnyLengthUpTo512AndCutLongerOnes) {
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    int receive;     // slots the port's checks hand on, -1 dropped
+    int one_sender;  // slots the one-sender checks hand on, -1 dropped
+  };
+  std::vector<Case> cases = {
+      {"Length 1", Datagram(1, 530), -1, 1},
+      {"Length 0", Datagram(0, 19), -1, 0},
+      {"Length 513", Datagram(513, 531), -1, 512},
+      {"Length 65535", Datagram(0xFFFF, 530), -1, 512},
+      {"Length 3", Datagram(3, 21), 3, 3},
+      {"Length 512 in 529 bytes", Datagram(512, 529), -1, -1},
+      {"Length 4 in 21 bytes", Datagram(4, 21), -1, -1},
+      {"Length 0 in the bare header", Datagram(0, 18), -1, -1},
+      {"claims 512, holds 100", Crafted("artnet_dmx/claims_512_holds_100"), -1, -1},
+      {"crafted Length 1", Crafted("artnet_dmx/length_one"), -1, 1},
+      {"crafted Length 513", Crafted("artnet_dmx/length_513"), -1, 512},
+      {"ArtPoll", Crafted("artnet_dmx/artpoll"), -1, -1},
+      {"eighth ID byte", Crafted("artnet_dmx/eighth_id_byte"), -1, -1},
+  };
+  Case poll{"OpPoll in a long datagram", Datagram(2, 20), -1, -1};
+  poll.bytes[9] = 0x20;
+  cases.push_back(poll);
+  for (const Case& c : cases) {
+    ASSERT_FALSE(c.bytes.empty()) << c.what;
+    const auto port = ParseArtDmx(c.bytes);
+    EXPECT_EQ(port ? static_cast<int>(port->slot_bytes.size()) : -1, c.receive) << c.what;
+    const auto one = ParseArtDmx(c.bytes, ArtDmxChecks::kOneSender);
+    EXPECT_EQ(one ? static_cast<int>(one->slot_bytes.size()) : -1, c.one_sender) << c.what;
+    if (one) {
+      EXPECT_EQ(one->universe, 1);
+      EXPECT_EQ(one->slot_bytes.data(), c.bytes.data() + 18) << c.what;
+    }
+  }
+  // Every cut of a packet is read within its bytes in this mode too.
+  ArtDmxDatagram packet;
+  BuildArtDmx(packet, 7, std::vector<uint8_t>(512, 0x80));
+  for (size_t size = 0; size <= packet.size(); ++size) {
+    const std::vector<uint8_t> cut(packet.begin(), packet.begin() + static_cast<ptrdiff_t>(size));
+    const bool whole = size == packet.size();
+    EXPECT_EQ(ParseArtDmx(cut, ArtDmxChecks::kOneSender).has_value(), whole) << size;
+  }
+}
+
 }  // namespace
 
 }  // namespace art_dmx_test
