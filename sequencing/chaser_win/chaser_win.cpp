@@ -236,8 +236,10 @@ CLPoint CChaserWin::MinimumSize() const {
 int32_t CChaserWin::CreateChase() {
   auto chase = std::make_unique<CChase>();
   chase->InitFromLast(LastUsed());
+  // After the later of the focused row and the last selected row.
   const std::vector<uint32_t> rows = m_chase_list.SelectedRows();
-  const uint32_t at = rows.empty() ? m_set.Count() : rows.back() + 1;
+  const int32_t after = std::max(m_chase_list.FocusedRow(), rows.empty() ? -1 : static_cast<int32_t>(rows.back()));
+  const uint32_t at = after < 0 ? m_set.Count() : static_cast<uint32_t>(after) + 1;
   const int32_t index = m_set.InsertChase(at, std::move(chase));
   if (index < 0) return -1;
   m_chase_list.RecordInserted(kNewChaseAction, static_cast<uint32_t>(index), 1);
@@ -362,7 +364,17 @@ LMessage CChaserWin::Handle(const LMessage& in) {
     }
     return LMessage::Empty();
   }
-  if (in.Is(CPlomChaseStepList_Select) && in.Origin() == &m_step_list) {
+  if (in.Is(CPlomChaseList_Focus) && in.Origin() == &m_chase_list) {
+    // Editing a row plays its chase (without restarting it when it already
+    // plays) and shows its steps.
+    const int32_t row = m_chase_list.FocusRow();
+    if (row >= 0 && static_cast<uint32_t>(row) < m_set.Count()) {
+      m_seq.SelectChase(ChaseMixMode() ? CPlomChaseSeq::kChaseMix : row, -1);
+      m_step_list.ShowChase(row);
+    }
+    return LMessage::Empty();
+  }
+    if (in.Is(CPlomChaseStepList_Select) && in.Origin() == &m_step_list) {
     const int32_t step = m_step_list.SelectedRow();
     if (m_step_list.ShownChase() >= 0 && step >= 0)
       m_seq.SetStep(m_step_list.ShownChase(), static_cast<uint32_t>(step));
