@@ -112,6 +112,10 @@ void CPlomChaseCell::Show(const CChase& chase, uint32_t row, bool chase_mix, boo
   m_fade_in.SetValue(chase.FadeIn());
   m_fade_out.SetValue(chase.FadeOut());
   m_order.Select(static_cast<int32_t>(std::min(chase.OrderOf(), kOrderCount - 1)));
+  ShowColumns(chase_mix, fixed_rate);
+}
+
+void CPlomChaseCell::ShowColumns(bool chase_mix, bool fixed_rate) {
   bool changed = false;
   auto show = [&changed](LPane& pane, bool shown) {
     if (pane.IsVisible() == shown) return;
@@ -567,4 +571,59 @@ LMessage CPlomChaseList::Handle(const LMessage& in) {
   return AnswerListDrag(
       m_drag, in, action, [&] { return CCellListPane::Handle(in); }, [this] { return CopyPayload(); },
       [this](int32_t dropping) { TrackDrop(dropping); });
+}
+
+namespace {
+
+constexpr uint32_t kNumberCaption = 11;  // CHASELIST 11; 0-5 name .. order
+constexpr int32_t kCaptionMargin = 2;
+
+}  // namespace
+
+CPlomChaseHeader::CPlomChaseHeader(LHandler* owner, LPane* parent, CPlomChaseList& list)
+    : LListPane(owner, parent, LListSelTracker::kModeNone), m_list(list) {
+  m_texts.Open(LResKey(kListTexts), nullptr, kResTypeStrings);
+  m_text.SetFont(LFont(platform::FontKind::kSmallSystem));
+  InsertColumns(0, 1);
+  InsertRows(0, 1);
+  SetCellSize(std::max<int32_t>(1, static_cast<int32_t>(Frame().Width())), m_text.LineHeight() + 2 * kCaptionMargin);
+}
+
+CPlomChaseHeader::~CPlomChaseHeader() = default;
+
+std::vector<CPlomChaseHeader::SCaption> CPlomChaseHeader::Captions() {
+  std::vector<SCaption> captions;
+  auto* cell = static_cast<CPlomChaseCell*>(m_list.PrototypeCell());
+  if (!cell) return captions;
+  cell->ShowColumns(m_list.ChaseMix(), m_list.FixedRate());
+  const struct {
+    LPane* pane;
+    uint32_t text;
+  } kColumns[] = {{&cell->Number(), kNumberCaption}, {&cell->Name(), kFieldName},     {&cell->Rate(), kFieldRate},
+                  {&cell->Fade(), kFieldFade},       {&cell->FadeIn(), kFieldFadeIn}, {&cell->FadeOut(), kFieldFadeOut},
+                  {&cell->Order(), kFieldOrder}};
+  for (const auto& column : kColumns) {
+    if (!column.pane->IsVisible()) continue;
+    captions.push_back({std::string(m_texts.GetString(column.text).View()), column.pane->Frame().left});
+  }
+  return captions;
+}
+
+void CPlomChaseHeader::Refresh() {
+  const CLRegion all = CLRegion::Create(Frame());
+  InvalRegion(all);
+}
+
+void CPlomChaseHeader::DrawCell(LDrawContext& context, CLPoint /*cell*/, const CLRect& cell_rect) {
+  for (const SCaption& caption : Captions()) {
+    m_text.SetText(caption.text);
+    const int32_t left = cell_rect.left + caption.left;
+    m_text.SetRect({left, cell_rect.top + kCaptionMargin, cell_rect.right, cell_rect.top + kCaptionMargin + m_text.LineHeight()});
+    m_text.Draw(context);
+  }
+}
+
+void CPlomChaseHeader::FrameChanged(const CLRect& old_frame) {
+  SetCellSize(std::max<int32_t>(1, static_cast<int32_t>(Frame().Width())), CellHeight());
+  LListPane::FrameChanged(old_frame);
 }

@@ -49,6 +49,7 @@
 #include "foundation/text/lstr.h"
 #include "sequencing/chaser_win/list_edits.h"
 #include "ui/controls/popup_list.h"
+#include "ui/draw/text_style.h"
 #include "ui/dnd/list_drag_drop.h"
 #include "ui/lists/cell_frame.h"
 #include "ui/lists/cell_list.h"
@@ -71,6 +72,9 @@ class CPlomChaseCell final : public CCellFrame {
 
   // Shows chase `chase` as row `row` with the columns of the modes.
   void Show(const CChase& chase, uint32_t row, bool chase_mix, bool fixed_rate);
+  // Shows the columns of the modes only (the number in chase mix mode, the
+  // rate in relative-rate mode, fade-in and fade-out outside chase mix).
+  void ShowColumns(bool chase_mix, bool fixed_rate);
 
   LTextPane& Number() noexcept { return m_number; }
   LEditText& Name() noexcept { return m_name; }
@@ -185,4 +189,32 @@ class CPlomChaseList final : public CCellListPane, public CChsListEdits {
   int32_t m_cue_number = 0;
   int32_t m_focus_row = -1;
   CListDragDropHelper m_drag{this, LListPane::kRows, 0};
+};
+
+// The captions over the chase list's columns, the top header of its scroll
+// frame: one row as wide as the list with a caption over each column the
+// rows show now ('CST#' "CHASELIST" 11 over the number, 0-5 over name,
+// rate, fade, fade-in, fade-out and order), placed where the list's row
+// places that column. Refresh after a mode change; a new width re-places
+// them by itself.
+class CPlomChaseHeader final : public LListPane {
+ public:
+  CPlomChaseHeader(LHandler* owner, LPane* parent, CPlomChaseList& list);
+  ~CPlomChaseHeader() override;
+
+  struct SCaption {
+    std::string text;
+    int32_t left = 0;  // from the list's left edge
+  };
+  // The captions shown, left to right.
+  std::vector<SCaption> Captions();
+  void Refresh();
+
+  void DrawCell(LDrawContext& context, CLPoint cell, const CLRect& cell_rect) override;
+  void FrameChanged(const CLRect& old_frame) override;
+
+ private:
+  CPlomChaseList& m_list;
+  LStrListResRef m_texts;  // CHASELIST
+  LTextStyle m_text;
 };

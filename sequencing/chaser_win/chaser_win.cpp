@@ -83,6 +83,7 @@ CChaserWin::CChaserWin(LHandler* manager, LPane* window_parent, LAsyncHost* host
       m_relative_rate(this, this, 0, 0),
       m_chase_scroll(this, this, LScrollFrame::kVerticalBar, true),
       m_chase_list(&m_chase_scroll, &m_chase_scroll, m_set),
+      m_chase_header(&m_chase_scroll, &m_chase_scroll, m_chase_list),
       m_step_scroll(this, this, LScrollFrame::kVerticalBar, true),
       m_step_list(&m_step_scroll, &m_step_scroll, m_set) {
   m_texts.Open(LResKey(kWindowName), nullptr, kResTypeStrings);
@@ -96,6 +97,7 @@ CChaserWin::CChaserWin(LHandler* manager, LPane* window_parent, LAsyncHost* host
   m_relative_rate.SetRange(0, kMaxRelativeRate, 1);
   m_relative_rate.SetValue(kDefaultRelativeRate);
   m_chase_scroll.SetContent(&m_chase_list);
+  m_chase_scroll.SetTopHeader(&m_chase_header);
   m_step_scroll.SetContent(&m_step_list);
   m_chase_list.SetCueTarget(kTypeKey, "", 0);
   m_chase_list.SetLastUsed(&LastUsed());
@@ -153,6 +155,7 @@ void CChaserWin::ShowRateField() {
 
 void CChaserWin::SetFixedRateMode(bool fixed) {
   m_chase_list.SetFixedRate(fixed);
+  m_chase_header.Refresh();
   LastSettings().relative = !fixed;
   ShowRateField();
   Relayout();
@@ -162,6 +165,7 @@ void CChaserWin::SetFixedRateMode(bool fixed) {
 void CChaserWin::SetChaseMixMode(bool mix) {
   if (mix == ChaseMixMode()) return;
   m_chase_list.SetChaseMix(mix);
+  m_chase_header.Refresh();
   if (mix) {
     m_seq.SelectChase(CPlomChaseSeq::kChaseMix, CPlomChaseSeq::kChaseMix);
   } else {
@@ -223,11 +227,12 @@ void CChaserWin::SpeedUpdate() {
 }
 
 CLPoint CChaserWin::MinimumSize() const {
-  // The controls' row, and three rows of chases below it.
+  // The controls' row, the captions, and three rows of chases below them.
   constexpr int32_t kMargin = 6;
   const CLRect& rate = FixedRateMode() ? m_fixed_rate.Frame() : m_relative_rate.Frame();
   const int32_t width = std::max(rate.right + kMargin, kMinWidth);
-  const int32_t height = m_chase_scroll.Frame().top + kMinRows * m_chase_list.CellHeight() + 2;
+  const int32_t height =
+      m_chase_scroll.Frame().top + m_chase_header.CellHeight() + kMinRows * m_chase_list.CellHeight() + 2;
   return {width, height};
 }
 

@@ -100,10 +100,10 @@ class ChaserWin : public level_window_support::LevelWindowTest<CChaserWin, CChsD
     return frame[1];
   }
 
-  // A point of list `list` (its coordinates), global.
+  // A point of list `list` (from its frame's top left corner), global.
   static LMousePoint AtList(LListPane& list, int32_t x, int32_t y) {
     const CLPoint origin = list.GlobalToLocal({0, 0});
-    return {x - origin.x, y - origin.y};
+    return {list.Frame().left + x - origin.x, list.Frame().top + y - origin.y};
   }
   // A drag from another program (copy only) carrying `items` under the
   // MIME type, dropped on row `row` of `list` (its middle; `gap`: its top
@@ -453,6 +453,46 @@ TEST_F(ChaserWin, RateModesAndChaseMixChangeTheColumns) {
     EXPECT_EQ(window->FixedRateField().IsVisible(), c.fixed);
     EXPECT_EQ(window->RelativeRateField().IsVisible(), !c.fixed);
   }
+}
+
+TEST_F(ChaserWin, CaptionsStandOverTheColumnsTheRowsShow) {
+  AddChase(*window, "Wave", {1}, 1.5f);
+  window->SetBounds({100, 100, 800, 400});
+  CPlomChaseHeader& header = window->ChaseHeader();
+  CPlomChaseList& list = window->ChaseList();
+  EXPECT_LE(header.Frame().bottom, list.Frame().top) << "the captions sit above the rows";
+  EXPECT_GT(header.CellHeight(), 0);
+  EXPECT_EQ(header.CellWidth(), static_cast<int32_t>(header.Frame().Width()));
+  struct Case {
+    bool fixed;
+    bool mix;
+    std::vector<std::string> captions;
+  };
+  const Case kCases[] = {
+      {true, false, {"Name", "Fade", "Fade In", "Fade Out", "Order"}},
+      {false, false, {"Name", "Rate", "Fade", "Fade In", "Fade Out", "Order"}},
+      {false, true, {"No.", "Name", "Rate", "Fade", "Order"}},
+      {true, true, {"No.", "Name", "Fade", "Order"}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(testing::Message() << "fixed " << c.fixed << ", mix " << c.mix);
+    window->SetFixedRateMode(c.fixed);
+    window->SetChaseMixMode(c.mix);
+    const std::vector<CPlomChaseHeader::SCaption> captions = header.Captions();
+    std::vector<std::string> texts;
+    for (const auto& caption : captions) texts.push_back(caption.text);
+    EXPECT_EQ(texts, c.captions);
+    // Each caption starts where a row shows its column.
+    auto* row = static_cast<CPlomChaseCell*>(list.PrepareCellAt({0, 0}));
+    ASSERT_NE(row, nullptr);
+    ASSERT_FALSE(captions.empty());
+    EXPECT_EQ(captions.front().left, (c.mix ? static_cast<LPane&>(row->Number()) : row->Name()).Frame().left);
+    EXPECT_EQ(captions.back().left, row->Order().Frame().left);
+    for (size_t k = 1; k < captions.size(); ++k) EXPECT_GT(captions[k].left, captions[k - 1].left) << k;
+  }
+  // A wider window widens the captions' row with the list.
+  window->SetBounds({100, 100, 1000, 400});
+  EXPECT_EQ(header.CellWidth(), static_cast<int32_t>(header.Frame().Width()));
 }
 
 TEST_F(ChaserWin, RowEditsReachTheChaseAndBecomeTheLastValues) {
