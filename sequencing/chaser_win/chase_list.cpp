@@ -36,7 +36,7 @@ constexpr uint32_t kFieldOrder = 5;
 constexpr uint32_t kIdShift = 32;
 constexpr uint32_t kStepShift = 28;
 constexpr uint64_t kRowMask = (uint64_t{1} << kStepShift) - 1;
-enum UndoStep : uint64_t { kStepFields = 0, kStepRemoved = 1, kStepInserted = 2 };
+enum UndoStep : uint64_t { kStepFields = 0, kStepRemoved = 1, kStepInserted = 2, kStepMoved = 3 };
 // CHASELIST 6-10: the undo step names of whole rows.
 constexpr char kListTexts[] = "CHASELIST";
 constexpr uint32_t kActCut = 6;
@@ -112,6 +112,10 @@ void CPlomChaseCell::Show(const CChase& chase, uint32_t row, bool chase_mix, boo
   m_fade_in.SetValue(chase.FadeIn());
   m_fade_out.SetValue(chase.FadeOut());
   m_order.Select(static_cast<int32_t>(std::min(chase.OrderOf(), kOrderCount - 1)));
+  ShowColumns(chase_mix, fixed_rate);
+}
+
+void CPlomChaseCell::ShowColumns(bool chase_mix, bool fixed_rate) {
   bool changed = false;
   auto show = [&changed](LPane& pane, bool shown) {
     if (pane.IsVisible() == shown) return;
@@ -126,7 +130,10 @@ void CPlomChaseCell::Show(const CChase& chase, uint32_t row, bool chase_mix, boo
 }
 
 CPlomChaseList::CPlomChaseList(LHandler* owner, LPane* parent, CChaseSet& set)
-    : CCellListPane(owner, parent, LListSelTracker::kModeMultiple, true, false), m_set(set), m_id(NextListId()) {
+    : CCellListPane(owner, parent, LListSelTracker::kModeMultiple, true, false),
+      CChsListEdits(kChaseTypeText, kActCut, kActDelete),
+      m_set(set),
+      m_id(NextListId()) {
   Lists()[m_id] = this;
   m_texts.Open(LResKey(kCellTexts), nullptr, kResTypeStrings);
   InsertColumns(0, 1);
@@ -168,6 +175,44 @@ void CPlomChaseList::RecordRows(uint32_t action, bool inserted, const std::vecto
     record.WriteBlock(row.bytes);
   }
   record.WriteU32(static_cast<uint32_t>(rows.size()));
+}
+
+void CPlomChaseList::RecordMove(uint32_t from, uint32_t landed) {
+  LStrListResRef names;
+  names.Open(LResKey(kListTexts), nullptr, kResTypeStrings);
+  CUndoStrm record(this, (m_id << kIdShift) | (uint64_t{kStepMoved} << kStepShift), RestoreIndex(),
+                   names.GetString(kActDrop).View());
+  record.WriteU32(from);
+  record.WriteU32(landed);
+}
+
+bool CPlomChaseList::MoveChase(uint32_t from, uint32_t landed) {
+  const uint32_t count = m_set.Count();
+  if (from >= count || landed >= count || from == landed) return false;
+  // Insert a copy at the gap that leaves it at `landed`, then take the
+  // original out, so the set never lacks the chase.
+  const uint32_t gap = landed > from ? landed + 1 : landed;
+  auto moved = std::make_unique<CChase>();
+  moved->CopyFrom(*m_set.Chase(from));
+  if (m_set.InsertChase(gap, std::move(moved)) < 0) return false;
+  m_set.RemoveChase(from < gap ? from : from + 1);
+  SelectRow(landed);
+  return true;
+}
+
+void CPlomChaseList::RestoreMove(CUndoStrm& stream, bool redo) {
+  uint32_t from = 0;
+  uint32_t landed = 0;
+  if (redo) {
+    from = stream.ReadU32();
+    landed = stream.ReadU32();
+  } else {
+    landed = stream.PopU32();
+    from = stream.PopU32();
+  }
+  if (stream.Failed()) return;
+  if (redo) MoveChase(from, landed);
+  else MoveChase(landed, from);
 }
 
 void CPlomChaseList::RestoreRows(CUndoStrm& stream, bool inserted, bool redo) {
@@ -213,6 +258,7 @@ void CPlomChaseList::RestoreFields(uint64_t context, CUndoStrm& stream, bool red
   if (found == Lists().end()) return;
   CPlomChaseList& list = *found->second;
   const uint64_t step = (context >> kStepShift) & 0xF;
+  if (step == kStepMoved) return list.RestoreMove(stream, redo);
   if (step != kStepFields) return list.RestoreRows(stream, step == kStepInserted, redo);
   const auto row = static_cast<uint32_t>(context & kRowMask);
   // The value to apply is read last: the new one forwards, the old one backwards.
@@ -336,6 +382,15 @@ std::optional<LMessage> CPlomChaseList::HandleCellMessage(const LMessage& in) {
   auto* cell = static_cast<CPlomChaseCell*>(FindCellOf(in.Origin(), &position));
   if (!cell || position.y < 0) return std::nullopt;
   const auto row = static_cast<uint32_t>(position.y);
+  if (in.Is(LPane_ReqFocus)) {
+    m_focus_row = position.y;
+    LMessage(CPlomChaseList_Focus, this, Parent()).Send();
+    return std::nullopt;  // the pane goes on to move the focus
+  }
+  if (in.Is(LEditText_Unfocused)) {
+    if (FocusedRow() < 0 && SelectedRow() < 0) SelectRow(row);
+    return std::nullopt;
+  }
   if (in.Is(LEditText_Change) && in.Origin() == &cell->Name()) {
     EditName(row, cell->Name().GetText());
     return LMessage::Empty();
@@ -362,17 +417,16 @@ void CPlomChaseList::SetCueTarget(std::string_view type_key, std::string_view mo
   m_cue_number = number;
 }
 
-std::vector<uint32_t> CPlomChaseList::SelectedRows() const {
-  std::vector<uint32_t> rows;
-  for (int32_t row = 0; row < Rows(); ++row) {
-    if (Selection().Contains({0, row})) rows.push_back(static_cast<uint32_t>(row));
-  }
-  return rows;
-}
+std::vector<uint32_t> CPlomChaseList::SelectedRows() const { return SelectedListRows(*this); }
 
 int32_t CPlomChaseList::SelectedRow() const {
   const std::vector<uint32_t> rows = SelectedRows();
   return rows.empty() ? -1 : static_cast<int32_t>(rows.front());
+}
+
+int32_t CPlomChaseList::FocusedRow() const {
+  CLPoint focus{-1, -1};
+  return GetFocusCell(focus) ? focus.y : -1;
 }
 
 void CPlomChaseList::SelectRow(uint32_t row) {
@@ -394,21 +448,6 @@ LHandle<LScrapData> CPlomChaseList::CopyPayload() const {
   }
   return scrap;
 }
-
-bool CPlomChaseList::Copy() {
-  LScrap* clipboard = LScrap::Current();
-  LHandle<LScrapData> payload = CopyPayload();
-  if (!clipboard || !payload) return false;
-  clipboard->Put(LHandle<LScrapProvider>(payload.Get()));
-  return clipboard->HasType(kChaseTypeText);
-}
-
-void CPlomChaseList::Cut() {
-  if (SelectedRow() < 0 || !Copy()) return;
-  RemoveSelected(kActCut);
-}
-
-void CPlomChaseList::DeleteSelected() { RemoveSelected(kActDelete); }
 
 void CPlomChaseList::RemoveSelected(uint32_t action) {
   // Exactly the selected rows go, whatever lies between them.
@@ -436,11 +475,9 @@ uint32_t CPlomChaseList::DropChases(const std::vector<std::span<const uint8_t>>&
   if (source >= 0 && static_cast<uint32_t>(source) < m_set.Count()) {
     const auto from = static_cast<uint32_t>(source);
     if (row == from || row == from + 1) return 0;
-    auto moved = std::make_unique<CChase>();
-    moved->CopyFrom(*m_set.Chase(from));
-    if (m_set.InsertChase(row, std::move(moved)) < 0) return 0;
-    m_set.RemoveChase(from < row ? from : from + 1);
-    SelectRow(from < row ? row - 1 : row);
+    const uint32_t landed = from < row ? row - 1 : row;
+    if (!MoveChase(from, landed)) return 0;
+    RecordMove(from, landed);
     return 1;
   }
   uint32_t at = row;
@@ -512,28 +549,17 @@ uint32_t CPlomChaseList::Paste() {
 
 LMessage CPlomChaseList::Handle(const LMessage& in) {
   if (in.Is(LHandler_Destructing) || in.Is(LPane_Destructing)) return CCellListPane::Handle(in);
-  if (in.Is(LEditText_Change) || in.Is(CNumVol_Fix) || in.Is(LPopupList_Changed)) {
+  if (in.Is(LEditText_Change) || in.Is(CNumVol_Fix) || in.Is(LPopupList_Changed) || in.Is(LPane_ReqFocus) ||
+      in.Is(LEditText_Unfocused)) {
     if (const std::optional<LMessage> answer = HandleCellMessage(in)) return *answer;
   }
   if (in.Is(LMenuBar_Ready)) {
-    if (auto* bar = dynamic_cast<LMenuBar*>(in.Origin())) {
-      const bool any = SelectedRow() >= 0;
-      if (any) {
-        bar->EnableCommand(LStdCmd_Copy);
-        bar->EnableCommand(LStdCmd_Cut);
-        bar->EnableCommand(LStdCmd_Delete);
-      }
-      LScrap* clipboard = LScrap::Current();
-      if (clipboard && clipboard->HasType(kChaseTypeText)) bar->EnableCommand(LStdCmd_Paste);
-    }
+    if (auto* bar = dynamic_cast<LMenuBar*>(in.Origin())) ReadyEditCommands(*bar);
     return CCellListPane::Handle(in);
   }
   if (in.Is(LMenuItem_Selected)) {
-    if (const auto* item = dynamic_cast<const LMenuItem*>(in.Origin())) {
-      if (item->HasCommand(LStdCmd_Copy)) return Copy(), LMessage::Empty();
-      if (item->HasCommand(LStdCmd_Cut)) return Cut(), LMessage::Empty();
-      if (item->HasCommand(LStdCmd_Delete)) return DeleteSelected(), LMessage::Empty();
-      if (item->HasCommand(LStdCmd_Paste)) return Paste(), LMessage::Empty();
+    if (const auto* item = dynamic_cast<const LMenuItem*>(in.Origin()); item && DoEditCommand(*item)) {
+      return LMessage::Empty();
     }
   }
   // A click that never became a drag selects its chase.
@@ -545,4 +571,59 @@ LMessage CPlomChaseList::Handle(const LMessage& in) {
   return AnswerListDrag(
       m_drag, in, action, [&] { return CCellListPane::Handle(in); }, [this] { return CopyPayload(); },
       [this](int32_t dropping) { TrackDrop(dropping); });
+}
+
+namespace {
+
+constexpr uint32_t kNumberCaption = 11;  // CHASELIST 11; 0-5 name .. order
+constexpr int32_t kCaptionMargin = 2;
+
+}  // namespace
+
+CPlomChaseHeader::CPlomChaseHeader(LHandler* owner, LPane* parent, CPlomChaseList& list)
+    : LListPane(owner, parent, LListSelTracker::kModeNone), m_list(list) {
+  m_texts.Open(LResKey(kListTexts), nullptr, kResTypeStrings);
+  m_text.SetFont(LFont(platform::FontKind::kSmallSystem));
+  InsertColumns(0, 1);
+  InsertRows(0, 1);
+  SetCellSize(std::max<int32_t>(1, static_cast<int32_t>(Frame().Width())), m_text.LineHeight() + 2 * kCaptionMargin);
+}
+
+CPlomChaseHeader::~CPlomChaseHeader() = default;
+
+std::vector<CPlomChaseHeader::SCaption> CPlomChaseHeader::Captions() {
+  std::vector<SCaption> captions;
+  auto* cell = static_cast<CPlomChaseCell*>(m_list.PrototypeCell());
+  if (!cell) return captions;
+  cell->ShowColumns(m_list.ChaseMix(), m_list.FixedRate());
+  const struct {
+    LPane* pane;
+    uint32_t text;
+  } kColumns[] = {{&cell->Number(), kNumberCaption}, {&cell->Name(), kFieldName},     {&cell->Rate(), kFieldRate},
+                  {&cell->Fade(), kFieldFade},       {&cell->FadeIn(), kFieldFadeIn}, {&cell->FadeOut(), kFieldFadeOut},
+                  {&cell->Order(), kFieldOrder}};
+  for (const auto& column : kColumns) {
+    if (!column.pane->IsVisible()) continue;
+    captions.push_back({std::string(m_texts.GetString(column.text).View()), column.pane->Frame().left});
+  }
+  return captions;
+}
+
+void CPlomChaseHeader::Refresh() {
+  const CLRegion all = CLRegion::Create(Frame());
+  InvalRegion(all);
+}
+
+void CPlomChaseHeader::DrawCell(LDrawContext& context, CLPoint /*cell*/, const CLRect& cell_rect) {
+  for (const SCaption& caption : Captions()) {
+    m_text.SetText(caption.text);
+    const int32_t left = cell_rect.left + caption.left;
+    m_text.SetRect({left, cell_rect.top + kCaptionMargin, cell_rect.right, cell_rect.top + kCaptionMargin + m_text.LineHeight()});
+    m_text.Draw(context);
+  }
+}
+
+void CPlomChaseHeader::FrameChanged(const CLRect& old_frame) {
+  SetCellSize(std::max<int32_t>(1, static_cast<int32_t>(Frame().Width())), CellHeight());
+  LListPane::FrameChanged(old_frame);
 }

@@ -20,13 +20,18 @@
 // removes exactly the selected rows, the last first; Cut is Copy then
 // Delete. Cut, Delete, Paste, drops and new chases are undo steps named by
 // "CHASELIST" (6 cut, 7 delete, 8 paste, 9 new chase, 10 drop) holding the
-// rows and their chases. Clipboard data may come from another program: an
-// item that is no chase ends the paste there.
+// rows and their chases; a row moved within the list is a drop step holding
+// where it came from and where it landed. Clipboard data may come from
+// another program: an item that is no chase ends the paste there.
 // Drags carry the selected chases the same way. A drop of chases from
 // elsewhere inserts them at the gap; a row dragged within the list moves
 // there (a copy when the drag only allows copying; onto itself or the gap
 // below it nothing changes). A click that never becomes a drag sends
 // "CPlomChaseList_Select" to the owner.
+// Focus: a row's field asking for the focus sends "CPlomChaseList_Focus" to
+// the owner (FocusRow names the row); a field that loses the focus while no
+// row holds it and no row is selected selects its row, so the user's last
+// row stays the one the commands act on.
 // Texts ('CST#' "CHASECELL"): 0-5 the field names, 6-9 the order names.
 // Main thread only.
 #pragma once
@@ -42,7 +47,9 @@
 #include "foundation/records/chunk_payload.h"
 #include "foundation/res/str_list_res.h"
 #include "foundation/text/lstr.h"
+#include "sequencing/chaser_win/list_edits.h"
 #include "ui/controls/popup_list.h"
+#include "ui/draw/text_style.h"
 #include "ui/dnd/list_drag_drop.h"
 #include "ui/lists/cell_frame.h"
 #include "ui/lists/cell_list.h"
@@ -56,6 +63,7 @@ class CUndoStrm;
 struct SLastUsedValues;
 
 QV_EVENT(CPlomChaseList_Select);
+QV_EVENT(CPlomChaseList_Focus);
 
 class CPlomChaseCell final : public CCellFrame {
  public:
@@ -64,6 +72,9 @@ class CPlomChaseCell final : public CCellFrame {
 
   // Shows chase `chase` as row `row` with the columns of the modes.
   void Show(const CChase& chase, uint32_t row, bool chase_mix, bool fixed_rate);
+  // Shows the columns of the modes only (the number in chase mix mode, the
+  // rate in relative-rate mode, fade-in and fade-out outside chase mix).
+  void ShowColumns(bool chase_mix, bool fixed_rate);
 
   LTextPane& Number() noexcept { return m_number; }
   LEditText& Name() noexcept { return m_name; }
@@ -83,7 +94,7 @@ class CPlomChaseCell final : public CCellFrame {
   LPopupList m_order;
 };
 
-class CPlomChaseList final : public CCellListPane {
+class CPlomChaseList final : public CCellListPane, public CChsListEdits {
  public:
   static constexpr float kMaxRate = 20.0f;
   static constexpr float kMaxFadeTime = 999.9f;
@@ -109,6 +120,10 @@ class CPlomChaseList final : public CCellListPane {
   int32_t SelectedRow() const;
   // Row `row` becomes the only selected row, scrolled into view.
   void SelectRow(uint32_t row);
+  // The row whose field last asked for the focus (-1: none yet).
+  int32_t FocusRow() const noexcept { return m_focus_row; }
+  // The row holding the focus now, or -1.
+  int32_t FocusedRow() const;
 
   // The field edits of row `row`, as its controls report them.
   void EditName(uint32_t row, std::string_view name);
@@ -118,13 +133,10 @@ class CPlomChaseList final : public CCellListPane {
   void EditFadeOut(uint32_t row, float seconds);
   void EditOrder(uint32_t row, uint32_t order);
 
-  // The copy payload of the selection; null without a selection.
-  LHandle<LScrapData> CopyPayload() const;
-  bool Copy();
-  void Cut();
-  void DeleteSelected();
+  // Copy, Cut and DeleteSelected come from CChsListEdits.
+  LHandle<LScrapData> CopyPayload() const override;
   // The number of chases pasted; they are selected.
-  uint32_t Paste();
+  uint32_t Paste() override;
   // Records rows first .. first + count - 1, just inserted, as one undo
   // step named by CHASELIST text `action` (9 new chase).
   void RecordInserted(uint32_t action, uint32_t first, uint32_t count);
@@ -154,7 +166,13 @@ class CPlomChaseList final : public CCellListPane {
   };
   void RecordRows(uint32_t action, bool inserted, const std::vector<SRowBytes>& rows);
   void RestoreRows(CUndoStrm& stream, bool inserted, bool redo);
-  void RemoveSelected(uint32_t action);
+  // A row moved within the list: chase `from` now sits at `landed`. The
+  // undo step (named by the drop's text) moves it back; redo moves it again.
+  bool MoveChase(uint32_t from, uint32_t landed);
+  void RecordMove(uint32_t from, uint32_t landed);
+  void RestoreMove(CUndoStrm& stream, bool redo);
+  bool HasSelection() const override { return SelectedRow() >= 0; }
+  void RemoveSelected(uint32_t action) override;
   static uint32_t RestoreIndex();
   // The answer to a message of a row's field; none for other messages.
   std::optional<LMessage> HandleCellMessage(const LMessage& in);
@@ -169,5 +187,34 @@ class CPlomChaseList final : public CCellListPane {
   LStr m_cue_type;
   LStr m_cue_module;
   int32_t m_cue_number = 0;
+  int32_t m_focus_row = -1;
   CListDragDropHelper m_drag{this, LListPane::kRows, 0};
+};
+
+// The captions over the chase list's columns, the top header of its scroll
+// frame: one row as wide as the list with a caption over each column the
+// rows show now ('CST#' "CHASELIST" 11 over the number, 0-5 over name,
+// rate, fade, fade-in, fade-out and order), placed where the list's row
+// places that column. Refresh after a mode change; a new width re-places
+// them by itself.
+class CPlomChaseHeader final : public LListPane {
+ public:
+  CPlomChaseHeader(LHandler* owner, LPane* parent, CPlomChaseList& list);
+  ~CPlomChaseHeader() override;
+
+  struct SCaption {
+    std::string text;
+    int32_t left = 0;  // from the list's left edge
+  };
+  // The captions shown, left to right.
+  std::vector<SCaption> Captions();
+  void Refresh();
+
+  void DrawCell(LDrawContext& context, CLPoint cell, const CLRect& cell_rect) override;
+  void FrameChanged(const CLRect& old_frame) override;
+
+ private:
+  CPlomChaseList& m_list;
+  LStrListResRef m_texts;  // CHASELIST
+  LTextStyle m_text;
 };

@@ -1,6 +1,7 @@
 #include "sequencing/chaser_win/chase_step_list.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 
 #include "console/scenelist/scene_list.h"
@@ -26,7 +27,7 @@ namespace {
 constexpr uint32_t kStepListIdShift = 32;
 constexpr uint32_t kStepKindShift = 28;
 constexpr uint64_t kStepChaseMask = (uint64_t{1} << kStepKindShift) - 1;
-enum StepUndoKind : uint64_t { kStepsRemoved = 0, kStepsInserted = 1, kStepsReplaced = 2 };
+enum StepUndoKind : uint64_t { kStepsRemoved = 0, kStepsInserted = 1, kStepsReplaced = 2, kStepsMoved = 3 };
 // CHSTPLIST 0-3: the undo step names.
 constexpr char kStepListTexts[] = "CHSTPLIST";
 constexpr uint32_t kStepActCut = 0;
@@ -88,7 +89,10 @@ bool StepFromItem(std::span<const uint8_t> bytes, CDmxFrame& frame) {
 }  // namespace
 
 CPlomChaseStepList::CPlomChaseStepList(LHandler* owner, LPane* parent, CChaseSet& set)
-    : CTextListPane(owner, parent, LListSelTracker::kModeMultiple), m_set(set), m_id(NextStepListId()) {
+    : CTextListPane(owner, parent, LListSelTracker::kModeMultiple),
+      CChsListEdits(kStepTypeText, kStepActCut, kStepActDelete),
+      m_set(set),
+      m_id(NextStepListId()) {
   StepLists()[m_id] = this;
   SetFont(LFont(platform::FontKind::kSmallSystem));
   InsertColumns(0, 1);
@@ -149,6 +153,17 @@ void CPlomChaseStepList::Restore(uint64_t context, CUndoStrm& stream, bool redo)
     steps.push_back(std::move(each));
   }
   if (stream.Failed() || !list.m_set.Chase(chase)) return;
+  if (step == kStepsMoved) {
+    // Recorded as one step whose "before" row is where it came from and
+    // whose row is where it landed.
+    if (steps.size() != 1 || steps.front().before.size() != sizeof(uint32_t)) return;
+    uint32_t from = 0;
+    std::memcpy(&from, steps.front().before.data(), sizeof from);
+    const uint32_t landed = steps.front().row;
+    if (redo) list.MoveStep(chase, from, landed);
+    else list.MoveStep(chase, landed, from);
+    return;
+  }
   std::sort(steps.begin(), steps.end(), [](const SStepBytes& a, const SStepBytes& b) { return a.row < b.row; });
   CDmxFrame frame;
   if (step == kStepsReplaced) {
@@ -213,13 +228,7 @@ void CPlomChaseStepList::SetCurrentStep(int32_t step) {
   if (step >= 0 && step < Rows()) InvalRegion(CLRegion::Create(CellRect({0, step})));
 }
 
-std::vector<uint32_t> CPlomChaseStepList::SelectedRows() const {
-  std::vector<uint32_t> rows;
-  for (int32_t row = 0; row < Rows(); ++row) {
-    if (Selection().Contains({0, row})) rows.push_back(static_cast<uint32_t>(row));
-  }
-  return rows;
-}
+std::vector<uint32_t> CPlomChaseStepList::SelectedRows() const { return SelectedListRows(*this); }
 
 int32_t CPlomChaseStepList::SelectedRow() const {
   const std::vector<uint32_t> rows = SelectedRows();
@@ -239,21 +248,6 @@ LHandle<LScrapData> CPlomChaseStepList::CopyPayload() const {
   }
   return scrap;
 }
-
-bool CPlomChaseStepList::Copy() {
-  LScrap* clipboard = LScrap::Current();
-  LHandle<LScrapData> payload = CopyPayload();
-  if (!clipboard || !payload) return false;
-  clipboard->Put(LHandle<LScrapProvider>(payload.Get()));
-  return clipboard->HasType(kStepTypeText);
-}
-
-void CPlomChaseStepList::Cut() {
-  if (SelectedRow() < 0 || !Copy()) return;
-  RemoveSelected(kStepActCut);
-}
-
-void CPlomChaseStepList::DeleteSelected() { RemoveSelected(kStepActDelete); }
 
 void CPlomChaseStepList::RemoveSelected(uint32_t action) {
   const CChase* chase = m_chase >= 0 ? m_set.Chase(static_cast<uint32_t>(m_chase)) : nullptr;
@@ -308,16 +302,31 @@ bool CPlomChaseStepList::DropFrame(std::span<const uint8_t> bytes, uint32_t row,
     // A move onto the step itself or the gap below it changes nothing.
     const auto from = static_cast<uint32_t>(source);
     if (row == from || row == from + 1) return true;
-    if (m_set.InsertStep(index, row, frame) < 0) return false;
-    m_set.RemoveStep(index, from < row ? from : from + 1);
     const uint32_t landed = from < row ? row - 1 : row;
-    SelectCell({0, static_cast<int32_t>(landed)});
+    if (!MoveStep(index, from, landed)) return false;
+    std::vector<uint8_t> origin(sizeof from);
+    std::memcpy(origin.data(), &from, sizeof from);
+    Record(kStepActDrop, kStepsMoved, index, {{landed, origin, {}}});
     return true;
   }
   const int32_t at = m_set.InsertStep(index, row, frame);
   if (at < 0) return false;
   Record(kStepActDrop, kStepsInserted, index, {{static_cast<uint32_t>(at), {}, FrameRecord(frame)}});
   SelectCell({0, at});
+  return true;
+}
+
+bool CPlomChaseStepList::MoveStep(uint32_t chase, uint32_t from, uint32_t landed) {
+  const CChase* shown = m_set.Chase(chase);
+  if (!shown || from >= shown->StepCount() || landed >= shown->StepCount() || from == landed) return false;
+  // A copy goes in at the gap that leaves it at `landed`, then the original
+  // comes out.
+  CDmxFrame frame;
+  frame.Assign(*shown->Step(from));
+  const uint32_t gap = landed > from ? landed + 1 : landed;
+  if (m_set.InsertStep(chase, gap, frame) < 0) return false;
+  m_set.RemoveStep(chase, from < gap ? from : from + 1);
+  if (m_chase == static_cast<int32_t>(chase)) SelectCell({0, static_cast<int32_t>(landed)});
   return true;
 }
 
@@ -361,23 +370,12 @@ void CPlomChaseStepList::FrameChanged(const CLRect& old_frame) {
 
 LMessage CPlomChaseStepList::Handle(const LMessage& in) {
   if (in.Is(LMenuBar_Ready)) {
-    if (auto* bar = dynamic_cast<LMenuBar*>(in.Origin())) {
-      if (SelectedRow() >= 0) {
-        bar->EnableCommand(LStdCmd_Copy);
-        bar->EnableCommand(LStdCmd_Cut);
-        bar->EnableCommand(LStdCmd_Delete);
-      }
-      LScrap* clipboard = LScrap::Current();
-      if (m_chase >= 0 && clipboard && clipboard->HasType(kStepTypeText)) bar->EnableCommand(LStdCmd_Paste);
-    }
+    if (auto* bar = dynamic_cast<LMenuBar*>(in.Origin())) ReadyEditCommands(*bar);
     return CTextListPane::Handle(in);
   }
   if (in.Is(LMenuItem_Selected)) {
-    if (const auto* item = dynamic_cast<const LMenuItem*>(in.Origin())) {
-      if (item->HasCommand(LStdCmd_Copy)) return Copy(), LMessage::Empty();
-      if (item->HasCommand(LStdCmd_Cut)) return Cut(), LMessage::Empty();
-      if (item->HasCommand(LStdCmd_Delete)) return DeleteSelected(), LMessage::Empty();
-      if (item->HasCommand(LStdCmd_Paste)) return Paste(), LMessage::Empty();
+    if (const auto* item = dynamic_cast<const LMenuItem*>(in.Origin()); item && DoEditCommand(*item)) {
+      return LMessage::Empty();
     }
   }
   if (in.Is(LHandler_Destructing) || in.Is(LPane_Destructing)) return CTextListPane::Handle(in);

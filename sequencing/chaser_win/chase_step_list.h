@@ -13,7 +13,7 @@
 // elsewhere; with Shift the dropped frame replaces the step under the
 // pointer. Cut, Delete, Paste and drops are undo steps named by "CHSTPLIST"
 // (0 cut, 1 delete, 2 paste, 3 drop) holding each step's frame before and
-// after (a move is not recorded). A click that never becomes a drag sends
+// after; a step moved within the list is a drop step that moves it back. A click that never becomes a drag sends
 // "CPlomChaseStepList_Select" to the owner. Delete removes exactly the
 // selected steps, the last first; Cut is Copy then Delete.
 // Main thread only.
@@ -26,6 +26,7 @@
 
 #include "foundation/containers/handle.h"
 #include "foundation/records/chunk_payload.h"
+#include "sequencing/chaser_win/list_edits.h"
 #include "ui/dnd/list_drag_drop.h"
 #include "ui/lists/text_list_pane.h"
 
@@ -34,7 +35,7 @@ class CUndoStrm;
 
 QV_EVENT(CPlomChaseStepList_Select);
 
-class CPlomChaseStepList final : public CTextListPane {
+class CPlomChaseStepList final : public CTextListPane, public CChsListEdits {
  public:
   static constexpr int32_t kNoChase = -1;
 
@@ -52,12 +53,10 @@ class CPlomChaseStepList final : public CTextListPane {
   std::vector<uint32_t> SelectedRows() const;
   int32_t SelectedRow() const;
 
-  LHandle<LScrapData> CopyPayload() const;
-  bool Copy();
-  void Cut();
-  void DeleteSelected();
+  // Copy, Cut and DeleteSelected come from CChsListEdits.
+  LHandle<LScrapData> CopyPayload() const override;
   // The number of steps pasted.
-  uint32_t Paste();
+  uint32_t Paste() override;
   // One 'FDST' item dropped at row `row`: inserted there, or with `replace`
   // copied over that step; `source` (-1: none) is a step of this list the
   // drop moves. False when the bytes hold no scene or the row does not fit.
@@ -83,7 +82,11 @@ class CPlomChaseStepList final : public CTextListPane {
   void Record(uint32_t action, uint64_t step, uint32_t chase, const std::vector<SStepBytes>& steps);
   static void Restore(uint64_t context, CUndoStrm& stream, bool redo);
   static uint32_t RestoreIndex();
-  void RemoveSelected(uint32_t action);
+  bool HasSelection() const override { return SelectedRow() >= 0; }
+  bool CanPaste() const override { return m_chase >= 0; }
+  void RemoveSelected(uint32_t action) override;
+  // Step `from` of chase `chase` to row `landed`, selected when shown.
+  bool MoveStep(uint32_t chase, uint32_t from, uint32_t landed);
   void TrackDrop(int32_t action);
 
   CChaseSet& m_set;

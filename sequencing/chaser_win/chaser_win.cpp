@@ -83,6 +83,7 @@ CChaserWin::CChaserWin(LHandler* manager, LPane* window_parent, LAsyncHost* host
       m_relative_rate(this, this, 0, 0),
       m_chase_scroll(this, this, LScrollFrame::kVerticalBar, true),
       m_chase_list(&m_chase_scroll, &m_chase_scroll, m_set),
+      m_chase_header(&m_chase_scroll, &m_chase_scroll, m_chase_list),
       m_step_scroll(this, this, LScrollFrame::kVerticalBar, true),
       m_step_list(&m_step_scroll, &m_step_scroll, m_set) {
   m_texts.Open(LResKey(kWindowName), nullptr, kResTypeStrings);
@@ -96,6 +97,7 @@ CChaserWin::CChaserWin(LHandler* manager, LPane* window_parent, LAsyncHost* host
   m_relative_rate.SetRange(0, kMaxRelativeRate, 1);
   m_relative_rate.SetValue(kDefaultRelativeRate);
   m_chase_scroll.SetContent(&m_chase_list);
+  m_chase_scroll.SetTopHeader(&m_chase_header);
   m_step_scroll.SetContent(&m_step_list);
   m_chase_list.SetCueTarget(kTypeKey, "", 0);
   m_chase_list.SetLastUsed(&LastUsed());
@@ -153,6 +155,7 @@ void CChaserWin::ShowRateField() {
 
 void CChaserWin::SetFixedRateMode(bool fixed) {
   m_chase_list.SetFixedRate(fixed);
+  m_chase_header.Refresh();
   LastSettings().relative = !fixed;
   ShowRateField();
   Relayout();
@@ -162,6 +165,7 @@ void CChaserWin::SetFixedRateMode(bool fixed) {
 void CChaserWin::SetChaseMixMode(bool mix) {
   if (mix == ChaseMixMode()) return;
   m_chase_list.SetChaseMix(mix);
+  m_chase_header.Refresh();
   if (mix) {
     m_seq.SelectChase(CPlomChaseSeq::kChaseMix, CPlomChaseSeq::kChaseMix);
   } else {
@@ -223,11 +227,12 @@ void CChaserWin::SpeedUpdate() {
 }
 
 CLPoint CChaserWin::MinimumSize() const {
-  // The controls' row, and three rows of chases below it.
+  // The controls' row, the captions, and three rows of chases below them.
   constexpr int32_t kMargin = 6;
   const CLRect& rate = FixedRateMode() ? m_fixed_rate.Frame() : m_relative_rate.Frame();
   const int32_t width = std::max(rate.right + kMargin, kMinWidth);
-  const int32_t height = m_chase_scroll.Frame().top + kMinRows * m_chase_list.CellHeight() + 2;
+  const int32_t height =
+      m_chase_scroll.Frame().top + m_chase_header.CellHeight() + kMinRows * m_chase_list.CellHeight() + 2;
   return {width, height};
 }
 
@@ -236,8 +241,10 @@ CLPoint CChaserWin::MinimumSize() const {
 int32_t CChaserWin::CreateChase() {
   auto chase = std::make_unique<CChase>();
   chase->InitFromLast(LastUsed());
+  // After the later of the focused row and the last selected row.
   const std::vector<uint32_t> rows = m_chase_list.SelectedRows();
-  const uint32_t at = rows.empty() ? m_set.Count() : rows.back() + 1;
+  const int32_t after = std::max(m_chase_list.FocusedRow(), rows.empty() ? -1 : static_cast<int32_t>(rows.back()));
+  const uint32_t at = after < 0 ? m_set.Count() : static_cast<uint32_t>(after) + 1;
   const int32_t index = m_set.InsertChase(at, std::move(chase));
   if (index < 0) return -1;
   m_chase_list.RecordInserted(kNewChaseAction, static_cast<uint32_t>(index), 1);
@@ -362,7 +369,17 @@ LMessage CChaserWin::Handle(const LMessage& in) {
     }
     return LMessage::Empty();
   }
-  if (in.Is(CPlomChaseStepList_Select) && in.Origin() == &m_step_list) {
+  if (in.Is(CPlomChaseList_Focus) && in.Origin() == &m_chase_list) {
+    // Editing a row plays its chase (without restarting it when it already
+    // plays) and shows its steps.
+    const int32_t row = m_chase_list.FocusRow();
+    if (row >= 0 && static_cast<uint32_t>(row) < m_set.Count()) {
+      m_seq.SelectChase(ChaseMixMode() ? CPlomChaseSeq::kChaseMix : row, -1);
+      m_step_list.ShowChase(row);
+    }
+    return LMessage::Empty();
+  }
+    if (in.Is(CPlomChaseStepList_Select) && in.Origin() == &m_step_list) {
     const int32_t step = m_step_list.SelectedRow();
     if (m_step_list.ShownChase() >= 0 && step >= 0)
       m_seq.SetStep(m_step_list.ShownChase(), static_cast<uint32_t>(step));

@@ -7,8 +7,9 @@
 // Panes, in the order the layout "CHSWIN" numbers them: 1 the bypass check,
 // 2 the mix-in check, 3 the rate caption, 4 the fixed-rate field (0-20 steps
 // per second, two decimals, shown in fixed-rate mode), 5 the relative-rate
-// field (0-400 percent, shown otherwise), 6 the chase list's scroll frame, 7
-// the step list's scroll frame.
+// field (0-400 percent, shown otherwise), 6 the chase list's scroll frame
+// (its top header holds the captions of the columns the rows show), 7 the
+// step list's scroll frame.
 // Modes: fixed-rate mode plays every chase at the fixed rate; relative-rate
 // mode scales each chase's own rate by the percentage. Chase mix mode plays
 // every chase at once, each at the level of one input slot (slot n + 1 for
@@ -113,6 +114,7 @@ class CChaserWin : public CModuleWin, public CModulePlace<CChaserWin> {
   CChaseSet& Chases() noexcept { return m_set; }
   CPlomChaseSeq& Sequencer() noexcept { return m_seq; }
   CPlomChaseList& ChaseList() noexcept { return m_chase_list; }
+  CPlomChaseHeader& ChaseHeader() noexcept { return m_chase_header; }
   CPlomChaseStepList& StepList() noexcept { return m_step_list; }
   CNumVol& FixedRateField() noexcept { return m_fixed_rate; }
   CNumVol& RelativeRateField() noexcept { return m_relative_rate; }
@@ -218,6 +220,7 @@ class CChaserWin : public CModuleWin, public CModulePlace<CChaserWin> {
   CNumVol m_relative_rate;
   LScrollFrame m_chase_scroll;
   CPlomChaseList m_chase_list;
+  CPlomChaseHeader m_chase_header;
   LScrollFrame m_step_scroll;
   CPlomChaseStepList m_step_list;
 };

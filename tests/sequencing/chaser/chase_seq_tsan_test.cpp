@@ -3,10 +3,12 @@
 // main thread while the worker makes frames from them: structural changes,
 // step copies and the sequencer's settings take the engine lock, and the
 // fields read without it are atomics, so ThreadSanitizer must find no race.
-// Real time, but nothing here asserts on it.
+// Real time, but nothing here asserts on it: the main thread waits for the
+// worker's frames instead of guessing how soon a loaded machine runs it.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <thread>
@@ -27,6 +29,17 @@ class WorkerHost final : public LAsyncHost {
   void Wake() override {}
   void RequestMainDelivery() override {}
 };
+
+// Waits until the worker has made more than `seen` frames; false after a
+// minute without one (a stuck worker fails the test instead of hanging it).
+bool AwaitFrameAfter(const std::atomic<uint32_t>& frames, uint32_t seen) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (frames.load() <= seen) {
+    if (std::chrono::steady_clock::now() > give_up) return false;
+    std::this_thread::yield();
+  }
+  return true;
+}
 
 CDmxFrame& Filled(CDmxFrame& frame, uint8_t level) {
   frame.SetLength(CDmxFrame::kMaxLength);
@@ -60,7 +73,15 @@ TEST(ChaseSeqThreads, MainThreadEditsWhileTheWorkerMakesFrames) {
     }
   });
 
+  // Every edit below must meet a running worker, however late the scheduler
+  // starts it: wait for its first frame, then for a fresh one every few
+  // rounds, so the two threads overlap throughout.
   for (int round = 0; round < 300; ++round) {
+    if (round % 25 == 0 && !AwaitFrameAfter(frames, frames.load())) {
+      stop = true;
+      worker.join();
+      FAIL() << "the worker stopped making frames at round " << round;
+    }
     const auto chase = static_cast<uint32_t>(round % 3);
     set.SetRate(chase, 1.0f + static_cast<float>(round % 7));
     set.SetFade(chase, static_cast<uint32_t>(round % 101));
@@ -85,9 +106,11 @@ TEST(ChaseSeqThreads, MainThreadEditsWhileTheWorkerMakesFrames) {
     (void)seq.Current();
     std::this_thread::yield();
   }
+  // One more frame from the final state before the worker stops.
+  const bool last_frame = AwaitFrameAfter(frames, frames.load());
   stop = true;
   worker.join();
-  EXPECT_GT(frames.load(), 0u);
+  EXPECT_TRUE(last_frame);
 }
 
 }  // namespace

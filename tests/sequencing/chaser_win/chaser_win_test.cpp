@@ -100,10 +100,10 @@ class ChaserWin : public level_window_support::LevelWindowTest<CChaserWin, CChsD
     return frame[1];
   }
 
-  // A point of list `list` (its coordinates), global.
+  // A point of list `list` (from its frame's top left corner), global.
   static LMousePoint AtList(LListPane& list, int32_t x, int32_t y) {
     const CLPoint origin = list.GlobalToLocal({0, 0});
-    return {x - origin.x, y - origin.y};
+    return {list.Frame().left + x - origin.x, list.Frame().top + y - origin.y};
   }
   // A drag from another program (copy only) carrying `items` under the
   // MIME type, dropped on row `row` of `list` (its middle; `gap`: its top
@@ -231,6 +231,95 @@ TEST_F(ChaserWin, RowsDraggedWithinTheirListMove) {
   ASSERT_EQ(d.StepCount(), 3u);
   EXPECT_EQ((*d.Step(0))[1], 2);
   EXPECT_EQ((*d.Step(2))[1], 1);
+}
+
+TEST_F(ChaserWin, RowsMovedWithinTheirListAreUndoneAndRedone) {
+  for (const char* name : {"A", "B", "C", "D"}) AddChase(*window, name, {1});
+  CPlomChaseList& list = window->ChaseList();
+  CUNDOQ& undo = window->UndoQueue();
+  const std::vector<std::string> kStart{"A", "B", "C", "D"};
+  struct Case {
+    int32_t source;
+    uint32_t gap;
+    std::vector<std::string> moved;
+  };
+  const Case kCases[] = {
+      {0, 3, {"B", "C", "A", "D"}},  // down
+      {3, 1, {"A", "D", "B", "C"}},  // up
+      {1, 4, {"A", "C", "D", "B"}},  // to the end
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.source);
+    ASSERT_EQ(list.DropChases({}, c.gap, c.source), 1u);
+    ASSERT_EQ(Names(*window), c.moved);
+    EXPECT_EQ(undo.Buffer().NextName(false).ToString(), "Drop Chases");
+    ASSERT_TRUE(undo.Replay(false));
+    EXPECT_EQ(Names(*window), kStart);
+    EXPECT_EQ(list.SelectedRows(), (std::vector<uint32_t>{static_cast<uint32_t>(c.source)}));
+    ASSERT_TRUE(undo.Replay(true));
+    EXPECT_EQ(Names(*window), c.moved);
+    ASSERT_TRUE(undo.Replay(false));
+  }
+
+  // A step moved within the step list, undone and redone with its frame.
+  AddChase(*window, "Steps", {1, 2, 3, 4});
+  window->RunOp("Steps");
+  const CChase& chase = *window->Chases().Chase(4);
+  auto levels = [&] {
+    std::vector<int> out;
+    for (uint32_t k = 0; k < chase.StepCount(); ++k) out.push_back((*chase.Step(k))[1]);
+    return out;
+  };
+  ASSERT_TRUE(window->StepList().DropFrame(SceneBytes({2}), 4, false, 1));
+  ASSERT_EQ(levels(), (std::vector<int>{1, 3, 4, 2}));
+  EXPECT_EQ(undo.Buffer().NextName(false).ToString(), "Drop Steps");
+  ASSERT_TRUE(undo.Replay(false));
+  EXPECT_EQ(levels(), (std::vector<int>{1, 2, 3, 4}));
+  ASSERT_TRUE(undo.Replay(true));
+  EXPECT_EQ(levels(), (std::vector<int>{1, 3, 4, 2}));
+  ASSERT_TRUE(undo.Replay(false));
+  ASSERT_TRUE(window->StepList().DropFrame(SceneBytes({4}), 0, false, 3));
+  ASSERT_EQ(levels(), (std::vector<int>{4, 1, 2, 3}));
+  ASSERT_TRUE(undo.Replay(false));
+  EXPECT_EQ(levels(), (std::vector<int>{1, 2, 3, 4}));
+}
+
+TEST_F(ChaserWin, AFieldTakingTheFocusPlaysItsChaseAndLeavingItSelectsItsRow) {
+  AddChase(*window, "A", {10});
+  AddChase(*window, "B", {20});
+  AddChase(*window, "C", {30});
+  CPlomChaseList& list = window->ChaseList();
+  auto name_field = [&list](int32_t row) {
+    CCellListPane::CellRef ref(list, {0, row}, false);
+    auto* cell = static_cast<CPlomChaseCell*>(ref.Frame());
+    return cell ? &cell->Name() : nullptr;
+  };
+  window->RunOp("A");
+  ASSERT_EQ(window->Sequencer().Current(), 0);
+
+  // Editing row 2 plays chase 3 and shows its steps; the selection stays.
+  LEditText* field = name_field(2);
+  ASSERT_NE(field, nullptr);
+  LMessage(LPane_ReqFocus, field, &list).Send();
+  EXPECT_EQ(list.FocusRow(), 2);
+  EXPECT_EQ(window->Sequencer().Current(), 2);
+  EXPECT_EQ(window->StepList().ShownChase(), 2);
+  EXPECT_EQ(list.SelectedRows(), (std::vector<uint32_t>{0}));
+  host.Advance(23);
+  EXPECT_EQ(Output(), 30);
+  // In chase mix mode every chase plays on; only the steps shown follow.
+  window->SetChaseMixMode(true);
+  LMessage(LPane_ReqFocus, name_field(1), &list).Send();
+  EXPECT_LT(window->Sequencer().Current(), 0);
+  EXPECT_EQ(window->StepList().ShownChase(), 1);
+  window->SetChaseMixMode(false);
+
+  // Leaving a field selects its row only while no row is selected.
+  LMessage(LEditText_Unfocused, name_field(1), &list).Send();
+  EXPECT_EQ(list.SelectedRows(), (std::vector<uint32_t>{0}));
+  list.ClearSelection();
+  LMessage(LEditText_Unfocused, name_field(1), &list).Send();
+  EXPECT_EQ(list.SelectedRows(), (std::vector<uint32_t>{1}));
 }
 
 TEST_F(ChaserWin, DeleteRemovesExactlyTheSelectedChases) {
@@ -364,6 +453,46 @@ TEST_F(ChaserWin, RateModesAndChaseMixChangeTheColumns) {
     EXPECT_EQ(window->FixedRateField().IsVisible(), c.fixed);
     EXPECT_EQ(window->RelativeRateField().IsVisible(), !c.fixed);
   }
+}
+
+TEST_F(ChaserWin, CaptionsStandOverTheColumnsTheRowsShow) {
+  AddChase(*window, "Wave", {1}, 1.5f);
+  window->SetBounds({100, 100, 800, 400});
+  CPlomChaseHeader& header = window->ChaseHeader();
+  CPlomChaseList& list = window->ChaseList();
+  EXPECT_LE(header.Frame().bottom, list.Frame().top) << "the captions sit above the rows";
+  EXPECT_GT(header.CellHeight(), 0);
+  EXPECT_EQ(header.CellWidth(), static_cast<int32_t>(header.Frame().Width()));
+  struct Case {
+    bool fixed;
+    bool mix;
+    std::vector<std::string> captions;
+  };
+  const Case kCases[] = {
+      {true, false, {"Name", "Fade", "Fade In", "Fade Out", "Order"}},
+      {false, false, {"Name", "Rate", "Fade", "Fade In", "Fade Out", "Order"}},
+      {false, true, {"No.", "Name", "Rate", "Fade", "Order"}},
+      {true, true, {"No.", "Name", "Fade", "Order"}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(testing::Message() << "fixed " << c.fixed << ", mix " << c.mix);
+    window->SetFixedRateMode(c.fixed);
+    window->SetChaseMixMode(c.mix);
+    const std::vector<CPlomChaseHeader::SCaption> captions = header.Captions();
+    std::vector<std::string> texts;
+    for (const auto& caption : captions) texts.push_back(caption.text);
+    EXPECT_EQ(texts, c.captions);
+    // Each caption starts where a row shows its column.
+    auto* row = static_cast<CPlomChaseCell*>(list.PrepareCellAt({0, 0}));
+    ASSERT_NE(row, nullptr);
+    ASSERT_FALSE(captions.empty());
+    EXPECT_EQ(captions.front().left, (c.mix ? static_cast<LPane&>(row->Number()) : row->Name()).Frame().left);
+    EXPECT_EQ(captions.back().left, row->Order().Frame().left);
+    for (size_t k = 1; k < captions.size(); ++k) EXPECT_GT(captions[k].left, captions[k - 1].left) << k;
+  }
+  // A wider window widens the captions' row with the list.
+  window->SetBounds({100, 100, 1000, 400});
+  EXPECT_EQ(header.CellWidth(), static_cast<int32_t>(header.Frame().Width()));
 }
 
 TEST_F(ChaserWin, RowEditsReachTheChaseAndBecomeTheLastValues) {
