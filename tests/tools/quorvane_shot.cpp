@@ -644,8 +644,8 @@ int main(int argc, char** argv) {
   if (cuesheet_dialogs_scene::IsScene(scene)) return cuesheet_dialogs_scene::Grab(scene, out);
   if (cuesheet_scene::IsScene(scene)) return cuesheet_scene::Grab(out);
   if (chaser_scene::IsScene(scene)) return chaser_scene::Grab(out);
-      !cuesheet_scene::IsScene(scene) && !chaser_scene::IsScene(scene) && !blackout_scene::IsScene(scene) &&
-      !switch_scene::IsScene(scene)) {
+  if (blackout_scene::IsScene(scene)) return blackout_scene::Grab(out);
+  if (switch_scene::IsScene(scene)) return switch_scene::Grab(out);
   if (scene == "siginfo") return SigInfoScene(out);
   if (scene == "flowchart") return FlowChartScene(out);
   SceneOwner owner;
