@@ -31,6 +31,7 @@
 #include "cuesheet/model/cue_sheet_doc.h"
 #include "cuesheet/timecode/mtc_reader_frame.h"
 #include "cuesheet/timecode/tc_ctl_frame.h"
+#include "cuesheet/timecode/tc_reader_frame.h"
 #include "cuesheet/module_registry.h"
 #include "cuesheet/window/cue_midi_ctl.h"
 #include "cuesheet/window/cue_sheet_win.h"
@@ -38,11 +39,13 @@
 #include "engine/drivers/pass_drivers.h"
 #include "engine/modules/flow_chart_win.h"
 #include "engine/modules/module_mgr.h"
+#include "engine/timecode/sync_backends.h"
 #include "foundation/files/location.h"
 #include "foundation/records/chunk_payload.h"
 #include "foundation/threads/run_loop_thread.h"
 #include "levels/module_registry.h"
 #include "levels/monitor/monitor_win.h"
+#include "platform/headless/audio_in_fake.h"
 #include "platform/headless/drag_drop_headless.h"
 #include "platform/headless/file_panel_headless.h"
 #include "platform/headless/headless_loop.h"
@@ -113,7 +116,7 @@ class ApplicationCueSheetShow : public app_test::AppFixture<platform::headless::
 
   // The application with a Console in front of the Monitor, both found.
   CApplication& Start() {
-    m_application = &CreateAppSingletons(m_singletons, m_loop, &midi);
+    m_application = &CreateAppSingletons(m_singletons, m_loop, &midi, &backends);
     SendLaunchOpenCommands(&m_application->MainLoop(), {});
     app_test::LoopTurns<platform::headless::HeadlessLoop>::AfterStart(m_loop);
     CApplication& application = *m_application;
@@ -237,6 +240,7 @@ class ApplicationCueSheetShow : public app_test::AppFixture<platform::headless::
 
   platform::ManualClock clock{100000};  // every timer moves only when the test says
   platform::headless::FakeMidiSystem midi;
+  SSyncBackends backends;
   std::atomic<uint64_t> worker_turns{0};
   SlotOne slot;
   CConsoleWin* console = nullptr;
@@ -426,6 +430,44 @@ TEST_F(ApplicationCueSheetShow, OnMidiTimecodeTheSheetFollowsTheQuarterFramesAnd
   play(34, 60);
   EXPECT_EQ(Level(), 200) << "01:00:02:00 fired";
   LMessage(LStdCtl_Selected, &reader.ConnectButton(), reader.ConnectButton().Parent()).Send();
+  sheet.Doc().SetModified(false);
+}
+
+TEST_F(ApplicationCueSheetShow, OnAudioTimecodeTheSheetFollowsTheLtcAndFiresItsCues) {
+  // Two seconds of LTC from 10:20:30:00 on the sound input, played in real
+  // time (the capture ring holds a fraction of a second).
+  platform::headless::FakeAudioInput::Options options;
+  options.devices = {{"hw:CARD=USB,DEV=0", "USB Audio", {"Line"}}};
+  options.speed = 1.0;
+  backends.audio_input = [options] {
+    return std::make_unique<platform::headless::FakeAudioInput>(timecode_signal::LtcFormat(),
+                                                                timecode_signal::LtcBytes(10, 20, 30, 50), options);
+  };
+  Start();
+  ASSERT_NE(console, nullptr);
+  AddScene("A", 100);
+  AddScene("B", 200);
+  console->ChannelList().SetLevel(0, 0, 0);
+  CCueSheetWin& sheet = ShowSheet({37230400, 37231000});  // 10:20:30:10 and 10:20:31:00
+  std::vector<size_t> fired;
+  sheet.SetFireObserver(&fired, [](void* context, size_t cue) {
+    static_cast<std::vector<size_t>*>(context)->push_back(cue);
+  });
+  LPopupList& sync = sheet.Transport().Timecode().SyncPopup();
+  sync.Select(CTcCtlFrame::kSyncAudioTimecode);
+  LMessage(LPopupList_Changed, &sync, &sheet).Send();
+  ASSERT_EQ(sheet.Doc().Param(kCsSyncSource), CTcCtlFrame::kSyncAudioTimecode);
+  // Window > SMPTE Reader, switched on: the input plays.
+  CSmpteReaderWin& reader = *m_application->SmpteReader();
+  LMessage(LStdCtl_Selected, &reader.OnButton(), reader.OnButton().Parent()).Send();
+  ASSERT_TRUE(reader.IsOpen());
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (fired.size() < 2 && std::chrono::steady_clock::now() < give_up) Run(10);
+  EXPECT_EQ(fired, (std::vector<size_t>{0, 1})) << "each cue once, in order";
+  Run(200);
+  EXPECT_EQ(Level(), 200) << "the second cue's scene";
+  LMessage(LStdCtl_Selected, &reader.OnButton(), reader.OnButton().Parent()).Send();
+  sheet.SetFireObserver(nullptr, nullptr);
   sheet.Doc().SetModified(false);
 }
 
