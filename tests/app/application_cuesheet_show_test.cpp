@@ -28,12 +28,14 @@
 #include "console/window/console_win.h"
 #include "cuesheet/dialogs/scene_import_dlg.h"
 #include "cuesheet/lists/cue_list.h"
+#include "cuesheet/lists/cue_seq_list.h"
 #include "cuesheet/model/cue_sheet_doc.h"
 #include "cuesheet/timecode/mtc_reader_frame.h"
 #include "cuesheet/timecode/tc_ctl_frame.h"
 #include "cuesheet/timecode/tc_reader_frame.h"
 #include "cuesheet/module_registry.h"
 #include "cuesheet/window/cue_midi_ctl.h"
+#include "cuesheet/window/cue_seq_win.h"
 #include "cuesheet/window/cue_sheet_win.h"
 #include "engine/cuesheet/cue_sheet_op.h"
 #include "engine/drivers/pass_drivers.h"
@@ -42,6 +44,7 @@
 #include "engine/timecode/sync_backends.h"
 #include "foundation/files/location.h"
 #include "foundation/records/chunk_payload.h"
+#include "foundation/runtime/mouse_state.h"
 #include "foundation/threads/run_loop_thread.h"
 #include "levels/module_registry.h"
 #include "levels/monitor/monitor_win.h"
@@ -227,6 +230,17 @@ class ApplicationCueSheetShow : public app_test::AppFixture<platform::headless::
     }
     TurnMain();
     return sheet;
+  }
+  // A click on row `row` of a sequence list, pressed and let go.
+  void ClickSequence(CCsSeqList& list, int32_t row) {
+    LMouseState& mouse = *m_singletons.mouse_state;
+    const CLRect cell = list.CellRect({0, row});
+    const CLPoint origin = list.GlobalToLocal({0, 0});
+    mouse.Update(nullptr, {cell.left + 20 - origin.x, cell.top + 4 - origin.y}, 0);
+    LMessage(LMouse_Click, &mouse, &list).Send();
+    LMessage(LMouse_Release, &mouse, mouse.Capture() ? mouse.Capture() : &list).Send();
+    mouse.SetCapture(nullptr);
+    TurnMain();
   }
   // The trigger button of cue `row`, pressed.
   static void PressTrigger(CCueSheetWin& sheet, int32_t row) {
@@ -468,6 +482,57 @@ TEST_F(ApplicationCueSheetShow, OnAudioTimecodeTheSheetFollowsTheLtcAndFiresItsC
   EXPECT_EQ(Level(), 200) << "the second cue's scene";
   LMessage(LStdCtl_Selected, &reader.OnButton(), reader.OnButton().Parent()).Send();
   sheet.SetFireObserver(nullptr, nullptr);
+  sheet.Doc().SetModified(false);
+}
+
+TEST_F(ApplicationCueSheetShow, ASequenceShowsItsCuesAndArrivesWithThemInAnotherSheetByTheClipboard) {
+  {
+    Start();
+    CCueSheetWin& sheet = m_application->ShowCueSheet();
+    Command(sheet, cCsSeq);
+    CCsSeqWin* window = sheet.SequencesWindow();
+    ASSERT_NE(window, nullptr) << "Cue Sheet > Sequences shows the window";
+    EXPECT_TRUE(window->Window()->IsVisible());
+    Command(*window, CAppCmd_Create);
+    Command(*window, CAppCmd_Create);
+    ASSERT_EQ(sheet.Doc().SequenceCount(), 2u);
+    CCsSeqList& list = window->List();
+    struct Step {
+      int32_t row;     // the sequence clicked
+      int32_t add;     // cues then added by the new-cue command
+      uint32_t shown;  // rows of the cue list afterwards
+    };
+    const Step steps[] = {{0, 3, 3}, {1, 1, 1}, {0, 0, 3}};
+    for (const Step& step : steps) {
+      ClickSequence(list, step.row);
+      for (int32_t i = 0; i < step.add; ++i) Command(sheet, CAppCmd_Create);
+      TurnMain();
+      EXPECT_EQ(sheet.Doc().CueCount(), step.shown) << "sequence " << step.row;
+      EXPECT_EQ(sheet.Cues().Rows(), static_cast<int32_t>(step.shown)) << "sequence " << step.row;
+    }
+    ASSERT_EQ(sheet.Doc().SequenceAt(0)->ItemCount(kCsqCues), 3u);
+    list.SelectSequences(0, 1);
+    Command(*window, LStdCmd_Copy);
+    sheet.Doc().SetModified(false);
+    StopApp();
+  }
+  // Another run of the program takes it from the system's clipboard.
+  Start();
+  CCueSheetWin& sheet = m_application->ShowCueSheet();
+  Command(sheet, cCsSeq);
+  CCsSeqWin* window = sheet.SequencesWindow();
+  ASSERT_NE(window, nullptr);
+  Command(*window, CAppCmd_Create);
+  window->List().SelectSequences(0, 1);
+  Command(*window, LStdCmd_Paste);
+  ASSERT_EQ(sheet.Doc().SequenceCount(), 2u);
+  EXPECT_EQ(sheet.Doc().SequenceAt(0)->ItemCount(kCsqCues), 3u) << "pasted at the selected row";
+  ClickSequence(window->List(), 1);
+  EXPECT_EQ(sheet.Doc().CueCount(), 0u) << "the new one";
+  ClickSequence(window->List(), 0);
+  TurnMain();
+  EXPECT_EQ(sheet.Doc().CueCount(), 3u) << "with its cues";
+  EXPECT_EQ(sheet.Cues().Rows(), 3);
   sheet.Doc().SetModified(false);
 }
 
