@@ -25,6 +25,7 @@
 #include "foundation/records/param_list.h"
 #include "engine/cuesheet/cue_sheet_op.h"
 #include "engine/midi/midi_client.h"
+#include "engine/modules/flow_chart_win.h"
 #include "platform/headless/hot_keys_headless.h"
 #include "remote/osc/osc_input.h"
 #include "remote/osc/osc_sender.h"
