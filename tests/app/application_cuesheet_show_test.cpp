@@ -17,6 +17,7 @@
 #include <span>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "app/app_singletons.h"
@@ -54,6 +55,7 @@
 #include "platform/headless/headless_loop.h"
 #include "platform/headless/midi_headless.h"
 #include "platform/headless/url_opener_headless.h"
+#include "platform/input/key_event.h"
 #include "platform/system/clipboard.h"
 #include "platform/system/clock.h"
 #include "tests/support/app_fixture.h"
@@ -61,6 +63,7 @@
 #include "tests/support/timecode_signal_support.h"
 #include "tests/support/timer_support.h"
 #include "ui/menus/menu.h"
+#include "ui/panes/key_state.h"
 #include "ui/controls/popup_list.h"
 #include "ui/windows/window.h"
 
@@ -533,6 +536,40 @@ TEST_F(ApplicationCueSheetShow, ASequenceShowsItsCuesAndArrivesWithThemInAnother
   TurnMain();
   EXPECT_EQ(sheet.Doc().CueCount(), 3u) << "with its cues";
   EXPECT_EQ(sheet.Cues().Rows(), 3);
+  sheet.Doc().SetModified(false);
+}
+
+TEST_F(ApplicationCueSheetShow, WithKeysStartTheClockWaitsAtAKeyedCueUntilItsKeyIsTyped) {
+  Start();
+  ASSERT_NE(console, nullptr);
+  AddScene("A", 100);
+  AddScene("B", 200);
+  console->ChannelList().SetLevel(0, 0, 0);
+  CCueSheetWin& sheet = ShowSheet({1000, 2000});
+  sheet.Doc().SetCueKey(&sheet, 0, "Q");
+  Command(sheet, cCsKeyStart);
+  LKeyState& keys = *m_singletons.key_state;
+  const auto type = [&](const char* characters, uint32_t modifiers) {
+    platform::KeyEvent event;
+    event.characters = characters;
+    event.characters_ignoring_modifiers = characters;
+    event.modifiers = modifiers;
+    keys.Update(std::move(event));
+    LMessage(LKeyboard_Char, &keys, &sheet).Send();
+  };
+  sheet.Grid().RequestFocus();  // out of the new cue's name field, as a click on the grid does
+  TurnMain();
+  type("3", platform::kEventControl);  // play
+  Run(1500);
+  EXPECT_FALSE(sheet.Player().IsRunning()) << "the clock stopped at the keyed cue";
+  EXPECT_EQ(sheet.Player().CurrentTime(), 1000);
+  EXPECT_EQ(Level(), 0) << "which has not fired";
+  type("q", 0);
+  Run(200);
+  EXPECT_EQ(Level(), 100) << "its key fired it";
+  EXPECT_TRUE(sheet.Player().IsRunning());
+  Run(1000);
+  EXPECT_EQ(Level(), 200) << "and the clock ran on to the next cue";
   sheet.Doc().SetModified(false);
 }
 
