@@ -1,3 +1,4 @@
+// test-labels: interop
 // A show run by the cue sheet through the whole application on the headless
 // loop: a Console in the flow with the Monitor behind it, its scenes dropped
 // onto cues as the user drags scene rows, the sheet run in time mode on the
