@@ -172,7 +172,7 @@ CCueSheetWin::CCueSheetWin(LHandler* application, LPane* window_parent, LAsyncHo
       m_targets(&m_area, &m_area, m_doc),
       m_grid(&m_area, &m_area, m_doc),
       m_cues(&m_area, &m_area, m_doc, this),
-      m_column_divider(&m_area, m_targets),
+      m_column_divider(this, m_targets),
       m_list_divider(this),
       m_list_side(&m_list_divider),
       m_grid_side(&m_list_divider),
@@ -498,10 +498,14 @@ CCueSheetWin::Spacer::Spacer(LPane* parent) : LPane(parent, parent) {}
 
 void CCueSheetWin::PlaceDividers() {
   if (!m_ready) return;
-  m_column_divider.SetFrame(m_targets.Frame());
+  // Both dividers are the window's own panes, after the scroll frame: they
+  // take the clicks on their boundaries before any cell of its lists does.
+  const CLRect area = m_area.Frame();
+  const CLRect targets = m_targets.Frame();
+  m_column_divider.SetFrame(
+      {area.left + targets.left, area.top + targets.top, area.left + targets.right, area.top + targets.bottom});
   // The band lies across the cue list's right edge; the list's side asks
   // for the width the list needs, so a drag stops there while there is room.
-  const CLRect area = m_area.Frame();
   const int32_t edge = m_cues.Frame().right;
   m_list_side.SetPrefWidth(std::max(m_cues.Frame().left + m_cues.PrefWidth(0) - CPaneDivider::kBand / 2, 0));
   m_list_divider.SetFrame(area);

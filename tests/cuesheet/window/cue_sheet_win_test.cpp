@@ -591,7 +591,11 @@ TEST_F(CueSheetWin, TheDividersSetTheColumnAndCueListWidthsWhichComeBack) {
   ASSERT_TRUE(Doc().AddTarget(nullptr, CCueSheetDoc::NewOperation("Console", "A", 0, "")));
   ASSERT_TRUE(Doc().AddTarget(nullptr, CCueSheetDoc::NewOperation("Console", "B", 0, "")));
   CListDivider& columns = window->ColumnDivider();
-  EXPECT_EQ(columns.Frame(), window->Targets().Frame()) << "laid over the target list";
+  const CLRect targets = window->Targets().Frame();
+  const CLRect scroll = window->Area().Frame();
+  EXPECT_EQ(columns.Frame(), (CLRect{scroll.left + targets.left, scroll.top + targets.top,
+                                     scroll.left + targets.right, scroll.top + targets.bottom}))
+      << "laid over the target list";
   LMouseState mouse;
   const CLPoint origin = columns.GlobalToLocal({0, 0});
   const int32_t boundary = columns.Frame().left + window->ColumnWidth();
@@ -606,6 +610,7 @@ TEST_F(CueSheetWin, TheDividersSetTheColumnAndCueListWidthsWhichComeBack) {
   EXPECT_EQ(window->ColumnWidth(), wide);
   EXPECT_EQ(window->Targets().CellWidth(), wide);
   EXPECT_EQ(window->Grid().CellWidth(), wide);
+  EXPECT_EQ(window->CueListWidth(), 0) << "the cue list keeps its width";
 
   CPaneDivider& band = window->ListDivider();
   const int32_t needed = window->Cues().Frame().Width();
