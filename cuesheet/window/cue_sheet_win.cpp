@@ -614,6 +614,8 @@ void CCueSheetWin::OnMidiNote(void* context, int32_t kind, int32_t note, int32_t
 void CCueSheetWin::OnDocChange(void* context, LRecChange& change) {
   auto* window = static_cast<CCueSheetWin*>(context);
   if (change.field == kCsTimeMode && change.record == window->m_doc.Root()) window->ShowTransport();
+  // The number column came or went: the cue list takes the width it needs.
+  if (change.field == kCsUseNumbers && change.record == window->m_doc.Root()) window->FitCueList();
   if (window->m_doc.IsCurrentListNotice(change) || change.record == nullptr ||
       (change.record && change.record->Is(kCueSheetClass, kCueType))) {
     window->RenewHotKeys();

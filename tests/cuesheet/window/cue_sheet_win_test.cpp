@@ -656,6 +656,29 @@ TEST_F(CueSheetWin, TheDividersSetTheColumnAndCueListWidthsWhichComeBack) {
   EXPECT_EQ(window->ListDivider().GetSplitPos(0), split + 30);
 }
 
+
+// The cue list is as wide as its fields: the number column coming on (by
+// the menu, or with a sheet that uses numbers) widens it at once.
+TEST_F(CueSheetWin, TheCueListMakesRoomForTheNumberColumnWhenNumbersComeOn) {
+  AddCues(2);
+  const int32_t narrow = window->Cues().Frame().Width();
+  Choose(CCsCmd_CsNumUse);
+  ASSERT_EQ(Doc().Param(kCsUseNumbers), 1);
+  const int32_t wide = window->Cues().PrefWidth(0);
+  EXPECT_GT(wide, narrow);
+  EXPECT_EQ(window->Cues().Frame().Width(), wide) << "by the menu";
+
+  const std::string folder = TempFolder();
+  const LStr file = LocationFromPath(folder + "/numbers.dmq");
+  ASSERT_TRUE(window->SaveTo(file));
+  MakeWindow();
+  ASSERT_EQ(window->Cues().Frame().Width(), narrow);
+  ASSERT_TRUE(window->OpenFile(file));
+  EXPECT_EQ(window->Doc().Param(kCsUseNumbers), 1);
+  EXPECT_EQ(window->Cues().Frame().Width(), wide) << "with a sheet read";
+  std::filesystem::remove_all(folder);
+}
+
 }  // namespace
 
 }  // namespace cue_sheet_win_test
