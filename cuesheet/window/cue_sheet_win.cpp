@@ -172,6 +172,10 @@ CCueSheetWin::CCueSheetWin(LHandler* application, LPane* window_parent, LAsyncHo
       m_targets(&m_area, &m_area, m_doc),
       m_grid(&m_area, &m_area, m_doc),
       m_cues(&m_area, &m_area, m_doc, this),
+      m_column_divider(this, m_targets),
+      m_list_divider(this),
+      m_list_side(&m_list_divider),
+      m_grid_side(&m_list_divider),
       m_press_timer(this) {
   m_ready = true;
   m_texts = OpenSheetList(kCueSheetWinName, kResTypeStrings);
@@ -180,6 +184,9 @@ CCueSheetWin::CCueSheetWin(LHandler* application, LPane* window_parent, LAsyncHo
   m_area.SetContent(&m_grid);
   m_targets.SetColumnWidth(m_column_width);
   m_grid.SetCellExtent(m_column_width, kRowHeight);
+  m_column_divider.SetOrientation(CListDivider::kColumns);
+  m_list_divider.SetOrientation(CPaneDivider::kSideBySide);
+  m_grid_side.SetPrefWidth(kMinColumnWidth);
   m_player.AttachDoc(&m_doc);
   m_player.SetFireObserver(this, &OnCueFired);
   m_player.ListenToOsc(OscInHub(), kCueSheetDmxTriggerAddress);
@@ -402,7 +409,7 @@ void CCueSheetWin::ReadKeys(LPrefNode& node) {
   m_doc.SetParam(nullptr, kCsScrollByJump, node.GetInt("scrollbyjump", m_doc.Param(kCsScrollByJump)) != 0);
   SetTimeMode(node.GetInt("timesync", m_doc.Param(kCsTimeMode)) != 0);
   SetBackTrack(node.GetInt("backtrack", m_back_track) != 0);
-  m_pane_divider = static_cast<int32_t>(node.GetInt("panediv", m_pane_divider));
+  SetCueListWidth(static_cast<int32_t>(node.GetInt("panediv", m_pane_divider)));
   SetColumnWidth(static_cast<int32_t>(node.GetInt("tgtcellw", m_column_width)));
   SetLockWindows(node.GetInt("lockwins", m_lock_windows) != 0);
   {
@@ -465,18 +472,44 @@ void CCueSheetWin::SetLockWindows(bool on) {
 }
 
 void CCueSheetWin::SetColumnWidth(int32_t width) {
-  const int32_t room = std::max<int32_t>(m_area.Frame().Width() > 0 ? m_area.Frame().Width() : width, 24);
-  m_column_width = std::clamp(width, 24, room);
+  const int32_t room =
+      std::max<int32_t>(m_area.Frame().Width() > 0 ? m_area.Frame().Width() : width, kMinColumnWidth);
+  m_column_width = std::clamp(width, kMinColumnWidth, room);
   m_targets.SetColumnWidth(m_column_width);
   FitCueList();
 }
 
+void CCueSheetWin::SetCueListWidth(int32_t width) {
+  m_pane_divider = width > m_cues.PrefWidth(0) ? width : 0;
+  FitCueList();
+}
+
 void CCueSheetWin::FitCueList() {
-  m_area.SetSideHeaderWidth(std::max(m_cues.PrefWidth(0), 1));
+  // The width the user chose, but never below what the list needs.
+  m_area.SetSideHeaderWidth(std::max({m_cues.PrefWidth(0), m_pane_divider, 1}));
   // The rows take the list's new width.
   m_cues.ChangeState(LPaneState::kRelayout);
   const int32_t height = m_cues.CellHeight();
   m_grid.SetCellExtent(m_column_width, height > 1 ? height : kRowHeight);
+  PlaceDividers();
+}
+
+CCueSheetWin::Spacer::Spacer(LPane* parent) : LPane(parent, parent) {}
+
+void CCueSheetWin::PlaceDividers() {
+  if (!m_ready) return;
+  // Both dividers are the window's own panes, after the scroll frame: they
+  // take the clicks on their boundaries before any cell of its lists does.
+  const CLRect area = m_area.Frame();
+  const CLRect targets = m_targets.Frame();
+  m_column_divider.SetFrame(
+      {area.left + targets.left, area.top + targets.top, area.left + targets.right, area.top + targets.bottom});
+  // The band lies across the cue list's right edge; the list's side asks
+  // for the width the list needs, so a drag stops there while there is room.
+  const int32_t edge = m_cues.Frame().right;
+  m_list_side.SetPrefWidth(std::max(m_cues.Frame().left + m_cues.PrefWidth(0) - CPaneDivider::kBand / 2, 0));
+  m_list_divider.SetFrame(area);
+  m_list_divider.SetSplitPos(0, edge - CPaneDivider::kBand / 2);
 }
 
 void CCueSheetWin::OnCueFired(void* context, size_t cue) {
@@ -581,6 +614,8 @@ void CCueSheetWin::OnMidiNote(void* context, int32_t kind, int32_t note, int32_t
 void CCueSheetWin::OnDocChange(void* context, LRecChange& change) {
   auto* window = static_cast<CCueSheetWin*>(context);
   if (change.field == kCsTimeMode && change.record == window->m_doc.Root()) window->ShowTransport();
+  // The number column came or went: the cue list takes the width it needs.
+  if (change.field == kCsUseNumbers && change.record == window->m_doc.Root()) window->FitCueList();
   if (window->m_doc.IsCurrentListNotice(change) || change.record == nullptr ||
       (change.record && change.record->Is(kCueSheetClass, kCueType))) {
     window->RenewHotKeys();
@@ -833,6 +868,15 @@ LMessage CCueSheetWin::Handle(const LMessage& in) {
     return CModuleWin::Handle(in);
   }
   if (in.Is(LKeyboard_Char) && HandleKey(in)) return {};
+  if (in.Is(CListDivider_Change) && in.Origin() == &m_column_divider) {
+    SetColumnWidth(m_column_divider.CellWidth());
+    return {};
+  }
+  if (in.Is(CPaneDivider_Change) && in.Origin() == &m_list_divider) {
+    const int32_t split = m_list_divider.GetSplitPos(0);
+    if (split >= 0) SetCueListWidth(split + CPaneDivider::kBand / 2 - m_cues.Frame().left);
+    return {};
+  }
   if (HandleControl(in)) return {};
   return CModuleWin::Handle(in);
 }
@@ -843,4 +887,7 @@ void CCueSheetWin::SetEngineVars(LLayoutScript& engine) {
   engine.SetVar("tgtcellw", m_column_width);
 }
 
-void CCueSheetWin::AfterEngine(LLayoutScript& engine) { CModuleWin::AfterEngine(engine); }
+void CCueSheetWin::AfterEngine(LLayoutScript& engine) {
+  CModuleWin::AfterEngine(engine);
+  PlaceDividers();
+}

@@ -23,6 +23,12 @@
 // stop, play and capture. Cues keyed "F1".."F12" get a hot key each
 // (LHotKeys::Global(); renewed when the list or a key changes); where the
 // system gives no global grab the keys work while Quorvane is in front.
+// Dividers: dragging a column boundary of the target list sets the width of
+// every target column ("tgtcellw", held to the room); the band along the
+// right edge of the cue list (a pane divider over the scroll area whose two
+// spacer panes let every click but the band's through) sets the cue list's
+// width ("panediv", never below what the list needs; 0 while the list has
+// the width it needs).
 // Lock windows keeps the window on top (the stay-on-top flag) and the
 // application enables fewer commands meanwhile; no nested modal loop runs.
 // Preferences (the application's top-level node "cuesheet"): "cuesheetfile",
@@ -53,6 +59,8 @@
 #include "engine/modules/module_win.h"
 #include "foundation/res/str_list_res.h"
 #include "foundation/runtime/timer.h"
+#include "ui/dividers/list_divider.h"
+#include "ui/dividers/pane_divider.h"
 #include "ui/frames/scroll_frame.h"
 #include "ui/menus/menu.h"
 #include "ui/undo/undo_queue.h"
@@ -121,6 +129,7 @@ class CCueSheetWin final : public CModuleWin {
   static constexpr uint32_t kStartDelayMs = 1000;
   static constexpr uint32_t kPressMs = 125;
   static constexpr int32_t kDefaultColumnWidth = 120;
+  static constexpr int32_t kMinColumnWidth = 24;
   static constexpr int32_t kRowHeight = 40;
   static constexpr CLRect kDefaultPlace{120, 80, 120 + 880, 80 + 520};
 
@@ -198,6 +207,11 @@ class CCueSheetWin final : public CModuleWin {
   LTimer& StartTimer() noexcept { return m_start_timer; }
   int32_t ColumnWidth() const noexcept { return m_column_width; }
   void SetColumnWidth(int32_t width);
+  CListDivider& ColumnDivider() noexcept { return m_column_divider; }
+  CPaneDivider& ListDivider() noexcept { return m_list_divider; }
+  // The cue list's width the user chose (0: the width it needs).
+  int32_t CueListWidth() const noexcept { return m_pane_divider; }
+  void SetCueListWidth(int32_t width);
 
   LMessage Handle(const LMessage& in) override;
 
@@ -220,6 +234,9 @@ class CCueSheetWin final : public CModuleWin {
   // The cue list's width (it follows time mode and cue numbers) and the
   // grid's rows to the list's.
   void FitCueList();
+  // The dividers over the target list and along the cue list's edge, after
+  // the scroll frame placed its lists.
+  void PlaceDividers();
   static void OnCueFired(void* context, size_t cue);
   void ShowSequences();
   void ShowStepControl();
@@ -255,6 +272,22 @@ class CCueSheetWin final : public CModuleWin {
   CCsTgtList m_targets;
   CCsTgtCueList m_grid;
   CCsCueList m_cues;
+  CListDivider m_column_divider;
+  // A pane that takes no clicks and asks for a set width: the two sides of
+  // the cue list's band.
+  class Spacer final : public LPane {
+   public:
+    explicit Spacer(LPane* parent);
+    void SetPrefWidth(int32_t width) noexcept { m_pref_width = width; }
+    int32_t PrefWidth(int32_t hint) override { return hint >= 0 ? m_pref_width : 0; }
+    LPane* HitTest(CLPoint) override { return nullptr; }
+
+   private:
+    int32_t m_pref_width = 0;
+  };
+  CPaneDivider m_list_divider;
+  Spacer m_list_side;
+  Spacer m_grid_side;
   std::unique_ptr<CCsSeqWin> m_sequences;
   std::unique_ptr<CStepCtlDlg> m_step_ctl;
   std::unique_ptr<CTrgKeyWin> m_key_win;

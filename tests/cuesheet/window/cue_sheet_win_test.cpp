@@ -21,9 +21,11 @@
 #include "foundation/files/stream.h"
 #include "foundation/prefs/app_settings.h"
 #include "foundation/prefs/pref_node.h"
+#include "foundation/runtime/mouse_state.h"
 #include "foundation/records/param_list.h"
 #include "engine/cuesheet/cue_sheet_op.h"
 #include "engine/midi/midi_client.h"
+#include "engine/modules/flow_chart_win.h"
 #include "platform/headless/hot_keys_headless.h"
 #include "remote/osc/osc_input.h"
 #include "remote/osc/osc_sender.h"
@@ -577,6 +579,104 @@ TEST(CueSheetFileName, OnlyTheDmqExtensionInAnyCaseIsACueSheet) {
   for (const auto& [path, expected] : rows) {
     EXPECT_EQ(CCueSheetWin::IsCueSheetFile(LocationFromPath(path)), expected) << path;
   }
+}
+
+
+// The two dividers: a target column's boundary dragged gives every column
+// the new width (the grid's cells too); the band along the cue list's edge
+// widens the list but never makes it narrower than it needs, and only the
+// band takes clicks. Both widths come back from the preferences.
+TEST_F(CueSheetWin, TheDividersSetTheColumnAndCueListWidthsWhichComeBack) {
+  AddCues(3);
+  ASSERT_TRUE(Doc().AddTarget(nullptr, CCueSheetDoc::NewOperation("Console", "A", 0, "")));
+  ASSERT_TRUE(Doc().AddTarget(nullptr, CCueSheetDoc::NewOperation("Console", "B", 0, "")));
+  CListDivider& columns = window->ColumnDivider();
+  const CLRect targets = window->Targets().Frame();
+  const CLRect scroll = window->Area().Frame();
+  EXPECT_EQ(columns.Frame(), (CLRect{scroll.left + targets.left, scroll.top + targets.top,
+                                     scroll.left + targets.right, scroll.top + targets.bottom}))
+      << "laid over the target list";
+  LMouseState mouse;
+  const CLPoint origin = columns.GlobalToLocal({0, 0});
+  const int32_t boundary = columns.Frame().left + window->ColumnWidth();
+  const auto at = [&](int32_t x) { mouse.Update(nullptr, {x - origin.x, columns.Frame().top + 4 - origin.y}, 0); };
+  at(boundary);
+  LMessage(LMouse_Click, &mouse, &columns).Send();
+  ASSERT_GE(columns.DragPos(), 0) << "the first column's boundary is caught";
+  at(boundary + 40);
+  LMessage(LMouse_Move, &mouse, &columns).Send();
+  LMessage(LMouse_Release, &mouse, &columns).Send();
+  const int32_t wide = CCueSheetWin::kDefaultColumnWidth + 40;
+  EXPECT_EQ(window->ColumnWidth(), wide);
+  EXPECT_EQ(window->Targets().CellWidth(), wide);
+  EXPECT_EQ(window->Grid().CellWidth(), wide);
+  EXPECT_EQ(window->CueListWidth(), 0) << "the cue list keeps its width";
+
+  CPaneDivider& band = window->ListDivider();
+  const int32_t needed = window->Cues().Frame().Width();
+  const int32_t split = band.GetSplitPos(0);
+  ASSERT_GT(split, 0);
+  const CLRect area = band.Frame();
+  EXPECT_EQ(band.HitTest({area.left + split + 2, area.top + 20}), &band) << "the band takes a click";
+  EXPECT_EQ(band.HitTest({area.left + split + 40, area.top + 20}), nullptr) << "the grid beside it gets its own";
+  EXPECT_EQ(band.HitTest({area.left + split - 40, area.top + 20}), nullptr) << "and so does the cue list";
+  struct Case {
+    const char* what;
+    int32_t move;
+    int32_t width;   // the cue list's
+    int32_t stored;  // "panediv"
+  };
+  const Case cases[] = {
+      {"wider", 50, needed + 50, needed + 50},
+      {"not below what the list needs", -60, needed, 0},
+      {"wider again", 30, needed + 30, needed + 30},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    band.SetSplitPos(0, split + c.move);
+    LMessage(CPaneDivider_Change, &band, window.get()).Send();  // as the drag's end tells
+    EXPECT_EQ(window->Cues().Frame().Width(), c.width);
+    EXPECT_EQ(window->CueListWidth(), c.stored);
+    EXPECT_EQ(band.GetSplitPos(0), split + c.width - needed) << "the band stays on the list's edge";
+  }
+
+  std::vector<uint8_t> bytes;
+  LVectorStrm stream(bytes);
+  LPrefStore store(stream);
+  LPrefNode node(store, kCueSheetPrefNode);
+  window->WriteKeys(node);
+  EXPECT_EQ(node.GetInt("tgtcellw", -1), wide);
+  EXPECT_EQ(node.GetInt("panediv", -1), needed + 30);
+  window.reset();
+  window = std::make_unique<CCueSheetWin>(&owner, nullptr, &host, nullptr, nullptr);
+  window->ReadKeys(node);
+  EXPECT_EQ(window->ColumnWidth(), wide);
+  EXPECT_EQ(window->CueListWidth(), needed + 30);
+  EXPECT_EQ(window->Cues().Frame().Width(), needed + 30);
+  EXPECT_EQ(window->ListDivider().GetSplitPos(0), split + 30);
+}
+
+
+// The cue list is as wide as its fields: the number column coming on (by
+// the menu, or with a sheet that uses numbers) widens it at once.
+TEST_F(CueSheetWin, TheCueListMakesRoomForTheNumberColumnWhenNumbersComeOn) {
+  AddCues(2);
+  const int32_t narrow = window->Cues().Frame().Width();
+  Choose(CCsCmd_CsNumUse);
+  ASSERT_EQ(Doc().Param(kCsUseNumbers), 1);
+  const int32_t wide = window->Cues().PrefWidth(0);
+  EXPECT_GT(wide, narrow);
+  EXPECT_EQ(window->Cues().Frame().Width(), wide) << "by the menu";
+
+  const std::string folder = TempFolder();
+  const LStr file = LocationFromPath(folder + "/numbers.dmq");
+  ASSERT_TRUE(window->SaveTo(file));
+  MakeWindow();
+  ASSERT_EQ(window->Cues().Frame().Width(), narrow);
+  ASSERT_TRUE(window->OpenFile(file));
+  EXPECT_EQ(window->Doc().Param(kCsUseNumbers), 1);
+  EXPECT_EQ(window->Cues().Frame().Width(), wide) << "with a sheet read";
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace
