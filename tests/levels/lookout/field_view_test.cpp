@@ -55,7 +55,7 @@ TEST(FieldViewBlock, ResizeKeepsEachCellAtItsColumnAndRow) {
   const Case cases[] = {
       {"3x2 to 2x3 drops the third column, adds no cells", 3, 2, {1, 2, 3, 4, 5, 6}, 2, 3, {1, 2, 4, 5}},
       {"3x2 to 4x2 adds a zero after each row", 3, 2, {1, 2, 3, 4, 5, 6}, 4, 2, {1, 2, 3, 0, 4, 5, 6, 0}},
-      {"a row stored in part keeps its cells", 3, 2, {1, 2, 3, 4}, 4, 2, {1, 2, 3, 0, 4}},
+      {"a row stored in part keeps its cells", 3, 2, {1, 2, 3, 4}, 4, 2, {1, 2, 3, 0, 4, 0}},
       {"fewer rows cut from the end", 2, 3, {1, 2, 3, 4, 5, 6}, 2, 1, {1, 2}},
       {"shrinking both", 3, 3, {1, 2, 3, 4, 5, 6, 7, 8, 9}, 2, 2, {1, 2, 4, 5}},
       {"to nothing", 2, 2, {1, 2, 3, 4}, 0, 0, {}},
@@ -164,7 +164,7 @@ TEST(FieldViewDocument, WrittenDocumentPassesXmllint) {
   FieldViewDoc doc;
   FvSetName(nullptr, doc.Set(), 0, LStr("Gr\xC3\xBCn <1> & \"2\"\nzweite Zeile, lang genug f\xC3\xBCr CDATA"));
   AddBlock(doc.Set(), 3, 2, {1, 2, 3});
-  TempTree tree;
+  file_test::TempTree tree;
   const std::string path = tree.Path("x.dfv");
   tree.WriteFile("x.dfv", XmlOf(doc.Set()));
   EXPECT_EQ(std::system(("xmllint --noout '" + path + "' 2>&1").c_str()), 0);
