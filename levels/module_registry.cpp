@@ -2,6 +2,7 @@
 
 #include "engine/modules/module_kinds.h"
 #include "levels/delay/delay_win.h"
+#include "levels/lookout/lookout_win.h"
 #include "levels/monitor/monitor_win.h"
 #include "levels/regulator/regulator_win.h"
 #include "levels/test/test_win.h"
@@ -15,4 +16,5 @@ void RegisterLevelsModules() {
   RegisterModuleGroup("regulator", &CRegulatorWin::SaveLastSettings,
                       &CRegulatorWin::LoadLastSettings);
   RegisterModuleGroup("test", &CTestWin::SaveLastSettings, &CTestWin::LoadLastSettings);
+  RegisterLookout();
 }

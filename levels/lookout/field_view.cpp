@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr LRecField kBlockFields[] = {
+constexpr LRecField kFvBlockFields[] = {
     RecStringField(FourCC("name")),
     RecFloatField(FourCC("posh"), 0.5F, 6),
     RecFloatField(FourCC("posv"), 0.5F, 6),
@@ -22,7 +22,7 @@ constexpr LRecField kBlockFields[] = {
     RecArrayField(FourCC("chns"), LRecSubtype::kI32),
 };
 
-constexpr LRecField kSetFields[] = {
+constexpr LRecField kFvSetFields[] = {
     RecU8Field(FourCC("uspt")),
     RecArrayField(FourCC("ichs"), LRecSubtype::kI32),
     RecArrayField(FourCC("onms"), LRecSubtype::kString),
@@ -30,22 +30,22 @@ constexpr LRecField kSetFields[] = {
 };
 
 // Legacy chunk form.
-constexpr uint32_t kTagTop = FourCC("ZOZO");
-constexpr uint32_t kTagParm = FourCC("PARM");
-constexpr uint32_t kTagInputs = FourCC("INCH");
-constexpr uint32_t kTagList = FourCC("LIST");
-constexpr uint32_t kTagBlocks = FourCC("BLCS");
-constexpr uint32_t kTagBlock = FourCC("BLCK");
-constexpr uint32_t kTagName = FourCC("NAME");
-constexpr uint32_t kTagChannels = FourCC("CHAN");
-constexpr uint32_t kLegacyCentre = 32768;  // a position the block does not store
-constexpr float kLegacyUnit = 65536.0F;    // positions are in 1/65536 of the view
+constexpr uint32_t kFvTagTop = FourCC("ZOZO");
+constexpr uint32_t kFvTagParm = FourCC("PARM");
+constexpr uint32_t kFvTagInputs = FourCC("INCH");
+constexpr uint32_t kFvTagList = FourCC("LIST");
+constexpr uint32_t kFvTagBlocks = FourCC("BLCS");
+constexpr uint32_t kFvTagBlock = FourCC("BLCK");
+constexpr uint32_t kFvTagName = FourCC("NAME");
+constexpr uint32_t kFvTagChannels = FourCC("CHAN");
+constexpr uint32_t kFvLegacyCentre = 32768;  // a position the block does not store
+constexpr float kFvLegacyUnit = 65536.0F;    // positions are in 1/65536 of the view
 
-int32_t ClampDiv(int64_t value) noexcept {
+int32_t FvClampDiv(int64_t value) noexcept {
   return static_cast<int32_t>(std::clamp<int64_t>(value, 0, kFieldViewMaxDiv));
 }
 
-bool IsWholeXml(std::string_view text) {
+bool FvIsWholeXml(std::string_view text) {
   LCharSrc source(text);
   LXmlReader reader(source);
   int64_t depth = 0;
@@ -61,26 +61,26 @@ bool IsWholeXml(std::string_view text) {
   return any && depth == 0;
 }
 
-struct SLegacyBlock {
+struct FvSLegacyBlock {
   LStr name;
   std::vector<int32_t> channels;
-  uint32_t posh = kLegacyCentre;
-  uint32_t posv = kLegacyCentre;
+  uint32_t posh = kFvLegacyCentre;
+  uint32_t posv = kFvLegacyCentre;
 };
 
-void ReadLegacyBlock(LChunkReader& block_chunk, SLegacyBlock& block) {
+void FvReadLegacyBlock(LChunkReader& block_chunk, FvSLegacyBlock& block) {
   for (;;) {
     LChunkReader field(block_chunk);
     if (field.Tag() == 0) break;
-    if (field.Tag() == kTagName) {
+    if (field.Tag() == kFvTagName) {
       field.GetLegacyText(block.name);
-    } else if (field.Tag() == kTagChannels) {
+    } else if (field.Tag() == kFvTagChannels) {
       uint32_t channel = 0;
       while (block.channels.size() < static_cast<size_t>(kFieldViewMaxDiv) && field.Remaining() >= 2 &&
              field.GetU16(channel)) {
         block.channels.push_back(static_cast<int32_t>(channel));
       }
-    } else if (field.Tag() == kTagParm) {
+    } else if (field.Tag() == kFvTagParm) {
       uint32_t value = 0;
       if (field.GetU16(value)) block.posh = value;
       if (field.GetU16(value)) block.posv = value;
@@ -89,7 +89,7 @@ void ReadLegacyBlock(LChunkReader& block_chunk, SLegacyBlock& block) {
 }
 
 // The set's contents move from `from` into `to` through announced edits.
-void ReplaceSet(LRecRef to, LRec& from) {
+void FvReplaceSet(LRecRef to, LRec& from) {
   to.SetU8(nullptr, kFvSetPatch, from.GetU8(kFvSetPatch));
   const auto inputs = from.I32Items(kFvSetInputs);
   to.SetArrayUndo(nullptr, kFvSetInputs, inputs.data(), static_cast<uint32_t>(inputs.size()));
@@ -108,12 +108,12 @@ void ReplaceSet(LRecRef to, LRec& from) {
 }  // namespace
 
 const LRecSchema& FieldViewBlockSchema() {
-  static const LRecSchema schema(kFieldViewClass, kFieldViewBlockType, kBlockFields);
+  static const LRecSchema schema(kFieldViewClass, kFieldViewBlockType, kFvBlockFields);
   return schema;
 }
 
 const LRecSchema& FieldViewSetSchema() {
-  static const LRecSchema schema(kFieldViewClass, kFieldViewSetType, kSetFields);
+  static const LRecSchema schema(kFieldViewClass, kFieldViewSetType, kFvSetFields);
   return schema;
 }
 
@@ -122,8 +122,8 @@ void RegisterFieldViewSchemas() {
   FieldViewSetSchema();
 }
 
-int32_t FvCols(const LRec& block) noexcept { return ClampDiv(block.GetI32(kFvBlockCols)); }
-int32_t FvRows(const LRec& block) noexcept { return ClampDiv(block.GetI32(kFvBlockRows)); }
+int32_t FvCols(const LRec& block) noexcept { return FvClampDiv(block.GetI32(kFvBlockCols)); }
+int32_t FvRows(const LRec& block) noexcept { return FvClampDiv(block.GetI32(kFvBlockRows)); }
 
 int32_t FvCellAt(const LRec& block, int32_t index) noexcept {
   const auto cells = block.I32Items(kFvBlockCells);
@@ -163,8 +163,8 @@ void FvSetPosition(LHandler* undo, LRec* block, float posh, float posv) {
 
 void FvResize(LHandler* undo, LRec* block, int32_t new_cols, int32_t new_rows) {
   if (!block) return;
-  new_cols = ClampDiv(new_cols);
-  new_rows = ClampDiv(new_rows);
+  new_cols = FvClampDiv(new_cols);
+  new_rows = FvClampDiv(new_rows);
   LRecRef ref(block);
   CUndoStrmGroup group(undo, {});
   const int32_t cols = FvCols(*block);
@@ -265,7 +265,7 @@ void WriteFieldViewXml(LStrm& stream, const LRec* set) { LRec::WriteXml(stream, 
 bool ReadFieldViewXml(std::span<const uint8_t> bytes, LRec* set) {
   if (!set) return false;
   const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  if (!IsWholeXml(text)) return false;
+  if (!FvIsWholeXml(text)) return false;
   LCharSrc source(text);
   if (!LRec::ReadXml(source, set)) return false;
   ClampFieldViewSet(set);
@@ -277,33 +277,33 @@ bool ReadFieldViewLegacy(std::span<const uint8_t> bytes, LRec* set) {
   LMemStrm stream(bytes);
   LChunkReader top(stream);
   uint32_t type = 0;
-  if (top.Tag() != kTagTop || !top.GetU32(type) || type != kFieldViewFileType) return false;
+  if (top.Tag() != kFvTagTop || !top.GetU32(type) || type != kFieldViewFileType) return false;
   bool patch = false;
   std::vector<int32_t> inputs;
-  std::vector<SLegacyBlock> blocks;
+  std::vector<FvSLegacyBlock> blocks;
   bool blocks_read = false;
   for (;;) {
     LChunkReader chunk(top);
     if (chunk.Tag() == 0) break;
-    if (chunk.Tag() == kTagParm) {
+    if (chunk.Tag() == kFvTagParm) {
       uint32_t value = 0;
       if (chunk.GetU16(value)) patch = value != 0;
-    } else if (chunk.Tag() == kTagInputs) {
+    } else if (chunk.Tag() == kFvTagInputs) {
       uint32_t slot = 0;
       while (inputs.size() < static_cast<size_t>(kFieldViewChannels) && chunk.Remaining() >= 2 &&
              chunk.GetU16(slot)) {
         inputs.push_back(static_cast<int32_t>(slot));
       }
-    } else if (chunk.Tag() == kTagList && !blocks_read) {
+    } else if (chunk.Tag() == kFvTagList && !blocks_read) {
       uint32_t list_type = 0;
-      if (!chunk.GetU32(list_type) || list_type != kTagBlocks) continue;
+      if (!chunk.GetU32(list_type) || list_type != kFvTagBlocks) continue;
       blocks_read = true;
       for (;;) {
         LChunkReader item(chunk);
         if (item.Tag() == 0) break;
         uint32_t item_type = 0;
-        if (item.Tag() != kTagTop || !item.GetU32(item_type) || item_type != kTagBlock) continue;
-        ReadLegacyBlock(item, blocks.emplace_back());
+        if (item.Tag() != kFvTagTop || !item.GetU32(item_type) || item_type != kFvTagBlock) continue;
+        FvReadLegacyBlock(item, blocks.emplace_back());
       }
     }
   }
@@ -319,12 +319,12 @@ bool ReadFieldViewLegacy(std::span<const uint8_t> bytes, LRec* set) {
   if (!set->SetArray(kFvSetInputs, table.data(), kFieldViewChannels)) return false;
   std::vector<LStr> names(kFieldViewChannels);
   if (!set->SetArray(kFvSetNames, names.data(), kFieldViewChannels)) return false;
-  for (const SLegacyBlock& legacy : blocks) {
+  for (const FvSLegacyBlock& legacy : blocks) {
     LRecPtr block = LRec::Create(&FieldViewBlockSchema());
     if (!block) return false;
     block->SetStringRaw(kFvBlockName, legacy.name);
-    block->SetSlotRaw(kFvBlockPosH, std::bit_cast<uint32_t>(static_cast<float>(legacy.posh) / kLegacyUnit));
-    block->SetSlotRaw(kFvBlockPosV, std::bit_cast<uint32_t>(static_cast<float>(legacy.posv) / kLegacyUnit));
+    block->SetSlotRaw(kFvBlockPosH, std::bit_cast<uint32_t>(static_cast<float>(legacy.posh) / kFvLegacyUnit));
+    block->SetSlotRaw(kFvBlockPosV, std::bit_cast<uint32_t>(static_cast<float>(legacy.posv) / kFvLegacyUnit));
     block->SetSlotRaw(kFvBlockCols, static_cast<uint32_t>(legacy.channels.size()));
     block->SetSlotRaw(kFvBlockRows, 1);
     if (!block->SetArray(kFvBlockCells, legacy.channels.data(), static_cast<uint32_t>(legacy.channels.size()))) {
@@ -342,6 +342,6 @@ bool ReadFieldViewDocument(std::span<const uint8_t> bytes, LRec* set) {
   if (!scratch.Root()) return false;
   const bool read = ReadFieldViewXml(bytes, scratch.Root()) || ReadFieldViewLegacy(bytes, scratch.Root());
   if (!read) return false;
-  ReplaceSet(set, *scratch.Root());
+  FvReplaceSet(set, *scratch.Root());
   return true;
 }
