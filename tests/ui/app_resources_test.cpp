@@ -193,6 +193,9 @@ const LayoutNames kLayoutNames[] = {
     {"CHSWIN", 3, {}},
     {"CHASECELL", 3, {}, true},
     {"CHSSPDDLG", 3, {}},
+    // The Lookout window.
+    {"LKOUTWIN", 3, {}, true},
+    {"LKOUTCELL", 3, {}, true},
 };
 
 // Each 'CST#' the code opens, how many strings it reads from it, and which
@@ -374,6 +377,10 @@ const StringListNames kStringLists[] = {
     {"CHASEFFLT", 1},
     {"CHASEFFMT", 1},
     {"CHSSPDDLG", 4},
+    // The Lookout window.
+    {"LKOUTWIN", 5},
+    {"FLDVWFFLT", 1},
+    {"FLDVWFFMT", 1},
 };
 
 // The menu bars ('BNMT') the code builds, and the menus ('UNMT') it looks up
@@ -387,7 +394,9 @@ const char* const kMenuBarNames[] = {"APP",    "FLOW", "MONITOR", "QVMIDIWIN", "
                                      // The Patch bay window.
                                      "PBAYWIN",
                                      // The Chaser window.
-                                     "CHASER"};
+                                     "CHASER",
+                                     // The Lookout window.
+                                     "LOOKOUT"};
 const char* const kMenuNames[] = {"APPMENU", "FILE",      "EDIT",           "WINDOW",   "HELP",  "FLOW",
                                   "MONITOR", "ADDMOD",    "PLUGIN",         "USEREQ",   "QVMIDIWIN",
                                   "QVMIDIMODEMENU", "QVNETCMD", "ARTNET",   "SACN",     "NETW",  "QVARTNETSRC",
@@ -406,7 +415,9 @@ const char* const kMenuNames[] = {"APPMENU", "FILE",      "EDIT",           "WIN
                                   // The Patch bay window and its submenus.
                                   "PBAYWIN", "PBAYNAME", "PBAYTEST",
                                   // The Chaser window.
-                                  "CHASER"};
+                                  "CHASER",
+                                  // The Lookout window and its submenus.
+                                  "LOOKOUT", "LKONAMES", "LKOCELLS"};
 // The menus the code fills at run time: they may hold no item of their own.
 const char* const kFilledMenuNames[] = {"PLUGIN", "USEREQ", "SERPORT",
                                         // The effects library, per equipment window.
