@@ -13,10 +13,12 @@
 
 namespace {
 
+// Positions keep 9 decimals: enough for a float fraction of the view to read
+// back exactly, so a saved document reopens unchanged.
 constexpr LRecField kFvBlockFields[] = {
     RecStringField(FourCC("name")),
-    RecFloatField(FourCC("posh"), 0.5F, 6),
-    RecFloatField(FourCC("posv"), 0.5F, 6),
+    RecFloatField(FourCC("posh"), 0.5F, 9),
+    RecFloatField(FourCC("posv"), 0.5F, 9),
     RecI32Field(FourCC("divh"), 1),
     RecI32Field(FourCC("divv"), 1),
     RecArrayField(FourCC("chns"), LRecSubtype::kI32),

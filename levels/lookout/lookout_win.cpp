@@ -158,11 +158,20 @@ CLookoutCell::~CLookoutCell() = default;
 
 void CLookoutCell::Show(int32_t channel, uint8_t level, const SLookoutOptions& options, const LStr& name,
                         std::string_view patch_text) {
+  if (m_meter.IsVisible() != options.meter) ShowPane(m_meter, options.meter);
   m_meter.SetLevel(level);
   m_channel.SetText(FormatLong(channel + 1).View());
   m_value.SetText(LookoutValueText(level, options.radix));
   m_name.SetText(options.names ? name.View() : std::string_view());
   m_patch.SetText(patch_text);
+}
+
+void CLookoutCell::ShowEmpty() {
+  ShowPane(m_meter, false);
+  m_channel.SetText({});
+  m_value.SetText({});
+  m_name.SetText({});
+  m_patch.SetText({});
 }
 
 void CLookoutCell::Prepare(const SLookoutOptions& options, bool patch) {
@@ -259,7 +268,8 @@ CLookoutWin::CLookoutWin(LHandler* manager, LPane* window_parent, LAsyncHost* ho
       m_options(DefaultOptions()),
       m_status(this, this),
       m_scroll(this, this, LScrollFrame::kVerticalBar, false),
-      m_list(&m_scroll, &m_options, &m_holder) {
+      m_list(&m_scroll, &m_options, &m_holder),
+      m_field(this, &m_holder, &m_options) {
   m_texts = LkoOpenList(kLkoWindowName, kResTypeStrings);
   SetTitle(m_texts.GetString(kTextTitle).View());
   m_turn_strings.Open("TURNSTAT", nullptr, kResTypeStrings);
@@ -267,6 +277,7 @@ CLookoutWin::CLookoutWin(LHandler* manager, LPane* window_parent, LAsyncHost* ho
   m_status.SetFont(LFont(platform::FontKind::kSmallSystem));
   m_status.SetText(m_status_text.View());
   m_scroll.SetContent(&m_list);
+  m_field.ChangeState(LPaneState::kHide);
   m_holder.AddListener(this, &SetChanged);
   SetLayout(LkoOpenList(kLkoWindowName, kResTypeLayout), LLayoutMode::kLive);
   PlaceWindow(kDefaultPlace);
@@ -348,7 +359,11 @@ void CLookoutWin::RebuildPatch() {
 }
 
 void CLookoutWin::Redraw() {
-  m_list.Update(m_drawn);
+  if (m_field_view) {
+    m_field.Update(m_drawn);
+  } else {
+    m_list.Update(m_drawn);
+  }
   m_redraw_timer.Start(kRedrawPeriodMs);
 }
 
@@ -373,7 +388,25 @@ void CLookoutWin::ApplyOptions(const SLookoutOptions& options) {
   m_options = options;
   DefaultOptions() = options;
   m_list.Restyle();
+  m_field.RefreshAll();
   Relayout();
+}
+
+void CLookoutWin::SetFieldViewMode(bool on) {
+  m_field_view = on;
+  ShowPane(m_scroll, !on);
+  ShowPane(m_field, on);
+  if (on) {
+    m_field.RefreshAll();
+    m_field.Update(m_drawn);
+  } else {
+    m_list.UpdateAllCells();
+  }
+}
+
+void CLookoutWin::SetEditMode(bool on) {
+  m_edit_mode = on;
+  m_field.SetEditMode(on);
 }
 
 // ---- The document ---------------------------------------------------------------------
@@ -486,7 +519,7 @@ void CLookoutWin::ReadKeys(LPrefNode& node) {
   LStr location;
   if (node.GetFileSpec(kLkoFileKey, location)) OpenDocument(location);
   if (node.GetFileSpec(kLkoPictureKey, location)) m_bg_path = location;
-  m_field_view = node.GetInt(kLkoModeKey, m_field_view ? 1 : 0) != 0;
+  SetFieldViewMode(node.GetInt(kLkoModeKey, m_field_view ? 1 : 0) != 0);
   m_list.Restyle();
   CModuleWin::ReadKeys(node);
 }
@@ -507,6 +540,7 @@ void CLookoutWin::WriteChunk(LChunkWriter& parent) {
 
 void CLookoutWin::ReadChunk(LChunkReader& parent) {
   SLookoutOptions options = m_options;
+  bool field_view = m_field_view;
   for (;;) {
     LChunkReader chunk(parent);
     if (chunk.Tag() == 0) break;
@@ -515,7 +549,7 @@ void CLookoutWin::ReadChunk(LChunkReader& parent) {
       if (chunk.GetU16(value)) options.radix = LkoRadixFrom(value);
       if (chunk.GetU16(value)) options.font_size = LkoFontSizeFrom(value);
       if (chunk.GetU16(value)) options.meter = value != 0;
-      if (chunk.GetU16(value)) m_field_view = value != 0;
+      if (chunk.GetU16(value)) field_view = value != 0;
       LStr picture;
       if (chunk.GetText(picture)) m_bg_path = picture;
       if (chunk.GetU16(value)) options.names = value != 0;
@@ -546,7 +580,9 @@ void CLookoutWin::ReadChunk(LChunkReader& parent) {
     }
   }
   m_options = options;
+  SetFieldViewMode(field_view);
   m_list.Restyle();
+  m_field.RefreshAll();
 }
 
 // ---- Commands -------------------------------------------------------------------------
@@ -613,11 +649,11 @@ bool CLookoutWin::DoMenuItem(const LMenuItem& item) {
     return true;
   }
   if (item.HasCommand("CLkoCmd_FvMode")) {
-    m_field_view = !m_field_view;
+    SetFieldViewMode(!m_field_view);
     return true;
   }
   if (item.HasCommand("CLkoCmd_FvEdit")) {
-    m_edit_mode = !m_edit_mode;
+    SetEditMode(!m_edit_mode);
     return true;
   }
   if (item.HasCommand("CAppCmd_Create") && m_field_view && m_edit_mode) {

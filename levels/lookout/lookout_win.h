@@ -17,8 +17,10 @@
 // List cells ("LKOUTCELL"): meter (shown while meters are on), channel
 // number, value text, name (while names are shown) and patch input (while
 // 'uspt' is set; empty for a channel that is not re-mapped). The list
-// ("LKOUTWIN": status 1, scroll frame 2) has as many columns as whole cells
+// ("LKOUTWIN": status 1, scroll frame 2, field view 3) has as many columns as whole cells
 // fit its width and (columns + 511) / columns rows.
+// Field-view mode shows the set's blocks (levels/lookout/field_view_frame.h)
+// in place of the list; edit mode lets them be moved, resized and made.
 // Options: radix, font size (100/125/150/200), meter, names; each change also
 // becomes the default of new windows (the "lookout" group: "lastradix",
 // "lastmeter", "lastvwname", "lastfsize", "lastfvfile", "lastbgfile",
@@ -43,6 +45,7 @@
 #include "foundation/res/str_list_res.h"
 #include "foundation/runtime/timer.h"
 #include "foundation/threads/async_event.h"
+#include "levels/lookout/field_view_frame.h"
 #include "levels/lookout/lookout_view.h"
 #include "levels/monitor/monitor_feed.h"
 #include "ui/buttons/level_meter.h"
@@ -73,6 +76,8 @@ class CLookoutCell final : public CCellFrame {
 
   void Show(int32_t channel, uint8_t level, const SLookoutOptions& options, const LStr& name,
             std::string_view patch_text);
+  // An empty cell of a field-view grid: nothing shown.
+  void ShowEmpty();
   // Fonts at the options' size, widest texts, panes shown as the options
   // and the patch flag say.
   void Prepare(const SLookoutOptions& options, bool patch);
@@ -143,6 +148,7 @@ class CLookoutWin : public CModuleWin {
   LRec* Set() const noexcept { return m_holder.Root(); }
   CRecNotifier& Holder() noexcept { return m_holder; }
   CLookoutList& List() noexcept { return m_list; }
+  CFvViewFrame& FieldView() noexcept { return m_field; }
   CUNDOQ& UndoQueue() noexcept { return m_undo; }
   const CDmxFrame& DrawnFrame() const noexcept { return m_drawn; }
   const LStr& StatusText() const noexcept { return m_status_text; }
@@ -179,6 +185,8 @@ class CLookoutWin : public CModuleWin {
   void StatusTick();
   void RebuildPatch();
   void ApplyOptions(const SLookoutOptions& options);
+  void SetFieldViewMode(bool on);
+  void SetEditMode(bool on);
   void ReadyMenus(LMenuBar& bar);
   bool DoMenuItem(const LMenuItem& item);
   bool AskToGoOn(uint32_t question);
@@ -209,6 +217,7 @@ class CLookoutWin : public CModuleWin {
   LTextPane m_status;
   LScrollFrame m_scroll;
   CLookoutList m_list;
+  CFvViewFrame m_field;
 };
 
 // Registers the Lookout's kind, its group and the field-view schemas.

@@ -196,6 +196,7 @@ const LayoutNames kLayoutNames[] = {
     // The Lookout window.
     {"LKOUTWIN", 3, {}, true},
     {"LKOUTCELL", 3, {}, true},
+    {"FLDVWBLK", 3, {"CELLSH", "CELLSV", "cellw", "cellh", "PREF"}, true},
 };
 
 // Each 'CST#' the code opens, how many strings it reads from it, and which

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -269,6 +270,141 @@ TEST_F(LookoutWin, MenusFollowTheOptionsAndTheModes) {
   Command("CAppCmd_Create");
   EXPECT_EQ(made->Set()->ItemCount(kFvSetBlocks), 1U);
   EXPECT_TRUE(made->HasUnsavedDocument());
+}
+
+
+// A legacy field view: one block "Front" of channels 1, 2, 3 at 16384/49152.
+const uint8_t kLegacyDfv[] = {
+    'Z', 'O', 'Z', 'O', 0, 0, 0, 66,
+    'D', 'M', 'F', 'V',
+    'L', 'I', 'S', 'T', 0, 0, 0, 54,
+    'B', 'L', 'C', 'S',
+    'Z', 'O', 'Z', 'O', 0, 0, 0, 42,
+    'B', 'L', 'C', 'K',
+    'N', 'A', 'M', 'E', 0, 0, 0, 4,
+    'F', 'O', 'H', 0x00,
+    'C', 'H', 'A', 'N', 0, 0, 0, 6,
+    0x00, 0x01, 0x00, 0x02, 0x00, 0x03,
+    'P', 'A', 'R', 'M', 0, 0, 0, 4,
+    0x40, 0x00,  // a quarter across
+    0xC0, 0x00,  // three quarters down
+};
+
+class LookoutFieldView : public LookoutWin {
+ protected:
+  CFvViewFrame& View() { return made->FieldView(); }
+  CFvBlock& Block(uint32_t n) {
+    CFvBlock* block = View().BlockOf(made->Set()->Item(kFvSetBlocks, n));
+    EXPECT_NE(block, nullptr);
+    return *block;
+  }
+  static CLPoint Centre(const CLRect& r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
+  // Drags the bottom-right corner of block n until the grid shows cols x rows.
+  void ResizeTo(uint32_t n, int32_t cols, int32_t rows) {
+    CFvBlock& block = Block(n);
+    const CLRect frame = block.Frame();
+    const CLPoint target = block.SizeFor(cols, rows);
+    const CLPoint corner{frame.right - 1, frame.bottom - 1};
+    ASSERT_TRUE(View().BeginEdit(corner));
+    View().EditTo({corner.x + (target.x - static_cast<int32_t>(frame.Width())) / 2 + block.Grid().CellWidth() / 4,
+                   corner.y + (target.y - static_cast<int32_t>(frame.Height())) / 2 + block.Grid().CellHeight() / 4});
+    View().EndEdit();
+  }
+};
+
+TEST_F(LookoutFieldView, BlockIsMadeMovedResizedSavedAndReopened) {
+  Command("CLkoCmd_FvMode");
+  Command("CLkoCmd_FvEdit");
+  Command("CAppCmd_Create");
+  ASSERT_EQ(View().BlockCount(), 1U);
+  LRec* record = made->Set()->Item(kFvSetBlocks, 0);
+
+  // Moving: the grab in the grid's area keeps its offset from the centre.
+  const CLRect frame = Block(0).Frame();
+  CLRect grid = Block(0).Grid().Frame();
+  grid.Offset(frame.left, frame.top);
+  const CLPoint grab = Centre(grid);
+  const CLRect area = View().Frame();
+  ASSERT_TRUE(View().BeginEdit(grab));
+  View().EditTo({grab.x - 60, grab.y + 40});
+  View().EndEdit();
+  const CLPoint centre = Centre(frame);
+  EXPECT_FLOAT_EQ(record->GetFloat(kFvBlockPosH), static_cast<float>(centre.x - 60) / area.Width());
+  EXPECT_FLOAT_EQ(record->GetFloat(kFvBlockPosV), static_cast<float>(centre.y + 40) / area.Height());
+  EXPECT_EQ(Centre(Block(0).Frame()), View().CentreOf(*record));
+
+  ResizeTo(0, 3, 2);
+  EXPECT_EQ(FvCols(*record), 3);
+  EXPECT_EQ(FvRows(*record), 2);
+  EXPECT_EQ(Block(0).Grid().Columns(), 3);
+  EXPECT_EQ(Block(0).Grid().Rows(), 2);
+  for (int32_t i = 0; i < 4; ++i) FvSetCell(made.get(), record, i % 3, i / 3, 11 + i);
+  // Cells past 'chns' are empty: no number, no meter.
+  auto* empty = static_cast<CLookoutCell*>(Block(0).Grid().PrepareCellAt({2, 1}));
+  ASSERT_NE(empty, nullptr);
+  EXPECT_EQ(empty->ChannelText().Text(), "");
+  EXPECT_FALSE(empty->Meter().IsVisible());
+  auto* used = static_cast<CLookoutCell*>(Block(0).Grid().PrepareCellAt({0, 1}));
+  EXPECT_EQ(used->ChannelText().Text(), "14");
+
+  file_test::TempTree tree;
+  ASSERT_TRUE(made->SaveDocument(tree.Location("x.dfv")));
+  Lookout reopened(&owner, nullptr, &host, nullptr);
+  ASSERT_TRUE(reopened.TakeFile(tree.Location("x.dfv")));
+  EXPECT_EQ(rec_test::Describe(reopened.Set()), rec_test::Describe(made->Set()));
+  ASSERT_EQ(reopened.FieldView().BlockCount(), 1U);
+  ASSERT_TRUE(reopened.SaveDocument(tree.Location("y.dfv")));
+  EXPECT_EQ(file_test::ReadFile(tree.Path("y.dfv")), file_test::ReadFile(tree.Path("x.dfv")));
+}
+
+TEST_F(LookoutFieldView, CollapsingABlockRemovesItAndUndoBringsItBack) {
+  Command("CLkoCmd_FvMode");
+  Command("CLkoCmd_FvEdit");
+  Command("CAppCmd_Create");
+  ResizeTo(0, 2, 2);
+  const std::string before = rec_test::Describe(made->Set());
+  const CLRect frame = Block(0).Frame();
+  ASSERT_TRUE(View().BeginEdit({frame.right - 1, frame.bottom - 1}));
+  View().EditTo(Centre(frame));  // nothing left of the grid
+  View().EndEdit();
+  EXPECT_EQ(made->Set()->ItemCount(kFvSetBlocks), 0U);
+  EXPECT_EQ(View().BlockCount(), 0U);
+  ASSERT_TRUE(made->UndoQueue().Replay(false));
+  EXPECT_EQ(rec_test::Describe(made->Set()), before);
+  ASSERT_EQ(View().BlockCount(), 1U);
+  EXPECT_EQ(Block(0).Grid().Columns(), 2);
+}
+
+TEST_F(LookoutFieldView, OnlyEditModeEditsAndGridSizesAreBounded) {
+  Command("CLkoCmd_FvMode");
+  LRec* record = FvAppendBlock(nullptr, made->Set());
+  ASSERT_EQ(View().BlockCount(), 1U);
+  const CLRect frame = Block(0).Frame();
+  EXPECT_FALSE(View().BeginEdit(Centre(frame)));
+  Command("CLkoCmd_FvEdit");
+  EXPECT_FALSE(View().BeginEdit({frame.right + 5, frame.bottom + 5})) << "outside every block";
+  // A crafted size never builds more than 512 x 512 cells.
+  record->SetSlotRaw(kFvBlockCols, 100000);
+  FvSetName(nullptr, made->Set(), 0, LStr("redraw"));
+  EXPECT_LE(Block(0).Grid().Columns(), kFieldViewMaxDiv);
+}
+
+TEST_F(LookoutFieldView, LegacyFileOpensAsAOneRowBlockWhereItWas) {
+  file_test::TempTree tree;
+  tree.WriteFile("old.dfv", std::string(reinterpret_cast<const char*>(kLegacyDfv), sizeof kLegacyDfv));
+  Command("CLkoCmd_FvMode");
+  ASSERT_TRUE(made->OpenDocument(tree.Location("old.dfv")));
+  ASSERT_EQ(View().BlockCount(), 1U);
+  const LRec* record = made->Set()->Item(kFvSetBlocks, 0);
+  EXPECT_EQ(FvCols(*record), 3);
+  EXPECT_EQ(FvRows(*record), 1);
+  EXPECT_FLOAT_EQ(record->GetFloat(kFvBlockPosH), 0.25F);
+  EXPECT_FLOAT_EQ(record->GetFloat(kFvBlockPosV), 0.75F);
+  EXPECT_EQ(Block(0).Grid().Columns(), 3);
+  EXPECT_EQ(Block(0).Label().Text(), "FOH");
+  const CLRect area = View().Frame();
+  EXPECT_EQ(Centre(Block(0).Frame()).x, static_cast<int32_t>(std::lround(area.Width() * 0.25)) + 0);
+  EXPECT_FALSE(made->HasUnsavedDocument());
 }
 
 }  // namespace
