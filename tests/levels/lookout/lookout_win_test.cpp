@@ -365,7 +365,7 @@ TEST_F(LookoutFieldView, CollapsingABlockRemovesItAndUndoBringsItBack) {
   const std::string before = rec_test::Describe(made->Set());
   const CLRect frame = Block(0).Frame();
   ASSERT_TRUE(View().BeginEdit({frame.right - 1, frame.bottom - 1}));
-  View().EditTo(Centre(frame));  // nothing left of the grid
+  View().EditTo({Centre(frame).x, frame.bottom - 1});  // no column left, the rows kept
   View().EndEdit();
   EXPECT_EQ(made->Set()->ItemCount(kFvSetBlocks), 0U);
   EXPECT_EQ(View().BlockCount(), 0U);
