@@ -191,6 +191,8 @@
 // The Patch bay's pair-list and parallel views.
 #include "tests/support/offscreen/patch_views_scene.h"
 #include "tests/support/offscreen/timecode_reader_scene.h"
+// The Lookout window.
+#include "tests/support/offscreen/lookout_scene.h"
 #include "ui/controls/popup_list.h"
 #include "ui/controls/progress_bar.h"
 #include "ui/controls/scroll_bar.h"
@@ -225,7 +227,9 @@ int Usage() {
              "        rdmview, selsets, serctlr, console, equipment, artnet, sacn, mergemap,\n"
              "        csledit, autoapply, cslinputs, backtime, scenenum, scenetimes, sceneextra, highlight,\n"
              "        tcctl, tcreader, mtcreader, trgkeyasnr, stepctl, sceneimport,\n"
-             "        cuesheet, patchpairs, patchpara, patchcables, chaser\n",
+             "        cuesheet, patchpairs, patchpara, patchcables, chaser,\n"
+             // The Lookout window.
+             "        lookout, lookoutlist\n",
              stderr);
   return 2;
 }
@@ -599,7 +603,9 @@ int main(int argc, char** argv) {
       !net_module_scene::IsScene(scene) && !console_dialogs_scene::IsScene(scene) &&
       !equipment_scene::IsScene(scene) && !tcctl_scene::IsScene(scene) &&
       !timecode_reader_scene::IsScene(scene) && !cuesheet_dialogs_scene::IsScene(scene) &&
-      !cuesheet_scene::IsScene(scene) && !chaser_scene::IsScene(scene)) {
+      !cuesheet_scene::IsScene(scene) && !chaser_scene::IsScene(scene) &&
+      // The Lookout window.
+      !lookout_scene::IsScene(scene)) {
     return Usage();
   }
 
@@ -634,6 +640,8 @@ int main(int argc, char** argv) {
   if (cuesheet_dialogs_scene::IsScene(scene)) return cuesheet_dialogs_scene::Grab(scene, out);
   if (cuesheet_scene::IsScene(scene)) return cuesheet_scene::Grab(out);
   if (chaser_scene::IsScene(scene)) return chaser_scene::Grab(out);
+  // The Lookout window.
+  if (lookout_scene::IsScene(scene)) return lookout_scene::Grab(scene, out);
   if (scene == "siginfo") return SigInfoScene(out);
   if (scene == "flowchart") return FlowChartScene(out);
   SceneOwner owner;
