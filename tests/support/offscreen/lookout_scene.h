@@ -12,6 +12,7 @@
 
 #include "engine/dmx/dmx_frame.h"
 #include "foundation/res/res_chain.h"
+#include "foundation/res/res_folder.h"
 #include "levels/lookout/field_view.h"
 #include "levels/lookout/lookout_win.h"
 #include "tests/support/manual_host.h"
