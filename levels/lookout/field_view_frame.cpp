@@ -10,6 +10,8 @@
 #include "levels/lookout/lookout_win.h"
 #include "ui/draw/font.h"
 #include "ui/layout/layout_script.h"
+#include "ui/numeric/num_vol.h"
+#include "ui/text/edit_text.h"
 
 namespace {
 
@@ -21,7 +23,7 @@ int32_t FvRoundHalfAway(double value) { return static_cast<int32_t>(std::lround(
 
 // ---- Grid -------------------------------------------------------------------------------
 
-CFvGridList::CFvGridList(CFvBlock* block, LRec* record, const SLookoutOptions* options, const CRecNotifier* set)
+CFvGridList::CFvGridList(CFvBlock* block, LRec* record, const SLookoutOptions* options, CRecNotifier* set)
     : CCellListPane(block, block, LListSelTracker::kModeNone, false, false),
       m_record(record),
       m_options(options),
@@ -67,7 +69,7 @@ bool CFvGridList::LoadCell(CCellFrame& frame, CLPoint position) {
   auto& cell = static_cast<CLookoutCell&>(frame);
   const int32_t channel = FvCell(*m_record, position.x, position.y);
   if (channel == 0) {
-    cell.ShowEmpty();
+    cell.ShowEmpty(m_edit);
     return true;
   }
   const int32_t index = channel - 1;
@@ -77,7 +79,38 @@ bool CFvGridList::LoadCell(CCellFrame& frame, CLPoint position) {
     patch = std::to_string(FvInputSlot(*set, index) + 1);
   }
   cell.Show(index, m_values[static_cast<size_t>(index)], *m_options, set ? FvName(*set, index) : LStr(), patch);
+  cell.ShowEntry(m_edit, channel);
   return true;
+}
+
+void CFvGridList::SetEditMode(bool edit) {
+  if (edit == m_edit) return;
+  m_edit = edit;
+  ReleaseCells();
+  UpdateAllCells();
+}
+
+LMessage CFvGridList::Handle(const LMessage& in) {
+  if (in.Is(LHandler_Destructing) || in.Is(LPane_Destructing)) return CCellListPane::Handle(in);
+  CLPoint position;
+  auto* cell = static_cast<CLookoutCell*>(FindCellOf(in.Origin(), &position));
+  if (cell && position.x >= 0 && position.y >= 0) {
+    const int32_t channel = FvCell(*m_record, position.x, position.y);
+    if (in.Is(CNumVol_Fix) && in.Origin() == &cell->ChannelEntry()) {
+      if (m_edit) FvSetCell(this, m_record, position.x, position.y, static_cast<int32_t>(cell->ChannelEntry().GetValue()));
+      return {};
+    }
+    if (channel != 0 && in.Is(LEditText_Change) && in.Origin() == &cell->NameField()) {
+      FvSetName(this, m_set->Root(), channel - 1, LStr(LookoutClipName(cell->NameField().GetText())));
+      return {};
+    }
+    if (channel != 0 && in.Is(CNumVol_Fix) && in.Origin() == &cell->PatchField()) {
+      FvSetInputSlot(this, m_set->Root(), channel - 1, static_cast<int32_t>(cell->PatchField().GetValue()) - 1);
+      UpdateCell(position);
+      return {};
+    }
+  }
+  return CCellListPane::Handle(in);
 }
 
 void CFvGridList::PrepareCell(CCellFrame& frame) {
@@ -88,7 +121,7 @@ void CFvGridList::PrepareCell(CCellFrame& frame) {
 
 // ---- Block ------------------------------------------------------------------------------
 
-CFvBlock::CFvBlock(LPane* view, LRec* record, const SLookoutOptions* options, const CRecNotifier* set)
+CFvBlock::CFvBlock(LPane* view, LRec* record, const SLookoutOptions* options, CRecNotifier* set)
     : LFrame(view, view), m_record(record), m_label(this, this), m_grid(this, record, options, set) {
   LStrListResRef layout;
   layout.Open(kFvBlockLayout, nullptr, kResTypeLayout);
@@ -144,6 +177,11 @@ void CFvBlock::Refresh(CLPoint centre) {
 
 // ---- The view -----------------------------------------------------------------------------
 
+void CFvViewFrame::SetEditMode(bool edit) {
+  m_edit = edit;
+  for (const auto& block : m_blocks) block->Grid().SetEditMode(edit);
+}
+
 CFvViewFrame::CFvViewFrame(LPane* owner, CRecNotifier* set, const SLookoutOptions* options)
     : LFrame(owner, owner), m_set(set), m_options(options) {
   m_set->AddListener(this, &SetChanged);
@@ -168,6 +206,7 @@ CLPoint CFvViewFrame::CentreOf(const LRec& record) const noexcept {
 void CFvViewFrame::AddBlock(LRec* record) {
   if (!record || BlockOf(record)) return;
   auto block = std::make_unique<CFvBlock>(this, record, m_options, m_set);
+  block->Grid().SetEditMode(m_edit);
   block->Refresh(CentreOf(*record));
   m_blocks.push_back(std::move(block));
 }

@@ -37,13 +37,18 @@ class CFvBlock;
 
 class CFvGridList final : public CCellListPane {
  public:
-  CFvGridList(CFvBlock* block, LRec* record, const SLookoutOptions* options, const CRecNotifier* set);
+  CFvGridList(CFvBlock* block, LRec* record, const SLookoutOptions* options, CRecNotifier* set);
 
   // Columns and rows as the record says (or as a resize drag shows).
   void FitGrid(int32_t cols, int32_t rows);
   void Update(const CDmxFrame& frame);
   void Restyle();
+  // Edit mode: each cell shows its channel entry; a fixed value v sets the
+  // cell to channel v (0 empties it).
+  void SetEditMode(bool edit);
 
+  // Channel entries, names and patch inputs typed into the cells (undoable).
+  LMessage Handle(const LMessage& in) override;
   std::unique_ptr<CCellFrame> CreateCell() override;
   bool LoadCell(CCellFrame& frame, CLPoint position) override;
   void PrepareCell(CCellFrame& frame) override;
@@ -51,13 +56,14 @@ class CFvGridList final : public CCellListPane {
  private:
   LRec* const m_record;
   const SLookoutOptions* const m_options;
-  const CRecNotifier* const m_set;
+  CRecNotifier* const m_set;
+  bool m_edit = false;
   std::array<uint8_t, 512> m_values{};
 };
 
 class CFvBlock final : public LFrame {
  public:
-  CFvBlock(LPane* view, LRec* record, const SLookoutOptions* options, const CRecNotifier* set);
+  CFvBlock(LPane* view, LRec* record, const SLookoutOptions* options, CRecNotifier* set);
   ~CFvBlock() override;
 
   LRec* Record() const noexcept { return m_record; }
@@ -95,7 +101,7 @@ class CFvViewFrame final : public LFrame {
   // Where a block's centre goes in this frame's coordinates.
   CLPoint CentreOf(const LRec& record) const noexcept;
 
-  void SetEditMode(bool edit) noexcept { m_edit = edit; }
+  void SetEditMode(bool edit);
   bool IsEditMode() const noexcept { return m_edit; }
   void Update(const CDmxFrame& frame);
   void RefreshAll();

@@ -143,14 +143,17 @@ CLookoutCell::CLookoutCell(CCellListPane* list)
       m_channel(this, this),
       m_value(this, this),
       m_name(this, this),
-      m_patch(this, this),
-      m_separator(this) {
+      m_patch(this, this, 0, 0),
+      m_separator(this),
+      m_entry(this, this, 0, 0) {
   const LkoMeterPictures& pictures = LkoMeterPictures::Get();
   m_meter.SetSteps(kMeterSteps);
   m_meter.SetPictures(pictures.unlit, pictures.lit, kLkoMeterMargin);
   m_channel.SetAlignment(platform::TextAlign::kCenter);
   m_value.SetAlignment(platform::TextAlign::kRight);
-  m_patch.SetAlignment(platform::TextAlign::kRight);
+  m_patch.SetRange(1, 512, 1);
+  m_entry.SetRange(0, 512, 1);
+  ShowPane(m_entry, false);
   SetLayout(LkoOpenList(kLkoCellLayout, kResTypeLayout), LLayoutMode::kLive);
 }
 
@@ -163,33 +166,51 @@ void CLookoutCell::Show(int32_t channel, uint8_t level, const SLookoutOptions& o
   m_channel.SetText(FormatLong(channel + 1).View());
   m_value.SetText(LookoutValueText(level, options.radix));
   m_name.SetText(options.names ? name.View() : std::string_view());
-  m_patch.SetText(patch_text);
+  m_patch.SetNumText(patch_text);
 }
 
-void CLookoutCell::ShowEmpty() {
+void CLookoutCell::ShowEmpty(bool edit) {
   ShowPane(m_meter, false);
   m_channel.SetText({});
   m_value.SetText({});
   m_name.SetText({});
-  m_patch.SetText({});
+  m_patch.SetNumText({});
+  ShowEntry(edit, 0);
+  if (edit) m_entry.SetNumText({});
+}
+
+void CLookoutCell::ShowEntry(bool edit, int32_t channel) {
+  if (m_entry.IsVisible() != edit) ShowPane(m_entry, edit);
+  if (m_channel.IsVisible() == edit) ShowPane(m_channel, !edit);
+  if (edit) m_entry.SetValue(static_cast<float>(channel));
 }
 
 void CLookoutCell::Prepare(const SLookoutOptions& options, bool patch) {
   m_channel.SetFont(LkoCellFont(platform::FontKind::kSmallSystem, options.font_size, false));
   m_value.SetFont(LkoCellFont(platform::FontKind::kUserFixedPitch, options.font_size, true));
-  m_name.SetFont(LkoCellFont(platform::FontKind::kUser, options.font_size, false));
-  m_patch.SetFont(LkoCellFont(platform::FontKind::kUserFixedPitch, options.font_size, false));
+  m_name.SetTextStyle(LkoCellFont(platform::FontKind::kUser, options.font_size, false));
+  m_patch.SetTextStyle(LkoCellFont(platform::FontKind::kUserFixedPitch, options.font_size, false));
+  m_entry.SetTextStyle(LkoCellFont(platform::FontKind::kSmallSystem, options.font_size, false));
   m_channel.SetText(kLkoWidestNumber);
   m_value.SetText(kLkoWidestNumber);
   m_name.SetText(kLkoWidestName);
-  m_patch.SetText(kLkoWidestNumber);
+  m_patch.SetNumText(kLkoWidestNumber);
   ShowPane(m_meter, options.meter);
   ShowPane(m_name, options.names);
   ShowPane(m_patch, patch);
   ChangeState(LPaneState::kRelayout);
 }
 
-CLookoutList::CLookoutList(LScrollFrame* scroll, const SLookoutOptions* options, const CRecNotifier* set)
+std::string LookoutClipName(std::string_view name) {
+  size_t end = 0;
+  for (size_t chars = 0; end < name.size() && chars < CLookoutCell::kNameChars; ++chars) {
+    ++end;
+    while (end < name.size() && (static_cast<uint8_t>(name[end]) & 0xC0) == 0x80) ++end;
+  }
+  return std::string(name.substr(0, end));
+}
+
+CLookoutList::CLookoutList(LScrollFrame* scroll, const SLookoutOptions* options, CRecNotifier* set)
     : CCellListPane(scroll, scroll, LListSelTracker::kModeNone, false, false), m_options(options), m_set(set) {
   InsertColumns(0, 1);
   InsertRows(0, kChannels);
@@ -225,7 +246,13 @@ void CLookoutList::Update(const CDmxFrame& frame) {
 void CLookoutList::Restyle() {
   PrepareAllCells();
   ChangeState(LPaneState::kRelayout);
+  FitColumns();
   UpdateAllCells();
+}
+
+void CLookoutList::FrameChanged(const CLRect& old_frame) {
+  CCellListPane::FrameChanged(old_frame);
+  if (old_frame.Width() != Frame().Width()) FitColumns();
 }
 
 std::string CLookoutList::PatchText(int32_t index) const {
@@ -234,6 +261,25 @@ std::string CLookoutList::PatchText(int32_t index) const {
   const int32_t input = FvInputSlot(*set, index);
   if (input == index) return {};
   return std::string(FormatLong(input + 1).View());
+}
+
+LMessage CLookoutList::Handle(const LMessage& in) {
+  if (in.Is(LHandler_Destructing) || in.Is(LPane_Destructing)) return CCellListPane::Handle(in);
+  CLPoint position;
+  auto* cell = static_cast<CLookoutCell*>(FindCellOf(in.Origin(), &position));
+  const int32_t index = position.y * Columns() + position.x;
+  if (cell && position.x >= 0 && index >= 0 && index < kChannels) {
+    if (in.Is(LEditText_Change) && in.Origin() == &cell->NameField()) {
+      FvSetName(this, m_set->Root(), index, LStr(LookoutClipName(cell->NameField().GetText())));
+      return {};
+    }
+    if (in.Is(CNumVol_Fix) && in.Origin() == &cell->PatchField()) {
+      FvSetInputSlot(this, m_set->Root(), index, static_cast<int32_t>(cell->PatchField().GetValue()) - 1);
+      UpdateCell(position);
+      return {};
+    }
+  }
+  return CCellListPane::Handle(in);
 }
 
 std::unique_ptr<CCellFrame> CLookoutList::CreateCell() { return std::make_unique<CLookoutCell>(this); }

@@ -52,7 +52,9 @@
 #include "ui/frames/scroll_frame.h"
 #include "ui/lists/cell_list.h"
 #include "ui/panes/separator_pane.h"
+#include "ui/numeric/num_vol.h"
 #include "ui/panes/text_pane.h"
+#include "ui/text/edit_text.h"
 #include "ui/undo/undo_queue.h"
 
 class LMenuBar;
@@ -70,14 +72,18 @@ struct SLookoutOptions {
 class CLookoutCell final : public CCellFrame {
  public:
   static constexpr int32_t kMeterSteps = 255;
+  static constexpr size_t kNameChars = 11;  // what a name field holds
 
   explicit CLookoutCell(CCellListPane* list);
   ~CLookoutCell() override;
 
   void Show(int32_t channel, uint8_t level, const SLookoutOptions& options, const LStr& name,
             std::string_view patch_text);
-  // An empty cell of a field-view grid: nothing shown.
-  void ShowEmpty();
+  // An empty cell of a field-view grid: nothing shown but, in edit mode,
+  // the empty channel entry.
+  void ShowEmpty(bool edit);
+  // The channel entry (0..512) shows in place of the number in edit mode.
+  void ShowEntry(bool edit, int32_t channel);
   // Fonts at the options' size, widest texts, panes shown as the options
   // and the patch flag say.
   void Prepare(const SLookoutOptions& options, bool patch);
@@ -85,24 +91,30 @@ class CLookoutCell final : public CCellFrame {
   CLevelMeter& Meter() noexcept { return m_meter; }
   LTextPane& ChannelText() noexcept { return m_channel; }
   LTextPane& ValueText() noexcept { return m_value; }
-  LTextPane& NameText() noexcept { return m_name; }
-  LTextPane& PatchText() noexcept { return m_patch; }
+  LEditText& NameField() noexcept { return m_name; }
+  CMonitorNumVol& PatchField() noexcept { return m_patch; }
+  CNumVol& ChannelEntry() noexcept { return m_entry; }
 
  private:
   CLevelMeter m_meter;
   LTextPane m_channel;
   LTextPane m_value;
-  LTextPane m_name;
-  LTextPane m_patch;
+  LEditText m_name;
+  CMonitorNumVol m_patch;
   CSeparatorPane m_separator;
+  CNumVol m_entry;
 };
+
+// The name a name field keeps: cut after kNameChars characters (UTF-8
+// sequences kept whole).
+std::string LookoutClipName(std::string_view name);
 
 class CLookoutList final : public CCellListPane {
  public:
   static constexpr int32_t kChannels = 512;
 
   // `scroll` is its owner and parent; the options and the set outlive it.
-  CLookoutList(LScrollFrame* scroll, const SLookoutOptions* options, const CRecNotifier* set);
+  CLookoutList(LScrollFrame* scroll, const SLookoutOptions* options, CRecNotifier* set);
 
   // Columns for the list's width; rows and columns are made again when the
   // count changes.
@@ -115,13 +127,18 @@ class CLookoutList final : public CCellListPane {
   // channel is not re-mapped or the patch is off.
   std::string PatchText(int32_t index) const;
 
+  // A name typed into a cell's name field sets the channel's name; a fixed
+  // patch input v sets its input slot to v - 1 (both undoable).
+  LMessage Handle(const LMessage& in) override;
+  // A new width fits the columns again at once, before any frame comes.
+  void FrameChanged(const CLRect& old_frame) override;
   std::unique_ptr<CCellFrame> CreateCell() override;
   bool LoadCell(CCellFrame& frame, CLPoint position) override;
   void PrepareCell(CCellFrame& frame) override;
 
  private:
   const SLookoutOptions* const m_options;
-  const CRecNotifier* const m_set;
+  CRecNotifier* const m_set;
   std::array<uint8_t, kChannels> m_values{};
 };
 

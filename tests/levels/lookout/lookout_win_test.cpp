@@ -82,7 +82,16 @@ class LookoutWin : public window_support::WindowTest {
     return *cell;
   }
   std::string Value(int32_t channel) { return Cell(channel).ValueText().Text(); }
-  std::string Patch(int32_t channel) { return Cell(channel).PatchText().Text(); }
+  std::string Patch(int32_t channel) { return Cell(channel).PatchField().NumText().ToString(); }
+  // The live cell of a channel (made live by focusing it).
+  CLookoutCell& LiveCell(CCellListPane& list, CLPoint position) {
+    made->SelectWindow();
+    list.RequestFocus();
+    list.FocusCellAt(position);
+    CCellListPane::CellRef ref(list, position, true);
+    EXPECT_TRUE(ref.IsLive());
+    return *static_cast<CLookoutCell*>(ref.Frame());
+  }
 
   window_support::WindowOwner owner;
   ManualHost host;
@@ -90,6 +99,11 @@ class LookoutWin : public window_support::WindowTest {
   Chain chain{host, driver};
   std::unique_ptr<Lookout> made;
 };
+
+std::vector<int32_t> Cells(const LRec& block) {
+  const auto items = block.I32Items(kFvBlockCells);
+  return {items.begin(), items.end()};
+}
 
 std::vector<uint8_t> Bytes(std::initializer_list<uint8_t> first) {
   std::vector<uint8_t> slots(first);
@@ -109,23 +123,41 @@ TEST_F(LookoutWin, RadixNamesAndPatchFieldsFollowTheirCommands) {
   EXPECT_EQ(CLookoutWin::DefaultOptions().radix, LookoutRadix::kPercent) << "new windows take the last radix";
 
   FvSetName(nullptr, made->Set(), 0, LStr("Wash"));
-  EXPECT_FALSE(Cell(1).NameText().IsVisible());
+  EXPECT_FALSE(Cell(1).NameField().IsVisible());
   Command("CLkoCmd_LkoName");
-  EXPECT_TRUE(Cell(1).NameText().IsVisible());
-  EXPECT_EQ(Cell(1).NameText().Text(), "Wash");
+  EXPECT_TRUE(Cell(1).NameField().IsVisible());
+  EXPECT_EQ(Cell(1).NameField().GetText(), "Wash");
   Command("CLkoCmd_LkoName");
-  EXPECT_FALSE(Cell(1).NameText().IsVisible());
+  EXPECT_FALSE(Cell(1).NameField().IsVisible());
 
-  EXPECT_FALSE(Cell(1).PatchText().IsVisible());
+  EXPECT_FALSE(Cell(1).PatchField().IsVisible());
   Command("CLkoCmd_LkoPatch");
-  EXPECT_TRUE(Cell(1).PatchText().IsVisible());
+  EXPECT_TRUE(Cell(1).PatchField().IsVisible());
   EXPECT_EQ(Patch(1), "") << "'uspt' with no 'ichs' maps every channel to itself";
   FvSetInputSlot(nullptr, made->Set(), 0, 3);
   EXPECT_EQ(Patch(1), "4");
   EXPECT_EQ(Patch(2), "");
   ASSERT_TRUE(made->UndoQueue().Replay(false));  // the patch command is undone
   EXPECT_EQ(made->Set()->GetU8(kFvSetPatch), 0);
-  EXPECT_FALSE(Cell(1).PatchText().IsVisible());
+  EXPECT_FALSE(Cell(1).PatchField().IsVisible());
+}
+
+TEST_F(LookoutWin, NamesAndPatchInputsAreTypedIntoTheCells) {
+  Command("CLkoCmd_LkoName");
+  Command("CLkoCmd_LkoPatch");
+  CLookoutCell& cell = LiveCell(made->List(), {1, 0});  // channel 2
+  cell.NameField().SetText("A name longer than eleven");
+  LMessage(LEditText_Change, &cell.NameField(), &cell).Send();
+  EXPECT_EQ(FvName(*made->Set(), 1).ToString(), "A name long");
+  cell.PatchField().SetValue(7.0F);
+  LMessage(CNumVol_Fix, &cell.PatchField(), &cell).Send();
+  EXPECT_EQ(FvInputSlot(*made->Set(), 1), 6);
+  EXPECT_EQ(made->Set()->ItemCount(kFvSetInputs), 2U) << "channel 1 keeps the identity";
+  EXPECT_TRUE(made->HasUnsavedDocument());
+  ASSERT_TRUE(made->UndoQueue().Replay(false));
+  EXPECT_EQ(FvInputSlot(*made->Set(), 1), 1);
+  ASSERT_TRUE(made->UndoQueue().Replay(false));
+  EXPECT_EQ(FvName(*made->Set(), 1).ToString(), "");
 }
 
 TEST_F(LookoutWin, PatchedChannelsShowTheirInputSlots) {
@@ -338,9 +370,19 @@ TEST_F(LookoutFieldView, BlockIsMadeMovedResizedSavedAndReopened) {
   EXPECT_EQ(FvRows(*record), 2);
   EXPECT_EQ(Block(0).Grid().Columns(), 3);
   EXPECT_EQ(Block(0).Grid().Rows(), 2);
-  for (int32_t i = 0; i < 4; ++i) FvSetCell(made.get(), record, i % 3, i / 3, 11 + i);
+  // Channels typed into the cells' entries, as in edit mode.
+  for (int32_t i = 0; i < 4; ++i) {
+    CLookoutCell& cell = LiveCell(Block(0).Grid(), {i % 3, i / 3});
+    ASSERT_TRUE(cell.ChannelEntry().IsVisible());
+    cell.ChannelEntry().SetValue(static_cast<float>(11 + i));
+    LMessage(CNumVol_Fix, &cell.ChannelEntry(), &cell).Send();
+  }
+  EXPECT_EQ(Cells(*record), (std::vector<int32_t>{11, 12, 13, 14}));
+  Command("CLkoCmd_FvEdit");  // out of edit mode: numbers, no entries
   // Cells past 'chns' are empty: no number, no meter.
   auto* empty = static_cast<CLookoutCell*>(Block(0).Grid().PrepareCellAt({2, 1}));
+  ASSERT_NE(empty, nullptr);
+  EXPECT_FALSE(empty->ChannelEntry().IsVisible());
   ASSERT_NE(empty, nullptr);
   EXPECT_EQ(empty->ChannelText().Text(), "");
   EXPECT_FALSE(empty->Meter().IsVisible());
