@@ -156,6 +156,30 @@ void FvSetCell(LHandler* undo, LRec* block, int32_t x, int32_t y, int32_t channe
   FvSetCellAt(undo, block, y * FvCols(*block) + x, channel);
 }
 
+void FvShiftCells(LHandler* undo, LRec* block, int32_t x, int32_t y, FvShift shift) {
+  if (!block) return;
+  const int32_t cols = FvCols(*block);
+  const int32_t rows = FvRows(*block);
+  if (x < 0 || y < 0 || x >= cols || y >= rows) return;
+  const bool along_row = shift == FvShift::kInsertRight || shift == FvShift::kRemoveLeft;
+  const int32_t count = along_row ? cols - x : rows - y;  // the cells from (x, y) on
+  std::vector<int32_t> line(static_cast<size_t>(count));
+  const auto at = [&](int32_t n) { return along_row ? y * cols + x + n : (y + n) * cols + x; };
+  for (int32_t n = 0; n < count; ++n) line[static_cast<size_t>(n)] = FvCellAt(*block, at(n));
+  if (shift == FvShift::kInsertRight || shift == FvShift::kInsertDown) {
+    line.insert(line.begin(), 0);
+    line.pop_back();
+  } else {
+    line.erase(line.begin());
+    line.push_back(0);
+  }
+  CUndoStrmGroup group(undo, {});
+  for (int32_t n = 0; n < count; ++n) {
+    const int32_t index = at(n);
+    if (FvCellAt(*block, index) != line[static_cast<size_t>(n)]) FvSetCellAt(undo, block, index, line[static_cast<size_t>(n)]);
+  }
+}
+
 void FvSetPosition(LHandler* undo, LRec* block, float posh, float posv) {
   if (!block) return;
   CUndoStrmGroup group(undo, {});

@@ -58,6 +58,13 @@ int32_t FvCellAt(const LRec& block, int32_t index) noexcept;
 // Undoable under `undo`: extends 'chns' with zeros up to index first.
 void FvSetCellAt(LHandler* undo, LRec* block, int32_t index, int32_t channel);
 void FvSetCell(LHandler* undo, LRec* block, int32_t x, int32_t y, int32_t channel);
+// The grid edit commands, on cell (x, y), never changing the grid's size:
+// kInsertRight moves the cells right of it one column right (the last one
+// falls off) and empties it; kRemoveLeft moves them one column left over it
+// and empties the row's last cell; kInsertDown and kRemoveUp do the same
+// along its column. One undo group.
+enum class FvShift { kInsertRight, kRemoveLeft, kInsertDown, kRemoveUp };
+void FvShiftCells(LHandler* undo, LRec* block, int32_t x, int32_t y, FvShift shift);
 // Both fractions in one undo step.
 void FvSetPosition(LHandler* undo, LRec* block, float posh, float posv);
 // Resizes the grid in one undo group, keeping each kept cell at its column

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "foundation/res/str_list_res.h"
+#include "foundation/records/undo_strm.h"
 #include "foundation/runtime/mouse_state.h"
 #include "levels/lookout/field_view.h"
 #include "levels/lookout/lookout_win.h"
@@ -24,7 +25,7 @@ int32_t FvRoundHalfAway(double value) { return static_cast<int32_t>(std::lround(
 // ---- Grid -------------------------------------------------------------------------------
 
 CFvGridList::CFvGridList(CFvBlock* block, LRec* record, const SLookoutOptions* options, CRecNotifier* set)
-    : CCellListPane(block, block, LListSelTracker::kModeNone, false, false),
+    : CCellListPane(block, block, LListSelTracker::kModeMultiple, false, false),
       m_record(record),
       m_options(options),
       m_set(set) {
@@ -86,6 +87,8 @@ bool CFvGridList::LoadCell(CCellFrame& frame, CLPoint position) {
 void CFvGridList::SetEditMode(bool edit) {
   if (edit == m_edit) return;
   m_edit = edit;
+  // Outside edit mode nothing is selected for the cell commands.
+  if (!edit) ClearSelection();
   ReleaseCells();
   UpdateAllCells();
 }
@@ -259,6 +262,26 @@ void CFvViewFrame::Follow(const LRecChange& change) {
 void CFvViewFrame::FrameChanged(const CLRect& old_frame) {
   LFrame::FrameChanged(old_frame);
   for (const auto& block : m_blocks) block->Refresh(CentreOf(*block->Record()));
+}
+
+CFvBlock* CFvViewFrame::SelectedBlock() const noexcept {
+  for (const auto& block : m_blocks) {
+    if (!block->Grid().Selection().IsNull()) return block.get();
+  }
+  return nullptr;
+}
+
+bool CFvViewFrame::ShiftSelectedCells(FvShift shift) {
+  CFvBlock* block = SelectedBlock();
+  if (!block) return false;
+  CFvGridList& grid = block->Grid();
+  CUndoStrmGroup group(this, {});
+  for (int32_t y = 0; y < grid.Rows(); ++y) {
+    for (int32_t x = 0; x < grid.Columns(); ++x) {
+      if (grid.Selection().Contains(CLPoint{x, y})) FvShiftCells(this, block->Record(), x, y, shift);
+    }
+  }
+  return true;
 }
 
 bool CFvViewFrame::BeginEdit(CLPoint point) {

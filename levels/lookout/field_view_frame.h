@@ -28,6 +28,7 @@
 
 #include "engine/dmx/dmx_frame.h"
 #include "foundation/records/rec.h"
+#include "levels/lookout/field_view.h"
 #include "ui/frames/frame.h"
 #include "ui/lists/cell_list.h"
 #include "ui/panes/text_pane.h"
@@ -105,6 +106,11 @@ class CFvViewFrame final : public LFrame {
   bool IsEditMode() const noexcept { return m_edit; }
   void Update(const CDmxFrame& frame);
   void RefreshAll();
+  // The first block whose grid has a selection, or null.
+  CFvBlock* SelectedBlock() const noexcept;
+  // A cell command on every selected cell of that block, row by row, in one
+  // undo group; false when no block has a selection.
+  bool ShiftSelectedCells(FvShift shift);
 
   // Mouse editing in this frame's coordinates; false when nothing was hit
   // (or not in edit mode).

@@ -661,6 +661,11 @@ void CLookoutWin::ReadyMenus(LMenuBar& bar) {
     bar.EnableCommand("CAppCmd_Create", m_texts.GetString(kTextCreate).View());
     bar.EnableCommand("CLkoCmd_FvChan");
   }
+  if (m_field_view && m_field.SelectedBlock()) {
+    for (std::string_view command : {"CLkoCmd_FvChan", "cFvInsR", "cFvRmvL", "cFvInsD", "cFvRmvU"}) {
+      bar.EnableCommand(command);
+    }
+  }
 }
 
 bool CLookoutWin::DoMenuItem(const LMenuItem& item) {
@@ -705,6 +710,13 @@ bool CLookoutWin::DoMenuItem(const LMenuItem& item) {
   if (item.HasCommand("CAppCmd_Create") && m_field_view && m_edit_mode) {
     FvAppendBlock(this, Set());
     return true;
+  }
+  static constexpr std::pair<std::string_view, FvShift> kCellCommands[] = {{"cFvInsR", FvShift::kInsertRight},
+                                                                          {"cFvRmvL", FvShift::kRemoveLeft},
+                                                                          {"cFvInsD", FvShift::kInsertDown},
+                                                                          {"cFvRmvU", FvShift::kRemoveUp}};
+  for (const auto& [command, shift] : kCellCommands) {
+    if (item.HasCommand(command)) return m_field_view && m_field.ShiftSelectedCells(shift);
   }
   if (item.HasCommand(LStdCmd_Open)) return OpenCommand(), true;
   if (item.HasCommand(LStdCmd_Save)) return SaveCommand(), true;

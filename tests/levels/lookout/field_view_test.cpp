@@ -87,6 +87,35 @@ TEST(FieldViewBlock, ResizeIsOneUndoStepAndBoundsTheGrid) {
   EXPECT_EQ(block->GetI32(kFvBlockRows), 0);
 }
 
+TEST(FieldViewBlock, CellCommandsShiftARowOrAColumnWithinTheGrid) {
+  struct Case {
+    const char* what;
+    int32_t x, y;
+    FvShift shift;
+    std::vector<int32_t> expected;
+  };
+  // A 3 x 3 grid of 1..9.
+  const Case cases[] = {
+      {"insert right: 6 falls off", 1, 1, FvShift::kInsertRight, {1, 2, 3, 4, 0, 5, 7, 8, 9}},
+      {"remove left: the row closes up", 0, 1, FvShift::kRemoveLeft, {1, 2, 3, 5, 6, 0, 7, 8, 9}},
+      {"insert down: 8 falls off", 1, 1, FvShift::kInsertDown, {1, 2, 3, 4, 0, 6, 7, 5, 9}},
+      {"remove up: the column closes up", 2, 0, FvShift::kRemoveUp, {1, 2, 6, 4, 5, 9, 7, 8, 0}},
+      {"the last cell of a row", 2, 2, FvShift::kInsertRight, {1, 2, 3, 4, 5, 6, 7, 8, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FieldViewDoc doc;
+    LRec* block = AddBlock(doc.Set(), 3, 3, {1, 2, 3, 4, 5, 6, 7, 8, 9});
+    rec_test::UndoHost host;
+    FvShiftCells(&host, block, c.x, c.y, c.shift);
+    EXPECT_EQ(Cells(*block), c.expected);
+    EXPECT_EQ(FvCols(*block), 3);
+    ASSERT_EQ(host.buffer.UndoCount(), 1U);
+    host.buffer.Replay(false);
+    EXPECT_EQ(Cells(*block), (std::vector<int32_t>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
+  }
+}
+
 TEST(FieldViewBlock, CellsPastTheArrayOrOutsideTheChannelsAreEmpty) {
   FieldViewDoc doc;
   LRec* block = AddBlock(doc.Set(), 3, 2, {1, 9999, -4, 512});

@@ -431,6 +431,35 @@ TEST_F(LookoutFieldView, OnlyEditModeEditsAndGridSizesAreBounded) {
   EXPECT_LE(Block(0).Grid().Columns(), kFieldViewMaxDiv);
 }
 
+TEST_F(LookoutFieldView, CellCommandsActOnTheSelectedCellsOfABlock) {
+  Command("CLkoCmd_FvMode");
+  Command("CLkoCmd_FvEdit");
+  LRec* record = FvAppendBlock(nullptr, made->Set());
+  FvResize(nullptr, record, 3, 2);
+  for (int32_t i = 0; i < 6; ++i) FvSetCellAt(nullptr, record, i, i + 1);
+  LMenuBar bar(nullptr, LResKey("LOOKOUT"));
+  const auto enabled = [&](const char* command) {
+    bar.ResetStates();
+    made->Handle(LMessage(LMenuBar_Ready, &bar, made.get()));
+    bar.ApplyStates();
+    bool on = false;
+    bar.ForEachItem([&](LMenuItem& each) {
+      if (each.HasCommand(command)) on = each.IsEnabled();
+    });
+    return on;
+  };
+  EXPECT_FALSE(enabled("cFvInsR")) << "no cell selected";
+  CLRegion cells = CLRegion::Create(CLRect{0, 0, 1, 2});  // the first column
+  Block(0).Grid().SetSelection(cells);
+  ASSERT_TRUE(enabled("cFvInsR"));
+  Command("cFvInsR");
+  EXPECT_EQ(Cells(*record), (std::vector<int32_t>{0, 1, 2, 0, 4, 5}));
+  ASSERT_TRUE(made->UndoQueue().Replay(false)) << "one step for every selected cell";
+  EXPECT_EQ(Cells(*record), (std::vector<int32_t>{1, 2, 3, 4, 5, 6}));
+  Command("CLkoCmd_FvEdit");
+  EXPECT_TRUE(Block(0).Grid().Selection().IsNull()) << "leaving edit mode clears the selection";
+}
+
 TEST_F(LookoutFieldView, LegacyFileOpensAsAOneRowBlockWhereItWas) {
   file_test::TempTree tree;
   tree.WriteFile("old.dfv", std::string(reinterpret_cast<const char*>(kLegacyDfv), sizeof kLegacyDfv));
