@@ -307,6 +307,7 @@ CLookoutWin::CLookoutWin(LHandler* manager, LPane* window_parent, LAsyncHost* ho
       m_driver(driver),
       m_undo(kUndoBytes),
       m_holder((RegisterFieldViewSchemas(), LRec::Create(&FieldViewSetSchema()))),
+      m_names(this, {this, &ChannelNames}),
       m_feed(LTicks::Now().ms),
       m_note(this, host),
       m_status_timer(this),
@@ -396,6 +397,30 @@ void CLookoutWin::SetChanged(void* context, LRecChange& change) {
   } else {
     window->m_list.UpdateAllCells();
   }
+}
+
+bool CLookoutWin::ChannelNames(void* context, int32_t mode, uint32_t& index, LStr& name, uint8_t* color) {
+  auto* window = static_cast<CLookoutWin*>(context);
+  LRec* const set = window->Set();
+  if (!set) return false;
+  if (mode == kSelInfoGet) {
+    if (color) return false;  // the Lookout keeps no channel colours
+    for (uint32_t k = index; k < static_cast<uint32_t>(kFieldViewChannels); ++k) {
+      LStr found = FvName(*set, static_cast<int32_t>(k));
+      if (found.IsEmpty()) continue;
+      index = k;
+      name = found;
+      return true;
+    }
+    return false;
+  }
+  if (color) return true;
+  if (name.IsEmpty()) {
+    LRecRef(set).SetArrayUndo(window, kFvSetNames, nullptr, 0);
+  } else {
+    FvSetName(window, set, static_cast<int32_t>(index), LStr(LookoutClipName(name.View())));
+  }
+  return true;
 }
 
 void CLookoutWin::RebuildPatch() {
@@ -651,6 +676,8 @@ void CLookoutWin::ReadyMenus(LMenuBar& bar) {
   for (std::string_view command : kSizeCommands) bar.EnableCommand(command);
   bar.CheckCommand(kSizeCommands[static_cast<size_t>(LookoutSizeIndex(m_options.font_size))]);
   bar.EnableCommand("CLkoCmd_NameFile");
+  bar.EnableCommand("CLkoCmd_NameLoad");
+  bar.EnableCommand("CLkoCmd_NameSave");
   bar.EnableCommand("CLkoCmd_FvMode");
   if (m_field_view) {
     bar.CheckCommand("CLkoCmd_FvMode");
@@ -718,6 +745,8 @@ bool CLookoutWin::DoMenuItem(const LMenuItem& item) {
   for (const auto& [command, shift] : kCellCommands) {
     if (item.HasCommand(command)) return m_field_view && m_field.ShiftSelectedCells(shift);
   }
+  if (item.HasCommand("CLkoCmd_NameLoad")) return m_names.OpenFile(false), true;
+  if (item.HasCommand("CLkoCmd_NameSave")) return m_names.SaveFile(), true;
   if (item.HasCommand(LStdCmd_Open)) return OpenCommand(), true;
   if (item.HasCommand(LStdCmd_Save)) return SaveCommand(), true;
   if (item.HasCommand(LStdCmd_SaveAs)) return SaveAsCommand(), true;

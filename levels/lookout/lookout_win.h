@@ -41,6 +41,7 @@
 #include "engine/drivers/pass_drivers.h"
 #include "engine/modules/module_kinds.h"
 #include "engine/modules/module_win.h"
+#include "engine/selsets/sel_set_suite.h"
 #include "foundation/records/rec.h"
 #include "foundation/res/str_list_res.h"
 #include "foundation/runtime/timer.h"
@@ -166,6 +167,9 @@ class CLookoutWin : public CModuleWin {
   CRecNotifier& Holder() noexcept { return m_holder; }
   CLookoutList& List() noexcept { return m_list; }
   CFvViewFrame& FieldView() noexcept { return m_field; }
+  // Channel Names > Load and Save go through it: its files carry the
+  // names of the set ('onms').
+  CPlomSelSetSuit& NameSuite() noexcept { return m_names; }
   CUNDOQ& UndoQueue() noexcept { return m_undo; }
   const CDmxFrame& DrawnFrame() const noexcept { return m_drawn; }
   const LStr& StatusText() const noexcept { return m_status_text; }
@@ -198,6 +202,7 @@ class CLookoutWin : public CModuleWin {
  private:
   static void FrameArrived(void* context, CDmxFrame& frame);
   static void SetChanged(void* context, LRecChange& change);
+  static bool ChannelNames(void* context, int32_t mode, uint32_t& index, LStr& name, uint8_t* color);
   void Redraw();
   void StatusTick();
   void RebuildPatch();
@@ -215,6 +220,7 @@ class CLookoutWin : public CModuleWin {
   CMonDriver* const m_driver;  // owned by the module manager's entry
   CUNDOQ m_undo;
   CRecNotifier m_holder;
+  CPlomSelSetSuit m_names;
   CLookoutPatch m_patch;
   CDmxFrame m_shown;  // the worker's patched frame
   CMonitorFeed m_feed;

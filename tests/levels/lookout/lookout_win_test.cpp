@@ -160,6 +160,20 @@ TEST_F(LookoutWin, NamesAndPatchInputsAreTypedIntoTheCells) {
   EXPECT_EQ(FvName(*made->Set(), 1).ToString(), "");
 }
 
+TEST_F(LookoutWin, ChannelNamesTravelThroughASetFile) {
+  file_test::TempTree tree;
+  FvSetName(nullptr, made->Set(), 0, LStr("Front L"));
+  FvSetName(nullptr, made->Set(), 9, LStr("Back"));
+  ASSERT_TRUE(made->NameSuite().WriteSetFile(tree.Location("names.sel")));
+  Lookout other(&owner, nullptr, &host, nullptr);
+  FvSetName(nullptr, other.Set(), 4, LStr("Gone"));
+  ASSERT_TRUE(other.NameSuite().ReadSetFile(tree.Location("names.sel"), false));
+  EXPECT_EQ(FvName(*other.Set(), 0).ToString(), "Front L");
+  EXPECT_EQ(FvName(*other.Set(), 9).ToString(), "Back");
+  EXPECT_EQ(FvName(*other.Set(), 4).ToString(), "") << "a loaded file replaces every name";
+  EXPECT_TRUE(other.HasUnsavedDocument());
+}
+
 TEST_F(LookoutWin, PatchedChannelsShowTheirInputSlots) {
   LRecRef(made->Set()).SetU8(nullptr, kFvSetPatch, 1);
   FvSetInputSlot(nullptr, made->Set(), 0, 3);    // channel 1 shows slot 4
