@@ -10,6 +10,7 @@
 #include "levels/lookout/field_view.h"
 #include "levels/lookout/lookout_win.h"
 #include "ui/draw/font.h"
+#include "ui/draw/draw_context.h"
 #include "ui/layout/layout_script.h"
 #include "ui/numeric/num_vol.h"
 #include "ui/text/edit_text.h"
@@ -257,6 +258,16 @@ void CFvViewFrame::Follow(const LRecChange& change) {
     }
     return;
   }
+}
+
+void CFvViewFrame::SetPicture(const LHandle<LImage>& picture) {
+  m_picture = picture;
+  InvalRect(CLRegion::Create(Frame()), CLRegion::Create(Frame()));
+}
+
+void CFvViewFrame::Draw(LDrawContext& context) {
+  if (m_picture) context.DrawImage(*m_picture, LocalArea());
+  LFrame::Draw(context);
 }
 
 void CFvViewFrame::FrameChanged(const CLRect& old_frame) {

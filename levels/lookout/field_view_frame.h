@@ -29,6 +29,7 @@
 #include "engine/dmx/dmx_frame.h"
 #include "foundation/records/rec.h"
 #include "levels/lookout/field_view.h"
+#include "ui/draw/picture.h"
 #include "ui/frames/frame.h"
 #include "ui/lists/cell_list.h"
 #include "ui/panes/text_pane.h"
@@ -118,8 +119,14 @@ class CFvViewFrame final : public LFrame {
   void EditTo(CLPoint point);
   void EndEdit();
 
+  // The background picture, drawn scaled to the whole frame under the
+  // blocks; null for none.
+  void SetPicture(const LHandle<LImage>& picture);
+  bool HasPicture() const noexcept { return static_cast<bool>(m_picture); }
+
   LMessage Handle(const LMessage& in) override;
   void FrameChanged(const CLRect& old_frame) override;
+  void Draw(LDrawContext& context) override;
 
  private:
   static void SetChanged(void* context, LRecChange& change);
@@ -141,4 +148,5 @@ class CFvViewFrame final : public LFrame {
   std::vector<std::unique_ptr<CFvBlock>> m_blocks;
   bool m_edit = false;
   SGrab m_grab;
+  LHandle<LImage> m_picture;
 };

@@ -19,6 +19,7 @@
 #include "ui/dialogs/message_dialog.h"
 #include "ui/dialogs/save_changes_dialog.h"
 #include "ui/draw/font.h"
+#include "ui/draw/image_file.h"
 #include "ui/draw/picture.h"
 #include "ui/files/file_dialog.h"
 #include "ui/files/file_type_list.h"
@@ -511,6 +512,26 @@ bool CLookoutWin::SaveDocument(const LStr& location) {
   return true;
 }
 
+bool CLookoutWin::LoadBackground(const LStr& location) {
+  LImageFile file;
+  if (!file.Open(location)) return false;
+  LHandle<LImage> picture;
+  file.MakePicture(picture, file.Size().x, file.Size().y);
+  if (!picture) return false;
+  m_field.SetPicture(picture);
+  m_bg_path = location;
+  LkoLastFiles().picture = location;
+  return true;
+}
+
+void CLookoutWin::BackgroundCommand() {
+  LOpenDialog dialog;
+  const LStr& start = m_bg_path.IsEmpty() ? LkoLastFiles().picture : m_bg_path;
+  if (!start.IsEmpty()) dialog.SetDefaultPath(start);
+  dialog.Run(0);
+  if (dialog.WasAccepted() && !dialog.GetPath().IsEmpty()) LoadBackground(dialog.GetPath());
+}
+
 void CLookoutWin::ShowFileError() { ShowFileErrorDialog(this, this); }
 
 bool CLookoutWin::AskToGoOn(uint32_t question) {
@@ -589,7 +610,7 @@ void CLookoutWin::ReadKeys(LPrefNode& node) {
   m_options = options;
   LStr location;
   if (node.GetFileSpec(kLkoFileKey, location)) OpenDocument(location);
-  if (node.GetFileSpec(kLkoPictureKey, location)) m_bg_path = location;
+  if (node.GetFileSpec(kLkoPictureKey, location) && !LoadBackground(location)) m_bg_path = location;
   SetFieldViewMode(node.GetInt(kLkoModeKey, m_field_view ? 1 : 0) != 0);
   m_list.Restyle();
   CModuleWin::ReadKeys(node);
@@ -622,7 +643,7 @@ void CLookoutWin::ReadChunk(LChunkReader& parent) {
       if (chunk.GetU16(value)) options.meter = value != 0;
       if (chunk.GetU16(value)) field_view = value != 0;
       LStr picture;
-      if (chunk.GetText(picture)) m_bg_path = picture;
+      if (chunk.GetText(picture) && !LoadBackground(picture)) m_bg_path = picture;
       if (chunk.GetU16(value)) options.names = value != 0;
     } else if (chunk.Tag() == kLkoFieldViewTag) {
       uint32_t type = 0;
@@ -682,6 +703,7 @@ void CLookoutWin::ReadyMenus(LMenuBar& bar) {
   if (m_field_view) {
     bar.CheckCommand("CLkoCmd_FvMode");
     bar.EnableCommand("CLkoCmd_FvEdit");
+    bar.EnableCommand("CLkoCmd_FvLoadBg");
     if (m_edit_mode) bar.CheckCommand("CLkoCmd_FvEdit");
   }
   if (m_field_view && m_edit_mode) {
@@ -745,6 +767,7 @@ bool CLookoutWin::DoMenuItem(const LMenuItem& item) {
   for (const auto& [command, shift] : kCellCommands) {
     if (item.HasCommand(command)) return m_field_view && m_field.ShiftSelectedCells(shift);
   }
+  if (item.HasCommand("CLkoCmd_FvLoadBg") && m_field_view) return BackgroundCommand(), true;
   if (item.HasCommand("CLkoCmd_NameLoad")) return m_names.OpenFile(false), true;
   if (item.HasCommand("CLkoCmd_NameSave")) return m_names.SaveFile(), true;
   if (item.HasCommand(LStdCmd_Open)) return OpenCommand(), true;

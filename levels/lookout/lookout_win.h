@@ -182,6 +182,10 @@ class CLookoutWin : public CModuleWin {
   // in the file error dialog.
   bool OpenDocument(const LStr& location);
   bool SaveDocument(const LStr& location);
+  // The field view's background picture from an image file (its path is
+  // kept); false, nothing changed, when the file is no image.
+  bool LoadBackground(const LStr& location);
+  const LStr& BackgroundPath() const noexcept { return m_bg_path; }
 
   bool TakeFile(const LStr& location) override;
   bool CanClose() override;
@@ -215,6 +219,7 @@ class CLookoutWin : public CModuleWin {
   void OpenCommand();
   bool SaveCommand();
   bool SaveAsCommand();
+  void BackgroundCommand();
 
   LAsyncHost* const m_host;
   CMonDriver* const m_driver;  // owned by the module manager's entry
