@@ -10,6 +10,7 @@
 #include "foundation/records/undo_strm.h"
 #include "foundation/text/char_src.h"
 #include "foundation/text/xml_reader.h"
+#include "engine/selsets/sel_set_list.h"
 
 namespace {
 
@@ -40,6 +41,7 @@ constexpr uint32_t kFvTagBlocks = FourCC("BLCS");
 constexpr uint32_t kFvTagBlock = FourCC("BLCK");
 constexpr uint32_t kFvTagName = FourCC("NAME");
 constexpr uint32_t kFvTagChannels = FourCC("CHAN");
+constexpr uint32_t kFvTagSelSets = FourCC("SELS");
 constexpr uint32_t kFvLegacyCentre = 32768;  // a position the block does not store
 constexpr float kFvLegacyUnit = 65536.0F;    // positions are in 1/65536 of the view
 
@@ -88,6 +90,19 @@ void FvReadLegacyBlock(LChunkReader& block_chunk, FvSLegacyBlock& block) {
       if (field.GetU16(value)) block.posv = value;
     }
   }
+}
+
+// The channel names a legacy selection-set list carries, by channel.
+bool FvTakeLegacyName(void* context, int32_t mode, uint32_t& index, LStr& name, uint8_t* color) {
+  auto& names = *static_cast<std::vector<LStr>*>(context);
+  if (mode == kSelInfoGet) return false;
+  if (color) return true;  // field views keep no colours
+  if (name.IsEmpty()) {
+    std::fill(names.begin(), names.end(), LStr());
+  } else if (index < names.size()) {
+    names[index] = name;
+  }
+  return true;
 }
 
 // The set's contents move from `from` into `to` through announced edits.
@@ -306,6 +321,7 @@ bool ReadFieldViewLegacy(std::span<const uint8_t> bytes, LRec* set) {
   if (top.Tag() != kFvTagTop || !top.GetU32(type) || type != kFieldViewFileType) return false;
   bool patch = false;
   std::vector<int32_t> inputs;
+  std::vector<LStr> names(kFieldViewChannels);
   std::vector<FvSLegacyBlock> blocks;
   bool blocks_read = false;
   for (;;) {
@@ -320,6 +336,10 @@ bool ReadFieldViewLegacy(std::span<const uint8_t> bytes, LRec* set) {
              chunk.GetU16(slot)) {
         inputs.push_back(static_cast<int32_t>(slot));
       }
+    } else if (chunk.Tag() == kFvTagSelSets) {
+      RegisterSelSetSchemas();
+      CSelSetList sets(nullptr);
+      sets.ReadChunks(chunk, SSelChanInfo{&names, &FvTakeLegacyName});
     } else if (chunk.Tag() == kFvTagList && !blocks_read) {
       uint32_t list_type = 0;
       if (!chunk.GetU32(list_type) || list_type != kFvTagBlocks) continue;
@@ -343,7 +363,6 @@ bool ReadFieldViewLegacy(std::span<const uint8_t> bytes, LRec* set) {
     table[static_cast<size_t>(i)] = static_cast<size_t>(i) < inputs.size() ? inputs[static_cast<size_t>(i)] : i;
   }
   if (!set->SetArray(kFvSetInputs, table.data(), kFieldViewChannels)) return false;
-  std::vector<LStr> names(kFieldViewChannels);
   if (!set->SetArray(kFvSetNames, names.data(), kFieldViewChannels)) return false;
   for (const FvSLegacyBlock& legacy : blocks) {
     LRecPtr block = LRec::Create(&FieldViewBlockSchema());

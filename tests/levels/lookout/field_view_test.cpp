@@ -242,6 +242,29 @@ TEST(FieldViewDocument, LegacyChunkFormReadsAsBlocksOfOneRow) {
   EXPECT_FLOAT_EQ(block->GetFloat(kFvBlockPosV), 0.75F);
 }
 
+TEST(FieldViewDocument, LegacySelectionSetsGiveTheChannelNames) {
+  const auto chunk = [](std::string_view tag, std::string data) {
+    std::string out(tag);
+    const auto n = static_cast<uint32_t>(data.size());
+    out += {static_cast<char>(n >> 24), static_cast<char>(n >> 16), static_cast<char>(n >> 8), static_cast<char>(n)};
+    out += data;
+    if (n % 2) out += '\0';
+    return out;
+  };
+  // 'SELS' { 'LIST' 'SELS' with no set, 'NAMS' channel 1 "Front", channel
+  // 3 "Back", channel 600 (dropped) }.
+  const std::string names = std::string("\0\0Front\0", 8) + std::string("\0\2Back\0", 7) +
+                            std::string("\x02\x57X\0", 4);
+  const std::string sels = chunk("SELS", chunk("LIST", "SELS") + chunk("NAMS", names));
+  const std::string doc = chunk("ZOZO", "DMFV" + sels);
+  FieldViewDoc read;
+  ASSERT_TRUE(ReadFieldViewDocument(Bytes(doc), read.Set()));
+  EXPECT_EQ(FvName(*read.Set(), 0).ToString(), "Front");
+  EXPECT_EQ(FvName(*read.Set(), 1).ToString(), "");
+  EXPECT_EQ(FvName(*read.Set(), 2).ToString(), "Back");
+  EXPECT_EQ(read.Set()->ItemCount(kFvSetNames), 512U);
+}
+
 TEST(FieldViewDocument, LegacyBlockWithoutPositionSitsInTheCentre) {
   std::vector<uint8_t> bytes(std::begin(kLegacyDfv), std::end(kLegacyDfv));
   bytes.resize(bytes.size() - 12);  // no block 'PARM'
