@@ -652,7 +652,7 @@ TEST_F(ApplicationStart, ANewMonitorOpensWhereTheLastOneWasBeforeTheRestartAndOt
     file.Open(kPrefFileName, LPrefFile::Mode::kWrite);
     ASSERT_TRUE(file.IsOpen());
     LPrefNode common(file.Store(), "common", LPrefOpen::kFindOnly);
-    EXPECT_EQ(Children(common), (std::vector<std::string>{"plom", "monitor", "regulator", "test"}));
+    EXPECT_EQ(Children(common), (std::vector<std::string>{"plom", "monitor", "regulator", "lookout", "test"}));
     LPrefNode group(common, "monitor", LPrefOpen::kFindOnly);
     std::array<int32_t, 4> place{};
     EXPECT_TRUE(group.GetRect("lastplace", place));
