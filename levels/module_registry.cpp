@@ -4,6 +4,7 @@
 #include "levels/attenuator/attenuator_win.h"
 #include "levels/blackout/blackout_win.h"
 #include "levels/delay/delay_win.h"
+#include "levels/lookout/lookout_win.h"
 #include "levels/monitor/monitor_win.h"
 #include "levels/regulator/regulator_win.h"
 #include "levels/switch/sw_win.h"
@@ -21,4 +22,5 @@ void RegisterLevelsModules() {
   RegisterAttenuator();
   RegisterBlackout();
   RegisterSwitch();
+  RegisterLookout();
 }

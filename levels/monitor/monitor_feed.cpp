@@ -2,9 +2,10 @@
 
 #include <algorithm>
 
-bool CMonitorFeed::Arrive(const CDmxFrame& frame) noexcept {
+bool CMonitorFeed::Arrive(const CDmxFrame& frame) noexcept { return Arrive(frame, frame.SlotCount()); }
+
+bool CMonitorFeed::Arrive(const CDmxFrame& frame, uint32_t slots) noexcept {
   std::lock_guard guard(m_lock);
-  const uint32_t slots = frame.SlotCount();
   m_min_slots = std::min(m_min_slots, slots);
   m_max_slots = std::max(m_max_slots, slots);
   ++m_count;

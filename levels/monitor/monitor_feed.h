@@ -46,6 +46,9 @@ class CMonitorFeed {
 
   // Worker. True when the caller must post the frame note.
   bool Arrive(const CDmxFrame& frame) noexcept;
+  // The same for a frame made from an arriving one (a re-mapped copy): the
+  // statistics count `slots`, the arriving frame's slot count.
+  bool Arrive(const CDmxFrame& frame, uint32_t slots) noexcept;
 
   // Main thread: copies the shared frame into drawn.
   void TakeShared(CDmxFrame& drawn) noexcept;

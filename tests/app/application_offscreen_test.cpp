@@ -652,7 +652,8 @@ TEST_F(ApplicationStart, ANewMonitorOpensWhereTheLastOneWasBeforeTheRestartAndOt
     file.Open(kPrefFileName, LPrefFile::Mode::kWrite);
     ASSERT_TRUE(file.IsOpen());
     LPrefNode common(file.Store(), "common", LPrefOpen::kFindOnly);
-    EXPECT_EQ(Children(common), (std::vector<std::string>{"plom", "monitor", "atteuator", "regulator", "blackout", "test"}));
+    EXPECT_EQ(Children(common),
+              (std::vector<std::string>{"plom", "monitor", "atteuator", "regulator", "lookout", "blackout", "test"}));
     LPrefNode group(common, "monitor", LPrefOpen::kFindOnly);
     std::array<int32_t, 4> place{};
     EXPECT_TRUE(group.GetRect("lastplace", place));

@@ -21,6 +21,8 @@
 #include "foundation/records/param_list.h"
 #include "foundation/runtime/main_loop.h"
 #include "levels/delay/delay_win.h"
+#include "levels/lookout/field_view.h"
+#include "levels/lookout/lookout_win.h"
 #include "levels/module_registry.h"
 #include "levels/monitor/monitor_win.h"
 #include "levels/regulator/regulator_win.h"
@@ -28,6 +30,7 @@
 #include "platform/qt/desktop_qt.h"
 #include "platform/qt/qt_event_loop.h"
 #include "ui/dialogs/view_prefs.h"
+#include "ui/menus/menu.h"
 #include "ui/panes/ui_root_handler.h"
 
 #include <QApplication>
@@ -89,7 +92,7 @@ class LevelModules : public testing::Test {
 
 TEST_F(LevelModules, KindsAreOfferedOnceRegistered) {
   for (const uint32_t kind :
-       {kModuleKindMonitor, CRegulatorWin::kKind, CTestWin::kKind, CDelayWin::kKind}) {
+       {kModuleKindMonitor, CRegulatorWin::kKind, CTestWin::kKind, CDelayWin::kKind, CLookoutWin::kKind}) {
     EXPECT_TRUE(IsModuleKindOffered(kind)) << kind;
   }
 }
@@ -147,6 +150,36 @@ TEST_F(LevelModules, DelayShowsALevelChangeOneAndAHalfSecondsLater) {
 }
 
 // ---- Fonts
+
+// A Lookout between a Test module and a Monitor shows the levels by its
+// radix and passes them on unchanged, its own patch re-mapping only what it
+// shows.
+TEST_F(LevelModules, LookoutBetweenATestAndAMonitorShowsTheLevelsByRadix) {
+  auto* test = Add<CTestWin>(CTestWin::kKind);
+  auto* lookout = Add<CLookoutWin>(CLookoutWin::kKind);
+  auto* monitor = Add<CMonitorWin>(kModuleKindMonitor);
+  ASSERT_TRUE(test && lookout && monitor);
+  SetPattern(*test, 24, 3, 255, 40);
+  Advance(200);
+  const auto value = [&](int32_t channel) {
+    auto* cell = static_cast<CLookoutCell*>(lookout->List().PrepareCellAt(
+        {(channel - 1) % lookout->List().Columns(), (channel - 1) / lookout->List().Columns()}));
+    return cell ? cell->ValueText().Text() : std::string("no cell");
+  };
+  EXPECT_EQ(value(3), "255");
+  LMenuItem hex(nullptr, "", "CLkoCmd_LkoHex");
+  LMessage(LMenuItem_Selected, &hex, lookout).Send();
+  EXPECT_EQ(value(3), "ff");
+  EXPECT_EQ(value(1), "0");
+
+  LRecRef(lookout->Set()).SetU8(nullptr, kFvSetPatch, 1);
+  FvSetInputSlot(nullptr, lookout->Set(), 0, 2);  // channel 1 shows slot 3
+  Advance(200);
+  EXPECT_EQ(lookout->DrawnFrame()[1], 255);
+  EXPECT_EQ(value(1), "ff");
+  EXPECT_EQ(monitor->DrawnFrame()[1], 0) << "the output is not re-mapped";
+  EXPECT_EQ(monitor->DrawnFrame()[3], 255);
+}
 
 QImage Grab(const LFrame& frame) {
   return static_cast<platform::qt::QtWindow*>(frame.Window()->Native())->Widget()->grab().toImage();

@@ -199,6 +199,8 @@
 // The Patch bay's pair-list and parallel views.
 #include "tests/support/offscreen/patch_views_scene.h"
 #include "tests/support/offscreen/timecode_reader_scene.h"
+// The Lookout window.
+#include "tests/support/offscreen/lookout_scene.h"
 #include "ui/controls/popup_list.h"
 #include "ui/controls/progress_bar.h"
 #include "ui/controls/scroll_bar.h"
@@ -234,7 +236,7 @@ int Usage() {
              "        csledit, autoapply, cslinputs, backtime, scenenum, scenetimes, sceneextra, highlight,\n"
              "        tcctl, tcreader, mtcreader, trgkeyasnr, stepctl, sceneimport,\n"
              "        cuesheet, patchpairs, patchpara, patchcables, chaser, blackout,\n"
-             "        switch\n",
+             "        switch, lookout, lookoutlist\n",
              stderr);
   return 2;
 }
@@ -609,7 +611,7 @@ int main(int argc, char** argv) {
       !equipment_scene::IsScene(scene) && !tcctl_scene::IsScene(scene) &&
       !timecode_reader_scene::IsScene(scene) && !cuesheet_dialogs_scene::IsScene(scene) &&
       !cuesheet_scene::IsScene(scene) && !chaser_scene::IsScene(scene) && !blackout_scene::IsScene(scene) &&
-      !switch_scene::IsScene(scene)) {
+      !switch_scene::IsScene(scene) && !lookout_scene::IsScene(scene)) {
     return Usage();
   }
 
@@ -646,6 +648,8 @@ int main(int argc, char** argv) {
   if (chaser_scene::IsScene(scene)) return chaser_scene::Grab(out);
   if (blackout_scene::IsScene(scene)) return blackout_scene::Grab(out);
   if (switch_scene::IsScene(scene)) return switch_scene::Grab(out);
+  // The Lookout window.
+  if (lookout_scene::IsScene(scene)) return lookout_scene::Grab(scene, out);
   if (scene == "siginfo") return SigInfoScene(out);
   if (scene == "flowchart") return FlowChartScene(out);
   SceneOwner owner;

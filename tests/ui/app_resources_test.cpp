@@ -209,6 +209,10 @@ const LayoutNames kLayoutNames[] = {
     {"QVSWSRCF", 3, {}},
     {"QVSWARNF", 3, {}},
     {"QVSWOSCF", 3, {}},
+    // The Lookout window.
+    {"LKOUTWIN", 3, {}, true},
+    {"LKOUTCELL", 3, {}, true},
+    {"FLDVWBLK", 3, {"CELLSH", "CELLSV", "cellw", "cellh", "PREF"}, true},
 };
 
 // Each 'CST#' the code opens, how many strings it reads from it, and which
@@ -404,6 +408,10 @@ const StringListNames kStringLists[] = {
     // Switch
     {"QVSWWIN", 6},
     {"QVSWSRCF", 11},
+    // The Lookout window.
+    {"LKOUTWIN", 5},
+    {"FLDVWFFLT", 1},
+    {"FLDVWFFMT", 1},
 };
 
 // The menu bars ('BNMT') the code builds, and the menus ('UNMT') it looks up
@@ -421,7 +429,9 @@ const char* const kMenuBarNames[] = {"APP",    "FLOW", "MONITOR", "QVMIDIWIN", "
                                      // The Attenuator window.
                                      "ATTENUATOR",
                                      // The Blackout window.
-                                     "BLKOWIN"};
+                                     "BLKOWIN",
+                                     // The Lookout window.
+                                     "LOOKOUT"};
 const char* const kMenuNames[] = {"APPMENU", "FILE",      "EDIT",           "WINDOW",   "HELP",  "FLOW",
                                   "MONITOR", "ADDMOD",    "PLUGIN",         "USEREQ",   "QVMIDIWIN",
                                   "QVMIDIMODEMENU", "QVNETCMD", "ARTNET",   "SACN",     "NETW",  "QVARTNETSRC",
@@ -444,7 +454,9 @@ const char* const kMenuNames[] = {"APPMENU", "FILE",      "EDIT",           "WIN
                                   // The Attenuator window.
                                   "ATTENUATOR",
                                   // The Blackout window.
-                                  "BLKOWIN"};
+                                  "BLKOWIN",
+                                  // The Lookout window and its submenus.
+                                  "LOOKOUT", "LKONAMES", "LKOCELLS"};
 // The menus the code fills at run time: they may hold no item of their own.
 const char* const kFilledMenuNames[] = {"PLUGIN", "USEREQ", "SERPORT",
                                         // The effects library, per equipment window.

@@ -1,0 +1,364 @@
+#include "levels/lookout/field_view_frame.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "foundation/res/str_list_res.h"
+#include "foundation/records/undo_strm.h"
+#include "foundation/runtime/mouse_state.h"
+#include "levels/lookout/field_view.h"
+#include "levels/lookout/lookout_win.h"
+#include "ui/draw/font.h"
+#include "ui/draw/draw_context.h"
+#include "ui/layout/layout_script.h"
+#include "ui/numeric/num_vol.h"
+#include "ui/text/edit_text.h"
+
+namespace {
+
+constexpr char kFvBlockLayout[] = "FLDVWBLK";
+
+int32_t FvRoundHalfAway(double value) { return static_cast<int32_t>(std::lround(value)); }
+
+}  // namespace
+
+// ---- Grid -------------------------------------------------------------------------------
+
+CFvGridList::CFvGridList(CFvBlock* block, LRec* record, const SLookoutOptions* options, CRecNotifier* set)
+    : CCellListPane(block, block, LListSelTracker::kModeMultiple, false, false),
+      m_record(record),
+      m_options(options),
+      m_set(set) {
+  PrototypeCell();
+}
+
+void CFvGridList::FitGrid(int32_t cols, int32_t rows) {
+  if (cols != Columns() || rows != Rows()) {
+    RemoveRows(0, Rows());
+    RemoveColumns(0, Columns());
+    InsertColumns(0, cols);
+    InsertRows(0, rows);
+  }
+  UpdateAllCells();
+}
+
+void CFvGridList::Update(const CDmxFrame& frame) {
+  BatchScope batch(*this);
+  for (int32_t y = 0; y < Rows(); ++y) {
+    for (int32_t x = 0; x < Columns(); ++x) {
+      const int32_t channel = FvCell(*m_record, x, y);
+      if (channel == 0) continue;
+      const uint8_t level = static_cast<uint32_t>(channel) < frame.Length() ? frame[static_cast<uint32_t>(channel)] : 0;
+      uint8_t& stored = m_values[static_cast<size_t>(channel - 1)];
+      if (stored == level) continue;
+      stored = level;
+      UpdateCell({x, y});
+    }
+  }
+}
+
+void CFvGridList::Restyle() {
+  PrepareAllCells();
+  ChangeState(LPaneState::kRelayout);
+  UpdateAllCells();
+}
+
+std::unique_ptr<CCellFrame> CFvGridList::CreateCell() { return std::make_unique<CLookoutCell>(this); }
+
+bool CFvGridList::LoadCell(CCellFrame& frame, CLPoint position) {
+  if (position.x < 0 || position.x >= Columns() || position.y < 0 || position.y >= Rows()) return false;
+  auto& cell = static_cast<CLookoutCell&>(frame);
+  const int32_t channel = FvCell(*m_record, position.x, position.y);
+  if (channel == 0) {
+    cell.ShowEmpty(m_edit);
+    return true;
+  }
+  const int32_t index = channel - 1;
+  const LRec* set = m_set->Root();
+  std::string patch;
+  if (set && set->GetU8(kFvSetPatch) != 0 && FvInputSlot(*set, index) != index) {
+    patch = std::to_string(FvInputSlot(*set, index) + 1);
+  }
+  cell.Show(index, m_values[static_cast<size_t>(index)], *m_options, set ? FvName(*set, index) : LStr(), patch);
+  cell.ShowEntry(m_edit, channel);
+  return true;
+}
+
+void CFvGridList::SetEditMode(bool edit) {
+  if (edit == m_edit) return;
+  m_edit = edit;
+  // Outside edit mode nothing is selected for the cell commands.
+  if (!edit) ClearSelection();
+  ReleaseCells();
+  UpdateAllCells();
+}
+
+LMessage CFvGridList::Handle(const LMessage& in) {
+  if (in.Is(LHandler_Destructing) || in.Is(LPane_Destructing)) return CCellListPane::Handle(in);
+  CLPoint position;
+  auto* cell = static_cast<CLookoutCell*>(FindCellOf(in.Origin(), &position));
+  if (cell && position.x >= 0 && position.y >= 0) {
+    const int32_t channel = FvCell(*m_record, position.x, position.y);
+    if (in.Is(CNumVol_Fix) && in.Origin() == &cell->ChannelEntry()) {
+      if (m_edit) FvSetCell(this, m_record, position.x, position.y, static_cast<int32_t>(cell->ChannelEntry().GetValue()));
+      return {};
+    }
+    if (channel != 0 && in.Is(LEditText_Change) && in.Origin() == &cell->NameField()) {
+      FvSetName(this, m_set->Root(), channel - 1, LStr(LookoutClipName(cell->NameField().GetText())));
+      return {};
+    }
+    if (channel != 0 && in.Is(CNumVol_Fix) && in.Origin() == &cell->PatchField()) {
+      FvSetInputSlot(this, m_set->Root(), channel - 1, static_cast<int32_t>(cell->PatchField().GetValue()) - 1);
+      UpdateCell(position);
+      return {};
+    }
+  }
+  return CCellListPane::Handle(in);
+}
+
+void CFvGridList::PrepareCell(CCellFrame& frame) {
+  CCellListPane::PrepareCell(frame);
+  const LRec* set = m_set->Root();
+  static_cast<CLookoutCell&>(frame).Prepare(*m_options, set && set->GetU8(kFvSetPatch) != 0);
+}
+
+// ---- Block ------------------------------------------------------------------------------
+
+CFvBlock::CFvBlock(LPane* view, LRec* record, const SLookoutOptions* options, CRecNotifier* set)
+    : LFrame(view, view), m_record(record), m_label(this, this), m_grid(this, record, options, set) {
+  LStrListResRef layout;
+  layout.Open(kFvBlockLayout, nullptr, kResTypeLayout);
+  SetLayout(layout, LLayoutMode::kLive);
+}
+
+CFvBlock::~CFvBlock() = default;
+
+void CFvBlock::SetEngineVars(LLayoutScript& engine) {
+  LFrame::SetEngineVars(engine);
+  engine.SetVar("CELLSH", m_cols);
+  engine.SetVar("CELLSV", m_rows);
+  engine.SetVar("cellw", m_grid.CellWidth());
+  engine.SetVar("cellh", m_grid.CellHeight());
+}
+
+CLPoint CFvBlock::SizeFor(int32_t cols, int32_t rows) {
+  const int32_t saved_cols = m_cols;
+  const int32_t saved_rows = m_rows;
+  m_cols = cols;
+  m_rows = rows;
+  CLPoint size{PrefWidth(0), PrefHeight(0)};
+  m_cols = saved_cols;
+  m_rows = saved_rows;
+  return size;
+}
+
+CLPoint CFvBlock::CellsFor(int32_t width, int32_t height) {
+  const CLPoint chrome = SizeFor(0, 0);
+  const int32_t cell_w = std::max(m_grid.CellWidth(), 1);
+  const int32_t cell_h = std::max(m_grid.CellHeight(), 1);
+  const auto fit = [](int32_t room, int32_t cell) {
+    return room <= 0 ? 0 : std::min(room / cell, kFieldViewMaxDiv);
+  };
+  return {fit(width - chrome.x, cell_w), fit(height - chrome.y, cell_h)};
+}
+
+void CFvBlock::ShowGrid(int32_t cols, int32_t rows, CLPoint centre) {
+  m_cols = cols;
+  m_rows = rows;
+  m_grid.FitGrid(cols, rows);
+  const CLPoint size = SizeFor(cols, rows);
+  const int32_t left = centre.x - size.x / 2;
+  const int32_t top = centre.y - size.y / 2;
+  SetFrame({left, top, left + size.x, top + size.y});
+  Relayout();
+}
+
+void CFvBlock::Refresh(CLPoint centre) {
+  m_label.SetText(m_record->GetString(kFvBlockName).View());
+  ShowGrid(FvCols(*m_record), FvRows(*m_record), centre);
+}
+
+// ---- The view -----------------------------------------------------------------------------
+
+void CFvViewFrame::SetEditMode(bool edit) {
+  m_edit = edit;
+  for (const auto& block : m_blocks) block->Grid().SetEditMode(edit);
+}
+
+CFvViewFrame::CFvViewFrame(LPane* owner, CRecNotifier* set, const SLookoutOptions* options)
+    : LFrame(owner, owner), m_set(set), m_options(options) {
+  m_set->AddListener(this, &SetChanged);
+  Rebuild();
+}
+
+CFvViewFrame::~CFvViewFrame() { m_set->RemoveListener(this, &SetChanged); }
+
+CFvBlock* CFvViewFrame::BlockOf(const LRec* record) const noexcept {
+  for (const auto& block : m_blocks) {
+    if (block->Record() == record) return block.get();
+  }
+  return nullptr;
+}
+
+CLPoint CFvViewFrame::CentreOf(const LRec& record) const noexcept {
+  const CLRect area = LocalArea();
+  return {area.left + FvRoundHalfAway(area.Width() * static_cast<double>(record.GetFloat(kFvBlockPosH))),
+          area.top + FvRoundHalfAway(area.Height() * static_cast<double>(record.GetFloat(kFvBlockPosV)))};
+}
+
+void CFvViewFrame::AddBlock(LRec* record) {
+  if (!record || BlockOf(record)) return;
+  auto block = std::make_unique<CFvBlock>(this, record, m_options, m_set);
+  block->Grid().SetEditMode(m_edit);
+  block->Refresh(CentreOf(*record));
+  m_blocks.push_back(std::move(block));
+}
+
+void CFvViewFrame::Rebuild() {
+  m_blocks.clear();
+  const LRec* set = m_set->Root();
+  if (!set) return;
+  for (uint32_t n = 0; n < set->ItemCount(kFvSetBlocks); ++n) AddBlock(set->Item(kFvSetBlocks, n));
+}
+
+void CFvViewFrame::RefreshAll() {
+  for (const auto& block : m_blocks) {
+    block->Grid().Restyle();
+    block->Refresh(CentreOf(*block->Record()));
+  }
+}
+
+void CFvViewFrame::Update(const CDmxFrame& frame) {
+  for (const auto& block : m_blocks) block->Grid().Update(frame);
+}
+
+void CFvViewFrame::SetChanged(void* context, LRecChange& change) { static_cast<CFvViewFrame*>(context)->Follow(change); }
+
+void CFvViewFrame::Follow(const LRecChange& change) {
+  LRec* const set = m_set->Root();
+  if (!set || !change.record) return;
+  if (change.kind == LRecChangeKind::kWillRemove) {
+    if (m_grab.block && m_grab.block->Record() == change.record) m_grab = {};
+    std::erase_if(m_blocks, [&](const auto& block) { return block->Record() == change.record; });
+    return;
+  }
+  if (change.record == set) {
+    if (change.field == kFvSetBlocks && change.kind == LRecChangeKind::kInsert) {
+      AddBlock(set->Item(kFvSetBlocks, static_cast<uint32_t>(change.item)));
+    } else if (change.field != kFvSetBlocks) {
+      RefreshAll();
+    }
+    return;
+  }
+  for (const LRec* record = change.record; record; record = record->Parent()) {
+    if (record->Parent() != set) continue;
+    if (CFvBlock* block = BlockOf(record)) {
+      if (block != m_grab.block) block->Refresh(CentreOf(*record));
+    }
+    return;
+  }
+}
+
+void CFvViewFrame::SetPicture(const LHandle<LImage>& picture) {
+  m_picture = picture;
+  InvalRect(CLRegion::Create(Frame()), CLRegion::Create(Frame()));
+}
+
+void CFvViewFrame::Draw(LDrawContext& context) {
+  if (m_picture) context.DrawImage(*m_picture, LocalArea());
+  LFrame::Draw(context);
+}
+
+void CFvViewFrame::FrameChanged(const CLRect& old_frame) {
+  LFrame::FrameChanged(old_frame);
+  for (const auto& block : m_blocks) block->Refresh(CentreOf(*block->Record()));
+}
+
+CFvBlock* CFvViewFrame::SelectedBlock() const noexcept {
+  for (const auto& block : m_blocks) {
+    if (!block->Grid().Selection().IsNull()) return block.get();
+  }
+  return nullptr;
+}
+
+bool CFvViewFrame::ShiftSelectedCells(FvShift shift) {
+  CFvBlock* block = SelectedBlock();
+  if (!block) return false;
+  CFvGridList& grid = block->Grid();
+  CUndoStrmGroup group(this, {});
+  for (int32_t y = 0; y < grid.Rows(); ++y) {
+    for (int32_t x = 0; x < grid.Columns(); ++x) {
+      if (grid.Selection().Contains(CLPoint{x, y})) FvShiftCells(this, block->Record(), x, y, shift);
+    }
+  }
+  return true;
+}
+
+bool CFvViewFrame::BeginEdit(CLPoint point) {
+  m_grab = {};
+  if (!m_edit) return false;
+  for (auto it = m_blocks.rbegin(); it != m_blocks.rend(); ++it) {
+    CFvBlock& block = **it;
+    const CLRect frame = block.Frame();
+    if (!frame.Contains(point)) continue;
+    CLRect grid = block.Grid().Frame();
+    grid.Offset(frame.left, frame.top);
+    const bool in_columns = point.x >= grid.left && point.x < grid.right;
+    const bool in_rows = point.y >= grid.top && point.y < grid.bottom;
+    m_grab.block = &block;
+    m_grab.resize = !in_columns && !in_rows;
+    m_grab.grab = point;
+    m_grab.centre = {(frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2};
+    m_grab.size = {static_cast<int32_t>(frame.Width()), static_cast<int32_t>(frame.Height())};
+    m_grab.cells = {FvCols(*block.Record()), FvRows(*block.Record())};
+    return true;
+  }
+  return false;
+}
+
+void CFvViewFrame::EditTo(CLPoint point) {
+  CFvBlock* const block = m_grab.block;
+  if (!block) return;
+  const CLRect area = LocalArea();
+  if (!m_grab.resize) {
+    if (area.Width() <= 0 || area.Height() <= 0) return;
+    const float posh = static_cast<float>(point.x + m_grab.centre.x - m_grab.grab.x - area.left) / area.Width();
+    const float posv = static_cast<float>(point.y + m_grab.centre.y - m_grab.grab.y - area.top) / area.Height();
+    FvSetPosition(this, block->Record(), posh, posv);
+    block->Refresh(CentreOf(*block->Record()));
+    return;
+  }
+  const int32_t width =
+      m_grab.size.x + 2 * (std::abs(point.x - m_grab.centre.x) - std::abs(m_grab.grab.x - m_grab.centre.x));
+  const int32_t height =
+      m_grab.size.y + 2 * (std::abs(point.y - m_grab.centre.y) - std::abs(m_grab.grab.y - m_grab.centre.y));
+  m_grab.cells = block->CellsFor(width, height);
+  block->ShowGrid(m_grab.cells.x, m_grab.cells.y, m_grab.centre);
+}
+
+void CFvViewFrame::EndEdit() {
+  const SGrab grab = m_grab;
+  m_grab = {};
+  if (!grab.block || !grab.resize) return;
+  LRec* const record = grab.block->Record();
+  if (grab.cells.x >= 1 && grab.cells.y >= 1) {
+    FvResize(this, record, grab.cells.x, grab.cells.y);
+    grab.block->Refresh(CentreOf(*record));
+    return;
+  }
+  // Collapsed: the block goes (undoable).
+  LRecRef(m_set->Root()).DeleteItem(this, kFvSetBlocks, static_cast<uint32_t>(record->ListIndex()));
+}
+
+LMessage CFvViewFrame::Handle(const LMessage& in) {
+  const LMouseState* mouse = LMouseState::Instance();
+  if (m_edit && mouse && in.Origin() == mouse) {
+    const LMousePoint where = mouse->Location();
+    const CLPoint point = GlobalToLocal({where.x, where.y});
+    if (in.Is(LMouse_Click) && BeginEdit(point)) return LMessage(LPane_ReqCapture, this, this);
+    if (in.Is(LMouse_Move) && m_grab.block) return EditTo(point), LMessage{};
+    if (in.Is(LMouse_Release) && m_grab.block) return EndEdit(), LMessage{};
+  }
+  return LFrame::Handle(in);
+}

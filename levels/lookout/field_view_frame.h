@@ -1,0 +1,152 @@
+// The Lookout's field view: the set's blocks as panes placed freely over the
+// window, each a name and a grid of channel cells (the Lookout's cells), so
+// that channels can be laid out as the rig hangs.
+// Placement: a block's centre sits at (round(width x posh), round(height x
+// posv)) of the frame (half away from zero); its size is what its layout
+// ("FLDVWBLK", kept live: name 1, grid 2; "CELLSH" and "CELLSV" set to the
+// grid) gives.
+// The frame follows the set: a block inserted into 'blks' gets a pane, a
+// block about to be removed loses it, any other change refreshes the block
+// it lies in (every block for the set itself).
+// Editing (edit mode only) in the frame's coordinates: a grab on a corner of
+// a block (outside both the column band and the row band of its grid)
+// resizes, anywhere else moves. A move sets posh = (pointer x + centre x at
+// the grab - grab x) / width (likewise vertically) on every step. A resize
+// proposes, in each direction, the size at the grab + 2 x (|pointer -
+// centre| - |grab - centre|); the grid shows as many whole cells as fit and
+// the block keeps its centre. Releasing a resize with at least one column
+// and one row resizes the record (FvResize); with none the block record is
+// deleted from 'blks' (the block collapsed). Every edit is undoable, filed
+// under the frame's owner.
+// Main thread only.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/dmx/dmx_frame.h"
+#include "foundation/records/rec.h"
+#include "levels/lookout/field_view.h"
+#include "ui/draw/picture.h"
+#include "ui/frames/frame.h"
+#include "ui/lists/cell_list.h"
+#include "ui/panes/text_pane.h"
+
+struct SLookoutOptions;
+class CFvBlock;
+
+class CFvGridList final : public CCellListPane {
+ public:
+  CFvGridList(CFvBlock* block, LRec* record, const SLookoutOptions* options, CRecNotifier* set);
+
+  // Columns and rows as the record says (or as a resize drag shows).
+  void FitGrid(int32_t cols, int32_t rows);
+  void Update(const CDmxFrame& frame);
+  void Restyle();
+  // Edit mode: each cell shows its channel entry; a fixed value v sets the
+  // cell to channel v (0 empties it).
+  void SetEditMode(bool edit);
+
+  // Channel entries, names and patch inputs typed into the cells (undoable).
+  LMessage Handle(const LMessage& in) override;
+  std::unique_ptr<CCellFrame> CreateCell() override;
+  bool LoadCell(CCellFrame& frame, CLPoint position) override;
+  void PrepareCell(CCellFrame& frame) override;
+
+ private:
+  LRec* const m_record;
+  const SLookoutOptions* const m_options;
+  CRecNotifier* const m_set;
+  bool m_edit = false;
+  std::array<uint8_t, 512> m_values{};
+};
+
+class CFvBlock final : public LFrame {
+ public:
+  CFvBlock(LPane* view, LRec* record, const SLookoutOptions* options, CRecNotifier* set);
+  ~CFvBlock() override;
+
+  LRec* Record() const noexcept { return m_record; }
+  CFvGridList& Grid() noexcept { return m_grid; }
+  LTextPane& Label() noexcept { return m_label; }
+  // The block's width (x) and height (y) for a grid of cols x rows.
+  CLPoint SizeFor(int32_t cols, int32_t rows);
+  // The whole cells a proposed size holds (each within 0..512).
+  CLPoint CellsFor(int32_t width, int32_t height);
+  // Name, grid and size again from the record; centred on `centre`.
+  void Refresh(CLPoint centre);
+  // Shows a grid of cols x rows (a resize in progress) around `centre`.
+  void ShowGrid(int32_t cols, int32_t rows, CLPoint centre);
+
+ protected:
+  void SetEngineVars(LLayoutScript& engine) override;
+
+ private:
+  LRec* const m_record;
+  int32_t m_cols = 1;
+  int32_t m_rows = 1;
+  LTextPane m_label;
+  CFvGridList m_grid;
+};
+
+class CFvViewFrame final : public LFrame {
+ public:
+  // `owner` is also the parent; the set and the options outlive the frame.
+  CFvViewFrame(LPane* owner, CRecNotifier* set, const SLookoutOptions* options);
+  ~CFvViewFrame() override;
+
+  size_t BlockCount() const noexcept { return m_blocks.size(); }
+  // The pane of a block record, or null.
+  CFvBlock* BlockOf(const LRec* record) const noexcept;
+  // Where a block's centre goes in this frame's coordinates.
+  CLPoint CentreOf(const LRec& record) const noexcept;
+
+  void SetEditMode(bool edit);
+  bool IsEditMode() const noexcept { return m_edit; }
+  void Update(const CDmxFrame& frame);
+  void RefreshAll();
+  // The first block whose grid has a selection, or null.
+  CFvBlock* SelectedBlock() const noexcept;
+  // A cell command on every selected cell of that block, row by row, in one
+  // undo group; false when no block has a selection.
+  bool ShiftSelectedCells(FvShift shift);
+
+  // Mouse editing in this frame's coordinates; false when nothing was hit
+  // (or not in edit mode).
+  bool BeginEdit(CLPoint point);
+  void EditTo(CLPoint point);
+  void EndEdit();
+
+  // The background picture, drawn scaled to the whole frame under the
+  // blocks; null for none.
+  void SetPicture(const LHandle<LImage>& picture);
+  bool HasPicture() const noexcept { return static_cast<bool>(m_picture); }
+
+  LMessage Handle(const LMessage& in) override;
+  void FrameChanged(const CLRect& old_frame) override;
+  void Draw(LDrawContext& context) override;
+
+ private:
+  static void SetChanged(void* context, LRecChange& change);
+  void Follow(const LRecChange& change);
+  void AddBlock(LRec* record);
+  void Rebuild();
+
+  struct SGrab {
+    CFvBlock* block = nullptr;
+    bool resize = false;
+    CLPoint grab;
+    CLPoint centre;
+    CLPoint size;
+    CLPoint cells;
+  };
+
+  CRecNotifier* const m_set;
+  const SLookoutOptions* const m_options;
+  std::vector<std::unique_ptr<CFvBlock>> m_blocks;
+  bool m_edit = false;
+  SGrab m_grab;
+  LHandle<LImage> m_picture;
+};

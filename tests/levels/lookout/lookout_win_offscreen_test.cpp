@@ -1,0 +1,58 @@
+// The Lookout's field-view background on the Qt backend, which decodes the
+// image files.
+#include <gtest/gtest.h>
+
+// Before Qt, whose "slots" keyword the engine test support uses as a name.
+#include "tests/support/layout_support.h"
+#include "tests/support/manual_host.h"
+
+#include <span>
+
+#include "foundation/containers/grow_buffer.h"
+#include "foundation/files/location.h"
+#include "foundation/files/stream.h"
+#include "foundation/records/chunk_format.h"
+#include "levels/lookout/lookout_win.h"
+#include "tests/support/file_support.h"
+#include "ui/panes/ui_root_handler.h"
+
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace lookout_win_offscreen_test {
+
+namespace {
+
+TEST(LookoutBackground, PictureLoadsOnlyFromAnImageAndComesBackWithTheState) {
+  layout_support::UseAppResources();
+  CUIRootHandler root;
+  engine_test::ManualHost host;
+  CMonDriver driver(nullptr, &host);
+  CLookoutWin window(&root, nullptr, &host, &driver);
+  file_test::TempTree tree;
+  tree.WriteFile("notes.png", "not a picture");
+  EXPECT_FALSE(window.LoadBackground(tree.Location("notes.png")));
+  EXPECT_FALSE(window.FieldView().HasPicture());
+  EXPECT_TRUE(window.BackgroundPath().IsEmpty());
+
+  const LStr picture = LocationFromPath(file_test::SourcePath("resources/TPNG/DTLMTRON.png"));
+  ASSERT_TRUE(window.LoadBackground(picture));
+  EXPECT_TRUE(window.FieldView().HasPicture());
+  EXPECT_EQ(window.BackgroundPath(), picture);
+
+  // The state names the picture, and a window reading it shows it.
+  LGrowBuffer<uint8_t> buffer;
+  LMemStrm stream(buffer);
+  {
+    LChunkWriter parent(stream, FourCC("MODL"));
+    window.WriteChunk(parent);
+  }
+  CLookoutWin copy(&root, nullptr, &host, nullptr);
+  LMemStrm back(std::span<const uint8_t>(stream.Data(), stream.Length()));
+  LChunkReader parent(back);
+  copy.ReadChunk(parent);
+  EXPECT_EQ(copy.BackgroundPath(), picture);
+  EXPECT_TRUE(copy.FieldView().HasPicture());
+}
+
+}  // namespace
+
+}  // namespace lookout_win_offscreen_test

@@ -1,0 +1,497 @@
+#include "levels/lookout/lookout_win.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/containers/grow_buffer.h"
+#include "foundation/files/stream.h"
+#include "foundation/records/chunk_format.h"
+#include "levels/lookout/field_view.h"
+#include "platform/headless/file_panel_headless.h"
+#include "ui/dialogs/save_changes_dialog.h"
+#include "ui/menus/menu.h"
+#include "ui/menus/menu_bar.h"
+#include "tests/support/chunk_support.h"
+#include "tests/support/engine_support.h"
+#include "tests/support/file_support.h"
+#include "tests/support/layout_support.h"
+#include "tests/support/module_support.h"
+#include "tests/support/rec_support.h"
+#include "tests/support/window_support.h"
+
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace lookout_win_test {
+
+namespace {
+
+using engine_test::Chain;
+using engine_test::ManualHost;
+using module_test::RunDueTimers;
+
+// Answers the save-changes question as told and counts the file errors.
+class Lookout final : public CLookoutWin {
+ public:
+  using CLookoutWin::CLookoutWin;
+  uint32_t AskSaveChanges(std::string_view, uint32_t) override {
+    ++asked;
+    return answer;
+  }
+  void ShowFileError() override { ++file_errors; }
+
+  uint32_t answer = CSaveChangesDialog::kAnswerDontSave;
+  int asked = 0;
+  int file_errors = 0;
+};
+
+class LookoutWin : public window_support::WindowTest {
+ protected:
+  void SetUp() override {
+    layout_support::UseAppResources();
+    CLookoutWin::DefaultOptions() = {};
+    made = std::make_unique<Lookout>(&owner, nullptr, &host, &driver);
+  }
+  void TearDown() override {
+    made.reset();
+    CLookoutWin::DefaultOptions() = {};
+    window_support::WindowTest::TearDown();
+  }
+
+  // One frame through the driver, as the worker sends it; the main thread
+  // then takes what was noted.
+  void Send(const std::vector<uint8_t>& slots) {
+    {
+      LHostLock lock(host);
+      chain.source.Send(std::span<const uint8_t>(slots.data(), slots.size()));
+    }
+    host.DeliverEvents();
+    RunDueTimers();
+  }
+  void Command(const char* id) {
+    LMenu menu(nullptr, "Lookout");
+    LMenuItem item(&menu, "Item", id);
+    EXPECT_TRUE(made->Handle(LMessage(LMenuItem_Selected, &item, made.get())).IsEmpty()) << id;
+  }
+  CLookoutCell& Cell(int32_t channel) {
+    const int32_t cols = made->List().Columns();
+    auto* cell = static_cast<CLookoutCell*>(made->List().PrepareCellAt({(channel - 1) % cols, (channel - 1) / cols}));
+    EXPECT_NE(cell, nullptr);
+    return *cell;
+  }
+  std::string Value(int32_t channel) { return Cell(channel).ValueText().Text(); }
+  std::string Patch(int32_t channel) { return Cell(channel).PatchField().NumText().ToString(); }
+  // The live cell of a channel (made live by focusing it).
+  CLookoutCell& LiveCell(CCellListPane& list, CLPoint position) {
+    made->SelectWindow();
+    list.RequestFocus();
+    list.FocusCellAt(position);
+    CCellListPane::CellRef ref(list, position, true);
+    EXPECT_TRUE(ref.IsLive());
+    return *static_cast<CLookoutCell*>(ref.Frame());
+  }
+
+  window_support::WindowOwner owner;
+  ManualHost host;
+  CMonDriver driver{nullptr, &host};
+  Chain chain{host, driver};
+  std::unique_ptr<Lookout> made;
+};
+
+std::vector<int32_t> Cells(const LRec& block) {
+  const auto items = block.I32Items(kFvBlockCells);
+  return {items.begin(), items.end()};
+}
+
+std::vector<uint8_t> Bytes(std::initializer_list<uint8_t> first) {
+  std::vector<uint8_t> slots(first);
+  slots.resize(512, 0);
+  return slots;
+}
+
+TEST_F(LookoutWin, RadixNamesAndPatchFieldsFollowTheirCommands) {
+  Send(Bytes({0, 5, 255, 128}));
+  EXPECT_EQ(Value(2), "5");
+  Command("CLkoCmd_LkoHex");
+  EXPECT_EQ(Value(1), "0");
+  EXPECT_EQ(Value(2), "05");
+  EXPECT_EQ(Value(3), "ff");
+  Command("CLkoCmd_LkoPct");
+  EXPECT_EQ(Value(4), "50");
+  EXPECT_EQ(CLookoutWin::DefaultOptions().radix, LookoutRadix::kPercent) << "new windows take the last radix";
+
+  FvSetName(nullptr, made->Set(), 0, LStr("Wash"));
+  EXPECT_FALSE(Cell(1).NameField().IsVisible());
+  Command("CLkoCmd_LkoName");
+  EXPECT_TRUE(Cell(1).NameField().IsVisible());
+  EXPECT_EQ(Cell(1).NameField().GetText(), "Wash");
+  Command("CLkoCmd_LkoName");
+  EXPECT_FALSE(Cell(1).NameField().IsVisible());
+
+  EXPECT_FALSE(Cell(1).PatchField().IsVisible());
+  Command("CLkoCmd_LkoPatch");
+  EXPECT_TRUE(Cell(1).PatchField().IsVisible());
+  EXPECT_EQ(Patch(1), "") << "'uspt' with no 'ichs' maps every channel to itself";
+  FvSetInputSlot(nullptr, made->Set(), 0, 3);
+  EXPECT_EQ(Patch(1), "4");
+  EXPECT_EQ(Patch(2), "");
+  ASSERT_TRUE(made->UndoQueue().Replay(false));  // the patch command is undone
+  EXPECT_EQ(made->Set()->GetU8(kFvSetPatch), 0);
+  EXPECT_FALSE(Cell(1).PatchField().IsVisible());
+}
+
+TEST_F(LookoutWin, NamesAndPatchInputsAreTypedIntoTheCells) {
+  Command("CLkoCmd_LkoName");
+  Command("CLkoCmd_LkoPatch");
+  CLookoutCell& cell = LiveCell(made->List(), {1, 0});  // channel 2
+  cell.NameField().SetText("A name longer than eleven");
+  LMessage(LEditText_Change, &cell.NameField(), &cell).Send();
+  EXPECT_EQ(FvName(*made->Set(), 1).ToString(), "A name long");
+  cell.PatchField().SetValue(7.0F);
+  LMessage(CNumVol_Fix, &cell.PatchField(), &cell).Send();
+  EXPECT_EQ(FvInputSlot(*made->Set(), 1), 6);
+  EXPECT_EQ(made->Set()->ItemCount(kFvSetInputs), 2U) << "channel 1 keeps the identity";
+  EXPECT_TRUE(made->HasUnsavedDocument());
+  ASSERT_TRUE(made->UndoQueue().Replay(false));
+  EXPECT_EQ(FvInputSlot(*made->Set(), 1), 1);
+  ASSERT_TRUE(made->UndoQueue().Replay(false));
+  EXPECT_EQ(FvName(*made->Set(), 1).ToString(), "");
+}
+
+TEST_F(LookoutWin, ChannelNamesTravelThroughASetFile) {
+  file_test::TempTree tree;
+  FvSetName(nullptr, made->Set(), 0, LStr("Front L"));
+  FvSetName(nullptr, made->Set(), 9, LStr("Back"));
+  ASSERT_TRUE(made->NameSuite().WriteSetFile(tree.Location("names.sel")));
+  Lookout other(&owner, nullptr, &host, nullptr);
+  FvSetName(nullptr, other.Set(), 4, LStr("Gone"));
+  ASSERT_TRUE(other.NameSuite().ReadSetFile(tree.Location("names.sel"), false));
+  EXPECT_EQ(FvName(*other.Set(), 0).ToString(), "Front L");
+  EXPECT_EQ(FvName(*other.Set(), 9).ToString(), "Back");
+  EXPECT_EQ(FvName(*other.Set(), 4).ToString(), "") << "a loaded file replaces every name";
+  EXPECT_TRUE(other.HasUnsavedDocument());
+}
+
+TEST_F(LookoutWin, PatchedChannelsShowTheirInputSlots) {
+  LRecRef(made->Set()).SetU8(nullptr, kFvSetPatch, 1);
+  FvSetInputSlot(nullptr, made->Set(), 0, 3);    // channel 1 shows slot 4
+  FvSetInputSlot(nullptr, made->Set(), 1, 600);  // channel 2: past any frame
+  Send(Bytes({10, 20, 30, 40}));
+  EXPECT_EQ(made->DrawnFrame().Length(), CDmxFrame::kMaxLength);
+  EXPECT_EQ(made->DrawnFrame()[1], 40);
+  EXPECT_EQ(made->DrawnFrame()[2], 0);
+  EXPECT_EQ(made->DrawnFrame()[3], 30);
+  EXPECT_EQ(made->List().Value(0), 40);
+  // The output passes unchanged.
+  EXPECT_EQ(chain.sink.Last().slots, Bytes({10, 20, 30, 40}));
+}
+
+TEST_F(LookoutWin, ListTakesAsManyColumnsAsWholeCellsFit) {
+  CLookoutList& list = made->List();
+  const int32_t cell = list.CellWidth();
+  ASSERT_GT(cell, 0);
+  CLRect frame = list.Frame();
+  frame.right = frame.left + cell * 7 / 2;
+  list.SetFrame(frame);
+  list.FitColumns();
+  EXPECT_EQ(list.Columns(), 3);
+  EXPECT_EQ(list.Rows(), 171);
+}
+
+TEST_F(LookoutWin, StateChunkReadsBackIntoANewWindow) {
+  Command("CLkoCmd_LkoHex");
+  Command("CLkoCmd_LkoLarg");
+  Command("CLkoCmd_LkoMtr");
+  Command("CLkoCmd_LkoName");
+  Command("CLkoCmd_FvMode");
+  LRec* block = FvAppendBlock(nullptr, made->Set());
+  FvResize(nullptr, block, 2, 1);
+  FvSetCell(nullptr, block, 1, 0, 7);
+  FvSetName(nullptr, made->Set(), 6, LStr("Seven"));
+
+  const auto state = [](CLookoutWin& window) {
+    LGrowBuffer<uint8_t> buffer;
+    LMemStrm stream(buffer);
+    {
+      LChunkWriter parent(stream, FourCC("MODL"));
+      window.WriteChunk(parent);
+    }
+    return std::vector<uint8_t>(stream.Data(), stream.Data() + stream.Length());
+  };
+  const std::vector<uint8_t> written = state(*made);
+  // 'LKOT': radix 2, size 150, meter off, field-view mode on, no picture,
+  // names on.
+  const uint8_t kState[] = {'L', 'K', 'O', 'T', 0, 0, 0, 11, 0, 2, 0, 150, 0, 0, 0, 1, 0, 0, 1, 0};
+  ASSERT_GE(written.size(), 8 + sizeof kState);
+  EXPECT_TRUE(std::equal(std::begin(kState), std::begin(kState) + 19, written.begin() + 8));
+
+  CLookoutWin::DefaultOptions() = {};
+  Lookout copy(&owner, nullptr, &host, nullptr);
+  LMemStrm stream(written);
+  LChunkReader parent(stream);
+  copy.ReadChunk(parent);
+  EXPECT_EQ(copy.Options(), made->Options());
+  EXPECT_TRUE(copy.IsFieldViewMode());
+  EXPECT_EQ(rec_test::Describe(copy.Set()), rec_test::Describe(made->Set()));
+  EXPECT_FALSE(copy.HasUnsavedDocument());
+  EXPECT_EQ(state(copy), written);
+}
+
+TEST_F(LookoutWin, DocumentSavesOpensAndRefusesWhatItCannotRead) {
+  file_test::TempTree tree;
+  LRec* block = FvAppendBlock(made.get(), made->Set());
+  FvResize(made.get(), block, 3, 2);
+  FvSetCell(made.get(), block, 2, 1, 12);
+  EXPECT_TRUE(made->HasUnsavedDocument());
+  ASSERT_TRUE(made->SaveDocument(tree.Location("x.dfv")));
+  EXPECT_FALSE(made->HasUnsavedDocument());
+  const std::string saved = file_test::ReadFile(tree.Path("x.dfv"));
+
+  Lookout other(&owner, nullptr, &host, nullptr);
+  ASSERT_TRUE(other.TakeFile(tree.Location("x.dfv")));
+  EXPECT_EQ(rec_test::Describe(other.Set()), rec_test::Describe(made->Set()));
+  EXPECT_EQ(other.DocumentPath(), tree.Location("x.dfv"));
+  EXPECT_EQ(other.DocName().ToString(), "x.dfv");
+  EXPECT_FALSE(other.UndoQueue().Buffer().CanUndo()) << "opening clears the undo history";
+
+  // Neither form: declined, nothing changes.
+  tree.WriteFile("notes.txt", "no field view here");
+  FvSetName(&other, other.Set(), 0, LStr("changed"));
+  const std::string before = rec_test::Describe(other.Set());
+  EXPECT_FALSE(other.TakeFile(tree.Location("notes.txt")));
+  EXPECT_FALSE(other.OpenDocument(tree.Location("notes.txt")));
+  EXPECT_EQ(rec_test::Describe(other.Set()), before);
+  EXPECT_TRUE(other.HasUnsavedDocument());
+  EXPECT_EQ(other.DocumentPath(), tree.Location("x.dfv"));
+  EXPECT_EQ(other.asked, 0);
+
+  // A modified document asks first; a cancelled question keeps it.
+  other.answer = CSaveChangesDialog::kAnswerCancel;
+  EXPECT_TRUE(other.TakeFile(tree.Location("x.dfv")));
+  EXPECT_EQ(other.asked, 1);
+  EXPECT_EQ(rec_test::Describe(other.Set()), before);
+  EXPECT_FALSE(other.CanClose());
+
+  // A save that cannot be made says so and leaves the old file whole.
+  tree.WriteFile("folder-is-a-file", "x");
+  EXPECT_FALSE(other.SaveDocument(tree.Location("folder-is-a-file/x.dfv")));
+  EXPECT_EQ(other.file_errors, 1);
+  EXPECT_TRUE(other.HasUnsavedDocument());
+  EXPECT_EQ(file_test::ReadFile(tree.Path("x.dfv")), saved);
+}
+
+TEST_F(LookoutWin, MenusFollowTheOptionsAndTheModes) {
+  LMenuBar bar(nullptr, LResKey("LOOKOUT"));
+  const auto ready = [&] {
+    bar.ResetStates();
+    made->Handle(LMessage(LMenuBar_Ready, &bar, made.get()));
+    bar.ApplyStates();
+  };
+  const auto item = [&](const char* command) {
+    LMenuItem* found = nullptr;
+    bar.ForEachItem([&](LMenuItem& each) {
+      if (each.HasCommand(command)) found = &each;
+    });
+    EXPECT_NE(found, nullptr) << command;
+    return found;
+  };
+  ready();
+  EXPECT_TRUE(item("CLkoCmd_LkoDec")->IsChecked());
+  EXPECT_TRUE(item("CLkoCmd_LkoMtr")->IsChecked());
+  EXPECT_TRUE(item("CLkoCmd_LkoSmal")->IsChecked());
+  EXPECT_FALSE(item("CLkoCmd_LkoName")->IsChecked());
+  EXPECT_FALSE(item("CLkoCmd_FvEdit")->IsEnabled());
+  EXPECT_FALSE(item("CAppCmd_Create")->IsEnabled());
+  Command("CLkoCmd_LkoHuge");
+  Command("CLkoCmd_FvMode");
+  Command("CLkoCmd_FvEdit");
+  ready();
+  EXPECT_TRUE(item("CLkoCmd_LkoHuge")->IsChecked());
+  EXPECT_FALSE(item("CLkoCmd_LkoSmal")->IsChecked());
+  EXPECT_TRUE(item("CLkoCmd_FvMode")->IsChecked());
+  EXPECT_TRUE(item("CLkoCmd_FvEdit")->IsChecked());
+  ASSERT_TRUE(item("CAppCmd_Create")->IsEnabled());
+  Command("CAppCmd_Create");
+  EXPECT_EQ(made->Set()->ItemCount(kFvSetBlocks), 1U);
+  EXPECT_TRUE(made->HasUnsavedDocument());
+}
+
+
+// A legacy field view: one block "Front" of channels 1, 2, 3 at 16384/49152.
+const uint8_t kLegacyDfv[] = {
+    'Z', 'O', 'Z', 'O', 0, 0, 0, 66,
+    'D', 'M', 'F', 'V',
+    'L', 'I', 'S', 'T', 0, 0, 0, 54,
+    'B', 'L', 'C', 'S',
+    'Z', 'O', 'Z', 'O', 0, 0, 0, 42,
+    'B', 'L', 'C', 'K',
+    'N', 'A', 'M', 'E', 0, 0, 0, 4,
+    'F', 'O', 'H', 0x00,
+    'C', 'H', 'A', 'N', 0, 0, 0, 6,
+    0x00, 0x01, 0x00, 0x02, 0x00, 0x03,
+    'P', 'A', 'R', 'M', 0, 0, 0, 4,
+    0x40, 0x00,  // a quarter across
+    0xC0, 0x00,  // three quarters down
+};
+
+class LookoutFieldView : public LookoutWin {
+ protected:
+  CFvViewFrame& View() { return made->FieldView(); }
+  CFvBlock& Block(uint32_t n) {
+    CFvBlock* block = View().BlockOf(made->Set()->Item(kFvSetBlocks, n));
+    EXPECT_NE(block, nullptr);
+    return *block;
+  }
+  static CLPoint Centre(const CLRect& r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
+  // Drags the bottom-right corner of block n until the grid shows cols x rows.
+  void ResizeTo(uint32_t n, int32_t cols, int32_t rows) {
+    CFvBlock& block = Block(n);
+    const CLRect frame = block.Frame();
+    const CLPoint target = block.SizeFor(cols, rows);
+    const CLPoint corner{frame.right - 1, frame.bottom - 1};
+    ASSERT_TRUE(View().BeginEdit(corner));
+    View().EditTo({corner.x + (target.x - static_cast<int32_t>(frame.Width())) / 2 + block.Grid().CellWidth() / 4,
+                   corner.y + (target.y - static_cast<int32_t>(frame.Height())) / 2 + block.Grid().CellHeight() / 4});
+    View().EndEdit();
+  }
+};
+
+TEST_F(LookoutFieldView, BlockIsMadeMovedResizedSavedAndReopened) {
+  Command("CLkoCmd_FvMode");
+  Command("CLkoCmd_FvEdit");
+  Command("CAppCmd_Create");
+  ASSERT_EQ(View().BlockCount(), 1U);
+  LRec* record = made->Set()->Item(kFvSetBlocks, 0);
+
+  // Moving: the grab in the grid's area keeps its offset from the centre.
+  const CLRect frame = Block(0).Frame();
+  CLRect grid = Block(0).Grid().Frame();
+  grid.Offset(frame.left, frame.top);
+  const CLPoint grab = Centre(grid);
+  const CLRect area = View().Frame();
+  ASSERT_TRUE(View().BeginEdit(grab));
+  View().EditTo({grab.x - 60, grab.y + 40});
+  View().EndEdit();
+  const CLPoint centre = Centre(frame);
+  EXPECT_FLOAT_EQ(record->GetFloat(kFvBlockPosH), static_cast<float>(centre.x - 60) / area.Width());
+  EXPECT_FLOAT_EQ(record->GetFloat(kFvBlockPosV), static_cast<float>(centre.y + 40) / area.Height());
+  EXPECT_EQ(Centre(Block(0).Frame()), View().CentreOf(*record));
+
+  ResizeTo(0, 3, 2);
+  EXPECT_EQ(FvCols(*record), 3);
+  EXPECT_EQ(FvRows(*record), 2);
+  EXPECT_EQ(Block(0).Grid().Columns(), 3);
+  EXPECT_EQ(Block(0).Grid().Rows(), 2);
+  // Channels typed into the cells' entries, as in edit mode.
+  for (int32_t i = 0; i < 4; ++i) {
+    CLookoutCell& cell = LiveCell(Block(0).Grid(), {i % 3, i / 3});
+    ASSERT_TRUE(cell.ChannelEntry().IsVisible());
+    cell.ChannelEntry().SetValue(static_cast<float>(11 + i));
+    LMessage(CNumVol_Fix, &cell.ChannelEntry(), &cell).Send();
+  }
+  EXPECT_EQ(Cells(*record), (std::vector<int32_t>{11, 12, 13, 14}));
+  Command("CLkoCmd_FvEdit");  // out of edit mode: numbers, no entries
+  // Cells past 'chns' are empty: no number, no meter.
+  auto* empty = static_cast<CLookoutCell*>(Block(0).Grid().PrepareCellAt({2, 1}));
+  ASSERT_NE(empty, nullptr);
+  EXPECT_FALSE(empty->ChannelEntry().IsVisible());
+  ASSERT_NE(empty, nullptr);
+  EXPECT_EQ(empty->ChannelText().Text(), "");
+  EXPECT_FALSE(empty->Meter().IsVisible());
+  auto* used = static_cast<CLookoutCell*>(Block(0).Grid().PrepareCellAt({0, 1}));
+  EXPECT_EQ(used->ChannelText().Text(), "14");
+
+  file_test::TempTree tree;
+  ASSERT_TRUE(made->SaveDocument(tree.Location("x.dfv")));
+  Lookout reopened(&owner, nullptr, &host, nullptr);
+  ASSERT_TRUE(reopened.TakeFile(tree.Location("x.dfv")));
+  EXPECT_EQ(rec_test::Describe(reopened.Set()), rec_test::Describe(made->Set()));
+  ASSERT_EQ(reopened.FieldView().BlockCount(), 1U);
+  ASSERT_TRUE(reopened.SaveDocument(tree.Location("y.dfv")));
+  EXPECT_EQ(file_test::ReadFile(tree.Path("y.dfv")), file_test::ReadFile(tree.Path("x.dfv")));
+}
+
+TEST_F(LookoutFieldView, CollapsingABlockRemovesItAndUndoBringsItBack) {
+  Command("CLkoCmd_FvMode");
+  Command("CLkoCmd_FvEdit");
+  Command("CAppCmd_Create");
+  ResizeTo(0, 2, 2);
+  const std::string before = rec_test::Describe(made->Set());
+  const CLRect frame = Block(0).Frame();
+  ASSERT_TRUE(View().BeginEdit({frame.right - 1, frame.bottom - 1}));
+  View().EditTo({Centre(frame).x, frame.bottom - 1});  // no column left, the rows kept
+  View().EndEdit();
+  EXPECT_EQ(made->Set()->ItemCount(kFvSetBlocks), 0U);
+  EXPECT_EQ(View().BlockCount(), 0U);
+  ASSERT_TRUE(made->UndoQueue().Replay(false));
+  EXPECT_EQ(rec_test::Describe(made->Set()), before);
+  ASSERT_EQ(View().BlockCount(), 1U);
+  EXPECT_EQ(Block(0).Grid().Columns(), 2);
+}
+
+TEST_F(LookoutFieldView, OnlyEditModeEditsAndGridSizesAreBounded) {
+  Command("CLkoCmd_FvMode");
+  LRec* record = FvAppendBlock(nullptr, made->Set());
+  ASSERT_EQ(View().BlockCount(), 1U);
+  const CLRect frame = Block(0).Frame();
+  EXPECT_FALSE(View().BeginEdit(Centre(frame)));
+  Command("CLkoCmd_FvEdit");
+  EXPECT_FALSE(View().BeginEdit({frame.right + 5, frame.bottom + 5})) << "outside every block";
+  // A crafted size never builds more than 512 x 512 cells.
+  record->SetSlotRaw(kFvBlockCols, 100000);
+  FvSetName(nullptr, made->Set(), 0, LStr("redraw"));
+  EXPECT_LE(Block(0).Grid().Columns(), kFieldViewMaxDiv);
+}
+
+TEST_F(LookoutFieldView, CellCommandsActOnTheSelectedCellsOfABlock) {
+  Command("CLkoCmd_FvMode");
+  Command("CLkoCmd_FvEdit");
+  LRec* record = FvAppendBlock(nullptr, made->Set());
+  FvResize(nullptr, record, 3, 2);
+  for (int32_t i = 0; i < 6; ++i) FvSetCellAt(nullptr, record, i, i + 1);
+  LMenuBar bar(nullptr, LResKey("LOOKOUT"));
+  const auto enabled = [&](const char* command) {
+    bar.ResetStates();
+    made->Handle(LMessage(LMenuBar_Ready, &bar, made.get()));
+    bar.ApplyStates();
+    bool on = false;
+    bar.ForEachItem([&](LMenuItem& each) {
+      if (each.HasCommand(command)) on = each.IsEnabled();
+    });
+    return on;
+  };
+  EXPECT_FALSE(enabled("cFvInsR")) << "no cell selected";
+  CLRegion cells = CLRegion::Create(CLRect{0, 0, 1, 2});  // the first column
+  Block(0).Grid().SetSelection(cells);
+  ASSERT_TRUE(enabled("cFvInsR"));
+  Command("cFvInsR");
+  EXPECT_EQ(Cells(*record), (std::vector<int32_t>{0, 1, 2, 0, 4, 5}));
+  ASSERT_TRUE(made->UndoQueue().Replay(false)) << "one step for every selected cell";
+  EXPECT_EQ(Cells(*record), (std::vector<int32_t>{1, 2, 3, 4, 5, 6}));
+  Command("CLkoCmd_FvEdit");
+  EXPECT_TRUE(Block(0).Grid().Selection().IsNull()) << "leaving edit mode clears the selection";
+}
+
+TEST_F(LookoutFieldView, LegacyFileOpensAsAOneRowBlockWhereItWas) {
+  file_test::TempTree tree;
+  tree.WriteFile("old.dfv", std::string(reinterpret_cast<const char*>(kLegacyDfv), sizeof kLegacyDfv));
+  Command("CLkoCmd_FvMode");
+  ASSERT_TRUE(made->OpenDocument(tree.Location("old.dfv")));
+  ASSERT_EQ(View().BlockCount(), 1U);
+  const LRec* record = made->Set()->Item(kFvSetBlocks, 0);
+  EXPECT_EQ(FvCols(*record), 3);
+  EXPECT_EQ(FvRows(*record), 1);
+  EXPECT_FLOAT_EQ(record->GetFloat(kFvBlockPosH), 0.25F);
+  EXPECT_FLOAT_EQ(record->GetFloat(kFvBlockPosV), 0.75F);
+  EXPECT_EQ(Block(0).Grid().Columns(), 3);
+  EXPECT_EQ(Block(0).Label().Text(), "FOH");
+  const CLRect area = View().Frame();
+  EXPECT_EQ(Centre(Block(0).Frame()).x, static_cast<int32_t>(std::lround(area.Width() * 0.25)) + 0);
+  EXPECT_FALSE(made->HasUnsavedDocument());
+}
+
+}  // namespace
+
+}  // namespace lookout_win_test
