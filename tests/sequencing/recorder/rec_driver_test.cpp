@@ -1,7 +1,9 @@
 #include "sequencing/recorder/rec_driver.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdint>
@@ -204,6 +206,49 @@ TEST_F(RecDriver, APunchedInPassReplacesItsRangeAndSwapsBackAndForth) {
   check(true);
 }
 
+// A file size limit makes the pass's write come short, as a full disk would.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &m_old);
+    m_old_handler = signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = m_old;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &m_old);
+    signal(SIGXFSZ, m_old_handler);
+  }
+
+ private:
+  rlimit m_old{};
+  sighandler_t m_old_handler;
+};
+
+TEST_F(RecDriver, APassThatCannotBeWrittenKeepsTheRecordingAndSaysSo) {
+  RecordRange(0, 2000);  // well under the limit below
+  const uint32_t at_one = NumberAt(1000);
+  ASSERT_GT(at_one, 0u);
+  changes.clear();
+  driver->Locate(500);
+  Settle();
+  driver->Record();
+  Settle();
+  {
+    // The first full buffer (16384 bytes, about 20 s of these frames) is
+    // written while recording; the limit goes before the merge writes.
+    const FileSizeLimit limit(4096);
+    Run(25000, true);
+  }
+  driver->Stop();
+  Settle();
+  EXPECT_EQ(std::count(changes.begin(), changes.end(), CRecDriver::kFailed), 1);
+  EXPECT_EQ(std::count(changes.begin(), changes.end(), CRecDriver::kMerged), 0);
+  EXPECT_EQ(NumberAt(1000), at_one);
+  EXPECT_EQ(NumberAt(5000), NumberAt(1990)) << "the old recording ends at 2 s";
+}
+
 TEST_F(RecDriver, AFileThatIsNoRecordingLeavesTheRecordingAsItWas) {
   RecordRange(0, 2000);
   const uint32_t at_one = NumberAt(1000);
@@ -242,31 +287,38 @@ TEST_F(RecDriver, ADocumentReadsBackAsWrittenAndOpenCanBeUndone) {
 TEST_F(RecDriver, StoppingWhileAReadIsUnderWayNeverShowsItsStaleData) {
   RecordRange(0, 4000);
   const uint32_t first = NumberAt(1000);
-  const uint32_t last = NumberAt(1230);
-  // Play from several places, stopping at once each time: reads from the
-  // last start alone may reach the output.
-  for (int64_t from : {3000, 500, 2000}) {
-    driver->Locate(from);
-    Settle();
-    driver->Play();
+  const uint32_t due = NumberAt(1250);
+  const uint32_t last = NumberAt(1300);
+  // Playback starts at 3000 ms and its first read goes out; before that read
+  // completes, playback stops and starts again at 1000 ms. The late read
+  // must not feed the new start.
+  auto deliver = [&] {
     host.DeliverEvents();
-    timer_support::RunDueTimers();  // playback starts: its first read goes out
-    ASSERT_EQ(driver->PlayState(), CRecDriver::EPlay::kPlaying);
-    driver->Stop();
-  }
+    timer_support::RunDueTimers();
+  };
+  driver->Locate(3000);
   Settle();
+  driver->Play();
+  deliver();
+  ASSERT_EQ(driver->PlayState(), CRecDriver::EPlay::kPlaying);
+  ASSERT_FALSE(driver->IsIdle()) << "the first read is under way";
+  driver->Stop();
   driver->Locate(1000);
-  Settle();
+  deliver();
   sink->seen.clear();
   driver->Play();
-  Run(200);
-  ASSERT_FALSE(sink->seen.empty());
+  deliver();
+  ASSERT_EQ(driver->PlayState(), CRecDriver::EPlay::kPlaying);
+  Run(300);
+  bool due_seen = false;
   for (const STimed& each : sink->seen) {
     const uint32_t number = uint32_t{each.frame.size() > 2 ? each.frame[1] : uint8_t{0}} << 8 |
                             (each.frame.size() > 2 ? each.frame[2] : 0);
     EXPECT_GE(number, first) << "a frame from before the start came out at " << each.time;
     EXPECT_LE(number, last) << "a frame from far ahead came out at " << each.time;
+    due_seen = due_seen || number == due;
   }
+  EXPECT_TRUE(due_seen) << "playback from 1000 ms never reached the frame of 1250 ms";
 }
 
 TEST_F(RecDriver, AFineEditAtTheLastChannelStaysInsideTheFrame) {
