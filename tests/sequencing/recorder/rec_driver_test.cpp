@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -176,6 +177,27 @@ TEST_F(RecDriver, PlaysBackWhatItRecordedWithItsTiming) {
     ASSERT_LT(at, sink->seen.size()) << "frame recorded at " << each.time << " never came out";
     EXPECT_GE(sink->seen[at].time, each.time);
     EXPECT_LE(sink->seen[at].time, each.time + int64_t{CPlomTurnGen::kTurnMs}) << "frame of " << each.time;
+  }
+}
+
+TEST_F(RecDriver, AfterAStallPlaybackDropsTheLateFramesAndCatchesUp) {
+  const std::vector<STimed> sent = RecordRange(0, 3000);
+  driver->Rewind();
+  Settle();
+  driver->Play();
+  Run(1000);
+  sink->seen.clear();
+  host.Stall(500);  // the worker loses the CPU from about 1000 ms to 1500 ms
+  Run(800);
+  auto came_out = [&](const Bytes& frame) {
+    return std::any_of(sink->seen.begin(), sink->seen.end(), [&](const STimed& each) { return each.frame == frame; });
+  };
+  for (const STimed& each : sent) {
+    if (each.time >= 1100 && each.time < 1390) {
+      EXPECT_FALSE(came_out(each.frame)) << "the frame of " << each.time << " came out more than 100 ms late";
+    } else if (each.time >= 1520 && each.time < 2280) {
+      EXPECT_TRUE(came_out(each.frame)) << "the frame of " << each.time << " is missing after the stall";
+    }
   }
 }
 
