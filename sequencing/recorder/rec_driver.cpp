@@ -270,6 +270,43 @@ bool CRecDriver::SwapRecording() {
   return true;
 }
 
+bool CRecDriver::Rewrite(bool (*rewrite)(LStrm& in, LStrm& out, const void* edit), const void* edit) {
+  Stop();
+  bool written = false;
+  if (m_ready) {
+    LHostLock lock(*m_host);
+    if (m_pass_ending) return false;
+  }
+  if (m_ready) {
+    LForkStrm current(m_recordings[CurrentFile()]->Descriptor(), 0);
+    LForkStrm previous(m_recordings[PreviousFile()]->Descriptor(), 1);
+    written = rewrite(current, previous, edit);
+  }
+  if (!written) {
+    Notify(kFailed);
+    return false;
+  }
+  ExchangeRecordings();
+  Notify(kChanged);
+  return true;
+}
+
+bool CRecDriver::EditLevels(const SRecLevelEdit& edit) {
+  return Rewrite(
+      [](LStrm& in, LStrm& out, const void* what) {
+        return RecEditLevels(in, out, *static_cast<const SRecLevelEdit*>(what));
+      },
+      &edit);
+}
+
+bool CRecDriver::EditTimes(const SRecTimeEdit& edit) {
+  return Rewrite(
+      [](LStrm& in, LStrm& out, const void* what) {
+        return RecEditTimes(in, out, *static_cast<const SRecTimeEdit*>(what));
+      },
+      &edit);
+}
+
 void CRecDriver::ShowFrameAt() {
   const CRecIndex::SPosition position = m_index.DecodeAt(StampOf(Now()));
   LHostLock lock(*m_host);

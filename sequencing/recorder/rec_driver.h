@@ -42,6 +42,7 @@
 #include "foundation/threads/async_event.h"
 #include "sequencing/recorder/rec_coding.h"
 #include "sequencing/recorder/rec_document.h"
+#include "sequencing/recorder/rec_edit.h"
 #include "sequencing/recorder/rec_fade.h"
 #include "sequencing/recorder/rec_index.h"
 #include "sequencing/recorder/rec_pass_writer.h"
@@ -96,6 +97,11 @@ class CRecDriver final : public CPacedDriver {
   // Undo and redo of a pass: stops, exchanges the current and previous
   // recordings. False while a pass is being written.
   bool SwapRecording();
+  // The editors: rewrite the recording into the previous-recording file and,
+  // only when that was written whole, make it the current one
+  // (SwapRecording undoes it). False, and kFailed to the listeners, else.
+  bool EditLevels(const SRecLevelEdit& edit);
+  bool EditTimes(const SRecTimeEdit& edit);
   // The frame at the timer's time becomes the output (edit mode shows it).
   void ShowFrameAt();
 
@@ -148,6 +154,7 @@ class CRecDriver final : public CPacedDriver {
   bool ArmPass();
   void EndPass();
   void FinishPass();
+  bool Rewrite(bool (*rewrite)(LStrm& in, LStrm& out, const void* edit), const void* edit);
   void AttachIndex();
   void ExchangeRecordings();
   void Notify(uint32_t change);
