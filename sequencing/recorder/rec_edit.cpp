@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <optional>
 #include <span>
 
 #include "sequencing/recorder/rec_file.h"
@@ -81,21 +80,25 @@ bool RecEditTimes(LStrm& in, LStrm& out, const SRecTimeEdit& edit) noexcept {
 
   CRecFileReader reader(in);
   CRecFileWriter writer(out);
-  std::optional<int64_t> last_written;
+  bool written_any = false;
+  int64_t last_written = 0;
   // The last frame of a run dropped for its spacing, with its new time.
   Frame held{};
   size_t held_length = 0;
-  std::optional<int64_t> held_time;
+  bool holding = false;
+  int64_t held_time = 0;
   auto write = [&](std::span<const uint8_t> frame, int64_t time) {
     writer.Add(frame, EditStamp(time));
     last_written = time;
+    written_any = true;
   };
-  // Writes the held frame where it keeps order and spacing before `next`.
-  auto flush_held = [&](std::optional<int64_t> next) {
-    if (!held_time) return;
-    const int64_t time = std::max(*held_time, last_written ? *last_written + SRecTimeEdit::kMinSpacingMs : *held_time);
-    if (!next || time + SRecTimeEdit::kMinSpacingMs <= *next) write({held.data(), held_length}, time);
-    held_time.reset();
+  // Writes the held frame where it keeps order and spacing before a frame
+  // at `next` (with `last`, none follows).
+  auto flush_held = [&](bool last, int64_t next) {
+    if (!holding) return;
+    holding = false;
+    const int64_t time = std::max(held_time, written_any ? last_written + SRecTimeEdit::kMinSpacingMs : held_time);
+    if (last || time + SRecTimeEdit::kMinSpacingMs <= next) write({held.data(), held_length}, time);
   };
 
   while (reader.Next()) {
@@ -113,16 +116,17 @@ bool RecEditTimes(LStrm& in, LStrm& out, const SRecTimeEdit& edit) noexcept {
     } else if (t < end_point) {
       time = static_cast<int64_t>(std::llround(static_cast<double>(t - s1) * k2)) + d1;
     }
-    if (last_written) time = std::max(time, *last_written);  // never out of order
-    if (moved && CarriesLevels(frame) && last_written && time < *last_written + SRecTimeEdit::kMinSpacingMs) {
+    if (written_any) time = std::max(time, last_written);  // never out of order
+    if (moved && CarriesLevels(frame) && written_any && time < last_written + SRecTimeEdit::kMinSpacingMs) {
       std::copy(frame.begin(), frame.end(), held.begin());
       held_length = frame.size();
       held_time = time;
+      holding = true;
       continue;
     }
-    flush_held(time);
+    flush_held(false, time);
     write(frame, time);
   }
-  flush_held(std::nullopt);
+  flush_held(true, 0);
   return !reader.Failed() && writer.Finish();
 }
