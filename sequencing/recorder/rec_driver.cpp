@@ -76,7 +76,10 @@ CRecDriver::CRecDriver(LHandler* parent, LAsyncHost* host, CSyncSourceSet* sourc
 
 CRecDriver::~CRecDriver() {
   Transport(ECommand::kStop);
-  m_timer.Stop();
+  {
+    LHostLock lock(*m_host);
+    m_timer.Stop();
+  }
   Shutdown();
   LHostLock lock(*m_host);
   m_play_frame.Withdraw();
@@ -98,25 +101,36 @@ int64_t CRecDriver::Now() {
 
 int64_t CRecDriver::CurrentTime() { return Now(); }
 
+bool CRecDriver::TimerRunning() {
+  LHostLock lock(*m_host);
+  return m_timer.IsRunning();
+}
+
 // ---- Transport (main thread) ----
 
 void CRecDriver::Play() {
   Transport(ECommand::kPlay);
+  LHostLock lock(*m_host);
   m_timer.Start();
 }
 
 void CRecDriver::Record() {
   Transport(ECommand::kRecord);
+  LHostLock lock(*m_host);
   m_timer.Start();
 }
 
 void CRecDriver::Stop() {
   Transport(ECommand::kStop);
+  LHostLock lock(*m_host);
   m_timer.Stop();
 }
 
 void CRecDriver::Locate(int64_t ms) {
-  m_timer.Locate(ms);
+  {
+    LHostLock lock(*m_host);
+    m_timer.Locate(ms);
+  }
   if (m_edit_mode) ShowFrameAt();
 }
 
@@ -134,7 +148,7 @@ void CRecDriver::Transport(ECommand command) {
       StopPlayback();
       break;
     case EAction::kStartIfRunning:
-      if (m_timer.IsRunning()) {
+      if (TimerRunning()) {
         SetStates(EPlay::kPlaying, m_record_state);
         StartPlayback();
       }
@@ -150,7 +164,7 @@ void CRecDriver::Transport(ECommand command) {
   if (record.action == EAction::kArm) {
     if (!ArmPass()) {
       SetStates(m_play_state, ERecord::kIdle);  // the last pass is still being written
-    } else if (m_timer.IsRunning()) {
+    } else if (TimerRunning()) {
       SetStates(m_play_state, ERecord::kRecording);
     }
   } else if (record.action == EAction::kEndPass) {
@@ -313,6 +327,26 @@ void CRecDriver::ShowFrameAt() {
   m_edit_channel = 0;
   m_output.SetLength(std::max<uint32_t>(position.frame_length, 1));
   std::copy_n(position.frame.begin(), position.frame_length, m_output.Data().begin());
+}
+
+void CRecDriver::SetSyncOffset(int64_t ms) {
+  LHostLock lock(*m_host);
+  m_timer.SetSyncOffset(ms);
+}
+
+void CRecDriver::SetLoopRange(int64_t start_ms, int64_t end_ms) {
+  LHostLock lock(*m_host);
+  m_timer.SetLoopRange(start_ms, end_ms);
+}
+
+void CRecDriver::SetLoop(uint32_t loop) {
+  LHostLock lock(*m_host);
+  m_timer.SetLoop(loop);
+}
+
+void CRecDriver::SetSyncSource(uint32_t source) {
+  LHostLock lock(*m_host);
+  m_timer.SetSyncSource(source);
 }
 
 void CRecDriver::SetFadeTime(float seconds) {
@@ -540,13 +574,14 @@ LMessage CRecDriver::Handle(const LMessage& in) {
       OnTime();
     } else if (in.Is(CPlomTimer_Start)) {
       Transport(ECommand::kTimerStarted);
-      m_timer.Go();
       LHostLock lock(*m_host);
+      m_timer.Go();
       if (m_frame_state == EFrame::kWaiting) m_timer.WakeAt(m_next_time);
     } else if (in.Is(CPlomTimer_Stop)) {
       Transport(m_timer.SyncSource() != CPlomTimer::kInternal ? ECommand::kTimerStopped : ECommand::kStop);
     } else if (in.Is(CPlomTimer_Loop)) {
       Transport(ECommand::kPlay);
+      LHostLock lock(*m_host);
       m_timer.Start();
     } else if (in.Is(CPlomTimer_Located)) {
       // Playback goes on from the new time, not from where reading stood.

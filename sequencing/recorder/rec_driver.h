@@ -24,8 +24,9 @@
 // the first record's.
 // Threads: ports, the timer's ticks, turns and file completions run on the
 // worker under the work lock. The public calls belong to the main thread and
-// take the lock where they touch the worker's state; the timer's transport
-// messages and the listener callbacks reach the main thread.
+// take the lock where they touch the worker's state, the timer's included;
+// the timer's transport messages and the listener callbacks reach the main
+// thread.
 #pragma once
 
 #include <array>
@@ -80,10 +81,11 @@ class CRecDriver final : public CPacedDriver {
   void Stop();
   void Locate(int64_t ms);
   void Rewind() { Locate(BaseTime()); }
-  void SetSyncOffset(int64_t ms) { m_timer.SetSyncOffset(ms); }
-  void SetLoopRange(int64_t start_ms, int64_t end_ms) { m_timer.SetLoopRange(start_ms, end_ms); }
-  void SetLoop(uint32_t loop) { m_timer.SetLoop(loop); }
-  void SetSyncSource(uint32_t source) { m_timer.SetSyncSource(source); }
+  // The timer's settings (its tick reads them on the worker: under the lock).
+  void SetSyncOffset(int64_t ms);
+  void SetLoopRange(int64_t start_ms, int64_t end_ms);
+  void SetLoop(uint32_t loop);
+  void SetSyncSource(uint32_t source);
   void SetFadeTime(float seconds);
   float FadeTime() const noexcept { return static_cast<float>(m_fade.FadeTimeMs()) / 1000.0f; }
   void SetEditMode(bool edit);
@@ -159,6 +161,7 @@ class CRecDriver final : public CPacedDriver {
   void ExchangeRecordings();
   void Notify(uint32_t change);
   int64_t Now();
+  bool TimerRunning();
 
   // Worker, under the lock.
   void OnTime();

@@ -271,6 +271,23 @@ TEST_F(RecDriver, APassThatCannotBeWrittenKeepsTheRecordingAndSaysSo) {
   EXPECT_EQ(NumberAt(5000), NumberAt(1990)) << "the old recording ends at 2 s";
 }
 
+TEST_F(RecDriver, AnEditReplacesTheRecordingAndSwappingUndoesIt) {
+  RecordRange(0, 3000);
+  const uint32_t at_one = NumberAt(1000);
+  const uint32_t at_two = NumberAt(2000);
+  ASSERT_NE(at_one & 0xFF, 0u);
+  SRecLevelEdit edit;
+  edit.start_ms = 500;
+  edit.end_ms = 1500;
+  edit.channel = 2;  // the low byte of the frame's number
+  edit.level = 0;
+  ASSERT_TRUE(driver->EditLevels(edit));
+  EXPECT_EQ(NumberAt(1000), at_one & 0xFF00);
+  EXPECT_EQ(NumberAt(2000), at_two) << "outside the range nothing changed";
+  ASSERT_TRUE(driver->SwapRecording());
+  EXPECT_EQ(NumberAt(1000), at_one);
+}
+
 TEST_F(RecDriver, AFileThatIsNoRecordingLeavesTheRecordingAsItWas) {
   RecordRange(0, 2000);
   const uint32_t at_one = NumberAt(1000);
