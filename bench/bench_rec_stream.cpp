@@ -3,8 +3,8 @@
 // buffers written asynchronously) as fast as the writes let them in, and the
 // file read back in 16384-byte asynchronous reads and decoded. Printed as
 // frames per second and as a multiple of the DMX wire rate (44 frames a
-// second). The longest time one frame took under the work lock shows that
-// the worker never waits on the disk.
+// second). The longest time one frame took (taking the work lock included)
+// shows that recording never waits on the disk.
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -145,8 +145,8 @@ void BM_PlayBack(benchmark::State& state) {
   state.counters["frames"] = static_cast<double>(decoded);
 }
 
-BENCHMARK(BM_RecordPass)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PlayBack)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RecordPass)->UseRealTime();
+BENCHMARK(BM_PlayBack)->UseRealTime();
 
 }  // namespace
 
@@ -164,6 +164,6 @@ int main(int argc, char** argv) {
       std::printf("  %-60s %10.0f  (%.0fx the wire rate)\n", "Played-back frames per second (read and decoded)", fps,
                   fps / kWireFramesPerSecond);
     }
-    std::printf("  %-60s %10.1f us\n", "Longest frame under the work lock while recording", g_longest_add_us);
+    std::printf("  %-60s %10.1f us\n", "Longest single frame while recording (lock wait included)", g_longest_add_us);
   });
 }
