@@ -271,6 +271,33 @@ TEST_F(RecDriver, APassThatCannotBeWrittenKeepsTheRecordingAndSaysSo) {
   EXPECT_EQ(NumberAt(5000), NumberAt(1990)) << "the old recording ends at 2 s";
 }
 
+TEST_F(RecDriver, RecordDuringPlaybackPunchesInAndPlayGoesOnFromThere) {
+  RecordRange(0, 8000);
+  const uint32_t old_at_4 = NumberAt(4000);
+  driver->Rewind();
+  Settle();
+  driver->Play();
+  Run(3000);
+  driver->Record();  // playback stops, the pass starts at once
+  Settle();
+  EXPECT_EQ(driver->PlayState(), CRecDriver::EPlay::kStopped);
+  EXPECT_EQ(driver->RecordState(), CRecDriver::ERecord::kRecording);
+  const std::vector<STimed> pass = Run(2000, true);
+  ASSERT_FALSE(pass.empty());
+  driver->Play();  // the pass ends and is merged; playback goes on
+  Settle();
+  EXPECT_EQ(driver->RecordState(), CRecDriver::ERecord::kIdle);
+  EXPECT_EQ(driver->PlayState(), CRecDriver::EPlay::kPlaying);
+  EXPECT_EQ(std::count(changes.begin(), changes.end(), CRecDriver::kMerged), 2);
+  sink->seen.clear();
+  Run(1000);
+  EXPECT_FALSE(sink->seen.empty()) << "playback goes on after the merge";
+  driver->Stop();
+  Settle();
+  EXPECT_NE(NumberAt(4000), old_at_4);
+  EXPECT_EQ(NumberAt(pass.back().time), static_cast<uint32_t>(pass.back().frame[1] << 8 | pass.back().frame[2]));
+}
+
 TEST_F(RecDriver, AnEditReplacesTheRecordingAndSwappingUndoesIt) {
   RecordRange(0, 3000);
   const uint32_t at_one = NumberAt(1000);
