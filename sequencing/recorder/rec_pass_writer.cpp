@@ -41,6 +41,7 @@ void CRecPassWriter::Finish() noexcept {
   m_finishing = true;
   m_marker_pending = true;
   Emit();
+  TellIfFinished();
 }
 
 bool CRecPassWriter::IsIdle() const noexcept {
@@ -115,10 +116,16 @@ void CRecPassWriter::Written(void* context, LAsyncFileRequest* request) {
     self->m_failed = true;
     self->m_pending = {};
     self->m_marker_pending = false;
+    self->TellIfFinished();
     return;
   }
   self->m_offset += buffer.used;
   buffer.used = 0;
   buffer.queued = false;
   self->Emit();
+  self->TellIfFinished();
+}
+
+void CRecPassWriter::TellIfFinished() noexcept {
+  if (m_finishing && m_finished && IsIdle()) m_finished(m_finished_context);
 }

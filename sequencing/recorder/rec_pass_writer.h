@@ -39,6 +39,13 @@ class CRecPassWriter {
   // buffer is written, full or not. Wait for IsIdle before using the file.
   void Finish() noexcept;
 
+  // Called (worker, under the lock) once a finished pass is written whole or
+  // has failed, from Finish or from the completion of its last write.
+  void SetFinishedCallback(void (*finished)(void* context), void* context) noexcept {
+    m_finished = finished;
+    m_finished_context = context;
+  }
+
   // Nothing waits to be written and no write is in flight.
   bool IsIdle() const noexcept;
   bool WriteInFlight() const noexcept { return m_writing != kNone; }
@@ -57,6 +64,7 @@ class CRecPassWriter {
   static constexpr int kNone = -1;
 
   void Emit() noexcept;
+  void TellIfFinished() noexcept;
   void StartWrite() noexcept;
   int FreeBuffer() const noexcept;
   static void Written(void* context, LAsyncFileRequest* request);
@@ -73,4 +81,6 @@ class CRecPassWriter {
   bool m_failed = false;
   uint32_t m_dropped = 0;
   uint64_t m_offset = 0;
+  void (*m_finished)(void* context) = nullptr;
+  void* m_finished_context = nullptr;
 };
