@@ -473,9 +473,10 @@ TEST_F(ChaserWin, TheRateModeShowsItsRateFrameWithItsFieldFillingIt) {
     EXPECT_TRUE(shown.IsVisible());
     EXPECT_FALSE(hidden.IsVisible());
     ASSERT_EQ(field.ParentPane(), &shown);
-    // The frame is as high as its field and six characters wide; the field
-    // fills it.
+    // The window gives the frame its measured size: as high as its field
+    // and six characters wide; the field fills it.
     const CLRect& frame = shown.Frame();
+    EXPECT_EQ(frame.Width(), shown.PrefWidth(0));
     EXPECT_GT(frame.Height(), 0);
     EXPECT_EQ(frame.Height(), field.PrefHeight(0));
     EXPECT_GE(frame.Width(), 6 * field.PrefWidth(-13));
