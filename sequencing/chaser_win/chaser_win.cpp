@@ -23,6 +23,8 @@ namespace {
 
 constexpr char kMenuBarName[] = "CHASER";
 constexpr char kWindowName[] = "CHSWIN";
+constexpr char kFixedRateLayout[] = "CHSFXRTF";
+constexpr char kRelativeRateLayout[] = "CHSRLRTF";
 
 // Items of CHSWIN.
 constexpr uint32_t kBypassTitle = 1;
@@ -33,6 +35,12 @@ constexpr uint32_t kFixRateTitle = 5;
 constexpr uint32_t kChaseMixTitle = 6;
 constexpr uint32_t kSpeedTitle = 7;
 constexpr uint32_t kNewChaseAction = 9;  // CHASELIST
+
+LStrListResRef OpenLayout(const char* name) {
+  LStrListResRef layout;
+  layout.Open(LResKey(name), nullptr, kResTypeLayout);
+  return layout;
+}
 
 constexpr LRecField kSettingsFields[] = {
     RecU8Field(FourCC("spct"), 0),
@@ -79,8 +87,10 @@ CChaserWin::CChaserWin(LHandler* manager, LPane* window_parent, LAsyncHost* host
       m_bypass_check(this),
       m_mix_in_check(this),
       m_rate_caption(this, this),
-      m_fixed_rate(this, this, 2, 0),
-      m_relative_rate(this, this, 0, 0),
+      m_fixed_frame(this, OpenLayout(kFixedRateLayout), true),
+      m_relative_frame(this, OpenLayout(kRelativeRateLayout), true),
+      m_fixed_rate(&m_fixed_frame, &m_fixed_frame, 2, 0),
+      m_relative_rate(&m_relative_frame, &m_relative_frame, 0, 0),
       m_chase_scroll(this, this, LScrollFrame::kVerticalBar, true),
       m_chase_list(&m_chase_scroll, &m_chase_scroll, m_set),
       m_chase_header(&m_chase_scroll, &m_chase_scroll, m_chase_list),
@@ -106,13 +116,7 @@ CChaserWin::CChaserWin(LHandler* manager, LPane* window_parent, LAsyncHost* host
   m_chase_list.SetFixedRate(!last.relative);
   ShowRateField();
   m_latched.SetLength(0);
-  SetLayout(
-      [] {
-        LStrListResRef layout;
-        layout.Open(LResKey(kWindowName), nullptr, kResTypeLayout);
-        return layout;
-      }(),
-      LLayoutMode::kPasses);
+  SetLayout(OpenLayout(kWindowName), LLayoutMode::kPasses);
   PlaceWindow(kDefaultPlace);
   Reflow();
   ApplyRate(false);
@@ -149,7 +153,9 @@ bool CChaserWin::MakeFrame(CDmxFrame& frame) {
 
 void CChaserWin::ShowRateField() {
   const bool fixed = FixedRateMode();
+  m_fixed_frame.ChangeState(fixed ? LPaneState::kShow : LPaneState::kHide);
   m_fixed_rate.ChangeState(fixed ? LPaneState::kShow : LPaneState::kHide);
+  m_relative_frame.ChangeState(fixed ? LPaneState::kHide : LPaneState::kShow);
   m_relative_rate.ChangeState(fixed ? LPaneState::kHide : LPaneState::kShow);
 }
 
@@ -229,7 +235,7 @@ void CChaserWin::SpeedUpdate() {
 CLPoint CChaserWin::MinimumSize() const {
   // The controls' row, the captions, and three rows of chases below them.
   constexpr int32_t kMargin = 6;
-  const CLRect& rate = FixedRateMode() ? m_fixed_rate.Frame() : m_relative_rate.Frame();
+  const CLRect& rate = FixedRateMode() ? m_fixed_frame.Frame() : m_relative_frame.Frame();
   const int32_t width = std::max(rate.right + kMargin, kMinWidth);
   const int32_t height =
       m_chase_scroll.Frame().top + m_chase_header.CellHeight() + kMinRows * m_chase_list.CellHeight() + 2;

@@ -5,9 +5,10 @@
 // mix-in checks and the rate field, and reads and writes ".dmc" chase
 // documents (type 'DMXC').
 // Panes, in the order the layout "CHSWIN" numbers them: 1 the bypass check,
-// 2 the mix-in check, 3 the rate caption, 4 the fixed-rate field (0-20 steps
-// per second, two decimals, shown in fixed-rate mode), 5 the relative-rate
-// field (0-400 percent, shown otherwise), 6 the chase list's scroll frame
+// 2 the mix-in check, 3 the rate caption, 4 the fixed-rate frame ("CHSFXRTF":
+// its field, 0-20 steps per second, two decimals; shown in fixed-rate mode),
+// 5 the relative-rate frame ("CHSRLRTF": its field, 0-400 percent; shown
+// otherwise), 6 the chase list's scroll frame
 // (its top header holds the captions of the columns the rows show), 7 the
 // step list's scroll frame.
 // Modes: fixed-rate mode plays every chase at the fixed rate; relative-rate
@@ -56,6 +57,7 @@
 #include "sequencing/chaser_win/chase_step_list.h"
 #include "ui/controls/std_check.h"
 #include "ui/menus/menu.h"
+#include "ui/frames/layout_frame.h"
 #include "ui/frames/scroll_frame.h"
 #include "ui/numeric/num_vol.h"
 #include "ui/panes/text_pane.h"
@@ -118,6 +120,8 @@ class CChaserWin : public CModuleWin, public CModulePlace<CChaserWin> {
   CPlomChaseStepList& StepList() noexcept { return m_step_list; }
   CNumVol& FixedRateField() noexcept { return m_fixed_rate; }
   CNumVol& RelativeRateField() noexcept { return m_relative_rate; }
+  CLayoutFrame& FixedRateFrame() noexcept { return m_fixed_frame; }
+  CLayoutFrame& RelativeRateFrame() noexcept { return m_relative_frame; }
   LRec* Settings() const noexcept { return m_settings.get(); }
   CUNDOQ& UndoQueue() noexcept { return m_undo; }
 
@@ -216,6 +220,11 @@ class CChaserWin : public CModuleWin, public CModulePlace<CChaserWin> {
   LStdCheck m_bypass_check;
   LStdCheck m_mix_in_check;
   LTextPane m_rate_caption;
+  CLayoutFrame m_fixed_frame;
+  CLayoutFrame m_relative_frame;
+  // Each rate field lives in its frame (and has it as its owner, so that the
+  // frame counts it among its children); its messages reach the window
+  // through the frame.
   CNumVol m_fixed_rate;
   CNumVol m_relative_rate;
   LScrollFrame m_chase_scroll;

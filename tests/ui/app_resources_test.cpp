@@ -213,6 +213,9 @@ const LayoutNames kLayoutNames[] = {
     {"LKOUTWIN", 3, {}, true},
     {"LKOUTCELL", 3, {}, true},
     {"FLDVWBLK", 3, {"CELLSH", "CELLSV", "cellw", "cellh", "PREF"}, true},
+    // The Chaser's rate frames.
+    {"CHSFXRTF", 3, {"cw", "ch"}},
+    {"CHSRLRTF", 3, {"cw", "ch"}},
 };
 
 // Each 'CST#' the code opens, how many strings it reads from it, and which

@@ -455,6 +455,43 @@ TEST_F(ChaserWin, RateModesAndChaseMixChangeTheColumns) {
   }
 }
 
+TEST_F(ChaserWin, TheRateModeShowsItsRateFrameWithItsFieldFillingIt) {
+  SLastUsedValues& last = CChaserWin::LastUsed();
+  const SLastUsedValues before = last;
+  window->SetBounds({100, 100, 800, 400});
+  struct Case {
+    bool fixed;
+    float value;
+  };
+  const Case kCases[] = {{false, 150.0f}, {true, 6.5f}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(testing::Message() << "fixed " << c.fixed);
+    window->SetFixedRateMode(c.fixed);
+    CLayoutFrame& shown = c.fixed ? window->FixedRateFrame() : window->RelativeRateFrame();
+    CLayoutFrame& hidden = c.fixed ? window->RelativeRateFrame() : window->FixedRateFrame();
+    CNumVol& field = c.fixed ? window->FixedRateField() : window->RelativeRateField();
+    EXPECT_TRUE(shown.IsVisible());
+    EXPECT_FALSE(hidden.IsVisible());
+    ASSERT_EQ(field.ParentPane(), &shown);
+    // The window gives the frame its measured size: as high as its field
+    // and six characters wide; the field fills it.
+    const CLRect& frame = shown.Frame();
+    EXPECT_EQ(frame.Width(), shown.PrefWidth(0));
+    EXPECT_GT(frame.Height(), 0);
+    EXPECT_EQ(frame.Height(), field.PrefHeight(0));
+    EXPECT_GE(frame.Width(), 6 * field.PrefWidth(-13));
+    EXPECT_EQ(field.Frame(), (CLRect{0, 0, frame.right - frame.left, frame.bottom - frame.top}));
+    EXPECT_GE(window->MinimumSize().x, frame.right);
+    // A click on the frame's middle reaches the field, and a fixed value
+    // reaches the window through the frame.
+    EXPECT_EQ(window->HitTest({(frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2}), &field);
+    field.SetValue(c.value);
+    LMessage(CNumVol_Fix, &field, &shown).Send();
+    EXPECT_DOUBLE_EQ(last.chase_rate, c.fixed ? 6.5 : before.chase_rate);
+  }
+  last = before;
+}
+
 TEST_F(ChaserWin, CaptionsStandOverTheColumnsTheRowsShow) {
   AddChase(*window, "Wave", {1}, 1.5f);
   window->SetBounds({100, 100, 800, 400});
