@@ -13,6 +13,7 @@
 #include "foundation/prefs/pref_node.h"
 #include "foundation/records/chunk_format.h"
 #include "foundation/res/res_chain.h"
+#include "foundation/runtime/mouse_state.h"
 #include "foundation/text/numbers.h"
 #include "ui/dialogs/message_dialog.h"
 #include "ui/dialogs/save_changes_dialog.h"
@@ -533,9 +534,9 @@ LMessage CAttenuatorWin::Handle(const LMessage& in) {
     m_suite.SetSelection(m_faders.SelectedChannels());
     return LMessage::Empty();
   }
-  if (in.Is(LMouse_Click) && origin == this) {
+  // A click on the window itself (no pane under it) ends the fader selection.
+  if (in.Is(LMouse_Click) && in.Receiver() == this && origin == LMouseState::Instance()) {
     m_faders.ClearSelection();
-    return CModuleWin::Handle(in);
   }
   if (in.Is(LWindowPlacer_Grow)) {
     LMessage reply = CModuleWin::Handle(in);
