@@ -2,7 +2,10 @@
 // platform with a fresh preferences folder: File > Add Module offers it, its
 // document and gains survive a restart and save again to the same bytes, and
 // a document named on the command line opens in the flow's Attenuator after
-// the question when its curves are modified.
+// the question when its curves are modified; a curve made in its window
+// (New Curve, a point clicked in the curve editor, the curve number typed
+// into a selected channel's field) shapes what a Test module sends to the
+// Monitor behind it.
 #include "app/application.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +14,9 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "engine/modules/module_kinds.h"
 #include "engine/modules/module_mgr.h"
@@ -19,8 +24,13 @@
 #include "foundation/files/location.h"
 #include "foundation/prefs/pref_file.h"
 #include "foundation/prefs/pref_node.h"
+#include "foundation/threads/run_loop_thread.h"
+#include "levels/attenuator/att_curve_editor.h"
 #include "levels/attenuator/attenuator_win.h"
 #include "levels/module_registry.h"
+#include "levels/monitor/monitor_win.h"
+#include "levels/test/test_win.h"
+#include "tests/support/socket_support.h"
 #include "platform/headless/headless_loop.h"
 #include "tests/support/app_fixture.h"
 #include "ui/dialogs/save_changes_dialog.h"
@@ -52,6 +62,17 @@ bool MakeAttenuator(const SModuleMakeArgs& args, SModuleParts& parts) {
   parts.driver = std::move(driver);
   return true;
 }
+
+// The frames the Monitor sees, slots 1-512 (under the worker's lock).
+struct FrameLog {
+  static void Arrived(void* context, CDmxFrame& frame) {
+    auto& log = *static_cast<FrameLog*>(context);
+    std::vector<uint8_t> slots(512, 0);
+    for (uint32_t slot = 1; slot < frame.Length() && slot <= 512; ++slot) slots[slot - 1] = frame[slot];
+    log.frames.push_back(std::move(slots));
+  }
+  std::vector<std::vector<uint8_t>> frames;
+};
 
 std::string FileBytes(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -153,6 +174,75 @@ TEST_F(ApplicationAttenuator, ADocumentOfferedOpensInTheAttenuatorOfAFlow) {
   EXPECT_EQ(attenuator->Curves().ChannelCurve(0), 2);
   EXPECT_EQ(attenuator->DocName().View(), "rig");
   EXPECT_FALSE(attenuator->Curves().IsModified());
+}
+
+TEST_F(ApplicationAttenuator, ACurveMadeInTheWindowDoublesLevelSixtyFourOnTheChannelsGivenIt) {
+  CApplication& application = StartApp();
+  ASSERT_TRUE(application.AddModuleFromMenu(CTestWin::kKind, {}));
+  Attenuator* attenuator = AddFromMenu(application);
+  auto* test = FindWindow<CTestWin>(application);
+  auto* monitor = FindWindow<CMonitorWin>(application);
+  ASSERT_TRUE(attenuator && test && monitor);
+  const CModuleChain& chain = application.Modules().Flow(0).chain;
+  ASSERT_EQ(chain.Count(), 3u);
+  ASSERT_EQ(chain.At(0).window.get(), test);
+  ASSERT_EQ(chain.At(1).window.get(), attenuator);
+  ASSERT_EQ(chain.At(2).window.get(), monitor) << "the Monitor is behind the Attenuator";
+
+  // New Curve, then (0.5, 1.0) clicked in the curve editor.
+  LMenuItem create(nullptr, "", "CAppCmd_Create");
+  LMessage(LMenuItem_Selected, &create, attenuator).Send();
+  ASSERT_EQ(attenuator->Curves().CurveCount(), 1u);
+  attenuator->CurveList().OpenEditor(0);
+  ASSERT_TRUE(attenuator->CurveList().IsEditorOpen());
+  CGraphEditPane& graph = attenuator->CurveList().Editor()->Graph();
+  ASSERT_EQ(graph.Curve(), attenuator->Curves().GetCurve(0));
+  graph.MouseDown(graph.PointToPixel({0.5f, 1.0f}), 0);
+  graph.MouseUp();
+  ASSERT_EQ(attenuator->Curves().GetCurve(0)->GetCount(), 3u);
+  EXPECT_EQ(attenuator->Curves().GetCurve(0)->Table()[64], 128) << "the clicked point is (0.5, 1.0)";
+
+  // Channels 1-20 selected, 1 typed into channel 5's curve field.
+  CAttFaderList& faders = attenuator->FaderList();
+  faders.SetSelection(CLRegion::Create(CLRect{0, 0, 20, 1}));
+  {
+    const CCellListPane::CellRef ref(faders, {4, 0}, false);
+    auto& cell = static_cast<CAttFaderCell&>(*ref.Frame());
+    cell.Curve().SetValue(1.0f);
+    LMessage(CNumVol_Fix, &cell.Curve(), &faders).Send();
+  }
+
+  FrameLog log;
+  LAsyncHost& worker = application.Worker();
+  {
+    LHostLock lock(worker);
+    ASSERT_TRUE(monitor->Driver()->AddListener({&log, &FrameLog::Arrived}));
+  }
+  // The Test module sets one channel at a time: each channel in turn at 64.
+  std::vector<int> channels;
+  for (int channel = 1; channel <= 22; ++channel) channels.push_back(channel);
+  channels.push_back(512);
+  for (const int channel : channels) {
+    size_t before = 0;
+    {
+      LHostLock lock(worker);
+      before = log.frames.size();
+    }
+    test->FieldAt(CTestWin::kSlots).SetValue(512);
+    test->FieldAt(CTestWin::kChannel).SetValue(static_cast<float>(channel));
+    test->FieldAt(CTestWin::kLevel).SetValue(64);
+    test->Apply();
+    ASSERT_TRUE(testutil::WaitUntil([&] {
+      LHostLock lock(worker);
+      return log.frames.size() > before && log.frames.back()[static_cast<size_t>(channel - 1)] != 0;
+    })) << "channel " << channel;
+    LHostLock lock(worker);
+    std::vector<uint8_t> want(512, 0);
+    want[static_cast<size_t>(channel - 1)] = channel <= 20 ? 128 : 64;
+    EXPECT_EQ(log.frames.back(), want) << "channel " << channel;
+  }
+  LHostLock lock(worker);
+  monitor->Driver()->RemoveListener({&log, &FrameLog::Arrived});
 }
 
 }  // namespace application_attenuator_test
