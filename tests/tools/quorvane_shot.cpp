@@ -120,6 +120,9 @@
 //   chaser      a Chaser with three chases, the second running on an
 //               injected clock (tests/support/offscreen/chaser_scene.h;
 //               --kind and --size are ignored)
+//   attenuator  an Attenuator with two curves and the curve editor open on
+//               the first (tests/support/offscreen/attenuator_scene.h;
+//               --kind and --size are ignored)
 // The dialog scenes (message to about, sigparam) take their texts from the
 // application's resources, their layouts size them, and --kind and --size
 // are ignored.
@@ -175,6 +178,7 @@
 #include "tests/support/offscreen/cuesheet_dialogs_scene.h"
 #include "tests/support/offscreen/cuesheet_scene.h"
 #include "tests/support/offscreen/chaser_scene.h"
+#include "tests/support/offscreen/attenuator_scene.h"
 #include "tests/support/offscreen/headers_scene.h"
 #include "tests/support/offscreen/http_scene.h"
 #include "tests/support/offscreen/level_modules_scene.h"
@@ -599,7 +603,8 @@ int main(int argc, char** argv) {
       !net_module_scene::IsScene(scene) && !console_dialogs_scene::IsScene(scene) &&
       !equipment_scene::IsScene(scene) && !tcctl_scene::IsScene(scene) &&
       !timecode_reader_scene::IsScene(scene) && !cuesheet_dialogs_scene::IsScene(scene) &&
-      !cuesheet_scene::IsScene(scene) && !chaser_scene::IsScene(scene)) {
+      !cuesheet_scene::IsScene(scene) && !chaser_scene::IsScene(scene) &&
+      !attenuator_scene::IsScene(scene)) {
     return Usage();
   }
 
@@ -634,6 +639,7 @@ int main(int argc, char** argv) {
   if (cuesheet_dialogs_scene::IsScene(scene)) return cuesheet_dialogs_scene::Grab(scene, out);
   if (cuesheet_scene::IsScene(scene)) return cuesheet_scene::Grab(out);
   if (chaser_scene::IsScene(scene)) return chaser_scene::Grab(out);
+  if (attenuator_scene::IsScene(scene)) return attenuator_scene::Grab(out);
   if (scene == "siginfo") return SigInfoScene(out);
   if (scene == "flowchart") return FlowChartScene(out);
   SceneOwner owner;
