@@ -5,7 +5,10 @@
 // the question when its curves are modified; a curve made in its window
 // (New Curve, a point clicked in the curve editor, the curve number typed
 // into a selected channel's field) shapes what a Test module sends to the
-// Monitor behind it.
+// Monitor behind it; a CSV import onto the selected curve undoes in one
+// step; two curves copied and pasted at the first row go in there, in
+// order; the faders dragged onto a Console's scene list make a scene of
+// their levels.
 #include "app/application.h"
 
 #include <gtest/gtest.h>
@@ -25,13 +28,18 @@
 #include "foundation/prefs/pref_file.h"
 #include "foundation/prefs/pref_node.h"
 #include "foundation/threads/run_loop_thread.h"
+#include "console/module_registry.h"
+#include "console/window/console_win.h"
 #include "levels/attenuator/att_curve_editor.h"
 #include "levels/attenuator/attenuator_win.h"
 #include "levels/module_registry.h"
 #include "levels/monitor/monitor_win.h"
 #include "levels/test/test_win.h"
 #include "tests/support/socket_support.h"
+#include "platform/headless/drag_drop_headless.h"
+#include "platform/headless/file_panel_headless.h"
 #include "platform/headless/headless_loop.h"
+#include "platform/system/clipboard.h"
 #include "tests/support/app_fixture.h"
 #include "ui/dialogs/save_changes_dialog.h"
 #include "ui/menus/menu.h"
@@ -52,8 +60,10 @@ class Attenuator final : public CAttenuatorWin {
     ++asked;
     return answer;
   }
+  void ShowMessage(std::string_view text) override { messages.emplace_back(text); }
   static inline uint32_t answer = CSaveChangesDialog::kAnswerCancel;
   int asked = 0;
+  std::vector<std::string> messages;
 };
 
 bool MakeAttenuator(const SModuleMakeArgs& args, SModuleParts& parts) {
@@ -85,7 +95,7 @@ class ApplicationAttenuator : public app_test::AppFixture<platform::headless::He
  protected:
   void SetUp() override {
     UseFreshHome("quorvane-app-attenuator-");
-    app_test::RegisterForApp({RegisterLevelsModules});
+    app_test::RegisterForApp({RegisterLevelsModules, RegisterConsoleModules});
     RegisterModuleKind(CAttenuatorWin::kKind, &MakeAttenuator);
     CAttenuatorWin::LastSettings() = {};
     Attenuator::answer = CSaveChangesDialog::kAnswerCancel;
@@ -243,6 +253,121 @@ TEST_F(ApplicationAttenuator, ACurveMadeInTheWindowDoublesLevelSixtyFourOnTheCha
   }
   LHostLock lock(worker);
   monitor->Driver()->RemoveListener({&log, &FrameLog::Arrived});
+}
+
+TEST_F(ApplicationAttenuator, ImportedPointsReplaceTheSelectedCurveAndUndoBringsTheOldOnesBack) {
+  CApplication& application = StartApp();
+  Attenuator* attenuator = AddFromMenu(application);
+  ASSERT_NE(attenuator, nullptr);
+  const auto command = [&](const char* name) {
+    LMenuItem item(nullptr, "", name);
+    LMessage(LMenuItem_Selected, &item, attenuator).Send();
+  };
+  command("CAppCmd_Create");
+  command("CAppCmd_Create");
+  attenuator->SelectCurve(0);
+  attenuator->Curves().GetCurve(0)->AddPoint({0.5f, 1.0f});
+  CAttCurve& target = *attenuator->Curves().GetCurve(0);
+  ASSERT_EQ(target.GetCount(), 3u);
+
+  const fs::path csv = m_home / "curve.csv";
+  {
+    std::ofstream out(csv, std::ios::binary);
+    out << "0,10\r\n\"128\",\" 64\"\r\n300,-5\r\n";  // as a spreadsheet exports it
+  }
+  auto& panel = platform::headless::HeadlessFilePanel();
+  panel.Reset();
+  panel.SetUser([&](const platform::FilePanelRequest&) { return platform::FilePanelAnswer{true, csv.string(), 0}; });
+  command("cImpCrv");
+  panel.Reset();
+  ASSERT_EQ(target.GetCount(), 3u);
+  EXPECT_EQ(target.Table()[0], 10);
+  EXPECT_EQ(target.Table()[255], 0) << "(300, -5) clamps to (1.0, 0.0)";
+  EXPECT_EQ(attenuator->messages, (std::vector<std::string>{"3 points imported."}));
+  EXPECT_EQ(attenuator->Curves().GetCurve(1)->GetCount(), 2u) << "only the selected curve";
+
+  command(LStdCmd_Undo);
+  ASSERT_EQ(target.GetCount(), 3u);
+  EXPECT_EQ(target.GetPoint(1).x, 0.5f);
+  EXPECT_EQ(target.Table()[64], 128) << "the points before the import";
+  EXPECT_EQ(target.Table()[0], 0);
+}
+
+TEST_F(ApplicationAttenuator, TwoCopiedCurvesPastedAtTheFirstRowGoInThereInOrder) {
+  CApplication& application = StartApp();
+  Attenuator* attenuator = AddFromMenu(application);
+  ASSERT_NE(attenuator, nullptr);
+  CAttCurveSet& set = attenuator->Curves();
+  for (const char* name : {"A", "B", "C"}) {
+    const int32_t index = attenuator->NewCurve();
+    set.RenameCurve(nullptr, static_cast<uint32_t>(index), name);
+  }
+  set.GetCurve(1)->AddPoint({0.5f, 0.2f});
+  CAttCurveList& list = attenuator->CurveList();
+  const auto command = [&](const char* name) {
+    LMenuItem item(nullptr, "", name);
+    LMessage(LMenuItem_Selected, &item, &list).Send();
+  };
+  list.SetSelection(CLRegion::Create(CLRect{0, 1, 1, 3}));  // B and C
+  command(LStdCmd_Copy);
+  list.SetSelection(CLRegion::Create(CLRect{0, 0, 1, 1}));
+  command(LStdCmd_Paste);
+  std::vector<std::string> names;
+  for (uint32_t n = 0; n < set.CurveCount(); ++n) names.emplace_back(set.GetCurve(n)->Name().View());
+  EXPECT_EQ(names, (std::vector<std::string>{"B", "C", "A", "B", "C"})) << "both items, not the last twice";
+  EXPECT_EQ(set.GetCurve(0)->GetCount(), 3u) << "the copy keeps its points";
+  command(LStdCmd_Undo);
+  EXPECT_EQ(set.CurveCount(), 3u) << "the paste is one step";
+}
+
+TEST_F(ApplicationAttenuator, FadersDroppedOnAConsolesScenesMakeASceneOfTheirLevels) {
+  CApplication& application = StartApp();
+  ASSERT_TRUE(application.AddModuleFromMenu(CConsoleWin::kKind, {}));
+  Attenuator* attenuator = AddFromMenu(application);
+  auto* console = FindWindow<CConsoleWin>(application);
+  ASSERT_TRUE(attenuator && console);
+  CChanGainTable gains;
+  gains.gain[0] = 128;
+  gains.gain[1] = 0;
+  gains.gain[2] = 600;  // a boosted gain goes out at full
+  attenuator->Curves().ApplyGainTable(attenuator, gains);
+  const LHandle<LScrapData> payload = attenuator->FaderList().DragPayload();
+  ASSERT_TRUE(payload);
+  std::vector<uint8_t> scene;
+  for (SSLink* link = payload->Items().First(); link && link != SSLink::End(); link = link->Next()) {
+    const auto* item = static_cast<const LScrapItem*>(link);
+    if (item->type_code == FourCC("FDST")) scene.assign(item->Bytes().begin(), item->Bytes().end());
+  }
+  ASSERT_FALSE(scene.empty());
+
+  console->SelectWindow();
+  {
+    LMenuItem scenes(nullptr, "", "CCslCmd_ScnMode");  // the scene list shows
+    LMessage(LMenuItem_Selected, &scenes, console).Send();
+  }
+  CPlomSceneList& list = console->SceneFrame().List();
+  const CLPoint origin = list.GlobalToLocal({0, 0});
+  const std::span<const uint8_t> view(scene);
+  platform::ClipboardContent content;
+  content.entries.emplace_back("application/x-quorvane-FDST",
+                               platform::FrameClipboardItems(std::span<const std::span<const uint8_t>>(&view, 1)));
+  const platform::MemoryDropData data(content);
+  platform::DropListener* listener =
+      platform::headless::SystemHeadlessDragDrop().Listener(*console->Window()->Native());
+  ASSERT_NE(listener, nullptr);
+  const platform::DropEvent event{{20 - origin.x, 1 - origin.y},  // the gap above the first row
+                                  platform::kDragOpCopy, 0, &data};
+  listener->OnDragEnter(event);
+  listener->OnDragMove(event);
+  ASSERT_TRUE(listener->OnDrop(event));
+  ASSERT_EQ(console->Scenes().Count(), 1u);
+  const auto levels = console->Scenes().Scene(0)->U8Items(kScnTurn);
+  ASSERT_GE(levels.size(), 4u);
+  EXPECT_EQ(levels[1], 128) << "gain 128 is level 128";
+  EXPECT_EQ(levels[2], 0);
+  EXPECT_EQ(levels[3], 255);
+  EXPECT_EQ(levels[4], 255) << "unity";
+  platform::headless::SystemHeadlessDragDrop().Reset();
 }
 
 }  // namespace application_attenuator_test
