@@ -15,6 +15,7 @@
 #include "foundation/res/res_chain.h"
 #include "foundation/runtime/mouse_state.h"
 #include "foundation/text/numbers.h"
+#include "levels/attenuator/att_curve_editor.h"
 #include "ui/dialogs/message_dialog.h"
 #include "ui/dialogs/save_changes_dialog.h"
 #include "ui/files/file_dialog.h"
