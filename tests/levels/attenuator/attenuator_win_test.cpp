@@ -339,6 +339,7 @@ TEST_F(AttenuatorWin, ItsListsEditTheWindowsCurvesAndFollowTheSelectionSets) {
   ASSERT_TRUE(window->UndoQueue().Buffer().Replay(false)) << "the list's step is in the window's queue";
   EXPECT_EQ(window->Curves().ChannelCurve(0), 0);
 
+  EXPECT_TRUE(Offered("CSelCmd_Add")) << "the suite's menu is under Selection Sets";
   const CLRegion chosen = CLRegion::Create(CLRect{30, 0, 33, 1});
   window->SelectionSets().SetSelection(chosen);
   LMessage(CPlomSelSetSuit_Select, &window->SelectionSets(), window.get()).Send();
