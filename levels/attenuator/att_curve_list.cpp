@@ -340,6 +340,15 @@ LMessage CAttCurveList::Handle(const LMessage& in) {
     return LMessage::Empty();
   }
   const int32_t action = m_drag.TrackClick(in);
+  if (action == CListDragDropHelper::kEnded) {
+    // A click on a selected row that never became a drag (the drag helper
+    // takes those): a click on that row, so a double click opens the editor.
+    if (LMouseState* mouse = LMouseState::Instance()) {
+      const LMousePoint where = mouse->Location();
+      RowClicked(CellAt(GlobalToLocal({where.x, where.y})).y);
+    }
+    return LMessage::Empty();
+  }
   const auto normal = [&] {
     LMessage answer = CCellListPane::Handle(in);
     if (answer.Is(LListPane_Clicked) && answer.Origin() == this) RowClicked(ClickedCell().y);

@@ -13,7 +13,9 @@
 #include "foundation/prefs/pref_node.h"
 #include "foundation/records/chunk_format.h"
 #include "foundation/res/res_chain.h"
+#include "foundation/runtime/mouse_state.h"
 #include "foundation/text/numbers.h"
+#include "levels/attenuator/att_curve_editor.h"
 #include "ui/dialogs/message_dialog.h"
 #include "ui/dialogs/save_changes_dialog.h"
 #include "ui/files/file_dialog.h"
@@ -22,6 +24,7 @@
 #include "ui/menus/menu.h"
 #include "ui/menus/menu_bar.h"
 #include "ui/menus/window_menu_bar.h"
+#include "ui/windows/window_placer.h"
 
 namespace {
 
@@ -40,9 +43,14 @@ constexpr std::string_view kKeyBypass = "bypass";
 constexpr std::string_view kKeyFile = "attenfile";
 constexpr std::string_view kKeyFolder = "fspec";
 constexpr std::string_view kKeyImportFolder = "impcrv";
+constexpr std::string_view kKeyEditorGroup = "crvedit";
+constexpr std::string_view kKeyEditorPlace = "wp";
+constexpr std::string_view kKeyLastPlace = "lastplace";
+constexpr std::string_view kKeySuiteGroup = "selsuit";
+constexpr uint32_t kAttEditorChunk = FourCC("CVED");
+constexpr uint32_t kAttSuiteChunk = FourCC("SELS");
 
 constexpr uint32_t kAttWinZozo = FourCC("ZOZO");
-constexpr int32_t kAttNewColumns = 12;
 // Far past any attenuator document (512 channels and a few hundred curve
 // points are a few kilobytes) or curve text.
 constexpr uint64_t kAttMaxFileBytes = 16u << 20;
@@ -104,15 +112,22 @@ CAttenuatorWin::CAttenuatorWin(LHandler* manager, LPane* window_parent, LAsyncHo
       m_driver(driver),
       m_undo(kUndoBytes),
       m_set(this, host),
+      m_suite(this, {}),
       m_master_caption(this, this),
       m_master(this),
-      m_bypass(this) {
+      m_bypass(this),
+      m_fader_scroll(this, this, LScrollFrame::kHorizontalBar, true),
+      m_faders(&m_fader_scroll, &m_fader_scroll, m_set),
+      m_curve_scroll(this, this, LScrollFrame::kVerticalBar, true),
+      m_curves(&m_curve_scroll, &m_curve_scroll, m_set) {
   m_texts.Open(LResKey(kTextsName), nullptr, kResTypeStrings);
   SetTitle(Text(kTextTitle).View());
   m_bypass.SetTitle(Text(kTextBypass).View());
   m_master_caption.SetText(Text(kTextMaster).View());
   m_master.SetRange(0, CChanGainTable::kUnity);
   m_master.SetValue(CChanGainTable::kUnity);
+  m_fader_scroll.SetContent(&m_faders);
+  m_curve_scroll.SetContent(&m_curves);
   LStrListResRef layout;
   layout.Open(LResKey(kTextsName), nullptr, kResTypeLayout);
   PlaceWindow(kDefaultPlace);
@@ -148,6 +163,11 @@ void CAttenuatorWin::SaveLastSettings(LPrefNode& group) {
   const SAttenuatorLastSettings& last = LastSettings();
   if (!last.folder.IsEmpty()) group.PutString(kKeyFolder, last.folder.View());
   if (!last.import_folder.IsEmpty()) group.PutString(kKeyImportFolder, last.import_folder.View());
+  const CLRect& editor = CAttCurveEditWin::RememberedPlace();
+  if (!editor.IsEmpty()) {
+    LPrefNode node(group, kKeyEditorGroup);
+    if (node.IsOpen()) node.PutRect(kKeyLastPlace, {editor.left, editor.top, editor.right, editor.bottom});
+  }
 }
 
 void CAttenuatorWin::LoadLastSettings(LPrefNode& group) {
@@ -156,6 +176,11 @@ void CAttenuatorWin::LoadLastSettings(LPrefNode& group) {
   LStr folder;
   if (group.GetString(kKeyFolder, folder)) last.folder = folder;
   if (group.GetString(kKeyImportFolder, folder)) last.import_folder = folder;
+  LPrefNode node(group, kKeyEditorGroup, LPrefOpen::kFindOnly);
+  std::array<int32_t, 4> place{};
+  if (node.IsOpen() && node.GetRect(kKeyLastPlace, place)) {
+    CAttCurveEditWin::RememberedPlace() = CLRect{place[0], place[1], place[2], place[3]};
+  }
 }
 
 void RegisterAttenuator() {
@@ -172,12 +197,7 @@ void CAttenuatorWin::CurveHook(void* context, CDmxFrame& frame) {
 
 void CAttenuatorWin::OnSetChange(void* context, uint32_t code, int32_t index) {
   auto& self = *static_cast<CAttenuatorWin*>(context);
-  if (code != CAttCurveSet::kGainChanged) {
-    if (code == CAttCurveSet::kCurveRemoved && self.m_selected >= static_cast<int32_t>(self.m_set.CurveCount())) {
-      self.m_selected = static_cast<int32_t>(self.m_set.CurveCount()) - 1;
-    }
-    return;
-  }
+  if (code != CAttCurveSet::kGainChanged) return;
   const CChanGainTable& gains = self.m_set.Gains();
   if (index == CAttCurveSet::kMasterIndex) {
     if (self.m_driver) self.m_driver->SetMaster(gains.master);
@@ -195,27 +215,34 @@ void CAttenuatorWin::SetBypass(bool bypass) {
 // ---- Curves ---------------------------------------------------------------------------
 
 void CAttenuatorWin::SelectCurve(int32_t row) {
-  m_selected = row >= 0 && static_cast<uint32_t>(row) < m_set.CurveCount() ? row : -1;
+  if (row >= 0 && static_cast<uint32_t>(row) < m_set.CurveCount()) {
+    m_curves.SelectCell({0, row});
+    m_curves.ScrollIntoView({0, row});
+  } else {
+    m_curves.ClearSelection();
+  }
 }
 
 int32_t CAttenuatorWin::NewCurve() {
-  const uint32_t at = m_selected >= 0 ? static_cast<uint32_t>(m_selected) + 1 : m_set.CurveCount();
+  const int32_t selected = SelectedCurve();
+  const uint32_t at = selected >= 0 ? static_cast<uint32_t>(selected) + 1 : m_set.CurveCount();
   const int32_t index = m_set.InsertCurve(this, at, std::make_unique<CAttCurve>());
-  if (index >= 0) m_selected = index;
+  if (index >= 0) m_curves.SelectAndEdit(index);
   return index;
 }
 
 SCurveImport CAttenuatorWin::ImportCurveText(std::string_view text) {
-  CAttCurve* target = m_selected >= 0 ? m_set.GetCurve(static_cast<uint32_t>(m_selected)) : nullptr;
+  const int32_t selected = SelectedCurve();
+  CAttCurve* target = selected >= 0 ? m_set.GetCurve(static_cast<uint32_t>(selected)) : nullptr;
   if (!target) return {};
   CAttCurve read;
   const SCurveImport result = ImportCurveCsv(text, read);
-  m_set.SetCurvePoints(this, static_cast<uint32_t>(m_selected), read);
+  m_set.SetCurvePoints(this, static_cast<uint32_t>(selected), read);
   return result;
 }
 
 void CAttenuatorWin::ImportCommand() {
-  if (m_selected < 0) return;
+  if (SelectedCurve() < 0) return;
   LOpenDialog dialog;
   const LStr& start = LastSettings().import_folder;
   if (!start.IsEmpty()) dialog.SetDefaultPath(start);
@@ -234,11 +261,7 @@ void CAttenuatorWin::ImportCommand() {
   ShowMessage(WithNumber(Text(result.stopped_early ? kTextImportStopped : kTextImported).View(), result.points));
 }
 
-void CAttenuatorWin::AllMax() {
-  CChanGainTable table = m_set.Gains();
-  table.gain.fill(CChanGainTable::kUnity);
-  m_set.ApplyGainTable(this, table);
-}
+void CAttenuatorWin::AllMax() { m_faders.AllMax(); }
 
 // ---- Documents ------------------------------------------------------------------------
 
@@ -255,10 +278,10 @@ bool CAttenuatorWin::OpenFile(const LStr& location) {
   std::vector<uint8_t> bytes;
   if (!ReadWholeFile(location, bytes) || !IsAttenuatorDocument(bytes)) return false;
   LMemStrm stream(bytes);
-  if (!m_set.ReadFile(stream, nullptr)) return false;
+  if (!m_set.ReadFile(stream, &m_suite.Sets())) return false;
   m_undo.Buffer().Clear();
   m_set.SetModified(false);
-  m_selected = m_set.CurveCount() > 0 ? 0 : -1;
+  SelectCurve(m_set.CurveCount() > 0 ? 0 : -1);
   SetDocFile(location);
   return true;
 }
@@ -278,7 +301,7 @@ void CAttenuatorWin::OpenCommand() {
 
 bool CAttenuatorWin::SaveTo(const LStr& location) {
   LFileSave save(location);
-  m_set.WriteFile(save.Stream(), nullptr);
+  m_set.WriteFile(save.Stream(), DocumentSets());
   if (save.Commit() != 0) return false;
   m_set.SetModified(false);
   return true;
@@ -341,7 +364,12 @@ bool CAttenuatorWin::HasUnsavedDocument() const { return m_set.IsModified(); }
 
 std::string_view CAttenuatorWin::DocumentExtension() const { return kExtension; }
 
-void CAttenuatorWin::WriteDocument(LStrm& stream) { m_set.WriteFile(stream, nullptr); }
+void CAttenuatorWin::WriteDocument(LStrm& stream) { m_set.WriteFile(stream, DocumentSets()); }
+
+const CSelSetList* CAttenuatorWin::DocumentSets() {
+  // Without sets a document has no 'SELS' chunk (it is optional).
+  return m_suite.Sets().Count() > 0 ? &m_suite.Sets() : nullptr;
+}
 
 void CAttenuatorWin::WriteKeys(LPrefNode& node) {
   std::array<long, kAttChannels> gains{};
@@ -350,13 +378,27 @@ void CAttenuatorWin::WriteKeys(LPrefNode& node) {
   node.PutInt(kKeyMaster, m_set.Gains().master);
   node.PutInt(kKeyBypass, Bypass() ? 1 : 0);
   if (!GetPathFileName(m_doc_file).empty()) node.PutFileSpec(kKeyFile, m_doc_file);
+  {
+    const CLRect place = m_curves.EditorPlace();
+    LPrefNode editor(node, kKeyEditorGroup);
+    if (editor.IsOpen()) editor.PutRect(kKeyEditorPlace, {place.left, place.top, place.right, place.bottom});
+  }
   CModuleWin::WriteKeys(node);
+  LPrefNode suite(node, kKeySuiteGroup);
+  if (suite.IsOpen()) m_suite.WriteKeys(suite);
 }
 
 void CAttenuatorWin::ReadKeys(LPrefNode& node) {
   const long master = node.GetInt(kKeyMaster, m_set.Gains().master);
   m_set.SetMaster(nullptr, static_cast<uint16_t>(std::clamp<long>(master, 0, UINT16_MAX)));
   SetBypass(node.GetInt(kKeyBypass, Bypass() ? 1 : 0) != 0);
+  {
+    LPrefNode editor(node, kKeyEditorGroup, LPrefOpen::kFindOnly);
+    std::array<int32_t, 4> place{};
+    if (editor.IsOpen() && editor.GetRect(kKeyEditorPlace, place)) {
+      m_curves.SetEditorPlace(CLRect{place[0], place[1], place[2], place[3]});
+    }
+  }
   LStr location;
   if (node.GetFileSpec(kKeyFile, location)) OpenFile(location);
   std::array<long, kAttChannels> gains{};
@@ -367,6 +409,8 @@ void CAttenuatorWin::ReadKeys(LPrefNode& node) {
                          static_cast<uint16_t>(std::clamp<long>(gains[channel], 0, UINT16_MAX)));
   }
   CModuleWin::ReadKeys(node);
+  LPrefNode suite(node, kKeySuiteGroup, LPrefOpen::kFindOnly);
+  if (suite.IsOpen()) m_suite.ReadKeys(suite);
   m_set.SetModified(false);
 }
 
@@ -379,7 +423,16 @@ void CAttenuatorWin::WriteChunk(LChunkWriter& parent) {
     body.PutU32(kAttDocType);
     m_set.WriteChunks(body, nullptr);
   }
+  {
+    const CLRect place = m_curves.EditorPlace();
+    LChunkWriter editor(parent, kAttEditorChunk);
+    for (const int32_t value : {place.left, place.top, place.right, place.bottom}) {
+      editor.PutU16(static_cast<uint16_t>(value));
+    }
+  }
   CModuleWin::WriteChunk(parent);
+  LChunkWriter suite(parent, kAttSuiteChunk);
+  m_suite.WriteChunk(suite);
 }
 
 void CAttenuatorWin::ReadChunk(LChunkReader& parent) {
@@ -392,20 +445,57 @@ void CAttenuatorWin::ReadChunk(LChunkReader& parent) {
       if (chunk.GetU32(type) && type == kAttDocType) m_set.ReadChunks(chunk, nullptr);
       continue;
     }
+    if (chunk.Tag() == kAttSuiteChunk) {
+      m_suite.ReadChunk(chunk);
+      continue;
+    }
+    if (chunk.Tag() == kAttEditorChunk) {
+      // Stored 16-bit: read back sign-extended.
+      std::array<int32_t, 4> place{};
+      bool whole = true;
+      for (int32_t& value : place) whole = whole && chunk.GetI16(value);
+      if (whole) m_curves.SetEditorPlace(CLRect{place[0], place[1], place[2], place[3]});
+      continue;
+    }
     if (ReadGainChunk(chunk, gains)) continue;
     ReadBaseChunk(chunk);
   }
   SetBypass(gains.flag != 0);
   m_set.ApplyGainTable(nullptr, gains);
-  m_selected = m_set.CurveCount() > 0 ? 0 : -1;
+  SelectCurve(m_set.CurveCount() > 0 ? 0 : -1);
   m_set.SetModified(false);
 }
 
 void CAttenuatorWin::SetEngineVars(LLayoutScript& engine) {
   CModuleWin::SetEngineVars(engine);
-  engine.SetVar("cols", kAttNewColumns);
-  // The fader list's first visible column, once the list is in the window.
-  engine.SetVar("tmstrsl", 0);
+  engine.SetVar("cols", m_columns);
+  engine.SetVar("tmstrsl", m_faders.FirstVisibleColumn());
+  engine.SetVar("cellw", m_faders.CellWidth());
+  engine.SetVar("cellh", m_faders.CellHeight());
+}
+
+CLPoint CAttenuatorWin::LayoutSize(int32_t columns) {
+  LLayoutScript* engine = LiveEngine();
+  if (!engine) return {};
+  m_columns = columns;
+  SetEngineVars(*engine);
+  const bool ran = engine->RunPref();
+  m_columns = kNewColumns;
+  SetEngineVars(*engine);
+  if (!ran) return {};
+  return {static_cast<int32_t>(engine->SelfRect().Width()), static_cast<int32_t>(engine->SelfRect().Height())};
+}
+
+void CAttenuatorWin::StateChanged(LPaneState state) {
+  CModuleWin::StateChanged(state);
+  if (state == LPaneState::kActivate) m_suite.ShowIfVisible();
+  if (state == LPaneState::kDeactivate) m_suite.HideUnlessOwnerFront();
+}
+
+void CAttenuatorWin::SetModuleName(std::string_view display_name, std::string_view key_name, std::string_view name,
+                                   uint32_t suffix) {
+  CModuleWin::SetModuleName(display_name, key_name, name, suffix);
+  m_suite.SetTitlePrefix(ComposedTitle().View());
 }
 
 // ---- Messages -------------------------------------------------------------------------
@@ -414,7 +504,7 @@ void CAttenuatorWin::ReadyMenus(LMenuBar& bar) {
   bar.EnableCommand(LStdCmd_Open, Text(kTextOpen).View());
   bar.EnableCommand(LStdCmd_Save, Text(kTextSave).View(), !m_set.IsModified());
   bar.EnableCommand(LStdCmd_SaveAs, Text(kTextSaveAs).View());
-  bar.EnableCommand(kCmdImport, {}, m_selected < 0);
+  bar.EnableCommand(kCmdImport, {}, SelectedCurve() < 0);
   bar.EnableCommand(kCmdCreate, Text(kTextCreate).View());
   bar.EnableCommand(kCmdSelSet);
   bar.EnableCommand(kCmdAllMax);
@@ -431,8 +521,34 @@ bool CAttenuatorWin::DoMenuItem(const LMenuItem& item) {
 }
 
 LMessage CAttenuatorWin::Handle(const LMessage& in) {
+  // The suite's own last word comes while it is being destroyed.
+  if (in.Is(LHandler_Destructing)) return CModuleWin::Handle(in);
   if (m_undo.Handle(in)) return LMessage::Empty();
   LHandler* const origin = in.Origin();
+  if (in.Is(CPlomSelSetSuit_Select) && origin == &m_suite) {
+    m_faders.SetSelection(m_suite.GetSelection());
+    m_faders.ScrollSelectionIntoView();
+    return LMessage::Empty();
+  }
+  if (const LMessage answer = m_suite.Handle(in); answer.Is(CPlomSelSetSuit_Handled)) return LMessage::Empty();
+  if (in.Is(LListPane_SelChange) && origin == &m_faders) {
+    m_suite.SetSelection(m_faders.SelectedChannels());
+    return LMessage::Empty();
+  }
+  // A click on the window itself (no pane under it) ends the fader selection.
+  if (in.Is(LMouse_Click) && in.Receiver() == this && origin == LMouseState::Instance()) {
+    m_faders.ClearSelection();
+  }
+  if (in.Is(LWindowPlacer_Grow)) {
+    LMessage reply = CModuleWin::Handle(in);
+    if (auto* placer = dynamic_cast<LWindowPlacer*>(origin)) {
+      // Sideways only: the least width and the one height are the layout's
+      // for the least columns; the widest stays the placer's.
+      const CLPoint least = LayoutSize(kLeastColumns);
+      if (least.x > 0 && least.y > 0) placer->SetSizeRequest(least.x, least.y, placer->MaxWidth(), least.y);
+    }
+    return reply;
+  }
   if (in.Is(CSlider_Change) && origin == &m_master) {
     m_set.SetMaster(this, static_cast<uint16_t>(std::clamp<int32_t>(m_master.GetIntValue(), 0, CChanGainTable::kUnity)));
     return LMessage::Empty();

@@ -2,8 +2,9 @@
 // An Attenuator in the application on the wire: the chain Test module ->
 // Attenuator -> Art-Net output sends on lan0 (inside the private network
 // namespace) while tshark captures. With a curve through (0.5, 1.0) on
-// channels 1-20, the Test module's level 64 on channel 5 goes out as 128,
-// its level 64 on channel 25 as 64, and tshark finds no malformed packet.
+// channels 1-20, the Test module's level 64 goes out as 128 on each of
+// channels 1-20 in turn (the Test module sets one channel at a time), as 64
+// on channel 25, and tshark finds no malformed packet.
 #include "app/application.h"
 
 #include <gtest/gtest.h>
@@ -102,14 +103,16 @@ TEST_F(ApplicationAttenuatorWire, ACurveOnChannelsOneToTwentyDoublesLevelSixtyFo
   for (uint32_t channel = 0; channel < 20; ++channel) attenuator->Curves().SetChannelCurve(attenuator, channel, 1);
 
   const fs::path capture_file = m_home / "attenuator.pcapng";
-  child_test::Child capture("exec tshark -i lan0 -a duration:3 -f 'udp port 6454' -w '" + capture_file.string() +
+  child_test::Child capture("exec tshark -i lan0 -a duration:6 -f 'udp port 6454' -w '" + capture_file.string() +
                             "' 2>&1");
   std::string line;
   for (int k = 0; k < 50 && line.find("Capturing on") == std::string::npos; ++k) line = capture.Line();
   ASSERT_NE(line.find("Capturing on"), std::string::npos) << line;
   Pump(300);
-  Pattern(*test, 5, 64);
-  Pump(1000);
+  for (int channel = 1; channel <= 20; ++channel) {
+    Pattern(*test, channel, 64);
+    Pump(200);
+  }
   Pattern(*test, 25, 64);
   Pump(1000);
   for (int k = 0; k < 50 && line.find("packets captured") == std::string::npos; ++k) {
@@ -122,13 +125,15 @@ TEST_F(ApplicationAttenuatorWire, ACurveOnChannelsOneToTwentyDoublesLevelSixtyFo
             0);
   const std::vector<std::vector<int>> packets = PacketLevels(levels_file);
   ASSERT_FALSE(packets.empty());
-  bool doubled = false;
+  std::vector<bool> doubled(20, false);
   for (const std::vector<int>& levels : packets) {
     ASSERT_GE(levels.size(), 25u);
-    EXPECT_NE(levels[4], 64) << "channel 5 never goes out unshaped";
-    doubled = doubled || levels[4] == 128;
+    for (size_t slot = 0; slot < 20; ++slot) {
+      EXPECT_NE(levels[slot], 64) << "channel " << slot + 1 << " never goes out unshaped";
+      doubled[slot] = doubled[slot] || levels[slot] == 128;
+    }
   }
-  EXPECT_TRUE(doubled) << "channel 5 went out at 128";
+  for (size_t slot = 0; slot < 20; ++slot) EXPECT_TRUE(doubled[slot]) << "channel " << slot + 1 << " went out at 128";
   EXPECT_EQ(packets.back()[24], 64) << "channel 25 has no curve";
 
   const fs::path malformed_file = m_home / "malformed.txt";

@@ -336,6 +336,28 @@ TEST_F(AttLists, ADoubleClickOnARowOpensTheEditorOnItsCurveAndAClickSwitchesIt) 
   EXPECT_FALSE(curves->IsEditorOpen());
 }
 
+TEST_F(AttLists, ADoubleClickWithTheMouseOpensTheEditorThoughTheRowIsSelectedByThen) {
+  AddCurves({"A", "B"});
+  window->SelectWindow();
+  const CLPoint origin = curves->GlobalToLocal({0, 0});
+  const int32_t height = curves->CellHeight();
+  const LMousePoint row1{curves->Frame().left + 10 - origin.x, curves->Frame().top + height + height / 2 - origin.y};
+  // The second press lands on a selected row, which the drag helper takes
+  // until the release.
+  for (const uint32_t click : {1u, 2u}) {
+    mouse.RecordClick(click, LTicks{5000 + 100 * click}, row1);
+    mouse.Update(nullptr, row1, 0);
+    LMessage(LMouse_Click, &mouse, curves.get()).Send();
+    LMessage(LMouse_Release, &mouse, mouse.Capture() ? mouse.Capture() : curves.get()).Send();
+    mouse.SetCapture(nullptr);
+    clock.Advance(CMainLoopBase::kMinWakeMs);
+    events.RunOnce(0);
+    EXPECT_EQ(curves->SelectedRow(), 1) << click;
+  }
+  ASSERT_TRUE(curves->IsEditorOpen());
+  EXPECT_EQ(curves->Editor()->Graph().Curve(), set.GetCurve(1));
+}
+
 TEST_F(AttLists, EditCommandsAreOfferedForASelectionAndPasteForCopiedCurves) {
   AddCurves({"A", "B"});
   LMenuBar bar(nullptr, LResKey("APP"));

@@ -1,7 +1,8 @@
 // The Attenuator window on the headless platform, its driver on a manual
 // host: frames through curves, gains, master and bypass; documents, the
 // questions before one is replaced and files offered by the command line;
-// the CSV import; keys and the module state.
+// the CSV import; keys and the module state; the lists, the selection sets
+// and the curve editor's place inside the window; its sideways growing.
 #include "levels/attenuator/attenuator_win.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,9 @@
 #include "foundation/files/location.h"
 #include "foundation/files/stream.h"
 #include "foundation/records/chunk_format.h"
+#include "foundation/runtime/mouse_state.h"
+#include "foundation/runtime/scrap.h"
+#include "platform/headless/clipboard_headless.h"
 #include "platform/headless/file_panel_headless.h"
 #include "tests/support/console_win_support.h"
 #include "tests/support/engine_support.h"
@@ -28,6 +32,7 @@
 #include "ui/menus/menu.h"
 #include "ui/menus/window_menu_bar.h"
 #include "ui/windows/window.h"
+#include "ui/windows/window_placer.h"
 #include "ui/panes/key_state.h"
 #include "ui/panes/ui_root_handler.h"
 
@@ -312,6 +317,96 @@ TEST_F(AttenuatorWin, StateAndKeysRestoreTheCurvesGainsAndBypass) {
   EXPECT_TRUE(window->Bypass());
   EXPECT_EQ(window->Curves().Gains().gain[7], 1000);
   EXPECT_FALSE(window->Curves().IsModified());
+}
+
+TEST_F(AttenuatorWin, ItsListsEditTheWindowsCurvesAndFollowTheSelectionSets) {
+  Command("CAppCmd_Create");
+  Command("CAppCmd_Create");
+  CAttCurveList& curves = window->CurveList();
+  CAttFaderList& faders = window->FaderList();
+  EXPECT_EQ(curves.Rows(), 2);
+  EXPECT_EQ(faders.Columns(), static_cast<int32_t>(kAttChannels));
+  EXPECT_EQ(window->SelectedCurve(), 1) << "the new curve is the curve list's selected row";
+  EXPECT_EQ(window->FaderScroll().Frame().left, window->CurveScroll().Frame().right) << "side by side";
+
+  const CLRegion channels = CLRegion::Create(CLRect{0, 0, 20, 1});  // 1-20
+  faders.SetSelection(channels);
+  EXPECT_EQ(window->SelectionSets().GetSelection(), channels) << "the suite follows the fader selection";
+  faders.SetCurves(4, 2);
+  for (uint32_t channel = 0; channel < 21; ++channel) {
+    EXPECT_EQ(window->Curves().ChannelCurve(channel), channel < 20 ? 2 : 0) << channel;
+  }
+  ASSERT_TRUE(window->UndoQueue().Buffer().Replay(false)) << "the list's step is in the window's queue";
+  EXPECT_EQ(window->Curves().ChannelCurve(0), 0);
+
+  EXPECT_TRUE(Offered("CSelCmd_Add")) << "the suite's menu is under Selection Sets";
+  const CLRegion chosen = CLRegion::Create(CLRect{30, 0, 33, 1});
+  window->SelectionSets().SetSelection(chosen);
+  LMessage(CPlomSelSetSuit_Select, &window->SelectionSets(), window.get()).Send();
+  EXPECT_EQ(faders.SelectedChannels(), chosen) << "a set chosen in the suite selects its channels";
+
+  LMouseState mouse;
+  LMessage(LMouse_Click, &mouse, window.get()).Send();
+  EXPECT_EQ(faders.SelectedChannels(), CLRegion()) << "a click on the window itself";
+
+  // Copy and Paste reach the curve list through its handler chain.
+  platform::headless::MemoryClipboard clipboard;
+  LScrap scrap(clipboard);
+  curves.SetSelection(CLRegion::Create(CLRect{0, 0, 1, 2}));
+  LMenu menu(nullptr, "Edit");
+  for (const char* command : {LStdCmd_Copy, LStdCmd_Paste}) {
+    LMenuItem item(&menu, "item", command);
+    LMessage(LMenuItem_Selected, &item, &curves).Send();
+  }
+  EXPECT_EQ(window->Curves().CurveCount(), 4u);
+  EXPECT_TRUE(window->Curves().IsModified());
+}
+
+TEST_F(AttenuatorWin, TheWindowGrowsOnlySideways) {
+  const CLPoint least = window->LayoutSize(CAttenuatorWin::kLeastColumns);
+  const CLPoint fresh = window->LayoutSize(CAttenuatorWin::kNewColumns);
+  ASSERT_GT(least.x, 0);
+  EXPECT_LT(least.x, fresh.x);
+  EXPECT_EQ(least.y, fresh.y);
+  struct Case {
+    int32_t width, height, want_width;
+  };
+  for (const Case& c : {Case{10, 10, least.x}, Case{1200, 900, 1200}, Case{least.x + 50, 20, least.x + 50}}) {
+    LWindowPlacer placer(window->Window(), false);
+    placer.Negotiate(c.width, c.height);
+    EXPECT_EQ(placer.Width(), c.want_width) << c.width;
+    EXPECT_EQ(placer.Height(), least.y) << c.height;
+  }
+}
+
+TEST_F(AttenuatorWin, TheEditorsPlaceIsKeptInTheStateAndTheKeys) {
+  const CLRect place{-20, 60, 380, 330};
+  window->CurveList().SetEditorPlace(place);
+  LGrowBuffer<uint8_t> buffer;
+  {
+    LMemStrm stream(buffer);
+    LChunkWriter parent(stream, FourCC("MDUI"));
+    window->WriteChunk(parent);
+  }
+  std::vector<uint8_t> prefs;
+  LVectorStrm pref_stream(prefs);
+  LPrefStore store(pref_stream);
+  LPrefNode node(store, "module");
+  window->WriteKeys(node);
+
+  window.reset();
+  window = Make();
+  {
+    LMemStrm stream(std::span<const uint8_t>(buffer.Data(), buffer.Capacity()));
+    LChunkReader parent(stream);
+    window->ReadChunk(parent);
+  }
+  EXPECT_EQ(window->CurveList().EditorPlace(), place) << "'CVED', read back sign-extended";
+
+  window.reset();
+  window = Make();
+  window->ReadKeys(node);
+  EXPECT_EQ(window->CurveList().EditorPlace(), place) << "\"crvedit\" \"wp\"";
 }
 
 }  // namespace attenuator_win_test
