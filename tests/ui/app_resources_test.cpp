@@ -213,6 +213,8 @@ const LayoutNames kLayoutNames[] = {
     {"LKOUTWIN", 3, {}, true},
     {"LKOUTCELL", 3, {}, true},
     {"FLDVWBLK", 3, {"CELLSH", "CELLSV", "cellw", "cellh", "PREF"}, true},
+    // The Recorder window.
+    {"RECWIN", 3, {}},
 };
 
 // Each 'CST#' the code opens, how many strings it reads from it, and which
@@ -412,6 +414,8 @@ const StringListNames kStringLists[] = {
     {"LKOUTWIN", 5},
     {"FLDVWFFLT", 1},
     {"FLDVWFFMT", 1},
+    // The Recorder window.
+    {"RECWIN", 6},
 };
 
 // The menu bars ('BNMT') the code builds, and the menus ('UNMT') it looks up

@@ -1,0 +1,197 @@
+#include "sequencing/recorder_win/recorder_win.h"
+
+#include <memory>
+#include <span>
+#include <string>
+#include <utility>
+
+#include "engine/modules/module_mgr.h"
+#include "foundation/files/location.h"
+#include "foundation/files/stream.h"
+#include "foundation/records/chunk_format.h"
+#include "platform/windows/window_style.h"
+#include "ui/dialogs/message_dialog.h"
+#include "ui/dialogs/save_changes_dialog.h"
+
+namespace {
+
+constexpr int32_t kWindowStyle = 3;  // titled, closable, miniaturizable; no menu bar
+enum : uint32_t { kTitle = 0, kPlayText = 1, kRecordText = 2, kStopText = 3, kRewindText = 4, kUntitled = 5 };
+
+// The recording's time as minutes:seconds.hundredths.
+std::string TimeText(int64_t ms) {
+  const bool negative = ms < 0;
+  const uint64_t value = negative ? static_cast<uint64_t>(-ms) : static_cast<uint64_t>(ms);
+  const uint64_t minutes = value / 60000;
+  const uint64_t seconds = value / 1000 % 60;
+  const uint64_t hundredths = value / 10 % 100;
+  std::string text = negative ? "-" : "";
+  text += std::to_string(minutes) + ":";
+  if (seconds < 10) text += "0";
+  text += std::to_string(seconds) + ".";
+  if (hundredths < 10) text += "0";
+  text += std::to_string(hundredths);
+  return text;
+}
+
+}  // namespace
+
+CRecorderWin::CRecorderWin(LHandler* manager, LPane* window_parent, CRecDriver* driver)
+    : CModuleWin(manager, window_parent, LWindowSpec(LWindowSpec::kModule, LWindowStyle(kWindowStyle)),
+                 &SavedPlace()),
+      m_driver(driver),
+      m_play(this),
+      m_record(this),
+      m_stop(this),
+      m_rewind(this),
+      m_status(this, this) {
+  m_texts.Open(LResKey(kTextsName), nullptr, kResTypeStrings);
+  m_layout.Open(LResKey(kTextsName), nullptr, kResTypeLayout);
+  SetTitle(m_texts.GetString(kTitle).View());
+  m_play.SetTitle(m_texts.GetString(kPlayText).View());
+  m_record.SetTitle(m_texts.GetString(kRecordText).View());
+  m_stop.SetTitle(m_texts.GetString(kStopText).View());
+  m_rewind.SetTitle(m_texts.GetString(kRewindText).View());
+  m_driver->AddListener(this, &Heard);
+  UpdateStatus();
+  PlaceWindow(kDefaultPlace);
+  SetLayout(m_layout, LLayoutMode::kPasses);
+  Reflow();
+}
+
+CRecorderWin::~CRecorderWin() { m_driver->RemoveListener(this, &Heard); }
+
+bool CRecorderWin::Make(const SModuleMakeArgs& args, SModuleParts& parts) {
+  auto driver = std::make_unique<CRecDriver>(&args.manager, args.host, &args.manager.SyncSources());
+  parts.window = std::make_unique<CRecorderWin>(&args.manager, args.window_parent, driver.get());
+  parts.driver = std::move(driver);
+  return true;
+}
+
+std::string CRecorderWin::StatusText() {
+  std::string text = TimeText(m_driver->CurrentTime() - static_cast<int64_t>(m_driver->BaseTime()));
+  const uint32_t dropped = m_driver->DroppedFrames();
+  if (dropped != 0) text += "  (" + std::to_string(dropped) + " lost)";
+  return text;
+}
+
+void CRecorderWin::UpdateStatus() { m_status.SetText(StatusText()); }
+
+void CRecorderWin::Heard(void* context, uint32_t change) {
+  auto* self = static_cast<CRecorderWin*>(context);
+  if (change == CRecDriver::kMerged) self->m_modified = true;
+  if (change == CRecDriver::kFailed) ShowFileErrorDialog(self, self);
+  self->UpdateStatus();
+}
+
+SRecSettings CRecorderWin::Settings() const {
+  SRecSettings settings;
+  settings.loop_switch = static_cast<uint8_t>(m_state.loop_mode & 3);
+  const int64_t start = RecStateTimeMs(m_state.loop_start);
+  const int64_t end = RecStateTimeMs(m_state.loop_end);
+  const int64_t offset = RecStateTimeMs(m_state.sync_offset);
+  settings.loop_start_ms = start > 0 ? static_cast<uint32_t>(start) : 0;
+  settings.loop_end_ms = end > 0 ? static_cast<uint32_t>(end) : 0;
+  settings.sync_offset_ms = static_cast<uint32_t>(offset);
+  return settings;
+}
+
+bool CRecorderWin::OpenDocument(const LStr& location) {
+  LForkStrm file(location, 0, 0);
+  if (!file.IsOpen()) return false;
+  SRecSettings settings;
+  const ERecDocRead read = m_driver->ReadDocument(file, settings);
+  if (read != ERecDocRead::kRead && read != ERecDocRead::kEmpty) return false;
+  m_driver->SetLoop(settings.loop_switch);
+  m_driver->SetLoopRange(settings.loop_start_ms, settings.loop_end_ms);
+  m_driver->SetSyncOffset(static_cast<int32_t>(settings.sync_offset_ms));
+  m_doc_location = location;
+  m_state.location = location.ToString();
+  m_modified = false;
+  UpdateStatus();
+  return true;
+}
+
+bool CRecorderWin::SaveDocumentTo(const LStr& location) {
+  if (m_driver->SaveDocument(location, Settings()) != 0) return false;
+  m_doc_location = location;
+  m_state.location = location.ToString();
+  m_modified = false;
+  return true;
+}
+
+bool CRecorderWin::TakeFile(const LStr& location) {
+  const std::string name = GetPathFileName(location);
+  if (name.size() <= kExtension.size() || !name.ends_with(kExtension)) return false;
+  // Only a recording is taken: 'DMXF' or a bare stream's first marker.
+  {
+    LForkStrm file(location, 0, 0);
+    if (!file.IsOpen()) return false;
+    uint8_t head[4] = {};
+    if (file.Read(std::span<uint8_t>(head)) != sizeof head) return false;
+    const bool dmxf = head[0] == 'D' && head[1] == 'M' && head[2] == 'X' && head[3] == 'F';
+    const bool bare = head[0] == 0 && head[1] == 0 && head[2] == 1;
+    if (!dmxf && !bare) return false;
+  }
+  if (!CanClose()) return true;
+  if (!OpenDocument(location)) ShowFileErrorDialog(this, this);
+  return true;
+}
+
+void CRecorderWin::RunOp(std::string_view operation) {
+  if (operation == "play") m_driver->Play();
+  else if (operation == "stop") m_driver->Stop();
+  else if (operation == "rewind") m_driver->Rewind();
+  UpdateStatus();
+}
+
+bool CRecorderWin::CanClose() {
+  if (!m_modified) return true;
+  const std::string name = m_doc_location.IsEmpty() ? std::string(m_texts.GetString(kUntitled).View())
+                                                    : GetPathFileName(m_doc_location);
+  const uint32_t answer = AskSaveChanges(name, CSaveChangesDialog::kQuestionClose);
+  if (answer == CSaveChangesDialog::kAnswerSave)
+    return !m_doc_location.IsEmpty() && SaveDocumentTo(m_doc_location);
+  return answer == CSaveChangesDialog::kAnswerDontSave;
+}
+
+void CRecorderWin::WriteChunk(LChunkWriter& parent) {
+  m_state.location = m_doc_location.ToString();
+  m_state.fade_seconds = m_driver->FadeTime();
+  m_state.play_state = static_cast<uint16_t>(m_driver->PlayState());
+  WriteRecState(parent, m_state);
+  CModuleWin::WriteChunk(parent);
+}
+
+void CRecorderWin::ReadChunk(LChunkReader& parent) {
+  {
+    LChunkReader chunk(parent);
+    SRecState state;
+    if (chunk.Tag() == kRecStateTag) {
+      ReadRecState(chunk, state);
+      m_state = state;
+      m_driver->SetFadeTime(state.fade_seconds);
+      m_driver->SetSyncSource(state.sync_source);
+      if (!state.location.empty()) OpenDocument(LStr(state.location));
+      m_driver->SetLoop(state.loop_mode);
+      if (state.play_state == static_cast<uint16_t>(CRecDriver::EPlay::kPlaying) && m_driver->HasRecording())
+        m_driver->Play();
+    }
+  }
+  CModuleWin::ReadChunk(parent);
+}
+
+LMessage CRecorderWin::Handle(const LMessage& in) {
+  if (in.Is(LStdCtl_Selected)) {
+    if (in.Origin() == &m_play) return m_driver->Play(), UpdateStatus(), LMessage::Empty();
+    if (in.Origin() == &m_record) return m_driver->Record(), UpdateStatus(), LMessage::Empty();
+    if (in.Origin() == &m_stop) return m_driver->Stop(), UpdateStatus(), LMessage::Empty();
+    if (in.Origin() == &m_rewind) return m_driver->Rewind(), UpdateStatus(), LMessage::Empty();
+  }
+  return CModuleWin::Handle(in);
+}
+
+void RegisterRecorder() {
+  RegisterModuleKind(CRecorderWin::kKind, &CRecorderWin::Make);
+  RegisterModuleGroup("rec", &CRecorderWin::SaveLastSettings, &CRecorderWin::LoadLastSettings);
+}
