@@ -8,6 +8,7 @@
 #include "engine/modules/module_mgr.h"
 #include "foundation/files/location.h"
 #include "foundation/files/stream.h"
+#include "foundation/prefs/pref_node.h"
 #include "foundation/records/chunk_format.h"
 #include "platform/windows/window_style.h"
 #include "ui/dialogs/message_dialog.h"
@@ -15,6 +16,8 @@
 
 namespace {
 
+constexpr std::string_view kFileKey = "fspec";
+constexpr std::string_view kFadeKey = "fadetime";
 constexpr int32_t kWindowStyle = 3;  // titled, closable, miniaturizable; no menu bar
 enum : uint32_t { kTitle = 0, kPlayText = 1, kRecordText = 2, kStopText = 3, kRewindText = 4, kUntitled = 5 };
 
@@ -128,9 +131,9 @@ bool CRecorderWin::TakeFile(const LStr& location) {
     LForkStrm file(location, 0, 0);
     if (!file.IsOpen()) return false;
     uint8_t head[4] = {};
-    if (file.Read(std::span<uint8_t>(head)) != sizeof head) return false;
-    const bool dmxf = head[0] == 'D' && head[1] == 'M' && head[2] == 'X' && head[3] == 'F';
-    const bool bare = head[0] == 0 && head[1] == 0 && head[2] == 1;
+    const uint64_t got = file.Read(std::span<uint8_t>(head));
+    const bool dmxf = got == 4 && head[0] == 'D' && head[1] == 'M' && head[2] == 'X' && head[3] == 'F';
+    const bool bare = got >= 3 && head[0] == 0 && head[1] == 0 && head[2] == 1;
     if (!dmxf && !bare) return false;
   }
   if (!CanClose()) return true;
@@ -153,6 +156,20 @@ bool CRecorderWin::CanClose() {
   if (answer == CSaveChangesDialog::kAnswerSave)
     return !m_doc_location.IsEmpty() && SaveDocumentTo(m_doc_location);
   return answer == CSaveChangesDialog::kAnswerDontSave;
+}
+
+void CRecorderWin::WriteKeys(LPrefNode& node) {
+  if (!m_doc_location.IsEmpty()) node.PutFileSpec(kFileKey, m_doc_location);
+  node.PutNum(kFadeKey, m_driver->FadeTime());
+  CModuleWin::WriteKeys(node);
+}
+
+void CRecorderWin::ReadKeys(LPrefNode& node) {
+  LStr file;
+  if (node.GetFileSpec(kFileKey, file) && !file.IsEmpty()) OpenDocument(file);
+  const double fade = node.GetNum(kFadeKey, m_driver->FadeTime());
+  if (fade >= 0 && fade <= 3600) m_driver->SetFadeTime(static_cast<float>(fade));
+  CModuleWin::ReadKeys(node);
 }
 
 void CRecorderWin::WriteChunk(LChunkWriter& parent) {

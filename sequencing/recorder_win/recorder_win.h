@@ -6,6 +6,8 @@
 // the driver, which keeps the recording as it was unless records were read;
 // a file that is no recording shows the file-error message. Save writes
 // through LFileSave (the old file stays on any failure).
+// Keys: "fspec" the document's location, "fadetime" the crossfade in
+// seconds, then the base's "wpos".
 // Chunk: 'RECD' (sequencing/recorder/rec_state.h), then the base's 'DMUI';
 // a state saved while playing restarts playback once read.
 // Cue sheet operations: "play", "stop" and "rewind".
@@ -60,6 +62,8 @@ class CRecorderWin : public CModuleWin, public CModulePlace<CRecorderWin> {
   void RunOp(std::string_view operation) override;
   bool CanClose() override;
 
+  void WriteKeys(LPrefNode& node) override;
+  void ReadKeys(LPrefNode& node) override;
   void WriteChunk(LChunkWriter& parent) override;
   void ReadChunk(LChunkReader& parent) override;
 
