@@ -126,6 +126,9 @@
 //   switch      a Switch taking Art-Net from one sender, alive and active,
 //               its second source on OSC (tests/support/offscreen/
 //               switch_scene.h; --kind and --size are ignored)
+//   recorder    a Recorder window with the sample 10 s recording loaded,
+//               4 s in (tests/support/offscreen/recorder_scene.h; --kind
+//               and --size are ignored)
 // The dialog scenes (message to about, sigparam) take their texts from the
 // application's resources, their layouts size them, and --kind and --size
 // are ignored.
@@ -182,6 +185,8 @@
 #include "tests/support/offscreen/cuesheet_scene.h"
 #include "tests/support/offscreen/chaser_scene.h"
 #include "tests/support/offscreen/blackout_scene.h"
+// The Recorder window.
+#include "tests/support/offscreen/recorder_scene.h"
 #include "tests/support/offscreen/switch_scene.h"
 #include "tests/support/offscreen/headers_scene.h"
 #include "tests/support/offscreen/http_scene.h"
@@ -611,7 +616,8 @@ int main(int argc, char** argv) {
       !equipment_scene::IsScene(scene) && !tcctl_scene::IsScene(scene) &&
       !timecode_reader_scene::IsScene(scene) && !cuesheet_dialogs_scene::IsScene(scene) &&
       !cuesheet_scene::IsScene(scene) && !chaser_scene::IsScene(scene) && !blackout_scene::IsScene(scene) &&
-      !switch_scene::IsScene(scene) && !lookout_scene::IsScene(scene)) {
+      !switch_scene::IsScene(scene) && !lookout_scene::IsScene(scene) &&
+      !recorder_scene::IsScene(scene)) {
     return Usage();
   }
 
@@ -650,6 +656,8 @@ int main(int argc, char** argv) {
   if (switch_scene::IsScene(scene)) return switch_scene::Grab(out);
   // The Lookout window.
   if (lookout_scene::IsScene(scene)) return lookout_scene::Grab(scene, out);
+  // The Recorder window.
+  if (recorder_scene::IsScene(scene)) return recorder_scene::Grab(out, QUORVANE_SHOT_FIXTURES);
   if (scene == "siginfo") return SigInfoScene(out);
   if (scene == "flowchart") return FlowChartScene(out);
   SceneOwner owner;
