@@ -13,13 +13,36 @@
 #include "platform/windows/window_style.h"
 #include "ui/dialogs/message_dialog.h"
 #include "ui/dialogs/save_changes_dialog.h"
+#include "ui/files/file_dialog.h"
+#include "ui/files/file_type_list.h"
+#include "ui/menus/menu.h"
+#include "ui/menus/menu_bar.h"
+#include "ui/menus/window_menu_bar.h"
 
 namespace {
 
 constexpr std::string_view kFileKey = "fspec";
 constexpr std::string_view kFadeKey = "fadetime";
-constexpr int32_t kWindowStyle = 3;  // titled, closable, miniaturizable; no menu bar
-enum : uint32_t { kTitle = 0, kPlayText = 1, kRecordText = 2, kStopText = 3, kRewindText = 4, kUntitled = 5 };
+constexpr char kOpenTypesName[] = "RECFFLT";
+constexpr char kSaveTypesName[] = "RECFFMT";
+enum : uint32_t {
+  kTitle = 0,
+  kPlayText = 1,
+  kRecordText = 2,
+  kStopText = 3,
+  kRewindText = 4,
+  kUntitled = 5,
+  kOpenTitle = 6,
+  kSaveTitle = 7,
+  kSaveAsTitle = 8,
+};
+
+LWindowSpec RecorderSpec(LHandler* manager) {
+  using namespace platform;
+  return LWindowSpec(LWindowSpec::kModule,
+                     LWindowStyle(kWindowTitled | kWindowClosable | kWindowMiniaturizable, kWindowLevelNormal),
+                     std::make_shared<CWindowMenuBar>(manager, LResKey(CRecorderWin::kTextsName)));
+}
 
 // The recording's time as minutes:seconds.hundredths.
 std::string TimeText(int64_t ms) {
@@ -40,8 +63,7 @@ std::string TimeText(int64_t ms) {
 }  // namespace
 
 CRecorderWin::CRecorderWin(LHandler* manager, LPane* window_parent, CRecDriver* driver)
-    : CModuleWin(manager, window_parent, LWindowSpec(LWindowSpec::kModule, LWindowStyle(kWindowStyle)),
-                 &SavedPlace()),
+    : CModuleWin(manager, window_parent, RecorderSpec(manager), &SavedPlace()),
       m_driver(driver),
       m_play(this),
       m_record(this),
@@ -198,7 +220,74 @@ void CRecorderWin::ReadChunk(LChunkReader& parent) {
   CModuleWin::ReadChunk(parent);
 }
 
+bool CRecorderWin::SaveDocumentAs() {
+  LStrListResRef strings;
+  strings.Open(LResKey(kSaveTypesName), nullptr, kResTypeStrings);
+  const CFileTypeList types(strings);
+  LSaveDialog dialog;
+  dialog.SetTypesAndSelectFirst(&types);
+  if (!m_doc_location.IsEmpty()) dialog.SetDefaultPath(m_doc_location);
+  dialog.SetProposedName(m_doc_location.IsEmpty() ? LStr(m_texts.GetString(kUntitled).View())
+                                                  : LStr(GetPathFileName(m_doc_location)));
+  dialog.Run();
+  if (!dialog.WasAccepted() || dialog.GetPath().IsEmpty()) return false;
+  if (!SaveDocumentTo(dialog.GetPath())) {
+    ShowFileErrorDialog(this, this);
+    return false;
+  }
+  return true;
+}
+
+bool CRecorderWin::SaveDocument() {
+  if (!m_doc_location.IsEmpty() && SaveDocumentTo(m_doc_location)) return true;
+  return SaveDocumentAs();
+}
+
+void CRecorderWin::OpenCommand() {
+  if (!CanClose()) return;
+  LStrListResRef strings;
+  strings.Open(LResKey(kOpenTypesName), nullptr, kResTypeStrings);
+  const CFileTypeList types(strings);
+  LOpenDialog dialog;
+  dialog.SetTypesAndSelectFirst(&types);
+  if (!m_doc_location.IsEmpty()) dialog.SetDefaultPath(m_doc_location);
+  dialog.Run(0);
+  if (!dialog.WasAccepted() || dialog.GetPath().IsEmpty()) return;
+  if (!OpenDocument(dialog.GetPath())) ShowFileErrorDialog(this, this);
+}
+
+void CRecorderWin::ReadyMenus(LMenuBar& bar) {
+  for (const std::string_view command : {kCmdPlay, kCmdRecord, kCmdStop, kCmdRewind}) bar.EnableCommand(command);
+  bar.EnableCommand(LStdCmd_Open, m_texts.GetString(kOpenTitle).View());
+  if (m_modified) bar.EnableCommand(LStdCmd_Save, m_texts.GetString(kSaveTitle).View());
+  bar.EnableCommand(LStdCmd_SaveAs, m_texts.GetString(kSaveAsTitle).View());
+}
+
+bool CRecorderWin::DoCommand(std::string_view command) {
+  if (command == kCmdPlay) return RunOp("play"), true;
+  if (command == kCmdStop) return RunOp("stop"), true;
+  if (command == kCmdRewind) return RunOp("rewind"), true;
+  if (command == kCmdRecord) return m_driver->Record(), UpdateStatus(), true;
+  if (command == LStdCmd_Open) return OpenCommand(), true;
+  if (command == LStdCmd_Save) return SaveDocument(), true;
+  if (command == LStdCmd_SaveAs) return SaveDocumentAs(), true;
+  return false;
+}
+
 LMessage CRecorderWin::Handle(const LMessage& in) {
+  if (in.Is(LMenuBar_Ready)) {
+    if (auto* bar = dynamic_cast<LMenuBar*>(in.Origin())) ReadyMenus(*bar);
+    return CModuleWin::Handle(in);
+  }
+  if (in.Is(LMenuItem_Selected)) {
+    const auto* item = dynamic_cast<const LMenuItem*>(in.Origin());
+    if (item) {
+      for (const std::string_view command : {kCmdPlay, kCmdRecord, kCmdStop, kCmdRewind, std::string_view(LStdCmd_Open),
+                                             std::string_view(LStdCmd_Save), std::string_view(LStdCmd_SaveAs)}) {
+        if (item->HasCommand(command) && DoCommand(command)) return LMessage::Empty();
+      }
+    }
+  }
   if (in.Is(LStdCtl_Selected)) {
     if (in.Origin() == &m_play) return m_driver->Play(), UpdateStatus(), LMessage::Empty();
     if (in.Origin() == &m_record) return m_driver->Record(), UpdateStatus(), LMessage::Empty();

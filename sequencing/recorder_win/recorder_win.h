@@ -12,7 +12,9 @@
 // a state saved while playing restarts playback once read.
 // Cue sheet operations: "play", "stop" and "rewind".
 // Texts: 'CST#' "RECWIN": 0 the window title, 1-4 the buttons (play, record,
-// stop, rewind), 5 the untitled document's name. Layout 'LAYO' "RECWIN":
+// stop, rewind), 5 the untitled document's name, 6-8 the titles of File's
+// Open, Save and Save As. Menu bar 'BNMT' "RECWIN": the Recorder menu
+// (play, record, stop, rewind). File types "RECFFLT" and "RECFFMT". Layout 'LAYO' "RECWIN":
 // panes 1-4 the buttons, 5 the time and lost-frame line.
 // Main thread only.
 #pragma once
@@ -28,11 +30,18 @@
 #include "ui/controls/std_button.h"
 #include "ui/panes/text_pane.h"
 
+class LMenuBar;
+
 class CRecorderWin : public CModuleWin, public CModulePlace<CRecorderWin> {
  public:
   static constexpr uint32_t kKind = 5;
   static constexpr char kTextsName[] = "RECWIN";
   static constexpr std::string_view kExtension = ".dmx";
+  // The Recorder menu's commands.
+  static constexpr std::string_view kCmdPlay = "CRecCmd_Play";
+  static constexpr std::string_view kCmdRecord = "CRecCmd_Record";
+  static constexpr std::string_view kCmdStop = "CRecCmd_Stop";
+  static constexpr std::string_view kCmdRewind = "CRecCmd_Rewind";
   // Where a new Recorder window opens while the kind has none saved.
   static constexpr CLRect kDefaultPlace{460, 120, 460 + 320, 120 + 90};
 
@@ -58,6 +67,10 @@ class CRecorderWin : public CModuleWin, public CModulePlace<CRecorderWin> {
   // Saves the recording to `location`; false when the save failed.
   bool SaveDocumentTo(const LStr& location);
 
+  // The menu commands (the Recorder menu's and File's Open, Save, Save As);
+  // false for any other.
+  bool DoCommand(std::string_view command);
+
   bool TakeFile(const LStr& location) override;
   void RunOp(std::string_view operation) override;
   bool CanClose() override;
@@ -72,6 +85,10 @@ class CRecorderWin : public CModuleWin, public CModulePlace<CRecorderWin> {
  private:
   static void Heard(void* context, uint32_t change);
   void UpdateStatus();
+  void ReadyMenus(LMenuBar& bar);
+  void OpenCommand();
+  bool SaveDocument();
+  bool SaveDocumentAs();
   SRecSettings Settings() const;
 
   CRecDriver* m_driver;
