@@ -65,6 +65,19 @@ TEST_F(ApplicationRecorder, AddModuleOffersItAndItsRecordingAndGroupSurviveARest
     }
     ASSERT_TRUE(recorder->OpenDocument(document));
     EXPECT_TRUE(recorder->Driver().HasRecording());
+    // Its menu plays and stops the recording; File offers Open and Save As.
+    RunMenuReadyPass(recorder);
+    for (const char* command : {LStdCmd_Open, LStdCmd_SaveAs}) {
+      EXPECT_NE(LMenuBar::Main()->FindEnabledByCommand(command), nullptr) << command;
+    }
+    LMenuItem* play = LMenuBar::Main()->FindEnabledByCommand(CRecorderWin::kCmdPlay);
+    ASSERT_NE(play, nullptr) << "Recorder > Play is enabled";
+    LMessage(LMenuItem_Selected, play, recorder).Send();
+    EXPECT_NE(recorder->Driver().PlayState(), CRecDriver::EPlay::kStopped);
+    LMenuItem* stop = LMenuBar::Main()->FindEnabledByCommand(CRecorderWin::kCmdStop);
+    ASSERT_NE(stop, nullptr);
+    LMessage(LMenuItem_Selected, stop, recorder).Send();
+    EXPECT_EQ(recorder->Driver().PlayState(), CRecDriver::EPlay::kStopped);
     StopApp();
   }
   {
