@@ -1,5 +1,6 @@
 // The Recorder in the application: File > Add Module offers it, its family
-// group and its recording survive a restart, and in a flow between a Test
+// group and its recording survive a restart, a recording offered to the
+// application opens in it, and in a flow between a Test
 // module and a Monitor it records the Test module's changing level on the
 // injected clock and plays the changes back in order with their timing.
 #include "app/application.h"
@@ -63,7 +64,9 @@ TEST_F(ApplicationRecorder, AddModuleOffersItAndItsRecordingAndGroupSurviveARest
     {
       std::ofstream(m_home / "take.dmx", std::ios::binary) << sample;
     }
-    ASSERT_TRUE(recorder->OpenDocument(document));
+    // A recording offered to the application opens in the flow's Recorder.
+    application.OpenFile(document);
+    ASSERT_EQ(recorder->DocumentLocation().View(), document.View());
     EXPECT_TRUE(recorder->Driver().HasRecording());
     // Its menu plays and stops the recording; File offers Open and Save As.
     RunMenuReadyPass(recorder);
@@ -180,6 +183,7 @@ TEST_F(RecorderInFlow, RecordsTheTestModulesLevelsAndPlaysThemBackInTime) {
   LMessage(LStdCtl_Selected, &recorder->StopButton(), recorder).Send();
   for (int i = 0; i < 50; ++i) Tick();
   ASSERT_TRUE(driver.HasRecording());
+  EXPECT_TRUE(recorder->IsModified()) << "a merged pass is a change to save";
 
   // Played from the start: each level reaches the Monitor at its time,
   // within one 23 ms turn.
