@@ -4,6 +4,7 @@
 #include <span>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "engine/modules/module_mgr.h"
 #include "foundation/files/location.h"
@@ -23,6 +24,7 @@ namespace {
 
 constexpr std::string_view kFileKey = "fspec";
 constexpr std::string_view kFadeKey = "fadetime";
+constexpr std::string_view kControlAllKey = "ctlall";
 constexpr char kOpenTypesName[] = "RECFFLT";
 constexpr char kSaveTypesName[] = "RECFFMT";
 enum : uint32_t {
@@ -78,13 +80,40 @@ CRecorderWin::CRecorderWin(LHandler* manager, LPane* window_parent, CRecDriver* 
   m_stop.SetTitle(m_texts.GetString(kStopText).View());
   m_rewind.SetTitle(m_texts.GetString(kRewindText).View());
   m_driver->AddListener(this, &Heard);
+  Windows().push_back(this);
   UpdateStatus();
   PlaceWindow(kDefaultPlace);
   SetLayout(m_layout, LLayoutMode::kPasses);
   Reflow();
 }
 
-CRecorderWin::~CRecorderWin() { m_driver->RemoveListener(this, &Heard); }
+CRecorderWin::~CRecorderWin() {
+  std::erase(Windows(), this);
+  m_driver->RemoveListener(this, &Heard);
+}
+
+std::vector<CRecorderWin*>& CRecorderWin::Windows() {
+  static std::vector<CRecorderWin*> windows;
+  return windows;
+}
+
+void CRecorderWin::Transport(ETransport command) {
+  if (!m_control_all) return Apply(command);
+  const std::vector<CRecorderWin*> windows = Windows();  // a copy: a command must not change the walk
+  for (CRecorderWin* window : windows) {
+    if (window->m_control_all) window->Apply(command);
+  }
+}
+
+void CRecorderWin::Apply(ETransport command) {
+  switch (command) {
+    case ETransport::kPlay: m_driver->Play(); break;
+    case ETransport::kRecord: m_driver->Record(); break;
+    case ETransport::kStop: m_driver->Stop(); break;
+    case ETransport::kRewind: m_driver->Rewind(); break;
+  }
+  UpdateStatus();
+}
 
 bool CRecorderWin::Make(const SModuleMakeArgs& args, SModuleParts& parts) {
   auto driver = std::make_unique<CRecDriver>(&args.manager, args.host, &args.manager.SyncSources());
@@ -164,9 +193,9 @@ bool CRecorderWin::TakeFile(const LStr& location) {
 }
 
 void CRecorderWin::RunOp(std::string_view operation) {
-  if (operation == "play") m_driver->Play();
-  else if (operation == "stop") m_driver->Stop();
-  else if (operation == "rewind") m_driver->Rewind();
+  if (operation == "play") return Transport(ETransport::kPlay);
+  if (operation == "stop") return Transport(ETransport::kStop);
+  if (operation == "rewind") return Transport(ETransport::kRewind);
   UpdateStatus();
 }
 
@@ -183,6 +212,7 @@ bool CRecorderWin::CanClose() {
 void CRecorderWin::WriteKeys(LPrefNode& node) {
   if (!m_doc_location.IsEmpty()) node.PutFileSpec(kFileKey, m_doc_location);
   node.PutNum(kFadeKey, m_driver->FadeTime());
+  node.PutInt(kControlAllKey, m_control_all ? 1 : 0);
   CModuleWin::WriteKeys(node);
 }
 
@@ -191,6 +221,7 @@ void CRecorderWin::ReadKeys(LPrefNode& node) {
   if (node.GetFileSpec(kFileKey, file) && !file.IsEmpty()) OpenDocument(file);
   const double fade = node.GetNum(kFadeKey, m_driver->FadeTime());
   if (fade >= 0 && fade <= 3600) m_driver->SetFadeTime(static_cast<float>(fade));
+  m_control_all = node.GetInt(kControlAllKey, m_control_all ? 1 : 0) != 0;
   CModuleWin::ReadKeys(node);
 }
 
@@ -267,7 +298,7 @@ bool CRecorderWin::DoCommand(std::string_view command) {
   if (command == kCmdPlay) return RunOp("play"), true;
   if (command == kCmdStop) return RunOp("stop"), true;
   if (command == kCmdRewind) return RunOp("rewind"), true;
-  if (command == kCmdRecord) return m_driver->Record(), UpdateStatus(), true;
+  if (command == kCmdRecord) return Transport(ETransport::kRecord), true;
   if (command == LStdCmd_Open) return OpenCommand(), true;
   if (command == LStdCmd_Save) return SaveDocument(), true;
   if (command == LStdCmd_SaveAs) return SaveDocumentAs(), true;
@@ -289,10 +320,10 @@ LMessage CRecorderWin::Handle(const LMessage& in) {
     }
   }
   if (in.Is(LStdCtl_Selected)) {
-    if (in.Origin() == &m_play) return m_driver->Play(), UpdateStatus(), LMessage::Empty();
-    if (in.Origin() == &m_record) return m_driver->Record(), UpdateStatus(), LMessage::Empty();
-    if (in.Origin() == &m_stop) return m_driver->Stop(), UpdateStatus(), LMessage::Empty();
-    if (in.Origin() == &m_rewind) return m_driver->Rewind(), UpdateStatus(), LMessage::Empty();
+    if (in.Origin() == &m_play) return Transport(ETransport::kPlay), LMessage::Empty();
+    if (in.Origin() == &m_record) return Transport(ETransport::kRecord), LMessage::Empty();
+    if (in.Origin() == &m_stop) return Transport(ETransport::kStop), LMessage::Empty();
+    if (in.Origin() == &m_rewind) return Transport(ETransport::kRewind), LMessage::Empty();
   }
   return CModuleWin::Handle(in);
 }

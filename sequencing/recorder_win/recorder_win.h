@@ -7,7 +7,7 @@
 // a file that is no recording shows the file-error message. Save writes
 // through LFileSave (the old file stays on any failure).
 // Keys: "fspec" the document's location, "fadetime" the crossfade in
-// seconds, then the base's "wpos".
+// seconds, "ctlall" control-all (0 or 1), then the base's "wpos".
 // Chunk: 'RECD' (sequencing/recorder/rec_state.h), then the base's 'DMUI';
 // a state saved while playing restarts playback once read.
 // Cue sheet operations: "play", "stop" and "rewind".
@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "engine/modules/module_kinds.h"
 #include "engine/modules/module_win.h"
@@ -67,6 +68,11 @@ class CRecorderWin : public CModuleWin, public CModulePlace<CRecorderWin> {
   // Saves the recording to `location`; false when the save failed.
   bool SaveDocumentTo(const LStr& location);
 
+  // Control-all: a transport command given in a window that has it set
+  // reaches every Recorder window that has it set.
+  void SetControlAll(bool on) noexcept { m_control_all = on; }
+  bool ControlAll() const noexcept { return m_control_all; }
+
   // The menu commands (the Recorder menu's and File's Open, Save, Save As);
   // false for any other.
   bool DoCommand(std::string_view command);
@@ -83,6 +89,11 @@ class CRecorderWin : public CModuleWin, public CModulePlace<CRecorderWin> {
   LMessage Handle(const LMessage& in) override;
 
  private:
+  enum class ETransport : uint32_t { kPlay, kRecord, kStop, kRewind };
+  static std::vector<CRecorderWin*>& Windows();
+  // To this window, or with control-all to every window that has it set.
+  void Transport(ETransport command);
+  void Apply(ETransport command);
   static void Heard(void* context, uint32_t change);
   void UpdateStatus();
   void ReadyMenus(LMenuBar& bar);
@@ -102,6 +113,7 @@ class CRecorderWin : public CModuleWin, public CModulePlace<CRecorderWin> {
   LStr m_doc_location;
   SRecState m_state;
   bool m_modified = false;
+  bool m_control_all = false;
 };
 
 // The Recorder kind and its family group "rec".

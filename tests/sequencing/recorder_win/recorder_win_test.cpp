@@ -167,6 +167,36 @@ TEST_F(RecorderWin, ButtonsAndCueSheetOperationsDriveTheTransport) {
   EXPECT_EQ(Driver().PlayState(), CRecDriver::EPlay::kStopped);
 }
 
+TEST_F(RecorderWin, WithControlAllPlayInOneWindowStartsEveryWindowThatHasItSet) {
+  const LStr sample = FileWith("take.dmx", file_test::ReadSourceFile(kSample));
+  Recorder second(&manager);
+  Recorder third(&manager);
+  for (Recorder* r : {recorder.get(), &second, &third}) {
+    ASSERT_TRUE(r->window->OpenDocument(sample));
+    r->Settle();
+  }
+  Window().SetControlAll(true);
+  second.window->SetControlAll(true);
+  const auto playing = [](Recorder& r) { return r.driver->PlayState() != CRecDriver::EPlay::kStopped; };
+  LMessage(LStdCtl_Selected, &second.window->PlayButton(), second.window.get()).Send();
+  for (Recorder* r : {recorder.get(), &second, &third}) r->Settle();
+  EXPECT_TRUE(playing(*recorder));
+  EXPECT_TRUE(playing(second));
+  EXPECT_FALSE(playing(third)) << "control-all is not set there";
+  Window().RunOp("stop");
+  for (Recorder* r : {recorder.get(), &second, &third}) r->Settle();
+  EXPECT_FALSE(playing(*recorder));
+  EXPECT_FALSE(playing(second));
+  // Without it, a window drives only itself.
+  second.window->SetControlAll(false);
+  second.window->RunOp("play");
+  second.Settle();
+  EXPECT_FALSE(playing(*recorder));
+  EXPECT_TRUE(playing(second));
+  second.driver->Stop();
+  second.Settle();
+}
+
 TEST_F(RecorderWin, ItsStateReopensTheRecordingAndPlaysOnWhereItPlayed) {
   const LStr sample = FileWith("take.dmx", file_test::ReadSourceFile(kSample));
   ASSERT_TRUE(Window().OpenDocument(sample));
