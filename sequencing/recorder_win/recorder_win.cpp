@@ -288,7 +288,10 @@ void CRecorderWin::OpenCommand() {
 }
 
 void CRecorderWin::ReadyMenus(LMenuBar& bar) {
-  for (const std::string_view command : {kCmdPlay, kCmdRecord, kCmdStop, kCmdRewind}) bar.EnableCommand(command);
+  for (const std::string_view command : {kCmdPlay, kCmdRecord, kCmdStop, kCmdRewind, kCmdControlAll}) {
+    bar.EnableCommand(command);
+  }
+  if (m_control_all) bar.CheckCommand(kCmdControlAll);
   bar.EnableCommand(LStdCmd_Open, m_texts.GetString(kOpenTitle).View());
   if (m_modified) bar.EnableCommand(LStdCmd_Save, m_texts.GetString(kSaveTitle).View());
   bar.EnableCommand(LStdCmd_SaveAs, m_texts.GetString(kSaveAsTitle).View());
@@ -299,6 +302,7 @@ bool CRecorderWin::DoCommand(std::string_view command) {
   if (command == kCmdStop) return RunOp("stop"), true;
   if (command == kCmdRewind) return RunOp("rewind"), true;
   if (command == kCmdRecord) return Transport(ETransport::kRecord), true;
+  if (command == kCmdControlAll) return SetControlAll(!m_control_all), true;
   if (command == LStdCmd_Open) return OpenCommand(), true;
   if (command == LStdCmd_Save) return SaveDocument(), true;
   if (command == LStdCmd_SaveAs) return SaveDocumentAs(), true;
@@ -313,7 +317,8 @@ LMessage CRecorderWin::Handle(const LMessage& in) {
   if (in.Is(LMenuItem_Selected)) {
     const auto* item = dynamic_cast<const LMenuItem*>(in.Origin());
     if (item) {
-      for (const std::string_view command : {kCmdPlay, kCmdRecord, kCmdStop, kCmdRewind, std::string_view(LStdCmd_Open),
+      for (const std::string_view command : {kCmdPlay, kCmdRecord, kCmdStop, kCmdRewind, kCmdControlAll,
+                                             std::string_view(LStdCmd_Open),
                                              std::string_view(LStdCmd_Save), std::string_view(LStdCmd_SaveAs)}) {
         if (item->HasCommand(command) && DoCommand(command)) return LMessage::Empty();
       }

@@ -14,7 +14,7 @@
 // Texts: 'CST#' "RECWIN": 0 the window title, 1-4 the buttons (play, record,
 // stop, rewind), 5 the untitled document's name, 6-8 the titles of File's
 // Open, Save and Save As. Menu bar 'BNMT' "RECWIN": the Recorder menu
-// (play, record, stop, rewind). File types "RECFFLT" and "RECFFMT". Layout 'LAYO' "RECWIN":
+// (play, record, stop, rewind, control-all checked). File types "RECFFLT" and "RECFFMT". Layout 'LAYO' "RECWIN":
 // panes 1-4 the buttons, 5 the time and lost-frame line.
 // Main thread only.
 #pragma once
@@ -43,6 +43,7 @@ class CRecorderWin : public CModuleWin, public CModulePlace<CRecorderWin> {
   static constexpr std::string_view kCmdRecord = "CRecCmd_Record";
   static constexpr std::string_view kCmdStop = "CRecCmd_Stop";
   static constexpr std::string_view kCmdRewind = "CRecCmd_Rewind";
+  static constexpr std::string_view kCmdControlAll = "CRecCmd_CtlAll";
   // Where a new Recorder window opens while the kind has none saved.
   static constexpr CLRect kDefaultPlace{460, 120, 460 + 320, 120 + 90};
 

@@ -77,6 +77,10 @@ TEST_F(ApplicationRecorder, AddModuleOffersItAndItsRecordingAndGroupSurviveARest
     ASSERT_NE(play, nullptr) << "Recorder > Play is enabled";
     LMessage(LMenuItem_Selected, play, recorder).Send();
     EXPECT_NE(recorder->Driver().PlayState(), CRecDriver::EPlay::kStopped);
+    LMenuItem* control_all = LMenuBar::Main()->FindEnabledByCommand(CRecorderWin::kCmdControlAll);
+    ASSERT_NE(control_all, nullptr) << "Recorder > Control All is enabled";
+    LMessage(LMenuItem_Selected, control_all, recorder).Send();
+    EXPECT_TRUE(recorder->ControlAll());
     LMenuItem* stop = LMenuBar::Main()->FindEnabledByCommand(CRecorderWin::kCmdStop);
     ASSERT_NE(stop, nullptr);
     LMessage(LMenuItem_Selected, stop, recorder).Send();
@@ -99,6 +103,7 @@ TEST_F(ApplicationRecorder, AddModuleOffersItAndItsRecordingAndGroupSurviveARest
   ASSERT_NE(recorder, nullptr);
   EXPECT_EQ(recorder->DocumentLocation().View(), document.View());
   EXPECT_TRUE(recorder->Driver().HasRecording());
+  EXPECT_TRUE(recorder->ControlAll());
 }
 
 // Test module -> Recorder -> Monitor on the injected clock.
