@@ -133,7 +133,10 @@ void CRecorderWin::UpdateStatus() { m_status.SetText(StatusText()); }
 
 void CRecorderWin::Heard(void* context, uint32_t change) {
   auto* self = static_cast<CRecorderWin*>(context);
-  if (change == CRecDriver::kMerged) self->m_modified = true;
+  if (change == CRecDriver::kMerged) {
+    self->m_modified = true;
+    self->m_swap = ESwap::kUndo;
+  }
   if (change == CRecDriver::kFailed) ShowFileErrorDialog(self, self);
   self->UpdateStatus();
 }
@@ -162,6 +165,7 @@ bool CRecorderWin::OpenDocument(const LStr& location) {
   m_doc_location = location;
   m_state.location = location.ToString();
   m_modified = false;
+  m_swap = ESwap::kNone;
   UpdateStatus();
   return true;
 }
@@ -292,6 +296,8 @@ void CRecorderWin::ReadyMenus(LMenuBar& bar) {
     bar.EnableCommand(command);
   }
   if (m_control_all) bar.CheckCommand(kCmdControlAll);
+  if (CanUndo()) bar.EnableCommand(LStdCmd_Undo);
+  if (CanRedo()) bar.EnableCommand(LStdCmd_Redo);
   bar.EnableCommand(LStdCmd_Open, m_texts.GetString(kOpenTitle).View());
   if (m_modified) bar.EnableCommand(LStdCmd_Save, m_texts.GetString(kSaveTitle).View());
   bar.EnableCommand(LStdCmd_SaveAs, m_texts.GetString(kSaveAsTitle).View());
@@ -303,6 +309,14 @@ bool CRecorderWin::DoCommand(std::string_view command) {
   if (command == kCmdRewind) return RunOp("rewind"), true;
   if (command == kCmdRecord) return Transport(ETransport::kRecord), true;
   if (command == kCmdControlAll) return SetControlAll(!m_control_all), true;
+  if ((command == LStdCmd_Undo && CanUndo()) || (command == LStdCmd_Redo && CanRedo())) {
+    if (m_driver->SwapRecording()) {
+      m_swap = m_swap == ESwap::kUndo ? ESwap::kRedo : ESwap::kUndo;
+      m_modified = true;
+    }
+    UpdateStatus();
+    return true;
+  }
   if (command == LStdCmd_Open) return OpenCommand(), true;
   if (command == LStdCmd_Save) return SaveDocument(), true;
   if (command == LStdCmd_SaveAs) return SaveDocumentAs(), true;
@@ -318,6 +332,7 @@ LMessage CRecorderWin::Handle(const LMessage& in) {
     const auto* item = dynamic_cast<const LMenuItem*>(in.Origin());
     if (item) {
       for (const std::string_view command : {kCmdPlay, kCmdRecord, kCmdStop, kCmdRewind, kCmdControlAll,
+                                             std::string_view(LStdCmd_Undo), std::string_view(LStdCmd_Redo),
                                              std::string_view(LStdCmd_Open),
                                              std::string_view(LStdCmd_Save), std::string_view(LStdCmd_SaveAs)}) {
         if (item->HasCommand(command) && DoCommand(command)) return LMessage::Empty();

@@ -74,7 +74,13 @@ class CRecorderWin : public CModuleWin, public CModulePlace<CRecorderWin> {
   void SetControlAll(bool on) noexcept { m_control_all = on; }
   bool ControlAll() const noexcept { return m_control_all; }
 
-  // The menu commands (the Recorder menu's and File's Open, Save, Save As);
+  // Edit > Undo gives back the recording before the last merged pass,
+  // Redo the merged one again (the driver exchanges the two).
+  bool CanUndo() const noexcept { return m_swap == ESwap::kUndo; }
+  bool CanRedo() const noexcept { return m_swap == ESwap::kRedo; }
+
+  // The menu commands (the Recorder menu's, Edit's Undo and Redo and File's
+  // Open, Save, Save As);
   // false for any other.
   bool DoCommand(std::string_view command);
 
@@ -115,6 +121,8 @@ class CRecorderWin : public CModuleWin, public CModulePlace<CRecorderWin> {
   SRecState m_state;
   bool m_modified = false;
   bool m_control_all = false;
+  enum class ESwap : uint32_t { kNone, kUndo, kRedo };
+  ESwap m_swap = ESwap::kNone;
 };
 
 // The Recorder kind and its family group "rec".

@@ -189,6 +189,15 @@ TEST_F(RecorderInFlow, RecordsTheTestModulesLevelsAndPlaysThemBackInTime) {
   for (int i = 0; i < 50; ++i) Tick();
   ASSERT_TRUE(driver.HasRecording());
   EXPECT_TRUE(recorder->IsModified()) << "a merged pass is a change to save";
+  // Undo gives back the empty recording before the pass, Redo the pass.
+  ASSERT_TRUE(recorder->CanUndo());
+  ASSERT_TRUE(recorder->DoCommand(LStdCmd_Undo));
+  EXPECT_FALSE(driver.HasRecording());
+  EXPECT_FALSE(recorder->CanUndo());
+  ASSERT_TRUE(recorder->CanRedo());
+  ASSERT_TRUE(recorder->DoCommand(LStdCmd_Redo));
+  EXPECT_TRUE(driver.HasRecording());
+  EXPECT_TRUE(recorder->CanUndo());
 
   // Played from the start: each level reaches the Monitor at its time,
   // within one 23 ms turn.
