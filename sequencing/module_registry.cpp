@@ -5,6 +5,7 @@
 #include "sequencing/patchbay/patch_bay_win.h"
 #include "sequencing/patchbay_views/patch_cable_frame.h"
 #include "sequencing/patchbay_views/patch_list_views.h"
+#include "sequencing/recorder_win/recorder_win.h"
 
 namespace {
 
@@ -24,4 +25,6 @@ void RegisterSequencingModules() {
   RegisterPatchBay();
   RegisterPatchCableView();
   RegisterPatchListViews();
+  // The Recorder (kind 5) and its family group "rec".
+  RegisterRecorder();
 }

@@ -129,6 +129,9 @@
 //   attenuator  an Attenuator with two curves and the curve editor open on
 //               the first (tests/support/offscreen/attenuator_scene.h;
 //               --kind and --size are ignored)
+//   recorder    a Recorder window with the sample 10 s recording loaded,
+//               4 s in (tests/support/offscreen/recorder_scene.h; --kind
+//               and --size are ignored)
 // The dialog scenes (message to about, sigparam) take their texts from the
 // application's resources, their layouts size them, and --kind and --size
 // are ignored.
@@ -185,6 +188,8 @@
 #include "tests/support/offscreen/cuesheet_scene.h"
 #include "tests/support/offscreen/chaser_scene.h"
 #include "tests/support/offscreen/blackout_scene.h"
+// The Recorder window.
+#include "tests/support/offscreen/recorder_scene.h"
 #include "tests/support/offscreen/switch_scene.h"
 #include "tests/support/offscreen/attenuator_scene.h"
 #include "tests/support/offscreen/headers_scene.h"
@@ -240,7 +245,7 @@ int Usage() {
              "        csledit, autoapply, cslinputs, backtime, scenenum, scenetimes, sceneextra, highlight,\n"
              "        tcctl, tcreader, mtcreader, trgkeyasnr, stepctl, sceneimport,\n"
              "        cuesheet, patchpairs, patchpara, patchcables, chaser, blackout,\n"
-             "        switch, lookout, lookoutlist, attenuator\n",
+             "        switch, lookout, lookoutlist, attenuator, recorder\n",
              stderr);
   return 2;
 }
@@ -616,7 +621,7 @@ int main(int argc, char** argv) {
       !timecode_reader_scene::IsScene(scene) && !cuesheet_dialogs_scene::IsScene(scene) &&
       !cuesheet_scene::IsScene(scene) && !chaser_scene::IsScene(scene) && !blackout_scene::IsScene(scene) &&
       !switch_scene::IsScene(scene) && !lookout_scene::IsScene(scene) &&
-      !attenuator_scene::IsScene(scene)) {
+      !attenuator_scene::IsScene(scene) && !recorder_scene::IsScene(scene)) {
     return Usage();
   }
 
@@ -656,6 +661,8 @@ int main(int argc, char** argv) {
   // The Lookout window.
   if (lookout_scene::IsScene(scene)) return lookout_scene::Grab(scene, out);
   if (attenuator_scene::IsScene(scene)) return attenuator_scene::Grab(out);
+  // The Recorder window.
+  if (recorder_scene::IsScene(scene)) return recorder_scene::Grab(out, QUORVANE_SHOT_FIXTURES);
   if (scene == "siginfo") return SigInfoScene(out);
   if (scene == "flowchart") return FlowChartScene(out);
   SceneOwner owner;

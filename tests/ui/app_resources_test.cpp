@@ -216,6 +216,8 @@ const LayoutNames kLayoutNames[] = {
     // The Chaser's rate frames.
     {"CHSFXRTF", 3, {"cw", "ch"}},
     {"CHSRLRTF", 3, {"cw", "ch"}},
+    // The Recorder window.
+    {"RECWIN", 3, {}},
 };
 
 // Each 'CST#' the code opens, how many strings it reads from it, and which
@@ -415,6 +417,10 @@ const StringListNames kStringLists[] = {
     {"LKOUTWIN", 5},
     {"FLDVWFFLT", 1},
     {"FLDVWFFMT", 1},
+    // The Recorder window and its file types.
+    {"RECWIN", 9},
+    {"RECFFLT", 1},
+    {"RECFFMT", 1},
 };
 
 // The menu bars ('BNMT') the code builds, and the menus ('UNMT') it looks up
@@ -434,7 +440,9 @@ const char* const kMenuBarNames[] = {"APP",    "FLOW", "MONITOR", "QVMIDIWIN", "
                                      // The Blackout window.
                                      "BLKOWIN",
                                      // The Lookout window.
-                                     "LOOKOUT"};
+                                     "LOOKOUT",
+                                     // The Recorder window.
+                                     "RECWIN"};
 const char* const kMenuNames[] = {"APPMENU", "FILE",      "EDIT",           "WINDOW",   "HELP",  "FLOW",
                                   "MONITOR", "ADDMOD",    "PLUGIN",         "USEREQ",   "QVMIDIWIN",
                                   "QVMIDIMODEMENU", "QVNETCMD", "ARTNET",   "SACN",     "NETW",  "QVARTNETSRC",
@@ -459,7 +467,9 @@ const char* const kMenuNames[] = {"APPMENU", "FILE",      "EDIT",           "WIN
                                   // The Blackout window.
                                   "BLKOWIN",
                                   // The Lookout window and its submenus.
-                                  "LOOKOUT", "LKONAMES", "LKOCELLS"};
+                                  "LOOKOUT", "LKONAMES", "LKOCELLS",
+                                  // The Recorder window.
+                                  "RECWIN"};
 // The menus the code fills at run time: they may hold no item of their own.
 const char* const kFilledMenuNames[] = {"PLUGIN", "USEREQ", "SERPORT",
                                         // The effects library, per equipment window.

@@ -1,0 +1,354 @@
+#include "sequencing/recorder_win/recorder_win.h"
+
+#include <memory>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/modules/module_mgr.h"
+#include "foundation/files/location.h"
+#include "foundation/files/stream.h"
+#include "foundation/prefs/pref_node.h"
+#include "foundation/records/chunk_format.h"
+#include "platform/windows/window_style.h"
+#include "ui/dialogs/message_dialog.h"
+#include "ui/dialogs/save_changes_dialog.h"
+#include "ui/files/file_dialog.h"
+#include "ui/files/file_type_list.h"
+#include "ui/menus/menu.h"
+#include "ui/menus/menu_bar.h"
+#include "ui/menus/window_menu_bar.h"
+
+namespace {
+
+constexpr std::string_view kFileKey = "fspec";
+constexpr std::string_view kFadeKey = "fadetime";
+constexpr std::string_view kControlAllKey = "ctlall";
+constexpr char kOpenTypesName[] = "RECFFLT";
+constexpr char kSaveTypesName[] = "RECFFMT";
+enum : uint32_t {
+  kTitle = 0,
+  kPlayText = 1,
+  kRecordText = 2,
+  kStopText = 3,
+  kRewindText = 4,
+  kUntitled = 5,
+  kOpenTitle = 6,
+  kSaveTitle = 7,
+  kSaveAsTitle = 8,
+};
+
+LWindowSpec RecorderSpec(LHandler* manager) {
+  using namespace platform;
+  return LWindowSpec(LWindowSpec::kModule,
+                     LWindowStyle(kWindowTitled | kWindowClosable | kWindowMiniaturizable, kWindowLevelNormal),
+                     std::make_shared<CWindowMenuBar>(manager, LResKey(CRecorderWin::kTextsName)));
+}
+
+// The recording's time as minutes:seconds.hundredths.
+std::string TimeText(int64_t ms) {
+  const bool negative = ms < 0;
+  const uint64_t value = negative ? static_cast<uint64_t>(-ms) : static_cast<uint64_t>(ms);
+  const uint64_t minutes = value / 60000;
+  const uint64_t seconds = value / 1000 % 60;
+  const uint64_t hundredths = value / 10 % 100;
+  std::string text = negative ? "-" : "";
+  text += std::to_string(minutes) + ":";
+  if (seconds < 10) text += "0";
+  text += std::to_string(seconds) + ".";
+  if (hundredths < 10) text += "0";
+  text += std::to_string(hundredths);
+  return text;
+}
+
+}  // namespace
+
+CRecorderWin::CRecorderWin(LHandler* manager, LPane* window_parent, CRecDriver* driver)
+    : CModuleWin(manager, window_parent, RecorderSpec(manager), &SavedPlace()),
+      m_driver(driver),
+      m_play(this),
+      m_record(this),
+      m_stop(this),
+      m_rewind(this),
+      m_status(this, this) {
+  m_texts.Open(LResKey(kTextsName), nullptr, kResTypeStrings);
+  m_layout.Open(LResKey(kTextsName), nullptr, kResTypeLayout);
+  SetTitle(m_texts.GetString(kTitle).View());
+  m_play.SetTitle(m_texts.GetString(kPlayText).View());
+  m_record.SetTitle(m_texts.GetString(kRecordText).View());
+  m_stop.SetTitle(m_texts.GetString(kStopText).View());
+  m_rewind.SetTitle(m_texts.GetString(kRewindText).View());
+  m_driver->AddListener(this, &Heard);
+  Windows().push_back(this);
+  UpdateStatus();
+  PlaceWindow(kDefaultPlace);
+  SetLayout(m_layout, LLayoutMode::kPasses);
+  Reflow();
+}
+
+CRecorderWin::~CRecorderWin() {
+  std::erase(Windows(), this);
+  m_driver->RemoveListener(this, &Heard);
+}
+
+std::vector<CRecorderWin*>& CRecorderWin::Windows() {
+  static std::vector<CRecorderWin*> windows;
+  return windows;
+}
+
+void CRecorderWin::Transport(ETransport command) {
+  if (!m_control_all) return Apply(command);
+  const std::vector<CRecorderWin*> windows = Windows();  // a copy: a command must not change the walk
+  for (CRecorderWin* window : windows) {
+    if (window->m_control_all) window->Apply(command);
+  }
+}
+
+void CRecorderWin::Apply(ETransport command) {
+  switch (command) {
+    case ETransport::kPlay: m_driver->Play(); break;
+    case ETransport::kRecord: m_driver->Record(); break;
+    case ETransport::kStop: m_driver->Stop(); break;
+    case ETransport::kRewind: m_driver->Rewind(); break;
+  }
+  UpdateStatus();
+}
+
+bool CRecorderWin::Make(const SModuleMakeArgs& args, SModuleParts& parts) {
+  auto driver = std::make_unique<CRecDriver>(&args.manager, args.host, &args.manager.SyncSources());
+  parts.window = std::make_unique<CRecorderWin>(&args.manager, args.window_parent, driver.get());
+  parts.driver = std::move(driver);
+  return true;
+}
+
+std::string CRecorderWin::StatusText() {
+  std::string text = TimeText(m_driver->CurrentTime() - static_cast<int64_t>(m_driver->BaseTime()));
+  const uint32_t dropped = m_driver->DroppedFrames();
+  if (dropped != 0) text += "  (" + std::to_string(dropped) + " lost)";
+  return text;
+}
+
+void CRecorderWin::UpdateStatus() { m_status.SetText(StatusText()); }
+
+void CRecorderWin::Heard(void* context, uint32_t change) {
+  auto* self = static_cast<CRecorderWin*>(context);
+  if (change == CRecDriver::kMerged) {
+    self->m_modified = true;
+    self->m_swap = ESwap::kUndo;
+  }
+  if (change == CRecDriver::kFailed) ShowFileErrorDialog(self, self);
+  self->UpdateStatus();
+}
+
+SRecSettings CRecorderWin::Settings() const {
+  SRecSettings settings;
+  settings.loop_switch = static_cast<uint8_t>(m_state.loop_mode & 3);
+  const int64_t start = RecStateTimeMs(m_state.loop_start);
+  const int64_t end = RecStateTimeMs(m_state.loop_end);
+  const int64_t offset = RecStateTimeMs(m_state.sync_offset);
+  settings.loop_start_ms = start > 0 ? static_cast<uint32_t>(start) : 0;
+  settings.loop_end_ms = end > 0 ? static_cast<uint32_t>(end) : 0;
+  settings.sync_offset_ms = static_cast<uint32_t>(offset);
+  return settings;
+}
+
+bool CRecorderWin::OpenDocument(const LStr& location) {
+  LForkStrm file(location, 0, 0);
+  if (!file.IsOpen()) return false;
+  SRecSettings settings;
+  const ERecDocRead read = m_driver->ReadDocument(file, settings);
+  if (read != ERecDocRead::kRead && read != ERecDocRead::kEmpty) return false;
+  m_driver->SetLoop(settings.loop_switch);
+  m_driver->SetLoopRange(settings.loop_start_ms, settings.loop_end_ms);
+  m_driver->SetSyncOffset(static_cast<int32_t>(settings.sync_offset_ms));
+  m_doc_location = location;
+  m_state.location = location.ToString();
+  m_modified = false;
+  m_swap = ESwap::kNone;
+  UpdateStatus();
+  return true;
+}
+
+bool CRecorderWin::SaveDocumentTo(const LStr& location) {
+  if (m_driver->SaveDocument(location, Settings()) != 0) return false;
+  m_doc_location = location;
+  m_state.location = location.ToString();
+  m_modified = false;
+  return true;
+}
+
+bool CRecorderWin::TakeFile(const LStr& location) {
+  const std::string name = GetPathFileName(location);
+  if (name.size() <= kExtension.size() || !name.ends_with(kExtension)) return false;
+  // Only a recording is taken: 'DMXF' or a bare stream's first marker.
+  {
+    LForkStrm file(location, 0, 0);
+    if (!file.IsOpen()) return false;
+    uint8_t head[4] = {};
+    const uint64_t got = file.Read(std::span<uint8_t>(head));
+    const bool dmxf = got == 4 && head[0] == 'D' && head[1] == 'M' && head[2] == 'X' && head[3] == 'F';
+    const bool bare = got >= 3 && head[0] == 0 && head[1] == 0 && head[2] == 1;
+    if (!dmxf && !bare) return false;
+  }
+  if (!CanClose()) return true;
+  if (!OpenDocument(location)) ShowFileErrorDialog(this, this);
+  return true;
+}
+
+void CRecorderWin::RunOp(std::string_view operation) {
+  if (operation == "play") return Transport(ETransport::kPlay);
+  if (operation == "stop") return Transport(ETransport::kStop);
+  if (operation == "rewind") return Transport(ETransport::kRewind);
+  UpdateStatus();
+}
+
+bool CRecorderWin::CanClose() {
+  if (!m_modified) return true;
+  const std::string name = m_doc_location.IsEmpty() ? std::string(m_texts.GetString(kUntitled).View())
+                                                    : GetPathFileName(m_doc_location);
+  const uint32_t answer = AskSaveChanges(name, CSaveChangesDialog::kQuestionClose);
+  if (answer == CSaveChangesDialog::kAnswerSave)
+    return !m_doc_location.IsEmpty() && SaveDocumentTo(m_doc_location);
+  return answer == CSaveChangesDialog::kAnswerDontSave;
+}
+
+void CRecorderWin::WriteKeys(LPrefNode& node) {
+  if (!m_doc_location.IsEmpty()) node.PutFileSpec(kFileKey, m_doc_location);
+  node.PutNum(kFadeKey, m_driver->FadeTime());
+  node.PutInt(kControlAllKey, m_control_all ? 1 : 0);
+  CModuleWin::WriteKeys(node);
+}
+
+void CRecorderWin::ReadKeys(LPrefNode& node) {
+  LStr file;
+  if (node.GetFileSpec(kFileKey, file) && !file.IsEmpty()) OpenDocument(file);
+  const double fade = node.GetNum(kFadeKey, m_driver->FadeTime());
+  if (fade >= 0 && fade <= 3600) m_driver->SetFadeTime(static_cast<float>(fade));
+  m_control_all = node.GetInt(kControlAllKey, m_control_all ? 1 : 0) != 0;
+  CModuleWin::ReadKeys(node);
+}
+
+void CRecorderWin::WriteChunk(LChunkWriter& parent) {
+  m_state.location = m_doc_location.ToString();
+  m_state.fade_seconds = m_driver->FadeTime();
+  m_state.play_state = static_cast<uint16_t>(m_driver->PlayState());
+  WriteRecState(parent, m_state);
+  CModuleWin::WriteChunk(parent);
+}
+
+void CRecorderWin::ReadChunk(LChunkReader& parent) {
+  {
+    LChunkReader chunk(parent);
+    SRecState state;
+    if (chunk.Tag() == kRecStateTag) {
+      ReadRecState(chunk, state);
+      m_state = state;
+      m_driver->SetFadeTime(state.fade_seconds);
+      m_driver->SetSyncSource(state.sync_source);
+      if (!state.location.empty()) OpenDocument(LStr(state.location));
+      m_driver->SetLoop(state.loop_mode);
+      if (state.play_state == static_cast<uint16_t>(CRecDriver::EPlay::kPlaying) && m_driver->HasRecording())
+        m_driver->Play();
+    }
+  }
+  CModuleWin::ReadChunk(parent);
+}
+
+bool CRecorderWin::SaveDocumentAs() {
+  LStrListResRef strings;
+  strings.Open(LResKey(kSaveTypesName), nullptr, kResTypeStrings);
+  const CFileTypeList types(strings);
+  LSaveDialog dialog;
+  dialog.SetTypesAndSelectFirst(&types);
+  if (!m_doc_location.IsEmpty()) dialog.SetDefaultPath(m_doc_location);
+  dialog.SetProposedName(m_doc_location.IsEmpty() ? LStr(m_texts.GetString(kUntitled).View())
+                                                  : LStr(GetPathFileName(m_doc_location)));
+  dialog.Run();
+  if (!dialog.WasAccepted() || dialog.GetPath().IsEmpty()) return false;
+  if (!SaveDocumentTo(dialog.GetPath())) {
+    ShowFileErrorDialog(this, this);
+    return false;
+  }
+  return true;
+}
+
+bool CRecorderWin::SaveDocument() {
+  if (!m_doc_location.IsEmpty() && SaveDocumentTo(m_doc_location)) return true;
+  return SaveDocumentAs();
+}
+
+void CRecorderWin::OpenCommand() {
+  if (!CanClose()) return;
+  LStrListResRef strings;
+  strings.Open(LResKey(kOpenTypesName), nullptr, kResTypeStrings);
+  const CFileTypeList types(strings);
+  LOpenDialog dialog;
+  dialog.SetTypesAndSelectFirst(&types);
+  if (!m_doc_location.IsEmpty()) dialog.SetDefaultPath(m_doc_location);
+  dialog.Run(0);
+  if (!dialog.WasAccepted() || dialog.GetPath().IsEmpty()) return;
+  if (!OpenDocument(dialog.GetPath())) ShowFileErrorDialog(this, this);
+}
+
+void CRecorderWin::ReadyMenus(LMenuBar& bar) {
+  for (const std::string_view command : {kCmdPlay, kCmdRecord, kCmdStop, kCmdRewind, kCmdControlAll}) {
+    bar.EnableCommand(command);
+  }
+  if (m_control_all) bar.CheckCommand(kCmdControlAll);
+  if (CanUndo()) bar.EnableCommand(LStdCmd_Undo);
+  if (CanRedo()) bar.EnableCommand(LStdCmd_Redo);
+  bar.EnableCommand(LStdCmd_Open, m_texts.GetString(kOpenTitle).View());
+  if (m_modified) bar.EnableCommand(LStdCmd_Save, m_texts.GetString(kSaveTitle).View());
+  bar.EnableCommand(LStdCmd_SaveAs, m_texts.GetString(kSaveAsTitle).View());
+}
+
+bool CRecorderWin::DoCommand(std::string_view command) {
+  if (command == kCmdPlay) return RunOp("play"), true;
+  if (command == kCmdStop) return RunOp("stop"), true;
+  if (command == kCmdRewind) return RunOp("rewind"), true;
+  if (command == kCmdRecord) return Transport(ETransport::kRecord), true;
+  if (command == kCmdControlAll) return SetControlAll(!m_control_all), true;
+  if ((command == LStdCmd_Undo && CanUndo()) || (command == LStdCmd_Redo && CanRedo())) {
+    if (m_driver->SwapRecording()) {
+      m_swap = m_swap == ESwap::kUndo ? ESwap::kRedo : ESwap::kUndo;
+      m_modified = true;
+    }
+    UpdateStatus();
+    return true;
+  }
+  if (command == LStdCmd_Open) return OpenCommand(), true;
+  if (command == LStdCmd_Save) return SaveDocument(), true;
+  if (command == LStdCmd_SaveAs) return SaveDocumentAs(), true;
+  return false;
+}
+
+LMessage CRecorderWin::Handle(const LMessage& in) {
+  if (in.Is(LMenuBar_Ready)) {
+    if (auto* bar = dynamic_cast<LMenuBar*>(in.Origin())) ReadyMenus(*bar);
+    return CModuleWin::Handle(in);
+  }
+  if (in.Is(LMenuItem_Selected)) {
+    const auto* item = dynamic_cast<const LMenuItem*>(in.Origin());
+    if (item) {
+      for (const std::string_view command : {kCmdPlay, kCmdRecord, kCmdStop, kCmdRewind, kCmdControlAll,
+                                             std::string_view(LStdCmd_Undo), std::string_view(LStdCmd_Redo),
+                                             std::string_view(LStdCmd_Open),
+                                             std::string_view(LStdCmd_Save), std::string_view(LStdCmd_SaveAs)}) {
+        if (item->HasCommand(command) && DoCommand(command)) return LMessage::Empty();
+      }
+    }
+  }
+  if (in.Is(LStdCtl_Selected)) {
+    if (in.Origin() == &m_play) return Transport(ETransport::kPlay), LMessage::Empty();
+    if (in.Origin() == &m_record) return Transport(ETransport::kRecord), LMessage::Empty();
+    if (in.Origin() == &m_stop) return Transport(ETransport::kStop), LMessage::Empty();
+    if (in.Origin() == &m_rewind) return Transport(ETransport::kRewind), LMessage::Empty();
+  }
+  return CModuleWin::Handle(in);
+}
+
+void RegisterRecorder() {
+  RegisterModuleKind(CRecorderWin::kKind, &CRecorderWin::Make);
+  RegisterModuleGroup("rec", &CRecorderWin::SaveLastSettings, &CRecorderWin::LoadLastSettings);
+}

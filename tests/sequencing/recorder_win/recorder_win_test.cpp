@@ -1,0 +1,233 @@
+#include "sequencing/recorder_win/recorder_win.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "foundation/four_cc.h"
+#include "foundation/records/chunk_format.h"
+#include "tests/support/file_support.h"
+#include "tests/support/layout_support.h"
+#include "tests/support/manual_host.h"
+#include "tests/support/pref_support.h"
+#include "tests/support/timer_support.h"
+#include "tests/support/window_support.h"
+
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace recorder_win_test {
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+const std::string kSample = "tests/sequencing/recorder/chase_10s.dmx";
+
+// A Recorder window over its own driver on a manual host, its scratch files
+// in a cache folder of the test's own.
+struct Recorder {
+  explicit Recorder(LHandler* manager) {
+    driver = std::make_unique<CRecDriver>(nullptr, &host, nullptr);
+    window = std::make_unique<CRecorderWin>(manager, nullptr, driver.get());
+  }
+  ~Recorder() {
+    window.reset();
+    driver.reset();
+  }
+  // Lets the file transfers finish and delivers the main thread's events.
+  void Settle() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    do {
+      host.RunTurn();
+      host.DeliverEvents();
+      timer_support::RunDueTimers();
+      if (driver->IsIdle()) return;
+      std::this_thread::yield();
+    } while (std::chrono::steady_clock::now() < deadline);
+    ADD_FAILURE() << "the recorder's files never settled";
+  }
+  engine_test::ManualHost host;
+  std::unique_ptr<CRecDriver> driver;
+  std::unique_ptr<CRecorderWin> window;
+};
+
+class RecorderWin : public window_support::WindowTest {
+ protected:
+  void SetUp() override {
+    layout_support::UseAppResources();
+    const char* old = getenv("XDG_CACHE_HOME");
+    m_had_cache = old != nullptr;
+    if (old) m_old_cache = old;
+    setenv("XDG_CACHE_HOME", files.Path("cache").c_str(), 1);
+    files.WriteFile("cache/.keep", "");
+    recorder = std::make_unique<Recorder>(&manager);
+  }
+  void TearDown() override {
+    recorder.reset();
+    if (m_had_cache) {
+      setenv("XDG_CACHE_HOME", m_old_cache.c_str(), 1);
+    } else {
+      unsetenv("XDG_CACHE_HOME");
+    }
+    window_support::WindowTest::TearDown();
+  }
+  CRecorderWin& Window() { return *recorder->window; }
+  CRecDriver& Driver() { return *recorder->driver; }
+  // Writes `contents` as `name` in the test's folder.
+  LStr FileWith(const std::string& name, const std::string& contents) {
+    files.WriteFile(name, contents);
+    return files.Location(name);
+  }
+
+  file_test::TempTree files;
+  window_support::WindowOwner manager;
+  std::unique_ptr<Recorder> recorder;
+
+ private:
+  bool m_had_cache = false;
+  std::string m_old_cache;
+};
+
+TEST_F(RecorderWin, TakesARecordingAndLeavesEveryOtherFileAlone) {
+  const std::string sample = file_test::ReadSourceFile(kSample);
+  ASSERT_EQ(sample.substr(0, 4), "DMXF");
+  const struct {
+    const char* name;
+    std::string contents;
+    bool taken;
+  } kCases[] = {
+      {"show.txt", sample, false},                    // not a recording's name
+      {"notes.dmx", "some text", false},             // named so, but no recording
+      {"bare.dmx", std::string("\0\0\1", 3), true},  // a bare stream: the marker
+      {"take.dmx", sample, true},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const LStr location = FileWith(c.name, c.contents);
+    EXPECT_EQ(Window().TakeFile(location), c.taken);
+    recorder->Settle();
+    EXPECT_EQ(Window().DocumentLocation() == location, c.taken);
+    EXPECT_EQ(file_test::ReadFile(files.Path(c.name)), c.contents) << "the file is left as it was";
+  }
+  EXPECT_TRUE(Driver().HasRecording());
+}
+
+TEST_F(RecorderWin, OpeningAFileThatIsNoRecordingKeepsTheRecording) {
+  const LStr sample = FileWith("take.dmx", file_test::ReadSourceFile(kSample));
+  ASSERT_TRUE(Window().OpenDocument(sample));
+  recorder->Settle();
+  const uint32_t base = Driver().BaseTime();
+  EXPECT_FALSE(Window().OpenDocument(FileWith("wrong.dmx", "no recording at all")));
+  EXPECT_FALSE(Window().OpenDocument(files.Location("missing.dmx")));
+  recorder->Settle();
+  EXPECT_TRUE(Driver().HasRecording());
+  EXPECT_EQ(Driver().BaseTime(), base);
+  EXPECT_EQ(Window().DocumentLocation(), sample);
+}
+
+TEST_F(RecorderWin, SavesADocumentThatReopensAndAFailedSaveChangesNothing) {
+  const std::string sample = file_test::ReadSourceFile(kSample);
+  ASSERT_TRUE(Window().OpenDocument(FileWith("take.dmx", sample)));
+  recorder->Settle();
+  const LStr copy = files.Location("copy.dmx");
+  ASSERT_TRUE(Window().SaveDocumentTo(copy));
+  EXPECT_EQ(Window().DocumentLocation(), copy);
+  EXPECT_EQ(file_test::ReadFile(files.Path("copy.dmx")).substr(0, 4), "DMXF");
+  EXPECT_FALSE(Window().SaveDocumentTo(files.Location("no/such/folder/x.dmx")));
+  EXPECT_EQ(Window().DocumentLocation(), copy);
+  ASSERT_TRUE(Window().OpenDocument(copy));
+  recorder->Settle();
+  EXPECT_TRUE(Driver().HasRecording());
+}
+
+TEST_F(RecorderWin, ButtonsAndCueSheetOperationsDriveTheTransport) {
+  ASSERT_TRUE(Window().OpenDocument(FileWith("take.dmx", file_test::ReadSourceFile(kSample))));
+  recorder->Settle();
+  LMessage(LStdCtl_Selected, &Window().PlayButton(), &Window()).Send();
+  recorder->Settle();
+  EXPECT_NE(Driver().PlayState(), CRecDriver::EPlay::kStopped);
+  LMessage(LStdCtl_Selected, &Window().StopButton(), &Window()).Send();
+  recorder->Settle();
+  EXPECT_EQ(Driver().PlayState(), CRecDriver::EPlay::kStopped);
+
+  Window().RunOp("play");
+  recorder->Settle();
+  EXPECT_NE(Driver().PlayState(), CRecDriver::EPlay::kStopped);
+  Window().RunOp("stop");
+  recorder->Settle();
+  EXPECT_EQ(Driver().PlayState(), CRecDriver::EPlay::kStopped);
+  Driver().Locate(Driver().BaseTime() + 4000);
+  Window().RunOp("rewind");
+  EXPECT_EQ(Driver().CurrentTime(), static_cast<int64_t>(Driver().BaseTime()));
+  Window().RunOp("unknown");
+  EXPECT_EQ(Driver().PlayState(), CRecDriver::EPlay::kStopped);
+}
+
+TEST_F(RecorderWin, WithControlAllPlayInOneWindowStartsEveryWindowThatHasItSet) {
+  const LStr sample = FileWith("take.dmx", file_test::ReadSourceFile(kSample));
+  Recorder second(&manager);
+  Recorder third(&manager);
+  for (Recorder* r : {recorder.get(), &second, &third}) {
+    ASSERT_TRUE(r->window->OpenDocument(sample));
+    r->Settle();
+  }
+  Window().SetControlAll(true);
+  second.window->SetControlAll(true);
+  const auto playing = [](Recorder& r) { return r.driver->PlayState() != CRecDriver::EPlay::kStopped; };
+  LMessage(LStdCtl_Selected, &second.window->PlayButton(), second.window.get()).Send();
+  for (Recorder* r : {recorder.get(), &second, &third}) r->Settle();
+  EXPECT_TRUE(playing(*recorder));
+  EXPECT_TRUE(playing(second));
+  EXPECT_FALSE(playing(third)) << "control-all is not set there";
+  Window().RunOp("stop");
+  for (Recorder* r : {recorder.get(), &second, &third}) r->Settle();
+  EXPECT_FALSE(playing(*recorder));
+  EXPECT_FALSE(playing(second));
+  // Without it, a window drives only itself.
+  second.window->SetControlAll(false);
+  second.window->RunOp("play");
+  second.Settle();
+  EXPECT_FALSE(playing(*recorder));
+  EXPECT_TRUE(playing(second));
+  second.driver->Stop();
+  second.Settle();
+}
+
+TEST_F(RecorderWin, ItsStateReopensTheRecordingAndPlaysOnWhereItPlayed) {
+  const LStr sample = FileWith("take.dmx", file_test::ReadSourceFile(kSample));
+  ASSERT_TRUE(Window().OpenDocument(sample));
+  recorder->Settle();
+  Driver().SetFadeTime(1.5f);
+  Window().RunOp("play");
+  recorder->Settle();
+  Bytes written;
+  LVectorStrm out(written);
+  {
+    LChunkWriter parent(out, FourCC("MDUI"));
+    Window().WriteChunk(parent);
+  }
+  ASSERT_GT(written.size(), 16u);
+  EXPECT_EQ(Bytes(written.begin() + 8, written.begin() + 12), (Bytes{'R', 'E', 'C', 'D'}));
+  Window().RunOp("stop");
+  recorder->Settle();
+
+  Recorder other(&manager);
+  LVectorStrm in(written, 0);
+  LChunkReader parent(in);
+  other.window->ReadChunk(parent);
+  other.Settle();
+  EXPECT_EQ(other.window->DocumentLocation(), sample);
+  EXPECT_TRUE(other.driver->HasRecording());
+  EXPECT_FLOAT_EQ(other.driver->FadeTime(), 1.5f);
+  EXPECT_NE(other.driver->PlayState(), CRecDriver::EPlay::kStopped);
+  other.driver->Stop();
+  other.Settle();
+}
+
+}  // namespace
+
+}  // namespace recorder_win_test

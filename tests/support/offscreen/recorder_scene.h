@@ -1,0 +1,46 @@
+// quorvane-shot's Recorder scene: a Recorder window with the sample 10 s
+// recording of the source tree loaded and its transport 4 s in; grabbed as
+// a PNG. The scratch files stay in memory (no cache folder is touched).
+// Main thread, inside a QApplication.
+#pragma once
+
+#include <stdlib.h>
+
+#include <QImage>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "foundation/files/location.h"
+#include "foundation/res/res_chain.h"
+#include "sequencing/recorder_win/recorder_win.h"
+#include "tests/support/manual_host.h"
+#include "tests/support/offscreen/window_grab.h"
+
+namespace recorder_scene {
+
+inline bool IsScene(std::string_view scene) { return scene == "recorder"; }
+
+// Answers the program's exit status. `fixtures` is the source tree's
+// tests/ui/res_tree, from which the sample recording is found.
+inline int Grab(const char* out, const char* fixtures) {
+  AddAppResourceSources(DefaultResChain());
+  setenv("XDG_CACHE_HOME", "/nonexistent-quorvane-shot-cache", 1);
+  const std::filesystem::path sample =
+      std::filesystem::path(fixtures).parent_path().parent_path() / "sequencing/recorder/chase_10s.dmx";
+  engine_test::ManualHost host;
+  auto driver = std::make_unique<CRecDriver>(nullptr, &host, nullptr);
+  auto window = std::make_unique<CRecorderWin>(nullptr, nullptr, driver.get());
+  if (!window->OpenDocument(LocationFromPath(sample.string()))) {
+    std::fprintf(stderr, "cannot read the sample recording %s\n", sample.string().c_str());
+  }
+  driver->Locate(driver->BaseTime() + 4000);
+  window->RunOp("none");  // shows the time
+  const QImage picture = window_grab::Grab(*window);
+  window.reset();  // before its driver
+  return window_grab::Save(picture, out);
+}
+
+}  // namespace recorder_scene
