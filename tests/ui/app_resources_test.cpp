@@ -213,6 +213,9 @@ const LayoutNames kLayoutNames[] = {
     {"LKOUTWIN", 3, {}, true},
     {"LKOUTCELL", 3, {}, true},
     {"FLDVWBLK", 3, {"CELLSH", "CELLSV", "cellw", "cellh", "PREF"}, true},
+    // The Colors window and its rows.
+    {"COLORSWIN", 3, {"rows"}, true},
+    {"CEFRCELL", 3, {}, true},
 };
 
 // Each 'CST#' the code opens, how many strings it reads from it, and which
@@ -412,6 +415,10 @@ const StringListNames kStringLists[] = {
     {"LKOUTWIN", 5},
     {"FLDVWFFLT", 1},
     {"FLDVWFFMT", 1},
+    // The Colors window.
+    {"COLORSWIN", 10},
+    {"COLORSFFLT", 2},
+    {"COLORSFFMT", 1},
 };
 
 // The menu bars ('BNMT') the code builds, and the menus ('UNMT') it looks up
@@ -431,7 +438,9 @@ const char* const kMenuBarNames[] = {"APP",    "FLOW", "MONITOR", "QVMIDIWIN", "
                                      // The Blackout window.
                                      "BLKOWIN",
                                      // The Lookout window.
-                                     "LOOKOUT"};
+                                     "LOOKOUT",
+                                     // The Colors window.
+                                     "COLOREDIT"};
 const char* const kMenuNames[] = {"APPMENU", "FILE",      "EDIT",           "WINDOW",   "HELP",  "FLOW",
                                   "MONITOR", "ADDMOD",    "PLUGIN",         "USEREQ",   "QVMIDIWIN",
                                   "QVMIDIMODEMENU", "QVNETCMD", "ARTNET",   "SACN",     "NETW",  "QVARTNETSRC",
@@ -456,7 +465,9 @@ const char* const kMenuNames[] = {"APPMENU", "FILE",      "EDIT",           "WIN
                                   // The Blackout window.
                                   "BLKOWIN",
                                   // The Lookout window and its submenus.
-                                  "LOOKOUT", "LKONAMES", "LKOCELLS"};
+                                  "LOOKOUT", "LKONAMES", "LKOCELLS",
+                                  // The Colors window.
+                                  "COLOREDIT"};
 // The menus the code fills at run time: they may hold no item of their own.
 const char* const kFilledMenuNames[] = {"PLUGIN", "USEREQ", "SERPORT",
                                         // The effects library, per equipment window.
