@@ -126,6 +126,9 @@
 //   switch      a Switch taking Art-Net from one sender, alive and active,
 //               its second source on OSC (tests/support/offscreen/
 //               switch_scene.h; --kind and --size are ignored)
+//   colors      a Colors window of five frames spread evenly, the third
+//               selected (tests/support/offscreen/colors_scene.h; --kind
+//               and --size are ignored)
 // The dialog scenes (message to about, sigparam) take their texts from the
 // application's resources, their layouts size them, and --kind and --size
 // are ignored.
@@ -183,6 +186,7 @@
 #include "tests/support/offscreen/chaser_scene.h"
 #include "tests/support/offscreen/blackout_scene.h"
 #include "tests/support/offscreen/switch_scene.h"
+#include "tests/support/offscreen/colors_scene.h"
 #include "tests/support/offscreen/headers_scene.h"
 #include "tests/support/offscreen/http_scene.h"
 #include "tests/support/offscreen/level_modules_scene.h"
@@ -611,7 +615,8 @@ int main(int argc, char** argv) {
       !equipment_scene::IsScene(scene) && !tcctl_scene::IsScene(scene) &&
       !timecode_reader_scene::IsScene(scene) && !cuesheet_dialogs_scene::IsScene(scene) &&
       !cuesheet_scene::IsScene(scene) && !chaser_scene::IsScene(scene) && !blackout_scene::IsScene(scene) &&
-      !switch_scene::IsScene(scene) && !lookout_scene::IsScene(scene)) {
+      !switch_scene::IsScene(scene) && !lookout_scene::IsScene(scene) &&
+      !colors_scene::IsScene(scene)) {
     return Usage();
   }
 
@@ -650,6 +655,8 @@ int main(int argc, char** argv) {
   if (switch_scene::IsScene(scene)) return switch_scene::Grab(out);
   // The Lookout window.
   if (lookout_scene::IsScene(scene)) return lookout_scene::Grab(scene, out);
+  // The Colors window.
+  if (colors_scene::IsScene(scene)) return colors_scene::Grab(out);
   if (scene == "siginfo") return SigInfoScene(out);
   if (scene == "flowchart") return FlowChartScene(out);
   SceneOwner owner;
