@@ -144,6 +144,7 @@ TEST_F(ColorsWin, TheOutputChannelCarriesTheSelectedFramesValue) {
     window->List().SelectRow(c.row);
     Fix(window->ChannelField(), c.channel);
     const Bytes out = Through(Bytes(c.in_length, 9));
+    EXPECT_EQ(chain.sink.Last().start_code, 0) << "the start code stays";
     ASSERT_EQ(out.size(), c.out_length);
     EXPECT_EQ(out[static_cast<size_t>(c.slot) - 1], c.level);
     // The other slots pass as they came (or 0 where the frame grew).
