@@ -25,6 +25,7 @@
 #include "ui/menus/menu.h"
 #include "ui/menus/menu_bar.h"
 #include "ui/menus/window_menu_bar.h"
+#include "ui/windows/window_placer.h"
 
 namespace {
 
@@ -36,6 +37,7 @@ constexpr uint32_t kUndoBytes = 1u << 20;
 // A definition text is small; anything much larger is no colour changer.
 constexpr uint64_t kMaxTextBytes = 1u << 20;
 constexpr uint32_t kReadBlock = 16384;
+constexpr int32_t kMaxWindowHeight = 16383;
 
 LWindowSpec ColorsSpec(LHandler* manager) {
   using namespace platform;
@@ -272,7 +274,13 @@ CColorsWin::CColorsWin(LHandler* manager, LPane* window_parent, CCslDriver* driv
   m_frames.AddListener(this, &FramesChanged);
 
   SetLayout(OpenList(kTextsName, kResTypeLayout), LLayoutMode::kLive);
-  PlaceWindow(kDefaultPlace);
+  // Sized to the layout with its twelve rows.
+  CLRect place = kDefaultPlace;
+  if (LLayoutScript* engine = LiveEngine(); engine && engine->RunPref() && engine->SelfRect().Width() > 0) {
+    place.right = place.left + engine->SelfRect().Width();
+    place.bottom = place.top + engine->SelfRect().Height();
+  }
+  PlaceWindow(place);
   Relayout();
   ComputeOutput();
   if (m_driver) m_driver->SetCallback(this, &Output);
@@ -452,6 +460,19 @@ void CColorsWin::SetEngineVars(LLayoutScript& engine) {
   engine.SetVar("rows", m_rows_var);
 }
 
+void CColorsWin::LimitSize(LWindowPlacer& placer) {
+  LLayoutScript* const engine = LiveEngine();
+  if (!engine) return;
+  // The width is the layout's; the list may shrink to three rows.
+  engine->SetVar("rows", kSmallestRows);
+  const CLRect smallest = engine->RunPref() ? engine->SelfRect() : CLRect{};
+  SetEngineVars(*engine);
+  engine->RunPref();
+  if (smallest.Width() > 0 && smallest.Height() > 0) {
+    placer.SetSizeRequest(smallest.Width(), smallest.Height(), smallest.Width(), kMaxWindowHeight);
+  }
+}
+
 // ---- Messages -----------------------------------------------------------------------
 
 void CColorsWin::ReadyMenus(LMenuBar& bar) {
@@ -485,6 +506,11 @@ LMessage CColorsWin::Handle(const LMessage& in) {
     LastChannel() = static_cast<uint32_t>(std::lround(std::clamp(m_channel.GetValue(), 0.0f, 512.0f)));
     ComputeOutput();
     return LMessage::Empty();
+  }
+  if (in.Is(LWindowPlacer_Grow)) {
+    LMessage reply = CModuleWin::Handle(in);
+    if (auto* placer = dynamic_cast<LWindowPlacer*>(origin)) LimitSize(*placer);
+    return reply;
   }
   if ((in.Is(LListPane_SelChange) && origin == &m_list) || in.Is(CPlomCeFrameList_ChangeVal)) {
     ComputeOutput();

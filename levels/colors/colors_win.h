@@ -50,6 +50,7 @@
 #include "ui/undo/undo_queue.h"
 
 class LMenuBar;
+class LWindowPlacer;
 class LPrefNode;
 
 QV_EVENT(CPlomCeFrameList_ChangeVal);
@@ -173,6 +174,9 @@ class CColorsWin : public CModuleWin, public CModulePlace<CColorsWin> {
   void WriteKeys(LPrefNode& node) override;
   void ReadKeys(LPrefNode& node) override;
   void SetEngineVars(LLayoutScript& engine) override;
+  // The window keeps the layout's width; its height may shrink to the
+  // layout's with three rows.
+  void LimitSize(LWindowPlacer& placer);
   LMessage Handle(const LMessage& in) override;
 
  private:

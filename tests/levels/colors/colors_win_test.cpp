@@ -26,6 +26,7 @@
 #include "ui/dialogs/save_changes_dialog.h"
 #include "ui/menus/equipment_menu.h"
 #include "ui/menus/menu.h"
+#include "ui/windows/window_placer.h"
 
 // Compiled with the other tests of its folder: its helpers keep to themselves.
 namespace colors_win_test {
@@ -241,6 +242,19 @@ TEST_F(ColorsWin, ColorFileKeyOpensOnlyFilesAmongTheEquipment) {
     other->WriteKeys(written);
     EXPECT_EQ(written.GetInt("channel", 0), 9);
   }
+}
+
+TEST_F(ColorsWin, TheWindowKeepsItsWidthAndShrinksToThreeRows) {
+  const int32_t width = window->WindowContentRect().Width();
+  const int32_t height = window->WindowContentRect().Height();
+  LWindowPlacer placer(nullptr, true);
+  placer.SetSizeRequest(40, 40, 4000, 4000);
+  window->Handle(LMessage(LWindowPlacer_Grow, &placer, window.get()));
+  EXPECT_EQ(placer.MinWidth(), width);
+  EXPECT_EQ(placer.MaxWidth(), width);
+  EXPECT_LT(placer.MinHeight(), height) << "twelve rows at first, three at least";
+  EXPECT_GT(placer.MinHeight(), 40);
+  EXPECT_GT(placer.MaxHeight(), height);
 }
 
 TEST_F(ColorsWin, TheColorButtonOpensThePanelAndPickedColorsLandOnItsRow) {
