@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "engine/modules/module_mgr.h"
+#include "foundation/containers/grow_buffer.h"
+#include "foundation/records/chunk_payload.h"
+#include "ui/dnd/drop.h"
 #include "foundation/files/location.h"
 #include "foundation/files/stream.h"
 #include "foundation/files/xdg_folders.h"
@@ -38,6 +41,7 @@ constexpr uint32_t kUndoBytes = 1u << 20;
 constexpr uint64_t kMaxTextBytes = 1u << 20;
 constexpr uint32_t kReadBlock = 16384;
 constexpr int32_t kMaxWindowHeight = 16383;
+constexpr uint32_t kFrameDragType = 0x43454652;  // 'CEFR'
 
 LWindowSpec ColorsSpec(LHandler* manager) {
   using namespace platform;
@@ -198,6 +202,45 @@ void CColorFrameList::PanelChanged(void* context, const platform::PanelColor& co
   self->m_frames.SetColor(self, static_cast<uint32_t>(self->m_panel_row), rgb.red, rgb.green, rgb.blue);
 }
 
+bool CColorFrameList::DropRowAt(int32_t from, int32_t gap) {
+  if (from < 0 || from >= Rows() || gap < 0 || gap > Rows() || gap == from || gap == from + 1) return false;
+  m_frames.MoveFrame(this, static_cast<uint32_t>(from), static_cast<uint32_t>(gap));
+  SelectRow(gap > from ? gap - 1 : gap);
+  return true;
+}
+
+LHandle<LScrapData> CColorFrameList::DragPayload() const {
+  const int32_t row = SelectedRow();
+  const LRec* frame = row >= 0 ? m_frames.Frame(static_cast<uint32_t>(row)) : nullptr;
+  if (!frame) return {};
+  LGrowBuffer<uint8_t> buffer;
+  uint64_t length = 0;
+  {
+    LMemStrm out(buffer);
+    LRec::WriteChunkTop(out, frame);
+    length = out.Error() == 0 ? out.Length() : 0;
+  }
+  if (length == 0) return {};
+  LHandle<LScrapData> scrap(new LScrapData("CEFR"));
+  const std::span<const uint8_t> bytes(buffer.Data(), static_cast<size_t>(length));
+  if (!AddScrapItem(scrap->Items(), "", kFrameDragType, bytes, 0)) return {};
+  return scrap;
+}
+
+void CColorFrameList::TrackDrop(int32_t action) {
+  if (action == CListDragDropHelper::kEntered) {
+    if (m_drag.IsOwnDrag()) m_drag.SetEffect(kDropMove);
+    return;
+  }
+  const bool done = m_drag.IsOwnDrag() && DropRowAt(m_drag.SourceCell().y, m_drag.MarkPosition().y);
+  m_drag.CListDropHelper::SetEffect(done ? kDropMove : kDropNone);
+}
+
+void CColorFrameList::Draw(LDrawContext& context) {
+  CCellListPane::Draw(context);
+  m_drag.DrawMark(context);
+}
+
 LMessage CColorFrameList::Handle(const LMessage& in) {
   CLPoint position;
   auto* cell = static_cast<CColorFrameCell*>(FindCellOf(in.Origin(), &position));
@@ -235,7 +278,11 @@ LMessage CColorFrameList::Handle(const LMessage& in) {
       return CCellListPane::Handle(in);
     }
   }
-  return CCellListPane::Handle(in);
+  if (in.Is(LHandler_Destructing) || in.Is(LPane_Destructing)) return CCellListPane::Handle(in);
+  const int32_t action = m_drag.TrackClick(in);
+  return AnswerListDrag(
+      m_drag, in, action, [&] { return CCellListPane::Handle(in); }, [this] { return DragPayload(); },
+      [this](int32_t dropping) { TrackDrop(dropping); });
 }
 
 // ---- The window ---------------------------------------------------------------------

@@ -15,7 +15,8 @@
 // as a number, the colour button (which opens the colour panel; every
 // colour the panel reports lands, rounded to 0..255, on the frame of the
 // row whose button has the focus, until the button loses it) and a
-// separator.
+// separator. A row dragged within the list moves to the gap it is dropped
+// at ('CEFR', the frame's 'CLFR' record; drags from elsewhere are refused).
 // Texts ('CST#' "COLORSWIN"): 0 the title, 1 the count caption, 2 the
 // channel caption, 3-6 the column titles, 7 Open, 8 Save, 9 Save As.
 // Layouts "COLORSWIN" (variable "rows": the rows the list shows; panes in
@@ -40,6 +41,7 @@
 #include "levels/colors/color_frames.h"
 #include "platform/panels/color_panel.h"
 #include "ui/buttons/color_btn.h"
+#include "ui/dnd/list_drag_drop.h"
 #include "ui/frames/scroll_frame.h"
 #include "ui/lists/cell_frame.h"
 #include "ui/lists/cell_list.h"
@@ -91,20 +93,31 @@ class CColorFrameList final : public CCellListPane {
   int32_t PanelRow() const noexcept { return m_panel_row; }
   // Opens the colour panel for a row's frame (the colour button's click).
   void OpenColorPanel(int32_t row);
+  // A row dropped at a gap (0..rows) of this list: the frame moves there
+  // (one undo step) and stays selected; false, with nothing changed, for the
+  // row's own place (its gap or the one after it) or a position outside.
+  bool DropRowAt(int32_t from, int32_t gap);
+  // What a drag of the selected row carries: its 'CLFR' record as one
+  // 'CEFR' item.
+  LHandle<LScrapData> DragPayload() const;
 
   std::unique_ptr<CCellFrame> CreateCell() override;
   bool LoadCell(CCellFrame& frame, CLPoint position) override;
   int32_t CellSizePolicy(int32_t& width, int32_t& height) override;
   LMessage Handle(const LMessage& in) override;
+  void Draw(LDrawContext& context) override;
 
  private:
   static void FramesChanged(void* context, LRecChange& change);
+  // A drag entering or dropping: only this list's own rows are taken.
+  void TrackDrop(int32_t action);
   static void PanelChanged(void* context, const platform::PanelColor& color, int event);
   void ClosePanel();
   void Rebuild();
 
   CColorFrames& m_frames;
   int32_t m_panel_row = -1;
+  CListDragDropHelper m_drag{this, LListPane::kRows, 0};
 };
 
 class CColorsWin : public CModuleWin, public CModulePlace<CColorsWin> {

@@ -244,6 +244,46 @@ TEST_F(ColorsWin, ColorFileKeyOpensOnlyFilesAmongTheEquipment) {
   }
 }
 
+TEST_F(ColorsWin, ARowDroppedAtAGapMovesThereAndStaysSelected) {
+  struct Case {
+    int32_t from;
+    int32_t gap;
+    bool moved;
+    std::vector<uint8_t> values;  // the frames' values afterwards (they start 0, 1, 2, 3)
+    int32_t selected;
+  };
+  const Case kCases[] = {
+      {0, 3, true, {1, 2, 0, 3}, 2},   // down: lands before the gap
+      {3, 0, true, {3, 0, 1, 2}, 0},   // up to the top
+      {1, 4, true, {0, 2, 3, 1}, 3},   // to the end
+      {2, 2, false, {0, 1, 2, 3}, -1},  // its own gap
+      {2, 3, false, {0, 1, 2, 3}, -1},  // the gap after it
+      {4, 0, false, {0, 1, 2, 3}, -1},  // no such row
+      {0, 5, false, {0, 1, 2, 3}, -1},  // past the end
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(testing::Message() << c.from << " -> " << c.gap);
+    window->Frames().SetFrames(nullptr, {{"a", 0, {}}, {"b", 1, {}}, {"c", 2, {}}, {"d", 3, {}}});
+    window->List().SelectRow(-1);
+    EXPECT_EQ(window->List().DropRowAt(c.from, c.gap), c.moved);
+    EXPECT_EQ(Values(), c.values);
+    EXPECT_EQ(window->List().SelectedRow(), c.selected);
+  }
+  // A move is one undo step.
+  window->Frames().SetFrames(nullptr, {{"a", 0, {}}, {"b", 1, {}}, {"c", 2, {}}});
+  window->UndoQueue().Buffer().Clear();
+  ASSERT_TRUE(window->List().DropRowAt(0, 3));
+  Command(LStdCmd_Undo);
+  EXPECT_EQ(Values(), (std::vector<uint8_t>{0, 1, 2}));
+
+  // The drag carries the selected frame as one 'CEFR' item.
+  window->List().SelectRow(1);
+  LHandle<LScrapData> payload = window->List().DragPayload();
+  EXPECT_TRUE(payload);
+  window->List().SelectRow(-1);
+  EXPECT_FALSE(window->List().DragPayload()) << "nothing selected, nothing to drag";
+}
+
 TEST_F(ColorsWin, TheWindowKeepsItsWidthAndShrinksToThreeRows) {
   const int32_t width = window->WindowContentRect().Width();
   const int32_t height = window->WindowContentRect().Height();
