@@ -3,6 +3,7 @@
 #include "engine/modules/module_kinds.h"
 #include "levels/attenuator/attenuator_win.h"
 #include "levels/blackout/blackout_win.h"
+#include "levels/colors/colors_win.h"
 #include "levels/delay/delay_win.h"
 #include "levels/lookout/lookout_win.h"
 #include "levels/monitor/monitor_win.h"
@@ -23,4 +24,5 @@ void RegisterLevelsModules() {
   RegisterBlackout();
   RegisterSwitch();
   RegisterLookout();
+  RegisterColors();
 }

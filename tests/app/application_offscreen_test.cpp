@@ -653,7 +653,7 @@ TEST_F(ApplicationStart, ANewMonitorOpensWhereTheLastOneWasBeforeTheRestartAndOt
     ASSERT_TRUE(file.IsOpen());
     LPrefNode common(file.Store(), "common", LPrefOpen::kFindOnly);
     EXPECT_EQ(Children(common),
-              (std::vector<std::string>{"plom", "monitor", "atteuator", "regulator", "lookout", "blackout", "test"}));
+              (std::vector<std::string>{"plom", "monitor", "atteuator", "regulator", "lookout", "colors", "blackout", "test"}));
     LPrefNode group(common, "monitor", LPrefOpen::kFindOnly);
     std::array<int32_t, 4> place{};
     EXPECT_TRUE(group.GetRect("lastplace", place));

@@ -132,6 +132,9 @@
 //   recorder    a Recorder window with the sample 10 s recording loaded,
 //               4 s in (tests/support/offscreen/recorder_scene.h; --kind
 //               and --size are ignored)
+//   colors      a Colors window of five frames spread evenly, the third
+//               selected (tests/support/offscreen/colors_scene.h; --kind
+//               and --size are ignored)
 // The dialog scenes (message to about, sigparam) take their texts from the
 // application's resources, their layouts size them, and --kind and --size
 // are ignored.
@@ -192,6 +195,7 @@
 #include "tests/support/offscreen/recorder_scene.h"
 #include "tests/support/offscreen/switch_scene.h"
 #include "tests/support/offscreen/attenuator_scene.h"
+#include "tests/support/offscreen/colors_scene.h"
 #include "tests/support/offscreen/headers_scene.h"
 #include "tests/support/offscreen/http_scene.h"
 #include "tests/support/offscreen/level_modules_scene.h"
@@ -245,7 +249,7 @@ int Usage() {
              "        csledit, autoapply, cslinputs, backtime, scenenum, scenetimes, sceneextra, highlight,\n"
              "        tcctl, tcreader, mtcreader, trgkeyasnr, stepctl, sceneimport,\n"
              "        cuesheet, patchpairs, patchpara, patchcables, chaser, blackout,\n"
-             "        switch, lookout, lookoutlist, attenuator, recorder\n",
+             "        switch, lookout, lookoutlist, attenuator, recorder, colors\n",
              stderr);
   return 2;
 }
@@ -621,7 +625,7 @@ int main(int argc, char** argv) {
       !timecode_reader_scene::IsScene(scene) && !cuesheet_dialogs_scene::IsScene(scene) &&
       !cuesheet_scene::IsScene(scene) && !chaser_scene::IsScene(scene) && !blackout_scene::IsScene(scene) &&
       !switch_scene::IsScene(scene) && !lookout_scene::IsScene(scene) &&
-      !attenuator_scene::IsScene(scene) && !recorder_scene::IsScene(scene)) {
+      !attenuator_scene::IsScene(scene) && !recorder_scene::IsScene(scene) && !colors_scene::IsScene(scene)) {
     return Usage();
   }
 
@@ -663,6 +667,8 @@ int main(int argc, char** argv) {
   if (attenuator_scene::IsScene(scene)) return attenuator_scene::Grab(out);
   // The Recorder window.
   if (recorder_scene::IsScene(scene)) return recorder_scene::Grab(out, QUORVANE_SHOT_FIXTURES);
+  // The Colors window.
+  if (colors_scene::IsScene(scene)) return colors_scene::Grab(out);
   if (scene == "siginfo") return SigInfoScene(out);
   if (scene == "flowchart") return FlowChartScene(out);
   SceneOwner owner;

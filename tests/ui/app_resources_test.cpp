@@ -218,6 +218,9 @@ const LayoutNames kLayoutNames[] = {
     {"CHSRLRTF", 3, {"cw", "ch"}},
     // The Recorder window.
     {"RECWIN", 3, {}},
+    // The Colors window and its rows.
+    {"COLORSWIN", 3, {"rows"}, true},
+    {"CEFRCELL", 3, {}, true},
 };
 
 // Each 'CST#' the code opens, how many strings it reads from it, and which
@@ -421,6 +424,10 @@ const StringListNames kStringLists[] = {
     {"RECWIN", 9},
     {"RECFFLT", 1},
     {"RECFFMT", 1},
+    // The Colors window.
+    {"COLORSWIN", 10},
+    {"COLORSFFLT", 2},
+    {"COLORSFFMT", 1},
 };
 
 // The menu bars ('BNMT') the code builds, and the menus ('UNMT') it looks up
@@ -442,7 +449,9 @@ const char* const kMenuBarNames[] = {"APP",    "FLOW", "MONITOR", "QVMIDIWIN", "
                                      // The Lookout window.
                                      "LOOKOUT",
                                      // The Recorder window.
-                                     "RECWIN"};
+                                     "RECWIN",
+                                     // The Colors window.
+                                     "COLOREDIT"};
 const char* const kMenuNames[] = {"APPMENU", "FILE",      "EDIT",           "WINDOW",   "HELP",  "FLOW",
                                   "MONITOR", "ADDMOD",    "PLUGIN",         "USEREQ",   "QVMIDIWIN",
                                   "QVMIDIMODEMENU", "QVNETCMD", "ARTNET",   "SACN",     "NETW",  "QVARTNETSRC",
@@ -469,7 +478,9 @@ const char* const kMenuNames[] = {"APPMENU", "FILE",      "EDIT",           "WIN
                                   // The Lookout window and its submenus.
                                   "LOOKOUT", "LKONAMES", "LKOCELLS",
                                   // The Recorder window.
-                                  "RECWIN"};
+                                  "RECWIN",
+                                  // The Colors window.
+                                  "COLOREDIT"};
 // The menus the code fills at run time: they may hold no item of their own.
 const char* const kFilledMenuNames[] = {"PLUGIN", "USEREQ", "SERPORT",
                                         // The effects library, per equipment window.

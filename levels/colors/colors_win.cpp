@@ -1,0 +1,572 @@
+#include "levels/colors/colors_win.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "engine/modules/module_mgr.h"
+#include "foundation/containers/grow_buffer.h"
+#include "foundation/records/chunk_payload.h"
+#include "ui/dnd/drop.h"
+#include "foundation/files/location.h"
+#include "foundation/files/stream.h"
+#include "foundation/files/xdg_folders.h"
+#include "foundation/graphics/rgb.h"
+#include "foundation/prefs/pref_node.h"
+#include "platform/windows/window_style.h"
+#include "ui/dialogs/message_dialog.h"
+#include "ui/dialogs/save_changes_dialog.h"
+#include "ui/draw/font.h"
+#include "ui/files/file_dialog.h"
+#include "ui/files/file_type_list.h"
+#include "ui/layout/layout_script.h"
+#include "ui/menus/equipment_menu.h"
+#include "ui/menus/menu.h"
+#include "ui/menus/menu_bar.h"
+#include "ui/menus/window_menu_bar.h"
+#include "ui/windows/window_placer.h"
+
+namespace {
+
+constexpr std::string_view kKeyChannel = "channel";
+constexpr std::string_view kKeyColorFile = "colorfile";
+constexpr std::string_view kKeyLastChannel = "lastchannel";
+constexpr char kUntitled[] = "untitled";
+constexpr uint32_t kUndoBytes = 1u << 20;
+// A definition text is small; anything much larger is no colour changer.
+constexpr uint64_t kMaxTextBytes = 1u << 20;
+constexpr uint32_t kReadBlock = 16384;
+constexpr int32_t kMaxWindowHeight = 16383;
+constexpr uint32_t kFrameDragType = 0x43454652;  // 'CEFR'
+
+LWindowSpec ColorsSpec(LHandler* manager) {
+  using namespace platform;
+  return LWindowSpec(LWindowSpec::kModule,
+                     LWindowStyle(kWindowTitled | kWindowClosable | kWindowMiniaturizable | kWindowResizable,
+                                  kWindowLevelNormal),
+                     std::make_shared<CWindowMenuBar>(manager, LResKey(CColorsWin::kMenuBarName)));
+}
+
+LStrListResRef OpenList(const char* name, uint32_t type) {
+  LStrListResRef list;
+  list.Open(LResKey(name), nullptr, type);
+  return list;
+}
+
+bool ReadWholeText(const LStr& location, std::string& text) {
+  LForkStrm file(location, 0, 0);
+  if (!file.IsOpen()) return false;
+  text.clear();
+  std::vector<uint8_t> block(kReadBlock);
+  for (;;) {
+    const uint64_t got = file.Read(block);
+    text.append(reinterpret_cast<const char*>(block.data()), static_cast<size_t>(got));
+    if (text.size() > kMaxTextBytes) return false;
+    if (got < block.size()) break;
+  }
+  return file.Error() == 0;
+}
+
+// Whether `location` lies inside `folder` (a null folder holds nothing).
+bool LiesInside(const LStr& location, const LStr& folder) {
+  const std::optional<std::string> path = LocationToPath(location);
+  const std::optional<std::string> base = LocationToPath(folder);
+  if (!path || !base || base->empty()) return false;
+  const std::filesystem::path file = std::filesystem::path(*path).lexically_normal();
+  const std::filesystem::path root = std::filesystem::path(*base).lexically_normal();
+  const auto [end, ignored] = std::mismatch(root.begin(), root.end(), file.begin(), file.end());
+  if (end != root.end()) {
+    // A root ending in "/" has an empty last element.
+    if (std::next(end) != root.end() || !end->empty()) return false;
+  }
+  return file != root;
+}
+
+}  // namespace
+
+// ---- One row ------------------------------------------------------------------------
+
+CColorFrameCell::CColorFrameCell(CCellListPane* list)
+    : CCellFrame(list),
+      m_number(this, this),
+      m_name(this, this),
+      m_percent(this, this, 0, 0),
+      m_value(this, this, 0, 0),
+      m_color(this, this),
+      m_separator(this) {
+  m_number.SetFont(LFont(platform::FontKind::kSmallSystem));
+  m_number.SetAlignment(platform::TextAlign::kRight);
+  m_percent.SetRange(0, 100, 1);
+  m_value.SetRange(0, 255, 1);
+  SetLayout(OpenList(CColorsWin::kCellName, kResTypeLayout), LLayoutMode::kLive);
+}
+
+CColorFrameCell::~CColorFrameCell() = default;
+
+void CColorFrameCell::Show(uint32_t row, const SColorFrame& frame) {
+  m_number.SetText(std::to_string(row + 1));
+  m_name.SetText(frame.name);
+  m_percent.SetValue(static_cast<float>(ColorPercentFromValue(frame.value)));
+  m_value.SetValue(static_cast<float>(frame.value));
+  m_color.SetColor(LRGB{frame.rgb[0], frame.rgb[1], frame.rgb[2]});
+}
+
+// ---- The list -----------------------------------------------------------------------
+
+CColorFrameList::CColorFrameList(LHandler* owner, LPane* parent, CColorFrames& frames)
+    : CCellListPane(owner, parent, LListSelTracker::kModeSingle, true, false), m_frames(frames) {
+  InsertColumns(0, 1);
+  InsertRows(0, static_cast<int32_t>(m_frames.Count()));
+  PrototypeCell();
+  m_frames.AddListener(this, &FramesChanged);
+}
+
+CColorFrameList::~CColorFrameList() {
+  ClosePanel();
+  m_frames.RemoveListener(this, &FramesChanged);
+}
+
+int32_t CColorFrameList::SelectedRow() const {
+  const CLPoint cell = SelectedCell();
+  return cell.y >= 0 && cell.y < Rows() && Selection().Contains(cell) ? cell.y : -1;
+}
+
+void CColorFrameList::SelectRow(int32_t row) {
+  if (row < 0 || row >= Rows()) {
+    ClearSelection();
+    return;
+  }
+  ScrollIntoView({0, row});
+  SelectCell({0, row});
+}
+
+std::unique_ptr<CCellFrame> CColorFrameList::CreateCell() { return std::make_unique<CColorFrameCell>(this); }
+
+bool CColorFrameList::LoadCell(CCellFrame& frame, CLPoint position) {
+  if (position.x != 0 || position.y < 0 || static_cast<uint32_t>(position.y) >= m_frames.Count()) return false;
+  const auto row = static_cast<uint32_t>(position.y);
+  const uint32_t color = m_frames.GetColor(row);
+  const LRec* record = m_frames.Frame(row);
+  SColorFrame shown{std::string(record->GetString(kColorFrameName).View()), record->GetU8(kColorFrameValue),
+                    {static_cast<uint8_t>(color), static_cast<uint8_t>(color >> 8), static_cast<uint8_t>(color >> 16)}};
+  static_cast<CColorFrameCell&>(frame).Show(row, shown);
+  return true;
+}
+
+int32_t CColorFrameList::CellSizePolicy(int32_t& /*width*/, int32_t& /*height*/) {
+  return 1;  // rows as wide as the list
+}
+
+void CColorFrameList::Rebuild() {
+  ReleaseCells();
+  const auto count = static_cast<int32_t>(m_frames.Count());
+  if (Rows() < count) InsertRows(Rows(), count - Rows());
+  if (Rows() > count) LListPane::RemoveRows(count, Rows() - count);
+  UpdateAllCells();
+}
+
+void CColorFrameList::FramesChanged(void* context, LRecChange& /*change*/) {
+  auto* self = static_cast<CColorFrameList*>(context);
+  if (self->Rows() != static_cast<int32_t>(self->m_frames.Count())) {
+    if (self->m_panel_row >= static_cast<int32_t>(self->m_frames.Count())) self->ClosePanel();
+    self->Rebuild();
+    return;
+  }
+  // A value, a name, a colour or the order: the rows show it again.
+  self->UpdateAllCells();
+}
+
+void CColorFrameList::OpenColorPanel(int32_t row) {
+  if (row < 0 || static_cast<uint32_t>(row) >= m_frames.Count()) return;
+  const uint32_t packed = m_frames.GetColor(static_cast<uint32_t>(row));
+  platform::PanelColor color = ToPanelColor(
+      LRGB{static_cast<uint8_t>(packed), static_cast<uint8_t>(packed >> 8), static_cast<uint8_t>(packed >> 16)});
+  m_panel_row = row;
+  platform::SystemColorPanel().Open(false, color, this, &PanelChanged, false);
+}
+
+void CColorFrameList::ClosePanel() {
+  if (m_panel_row < 0) return;
+  m_panel_row = -1;
+  platform::SystemColorPanel().Close(this, &PanelChanged);
+}
+
+void CColorFrameList::PanelChanged(void* context, const platform::PanelColor& color, int /*event*/) {
+  auto* self = static_cast<CColorFrameList*>(context);
+  if (self->m_panel_row < 0) return;
+  const LRGB rgb = FromPanelColor(color);
+  self->m_frames.SetColor(self, static_cast<uint32_t>(self->m_panel_row), rgb.red, rgb.green, rgb.blue);
+}
+
+bool CColorFrameList::DropRowAt(int32_t from, int32_t gap) {
+  if (from < 0 || from >= Rows() || gap < 0 || gap > Rows() || gap == from || gap == from + 1) return false;
+  m_frames.MoveFrame(this, static_cast<uint32_t>(from), static_cast<uint32_t>(gap));
+  SelectRow(gap > from ? gap - 1 : gap);
+  return true;
+}
+
+LHandle<LScrapData> CColorFrameList::DragPayload() const {
+  const int32_t row = SelectedRow();
+  const LRec* frame = row >= 0 ? m_frames.Frame(static_cast<uint32_t>(row)) : nullptr;
+  if (!frame) return {};
+  LGrowBuffer<uint8_t> buffer;
+  uint64_t length = 0;
+  {
+    LMemStrm out(buffer);
+    LRec::WriteChunkTop(out, frame);
+    length = out.Error() == 0 ? out.Length() : 0;
+  }
+  if (length == 0) return {};
+  LHandle<LScrapData> scrap(new LScrapData("CEFR"));
+  const std::span<const uint8_t> bytes(buffer.Data(), static_cast<size_t>(length));
+  if (!AddScrapItem(scrap->Items(), "", kFrameDragType, bytes, 0)) return {};
+  return scrap;
+}
+
+void CColorFrameList::TrackDrop(int32_t action) {
+  if (action == CListDragDropHelper::kEntered) {
+    if (m_drag.IsOwnDrag()) m_drag.SetEffect(kDropMove);
+    return;
+  }
+  const bool done = m_drag.IsOwnDrag() && DropRowAt(m_drag.SourceCell().y, m_drag.MarkPosition().y);
+  m_drag.CListDropHelper::SetEffect(done ? kDropMove : kDropNone);
+}
+
+void CColorFrameList::Draw(LDrawContext& context) {
+  CCellListPane::Draw(context);
+  m_drag.DrawMark(context);
+}
+
+LMessage CColorFrameList::Handle(const LMessage& in) {
+  CLPoint position;
+  auto* cell = static_cast<CColorFrameCell*>(FindCellOf(in.Origin(), &position));
+  if (cell && position.y >= 0 && static_cast<uint32_t>(position.y) < m_frames.Count()) {
+    const auto row = static_cast<uint32_t>(position.y);
+    if (in.Is(LPane_ReqFocus)) {
+      if (SelectedRow() != position.y) SelectRow(position.y);
+      return CCellListPane::Handle(in);
+    }
+    if (in.Is(LEditText_Change) && in.Origin() == &cell->Name()) {
+      m_frames.SetName(this, row, cell->Name().GetText());
+      return LMessage::Empty();
+    }
+    if (in.Is(CNumVol_Fix) && (in.Origin() == &cell->Percent() || in.Origin() == &cell->Value())) {
+      uint8_t value = 0;
+      if (in.Origin() == &cell->Percent()) {
+        const float percent = std::clamp(cell->Percent().GetValue(), 0.0f, 100.0f);
+        value = ColorValueFromPercent(static_cast<uint32_t>(std::lround(percent)));
+      } else {
+        value = static_cast<uint8_t>(std::lround(std::clamp(cell->Value().GetValue(), 0.0f, 255.0f)));
+      }
+      m_frames.SetValue(this, row, value);
+      cell->Value().SetValue(static_cast<float>(value));
+      cell->Percent().SetValue(static_cast<float>(ColorPercentFromValue(value)));
+      LMessage(CPlomCeFrameList_ChangeVal, this, LHandler::Parent()).Send();
+      return LMessage::Empty();
+    }
+    if (in.Is(CColorBtn_rSelected) && in.Origin() == &cell->Color()) {
+      if (SelectedRow() != position.y) SelectRow(position.y);
+      OpenColorPanel(position.y);
+      return LMessage::Empty();
+    }
+    if (in.Is(LPane_Unfocus) && in.Origin() == &cell->Color()) {
+      ClosePanel();
+      return CCellListPane::Handle(in);
+    }
+  }
+  if (in.Is(LHandler_Destructing) || in.Is(LPane_Destructing)) return CCellListPane::Handle(in);
+  const int32_t action = m_drag.TrackClick(in);
+  return AnswerListDrag(
+      m_drag, in, action, [&] { return CCellListPane::Handle(in); }, [this] { return DragPayload(); },
+      [this](int32_t dropping) { TrackDrop(dropping); });
+}
+
+// ---- The window ---------------------------------------------------------------------
+
+CColorsWin::CColorsWin(LHandler* manager, LPane* window_parent, CCslDriver* driver)
+    : CModuleWin(manager, window_parent, ColorsSpec(manager), &SavedPlace()),
+      m_driver(driver),
+      m_undo(kUndoBytes),
+      m_count_caption(this, this),
+      m_count(this, this, 0, 0),
+      m_channel_caption(this, this),
+      m_channel(this, this, 0, 0),
+      m_title_number(this, this),
+      m_title_name(this, this),
+      m_title_percent(this, this),
+      m_title_value(this, this),
+      m_scroll(this, this, LScrollFrame::kVerticalBar, false),
+      m_list(&m_scroll, &m_scroll, m_frames) {
+  m_texts = OpenList(kTextsName, kResTypeStrings);
+  SetTitle(Text(kTextTitle).View());
+  const LFont caption_font(platform::FontKind::kSmallSystem);
+  m_count_caption.SetText(Text(kTextCount).View());
+  m_channel_caption.SetText(Text(kTextChannel).View());
+  uint32_t column = kTextFirstColumn;
+  for (LTextPane* pane : {&m_count_caption, &m_channel_caption}) pane->SetFont(caption_font);
+  for (LTextPane* pane : {&m_title_number, &m_title_name, &m_title_percent, &m_title_value}) {
+    pane->SetFont(caption_font);
+    pane->SetAlignment(platform::TextAlign::kCenter);
+    pane->SetText(Text(column++).View());
+  }
+  m_count.SetRange(static_cast<float>(kColorMinFrames), static_cast<float>(kColorMaxFrames), 1);
+  m_count.SetValue(static_cast<float>(m_frames.Count()));
+  m_channel.SetRange(0, static_cast<float>(CDmxFrame::kMaxSlots), 1);
+  m_channel.SetValue(static_cast<float>(std::min<uint32_t>(LastChannel(), CDmxFrame::kMaxSlots)));
+  m_scroll.SetContent(&m_list);
+  m_frames.AddListener(this, &FramesChanged);
+
+  SetLayout(OpenList(kTextsName, kResTypeLayout), LLayoutMode::kLive);
+  // Sized to the layout with its twelve rows.
+  CLRect place = kDefaultPlace;
+  if (LLayoutScript* engine = LiveEngine(); engine && engine->RunPref() && engine->SelfRect().Width() > 0) {
+    place.right = place.left + engine->SelfRect().Width();
+    place.bottom = place.top + engine->SelfRect().Height();
+  }
+  PlaceWindow(place);
+  Relayout();
+  ComputeOutput();
+  if (m_driver) m_driver->SetCallback(this, &Output);
+}
+
+CColorsWin::~CColorsWin() {
+  if (m_driver) m_driver->SetCallback(nullptr, nullptr);
+  m_frames.RemoveListener(this, &FramesChanged);
+}
+
+bool CColorsWin::Make(const SModuleMakeArgs& args, SModuleParts& parts) {
+  auto driver = std::make_unique<CCslDriver>(&args.manager, args.host);
+  parts.window = std::make_unique<CColorsWin>(&args.manager, args.window_parent, driver.get());
+  parts.driver = std::move(driver);
+  return true;
+}
+
+uint32_t& CColorsWin::LastChannel() noexcept {
+  static uint32_t channel = 0;
+  return channel;
+}
+
+void CColorsWin::SaveLastSettings(LPrefNode& group) {
+  CModulePlace<CColorsWin>::SaveLastSettings(group);
+  group.PutInt(kKeyLastChannel, LastChannel());
+}
+
+void CColorsWin::LoadLastSettings(LPrefNode& group) {
+  CModulePlace<CColorsWin>::LoadLastSettings(group);
+  LastChannel() = static_cast<uint32_t>(
+      std::clamp<long>(group.GetInt(kKeyLastChannel, LastChannel()), 0, CDmxFrame::kMaxSlots));
+}
+
+LStr CColorsWin::ColorChangerFolder() {
+  const LStr equipment = GetAdditionEquipmentsFolder();
+  if (equipment.IsEmpty()) return {};
+  const LStr folder = JoinPath(equipment, kFolderName);
+  const std::optional<std::string> path = LocationToPath(folder);
+  if (!path) return {};
+  std::error_code error;
+  std::filesystem::create_directories(*path, error);
+  return std::filesystem::is_directory(*path, error) ? folder : LStr();
+}
+
+// ---- Output -------------------------------------------------------------------------
+
+void CColorsWin::Output(void* context, CDmxFrame& frame) {
+  const uint32_t output = static_cast<CColorsWin*>(context)->m_output.load();
+  const uint32_t channel = output >> 8;
+  if (channel == 0 || channel > CDmxFrame::kMaxSlots) return;
+  if (frame.Length() < channel + 1) frame.SetLength(channel + 1);
+  frame[channel] = static_cast<uint8_t>(output);
+}
+
+void CColorsWin::ComputeOutput() {
+  const int32_t row = m_list.SelectedRow();
+  const LRec* frame = row >= 0 ? m_frames.Frame(static_cast<uint32_t>(row)) : nullptr;
+  if (!frame) {
+    m_output.store(0);
+    return;
+  }
+  const auto channel = static_cast<uint32_t>(
+      std::lround(std::clamp(m_channel.GetValue(), 0.0f, static_cast<float>(CDmxFrame::kMaxSlots))));
+  m_output.store(channel << 8 | frame->GetU8(kColorFrameValue));
+}
+
+void CColorsWin::FramesChanged(void* context, LRecChange& /*change*/) {
+  auto* self = static_cast<CColorsWin*>(context);
+  self->m_count.SetValue(static_cast<float>(self->m_frames.Count()));
+  self->ComputeOutput();
+}
+
+// ---- The document -------------------------------------------------------------------
+
+bool CColorsWin::OpenDocument(const LStr& location) {
+  std::string text;
+  std::vector<SColorFrame> frames = m_frames.Frames();
+  if (!ReadWholeText(location, text) || !ReadColorChangerText(text, frames)) return false;
+  m_list.ClearSelection();
+  m_frames.SetFrames(nullptr, frames);
+  m_undo.Buffer().Clear();
+  m_frames.SetModified(false);
+  m_doc_path = location;
+  SetDocName(GetPathFileName(location));
+  ComputeOutput();
+  return true;
+}
+
+bool CColorsWin::SaveDocument(const LStr& location) {
+  if (SaveColorChangerFile(location, m_frames.Frames()) != 0) {
+    ShowFileError();
+    return false;
+  }
+  m_doc_path = location;
+  m_frames.SetModified(false);
+  SetDocName(GetPathFileName(location));
+  return true;
+}
+
+void CColorsWin::ShowFileError() { ShowFileErrorDialog(this, this); }
+
+void CColorsWin::ChangedEquipment() { LMessage(CPlomColorEditWin_ChangeEq, this, LHandler::Parent()).Send(); }
+
+bool CColorsWin::AskToGoOn(uint32_t question) {
+  if (!m_frames.Modified()) return true;
+  const std::string name = m_doc_path.IsEmpty() ? std::string(kUntitled) : GetPathFileName(m_doc_path);
+  const uint32_t answer = AskSaveChanges(name, question);
+  if (answer == CSaveChangesDialog::kAnswerSave) {
+    const bool saved = SaveAsCommand();
+    if (saved) ChangedEquipment();
+    return saved;
+  }
+  return answer == CSaveChangesDialog::kAnswerDontSave;
+}
+
+void CColorsWin::OpenCommand() {
+  if (!AskToGoOn(CSaveChangesDialog::kQuestionSave)) return;
+  const CFileTypeList types(OpenList(kOpenTypesName, kResTypeStrings));
+  LOpenDialog dialog;
+  dialog.SetTypesAndSelectFirst(&types);
+  const LStr folder = ColorChangerFolder();
+  const LStr start = m_doc_path.IsEmpty() && !folder.IsEmpty() ? JoinPath(folder, kUntitled) : m_doc_path;
+  if (!start.IsEmpty()) dialog.SetDefaultPath(start);
+  dialog.Run(0);
+  if (!dialog.WasAccepted() || dialog.GetPath().IsEmpty()) return;
+  if (!OpenDocument(dialog.GetPath())) ShowFileError();
+}
+
+bool CColorsWin::SaveCommand() {
+  if (!m_doc_path.IsEmpty() && !GetPathFileName(m_doc_path).empty() && SaveColorChangerFile(m_doc_path, m_frames.Frames()) == 0) {
+    m_frames.SetModified(false);
+    return true;
+  }
+  return SaveAsCommand();
+}
+
+bool CColorsWin::SaveAsCommand() {
+  const CFileTypeList types(OpenList(kSaveTypesName, kResTypeStrings));
+  LSaveDialog dialog;
+  dialog.SetTypesAndSelectFirst(&types);
+  const LStr folder = ColorChangerFolder();
+  const LStr start = m_doc_path.IsEmpty() && !folder.IsEmpty() ? JoinPath(folder, kUntitled) : m_doc_path;
+  if (!start.IsEmpty()) dialog.SetDefaultPath(start);
+  if (m_doc_path.IsEmpty()) dialog.SetProposedName(LStr(kUntitled));
+  dialog.Run();
+  if (!dialog.WasAccepted() || dialog.GetPath().IsEmpty()) return false;
+  return SaveDocument(dialog.GetPath());
+}
+
+bool CColorsWin::CanClose() { return AskToGoOn(CSaveChangesDialog::kQuestionClose); }
+
+// ---- Saved state --------------------------------------------------------------------
+
+void CColorsWin::WriteKeys(LPrefNode& node) {
+  node.PutInt(kKeyChannel, static_cast<long>(std::lround(m_channel.GetValue())));
+  if (!GetPathFileName(m_doc_path).empty()) node.PutString(kKeyColorFile, FileSpecToURLText(m_doc_path).View());
+  CModuleWin::WriteKeys(node);
+}
+
+void CColorsWin::ReadKeys(LPrefNode& node) {
+  const long channel = node.GetInt(kKeyChannel, static_cast<long>(std::lround(m_channel.GetValue())));
+  m_channel.SetValue(static_cast<float>(std::clamp<long>(channel, 0, CDmxFrame::kMaxSlots)));
+  LStr location;
+  // Only a file among the equipment definitions is taken: a key pointing
+  // elsewhere leaves the frames without a file.
+  if (node.GetFileSpec(kKeyColorFile, location) &&
+      (LiesInside(location, GetAdditionEquipmentsFolder()) ||
+       LiesInside(location, GetSharedSupportPath("Equipments")))) {
+    OpenDocument(location);
+  }
+  ComputeOutput();
+  CModuleWin::ReadKeys(node);
+}
+
+void CColorsWin::SetEngineVars(LLayoutScript& engine) {
+  CModuleWin::SetEngineVars(engine);
+  engine.SetVar("rows", m_rows_var);
+}
+
+void CColorsWin::LimitSize(LWindowPlacer& placer) {
+  LLayoutScript* const engine = LiveEngine();
+  if (!engine) return;
+  // The width is the layout's; the list may shrink to three rows.
+  engine->SetVar("rows", kSmallestRows);
+  const CLRect smallest = engine->RunPref() ? engine->SelfRect() : CLRect{};
+  SetEngineVars(*engine);
+  engine->RunPref();
+  if (smallest.Width() > 0 && smallest.Height() > 0) {
+    placer.SetSizeRequest(smallest.Width(), smallest.Height(), smallest.Width(), kMaxWindowHeight);
+  }
+}
+
+// ---- Messages -----------------------------------------------------------------------
+
+void CColorsWin::ReadyMenus(LMenuBar& bar) {
+  if (m_frames.Count() >= 2) bar.EnableCommand(kSpreadCommand);
+  bar.EnableCommand(LStdCmd_Open, Text(kTextOpen).View());
+  if (m_frames.Modified()) bar.EnableCommand(LStdCmd_Save, Text(kTextSave).View());
+  bar.EnableCommand(LStdCmd_SaveAs, Text(kTextSaveAs).View());
+}
+
+LMessage CColorsWin::Handle(const LMessage& in) {
+  if (m_undo.Handle(in)) return LMessage::Empty();
+  LHandler* const origin = in.Origin();
+  if (in.Is(LMenuBar_Ready)) {
+    if (auto* bar = dynamic_cast<LMenuBar*>(origin)) ReadyMenus(*bar);
+    return CModuleWin::Handle(in);
+  }
+  if (in.Is(LMenuItem_Selected)) {
+    const auto* item = dynamic_cast<const LMenuItem*>(origin);
+    if (item && item->HasCommand(kSpreadCommand)) return m_frames.Spread(this), LMessage::Empty();
+    if (item && item->HasCommand(LStdCmd_Open)) return OpenCommand(), LMessage::Empty();
+    if (item && item->HasCommand(LStdCmd_Save)) return SaveCommand(), ChangedEquipment(), LMessage::Empty();
+    if (item && item->HasCommand(LStdCmd_SaveAs)) return SaveAsCommand(), ChangedEquipment(), LMessage::Empty();
+  }
+  if (in.Is(CNumVol_Fix) && origin == &m_count) {
+    const float count = std::clamp(m_count.GetValue(), static_cast<float>(kColorMinFrames),
+                                   static_cast<float>(kColorMaxFrames));
+    m_frames.SetCount(this, static_cast<uint32_t>(std::lround(count)));
+    return LMessage::Empty();
+  }
+  if (in.Is(CNumVol_Fix) && origin == &m_channel) {
+    LastChannel() = static_cast<uint32_t>(std::lround(std::clamp(m_channel.GetValue(), 0.0f, 512.0f)));
+    ComputeOutput();
+    return LMessage::Empty();
+  }
+  if (in.Is(LWindowPlacer_Grow)) {
+    LMessage reply = CModuleWin::Handle(in);
+    if (auto* placer = dynamic_cast<LWindowPlacer*>(origin)) LimitSize(*placer);
+    return reply;
+  }
+  if ((in.Is(LListPane_SelChange) && origin == &m_list) || in.Is(CPlomCeFrameList_ChangeVal)) {
+    ComputeOutput();
+    return LMessage::Empty();
+  }
+  return CModuleWin::Handle(in);
+}
+
+void RegisterColors() {
+  RegisterModuleKind(CColorsWin::kKind, &CColorsWin::Make);
+  RegisterModuleGroup("colors", &CColorsWin::SaveLastSettings, &CColorsWin::LoadLastSettings);
+}
