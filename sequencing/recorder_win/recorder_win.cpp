@@ -208,8 +208,9 @@ bool CRecorderWin::CanClose() {
   const std::string name = m_doc_location.IsEmpty() ? std::string(m_texts.GetString(kUntitled).View())
                                                     : GetPathFileName(m_doc_location);
   const uint32_t answer = AskSaveChanges(name, CSaveChangesDialog::kQuestionClose);
-  if (answer == CSaveChangesDialog::kAnswerSave)
-    return !m_doc_location.IsEmpty() && SaveDocumentTo(m_doc_location);
+  // Saving is the Save command: to the document's file, else (untitled, or
+  // that file cannot be written) through the save panel.
+  if (answer == CSaveChangesDialog::kAnswerSave) return SaveDocument();
   return answer == CSaveChangesDialog::kAnswerDontSave;
 }
 

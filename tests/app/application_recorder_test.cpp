@@ -11,6 +11,7 @@
 #include <chrono>
 #include <fstream>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <thread>
@@ -25,9 +26,11 @@
 #include "foundation/runtime/main_loop.h"
 #include "levels/module_registry.h"
 #include "levels/test/test_win.h"
+#include "platform/headless/file_panel_headless.h"
 #include "platform/headless/headless_loop.h"
 #include "sequencing/module_registry.h"
 #include "sequencing/recorder_win/recorder_win.h"
+#include "ui/dialogs/save_changes_dialog.h"
 #include "tests/support/app_fixture.h"
 #include "tests/support/file_support.h"
 #include "tests/support/manual_host.h"
@@ -106,6 +109,20 @@ TEST_F(ApplicationRecorder, AddModuleOffersItAndItsRecordingAndGroupSurviveARest
   EXPECT_TRUE(recorder->ControlAll());
 }
 
+// The Recorder, its save-changes question answered with Save.
+class SavingRecorder final : public CRecorderWin {
+ public:
+  using CRecorderWin::CRecorderWin;
+  uint32_t AskSaveChanges(std::string_view, uint32_t) override { return CSaveChangesDialog::kAnswerSave; }
+};
+
+bool MakeSavingRecorder(const SModuleMakeArgs& args, SModuleParts& parts) {
+  auto driver = std::make_unique<CRecDriver>(&args.manager, args.host, &args.manager.SyncSources());
+  parts.window = std::make_unique<SavingRecorder>(&args.manager, args.window_parent, driver.get());
+  parts.driver = std::move(driver);
+  return true;
+}
+
 // Test module -> Recorder -> Monitor on the injected clock.
 class RecorderInFlow : public window_support::WindowTest {
  protected:
@@ -114,6 +131,7 @@ class RecorderInFlow : public window_support::WindowTest {
   void SetUp() override {
     RegisterLevelsModules();
     RegisterSequencingModules();
+    RegisterModuleKind(CRecorderWin::kKind, &MakeSavingRecorder);
     RegisterModuleKind(kModuleKindMonitor, &module_test::MakeTestMonitor);
     ASSERT_TRUE(manager.AddInterface(0));
     ASSERT_EQ(manager.AddModule(0, CTestWin::kKind, "", 0, nullptr, false), 0);
@@ -225,6 +243,25 @@ TEST_F(RecorderInFlow, RecordsTheTestModulesLevelsAndPlaysThemBackInTime) {
     EXPECT_EQ(played[i].second, sent[i].second);
     EXPECT_NEAR(static_cast<double>(played[i].first), static_cast<double>(sent[i].first), 23.0);
   }
+
+  // Closing the untitled, changed recording with Save goes through the save
+  // panel and writes the recording; a cancelled panel keeps the window.
+  ASSERT_TRUE(recorder->IsModified());
+  platform::headless::HeadlessFilePanel().SetUser(
+      [](const platform::FilePanelRequest&) { return platform::FilePanelAnswer{false, "", 0}; });
+  EXPECT_FALSE(recorder->CanClose());
+  const std::string saved = testing::TempDir() + "recorder-in-flow-take.dmx";
+  std::remove(saved.c_str());
+  platform::headless::HeadlessFilePanel().SetUser(
+      [&](const platform::FilePanelRequest&) { return platform::FilePanelAnswer{true, saved, 0}; });
+  EXPECT_TRUE(recorder->CanClose());
+  platform::headless::HeadlessFilePanel().SetUser({});
+  std::ifstream file(saved, std::ios::binary);
+  std::string head(4, '\0');
+  file.read(head.data(), 4);
+  EXPECT_EQ(head, "DMXF");
+  EXPECT_FALSE(recorder->IsModified());
+  std::remove(saved.c_str());
 }
 
 }  // namespace
