@@ -14,6 +14,10 @@ set(QUORVANE_WARNINGS -Wall -Wextra -Werror)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
   list(APPEND QUORVANE_WARNINGS -Wno-error=restrict
        $<$<CONFIG:Release>:-Wno-error=stringop-overflow> $<$<CONFIG:Release>:-Wno-error=array-bounds>)
+  # The ThreadSanitizer build optimises too (-O1) and meets the same reports.
+  if(QUORVANE_SANITIZE MATCHES "thread")
+    list(APPEND QUORVANE_WARNINGS -Wno-error=stringop-overflow -Wno-error=array-bounds)
+  endif()
 endif()
 
 # The project's libraries as shared libraries (the test build): the ~300 test
