@@ -42,7 +42,7 @@ void CCueSheetPlayer::SetTimeMode(bool on) {
   m_time_mode = on;
   if (m_doc && (m_doc->Param(kCsTimeMode) != 0) != on) m_doc->SetParam(nullptr, kCsTimeMode, on ? 1 : 0);
   if (on) return;
-  m_transport.Stop();
+  StopTransport();
   m_time_event.Cancel();
 }
 
@@ -146,6 +146,7 @@ void CCueSheetPlayer::Mirror() {
 
 void CCueSheetPlayer::ApplyParameters(const SCuePlayParams& params) {
   m_params = params;
+  TransportHold hold(*this);
   m_transport.SetLoopRange(params.loop_start_ms, params.loop_end_ms);
   m_transport.SetSyncOffset(params.delay_ms);
   m_transport.SetLoop(params.loop_mode);
@@ -157,8 +158,28 @@ void CCueSheetPlayer::SetList(const CCuePlayList* list) {
   Resync();
 }
 
+void CCueSheetPlayer::StartTransport() {
+  TransportHold hold(*this);
+  m_transport.Start();
+}
+
+void CCueSheetPlayer::StopTransport() {
+  TransportHold hold(*this);
+  m_transport.Stop();
+}
+
+void CCueSheetPlayer::LocateTransport(int64_t ms) {
+  TransportHold hold(*this);
+  m_transport.Locate(ms);
+}
+
+int64_t CCueSheetPlayer::TransportTime() {
+  TransportHold hold(*this);
+  return m_transport.GetTime();
+}
+
 void CCueSheetPlayer::Resync() {
-  m_position = PositionForTime(m_transport.GetTime());
+  m_position = PositionForTime(TransportTime());
   Mirror();
 }
 
@@ -183,7 +204,7 @@ uint32_t CCueSheetPlayer::PositionForTime(int64_t t) const {
 }
 
 void CCueSheetPlayer::FirePass() {
-  m_time = m_transport.GetTime();
+  m_time = TransportTime();
   const uint32_t target = PositionForTime(m_time);
   if (m_held < 0) {
     while (m_position < target && m_position < CueCount()) {
@@ -213,12 +234,14 @@ void CCueSheetPlayer::FirePass() {
 void CCueSheetPlayer::WakeForNextCue() {
   // A cue fires on the first pass after its time: ask for a pass then
   // rather than at the next regular tick.
-  if (m_position < CueCount()) m_transport.WakeAt(int64_t{m_list->CueTime(m_position)} + 1);
+  if (m_position >= CueCount()) return;
+  TransportHold hold(*this);
+  m_transport.WakeAt(int64_t{m_list->CueTime(m_position)} + 1);
 }
 
 void CCueSheetPlayer::LocateToCue(size_t cue) {
   if (cue >= CueCount()) return;
-  m_transport.Locate(m_list->CueTime(cue));
+  LocateTransport(m_list->CueTime(cue));
   m_resumed = false;
   m_position = static_cast<uint32_t>(cue);
   m_resumed = true;
@@ -228,9 +251,9 @@ void CCueSheetPlayer::LocateToCue(size_t cue) {
 
 void CCueSheetPlayer::LocateToStart() {
   if (m_params.loop_mode != CPlomTimer::kNoLoop) {
-    m_transport.Locate(m_params.loop_start_ms);
+    LocateTransport(m_params.loop_start_ms);
   } else {
-    m_transport.Locate(CueCount() == 0 ? 0 : m_list->CueTime(0));
+    LocateTransport(CueCount() == 0 ? 0 : m_list->CueTime(0));
   }
 }
 
@@ -279,7 +302,7 @@ void CCueSheetPlayer::KeyTrigger(size_t cue) {
   }
   m_held = -1;
   LocateToCue(cue);
-  m_transport.Start();
+  StartTransport();
 }
 
 int32_t CCueSheetPlayer::FindCueByKey(std::string_view text) const {
@@ -372,7 +395,10 @@ void CCueSheetPlayer::ListenToOsc(COscInHub* hub, std::string step_address) {
 void CCueSheetPlayer::TransportStarted() {
   m_running = true;
   Mirror();
-  m_transport.Go();
+  {
+    TransportHold hold(*this);
+    m_transport.Go();
+  }
   if (m_held < 0) BackTrack();
   WakeForNextCue();  // a cue at the start time fires on the first pass, not a tick later
 }
@@ -400,9 +426,9 @@ LMessage CCueSheetPlayer::Handle(const LMessage& in) {
   } else if (in.Is(CPlomTimer_Stop)) {
     TransportStopped();
   } else if (in.Is(CPlomTimer_Loop)) {
-    m_transport.Start();
+    StartTransport();
   } else if (in.Is(CPlomTimer_Located)) {
-    m_time = m_transport.GetTime();
+    m_time = TransportTime();
     m_position = PositionForTime(m_time);
     Mirror();
   } else if (in.Is(COscSceneRcvr_Sel) && m_scene_receiver && in.Origin() == m_scene_receiver.get()) {

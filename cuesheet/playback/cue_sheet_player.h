@@ -20,7 +20,12 @@
 // (fire, key pressed, hand trigger, run one operation) that the windows send.
 // Threads: the transport's time notices arrive on the worker, where the
 // player only posts its event; the firing pass, every trigger and every
-// module operation run on the main thread.
+// module operation run on the main thread. The transport's tick reads and
+// advances its state on the worker, so the player calls it from the main
+// thread only under the host's work lock (taken once however deeply the
+// transport's notices nest); callers drive it through StartTransport,
+// StopTransport and LocateTransport, not through Transport() while a worker
+// turns.
 #pragma once
 
 #include <cstdint>
@@ -91,7 +96,12 @@ class CCueSheetPlayer : public LHandler {
   CCueSheetPlayer(const CCueSheetPlayer&) = delete;
   CCueSheetPlayer& operator=(const CCueSheetPlayer&) = delete;
 
+  // The timer itself: its calls belong under the host's work lock.
   CPlomTimer& Transport() noexcept { return m_transport; }
+  // Main thread: the transport's start, stop and locate, under the lock.
+  void StartTransport();
+  void StopTransport();
+  void LocateTransport(int64_t ms);
   SCuePlaySettings& Settings() noexcept { return m_settings; }
   void SetOscSender(COSCSender_UDP* sender) noexcept {
     m_sender = sender;
@@ -159,7 +169,25 @@ class CCueSheetPlayer : public LHandler {
   LMessage Handle(const LMessage& in) override;
 
  private:
+  // Holds the host's work lock for a transport call on the main thread;
+  // a hold inside another (a notice the call sends back) takes it no more.
+  class TransportHold {
+   public:
+    explicit TransportHold(CCueSheetPlayer& player) : m_player(player) {
+      if (m_player.m_transport_holds++ == 0) m_player.m_host->Lock();
+    }
+    ~TransportHold() {
+      if (--m_player.m_transport_holds == 0) m_player.m_host->Unlock();
+    }
+    TransportHold(const TransportHold&) = delete;
+    TransportHold& operator=(const TransportHold&) = delete;
+
+   private:
+    CCueSheetPlayer& m_player;
+  };
+
   size_t CueCount() const { return m_list ? m_list->CueCount() : 0; }
+  int64_t TransportTime();
   void TransportStarted();
   void TransportStopped();
   void WakeForNextCue();
@@ -178,6 +206,7 @@ class CCueSheetPlayer : public LHandler {
   COSCSender_UDP* m_sender = nullptr;
   bool m_own_sender = true;  // the application's sender, looked up when sending
   CPlomTimer m_transport;
+  uint32_t m_transport_holds = 0;  // main thread: TransportHold nesting
   LAsyncEvent m_time_event;
   SCuePlaySettings m_settings;
   SCuePlayParams m_params;

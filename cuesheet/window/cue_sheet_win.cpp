@@ -798,9 +798,8 @@ bool CCueSheetWin::HandleControl(const LMessage& in) {
   LPane* const origin = dynamic_cast<LPane*>(in.Origin());
   CTcCtlFrame& strip = m_transport.Timecode();
   if (in.Is(LStdCtl_Selected)) {
-    CPlomTimer& transport = m_player.Transport();
-    if (origin == &m_transport.Play()) return transport.Start(), true;
-    if (origin == &m_transport.Stop()) return transport.Stop(), true;
+    if (origin == &m_transport.Play()) return m_player.StartTransport(), true;
+    if (origin == &m_transport.Stop()) return m_player.StopTransport(), true;
     if (origin == &m_transport.Zero()) return m_player.LocateToStart(), true;
     if (origin == &m_transport.Capture()) {
       m_cues.Capture(static_cast<int32_t>(strip.Position().GetTime(1000)));
@@ -813,7 +812,7 @@ bool CCueSheetWin::HandleControl(const LMessage& in) {
     return true;
   }
   if (in.Is(CNumVol_Fix) || in.Is(LNumEdit_Enter)) {
-    if (origin == &strip.Position()) return m_player.Transport().Locate(strip.Position().GetTime(1000)), true;
+    if (origin == &strip.Position()) return m_player.LocateTransport(strip.Position().GetTime(1000)), true;
     if (origin == &strip.LoopStart()) {
       return m_doc.SetParam(this, kCsLoopFrom, static_cast<int32_t>(strip.LoopStart().GetTime(1000))), true;
     }
@@ -843,7 +842,7 @@ LMessage CCueSheetWin::Handle(const LMessage& in) {
   if (!m_ready || in.Is(LHandler_Destructing)) return CModuleWin::Handle(in);
   if (m_undo.Handle(in)) return {};
   if (in.Is(LTimer_Expire) && in.Origin() == &m_start_timer) {
-    m_player.Transport().Start();
+    m_player.StartTransport();
     return {};
   }
   if (in.Is(LTimer_Expire) && in.Origin() == &m_press_timer) {
