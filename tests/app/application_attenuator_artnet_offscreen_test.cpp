@@ -103,7 +103,7 @@ TEST_F(ApplicationAttenuatorWire, ACurveOnChannelsOneToTwentyDoublesLevelSixtyFo
   for (uint32_t channel = 0; channel < 20; ++channel) attenuator->Curves().SetChannelCurve(attenuator, channel, 1);
 
   const fs::path capture_file = m_home / "attenuator.pcapng";
-  child_test::Child capture("exec tshark -i lan0 -a duration:6 -f 'udp port 6454' -w '" + capture_file.string() +
+  child_test::Child capture("exec tshark -i lan0 -a duration:120 -f 'udp port 6454' -w '" + capture_file.string() +
                             "' 2>&1");
   std::string line;
   for (int k = 0; k < 50 && line.find("Capturing on") == std::string::npos; ++k) line = capture.Line();
@@ -115,9 +115,7 @@ TEST_F(ApplicationAttenuatorWire, ACurveOnChannelsOneToTwentyDoublesLevelSixtyFo
   }
   Pattern(*test, 25, 64);
   Pump(1000);
-  for (int k = 0; k < 50 && line.find("packets captured") == std::string::npos; ++k) {
-    if (!capture.Next(line, std::chrono::seconds(10))) break;
-  }
+  ASSERT_TRUE(capture.Interrupt(" captured", line)) << line;
 
   const fs::path levels_file = m_home / "levels.txt";
   ASSERT_EQ(Shell("tshark -r '" + capture_file.string() + "' -Y artnet.output -T fields -e dmx_chan.data_filter > '" +
