@@ -23,22 +23,14 @@
 #include "engine/dmx/dmx_frame.h"
 #include "foundation/res/res_chain.h"
 #include "foundation/res/res_folder.h"
-#include "foundation/runtime/timer.h"
 #include "tests/support/manual_host.h"
+#include "tests/support/timer_support.h"
 #include "ui/draw/bitmap.h"
 
 namespace {
 
 constexpr int32_t kColumns = 32;  // 32 x 16 cells: all 512 channels
 constexpr int32_t kRows = 16;
-
-void RunDueTimers() {
-  const LTimerRun run = LTimerRun::Begin();
-  for (LMessage due = LTimer::NextDue(run, nullptr, nullptr, true); !due.IsEmpty();
-       due = LTimer::NextDue(run, nullptr, nullptr, true)) {
-    due.Send();
-  }
-}
 
 struct ConsoleScene {
   engine_test::ManualHost host;
@@ -68,7 +60,7 @@ void BuildScene(ConsoleScene& scene) {
   for (uint32_t ms = 0; ms < 4 * 23; ++ms) {  // the driver's turns send the levels out; the meters take them
     scene.host.Advance(1);
     scene.host.DeliverEvents();
-    RunDueTimers();
+    timer_support::RunDueTimers();
   }
   scene.cells = static_cast<uint32_t>(std::min(list.VisibleColumns() * list.VisibleRows(), 512));
   const CLRect frame = scene.window->Frame();

@@ -29,8 +29,8 @@
 #include "foundation/files/location.h"
 #include "foundation/res/res_chain.h"
 #include "foundation/res/res_folder.h"
-#include "foundation/runtime/timer.h"
 #include "tests/support/manual_host.h"
+#include "tests/support/timer_support.h"
 #include "ui/draw/bitmap.h"
 
 namespace {
@@ -39,14 +39,6 @@ constexpr char kFixture[] = "sample-moving-head.qvdef";
 constexpr uint16_t kInstruments = 24;
 constexpr uint16_t kFootprint = 16;
 constexpr size_t kStepsPerTrack = 4;
-
-void RunDueTimers() {
-  const LTimerRun run = LTimerRun::Begin();
-  for (LMessage due = LTimer::NextDue(run, nullptr, nullptr, true); !due.IsEmpty();
-       due = LTimer::NextDue(run, nullptr, nullptr, true)) {
-    due.Send();
-  }
-}
 
 class Root : public LHandler {};
 
@@ -104,7 +96,7 @@ bool BuildScene(EquipmentScene& scene) {
   for (uint32_t ms = 0; ms < 1000; ms += 23) {  // the scene runs a second: markers and levels move
     scene.host.Advance(23);
     scene.host.DeliverEvents();
-    RunDueTimers();
+    timer_support::RunDueTimers();
   }
   const CLRect frame = scene.window->Frame();
   LBitmap::CreateOpaque(scene.bitmap, frame.right - frame.left, frame.bottom - frame.top);

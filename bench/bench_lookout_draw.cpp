@@ -16,9 +16,9 @@
 #include "engine/drivers/pass_drivers.h"
 #include "foundation/res/res_chain.h"
 #include "foundation/res/res_folder.h"
-#include "foundation/runtime/timer.h"
 #include "levels/lookout/lookout_win.h"
 #include "tests/support/manual_host.h"
+#include "tests/support/timer_support.h"
 #include "ui/draw/bitmap.h"
 
 namespace {
@@ -36,24 +36,6 @@ struct LookoutScene {
 
 LookoutScene* g_scene = nullptr;
 
-void RunDueTimers() {
-  const LTimerRun run = LTimerRun::Begin();
-  for (LMessage due = LTimer::NextDue(run, nullptr, nullptr, true); !due.IsEmpty();
-       due = LTimer::NextDue(run, nullptr, nullptr, true)) {
-    due.Send();
-  }
-}
-
-std::vector<uint8_t> DrawnPixels(LookoutScene& scene) {
-  {
-    LBitmapContext context(scene.bitmap);
-    scene.window->Draw(context);
-  }
-  const uint8_t* pixels = scene.bitmap->Pixels();
-  return std::vector<uint8_t>(pixels, pixels + static_cast<size_t>(scene.bitmap->BytesPerRow()) *
-                                                   static_cast<size_t>(scene.bitmap->Height()));
-}
-
 void BuildScene(LookoutScene& scene) {
   AddAppResourceSources(DefaultResChain());
   scene.window = std::make_unique<CLookoutWin>(nullptr, nullptr, &scene.host, &scene.driver);
@@ -68,7 +50,7 @@ void BuildScene(LookoutScene& scene) {
   const CLRect frame = scene.window->Frame();
   LBitmap::CreateOpaque(scene.bitmap, frame.right - frame.left, frame.bottom - frame.top);
   if (!LBitmap::IsValid(scene.bitmap) || !scene.port.Connect(scene.driver.GetInPort())) return;
-  const std::vector<uint8_t> before = DrawnPixels(scene);
+  const std::vector<uint8_t> before = bench::DrawnPixels(*scene.window, scene.bitmap);
 
   CDmxFrame dmx;
   dmx.Init();
@@ -80,10 +62,10 @@ void BuildScene(LookoutScene& scene) {
   scene.host.DeliverEvents();
   for (uint32_t ms = 0; ms < 2 * CLookoutWin::kRedrawPeriodMs; ++ms) {
     scene.host.Advance(1);
-    RunDueTimers();
+    timer_support::RunDueTimers();
   }
   scene.fed = list.Columns() >= kColumns && list.VisibleRows() * list.Columns() >= CLookoutList::kChannels &&
-              DrawnPixels(scene) != before;
+              bench::DrawnPixels(*scene.window, scene.bitmap) != before;
 }
 
 void BM_LookoutDraw(benchmark::State& state) {

@@ -23,9 +23,9 @@
 #include "foundation/graphics/color_cache.h"
 #include "foundation/res/res_chain.h"
 #include "foundation/res/res_folder.h"
-#include "foundation/runtime/timer.h"
 #include "levels/monitor/monitor_win.h"
 #include "tests/support/manual_host.h"
+#include "tests/support/timer_support.h"
 #include "ui/draw/bitmap.h"
 
 namespace {
@@ -42,31 +42,13 @@ struct MonitorScene {
 
 MonitorScene* g_scene = nullptr;
 
-void RunDueTimers() {
-  const LTimerRun run = LTimerRun::Begin();
-  for (LMessage due = LTimer::NextDue(run, nullptr, nullptr, true); !due.IsEmpty();
-       due = LTimer::NextDue(run, nullptr, nullptr, true)) {
-    due.Send();
-  }
-}
-
-std::vector<uint8_t> DrawnPixels(MonitorScene& scene) {
-  {
-    LBitmapContext context(scene.bitmap);
-    scene.window->Draw(context);
-  }
-  const uint8_t* pixels = scene.bitmap->Pixels();
-  return std::vector<uint8_t>(pixels, pixels + static_cast<size_t>(scene.bitmap->BytesPerRow()) *
-                                                   static_cast<size_t>(scene.bitmap->Height()));
-}
-
 void BuildScene(MonitorScene& scene) {
   AddAppResourceSources(DefaultResChain());
   scene.window = std::make_unique<CMonitorWin>(nullptr, nullptr, &scene.host, &scene.driver);
   const CLRect frame = scene.window->Frame();
   LBitmap::CreateOpaque(scene.bitmap, frame.right - frame.left, frame.bottom - frame.top);
   if (!LBitmap::IsValid(scene.bitmap) || !scene.port.Connect(scene.driver.GetInPort())) return;
-  const std::vector<uint8_t> before = DrawnPixels(scene);
+  const std::vector<uint8_t> before = bench::DrawnPixels(*scene.window, scene.bitmap);
 
   // Every slot lit, levels spread over the whole range.
   CDmxFrame dmx;
@@ -79,9 +61,9 @@ void BuildScene(MonitorScene& scene) {
   scene.host.DeliverEvents();
   for (uint32_t ms = 0; ms < 2 * CMonitorWin::kRedrawPeriodMs; ++ms) {
     scene.host.Advance(1);
-    RunDueTimers();
+    timer_support::RunDueTimers();
   }
-  scene.fed = DrawnPixels(scene) != before;
+  scene.fed = bench::DrawnPixels(*scene.window, scene.bitmap) != before;
 }
 
 void BM_MonitorDraw(benchmark::State& state) {

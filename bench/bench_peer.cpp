@@ -26,10 +26,10 @@
 
 #include "bench/ratio.h"
 #include "bench/udp_rx_measure.h"
-#include "foundation/runtime/timer.h"
 #include "foundation/threads/run_loop_thread.h"
 #include "remote/peernet/peer_codec.h"
 #include "remote/peernet/peer_net.h"
+#include "tests/support/timer_support.h"
 
 namespace {
 
@@ -157,16 +157,6 @@ class PeerOwner final : public LHandler {
   Tally& m_tally;
 };
 
-// The main thread's due timers, as the application's loop runs them (the
-// peer's notes reach the main thread through them).
-void RunDueTimers() {
-  const LTimerRun run = LTimerRun::Begin();
-  for (LMessage due = LTimer::NextDue(run, nullptr, nullptr, true); !due.IsEmpty();
-       due = LTimer::NextDue(run, nullptr, nullptr, true)) {
-    due.Send();
-  }
-}
-
 Result PeerPath(int streams, bool even, double seconds) {
   Tally tally(static_cast<size_t>(seconds * kFramesPerSecond * streams));
   std::atomic<bool> stop{false};
@@ -186,7 +176,7 @@ Result PeerPath(int streams, bool even, double seconds) {
     // has nothing more to do, and its wakes count in the CPU per frame.
     while (!stop.load()) {
       worker.DeliverOnMainThread();
-      RunDueTimers();
+      timer_support::RunDueTimers();
       usleep(peer->GetState() == CPlomNetPeer::kConnected ? 50000 : 2000);  // as the bare loop's poll
     }
   }, Payload::kPeerData);

@@ -4,13 +4,17 @@
 // printed, and the scene torn down while the application still exists.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "bench/ratio.h"
 #include "platform/qt/app_bridge.h"
+#include "ui/draw/bitmap.h"
 
 namespace bench {
 
@@ -48,6 +52,19 @@ int RunDrawBench(int argc, char** argv, const SDrawBench& drawing, Scene*& curre
   current = nullptr;
   scene.reset();
   return status;
+}
+
+// The pixels of `window` drawn once into `bitmap`: a benchmark compares two
+// drawings to see that its levels reached the window.
+template <class Window>
+std::vector<uint8_t> DrawnPixels(Window& window, const LHandle<LBitmap>& bitmap) {
+  {
+    LBitmapContext context(bitmap);
+    window.Draw(context);
+  }
+  const uint8_t* pixels = bitmap->Pixels();
+  return std::vector<uint8_t>(pixels, pixels + static_cast<size_t>(bitmap->BytesPerRow()) *
+                                                   static_cast<size_t>(bitmap->Height()));
 }
 
 }  // namespace bench
