@@ -178,6 +178,10 @@ bool CRecorderWin::SaveDocumentTo(const LStr& location) {
   return true;
 }
 
+std::string_view CRecorderWin::DocumentExtension() const { return kExtension; }
+
+void CRecorderWin::WriteDocument(LStrm& stream) { m_driver->WriteDocument(stream, Settings()); }
+
 bool CRecorderWin::TakeFile(const LStr& location) {
   const std::string name = GetPathFileName(location);
   if (name.size() <= kExtension.size() || !name.ends_with(kExtension)) return false;

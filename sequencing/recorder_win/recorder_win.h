@@ -87,6 +87,11 @@ class CRecorderWin : public CModuleWin, public CModulePlace<CRecorderWin> {
   bool TakeFile(const LStr& location) override;
   void RunOp(std::string_view operation) override;
   bool CanClose() override;
+  // The unsaved recording, written whole as a ".dmx" document when the
+  // application is stopped by a signal.
+  bool HasUnsavedDocument() const override { return m_modified; }
+  std::string_view DocumentExtension() const override;
+  void WriteDocument(LStrm& stream) override;
 
   void WriteKeys(LPrefNode& node) override;
   void ReadKeys(LPrefNode& node) override;

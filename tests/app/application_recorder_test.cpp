@@ -9,6 +9,7 @@
 
 #include <array>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <cstdint>
 #include <cstdio>
@@ -121,6 +122,12 @@ bool MakeSavingRecorder(const SModuleMakeArgs& args, SModuleParts& parts) {
   parts.window = std::make_unique<SavingRecorder>(&args.manager, args.window_parent, driver.get());
   parts.driver = std::move(driver);
   return true;
+}
+
+// A file's bytes, or "" when it cannot be read.
+std::string ReadWhole(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
 // Test module -> Recorder -> Monitor on the injected clock.
@@ -261,6 +268,22 @@ TEST_F(RecorderInFlow, RecordsTheTestModulesLevelsAndPlaysThemBackInTime) {
   file.read(head.data(), 4);
   EXPECT_EQ(head, "DMXF");
   EXPECT_FALSE(recorder->IsModified());
+
+  // Changed again (Undo, then Redo of the pass) and stopped by a signal, the
+  // unsaved recording goes whole into its recovery copy: the very bytes the
+  // save just wrote.
+  ASSERT_TRUE(recorder->DoCommand(LStdCmd_Undo));
+  ASSERT_TRUE(recorder->DoCommand(LStdCmd_Redo));
+  ASSERT_TRUE(recorder->HasUnsavedDocument());
+  const std::string folder = testing::TempDir() + "recorder-in-flow-recovery";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  ASSERT_TRUE(recorder->WriteRecoveryCopy(LocationFromPath(folder)));
+  EXPECT_EQ(recorder->RecoveryFileName(), "Recovered Recorder #1.dmx");
+  const std::string copied = ReadWhole(folder + "/Recovered Recorder #1.dmx");
+  EXPECT_GT(copied.size(), 4u);
+  EXPECT_EQ(copied, ReadWhole(saved));
+  std::filesystem::remove_all(folder);
   std::remove(saved.c_str());
 }
 
