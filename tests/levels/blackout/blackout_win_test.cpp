@@ -338,10 +338,15 @@ TEST_F(BlackoutWin, ASceneDroppedOnThePatternPaneBecomesTheHeldPattern) {
   LMessage(LStdCheck_Change, &window->ModeRadio(2), window->ModeRadio(2).Parent()).Send();
   EXPECT_EQ(Through({10, 200, 10, 10, 10}), (Bytes{10, 128, 0, 10, 0})) << "the input limited by the pattern";
 
-  // The picture: 512 columns, a green bar as high as each level.
+  // The picture: 512 columns, a green bar as high as each level, every one
+  // of them inside the pane (none cut off at the sides).
   const LHandle<LImage>& image = window->PatternImage().Image();
   ASSERT_TRUE(image);
   ASSERT_EQ(image->Width(), 512);
+  const CLRect shown = window->PatternImage().ImageRect();
+  const CLRect room = window->PatternImage().Frame();
+  EXPECT_GE(shown.left, room.left);
+  EXPECT_LE(shown.right, room.right);
   const int32_t height = image->Height();
   const auto green = [&](int32_t x, int32_t y) {
     uint32_t pixel = 0;
