@@ -10,11 +10,13 @@
 // millisecond of the run is a millisecond of audio, and every time the test
 // checks is exact.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -161,7 +163,8 @@ class BlackoutTimecodeAlsa : public window_support::WindowTest {
     layout_support::UseAppResources();
     W::LastSettings() = {};
     W::SavedPlace() = {};
-    const std::string raw = ::testing::TempDir() + "/blackout_ltc.raw";
+    // A name of this process's own: another run may be writing its file.
+    raw = ::testing::TempDir() + "/blackout_ltc_" + std::to_string(getpid()) + ".raw";
     const Bytes audio = TimecodeWithAGap(75, 2000, 75, 3000);
     std::ofstream(raw, std::ios::binary)
         .write(reinterpret_cast<const char*>(audio.data()), static_cast<std::streamsize>(audio.size()));
@@ -171,6 +174,7 @@ class BlackoutTimecodeAlsa : public window_support::WindowTest {
     window.reset();
     source.Close();  // before ALSA reads its configuration again
     alsa.reset();
+    std::remove(raw.c_str());
     W::LastSettings() = {};
     window_support::WindowTest::TearDown();
   }
@@ -187,6 +191,7 @@ class BlackoutTimecodeAlsa : public window_support::WindowTest {
   }
   void Press() { LMessage(CPushBtn_Selected, &window->Button(), window.get()).Send(); }
 
+  std::string raw;  // the audio the capture device reads
   std::optional<engine_test::PrivateAlsa> alsa;
   CUIRootHandler manager;
   engine_test::ManualHost host;
