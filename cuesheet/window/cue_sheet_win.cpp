@@ -65,7 +65,9 @@ constexpr char kLetterOrder[] = "QWERTYUIOPASDFGHJKLZXCVBNM";
 constexpr int32_t kNoteOctaveOffset = 4;
 constexpr size_t kFunctionKeyFill = 16;
 constexpr size_t kDmxFill = 512;
-constexpr uint32_t kTransportModifiers = 0x20000;  // the function-key flag of a hot key
+// A cue's function key is grabbed alone, as the cue names it. The key flags
+// have no bit that marks a function key (bit 17 is Shift).
+constexpr uint32_t kTransportModifiers = 0;
 
 LWindowSpec CueSheetSpec(LHandler* owner) {
   using namespace platform;

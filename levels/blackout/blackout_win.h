@@ -82,7 +82,10 @@ class CBlackoutWin : public CModuleWin, public CModulePlace<CBlackoutWin> {
   static constexpr uint32_t kTagState = 0x424C4B4F;    // 'BLKO'
   static constexpr uint32_t kTagPattern = 0x46445250;  // 'FDRP'
   static constexpr uint32_t kBlinkMs = 250;
-  static constexpr uint32_t kHotKeyModifiers = 0x20000;  // the function-key flag of a hot key
+  // A function key is grabbed alone, as the popup names it. The key flags
+  // have no bit that marks a function key (bit 17 is Shift): with it, the
+  // key would act only with Shift held.
+  static constexpr uint32_t kHotKeyModifiers = 0;
   static constexpr CLRect kDefaultPlace{440, 160, 440 + 360, 160 + 260};
   // Texts.
   static constexpr uint32_t kTextTitle = 0;

@@ -399,8 +399,12 @@ TEST_F(CueSheetWin, FunctionKeyCuesHoldAHotKeyThatFiresThem) {
   Doc().SetCueKey(nullptr, 1, "F13");  // no hot key past F12
   Doc().SetCueKey(nullptr, 2, "A");
   EXPECT_EQ(window->HotKeys(), (std::vector<int>{2}));
+  // F2 alone, as the cue names it; not Shift+F2.
+  EXPECT_FALSE(platform::headless::HeadlessHotKeyBackend().Press(
+      static_cast<uint32_t>(platform::FKeyToVirtualKey(1)), platform::kEventShift));
+  EXPECT_TRUE(fired.empty());
   EXPECT_TRUE(platform::headless::HeadlessHotKeyBackend().Press(
-      static_cast<uint32_t>(platform::FKeyToVirtualKey(1)), 0x20000));
+      static_cast<uint32_t>(platform::FKeyToVirtualKey(1)), 0));
   EXPECT_EQ(fired, (std::vector<int>{0}));
 
   Doc().SetCueKey(nullptr, 3, "F12");
@@ -414,7 +418,7 @@ TEST_F(CueSheetWin, FunctionKeyCuesHoldAHotKeyThatFiresThem) {
   EXPECT_EQ(window->HotKeys(), (std::vector<int>{4, 12}));
   fired.clear();
   EXPECT_TRUE(platform::headless::HeadlessHotKeyBackend().Press(
-      static_cast<uint32_t>(platform::FKeyToVirtualKey(3)), 0x20000));
+      static_cast<uint32_t>(platform::FKeyToVirtualKey(3)), 0));
   EXPECT_EQ(fired, (std::vector<int>{2}));
   platform::headless::HeadlessHotKeyBackend().SetAnswer(platform::HotKeyGrab::kGlobal);
   window.reset();

@@ -21,6 +21,7 @@
 #include "foundation/runtime/hot_keys.h"
 #include "platform/headless/drag_drop_headless.h"
 #include "platform/headless/hot_keys_headless.h"
+#include "platform/input/key_event.h"
 #include "platform/system/clipboard.h"
 #include "tests/support/chunk_support.h"
 #include "tests/support/engine_support.h"
@@ -254,9 +255,10 @@ TEST_F(BlackoutWin, TheEditedLevelWinsAndTheTextsShowRoundedPercentages) {
   EXPECT_EQ(Through({0, 10, 20, 50, 90, 91, 255, 100}), (Bytes{20, 20, 20, 50, 90, 90, 90, 90}));
 }
 
-// The key popup's fifth key is grabbed with the function-key flag and
-// presses the button; the first item removes it. A key the session lets
-// act only while Quorvane is in front is kept, and the window says so.
+// The key popup's fifth key is grabbed and presses the button when F5 is
+// pressed alone, as the popup names it (not with Shift held); the first item
+// removes it. A key the session lets act only while Quorvane is in front is
+// kept, and the window says so.
 TEST_F(BlackoutWin, TheChosenFunctionKeyPressesTheButton) {
   auto& backend = platform::headless::HeadlessHotKeyBackend();
   window->KeyPopup().Select(5);
@@ -264,10 +266,12 @@ TEST_F(BlackoutWin, TheChosenFunctionKeyPressesTheButton) {
   EXPECT_EQ(window->HotKey(), 5u);
   EXPECT_EQ(CBlackoutWin::LastSettings().key_number, 5u);
   const auto f5 = static_cast<uint32_t>(platform::FKeyToVirtualKey(4));
-  ASSERT_TRUE(backend.Press(f5, CBlackoutWin::kHotKeyModifiers));
+  EXPECT_FALSE(backend.Press(f5, platform::kEventShift));
+  EXPECT_EQ(window->State(), CBlackoutWin::kNormal);
+  ASSERT_TRUE(backend.Press(f5, 0));
   EXPECT_EQ(window->State(), CBlackoutWin::kManual);
   EXPECT_FALSE(window->KeyNote().IsVisible());
-  ASSERT_TRUE(backend.Press(f5, CBlackoutWin::kHotKeyModifiers));
+  ASSERT_TRUE(backend.Press(f5, 0));
   EXPECT_EQ(window->State(), CBlackoutWin::kNormal);
 
   window->KeyPopup().Select(0);
@@ -334,10 +338,15 @@ TEST_F(BlackoutWin, ASceneDroppedOnThePatternPaneBecomesTheHeldPattern) {
   LMessage(LStdCheck_Change, &window->ModeRadio(2), window->ModeRadio(2).Parent()).Send();
   EXPECT_EQ(Through({10, 200, 10, 10, 10}), (Bytes{10, 128, 0, 10, 0})) << "the input limited by the pattern";
 
-  // The picture: 512 columns, a green bar as high as each level.
+  // The picture: 512 columns, a green bar as high as each level, every one
+  // of them inside the pane (none cut off at the sides).
   const LHandle<LImage>& image = window->PatternImage().Image();
   ASSERT_TRUE(image);
   ASSERT_EQ(image->Width(), 512);
+  const CLRect shown = window->PatternImage().ImageRect();
+  const CLRect room = window->PatternImage().Frame();
+  EXPECT_GE(shown.left, room.left);
+  EXPECT_LE(shown.right, room.right);
   const int32_t height = image->Height();
   const auto green = [&](int32_t x, int32_t y) {
     uint32_t pixel = 0;
