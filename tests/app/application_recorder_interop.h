@@ -19,7 +19,6 @@
 #include <array>
 #include <cctype>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -41,8 +40,8 @@
 #include "sequencing/recorder/rec_coding.h"
 #include "sequencing/recorder/rec_document.h"
 #include "sequencing/recorder_win/recorder_win.h"
-#include "tests/support/child_support.h"
 #include "tests/support/offscreen/app_in_process.h"
+#include "tests/support/wire_support.h"
 
 namespace application_recorder_interop {
 
@@ -89,19 +88,13 @@ class RecorderInterop : public app_test::InProcessApp {
   static constexpr int kRecordMs = 10000;
 
   void TearDown() override {
-    if (!m_stop.empty()) {
-      Shell("touch '" + m_stop + "'; kill $(cat '" + m_stop + ".pid' 2>/dev/null) 2>/dev/null");
-      Shell(Olad() + " stop");
-    }
+    if (!m_stop.empty()) Shell("touch '" + m_stop + "'; kill $(cat '" + m_stop + ".pid' 2>/dev/null) 2>/dev/null");
+    m_olad.Stop();
     InProcessApp::TearDown();
     CArtNetWin::AnyPort() = false;
   }
   static int Shell(const std::string& command) { return std::system(command.c_str()); }
-  static std::string Olad() {
-    const char* root = std::getenv("QUORVANE_SOURCE_DIR");
-    return std::string(root ? root : ".") + "/tests/remote/olad/olad-ns.sh";
-  }
-  static bool PeersMissing() { return Shell("command -v olad >/dev/null && command -v tshark >/dev/null") != 0; }
+  static bool PeersMissing() { return !wire_test::Have("olad") || !wire_test::Have("tshark"); }
   // Records from olad and plays back under tshark, as the file's head says.
   // False where the checks have nothing to look at: in the first run, which
   // ran the test again in its namespace, and where the run failed.
@@ -109,7 +102,7 @@ class RecorderInterop : public app_test::InProcessApp {
     if (!AloneInNamespace()) return false;
     UseFreshHome("quorvane-app-recorder-interop-");
     app_test::RegisterForApp({RegisterLevelsModules, RegisterRemoteModules, RegisterSequencingModules});
-    EXPECT_EQ(Shell(Olad() + " start"), 0);
+    EXPECT_TRUE(m_olad.Start());
     m_stop = (m_home / "stop").string();
     CApplication& application = StartApp();
     application.Settings().SetString(kNetIfNameSetting, "lan0");
@@ -141,7 +134,7 @@ class RecorderInterop : public app_test::InProcessApp {
     }
 
     // olad sends on change only: a new step about every 0.6 s.
-    const std::string set = Olad() + " run ola_set_dmx -d $k,$((255 - k)),$((2 * k)) -u ";
+    const std::string set = wire_test::Olad::Script() + " run ola_set_dmx -d $k,$((255 - k)),$((2 * k)) -u ";
     const std::string loop = "k=1; while [ ! -e '" + m_stop + "' ]; do " + set + std::to_string(kArtNetIn) + "; " +
                              set + std::to_string(kSacnIn) + "; k=$((k + 1)); sleep 0.5; done";
     EXPECT_EQ(Shell("(" + loop + ") >/dev/null 2>&1 </dev/null & echo $! > '" + m_stop + ".pid'"), 0);
@@ -168,30 +161,25 @@ class RecorderInterop : public app_test::InProcessApp {
     }
 
     const fs::path capture_file = m_home / "playback.pcapng";
-    child_test::Child capture("exec tshark -i lan0 -a duration:120 -f 'udp port 6454' -w '" +
-                              capture_file.string() + "' 2>&1");
-    std::string line;
-    for (int k = 0; k < 50 && line.find("Capturing on") == std::string::npos; ++k) line = capture.Line();
-    if (line.find("Capturing on") == std::string::npos) {
-      ADD_FAILURE() << line;
+    wire_test::Capture capture("lan0", "-f 'udp port 6454' -w '" + capture_file.string() + "'");
+    if (!capture.Started()) {
+      ADD_FAILURE() << capture.Text();
       return false;
     }
-    PumpUntil([] { return false; }, 1);
     for (Path& path : paths) Press(*path.recorder, path.recorder->RewindButton());
     for (Path& path : paths) Press(*path.recorder, path.recorder->PlayButton());
     // Until both have played their last frame, and half a second more.
     EXPECT_TRUE(PumpUntil([&] { return PlayedOut(paths[0]) && PlayedOut(paths[1]); }, 60));
     for (Path& path : paths) Press(*path.recorder, path.recorder->StopButton());
-    if (!capture.Interrupt(" captured", line)) {
-      ADD_FAILURE() << line;
+    if (!capture.Stop()) {
+      ADD_FAILURE() << capture.Text();
       return false;
     }
-    malformed = Output("tshark -r '" + capture_file.string() + "' -Y _ws.malformed 2>/dev/null");
+    malformed = wire_test::Capture::Malformed(capture_file);
     for (Path& path : paths) {
-      path.captured = Captured(Output("tshark -r '" + capture_file.string() + "' -Y 'artnet.output.universe == " +
-                                      std::to_string(path.out_universe) +
-                                      "' -T fields -E separator=';' -e frame.time_relative -e "
-                                      "dmx_chan.data_filter 2>/dev/null"));
+      path.captured = Captured(wire_test::Capture::Read(
+          capture_file, "-Y 'artnet.output.universe == " + std::to_string(path.out_universe) +
+                            "' -T fields -E separator=';' -e frame.time_relative -e dmx_chan.data_filter"));
     }
     return true;
   }
@@ -232,16 +220,6 @@ class RecorderInterop : public app_test::InProcessApp {
   }
   static void Press(CRecorderWin& recorder, LStdButton& button) {
     LMessage(LStdCtl_Selected, &button, &recorder).Send();
-  }
-  // A shell command's standard output.
-  static std::string Output(const std::string& command) {
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-      char buffer[4096];
-      for (size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, got);
-      pclose(pipe);
-    }
-    return out;
   }
   // The stopped Recorder passes its input on: olad's levels have arrived.
   bool Live(size_t path) { return paths[path].monitor->Bars().Level(0) > 0; }
@@ -315,6 +293,7 @@ class RecorderInterop : public app_test::InProcessApp {
     return frames;
   }
 
+  wire_test::Olad m_olad;
   std::string m_stop;
 };
 

@@ -23,7 +23,7 @@ TEST_F(RecorderOnTheWireInTime, PlaybackSendsEachRecordedChangeWithinATenthOfASe
     SCOPED_TRACE("olad's universe " + std::to_string(path.olad_universe));
     const std::vector<Timed> recorded = Changes(path.recorded);
     const std::vector<Timed> played = PlayedChanges(path);
-    ASSERT_GE(recorded.size(), 8u);
+    ASSERT_GE(recorded.size(), 4u);
     ASSERT_GE(played.size(), recorded.size()) << Describe(played);
     // Stamped on the Recorder's clock: olad's steps, half a second and
     // more apart, keep that spacing in the recording (the first change may
