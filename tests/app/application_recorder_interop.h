@@ -21,13 +21,13 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "app/application.h"
 #include "engine/modules/module_mgr.h"
+#include "foundation/prefs/app_settings.h"
 #include "foundation/containers/grow_buffer.h"
 #include "foundation/files/stream.h"
 #include "levels/module_registry.h"

@@ -25,6 +25,7 @@
 #include "tests/support/manual_host.h"
 #include "tests/support/module_support.h"
 #include "tests/support/window_support.h"
+#include "ui/menus/menu.h"
 
 // Compiled with the other tests of its folder: its helpers keep to themselves.
 namespace application_recorder_punch_test {
