@@ -176,6 +176,12 @@ TEST_F(RecorderEditors, TheLevelEditorRampsAChannelDownAndUpAndA16BitEditStaysIn
   EXPECT_TRUE(Driver().EditMode());
   CPlomRecLvEdF& editor = recorder->LevelEditor();
   EXPECT_TRUE(editor.IsVisible());
+  // A new level chosen for the channel shows on the output at once.
+  editor.ChannelField().SetValue(kChannel);
+  editor.NewLevel().SetLevel(77);
+  LMessage(CPlomLevEdit_Change, &editor.NewLevel(), &editor).Send();
+  Ticks(50);
+  EXPECT_EQ(Latest().channel, 77) << "the output previews the new level";
   // Channel 5 to 0 from 2 s to 4 s, half-second fades.
   editor.Start().SetTime(start + 2000, 1000);
   editor.End().SetTime(start + 4000, 1000);
@@ -247,6 +253,8 @@ TEST_F(RecorderEditors, TheTimeEditorSqueezesTenSecondsIntoFiveAndPlaybackRunsTw
   Press(editor.ApplyButton());
   Ticks(5);
   EXPECT_TRUE(recorder->IsModified());
+  EXPECT_EQ(Driver().CurrentTime(), editor.DestStart().GetTime(1000) - 1000)
+      << "located one second before the destination";
 
   const std::vector<uint32_t> after = RecordTimes();
   ASSERT_GT(after.size(), 100u);
@@ -273,6 +281,16 @@ TEST_F(RecorderEditors, TheTimeEditorSqueezesTenSecondsIntoFiveAndPlaybackRunsTw
   ASSERT_TRUE(recorder->DoCommand(LStdCmd_Redo));
   Ticks(5);
   EXPECT_EQ(RecordTimes(), after);
+  // An edit applied after an Undo can be undone in its turn; nothing is
+  // left to redo.
+  ASSERT_TRUE(recorder->DoCommand(LStdCmd_Undo));
+  Ticks(5);
+  ASSERT_TRUE(recorder->DoCommand(CRecorderWin::kCmdTimeEditor));
+  Press(editor.ApplyButton());
+  Ticks(5);
+  EXPECT_EQ(RecordTimes(), after);
+  EXPECT_TRUE(recorder->CanUndo());
+  EXPECT_FALSE(recorder->CanRedo());
 }
 
 }  // namespace
