@@ -30,6 +30,7 @@
 #include "tests/support/module_support.h"
 #include "tests/support/pref_support.h"
 #include "tests/support/window_support.h"
+#include "ui/menus/menu.h"
 
 // Compiled with the other tests of its folder: its helpers keep to themselves.
 namespace application_recorder_editors_test {
