@@ -258,6 +258,7 @@ void CPlomRecLvEdF::SetSixteen(bool on) {
   ChannelRange();
   m_tolerance.SetResolution(on);
   m_level.SetResolution(on);
+  Relayout();  // the level fields' widths follow the resolution
   RefreshReference();
   SayOrgLev();
 }

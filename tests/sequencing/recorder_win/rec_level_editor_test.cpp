@@ -178,6 +178,22 @@ TEST_F(LevelEditor, FadesAndToleranceAreRememberedInTheFamilyGroup) {
   EXPECT_FLOAT_EQ(static_cast<float>(next.Tolerance().Percent()), 10.0f);
 }
 
+TEST_F(LevelEditor, ALevelFieldWidensForSixteenBitsAndKeepsItsPartsInside) {
+  editor->SetMatch(true);
+  for (const bool sixteen : {true, false, true}) {
+    SCOPED_TRACE(sixteen ? "16 bits" : "8 bits");
+    editor->SetSixteen(sixteen);
+    for (CPlomLevEdit* field : {&editor->Tolerance(), &editor->NewLevel()}) {
+      EXPECT_EQ(field->Frame().Width(), field->PrefWidth(0));
+      const auto* close = static_cast<LPane*>(field->Children().At(3));
+      EXPECT_GT(close->Frame().left, field->PercentField().Frame().right - 1);
+      EXPECT_LE(close->Frame().right, field->Frame().Width()) << "the closing label stays in the field";
+    }
+  }
+  EXPECT_GT(editor->NewLevel().PercentField().Frame().Width(), editor->NewLevel().ValueField().Frame().Width())
+      << "16-bit percentages have two decimals";
+}
+
 TEST_F(LevelEditor, ItsControlsLieInsideItWithoutOverlapping) {
   editor->SetMatch(true);
   editor->SetFrame({0, 0, editor->PrefWidth(0), editor->PrefHeight(0)});
