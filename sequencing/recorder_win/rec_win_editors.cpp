@@ -64,6 +64,7 @@ void CRecorderWin::EditApplied(int64_t start_ms) {
 }
 
 bool CRecorderWin::ApplyLevelEdit() {
+  if (!m_driver->HasRecording()) return false;  // nothing to edit, nothing to undo
   const SRecLevelEdit edit = m_level_editor->Edit();
   if (!m_driver->EditLevels(edit)) return false;
   EditApplied(edit.start_ms);
@@ -71,6 +72,7 @@ bool CRecorderWin::ApplyLevelEdit() {
 }
 
 bool CRecorderWin::ApplyTimeEdit() {
+  if (!m_driver->HasRecording()) return false;
   const SRecTimeEdit edit = m_time_editor->Edit();
   if (!m_driver->EditTimes(edit)) return false;
   EditApplied(edit.dest_start_ms);

@@ -242,10 +242,17 @@ TEST_F(RecorderEditors, TheLevelEditorRampsAChannelDownAndUpAndA16BitEditStaysIn
 TEST_F(RecorderEditors, TheTimeEditorSqueezesTenSecondsIntoFiveAndPlaybackRunsTwiceAsFast) {
   // A new level every 100 ms, sent every 20 ms.
   const auto level_at = [](uint32_t ms) { return static_cast<uint8_t>(10 + ms / 100); };
+  // Before anything is recorded there is nothing to edit or to undo.
+  ASSERT_TRUE(recorder->DoCommand(CRecorderWin::kCmdTimeEditor));
+  CPlomRecTmEdF& editor = recorder->TimeEditor();
+  Press(editor.ApplyButton());
+  EXPECT_FALSE(recorder->IsModified());
+  EXPECT_FALSE(recorder->CanUndo());
+  ASSERT_TRUE(recorder->DoCommand(CRecorderWin::kCmdNoEditor));
+
   const int64_t start = Record(10000, level_at);
   const std::vector<uint32_t> before = RecordTimes();
   ASSERT_TRUE(recorder->DoCommand(CRecorderWin::kCmdTimeEditor));
-  CPlomRecTmEdF& editor = recorder->TimeEditor();
   EXPECT_TRUE(editor.IsVisible());
   editor.SourceStart().SetTime(start, 1000);
   editor.SourceEnd().SetTime(start + 10000, 1000);
