@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -26,11 +27,14 @@
 #include "sequencing/recorder_win/rec_level_editor.h"
 #include "sequencing/recorder_win/rec_time_editor.h"
 #include "sequencing/recorder_win/recorder_win.h"
+#include "tests/support/layout_support.h"
 #include "tests/support/manual_host.h"
 #include "tests/support/module_support.h"
 #include "tests/support/pref_support.h"
 #include "tests/support/window_support.h"
 #include "ui/menus/menu.h"
+#include "ui/menus/menu_bar.h"
+#include "ui/menus/window_menu_bar.h"
 
 // Compiled with the other tests of its folder: its helpers keep to themselves.
 namespace application_recorder_editors_test {
@@ -51,6 +55,7 @@ class RecorderEditors : public window_support::WindowTest {
   };
 
   void SetUp() override {
+    layout_support::UseAppResources();  // the window's menus
     RegisterLevelsModules();
     RegisterSequencingModules();
     RegisterModuleKind(kModuleKindMonitor, &module_test::MakeTestMonitor);
@@ -100,6 +105,22 @@ class RecorderEditors : public window_support::WindowTest {
   Seen Latest() {
     LHostLock lock(host);
     return seen;
+  }
+  // Chooses a command of the window's menus as a click on its item would.
+  void Choose(std::string_view command) {
+    LMenuItem item(nullptr, "", command);
+    LMessage(LMenuItem_Selected, &item, recorder).Send();
+  }
+  // The enabled item of `command` in the window's own menus after a ready
+  // pass; null when there is none.
+  LMenuItem* Offered(std::string_view command) {
+    CWindowMenuBar* bar = recorder->Window()->MenuBar();
+    bar->ResetStates();
+    LMessage(LMenuBar_Ready, bar, recorder).Send();
+    for (LMenu* menu : bar->OwnMenus()) {
+      if (LMenuItem* item = menu->FindEnabledByCommand(command)) return item;
+    }
+    return nullptr;
   }
   void Press(LStdButton& button) { LMessage(LStdCtl_Selected, &button, button.Parent()).Send(); }
   // Records `ms` milliseconds, the level `level_at(ms)` sent every 20 ms;
@@ -172,8 +193,13 @@ class RecorderEditors : public window_support::WindowTest {
 
 TEST_F(RecorderEditors, TheLevelEditorRampsAChannelDownAndUpAndA16BitEditStaysInTheFrame) {
   const int64_t start = Record(6000, [](uint32_t) { return uint8_t{200}; });
-  ASSERT_TRUE(recorder->DoCommand(CRecorderWin::kCmdLevelEditor));
+  // Recorder > Level Editor, checked once chosen.
+  ASSERT_NE(Offered(CRecorderWin::kCmdLevelEditor), nullptr);
+  EXPECT_TRUE(Offered(CRecorderWin::kCmdNoEditor)->IsChecked());
+  Choose(CRecorderWin::kCmdLevelEditor);
   ASSERT_EQ(recorder->EditorMode(), CRecorderWin::EEditor::kLevel);
+  EXPECT_TRUE(Offered(CRecorderWin::kCmdLevelEditor)->IsChecked());
+  EXPECT_FALSE(Offered(CRecorderWin::kCmdNoEditor)->IsChecked());
   EXPECT_TRUE(Driver().EditMode());
   CPlomRecLvEdF& editor = recorder->LevelEditor();
   EXPECT_TRUE(editor.IsVisible());
