@@ -19,6 +19,10 @@
 #include "ui/menus/menu.h"
 #include "ui/menus/menu_bar.h"
 #include "ui/menus/window_menu_bar.h"
+// ---- editors ----
+#include "sequencing/recorder_win/rec_level_editor.h"
+#include "sequencing/recorder_win/rec_time_editor.h"
+// ---- end editors ----
 
 namespace {
 
@@ -82,6 +86,7 @@ CRecorderWin::CRecorderWin(LHandler* manager, LPane* window_parent, CRecDriver* 
   m_driver->AddListener(this, &Heard);
   Windows().push_back(this);
   UpdateStatus();
+  MakeEditors();  // ---- editors ----
   PlaceWindow(kDefaultPlace);
   SetLayout(m_layout, LLayoutMode::kPasses);
   Reflow();
@@ -138,6 +143,7 @@ void CRecorderWin::Heard(void* context, uint32_t change) {
     self->m_swap = ESwap::kUndo;
   }
   if (change == CRecDriver::kFailed) ShowFileErrorDialog(self, self);
+  self->LevelPreview();  // ---- editors ----
   self->UpdateStatus();
 }
 
@@ -306,6 +312,7 @@ void CRecorderWin::ReadyMenus(LMenuBar& bar) {
   bar.EnableCommand(LStdCmd_Open, m_texts.GetString(kOpenTitle).View());
   if (m_modified) bar.EnableCommand(LStdCmd_Save, m_texts.GetString(kSaveTitle).View());
   bar.EnableCommand(LStdCmd_SaveAs, m_texts.GetString(kSaveAsTitle).View());
+  ReadyEditorMenus(bar);  // ---- editors ----
 }
 
 bool CRecorderWin::DoCommand(std::string_view command) {
@@ -314,6 +321,7 @@ bool CRecorderWin::DoCommand(std::string_view command) {
   if (command == kCmdRewind) return RunOp("rewind"), true;
   if (command == kCmdRecord) return Transport(ETransport::kRecord), true;
   if (command == kCmdControlAll) return SetControlAll(!m_control_all), true;
+  if (DoEditorCommand(command)) return true;  // ---- editors ----
   if ((command == LStdCmd_Undo && CanUndo()) || (command == LStdCmd_Redo && CanRedo())) {
     if (m_driver->SwapRecording()) {
       m_swap = m_swap == ESwap::kUndo ? ESwap::kRedo : ESwap::kUndo;
@@ -333,6 +341,7 @@ LMessage CRecorderWin::Handle(const LMessage& in) {
     if (auto* bar = dynamic_cast<LMenuBar*>(in.Origin())) ReadyMenus(*bar);
     return CModuleWin::Handle(in);
   }
+  if (HandleEditors(in)) return LMessage::Empty();  // ---- editors ----
   if (in.Is(LMenuItem_Selected)) {
     const auto* item = dynamic_cast<const LMenuItem*>(in.Origin());
     if (item) {
@@ -353,7 +362,23 @@ LMessage CRecorderWin::Handle(const LMessage& in) {
   return CModuleWin::Handle(in);
 }
 
+// ---- editors: the family group holds the level editor's sub-group "lved" ----
+namespace {
+
+void SaveRecGroup(LPrefNode& group) {
+  CRecorderWin::SaveLastSettings(group);
+  SaveRecLevelEditorPrefs(group);
+}
+
+void LoadRecGroup(LPrefNode& group) {
+  CRecorderWin::LoadLastSettings(group);
+  LoadRecLevelEditorPrefs(group);
+}
+
+}  // namespace
+// ---- end editors ----
+
 void RegisterRecorder() {
   RegisterModuleKind(CRecorderWin::kKind, &CRecorderWin::Make);
-  RegisterModuleGroup("rec", &CRecorderWin::SaveLastSettings, &CRecorderWin::LoadLastSettings);
+  RegisterModuleGroup("rec", &SaveRecGroup, &LoadRecGroup);  // ---- editors: the group's pair ----
 }

@@ -20,6 +20,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -32,6 +33,11 @@
 #include "ui/panes/text_pane.h"
 
 class LMenuBar;
+// ---- editors: forward declarations ----
+class CPlomRecLvEdF;
+class CPlomRecTmEdF;
+class LLayoutCalc;
+// ---- end editors ----
 
 class CRecorderWin : public CModuleWin, public CModulePlace<CRecorderWin> {
  public:
@@ -128,6 +134,43 @@ class CRecorderWin : public CModuleWin, public CModulePlace<CRecorderWin> {
   bool m_control_all = false;
   enum class ESwap : uint32_t { kNone, kUndo, kRedo };
   ESwap m_swap = ESwap::kNone;
+
+  // ---- editors (rec_win_editors.cpp): the time and level editors under the
+  // transport, one at a time (editor mode 0 none, 1 time, 2 level). Layout
+  // host variables "tmed" and "lved" give their pane numbers. An applied edit
+  // replaces the recording (Undo gives the old one back) and locates to one
+  // second before its start. ----
+ public:
+  static constexpr std::string_view kCmdNoEditor = "CRecCmd_RecNoEd";
+  static constexpr std::string_view kCmdTimeEditor = "CRecCmd_RecTmEd";
+  static constexpr std::string_view kCmdLevelEditor = "CRecCmd_RecLvEd";
+  enum class EEditor : uint32_t { kNone = 0, kTime = 1, kLevel = 2 };
+  // Shows the one editor, lays the window out again and sets the engine's
+  // edit mode (any editor).
+  void SetEditorMode(EEditor mode);
+  EEditor EditorMode() const noexcept { return m_editor_mode; }
+  CPlomRecTmEdF& TimeEditor() noexcept { return *m_time_editor; }
+  CPlomRecLvEdF& LevelEditor() noexcept { return *m_level_editor; }
+  // Level mode: the levels at the editor's channel into the editor.
+  void LevelPreview();
+  // Each applies its editor's fields; false when the recording stayed.
+  bool ApplyLevelEdit();
+  bool ApplyTimeEdit();
+
+ protected:
+  void SetLayoutVars(LLayoutCalc& calc) override;
+
+ private:
+  void MakeEditors();
+  void ReadyEditorMenus(LMenuBar& bar);
+  bool DoEditorCommand(std::string_view command);
+  // True when `in` was the editors' and is done.
+  bool HandleEditors(const LMessage& in);
+  void EditApplied(int64_t start_ms);
+  std::unique_ptr<CPlomRecTmEdF> m_time_editor;
+  std::unique_ptr<CPlomRecLvEdF> m_level_editor;
+  EEditor m_editor_mode = EEditor::kNone;
+  // ---- end editors ----
 };
 
 // The Recorder kind and its family group "rec".

@@ -130,8 +130,9 @@
 //               the first (tests/support/offscreen/attenuator_scene.h;
 //               --kind and --size are ignored)
 //   recorder    a Recorder window with the sample 10 s recording loaded,
-//               4 s in (tests/support/offscreen/recorder_scene.h; --kind
-//               and --size are ignored)
+//               4 s in, its level editor open (tests/support/offscreen/
+//               recorder_scene.h; --kind and --size are ignored)
+//   recordertime  the same with the time editor open
 //   colors      a Colors window of five frames spread evenly, the third
 //               selected (tests/support/offscreen/colors_scene.h; --kind
 //               and --size are ignored)
@@ -249,7 +250,7 @@ int Usage() {
              "        csledit, autoapply, cslinputs, backtime, scenenum, scenetimes, sceneextra, highlight,\n"
              "        tcctl, tcreader, mtcreader, trgkeyasnr, stepctl, sceneimport,\n"
              "        cuesheet, patchpairs, patchpara, patchcables, chaser, blackout,\n"
-             "        switch, lookout, lookoutlist, attenuator, recorder, colors\n",
+             "        switch, lookout, lookoutlist, attenuator, recorder, recordertime, colors\n",
              stderr);
   return 2;
 }
@@ -666,7 +667,7 @@ int main(int argc, char** argv) {
   if (lookout_scene::IsScene(scene)) return lookout_scene::Grab(scene, out);
   if (attenuator_scene::IsScene(scene)) return attenuator_scene::Grab(out);
   // The Recorder window.
-  if (recorder_scene::IsScene(scene)) return recorder_scene::Grab(out, QUORVANE_SHOT_FIXTURES);
+  if (recorder_scene::IsScene(scene)) return recorder_scene::Grab(out, QUORVANE_SHOT_FIXTURES, scene);
   // The Colors window.
   if (colors_scene::IsScene(scene)) return colors_scene::Grab(out);
   if (scene == "siginfo") return SigInfoScene(out);

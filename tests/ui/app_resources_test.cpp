@@ -221,6 +221,12 @@ const LayoutNames kLayoutNames[] = {
     // The Colors window and its rows.
     {"COLORSWIN", 3, {"rows"}, true},
     {"CEFRCELL", 3, {}, true},
+    // The Recorder's editors: the window's places for them, the two editor
+    // frames and the level field.
+    {"RECWIN", 3, {"tmed", "lved"}},
+    {"RECTMEDF", 3, {"cw", "ch"}},
+    {"RECLVEDF", 3, {"cw", "ch"}},
+    {"RECLEVED", 3, {"dchs", "pchs"}},
 };
 
 // Each 'CST#' the code opens, how many strings it reads from it, and which
@@ -428,6 +434,9 @@ const StringListNames kStringLists[] = {
     {"COLORSWIN", 10},
     {"COLORSFFLT", 2},
     {"COLORSFFMT", 1},
+    // The Recorder's editors (strings 9 to 12 of the level editor are unused).
+    {"RECTMEDF", 8},
+    {"RECLVEDF", 14, 0x1E00},
 };
 
 // The menu bars ('BNMT') the code builds, and the menus ('UNMT') it looks up
