@@ -221,6 +221,8 @@ const LayoutNames kLayoutNames[] = {
     // The Colors window and its rows.
     {"COLORSWIN", 3, {"rows"}, true},
     {"CEFRCELL", 3, {}, true},
+    // The Recorder's control frame.
+    {"RECCTLF", 3, {}},
 };
 
 // Each 'CST#' the code opens, how many strings it reads from it, and which
@@ -428,6 +430,8 @@ const StringListNames kStringLists[] = {
     {"COLORSWIN", 10},
     {"COLORSFFLT", 2},
     {"COLORSFFMT", 1},
+    // The Recorder's control frame.
+    {"RECCTLF", 1},
 };
 
 // The menu bars ('BNMT') the code builds, and the menus ('UNMT') it looks up
@@ -507,6 +511,8 @@ std::vector<std::string> PictureNames() {
   names.emplace_back("IJACK");
   // The Attenuator curve editor's delete cursor.
   names.emplace_back("CGRAPHEDIT_DEL");
+  // The Recorder's record button, dark and lit, and the editors' take button.
+  for (const char* recorder : {"RECOFBTN", "RECONBTN", "LOADBTN"}) names.emplace_back(recorder);
   return names;
 }
 
