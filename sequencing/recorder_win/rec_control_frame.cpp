@@ -18,6 +18,7 @@ namespace {
 constexpr uint32_t kFadeLabelText = 0;  // string of kRecCtlFrameName
 constexpr float kTenthSecond = 0.1f;
 constexpr uint32_t kTenthsPrecision = 1;
+constexpr uint32_t kKeyPressMs = 125;
 
 LStrListResRef OpenList(const char* name, uint32_t type) {
   LStrListResRef list;
@@ -129,6 +130,24 @@ LMessage CRecCtlFrame::CDragButton::Handle(const LMessage& in) {
   return CStateButton::Handle(in);
 }
 
+bool CRecCtlFrame::PressTransportKey(uint8_t character) {
+  CStateButton* button = nullptr;
+  switch (character) {
+    case '1': button = &m_zero; break;
+    case '2': button = &m_stop; break;
+    case '3': button = &m_play; break;
+    case '4': button = &m_record; break;
+    default: return false;
+  }
+  if (m_pressed && m_pressed != button) m_pressed->SetHighlight(false);
+  m_pressed = button;
+  button->SetHighlight(true);
+  m_press_timer.Stop();
+  m_press_timer.Start(kKeyPressMs);
+  LMessage(LStdCtl_Selected, button, this).Send();
+  return true;
+}
+
 void CRecCtlFrame::ShowTransport() {
   const auto play = m_driver ? m_driver->PlayState() : CRecDriver::EPlay::kStopped;
   const auto record = m_driver ? m_driver->RecordState() : CRecDriver::ERecord::kIdle;
@@ -222,6 +241,11 @@ LMessage CRecCtlFrame::Handle(const LMessage& in) {
       m_dragger.reset();
       return {};
     }
+  }
+  if (in.Is(LTimer_Expire) && in.Origin() == &m_press_timer) {
+    if (m_pressed) m_pressed->SetHighlight(false);
+    m_pressed = nullptr;
+    return {};
   }
   if (in.Is(LStdCtl_Selected)) return LMessage::Retarget(in, Parent());
   if (HandleField(in)) return LMessage::Empty();

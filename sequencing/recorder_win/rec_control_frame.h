@@ -12,6 +12,8 @@
 // cue-sheet operation that button stands for ('CSOP': the module's kind,
 // name and number and "play", "stop" or "rewind"); a press released over
 // the button selects it as usual.
+// Keys "1" to "4" press zero, stop, play and record: the button shows
+// pressed for 125 ms and is selected as by a click.
 // Pictures: "RECOFBTN"/"RECONBTN" (record), "PLAYOFBTN"/"PLAYONBTN" (play),
 // "STOPBTN", "ZEROBTN"; the "on" pictures show while the engine records or
 // plays, the pressed look while it is armed or running.
@@ -29,6 +31,7 @@
 #include "foundation/containers/handle.h"
 #include "foundation/graphics/image.h"
 #include "foundation/records/chunk_payload.h"
+#include "foundation/runtime/timer.h"
 #include "foundation/text/lstr.h"
 #include "sequencing/recorder/rec_state.h"
 #include "ui/controls/state_button.h"
@@ -66,6 +69,9 @@ class CRecCtlFrame final : public CLayoutFrame {
   // The drag in progress (between leaving the pressed button and the
   // drag's end), else null.
   CDragger* Dragger() const noexcept { return m_dragger.get(); }
+
+  // Presses the button of key '1' to '4'; false for any other character.
+  bool PressTransportKey(uint8_t character);
 
   // Shows the engine's transport: the lights, the pressed looks and the
   // position field.
@@ -116,6 +122,8 @@ class CRecCtlFrame final : public CLayoutFrame {
   LHandle<LImage> m_stop_picture;
   LHandle<LImage> m_zero_picture;
   std::unique_ptr<CDragger> m_dragger;
+  LTimer m_press_timer{this};
+  CStateButton* m_pressed = nullptr;  // shown pressed by a key until the timer expires
   LStr m_cue_type;
   LStr m_cue_module;
   int32_t m_cue_number = 0;

@@ -19,6 +19,7 @@
 #include "ui/menus/menu.h"
 #include "ui/menus/menu_bar.h"
 #include "ui/menus/window_menu_bar.h"
+#include "ui/panes/key_state.h"
 
 namespace {
 
@@ -386,6 +387,10 @@ LMessage CRecorderWin::Handle(const LMessage& in) {
         if (item->HasCommand(command) && DoCommand(command)) return LMessage::Empty();
       }
     }
+  }
+  if (in.Is(LKeyboard_Char)) {
+    const auto* keys = dynamic_cast<const LKeyState*>(in.Origin());
+    if (keys && !keys->IsControlDown() && m_control.PressTransportKey(keys->Character())) return LMessage::Empty();
   }
   if (in.Is(LTimer_Expire) && in.Origin() == &m_play_timer) {
     if (m_driver->HasRecording()) Transport(ETransport::kPlay);

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "engine/cuesheet/cue_sheet_op.h"
@@ -33,6 +34,7 @@
 #include "tests/support/window_support.h"
 #include "ui/dnd/dragger.h"
 #include "ui/numeric/num_vol.h"
+#include "ui/panes/key_state.h"
 
 // Compiled with the other tests of its folder: its helpers keep to themselves.
 namespace rec_control_frame_test {
@@ -292,6 +294,42 @@ TEST_F(RecControlFrame, APressDraggedOutOfATransportButtonCarriesItsCueSheetOper
   r.Settle();
   EXPECT_EQ(frame.Play().Picture().Get(), play_off);
   EXPECT_FALSE(frame.Play().IsOn());
+}
+
+TEST_F(RecControlFrame, KeysOneToFourPressZeroStopPlayAndRecordForAMoment) {
+  Recorder& r = *recorder;
+  ASSERT_TRUE(r.window->OpenDocument(sample));
+  r.Settle();
+  LKeyState keys;
+  const auto type = [&](const char* character) {
+    platform::KeyEvent event;
+    event.characters = character;
+    event.characters_ignoring_modifiers = character;
+    keys.Update(std::move(event));
+    LMessage(LKeyboard_Char, &keys, r.window.get()).Send();
+  };
+  r.driver->Locate(r.driver->BaseTime() + 4000);
+  type("3");
+  EXPECT_TRUE(Headless(r.Frame().Play()).IsHighlighted()) << "shown pressed";
+  r.Run(124);
+  EXPECT_TRUE(r.Playing());
+  EXPECT_TRUE(Headless(r.Frame().Play()).IsHighlighted());
+  r.Run(2);
+  EXPECT_FALSE(Headless(r.Frame().Play()).IsHighlighted()) << "released after 125 ms";
+  EXPECT_TRUE(r.Frame().Play().IsOn()) << "the running look stays";
+  type("2");
+  r.Settle();
+  EXPECT_FALSE(r.Playing());
+  type("1");
+  EXPECT_EQ(r.driver->CurrentTime(), static_cast<int64_t>(r.driver->BaseTime()));
+  type("4");
+  r.Settle();
+  EXPECT_NE(r.driver->RecordState(), CRecDriver::ERecord::kIdle) << "armed as by the record button";
+  type("2");
+  r.Run(50);
+  EXPECT_EQ(r.driver->RecordState(), CRecDriver::ERecord::kIdle);
+  type("5");
+  EXPECT_FALSE(r.Playing());
 }
 
 TEST_F(RecControlFrame, ARestoredStatePlaysOneSecondLaterWhenItPlayedOrLoops) {
