@@ -151,11 +151,23 @@ bool CRecCtlFrame::PressTransportKey(uint8_t character) {
 void CRecCtlFrame::ShowTransport() {
   const auto play = m_driver ? m_driver->PlayState() : CRecDriver::EPlay::kStopped;
   const auto record = m_driver ? m_driver->RecordState() : CRecDriver::ERecord::kIdle;
-  m_record.SetPicture(record == CRecDriver::ERecord::kRecording ? m_record_on.Get() : m_record_off.Get());
+  SetRecordLight(record == CRecDriver::ERecord::kRecording);
   m_record.SetState(record != CRecDriver::ERecord::kIdle ? 1 : 0);
-  m_play.SetPicture(play == CRecDriver::EPlay::kPlaying ? m_play_on.Get() : m_play_off.Get());
+  SetPlayLight(play == CRecDriver::EPlay::kPlaying);
   m_play.SetState(play != CRecDriver::EPlay::kStopped ? 1 : 0);
   if (m_driver) m_timecode.Position().SetTime(std::max<int64_t>(m_driver->CurrentTime(), 0), 1000);
+}
+
+void CRecCtlFrame::SetRecordLight(bool on) {
+  if (on == m_record_light) return;
+  m_record_light = on;
+  m_record.SetPicture(on ? m_record_on.Get() : m_record_off.Get());
+}
+
+void CRecCtlFrame::SetPlayLight(bool on) {
+  if (on == m_play_light) return;
+  m_play_light = on;
+  m_play.SetPicture(on ? m_play_on.Get() : m_play_off.Get());
 }
 
 void CRecCtlFrame::SetFadeTime(float seconds) {

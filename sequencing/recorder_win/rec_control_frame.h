@@ -76,6 +76,11 @@ class CRecCtlFrame final : public CLayoutFrame {
   // Shows the engine's transport: the lights, the pressed looks and the
   // position field.
   void ShowTransport();
+  // The lights: the "on" pictures while the engine records or plays.
+  void SetRecordLight(bool on);
+  void SetPlayLight(bool on);
+  bool RecordLight() const noexcept { return m_record_light; }
+  bool PlayLight() const noexcept { return m_play_light; }
   // Sets the fields from a saved state and hands them to the engine.
   void ApplyState(const SRecState& state);
   // The fields' texts, loop mode and sync source into `state`.
@@ -123,7 +128,9 @@ class CRecCtlFrame final : public CLayoutFrame {
   LHandle<LImage> m_zero_picture;
   std::unique_ptr<CDragger> m_dragger;
   LTimer m_press_timer{this};
-  CStateButton* m_pressed = nullptr;  // shown pressed by a key until the timer expires
+  CStateButton* m_pressed = nullptr;
+  bool m_record_light = false;
+  bool m_play_light = false;  // shown pressed by a key until the timer expires
   LStr m_cue_type;
   LStr m_cue_module;
   int32_t m_cue_number = 0;

@@ -90,6 +90,7 @@ class RecorderCues : public window_support::WindowTest {
   // The user drags out of the pressed play button; the 'CSOP' item the
   // platform drag carried.
   std::vector<uint8_t> DragPlayButton() {
+    recorder->SelectWindow();  // shown and active: the buttons take clicks
     CStateButton& play = recorder->PlayButton();
     const CLPoint origin = play.GlobalToLocal({0, 0});
     const CLRect frame = play.Frame();

@@ -239,6 +239,7 @@ TEST_F(RecControlFrame, TheFieldsDriveTheEngineAndComeBackWithTheWindowsStateAnd
 TEST_F(RecControlFrame, APressDraggedOutOfATransportButtonCarriesItsCueSheetOperation) {
   Recorder& r = *recorder;
   r.window->SetModuleName("Recorder 2", "Recorder", "Recorder", 1);
+  r.window->SelectWindow();  // shown and active: the buttons take clicks
   CRecCtlFrame& frame = r.Frame();
   const struct {
     CStateButton* button;
@@ -278,8 +279,6 @@ TEST_F(RecControlFrame, APressDraggedOutOfATransportButtonCarriesItsCueSheetOper
   Mouse(LMouse_Release, Global(frame.Record(), 200, 3), &frame.Record());
   ASSERT_TRUE(r.window->OpenDocument(sample));
   r.Settle();
-  const LImage* const play_off = frame.Play().Picture().Get();
-  const LImage* const record_off = frame.Record().Picture().Get();
   Mouse(LMouse_Click, Global(frame.Play(), 3, 3), &frame.Play());
   Mouse(LMouse_Move, Global(frame.Play(), 4, 3), &frame.Play());
   Mouse(LMouse_Release, Global(frame.Play(), 4, 3), &frame.Play());
@@ -287,12 +286,12 @@ TEST_F(RecControlFrame, APressDraggedOutOfATransportButtonCarriesItsCueSheetOper
   EXPECT_TRUE(r.Playing());
   r.Run(50);
   EXPECT_EQ(r.driver->PlayState(), CRecDriver::EPlay::kPlaying);
-  EXPECT_NE(frame.Play().Picture().Get(), play_off) << "the play light is on";
+  EXPECT_TRUE(frame.PlayLight());
   EXPECT_TRUE(frame.Play().IsOn());
-  EXPECT_EQ(frame.Record().Picture().Get(), record_off);
+  EXPECT_FALSE(frame.RecordLight());
   r.window->RunOp("stop");
   r.Settle();
-  EXPECT_EQ(frame.Play().Picture().Get(), play_off);
+  EXPECT_FALSE(frame.PlayLight());
   EXPECT_FALSE(frame.Play().IsOn());
 }
 
@@ -325,6 +324,9 @@ TEST_F(RecControlFrame, KeysOneToFourPressZeroStopPlayAndRecordForAMoment) {
   type("4");
   r.Settle();
   EXPECT_NE(r.driver->RecordState(), CRecDriver::ERecord::kIdle) << "armed as by the record button";
+  EXPECT_TRUE(r.Frame().Record().IsOn());
+  r.Run(50);
+  EXPECT_EQ(r.Frame().RecordLight(), r.driver->RecordState() == CRecDriver::ERecord::kRecording);
   type("2");
   r.Run(50);
   EXPECT_EQ(r.driver->RecordState(), CRecDriver::ERecord::kIdle);
@@ -411,10 +413,12 @@ TEST_F(RecControlFrame, TheRecGroupKeepsTheLastDocumentAndFadeAndANewWindowStart
   LPrefNode node(store, "module");
   node.PutNum("fadetime", 50.0);
   other.window->ReadKeys(node);
-  EXPECT_FLOAT_EQ(other.driver->FadeTime(), CRecCtlFrame::kMaxFadeSeconds);
+  // (The engine keeps whole milliseconds.)
+  EXPECT_NEAR(other.driver->FadeTime(), CRecCtlFrame::kMaxFadeSeconds, 0.001);
   node.PutNum("fadetime", 0.7);
   other.window->ReadKeys(node);
-  EXPECT_FLOAT_EQ(other.driver->FadeTime(), 0.7f);
+  EXPECT_FLOAT_EQ(other.Frame().Fade().GetValue(), 0.7f);
+  EXPECT_NEAR(other.driver->FadeTime(), 0.7, 0.001);
 }
 
 }  // namespace
