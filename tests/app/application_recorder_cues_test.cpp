@@ -3,7 +3,7 @@
 // grid takes the operation the user drags out of the Recorder's play button
 // (a synthetic drop of the dragged bytes). Played in time mode on the
 // injected clock, the recording starts playing when the cue fires, and its
-// frames reach the Monitor from then on.
+// frames (a still wash on channel 100) reach the Monitor from then on.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -56,6 +56,7 @@ class Owner : public LHandler {
 
 constexpr int32_t kColumnWidth = 120;
 constexpr int32_t kRowHeight = 40;
+constexpr uint32_t kWashChannel = 100;  // lit all through the sample recording
 
 class RecorderCues : public window_support::WindowTest {
  protected:
@@ -68,7 +69,9 @@ class RecorderCues : public window_support::WindowTest {
     ASSERT_EQ(manager.AddModule(0, kModuleKindMonitor, "", 0, nullptr, false), 1);
     recorder = static_cast<CRecorderWin*>(manager.Flow(0).chain.At(0).window.get());
     monitor = static_cast<CMonDriver*>(manager.Flow(0).chain.At(1).driver.get());
-    ASSERT_TRUE(monitor->AddListener({&frames, [](void* context, CDmxFrame&) { ++*static_cast<int*>(context); }}));
+    ASSERT_TRUE(monitor->AddListener({&wash, [](void* context, CDmxFrame& frame) {
+                                        *static_cast<int*>(context) = frame.LevelAt(kWashChannel);
+                                      }}));
     window->SetBounds({100, 100, 500, 300});
     window->SelectWindow();
     grid = std::make_unique<CCsTgtCueList>(window.get(), window.get(), doc);
@@ -81,7 +84,7 @@ class RecorderCues : public window_support::WindowTest {
     grid.reset();
     window.reset();
     platform::headless::SystemHeadlessDragDrop().Reset();
-    monitor->RemoveListener({&frames, nullptr});
+    monitor->RemoveListener({&wash, nullptr});
     manager.RemoveAllFlows();
     ClearModuleKindsForTesting();
     window_support::WindowTest::TearDown();
@@ -152,9 +155,9 @@ class RecorderCues : public window_support::WindowTest {
     } while (std::chrono::steady_clock::now() < deadline);
     ADD_FAILURE() << "the recorder's files never settled";
   }
-  int Frames() {
+  int Wash() {
     LHostLock lock(host);
-    return frames;
+    return wash;
   }
 
   engine_test::ManualHost host;
@@ -171,7 +174,7 @@ class RecorderCues : public window_support::WindowTest {
   std::unique_ptr<CCsTgtCueList> grid;
   CRecorderWin* recorder = nullptr;
   CMonDriver* monitor = nullptr;
-  int frames = 0;
+  int wash = -1;  // the Monitor's level of kWashChannel
 };
 
 TEST_F(RecorderCues, ThePlayButtonDroppedOnACueStartsPlaybackWhenTheCueFires) {
@@ -200,12 +203,12 @@ TEST_F(RecorderCues, ThePlayButtonDroppedOnACueStartsPlaybackWhenTheCueFires) {
   player.Transport().Start();
   Run(950);
   EXPECT_EQ(recorder->Driver().PlayState(), CRecDriver::EPlay::kStopped) << "nothing before the cue";
-  EXPECT_EQ(Frames(), 0);
+  EXPECT_EQ(Wash(), 0) << "the Monitor sees only the dark live input";
   Run(100);
   EXPECT_NE(recorder->Driver().PlayState(), CRecDriver::EPlay::kStopped) << "the cue fired play";
   Run(500);
   EXPECT_EQ(recorder->Driver().PlayState(), CRecDriver::EPlay::kPlaying);
-  EXPECT_GT(Frames(), 0) << "the recording's frames reach the Monitor";
+  EXPECT_GT(Wash(), 0) << "the recording's frames reach the Monitor";
   recorder->RunOp("stop");
   Settle();
 }
