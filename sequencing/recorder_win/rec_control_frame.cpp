@@ -211,7 +211,9 @@ void CRecCtlFrame::FillState(SRecState& state) {
 
 bool CRecCtlFrame::HandleField(const LMessage& in) {
   auto* origin = dynamic_cast<LPane*>(in.Origin());
-  if (in.Is(CNumVol_Fix) || in.Is(LNumEdit_Enter)) {
+  // A typed entry ("LNumEdit_Enter") is left to the field, which takes it
+  // within its range and then reports it fixed.
+  if (in.Is(CNumVol_Fix)) {
     if (origin == &m_fade) {
       LastFadeTime() = m_fade.GetValue();
       if (m_driver) m_driver->SetFadeTime(m_fade.GetValue());

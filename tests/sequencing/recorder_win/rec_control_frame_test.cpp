@@ -171,6 +171,16 @@ TEST_F(RecControlFrame, TheFieldsDriveTheEngineAndComeBackWithTheWindowsStateAnd
   r.Fix(frame.Fade());
   EXPECT_FLOAT_EQ(r.driver->FadeTime(), 2.5f);
   EXPECT_FLOAT_EQ(CRecCtlFrame::LastFadeTime(), 2.5f) << "a new window starts with it";
+  {
+    // A typed fade beyond the field's range is taken as its end (a window
+    // without a manager: what nobody takes goes back to the field).
+    Recorder typed(nullptr, host);
+    CNumVol& fade = typed.Frame().Fade();
+    fade.SetText("12");
+    LMessage(LNumEdit_Enter, &fade, &typed.Frame()).Send();
+    EXPECT_FLOAT_EQ(fade.GetValue(), CRecCtlFrame::kMaxFadeSeconds);
+    EXPECT_NEAR(typed.driver->FadeTime(), CRecCtlFrame::kMaxFadeSeconds, 0.001);
+  }
   tc.SyncPopup().Select(CTcCtlFrame::kSyncSystemClock);
   r.Changed(tc.SyncPopup());
   EXPECT_EQ(r.driver->Timer().SyncSource(), 3u);
