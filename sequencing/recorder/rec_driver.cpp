@@ -84,9 +84,10 @@ CRecDriver::~CRecDriver() {
   LHostLock lock(*m_host);
   m_play_frame.Withdraw();
   // The files wait for their transfers in flight; under the lock no
-  // completion is being delivered to them meanwhile.
-  m_writer.reset();
+  // completion is being delivered to them meanwhile. The pass file goes
+  // before its writer: a write in flight still reads the writer's buffer.
   m_pass_io.reset();
+  m_writer.reset();
   for (auto& reader : m_readers) reader.reset();
 }
 

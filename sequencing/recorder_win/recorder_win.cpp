@@ -19,6 +19,7 @@
 #include "ui/menus/menu.h"
 #include "ui/menus/menu_bar.h"
 #include "ui/menus/window_menu_bar.h"
+#include "ui/panes/key_state.h"
 // ---- editors ----
 #include "sequencing/recorder_win/rec_level_editor.h"
 #include "sequencing/recorder_win/rec_time_editor.h"
@@ -29,6 +30,14 @@ namespace {
 constexpr std::string_view kFileKey = "fspec";
 constexpr std::string_view kFadeKey = "fadetime";
 constexpr std::string_view kControlAllKey = "ctlall";
+constexpr std::string_view kOffsetKey = "delay";
+constexpr std::string_view kLoopStartKey = "loopf";
+constexpr std::string_view kLoopEndKey = "loopt";
+constexpr std::string_view kLoopModeKey = "loopsw";
+constexpr std::string_view kSyncKey = "syncsrc";
+constexpr std::string_view kPlayStateKey = "playstat";
+constexpr uint32_t kRestartDelayMs = 1000;  // from a restored state to playback
+constexpr char kCueTypeKey[] = "Recorder";
 constexpr char kOpenTypesName[] = "RECFFLT";
 constexpr char kSaveTypesName[] = "RECFFMT";
 enum : uint32_t {
@@ -71,18 +80,12 @@ std::string TimeText(int64_t ms) {
 CRecorderWin::CRecorderWin(LHandler* manager, LPane* window_parent, CRecDriver* driver)
     : CModuleWin(manager, window_parent, RecorderSpec(manager), &SavedPlace()),
       m_driver(driver),
-      m_play(this),
-      m_record(this),
-      m_stop(this),
-      m_rewind(this),
+      m_control(this, driver),
       m_status(this, this) {
   m_texts.Open(LResKey(kTextsName), nullptr, kResTypeStrings);
   m_layout.Open(LResKey(kTextsName), nullptr, kResTypeLayout);
   SetTitle(m_texts.GetString(kTitle).View());
-  m_play.SetTitle(m_texts.GetString(kPlayText).View());
-  m_record.SetTitle(m_texts.GetString(kRecordText).View());
-  m_stop.SetTitle(m_texts.GetString(kStopText).View());
-  m_rewind.SetTitle(m_texts.GetString(kRewindText).View());
+  m_control.SetCueTarget(kCueTypeKey, "", 0);
   m_driver->AddListener(this, &Heard);
   Windows().push_back(this);
   UpdateStatus();
@@ -134,7 +137,10 @@ std::string CRecorderWin::StatusText() {
   return text;
 }
 
-void CRecorderWin::UpdateStatus() { m_status.SetText(StatusText()); }
+void CRecorderWin::UpdateStatus() {
+  m_status.SetText(StatusText());
+  m_control.ShowTransport();
+}
 
 void CRecorderWin::Heard(void* context, uint32_t change) {
   auto* self = static_cast<CRecorderWin*>(context);
@@ -147,7 +153,8 @@ void CRecorderWin::Heard(void* context, uint32_t change) {
   self->UpdateStatus();
 }
 
-SRecSettings CRecorderWin::Settings() const {
+SRecSettings CRecorderWin::Settings() {
+  m_control.FillState(m_state);
   SRecSettings settings;
   settings.loop_switch = static_cast<uint8_t>(m_state.loop_mode & 3);
   const int64_t start = RecStateTimeMs(m_state.loop_start);
@@ -165,10 +172,11 @@ bool CRecorderWin::OpenDocument(const LStr& location) {
   SRecSettings settings;
   const ERecDocRead read = m_driver->ReadDocument(file, settings);
   if (read != ERecDocRead::kRead && read != ERecDocRead::kEmpty) return false;
-  m_driver->SetLoop(settings.loop_switch);
-  m_driver->SetLoopRange(settings.loop_start_ms, settings.loop_end_ms);
-  m_driver->SetSyncOffset(static_cast<int32_t>(settings.sync_offset_ms));
+  m_control.SetDocumentSettings(settings.loop_switch, settings.loop_start_ms, settings.loop_end_ms,
+                                static_cast<int32_t>(settings.sync_offset_ms));
+  m_control.FillState(m_state);
   m_doc_location = location;
+  LastRecorderDocument() = location;
   m_state.location = location.ToString();
   m_modified = false;
   m_swap = ESwap::kNone;
@@ -179,6 +187,7 @@ bool CRecorderWin::OpenDocument(const LStr& location) {
 bool CRecorderWin::SaveDocumentTo(const LStr& location) {
   if (m_driver->SaveDocument(location, Settings()) != 0) return false;
   m_doc_location = location;
+  LastRecorderDocument() = location;
   m_state.location = location.ToString();
   m_modified = false;
   return true;
@@ -225,22 +234,56 @@ bool CRecorderWin::CanClose() {
 }
 
 void CRecorderWin::WriteKeys(LPrefNode& node) {
+  m_control.FillState(m_state);
   if (!m_doc_location.IsEmpty()) node.PutFileSpec(kFileKey, m_doc_location);
+  node.PutString(kOffsetKey, m_state.sync_offset);
+  node.PutString(kLoopStartKey, m_state.loop_start);
+  node.PutString(kLoopEndKey, m_state.loop_end);
+  node.PutInt(kLoopModeKey, m_state.loop_mode);
+  node.PutInt(kSyncKey, m_state.sync_source);
   node.PutNum(kFadeKey, m_driver->FadeTime());
+  node.PutInt(kPlayStateKey, static_cast<int32_t>(m_driver->PlayState()));
   node.PutInt(kControlAllKey, m_control_all ? 1 : 0);
   CModuleWin::WriteKeys(node);
 }
 
 void CRecorderWin::ReadKeys(LPrefNode& node) {
+  m_control.FillState(m_state);
+  SRecState state = m_state;
+  for (const auto& [key, text] : {std::pair{kOffsetKey, &state.sync_offset}, std::pair{kLoopStartKey, &state.loop_start},
+                                   std::pair{kLoopEndKey, &state.loop_end}}) {
+    LStr stored;
+    if (node.GetString(key, stored)) *text = stored.ToString();
+  }
+  const int64_t loop = node.GetInt(kLoopModeKey, state.loop_mode);
+  state.loop_mode = static_cast<uint16_t>(loop >= 0 && loop <= SRecState::kLastLoopMode ? loop : 0);
+  const int64_t sync = node.GetInt(kSyncKey, state.sync_source);
+  state.sync_source = static_cast<uint16_t>(sync >= 0 && sync <= SRecState::kLastSyncSource ? sync : 0);
+  state.fade_seconds = static_cast<float>(node.GetNum(kFadeKey, m_driver->FadeTime()));
   LStr file;
-  if (node.GetFileSpec(kFileKey, file) && !file.IsEmpty()) OpenDocument(file);
-  const double fade = node.GetNum(kFadeKey, m_driver->FadeTime());
-  if (fade >= 0 && fade <= 3600) m_driver->SetFadeTime(static_cast<float>(fade));
+  const bool read = node.GetFileSpec(kFileKey, file) && !file.IsEmpty() && OpenDocument(file);
+  // The window's own fields win over the document's settings.
+  m_control.ApplyState(state);
+  m_control.FillState(m_state);
+  if (read && (state.loop_mode != 0 || node.GetInt(kPlayStateKey, 0) != 0)) RestartPlayback();
   m_control_all = node.GetInt(kControlAllKey, m_control_all ? 1 : 0) != 0;
   CModuleWin::ReadKeys(node);
 }
 
+void CRecorderWin::RestartPlayback() {
+  if (m_driver->HasRecording()) m_play_timer.Start(kRestartDelayMs);
+}
+
+void CRecorderWin::SetModuleName(std::string_view display_name, std::string_view key_name, std::string_view name,
+                                 uint32_t suffix) {
+  CModuleWin::SetModuleName(display_name, key_name, name, suffix);
+  // The module manager finds a module by kind, name and number, so the
+  // buttons' operations name this module as it is listed.
+  m_control.SetCueTarget(kCueTypeKey, name, static_cast<int32_t>(suffix));
+}
+
 void CRecorderWin::WriteChunk(LChunkWriter& parent) {
+  m_control.FillState(m_state);
   m_state.location = m_doc_location.ToString();
   m_state.fade_seconds = m_driver->FadeTime();
   m_state.play_state = static_cast<uint16_t>(m_driver->PlayState());
@@ -255,12 +298,13 @@ void CRecorderWin::ReadChunk(LChunkReader& parent) {
     if (chunk.Tag() == kRecStateTag) {
       ReadRecState(chunk, state);
       m_state = state;
-      m_driver->SetFadeTime(state.fade_seconds);
-      m_driver->SetSyncSource(state.sync_source);
-      if (!state.location.empty()) OpenDocument(LStr(state.location));
-      m_driver->SetLoop(state.loop_mode);
-      if (state.play_state == static_cast<uint16_t>(CRecDriver::EPlay::kPlaying) && m_driver->HasRecording())
-        m_driver->Play();
+      m_control.ApplyState(state);
+      if (!state.location.empty() && OpenDocument(LStr(state.location))) {
+        // The state's own fields win over the document's settings.
+        m_control.ApplyState(state);
+        m_state = state;
+        if (state.loop_mode != 0 || state.play_state != 0) RestartPlayback();
+      }
     }
   }
   CModuleWin::ReadChunk(parent);
@@ -296,7 +340,11 @@ void CRecorderWin::OpenCommand() {
   const CFileTypeList types(strings);
   LOpenDialog dialog;
   dialog.SetTypesAndSelectFirst(&types);
-  if (!m_doc_location.IsEmpty()) dialog.SetDefaultPath(m_doc_location);
+  if (!m_doc_location.IsEmpty()) {
+    dialog.SetDefaultPath(m_doc_location);
+  } else if (!LastRecorderDocument().IsEmpty()) {
+    dialog.SetDefaultPath(LastRecorderDocument());
+  }
   dialog.Run(0);
   if (!dialog.WasAccepted() || dialog.GetPath().IsEmpty()) return;
   if (!OpenDocument(dialog.GetPath())) ShowFileErrorDialog(this, this);
@@ -353,32 +401,45 @@ LMessage CRecorderWin::Handle(const LMessage& in) {
       }
     }
   }
+  if (in.Is(LKeyboard_Char)) {
+    const auto* keys = dynamic_cast<const LKeyState*>(in.Origin());
+    if (keys && !keys->IsControlDown() && m_control.PressTransportKey(keys->Character())) return LMessage::Empty();
+  }
+  if (in.Is(LTimer_Expire) && in.Origin() == &m_play_timer) {
+    if (m_driver->HasRecording()) Transport(ETransport::kPlay);
+    return LMessage::Empty();
+  }
   if (in.Is(LStdCtl_Selected)) {
-    if (in.Origin() == &m_play) return Transport(ETransport::kPlay), LMessage::Empty();
-    if (in.Origin() == &m_record) return Transport(ETransport::kRecord), LMessage::Empty();
-    if (in.Origin() == &m_stop) return Transport(ETransport::kStop), LMessage::Empty();
-    if (in.Origin() == &m_rewind) return Transport(ETransport::kRewind), LMessage::Empty();
+    if (in.Origin() == &PlayButton()) return Transport(ETransport::kPlay), LMessage::Empty();
+    if (in.Origin() == &RecordButton()) return Transport(ETransport::kRecord), LMessage::Empty();
+    if (in.Origin() == &StopButton()) return Transport(ETransport::kStop), LMessage::Empty();
+    if (in.Origin() == &RewindButton()) return Transport(ETransport::kRewind), LMessage::Empty();
   }
   return CModuleWin::Handle(in);
 }
 
-// ---- editors: the family group holds the level editor's sub-group "lved" ----
-namespace {
-
-void SaveRecGroup(LPrefNode& group) {
-  CRecorderWin::SaveLastSettings(group);
-  SaveRecLevelEditorPrefs(group);
+LStr& LastRecorderDocument() {
+  static LStr location;
+  return location;
 }
 
-void LoadRecGroup(LPrefNode& group) {
+void SaveRecorderGroup(LPrefNode& group) {
+  CRecorderWin::SaveLastSettings(group);
+  if (!LastRecorderDocument().IsEmpty()) group.PutFileSpec(kFileKey, LastRecorderDocument());
+  group.PutNum(kFadeKey, CRecCtlFrame::LastFadeTime());
+  SaveRecLevelEditorPrefs(group);  // the level editor's sub-group "lved"
+}
+
+void LoadRecorderGroup(LPrefNode& group) {
   CRecorderWin::LoadLastSettings(group);
+  LStr location;
+  if (group.GetFileSpec(kFileKey, location)) LastRecorderDocument() = location;
+  const double fade = group.GetNum(kFadeKey, CRecCtlFrame::LastFadeTime());
+  if (fade >= 0 && fade <= CRecCtlFrame::kMaxFadeSeconds) CRecCtlFrame::LastFadeTime() = static_cast<float>(fade);
   LoadRecLevelEditorPrefs(group);
 }
 
-}  // namespace
-// ---- end editors ----
-
 void RegisterRecorder() {
   RegisterModuleKind(CRecorderWin::kKind, &CRecorderWin::Make);
-  RegisterModuleGroup("rec", &SaveRecGroup, &LoadRecGroup);  // ---- editors: the group's pair ----
+  RegisterModuleGroup("rec", &SaveRecorderGroup, &LoadRecorderGroup);
 }

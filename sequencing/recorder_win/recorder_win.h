@@ -7,15 +7,20 @@
 // a file that is no recording shows the file-error message. Save writes
 // through LFileSave (the old file stays on any failure).
 // Keys: "fspec" the document's location, "fadetime" the crossfade in
-// seconds, "ctlall" control-all (0 or 1), then the base's "wpos".
-// Chunk: 'RECD' (sequencing/recorder/rec_state.h), then the base's 'DMUI';
-// a state saved while playing restarts playback once read.
+// seconds, "ctlall" control-all (0 or 1), "delay", "loopf" and "loopt" the
+// sync offset and loop field texts, "loopsw" the loop mode, "syncsrc" the
+// sync source (0-4), "playstat" the engine's play state, then the base's
+// "wpos".
+// Chunk: 'RECD' (sequencing/recorder/rec_state.h), then the base's 'DMUI'.
+// A restored state whose recording was read and that was playing (or
+// loops) starts playback 1 s later.
 // Cue sheet operations: "play", "stop" and "rewind".
-// Texts: 'CST#' "RECWIN": 0 the window title, 1-4 the buttons (play, record,
-// stop, rewind), 5 the untitled document's name, 6-8 the titles of File's
+// Texts: 'CST#' "RECWIN": 0 the window title, 1-4 the transport's names
+// (play, record, stop, rewind), 5 the untitled document's name, 6-8 the titles of File's
 // Open, Save and Save As. Menu bar 'BNMT' "RECWIN": the Recorder menu
 // (play, record, stop, rewind, control-all checked). File types "RECFFLT" and "RECFFMT". Layout 'LAYO' "RECWIN":
-// panes 1-4 the buttons, 5 the time and lost-frame line.
+// pane 1 the control frame (rec_control_frame.h), 2 the time and
+// lost-frame line.
 // Main thread only.
 #pragma once
 
@@ -29,7 +34,8 @@
 #include "foundation/res/str_list_res.h"
 #include "sequencing/recorder/rec_driver.h"
 #include "sequencing/recorder/rec_state.h"
-#include "ui/controls/std_button.h"
+#include "sequencing/recorder_win/rec_control_frame.h"
+#include "foundation/runtime/timer.h"
 #include "ui/panes/text_pane.h"
 
 class LMenuBar;
@@ -61,10 +67,14 @@ class CRecorderWin : public CModuleWin, public CModulePlace<CRecorderWin> {
   static bool Make(const SModuleMakeArgs& args, SModuleParts& parts);
 
   CRecDriver& Driver() noexcept { return *m_driver; }
-  LStdButton& PlayButton() noexcept { return m_play; }
-  LStdButton& RecordButton() noexcept { return m_record; }
-  LStdButton& StopButton() noexcept { return m_stop; }
-  LStdButton& RewindButton() noexcept { return m_rewind; }
+  CStateButton& PlayButton() noexcept { return m_control.Play(); }
+  CStateButton& RecordButton() noexcept { return m_control.Record(); }
+  CStateButton& StopButton() noexcept { return m_control.Stop(); }
+  CStateButton& RewindButton() noexcept { return m_control.Zero(); }
+  // Control frame: the buttons, the fade field and the timecode controls.
+  CRecCtlFrame& ControlFrame() noexcept { return m_control; }
+  // Whether playback is due to start (1 s after a restored state asked for it).
+  bool IsPlayPending() const noexcept { return !m_play_timer.IsStopped(); }
   const LStr& DocumentLocation() const noexcept { return m_doc_location; }
   bool IsModified() const noexcept { return m_modified; }
   // The time and lost-frame line as shown.
@@ -90,6 +100,8 @@ class CRecorderWin : public CModuleWin, public CModulePlace<CRecorderWin> {
   // false for any other.
   bool DoCommand(std::string_view command);
 
+  void SetModuleName(std::string_view display_name, std::string_view key_name, std::string_view name,
+                     uint32_t suffix) override;
   bool TakeFile(const LStr& location) override;
   void RunOp(std::string_view operation) override;
   bool CanClose() override;
@@ -118,16 +130,16 @@ class CRecorderWin : public CModuleWin, public CModulePlace<CRecorderWin> {
   void OpenCommand();
   bool SaveDocument();
   bool SaveDocumentAs();
-  SRecSettings Settings() const;
+  SRecSettings Settings();
+  // Playback starts 1 s from now (when there is a recording).
+  void RestartPlayback();
 
   CRecDriver* m_driver;
   LStrListResRef m_texts;
   LStrListResRef m_layout;
-  LStdButton m_play;
-  LStdButton m_record;
-  LStdButton m_stop;
-  LStdButton m_rewind;
+  CRecCtlFrame m_control;
   LTextPane m_status;
+  LTimer m_play_timer{this};  // starts playback 1 s after a restore
   LStr m_doc_location;
   SRecState m_state;
   bool m_modified = false;
@@ -173,5 +185,11 @@ class CRecorderWin : public CModuleWin, public CModulePlace<CRecorderWin> {
   // ---- end editors ----
 };
 
-// The Recorder kind and its family group "rec".
+// The Recorder kind and its family group "rec": "lastplace", "fspec" (the
+// last document opened or saved) and "fadetime" (the fade a new window
+// starts with).
 void RegisterRecorder();
+void SaveRecorderGroup(LPrefNode& group);
+void LoadRecorderGroup(LPrefNode& group);
+// The last document opened or saved in any Recorder window.
+LStr& LastRecorderDocument();

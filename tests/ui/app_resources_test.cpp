@@ -227,6 +227,8 @@ const LayoutNames kLayoutNames[] = {
     {"RECTMEDF", 3, {"cw", "ch"}},
     {"RECLVEDF", 3, {"cw", "ch"}},
     {"RECLEVED", 3, {"dchs", "pchs"}},
+    // The Recorder's control frame.
+    {"RECCTLF", 3, {}},
 };
 
 // Each 'CST#' the code opens, how many strings it reads from it, and which
@@ -437,6 +439,8 @@ const StringListNames kStringLists[] = {
     // The Recorder's editors (strings 9 to 12 of the level editor are unused).
     {"RECTMEDF", 8},
     {"RECLVEDF", 14, 0x1E00},
+    // The Recorder's control frame.
+    {"RECCTLF", 1},
 };
 
 // The menu bars ('BNMT') the code builds, and the menus ('UNMT') it looks up
@@ -516,6 +520,8 @@ std::vector<std::string> PictureNames() {
   names.emplace_back("IJACK");
   // The Attenuator curve editor's delete cursor.
   names.emplace_back("CGRAPHEDIT_DEL");
+  // The Recorder's record button, dark and lit, and the editors' take button.
+  for (const char* recorder : {"RECOFBTN", "RECONBTN", "LOADBTN"}) names.emplace_back(recorder);
   return names;
 }
 

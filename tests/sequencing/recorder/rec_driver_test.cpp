@@ -387,6 +387,20 @@ TEST_F(RecDriver, StoppingWhileAReadIsUnderWayNeverShowsItsStaleData) {
   EXPECT_TRUE(due_seen) << "playback from 1000 ms never reached the frame of 1250 ms";
 }
 
+TEST_F(RecDriver, ClosedWhileAPassIsStillBeingWrittenItWaitsForTheWrite) {
+  driver->Record();
+  Settle();
+  Run(200, true);
+  // The pass's last write is slow to reach the disk; the window closes
+  // (the driver goes) right after the stop, before that write is done.
+  CMacAsyncPB::SetTransferHookForTesting([] { std::this_thread::sleep_for(std::chrono::milliseconds(150)); });
+  driver->Stop();
+  host.RunTurn();
+  host.DeliverEvents();
+  driver.reset();
+  CMacAsyncPB::SetTransferHookForTesting({});
+}
+
 TEST_F(RecDriver, AFineEditAtTheLastChannelStaysInsideTheFrame) {
   RecordRange(0, 1000);
   driver->SetEditMode(true);

@@ -223,6 +223,9 @@ TEST_F(RecorderWin, ItsStateReopensTheRecordingAndPlaysOnWhereItPlayed) {
   EXPECT_EQ(other.window->DocumentLocation(), sample);
   EXPECT_TRUE(other.driver->HasRecording());
   EXPECT_FLOAT_EQ(other.driver->FadeTime(), 1.5f);
+  EXPECT_EQ(other.driver->PlayState(), CRecDriver::EPlay::kStopped) << "playback starts 1 s later";
+  other.host.Advance(1000);
+  other.Settle();
   EXPECT_NE(other.driver->PlayState(), CRecDriver::EPlay::kStopped);
   other.driver->Stop();
   other.Settle();

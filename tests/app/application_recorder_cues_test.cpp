@@ -1,0 +1,218 @@
+// A cue of the cue sheet starts the Recorder: a real Recorder in a flow with
+// a Monitor behind it, holding a recording, and a cue sheet whose target
+// grid takes the operation the user drags out of the Recorder's play button
+// (a synthetic drop of the dragged bytes). Played in time mode on the
+// injected clock, the recording starts playing when the cue fires, and its
+// frames (a still wash on channel 100) reach the Monitor from then on.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <span>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cuesheet/model/cue_sheet_doc.h"
+#include "cuesheet/playback/cue_sheet_player.h"
+#include "cuesheet/window/cue_target_grid.h"
+#include "engine/cuesheet/cue_sheet_op.h"
+#include "engine/drivers/pass_drivers.h"
+#include "engine/modules/module_kinds.h"
+#include "engine/modules/module_mgr.h"
+#include "engine/timecode/sync_source.h"
+#include "foundation/records/chunk_payload.h"
+#include "foundation/records/undo_strm.h"
+#include "foundation/runtime/main_loop.h"
+#include "foundation/runtime/mouse_state.h"
+#include "platform/headless/drag_drop_headless.h"
+#include "platform/headless/headless_loop.h"
+#include "platform/system/clipboard.h"
+#include "sequencing/module_registry.h"
+#include "sequencing/recorder_win/recorder_win.h"
+#include "tests/support/file_support.h"
+#include "tests/support/layout_support.h"
+#include "tests/support/manual_host.h"
+#include "tests/support/module_support.h"
+#include "tests/support/window_support.h"
+#include "ui/dnd/dragger.h"
+#include "ui/frames/frame.h"
+
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace application_recorder_cues_test {
+
+namespace {
+
+// The grid window's owner: the undo steps of the drops.
+class Owner : public LHandler {
+ public:
+  LMessage Handle(const LMessage& in) override {
+    if (undo.AnswerFind(in)) return LMessage::Empty();
+    if (std::string_view(in.Id()).rfind("LDrop_", 0) == 0) return LHandler::Handle(in);
+    return LMessage::Empty();
+  }
+  CUndoBuffer undo{1024 * 1024};
+};
+
+constexpr int32_t kColumnWidth = 120;
+constexpr int32_t kRowHeight = 40;
+constexpr uint32_t kWashChannel = 100;  // lit all through the sample recording
+
+class RecorderCues : public window_support::WindowTest {
+ protected:
+  void SetUp() override {
+    layout_support::UseAppResources();
+    RegisterSequencingModules();
+    RegisterModuleKind(kModuleKindMonitor, &module_test::MakeTestMonitor);
+    ASSERT_TRUE(manager.AddInterface(0));
+    ASSERT_EQ(manager.AddModule(0, CRecorderWin::kKind, "", 0, nullptr, false), 0);
+    ASSERT_EQ(manager.AddModule(0, kModuleKindMonitor, "", 0, nullptr, false), 1);
+    recorder = static_cast<CRecorderWin*>(manager.Flow(0).chain.At(0).window.get());
+    monitor = static_cast<CMonDriver*>(manager.Flow(0).chain.At(1).driver.get());
+    ASSERT_TRUE(monitor->AddListener({&wash, [](void* context, CDmxFrame& frame) {
+                                        *static_cast<int*>(context) = frame.LevelAt(kWashChannel);
+                                      }}));
+    window->SetBounds({100, 100, 500, 300});
+    window->SelectWindow();
+    grid = std::make_unique<CCsTgtCueList>(window.get(), window.get(), doc);
+    grid->SetFrame({0, 0, kColumnWidth, 4 * kRowHeight});
+    grid->SetCellExtent(kColumnWidth, kRowHeight);
+    player.AttachDoc(&doc);
+  }
+  void TearDown() override {
+    player.AttachDoc(nullptr);
+    grid.reset();
+    window.reset();
+    platform::headless::SystemHeadlessDragDrop().Reset();
+    monitor->RemoveListener({&wash, nullptr});
+    manager.RemoveAllFlows();
+    ClearModuleKindsForTesting();
+    window_support::WindowTest::TearDown();
+  }
+
+  // The user drags out of the pressed play button; the 'CSOP' item the
+  // platform drag carried.
+  std::vector<uint8_t> DragPlayButton() {
+    recorder->SelectWindow();  // shown and active: the buttons take clicks
+    CStateButton& play = recorder->PlayButton();
+    const CLPoint origin = play.GlobalToLocal({0, 0});
+    const CLRect frame = play.Frame();
+    const auto at = [&](int32_t dx) { return LMousePoint{frame.left + dx - origin.x, frame.top + 3 - origin.y}; };
+    LMouseState mouse;
+    mouse.Update(nullptr, at(3), 0);
+    mouse.RecordClick(1, LTicks{5000}, at(3));
+    LMessage(LMouse_Click, &mouse, &play).Send();
+    mouse.Update(nullptr, at(200), 0);
+    LMessage(LMouse_Move, &mouse, &play).Send();
+    CDragger* dragger = recorder->ControlFrame().Dragger();
+    if (!dragger) return {};
+    mouse.Update(nullptr, at(220), 0);
+    LMessage(LMouse_Move, &mouse, dragger).Send();
+    const auto& drags = platform::headless::SystemHeadlessDragDrop().Drags();
+    if (drags.empty() || drags.back().content.data.entries.size() != 1) return {};
+    const auto& entry = drags.back().content.data.entries[0];
+    if (entry.first != platform::ClipboardMimeType("CSOP")) return {};
+    const auto items = platform::UnframeClipboardItems(entry.second);
+    if (!items || items->size() != 1) return {};
+    return {(*items)[0].begin(), (*items)[0].end()};
+  }
+  // The item dropped from outside onto the grid's cell of cue `row`.
+  bool DropOnCue(const std::vector<uint8_t>& item, int32_t row) {
+    const std::span<const uint8_t> view(item);
+    platform::ClipboardContent content;
+    content.entries.emplace_back(platform::ClipboardMimeType("CSOP"),
+                                 platform::FrameClipboardItems(std::span<const std::span<const uint8_t>>(&view, 1)));
+    const platform::MemoryDropData data(content);
+    platform::DropListener* listener =
+        platform::headless::SystemHeadlessDragDrop().Listener(*window->Window()->Native());
+    if (!listener) return false;
+    const CLPoint origin = grid->GlobalToLocal({0, 0});
+    const platform::DropEvent event{
+        {grid->Frame().left + kColumnWidth / 2 - origin.x, grid->Frame().top + row * kRowHeight + kRowHeight / 2 - origin.y},
+        platform::kDragOpCopy,
+        0,
+        &data};
+    listener->OnDragEnter(event);
+    listener->OnDragMove(event);
+    return listener->OnDrop(event);
+  }
+  // `ms` of the injected clock; the recorder's file transfers finish and the
+  // main thread runs after each millisecond.
+  void Run(uint32_t ms) {
+    for (uint32_t i = 0; i < ms; ++i) {
+      host.Advance(1);
+      Settle();
+    }
+  }
+  void Settle() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    do {
+      host.RunTurn();
+      host.DeliverEvents();
+      module_test::RunDueTimers();
+      if (recorder->Driver().IsIdle()) return;
+      std::this_thread::yield();
+    } while (std::chrono::steady_clock::now() < deadline);
+    ADD_FAILURE() << "the recorder's files never settled";
+  }
+  int Wash() {
+    LHostLock lock(host);
+    return wash;
+  }
+
+  engine_test::ManualHost host;
+  CModuleMgr manager{nullptr, &host};
+  LHandler root;
+  platform::headless::HeadlessLoop events;
+  CMainLoopBase main_loop{&root, events};
+  Owner owner;
+  CSyncSourceSet sources;
+  CCueSheetDoc doc{&manager};
+  CCueSheetPlayer player{nullptr, &host, &sources, nullptr, &manager};
+  std::unique_ptr<LFrame> window =
+      std::make_unique<LFrame>(&owner, nullptr, LWindowSpec(LWindowSpec::kModule, LWindowStyle(6)));
+  std::unique_ptr<CCsTgtCueList> grid;
+  CRecorderWin* recorder = nullptr;
+  CMonDriver* monitor = nullptr;
+  int wash = -1;  // the Monitor's level of kWashChannel
+};
+
+TEST_F(RecorderCues, ThePlayButtonDroppedOnACueStartsPlaybackWhenTheCueFires) {
+  file_test::TempTree files;
+  files.WriteFile("take.dmx", file_test::ReadSourceFile("tests/sequencing/recorder/chase_10s.dmx"));
+  ASSERT_TRUE(recorder->OpenDocument(files.Location("take.dmx")));
+  Settle();
+  ASSERT_TRUE(recorder->Driver().HasRecording());
+
+  LRecPtr cue = CCueSheetDoc::NewCue();
+  LRecRef(cue.get()).SetI32(nullptr, kCueTime, 1000);
+  doc.InsertCue(nullptr, doc.CueCount(), std::move(cue), false);
+  // The Recorder is a target of the sheet (as a drop on the cue list makes it).
+  const CModuleEntry& entry = manager.Flow(0).chain.At(0);
+  ASSERT_TRUE(doc.AddTarget(nullptr, CCueSheetDoc::NewOperation("Recorder", entry.name.View(), 0, "")));
+  ASSERT_EQ(grid->Rows(), 1);
+  const std::vector<uint8_t> operation = DragPlayButton();
+  ASSERT_FALSE(operation.empty()) << "the play button's drag carries a 'CSOP' item";
+  EXPECT_EQ(recorder->Driver().PlayState(), CRecDriver::EPlay::kStopped) << "dragging plays nothing";
+  ASSERT_TRUE(DropOnCue(operation, 0));
+  ASSERT_EQ(doc.CueAt(0)->ItemCount(kCueOperations), 1u);
+  EXPECT_EQ(doc.CueAt(0)->Item(kCueOperations, 0)->GetString(kCueOpCommand).View(), "play");
+
+  player.SetTimeMode(true);
+  player.Transport().Locate(0);
+  player.Transport().Start();
+  Run(950);
+  EXPECT_EQ(recorder->Driver().PlayState(), CRecDriver::EPlay::kStopped) << "nothing before the cue";
+  EXPECT_EQ(Wash(), 0) << "the Monitor sees only the dark live input";
+  Run(100);
+  EXPECT_NE(recorder->Driver().PlayState(), CRecDriver::EPlay::kStopped) << "the cue fired play";
+  Run(500);
+  EXPECT_EQ(recorder->Driver().PlayState(), CRecDriver::EPlay::kPlaying);
+  EXPECT_GT(Wash(), 0) << "the recording's frames reach the Monitor";
+  recorder->RunOp("stop");
+  Settle();
+}
+
+}  // namespace
+
+}  // namespace application_recorder_cues_test
