@@ -122,7 +122,7 @@ class RecorderEditors : public window_support::WindowTest {
     }
     return nullptr;
   }
-  void Press(LStdButton& button) { LMessage(LStdCtl_Selected, &button, button.Parent()).Send(); }
+  void Press(LStdCtl& button) { LMessage(LStdCtl_Selected, &button, button.Parent()).Send(); }
   // Records `ms` milliseconds, the level `level_at(ms)` sent every 20 ms;
   // the recording's first time.
   template <typename LevelAt>

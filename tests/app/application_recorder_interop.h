@@ -218,7 +218,7 @@ class RecorderInterop : public app_test::InProcessApp {
     popup.Select(item);
     LMessage(LPopupList_Changed, &popup, &window).Send();
   }
-  static void Press(CRecorderWin& recorder, LStdButton& button) {
+  static void Press(CRecorderWin& recorder, LStdCtl& button) {
     LMessage(LStdCtl_Selected, &button, &recorder).Send();
   }
   // The stopped Recorder passes its input on: olad's levels have arrived.

@@ -67,7 +67,7 @@ class RecorderPunchIn : public window_support::WindowTest {
     window_support::WindowTest::TearDown();
   }
   CRecDriver& Driver() { return recorder->Driver(); }
-  void Press(LStdButton& button) { LMessage(LStdCtl_Selected, &button, recorder).Send(); }
+  void Press(LStdCtl& button) { LMessage(LStdCtl_Selected, &button, recorder).Send(); }
   // One millisecond of the injected clock; the file transfers finish and
   // the main thread runs before the next.
   void Tick() {
