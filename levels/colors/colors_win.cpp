@@ -11,6 +11,7 @@
 #include "engine/modules/module_mgr.h"
 #include "foundation/containers/grow_buffer.h"
 #include "foundation/records/chunk_payload.h"
+#include "foundation/records/undo_strm.h"
 #include "ui/dnd/drop.h"
 #include "foundation/files/location.h"
 #include "foundation/files/stream.h"
@@ -46,6 +47,9 @@ constexpr uint32_t kFrameDragType = 0x43454652;  // 'CEFR'
 // Where a selection stepped to by the keyboard lands in the view when it
 // was out of view: the third row, so a row or two above it stay in sight.
 constexpr int32_t kKeyStepOffset = 2;
+// Typing on in one row's name field adds to one undo step: the record's
+// context is this tag with the row.
+constexpr uint64_t kNameEditContext = 0x43454e4d00000000ull;  // 'CENM'
 
 LWindowSpec ColorsSpec(LHandler* manager) {
   using namespace platform;
@@ -296,6 +300,8 @@ LMessage CColorFrameList::Handle(const LMessage& in) {
       return CCellListPane::Handle(in);
     }
     if (in.Is(LEditText_Change) && in.Origin() == &cell->Name()) {
+      CUndoStrm step(this, kNameEditContext | row, CUndoStrm::kReplayGroup, {}, CUndoStrm::kGroupInside,
+                     CUndoStrm::kMergeContinue);
       m_frames.SetName(this, row, cell->Name().GetText());
       return LMessage::Empty();
     }

@@ -179,6 +179,38 @@ TEST_F(ColorsWin, CountFieldAndSpreadEditTheFramesWithUndo) {
   EXPECT_EQ(Values(), (std::vector<uint8_t>{0, 64, 128})) << "lowering drops frames from the end";
 }
 
+TEST_F(ColorsWin, TypingANameIsOneUndoStepPerRow) {
+  CColorFrameList& list = window->List();
+  list.RequestFocus();
+  const auto type = [&](int32_t row, const std::string& text) {
+    list.FocusCellAt({0, row});
+    CCellListPane::CellRef ref(list, {0, row}, true);
+    ASSERT_TRUE(ref.IsLive());
+    auto& cell = *static_cast<CColorFrameCell*>(ref.Frame());
+    for (size_t length = 1; length <= text.size(); ++length) {
+      cell.Name().SetText(text.substr(0, length));
+      LMessage(LEditText_Change, &cell.Name(), &cell).Send();
+    }
+  };
+  const auto names = [&] {
+    std::vector<std::string> out;
+    for (const SColorFrame& frame : window->Frames().Frames()) out.push_back(frame.name);
+    return out;
+  };
+  CUndoBuffer& steps = window->UndoQueue().Buffer();
+  type(0, "Open");
+  EXPECT_EQ(steps.UndoCount(), 1u) << "the keystrokes of one name";
+  type(1, "Red");
+  EXPECT_EQ(steps.UndoCount(), 2u) << "another row, another step";
+  EXPECT_EQ(names(), (std::vector<std::string>{"Open", "Red"}));
+  ASSERT_TRUE(window->UndoQueue().Replay(false));
+  EXPECT_EQ(names(), (std::vector<std::string>{"Open", ""}));
+  ASSERT_TRUE(window->UndoQueue().Replay(false));
+  EXPECT_EQ(names(), (std::vector<std::string>{"", ""}));
+  ASSERT_TRUE(window->UndoQueue().Replay(true));
+  EXPECT_EQ(names(), (std::vector<std::string>{"Open", ""}));
+}
+
 TEST_F(ColorsWin, SaveWritesTheGoldenTextIntoTheUsersFolderAndOpenReadsItBack) {
   window->Frames().SetFrames(window.get(), Wheel());
   ASSERT_TRUE(window->Modified());
