@@ -11,6 +11,7 @@
 #include "engine/modules/module_mgr.h"
 #include "foundation/containers/grow_buffer.h"
 #include "foundation/records/chunk_payload.h"
+#include "foundation/records/undo_strm.h"
 #include "ui/dnd/drop.h"
 #include "foundation/files/location.h"
 #include "foundation/files/stream.h"
@@ -28,6 +29,7 @@
 #include "ui/menus/menu.h"
 #include "ui/menus/menu_bar.h"
 #include "ui/menus/window_menu_bar.h"
+#include "ui/panes/key_state.h"
 #include "ui/windows/window_placer.h"
 
 namespace {
@@ -42,6 +44,12 @@ constexpr uint64_t kMaxTextBytes = 1u << 20;
 constexpr uint32_t kReadBlock = 16384;
 constexpr int32_t kMaxWindowHeight = 16383;
 constexpr uint32_t kFrameDragType = 0x43454652;  // 'CEFR'
+// Where a selection stepped to by the keyboard lands in the view when it
+// was out of view: the third row, so a row or two above it stay in sight.
+constexpr int32_t kKeyStepOffset = 2;
+// Typing on in one row's name field adds to one undo step: the record's
+// context is this tag with the row.
+constexpr uint64_t kNameEditContext = 0x43454e4d00000000ull;  // 'CENM'
 
 LWindowSpec ColorsSpec(LHandler* manager) {
   using namespace platform;
@@ -161,6 +169,14 @@ int32_t CColorFrameList::CellSizePolicy(int32_t& /*width*/, int32_t& /*height*/)
   return 1;  // rows as wide as the list
 }
 
+void CColorFrameList::FrameChanged(const CLRect& old_frame) {
+  CCellListPane::FrameChanged(old_frame);
+  // Rows as wide as the list, also after the window's layout or the scroll
+  // bar changed its width: a row wider than the list would count as never
+  // wholly visible, and every selection would scroll the list.
+  if (old_frame.Width() != Frame().Width()) ChangeState(LPaneState::kRelayout);
+}
+
 void CColorFrameList::Rebuild() {
   ReleaseCells();
   const auto count = static_cast<int32_t>(m_frames.Count());
@@ -227,6 +243,39 @@ LHandle<LScrapData> CColorFrameList::DragPayload() const {
   return scrap;
 }
 
+int32_t CColorFrameList::KeptPlaceFirstRow(int32_t from, int32_t to) const {
+  const int32_t full = std::max(FullRows(), 1);
+  const int32_t now = from - FirstRow();
+  int32_t offset = now;
+  if (from < 0 || now < 0 || now >= full) {
+    offset = kKeyStepOffset;
+  } else if (to < from && now >= 3) {
+    offset = now - 1;
+  } else if (to > from && now <= 1) {
+    offset = now + 1;
+  }
+  offset = std::clamp(offset, 0, full - 1);
+  return std::clamp(to - offset, 0, std::max(Rows() - full, 0));
+}
+
+void CColorFrameList::StepSelection(const LMessage& key_down, int32_t step) {
+  CLPoint focus;
+  if (Rows() == 0 || !GetFocusCell(focus)) return;
+  const int32_t selected = SelectedRow();
+  const int32_t from = selected >= 0 ? selected : focus.y;
+  const int32_t to = std::clamp(from + step, 0, Rows() - 1);
+  const int32_t top = KeptPlaceFirstRow(from, to);
+  if (top != FirstRow()) ScrollTo(0, top);
+  if (focus.y == from && to != from) {
+    // The list's own step takes the field in the same column of the next
+    // row; its focus request selects the row.
+    ArrowKey(key_down, 0);
+  } else if (focus.y != to) {
+    FocusCellAt({0, to});
+  }
+  if (SelectedRow() != to) SelectRow(to);
+}
+
 void CColorFrameList::TrackDrop(int32_t action) {
   if (action == CListDragDropHelper::kEntered) {
     if (m_drag.IsOwnDrag()) m_drag.SetEffect(kDropMove);
@@ -251,6 +300,8 @@ LMessage CColorFrameList::Handle(const LMessage& in) {
       return CCellListPane::Handle(in);
     }
     if (in.Is(LEditText_Change) && in.Origin() == &cell->Name()) {
+      CUndoStrm step(this, kNameEditContext | row, CUndoStrm::kReplayGroup, {}, CUndoStrm::kGroupInside,
+                     CUndoStrm::kMergeContinue);
       m_frames.SetName(this, row, cell->Name().GetText());
       return LMessage::Empty();
     }
@@ -276,6 +327,15 @@ LMessage CColorFrameList::Handle(const LMessage& in) {
     if (in.Is(LPane_Unfocus) && in.Origin() == &cell->Color()) {
       ClosePanel();
       return CCellListPane::Handle(in);
+    }
+  }
+  if (in.Is(LKeyboard_Down)) {
+    const auto* keys = dynamic_cast<const LKeyState*>(in.Origin());
+    CLPoint focus;
+    const LKeyNavigation key = keys ? keys->Navigation() : LKeyNavigation::kNone;
+    if ((key == LKeyNavigation::kUp || key == LKeyNavigation::kDown) && GetFocusCell(focus)) {
+      StepSelection(in, key == LKeyNavigation::kDown ? 1 : -1);
+      return LMessage::Empty();
     }
   }
   if (in.Is(LHandler_Destructing) || in.Is(LPane_Destructing)) return CCellListPane::Handle(in);

@@ -17,6 +17,8 @@
 // row whose button has the focus, until the button loses it) and a
 // separator. A row dragged within the list moves to the gap it is dropped
 // at ('CEFR', the frame's 'CLFR' record; drags from elsewhere are refused).
+// The up and down arrows, while a row has the focus, select the row before
+// or after and keep the selection at its place in the view.
 // Texts ('CST#' "COLORSWIN"): 0 the title, 1 the count caption, 2 the
 // channel caption, 3-6 the column titles, 7 Open, 8 Save, 9 Save As.
 // Layouts "COLORSWIN" (variable "rows": the rows the list shows; panes in
@@ -104,6 +106,7 @@ class CColorFrameList final : public CCellListPane {
   std::unique_ptr<CCellFrame> CreateCell() override;
   bool LoadCell(CCellFrame& frame, CLPoint position) override;
   int32_t CellSizePolicy(int32_t& width, int32_t& height) override;
+  void FrameChanged(const CLRect& old_frame) override;
   LMessage Handle(const LMessage& in) override;
   void Draw(LDrawContext& context) override;
 
@@ -114,6 +117,17 @@ class CColorFrameList final : public CCellListPane {
   static void PanelChanged(void* context, const platform::PanelColor& color, int event);
   void ClosePanel();
   void Rebuild();
+  // The up or down arrow (in `key_down`) while a row has the focus: the row
+  // before or after the selected one (the focused one when none is; held
+  // to the list) is selected and focused, and the view scrolls first
+  // so that the selection keeps its place in it (KeptPlaceFirstRow).
+  void StepSelection(const LMessage& key_down, int32_t step);
+  // The first visible row that keeps a selection moving from `from` to `to`
+  // in its place: at the offset `from` had from the top, except that a move
+  // up from offset 3 or more comes one row nearer the top and a move down
+  // from offset 0 or 1 one row further from it; offset 2 when `from` is not
+  // wholly visible. Held to the list.
+  int32_t KeptPlaceFirstRow(int32_t from, int32_t to) const;
 
   CColorFrames& m_frames;
   int32_t m_panel_row = -1;

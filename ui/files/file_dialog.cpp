@@ -111,6 +111,11 @@ std::string LFileDialog::NearestFolder(const std::string& path, bool& own) {
 void LFileDialog::SetDefaultPath(const LStr& location) {
   const std::optional<std::string> path = LocationToPath(location);
   if (!path || path->empty()) return;
+  // A remembered folder: the panel opens in it, not in its parent.
+  if (CanList(*path)) {
+    m_directory = LocationFromPath(*path);
+    return;
+  }
   bool own = false;
   const std::string folder = NearestFolder(*path, own);
   if (folder.empty()) return;
@@ -175,6 +180,10 @@ void LOpenDialog::Run(uint32_t /*options*/) {
 void LSaveDialog::SetDefaultPath(const LStr& location) {
   const std::optional<std::string> path = LocationToPath(location);
   if (!path || path->empty()) return;
+  if (CanList(*path)) {
+    SetDirectory(LocationFromPath(*path));
+    return;
+  }
   bool own = false;
   const std::string folder = NearestFolder(*path, own);
   if (!folder.empty()) SetDirectory(LocationFromPath(folder));

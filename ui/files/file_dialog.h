@@ -9,9 +9,10 @@
 // type selected before the run (index 0 when none matches) is the filter the
 // panel starts with; a filter the user picks becomes the selected type and
 // the only extension the panel allows, a type of "*" allowing any file.
-// A default path is walked up to its nearest folder that can be listed: the
-// panel opens there, and only when that is the path's own folder is the path
-// also the file the panel starts on. Locations go to and come from the
+// A default path that names a folder is where the panel opens (no file is
+// proposed from it); any other is walked up to its nearest folder that can
+// be listed: the panel opens there, and only when that is the path's own
+// folder is the path also the file the panel starts on. Locations go to and come from the
 // panel as POSIX paths (LocationToPath / LocationFromPath); a chosen path
 // that is no location gives the empty location.
 // The panel comes from platform::SystemFilePanel() unless a caller (a test)

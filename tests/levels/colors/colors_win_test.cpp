@@ -26,6 +26,7 @@
 #include "ui/dialogs/save_changes_dialog.h"
 #include "ui/menus/equipment_menu.h"
 #include "ui/menus/menu.h"
+#include "ui/panes/key_state.h"
 #include "ui/windows/window_placer.h"
 
 // Compiled with the other tests of its folder: its helpers keep to themselves.
@@ -178,6 +179,38 @@ TEST_F(ColorsWin, CountFieldAndSpreadEditTheFramesWithUndo) {
   EXPECT_EQ(Values(), (std::vector<uint8_t>{0, 64, 128})) << "lowering drops frames from the end";
 }
 
+TEST_F(ColorsWin, TypingANameIsOneUndoStepPerRow) {
+  CColorFrameList& list = window->List();
+  list.RequestFocus();
+  const auto type = [&](int32_t row, const std::string& text) {
+    list.FocusCellAt({0, row});
+    CCellListPane::CellRef ref(list, {0, row}, true);
+    ASSERT_TRUE(ref.IsLive());
+    auto& cell = *static_cast<CColorFrameCell*>(ref.Frame());
+    for (size_t length = 1; length <= text.size(); ++length) {
+      cell.Name().SetText(text.substr(0, length));
+      LMessage(LEditText_Change, &cell.Name(), &cell).Send();
+    }
+  };
+  const auto names = [&] {
+    std::vector<std::string> out;
+    for (const SColorFrame& frame : window->Frames().Frames()) out.push_back(frame.name);
+    return out;
+  };
+  CUndoBuffer& steps = window->UndoQueue().Buffer();
+  type(0, "Open");
+  EXPECT_EQ(steps.UndoCount(), 1u) << "the keystrokes of one name";
+  type(1, "Red");
+  EXPECT_EQ(steps.UndoCount(), 2u) << "another row, another step";
+  EXPECT_EQ(names(), (std::vector<std::string>{"Open", "Red"}));
+  ASSERT_TRUE(window->UndoQueue().Replay(false));
+  EXPECT_EQ(names(), (std::vector<std::string>{"Open", ""}));
+  ASSERT_TRUE(window->UndoQueue().Replay(false));
+  EXPECT_EQ(names(), (std::vector<std::string>{"", ""}));
+  ASSERT_TRUE(window->UndoQueue().Replay(true));
+  EXPECT_EQ(names(), (std::vector<std::string>{"Open", ""}));
+}
+
 TEST_F(ColorsWin, SaveWritesTheGoldenTextIntoTheUsersFolderAndOpenReadsItBack) {
   window->Frames().SetFrames(window.get(), Wheel());
   ASSERT_TRUE(window->Modified());
@@ -323,6 +356,77 @@ TEST_F(ColorsWin, TheColorButtonOpensThePanelAndPickedColorsLandOnItsRow) {
   LMessage(LPane_Unfocus, &cell.Color(), &cell).Send();
   EXPECT_FALSE(panel.IsVisible());
   EXPECT_EQ(list.PanelRow(), -1);
+}
+
+platform::KeyEvent Key(const char* characters) {
+  platform::KeyEvent event;
+  event.characters = characters;
+  event.characters_ignoring_modifiers = characters;
+  return event;
+}
+
+TEST_F(ColorsWin, ArrowKeysStepTheSelectionAndKeepItsPlaceInTheView) {
+  const char* const kUp = "\xEF\x9C\x80";    // U+F700
+  const char* const kDown = "\xEF\x9C\x81";  // U+F701
+  LKeyState keys;
+  window->Frames().SetCount(nullptr, kColorMaxFrames);
+  window->Frames().SetValue(nullptr, 15, 77);
+  Fix(window->ChannelField(), 3);
+  CColorFrameList& list = window->List();
+  ASSERT_GE(list.FullRows(), 8);
+  EXPECT_EQ(list.CellWidth(), list.Frame().Width()) << "rows as wide as the list";
+  const int32_t last_top = list.Rows() - list.FullRows();
+  struct Case {
+    const char* what;
+    int32_t top;       // first visible row before
+    int32_t selected;  // -1: none
+    int32_t focused;
+    const char* key;
+    int32_t new_top;
+    int32_t new_selected;
+  };
+  const Case kCases[] = {
+      {"down from offset 4 keeps it", 10, 14, 14, kDown, 11, 15},
+      {"down from offset 2 keeps it", 10, 12, 12, kDown, 11, 13},
+      {"down from offset 1 moves one row down the view", 10, 11, 11, kDown, 10, 12},
+      {"down from the top row too", 10, 10, 10, kDown, 10, 11},
+      {"up from offset 5 moves one row up the view", 10, 15, 15, kUp, 10, 14},
+      {"up from offset 3 too", 10, 13, 13, kUp, 10, 12},
+      {"up from offset 2 keeps it", 10, 12, 12, kUp, 9, 11},
+      {"out of view: offset 2", 0, 15, 15, kDown, 14, 16},
+      {"no selection: from the focused row", 10, -1, 14, kDown, 11, 15},
+      {"held to the top", 0, 1, 1, kUp, 0, 0},
+      {"not above the first", 0, 0, 0, kUp, 0, 0},
+      {"not beyond the last", last_top, 31, 31, kDown, last_top, 31},
+  };
+  list.RequestFocus();
+  for (const Case& each : kCases) {
+    // A row is focused while in view, as by a click.
+    const int32_t in_view = std::min(each.focused, last_top);
+    list.ScrollTo(0, in_view);
+    list.FocusCellAt({0, each.focused});
+    ASSERT_EQ(list.FirstRow(), in_view) << each.what << ": a row in view is selected where it is";
+    list.ScrollTo(0, each.top);
+    if (each.selected >= 0) {
+      list.SelectCell({0, each.selected});
+    } else {
+      list.ClearSelection();
+    }
+    ASSERT_NE(window->FocusTarget(), nullptr) << each.what;
+    keys.DeliverKeyDown(Key(each.key), window->FocusTarget());
+    EXPECT_EQ(list.FirstRow(), each.new_top) << each.what;
+    EXPECT_EQ(list.SelectedRow(), each.new_selected) << each.what;
+    CLPoint focus;
+    ASSERT_TRUE(list.GetFocusCell(focus)) << each.what;
+    EXPECT_EQ(focus.y, each.new_selected) << each.what << ": the focus goes along";
+  }
+  // The stepped-to frame's value goes out.
+  list.ScrollTo(0, 10);
+  list.FocusCellAt({0, 14});
+  keys.DeliverKeyDown(Key(kDown), window->FocusTarget());
+  ASSERT_EQ(list.SelectedRow(), 15);
+  EXPECT_EQ(window->OutChannel(), 3u);
+  EXPECT_EQ(window->OutLevel(), 77);
 }
 
 }  // namespace

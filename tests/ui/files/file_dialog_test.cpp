@@ -76,6 +76,26 @@ TEST_F(FileDialogTest, ASavePanelProposesTheLastSegmentEvenWhenItsFolderIsGone) 
   EXPECT_EQ(m_panel.Requests()[0].file_name, "Patch 1.dmp");
 }
 
+TEST_F(FileDialogTest, ARememberedFolderIsWhereThePanelOpens) {
+  m_tree.WriteFile("Shows/Stage.dms", "x");
+  LOpenDialog open;
+  open.SetPanel(&m_panel);
+  open.SetDefaultPath(m_tree.Location("Shows"));
+  EXPECT_TRUE(open.DefaultFile().IsEmpty()) << "the folder is no file to start on";
+  open.Run();
+  LSaveDialog save;
+  save.SetPanel(&m_panel);
+  save.SetDefaultPath(m_tree.Location("Shows"));
+  save.SetProposedName(LStr("untitled"));
+  save.Run();
+  ASSERT_EQ(m_panel.Requests().size(), 2u);
+  for (const FilePanelRequest& request : m_panel.Requests()) {
+    EXPECT_EQ(request.directory, m_tree.Path("Shows")) << "not its parent";
+    EXPECT_NE(request.file_name, "Shows");
+  }
+  EXPECT_EQ(m_panel.Requests()[1].file_name, "untitled");
+}
+
 TEST_F(FileDialogTest, ATypeOfAnyFileRestrictsNothing) {
   const CFileTypeList types = Types({"\n\n*\nAny file"});
   LOpenDialog dialog;
