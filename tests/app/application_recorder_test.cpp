@@ -168,7 +168,7 @@ class RecorderInFlow : public window_support::WindowTest {
       host.RunTurn();
       host.DeliverEvents();
       module_test::RunDueTimers();
-      if (recorder->Driver().IsIdle()) return;
+      if (recorder->Driver().IsIdle() && (reopened == nullptr || reopened->Driver().IsIdle())) return;
       std::this_thread::yield();
     } while (std::chrono::steady_clock::now() < deadline);
     ADD_FAILURE() << "the recorder's files never settled";
@@ -190,6 +190,7 @@ class RecorderInFlow : public window_support::WindowTest {
   CMainLoopBase main_loop{&root, events};
   CTestWin* test = nullptr;
   CRecorderWin* recorder = nullptr;
+  CRecorderWin* reopened = nullptr;  // a second Recorder, when a check adds one
   CMonDriver* monitor = nullptr;
   int seen = -1;
 };
@@ -284,6 +285,61 @@ TEST_F(RecorderInFlow, RecordsTheTestModulesLevelsAndPlaysThemBackInTime) {
   EXPECT_GT(copied.size(), 4u);
   EXPECT_EQ(copied, ReadWhole(saved));
   std::filesystem::remove_all(folder);
+  std::remove(saved.c_str());
+}
+
+TEST_F(RecorderInFlow, TenSecondsSavedAndReopenedInANewWindowPlayBackFrameByFrameInTime) {
+  // Ten seconds of a level that changes every 100 ms, recorded and saved.
+  CRecDriver& driver = recorder->Driver();
+  LMessage(LStdCtl_Selected, &recorder->RecordButton(), recorder).Send();
+  Tick();
+  ASSERT_EQ(driver.RecordState(), CRecDriver::ERecord::kRecording);
+  const int64_t start = driver.CurrentTime();
+  std::vector<std::pair<int64_t, int>> sent;
+  for (uint32_t ms = 0; ms < 10000; ++ms) {
+    if (ms % 100 == 0) {
+      const auto level = static_cast<uint8_t>(1 + (ms / 100) % 2 * 100 + ms / 100);
+      Send(level);
+      sent.push_back({driver.CurrentTime() - start, level});
+    }
+    Tick();
+  }
+  LMessage(LStdCtl_Selected, &recorder->StopButton(), recorder).Send();
+  for (int i = 0; i < 50; ++i) Tick();
+  const std::string saved = testing::TempDir() + "recorder-ten-seconds.dmx";
+  std::remove(saved.c_str());
+  ASSERT_TRUE(recorder->SaveDocumentTo(LocationFromPath(saved)));
+
+  // A second Recorder, new behind the first, opens the file and plays it:
+  // the Monitor sees every level at its time, within one 23 ms turn.
+  CModuleWin* made = nullptr;
+  ASSERT_EQ(manager.AddModule(0, CRecorderWin::kKind, "", 0, &made, true), 2);
+  reopened = static_cast<CRecorderWin*>(made);
+  ASSERT_NE(reopened, nullptr);
+  ASSERT_TRUE(reopened->OpenDocument(LocationFromPath(saved)));
+  for (int i = 0; i < 50; ++i) Tick();
+  {
+    LHostLock lock(host);
+    seen = -1;
+  }
+  LMessage(LStdCtl_Selected, &reopened->PlayButton(), reopened).Send();
+  const int64_t play_start = reopened->Driver().CurrentTime();
+  std::vector<std::pair<int64_t, int>> played;
+  for (uint32_t ms = 0; ms < 10200; ++ms) {
+    Tick();
+    const int now = Seen();
+    if (now >= 0 && (played.empty() || played.back().second != now)) {
+      played.push_back({reopened->Driver().CurrentTime() - play_start, now});
+    }
+  }
+  reopened->RunOp("stop");
+  Tick();
+  ASSERT_EQ(played.size(), sent.size());
+  for (size_t i = 0; i < sent.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(played[i].second, sent[i].second);
+    EXPECT_NEAR(static_cast<double>(played[i].first), static_cast<double>(sent[i].first), 23.0);
+  }
   std::remove(saved.c_str());
 }
 
