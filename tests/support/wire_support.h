@@ -24,13 +24,16 @@ inline bool Have(const std::string& program) {
   return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-// A shell command's standard output.
-inline std::string Output(const std::string& command) {
+// A shell command's standard output; `ok`, when given, says whether the
+// command ran and ended with status 0.
+inline std::string Output(const std::string& command, bool* ok = nullptr) {
   std::string out;
+  if (ok) *ok = false;
   if (FILE* pipe = popen(command.c_str(), "r")) {
     char buffer[4096];
     for (size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, got);
-    pclose(pipe);
+    const int status = pclose(pipe);
+    if (ok) *ok = status == 0;
   }
   return out;
 }
@@ -84,13 +87,18 @@ class Capture {
   // The last line tshark printed (for a failure message).
   const std::string& LastLine() const { return m_last; }
 
-  // `tshark -r FILE ARGUMENTS`: what tshark reads from a capture file.
-  static std::string Read(const std::filesystem::path& file, const std::string& arguments) {
-    return Output("tshark -r '" + file.string() + "' " + arguments + " 2>/dev/null");
+  // `tshark -r FILE ARGUMENTS`: what tshark reads from a capture file;
+  // `ok`, when given, says whether it could read it.
+  static std::string Read(const std::filesystem::path& file, const std::string& arguments, bool* ok = nullptr) {
+    return Output("tshark -r '" + file.string() + "' " + arguments + " 2>/dev/null", ok);
   }
   // The packets of a capture file that tshark flags as malformed, a line
-  // each; empty when it decodes them all.
-  static std::string Malformed(const std::filesystem::path& file) { return Read(file, "-Y _ws.malformed"); }
+  // each; empty only when tshark read the file and decoded every packet.
+  static std::string Malformed(const std::filesystem::path& file) {
+    bool ok = false;
+    const std::string flagged = Read(file, "-Y _ws.malformed", &ok);
+    return ok ? flagged : "tshark could not read " + file.string() + "\n" + flagged;
+  }
 
  private:
   void Keep(const std::string& line) {
