@@ -8,6 +8,9 @@
 // Only inside tools/isolated. The test's thread only.
 #pragma once
 
+#include <signal.h>
+
+#include <cctype>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -77,10 +80,13 @@ class Capture {
   // line ("N packets captured"), so a file it wrote is then whole; false
   // when that line does not come.
   bool Stop() {
+    m_child.Signal(SIGINT);
     std::string line;
-    const bool stopped = m_child.Interrupt(" captured", line);
-    Keep(line);
-    return stopped;
+    while (m_child.Next(line, std::chrono::seconds(60))) {
+      Keep(line);
+      if (IsClosingLine(line)) return true;
+    }
+    return false;
   }
   // What tshark printed so far, a line each.
   const std::string& Text() const { return m_text; }
@@ -101,6 +107,15 @@ class Capture {
   }
 
  private:
+  // tshark's last word, "N packets captured" ("1 packet captured"); a
+  // decoded frame's line also says how many bytes were "captured".
+  static bool IsClosingLine(const std::string& line) {
+    size_t digits = 0;
+    while (digits < line.size() && std::isdigit(static_cast<unsigned char>(line[digits]))) ++digits;
+    if (digits == 0) return false;
+    const std::string rest = line.substr(digits);
+    return rest == " packets captured" || rest == " packet captured";
+  }
   void Keep(const std::string& line) {
     m_last = line;
     m_text += line + "\n";
