@@ -169,12 +169,19 @@ TEST_F(ApplicationChaserWire, AChaseStepsAndCrossFadesAtTsharkAndOlad) {
   int at_step = -1;
   int steps_taken = 0;
   size_t between = 0;
-  for (const Sample& sample : samples) {
+  for (size_t k = 0; k < samples.size(); ++k) {
+    const Sample& sample = samples[k];
     // Cross-fading both slots alike keeps them complements, give or take
     // the rounding down of each.
     EXPECT_GE(sample.slot1 + sample.slot2, 254) << "slots 1 and 2 at " << sample.time;
     EXPECT_LE(sample.slot1 + sample.slot2, 255) << "slots 1 and 2 at " << sample.time;
-    const int step = StepOf(sample.slot1);
+    // The fade from the third step down to the first passes the second
+    // step's level: a level that changes again within a tenth of a second
+    // is on the way, where a step holds for a quarter second.
+    size_t next = k + 1;
+    while (next < samples.size() && samples[next].slot1 == sample.slot1) ++next;
+    const bool passing = next < samples.size() && samples[next].time - sample.time < 0.1;
+    const int step = passing ? -1 : StepOf(sample.slot1);
     if (step < 0) {
       if (sample.slot1 > 0) ++between;
       continue;
