@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/dmx/dmx_frame.h"
+#include "engine/modules/module_doc_steps.h"
 #include "engine/modules/module_mgr.h"
 #include "foundation/files/file_save.h"
 #include "foundation/files/location.h"
@@ -288,15 +289,8 @@ bool CAttenuatorWin::OpenFile(const LStr& location) {
 
 void CAttenuatorWin::OpenCommand() {
   if (!AskToGoOn(CSaveChangesDialog::kQuestionSave)) return;
-  LStrListResRef strings;
-  strings.Open(LResKey(kAttOpenTypes), nullptr, kResTypeStrings);
-  const CFileTypeList types(strings);
-  LOpenDialog dialog;
-  dialog.SetTypesAndSelectFirst(&types);
-  const LStr& start = m_doc_file.IsEmpty() ? LastSettings().folder : m_doc_file;
-  if (!start.IsEmpty()) dialog.SetDefaultPath(start);
-  dialog.Run(0);
-  if (dialog.WasAccepted() && !dialog.GetPath().IsEmpty()) OpenFile(dialog.GetPath());
+  const LStr chosen = module_doc::ChooseToOpen(LResKey(kAttOpenTypes), m_doc_file, LastSettings().folder);
+  if (!chosen.IsEmpty()) OpenFile(chosen);
 }
 
 bool CAttenuatorWin::SaveTo(const LStr& location) {
@@ -308,43 +302,28 @@ bool CAttenuatorWin::SaveTo(const LStr& location) {
 }
 
 bool CAttenuatorWin::SaveCommand() {
-  if (m_doc_file.IsEmpty() || GetPathFileName(m_doc_file).empty()) return SaveAsCommand();
+  if (module_doc::IsUntitled(m_doc_file)) return SaveAsCommand();
   if (SaveTo(m_doc_file)) return true;
   return SaveAsCommand();
 }
 
 bool CAttenuatorWin::SaveAsCommand() {
-  LStrListResRef strings;
-  strings.Open(LResKey(kAttSaveTypes), nullptr, kResTypeStrings);
-  const CFileTypeList types(strings);
-  LSaveDialog dialog;
-  dialog.SetTypesAndSelectFirst(&types);
-  const LStr& start = m_doc_file.IsEmpty() ? LastSettings().folder : m_doc_file;
-  if (!start.IsEmpty()) dialog.SetDefaultPath(start);
-  if (m_doc_file.IsEmpty()) dialog.SetProposedName(LStr(kAttUntitled));
-  dialog.Run();
-  if (!dialog.WasAccepted() || dialog.GetPath().IsEmpty()) return false;
-  if (!SaveTo(dialog.GetPath())) {
+  const LStr chosen =
+      module_doc::ChooseToSave(LResKey(kAttSaveTypes), m_doc_file, LastSettings().folder, kAttUntitled);
+  if (chosen.IsEmpty()) return false;
+  if (!SaveTo(chosen)) {
     ShowFileError(LStrm::kWriteFailed);
     return false;
   }
-  SetDocFile(dialog.GetPath());
+  SetDocFile(chosen);
   return true;
 }
 
 void CAttenuatorWin::SetDocFile(const LStr& location) {
-  m_doc_file = location;
-  std::string name = GetPathFileName(location);
-  if (const size_t dot = name.rfind('.'); dot != std::string::npos && dot > 0) name.resize(dot);
-  SetDocName(name);
-  LStr folder;
-  if (!location.IsEmpty() && NormalizeRelativePath(location, folder)) LastSettings().folder = folder;
+  module_doc::TakeFile(*this, m_doc_file, LastSettings().folder, location);
 }
 
-void CAttenuatorWin::ShowMessage(std::string_view text) {
-  CSimpleMessageDialog dialog(this, this, LWindowSpec(LWindowSpec::kDialog, LWindowStyle(0)));
-  dialog.Run(text, 0, false);
-}
+void CAttenuatorWin::ShowMessage(std::string_view text) { module_doc::ShowMessage(*this, text); }
 
 void CAttenuatorWin::ShowFileError(uint32_t /*error*/) { ShowFileErrorDialog(this, this); }
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <string>
 
+#include "engine/modules/module_doc_steps.h"
 #include "engine/modules/module_mgr.h"
 #include "foundation/files/file_save.h"
 #include "foundation/files/location.h"
@@ -348,15 +349,8 @@ bool CPatchBayWin::OpenDropped(const LStr& location) {
 
 void CPatchBayWin::OpenCommand() {
   if (!AskToGoOn(CSaveChangesDialog::kQuestionSave)) return;
-  LStrListResRef strings;
-  strings.Open(LResKey(kPatchOpenTypes), nullptr, kResTypeStrings);
-  const CFileTypeList types(strings);
-  LOpenDialog dialog;
-  dialog.SetTypesAndSelectFirst(&types);
-  const LStr& start = m_doc_file.IsEmpty() ? LastSettings().folder : m_doc_file;
-  if (!start.IsEmpty()) dialog.SetDefaultPath(start);
-  dialog.Run(0);
-  if (dialog.WasAccepted() && !dialog.GetPath().IsEmpty()) OpenFile(dialog.GetPath());
+  const LStr chosen = module_doc::ChooseToOpen(LResKey(kPatchOpenTypes), m_doc_file, LastSettings().folder);
+  if (!chosen.IsEmpty()) OpenFile(chosen);
 }
 
 bool CPatchBayWin::SaveTo(const LStr& location) {
@@ -369,43 +363,28 @@ bool CPatchBayWin::SaveTo(const LStr& location) {
 }
 
 bool CPatchBayWin::SaveCommand() {
-  if (m_doc_file.IsEmpty() || GetPathFileName(m_doc_file).empty()) return SaveAsCommand();
+  if (module_doc::IsUntitled(m_doc_file)) return SaveAsCommand();
   if (SaveTo(m_doc_file)) return true;
   return SaveAsCommand();
 }
 
 bool CPatchBayWin::SaveAsCommand() {
-  LStrListResRef strings;
-  strings.Open(LResKey(kPatchSaveTypes), nullptr, kResTypeStrings);
-  const CFileTypeList types(strings);
-  LSaveDialog dialog;
-  dialog.SetTypesAndSelectFirst(&types);
-  const LStr& start = m_doc_file.IsEmpty() ? LastSettings().folder : m_doc_file;
-  if (!start.IsEmpty()) dialog.SetDefaultPath(start);
-  if (m_doc_file.IsEmpty()) dialog.SetProposedName(LStr(kPatchUntitled));
-  dialog.Run();
-  if (!dialog.WasAccepted() || dialog.GetPath().IsEmpty()) return false;
-  if (!SaveTo(dialog.GetPath())) {
+  const LStr chosen =
+      module_doc::ChooseToSave(LResKey(kPatchSaveTypes), m_doc_file, LastSettings().folder, kPatchUntitled);
+  if (chosen.IsEmpty()) return false;
+  if (!SaveTo(chosen)) {
     ShowFileError(1);
     return false;
   }
-  SetDocFile(dialog.GetPath());
+  SetDocFile(chosen);
   return true;
 }
 
 void CPatchBayWin::SetDocFile(const LStr& location) {
-  m_doc_file = location;
-  std::string name = GetPathFileName(location);
-  if (const size_t dot = name.rfind('.'); dot != std::string::npos && dot > 0) name.resize(dot);
-  SetDocName(name);
-  LStr folder;
-  if (!location.IsEmpty() && NormalizeRelativePath(location, folder)) LastSettings().folder = folder;
+  module_doc::TakeFile(*this, m_doc_file, LastSettings().folder, location);
 }
 
-void CPatchBayWin::ShowMessage(std::string_view text) {
-  CSimpleMessageDialog dialog(this, this, LWindowSpec(LWindowSpec::kDialog, LWindowStyle(0)));
-  dialog.Run(text, 0, false);
-}
+void CPatchBayWin::ShowMessage(std::string_view text) { module_doc::ShowMessage(*this, text); }
 
 void CPatchBayWin::ShowFileError(uint32_t /*error*/) { ShowFileErrorDialog(this, this); }
 

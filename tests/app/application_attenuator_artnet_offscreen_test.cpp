@@ -25,9 +25,9 @@
 #include "levels/test/test_win.h"
 #include "remote/artnet/artnet_win.h"
 #include "remote/module_registry.h"
-#include "tests/support/child_support.h"
 #include "tests/support/file_support.h"
 #include "tests/support/offscreen/qt_loop_turns.h"
+#include "tests/support/wire_support.h"
 
 // Compiled with the other tests of its folder: its helpers keep to themselves.
 namespace application_attenuator_artnet_offscreen_test {
@@ -86,7 +86,7 @@ class ApplicationAttenuatorWire : public app_test::QtAppFixture {
 };
 
 TEST_F(ApplicationAttenuatorWire, ACurveOnChannelsOneToTwentyDoublesLevelSixtyFourOnTheWire) {
-  if (Shell("command -v tshark >/dev/null") != 0) GTEST_SKIP() << "tshark is not installed";
+  if (!wire_test::Have("tshark")) GTEST_SKIP() << "tshark is not installed";
   CApplication& application = StartApp();
   application.Settings().SetString(kNetIfNameSetting, "lan0");
   for (uint32_t kind : {CTestWin::kKind, CAttenuatorWin::kKind, CArtNetWin::kKind}) {
@@ -103,11 +103,8 @@ TEST_F(ApplicationAttenuatorWire, ACurveOnChannelsOneToTwentyDoublesLevelSixtyFo
   for (uint32_t channel = 0; channel < 20; ++channel) attenuator->Curves().SetChannelCurve(attenuator, channel, 1);
 
   const fs::path capture_file = m_home / "attenuator.pcapng";
-  child_test::Child capture("exec tshark -i lan0 -a duration:120 -f 'udp port 6454' -w '" + capture_file.string() +
-                            "' 2>&1");
-  std::string line;
-  for (int k = 0; k < 50 && line.find("Capturing on") == std::string::npos; ++k) line = capture.Line();
-  ASSERT_NE(line.find("Capturing on"), std::string::npos) << line;
+  wire_test::Capture capture("lan0", "-f 'udp port 6454' -w '" + capture_file.string() + "'");
+  ASSERT_TRUE(capture.Started()) << capture.Text();
   Pump(300);
   for (int channel = 1; channel <= 20; ++channel) {
     Pattern(*test, channel, 64);
@@ -115,7 +112,7 @@ TEST_F(ApplicationAttenuatorWire, ACurveOnChannelsOneToTwentyDoublesLevelSixtyFo
   }
   Pattern(*test, 25, 64);
   Pump(1000);
-  ASSERT_TRUE(capture.Interrupt(" captured", line)) << line;
+  ASSERT_TRUE(capture.Stop()) << capture.Text();
 
   const fs::path levels_file = m_home / "levels.txt";
   ASSERT_EQ(Shell("tshark -r '" + capture_file.string() + "' -Y artnet.output -T fields -e dmx_chan.data_filter > '" +
@@ -134,11 +131,7 @@ TEST_F(ApplicationAttenuatorWire, ACurveOnChannelsOneToTwentyDoublesLevelSixtyFo
   for (size_t slot = 0; slot < 20; ++slot) EXPECT_TRUE(doubled[slot]) << "channel " << slot + 1 << " went out at 128";
   EXPECT_EQ(packets.back()[24], 64) << "channel 25 has no curve";
 
-  const fs::path malformed_file = m_home / "malformed.txt";
-  ASSERT_EQ(Shell("tshark -r '" + capture_file.string() + "' -Y _ws.malformed > '" + malformed_file.string() +
-                  "' 2>/dev/null"),
-            0);
-  EXPECT_EQ(fs::file_size(malformed_file), 0u);
+  EXPECT_EQ(wire_test::Capture::Malformed(capture_file), "");
 }
 
 }  // namespace

@@ -15,13 +15,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <charconv>
 #include <chrono>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,8 +32,8 @@
 #include "remote/module_registry.h"
 #include "sequencing/chaser_win/chaser_win.h"
 #include "sequencing/module_registry.h"
-#include "tests/support/child_support.h"
 #include "tests/support/offscreen/app_in_process.h"
+#include "tests/support/wire_support.h"
 
 // Compiled with the other tests of its folder: its helpers keep to themselves.
 namespace application_chaser_artnet_offscreen_test {
@@ -45,24 +45,6 @@ namespace fs = std::filesystem;
 constexpr uint8_t kStepLevels[] = {60, 120, 240};
 constexpr uint32_t kUniverse = 1;  // olad's Art-Net input port 1 feeds its universe 1
 
-int Shell(const std::string& command) { return std::system(command.c_str()); }
-
-// A shell command's standard output.
-std::string Output(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    for (size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, got);
-    pclose(pipe);
-  }
-  return out;
-}
-
-std::string Olad() {
-  const char* root = std::getenv("QUORVANE_SOURCE_DIR");
-  return std::string(root ? root : ".") + "/tests/remote/olad/olad-ns.sh";
-}
-
 // One captured ArtDmx packet: its time (seconds into the capture) and the
 // levels of slots 1 and 2.
 struct Sample {
@@ -72,14 +54,17 @@ struct Sample {
 };
 
 // tshark's fields "time;data" per packet, data as hex pairs.
-std::vector<Sample> Samples(const fs::path& text) {
+std::vector<Sample> Samples(const std::string& text) {
   std::vector<Sample> samples;
-  std::ifstream in(text);
+  std::istringstream in(text);
   for (std::string line; std::getline(in, line);) {
     const size_t split = line.find(';');
     if (split == std::string::npos) continue;
     Sample sample;
-    sample.time = std::strtod(line.substr(0, split).c_str(), nullptr);
+    // tshark writes a decimal point whatever the locale; the application
+    // runs under the user's (a decimal comma under de_DE), so strtod would
+    // stop at the point and leave whole seconds.
+    std::from_chars(line.data(), line.data() + split, sample.time);
     std::vector<int> levels;
     std::string hex;
     for (size_t k = split + 1; k < line.size() && levels.size() < 2; ++k) {
@@ -114,7 +99,7 @@ class ApplicationChaserWire : public app_test::InProcessApp {
   void TearDown() override {
     AppFixture::TearDown();
     CArtNetWin::AnyPort() = false;
-    if (m_olad) Shell(Olad() + " stop");
+    m_olad.Stop();
   }
   // The main thread's share for `ms` of real time.
   static void Pump(int ms) {
@@ -124,12 +109,12 @@ class ApplicationChaserWire : public app_test::InProcessApp {
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
   }
-  bool m_olad = false;
+  wire_test::Olad m_olad;
 };
 
 TEST_F(ApplicationChaserWire, AChaseStepsAndCrossFadesAtTsharkAndOlad) {
-  if (Shell("command -v tshark >/dev/null") != 0) GTEST_SKIP() << "tshark is not installed";
-  if (Shell("command -v olad >/dev/null") != 0) GTEST_SKIP() << "olad is not installed";
+  if (!wire_test::Have("tshark")) GTEST_SKIP() << "tshark is not installed";
+  if (!wire_test::Have("olad")) GTEST_SKIP() << "olad is not installed";
   if (!AloneInNamespace()) return;
   CApplication& application = StartApp();
   application.Settings().SetString(kNetIfNameSetting, "lan0");
@@ -161,26 +146,19 @@ TEST_F(ApplicationChaserWire, AChaseStepsAndCrossFadesAtTsharkAndOlad) {
   chaser->ApplyRate(false);
 
   const fs::path capture_file = m_home / "chaser.pcap";
-  child_test::Child capture("exec tshark -i lan0 -a duration:5 -F pcap -f 'udp port 6454' -w '" +
-                            capture_file.string() + "' 2>&1");
-  std::string line;
-  for (int k = 0; k < 50 && line.find("Capturing on") == std::string::npos; ++k) line = capture.Line();
-  ASSERT_NE(line.find("Capturing on"), std::string::npos) << line;
+  wire_test::Capture capture("lan0", "-F pcap -f 'udp port 6454' -w '" + capture_file.string() + "'");
+  ASSERT_TRUE(capture.Started()) << capture.Text();
   chaser->RunOp("Wire");
   Pump(4000);
-  for (int k = 0; k < 50 && line.find("packets captured") == std::string::npos; ++k) {
-    if (!capture.Next(line, std::chrono::seconds(10))) break;
-  }
+  ASSERT_TRUE(capture.Stop()) << capture.Text();
 
   // tshark decodes every packet of the capture without a malformed flag.
-  const std::string read = "tshark -r '" + capture_file.string() + "' ";
-  EXPECT_EQ(Output(read + "-Y _ws.malformed 2>/dev/null"), "");
+  EXPECT_EQ(wire_test::Capture::Malformed(capture_file), "");
 
-  const fs::path levels_file = m_home / "levels.txt";
-  ASSERT_EQ(Shell(read + "-Y artnet.output -T fields -E separator=';' -e frame.time_relative -e dmx_chan.data_filter > '" +
-                  levels_file.string() + "' 2>/dev/null"),
-            0);
-  const std::vector<Sample> samples = Samples(levels_file);
+  bool read = false;
+  const std::vector<Sample> samples = Samples(wire_test::Capture::Read(
+      capture_file, "-Y artnet.output -T fields -E separator=';' -e frame.time_relative -e dmx_chan.data_filter", &read));
+  ASSERT_TRUE(read);
   ASSERT_GT(samples.size(), 20u);
   // The steps arrived at, in order. A loaded machine may send late enough
   // to miss a step's hold, so an arrival two steps on counts as two steps;
@@ -191,12 +169,19 @@ TEST_F(ApplicationChaserWire, AChaseStepsAndCrossFadesAtTsharkAndOlad) {
   int at_step = -1;
   int steps_taken = 0;
   size_t between = 0;
-  for (const Sample& sample : samples) {
+  for (size_t k = 0; k < samples.size(); ++k) {
+    const Sample& sample = samples[k];
     // Cross-fading both slots alike keeps them complements, give or take
     // the rounding down of each.
     EXPECT_GE(sample.slot1 + sample.slot2, 254) << "slots 1 and 2 at " << sample.time;
     EXPECT_LE(sample.slot1 + sample.slot2, 255) << "slots 1 and 2 at " << sample.time;
-    const int step = StepOf(sample.slot1);
+    // The fade from the third step down to the first passes the second
+    // step's level: a level that changes again within a tenth of a second
+    // is on the way, where a step holds for a quarter second.
+    size_t next = k + 1;
+    while (next < samples.size() && samples[next].slot1 == sample.slot1) ++next;
+    const bool passing = next < samples.size() && samples[next].time - sample.time < 0.1;
+    const int step = passing ? -1 : StepOf(sample.slot1);
     if (step < 0) {
       if (sample.slot1 > 0) ++between;
       continue;
@@ -216,24 +201,13 @@ TEST_F(ApplicationChaserWire, AChaseStepsAndCrossFadesAtTsharkAndOlad) {
   EXPECT_GE(between, arrivals.size() - 1) << "the steps cross-fade";
 
   // olad's view of the chase held on its second step.
-  ASSERT_EQ(Shell(Olad() + " start"), 0);
-  m_olad = true;
+  ASSERT_TRUE(m_olad.Start());
   chaser->Sequencer().SetStep(0, 1);
-  auto olad_levels = [] {
-    const std::string json = Output(Olad() + " run curl -s 'http://127.0.0.1:9090/get_dmx?u=" +
-                                    std::to_string(kUniverse) + "'");
-    const size_t open = json.find('[');
-    if (open == std::string::npos) return std::string();
-    const size_t first = json.find(',', open);
-    const size_t second = first == std::string::npos ? first : json.find_first_of(",]", first + 1);
-    if (second == std::string::npos) return std::string();
-    return json.substr(open + 1, first - open - 1) + " " + json.substr(first + 1, second - first - 1);
-  };
   std::string levels;
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (std::chrono::steady_clock::now() < give_up) {
     Pump(200);
-    levels = olad_levels();
+    levels = m_olad.Levels(kUniverse, 2);
     if (levels == "120 135") break;
   }
   EXPECT_EQ(levels, "120 135") << "olad's universe " << kUniverse;

@@ -27,9 +27,9 @@
 #include "levels/test/test_win.h"
 #include "remote/artnet/artnet_win.h"
 #include "remote/module_registry.h"
-#include "tests/support/child_support.h"
 #include "tests/support/file_support.h"
 #include "tests/support/offscreen/qt_loop_turns.h"
+#include "tests/support/wire_support.h"
 
 // Compiled with the other tests of its folder: its helpers keep to themselves.
 namespace application_console_artnet_offscreen_test {
@@ -78,7 +78,7 @@ class ApplicationConsoleWire : public app_test::QtAppFixture {
 };
 
 TEST_F(ApplicationConsoleWire, AGoFadeRisesMonotonicallyOnTheWire) {
-  if (Shell("command -v tshark >/dev/null") != 0) GTEST_SKIP() << "tshark is not installed";
+  if (!wire_test::Have("tshark")) GTEST_SKIP() << "tshark is not installed";
   CApplication& application = StartApp();
   application.Settings().SetString(kNetIfNameSetting, "lan0");
   for (uint32_t kind : {CTestWin::kKind, CConsoleWin::kKind, CArtNetWin::kKind}) {
@@ -94,15 +94,12 @@ TEST_F(ApplicationConsoleWire, AGoFadeRisesMonotonicallyOnTheWire) {
   console->State().SetGroupLevel(nullptr, 1, 0, 255);
 
   const fs::path capture_file = m_home / "console.pcapng";
-  child_test::Child capture("exec tshark -i lan0 -a duration:120 -f 'udp port 6454' -w '" + capture_file.string() +
-                            "' 2>&1");
-  std::string line;
-  for (int k = 0; k < 50 && line.find("Capturing on") == std::string::npos; ++k) line = capture.Line();
-  ASSERT_NE(line.find("Capturing on"), std::string::npos) << line;
+  wire_test::Capture capture("lan0", "-f 'udp port 6454' -w '" + capture_file.string() + "'");
+  ASSERT_TRUE(capture.Started()) << capture.Text();
   Pump(300);
   console->Go();
   Pump(1800);
-  ASSERT_TRUE(capture.Interrupt(" captured", line)) << line;
+  ASSERT_TRUE(capture.Stop()) << capture.Text();
 
   const fs::path levels_file = m_home / "levels.txt";
   // tshark 4.0 hands the levels of an ArtDmx packet to its DMX channel
@@ -122,11 +119,7 @@ TEST_F(ApplicationConsoleWire, AGoFadeRisesMonotonicallyOnTheWire) {
   EXPECT_GE(rising, 10u);
   EXPECT_LE(rising, 60u);
 
-  const fs::path malformed_file = m_home / "malformed.txt";
-  ASSERT_EQ(Shell("tshark -r '" + capture_file.string() + "' -Y _ws.malformed > '" + malformed_file.string() +
-                  "' 2>/dev/null"),
-            0);
-  EXPECT_EQ(fs::file_size(malformed_file), 0u);
+  EXPECT_EQ(wire_test::Capture::Malformed(capture_file), "");
 }
 
 }  // namespace

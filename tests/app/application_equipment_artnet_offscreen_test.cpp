@@ -31,8 +31,8 @@
 #include "levels/module_registry.h"
 #include "remote/artnet/artnet_win.h"
 #include "remote/module_registry.h"
-#include "tests/support/child_support.h"
 #include "tests/support/offscreen/app_in_process.h"
+#include "tests/support/wire_support.h"
 
 // Compiled with the other tests of its folder: its helpers keep to themselves.
 namespace application_equipment_artnet_offscreen_test {
@@ -44,8 +44,6 @@ namespace fs = std::filesystem;
 constexpr char kSample[] = "sample-moving-head.qvdef";
 constexpr int kDimmerSlot = 6;
 constexpr uint16_t kTarget = 200;
-
-int Shell(const std::string& command) { return std::system(command.c_str()); }
 
 // One ArtDmx packet of a classic pcap capture: when it was captured
 // (seconds since the epoch) and the level of the dimmer's slot.
@@ -123,7 +121,7 @@ class ApplicationEquipmentWire : public app_test::InProcessApp {
 };
 
 TEST_F(ApplicationEquipmentWire, ASceneWithDelayAndFadeHoldsThenRisesThenHoldsOnTheWire) {
-  if (Shell("command -v tshark >/dev/null") != 0) GTEST_SKIP() << "tshark is not installed";
+  if (!wire_test::Have("tshark")) GTEST_SKIP() << "tshark is not installed";
   if (!AloneInNamespace()) return;
   CApplication& application = StartApp();
   application.Settings().SetString(kNetIfNameSetting, "lan0");
@@ -147,17 +145,14 @@ TEST_F(ApplicationEquipmentWire, ASceneWithDelayAndFadeHoldsThenRisesThenHoldsOn
   window->SetSceneMode(true);
 
   const fs::path capture_file = m_home / "equipment.pcap";
-  child_test::Child capture("exec tshark -i lan0 -a duration:120 -F pcap -f 'udp port 6454' -w '" +
-                            capture_file.string() + "' 2>&1");
-  std::string line;
-  for (int k = 0; k < 50 && line.find("Capturing on") == std::string::npos; ++k) line = capture.Line();
-  ASSERT_NE(line.find("Capturing on"), std::string::npos) << line;
+  wire_test::Capture capture("lan0", "-F pcap -f 'udp port 6454' -w '" + capture_file.string() + "'");
+  ASSERT_TRUE(capture.Started()) << capture.Text();
   Pump(500);
   const double chosen =
       std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
   window->RunOp("Rise");
   Pump(4000);
-  ASSERT_TRUE(capture.Interrupt(" captured", line)) << line;
+  ASSERT_TRUE(capture.Stop()) << capture.Text();
 
   size_t malformed = 0;
   const std::vector<Sample> samples = ArtDmxSamples(capture_file, malformed);
@@ -190,11 +185,7 @@ TEST_F(ApplicationEquipmentWire, ASceneWithDelayAndFadeHoldsThenRisesThenHoldsOn
   // About 43 turns a second: a two-second fade sends dozens of steps.
   EXPECT_GE(rising, 30u);
 
-  const fs::path malformed_file = m_home / "malformed.txt";
-  ASSERT_EQ(Shell("tshark -r '" + capture_file.string() + "' -Y _ws.malformed > '" + malformed_file.string() +
-                  "' 2>/dev/null"),
-            0);
-  EXPECT_EQ(fs::file_size(malformed_file), 0u);
+  EXPECT_EQ(wire_test::Capture::Malformed(capture_file), "");
 }
 
 }  // namespace

@@ -26,9 +26,9 @@
 #include "remote/module_registry.h"
 #include "sequencing/module_registry.h"
 #include "sequencing/patchbay/patch_bay_win.h"
-#include "tests/support/child_support.h"
 #include "tests/support/file_support.h"
 #include "tests/support/offscreen/qt_loop_turns.h"
+#include "tests/support/wire_support.h"
 
 // Compiled with the other tests of its folder: its helpers keep to themselves.
 namespace application_patch_artnet_offscreen_test {
@@ -80,7 +80,7 @@ class ApplicationPatchWire : public app_test::QtAppFixture {
 };
 
 TEST_F(ApplicationPatchWire, TheCommandLineMovesInputsOntoTheirOutputsOnTheWire) {
-  if (Shell("command -v tshark >/dev/null") != 0) GTEST_SKIP() << "tshark is not installed";
+  if (!wire_test::Have("tshark")) GTEST_SKIP() << "tshark is not installed";
   CApplication& application = StartApp();
   application.Settings().SetString(kNetIfNameSetting, "lan0");
   for (uint32_t kind : {CConsoleWin::kKind, CPatchBayWin::kKind, CArtNetWin::kKind}) {
@@ -97,15 +97,12 @@ TEST_F(ApplicationPatchWire, TheCommandLineMovesInputsOntoTheirOutputsOnTheWire)
   ASSERT_TRUE(bay->RunCommandLine("1-4 / 11"));
 
   const fs::path capture_file = m_home / "patch.pcapng";
-  child_test::Child capture("exec tshark -i lan0 -a duration:120 -f 'udp port 6454' -w '" + capture_file.string() +
-                            "' 2>&1");
-  std::string line;
-  for (int k = 0; k < 50 && line.find("Capturing on") == std::string::npos; ++k) line = capture.Line();
-  ASSERT_NE(line.find("Capturing on"), std::string::npos) << line;
+  wire_test::Capture capture("lan0", "-f 'udp port 6454' -w '" + capture_file.string() + "'");
+  ASSERT_TRUE(capture.Started()) << capture.Text();
   Pump(300);
   console->Go();
   Pump(1500);
-  ASSERT_TRUE(capture.Interrupt(" captured", line)) << line;
+  ASSERT_TRUE(capture.Stop()) << capture.Text();
 
   const fs::path levels_file = m_home / "levels.txt";
   ASSERT_EQ(Shell("tshark -r '" + capture_file.string() + "' -Y artnet.output -T fields -e dmx_chan.data_filter > '" +
@@ -123,11 +120,7 @@ TEST_F(ApplicationPatchWire, TheCommandLineMovesInputsOntoTheirOutputsOnTheWire)
     EXPECT_EQ(levels[2], 0);
   }
 
-  const fs::path malformed_file = m_home / "malformed.txt";
-  ASSERT_EQ(Shell("tshark -r '" + capture_file.string() + "' -Y _ws.malformed > '" + malformed_file.string() +
-                  "' 2>/dev/null"),
-            0);
-  EXPECT_EQ(fs::file_size(malformed_file), 0u);
+  EXPECT_EQ(wire_test::Capture::Malformed(capture_file), "");
 }
 
 }  // namespace

@@ -14,11 +14,9 @@
 
 #include <QApplication>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -36,6 +34,7 @@
 #include "sequencing/module_registry.h"
 #include "sequencing/patchbay/patch_bay_win.h"
 #include "tests/support/file_support.h"
+#include "tests/support/wire_support.h"
 #include "ui/menus/menu.h"
 
 // Compiled with the other tests of its folder: its helpers keep to themselves.
@@ -53,17 +52,6 @@ std::string SourceDir() {
   return root ? root : ".";
 }
 
-// A shell command's standard output.
-std::string Output(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    for (size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, got);
-    pclose(pipe);
-  }
-  return out;
-}
-
 class PatchBayOlad : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -78,7 +66,7 @@ class PatchBayOlad : public ::testing::Test {
     if (!Sandboxed()) return;
     if (m_started) DeleteAppSingletons(m_singletons);
     QApplication::processEvents();
-    std::system((Olad() + " stop").c_str());
+    m_olad.Stop();
     CArtNetWin::AnyPort() = false;
     fs::remove_all(m_work);
   }
@@ -86,7 +74,6 @@ class PatchBayOlad : public ::testing::Test {
     const char* value = std::getenv(kSandboxVariable);
     return value && std::string(value) == "1";
   }
-  static std::string Olad() { return SourceDir() + "/tests/remote/olad/olad-ns.sh"; }
   // Runs the application's loop a turn at a time until `done` or `seconds`.
   bool PumpUntil(const std::function<bool()>& done, int seconds = 10) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
@@ -96,32 +83,16 @@ class PatchBayOlad : public ::testing::Test {
     }
     return done();
   }
-  // Channels 1 .. `count` of olad's universe, as its web server reports them
-  // ("" before olad has any data for it).
-  std::string OladLevels(size_t count) {
-    const std::string json =
-        Output(Olad() + " run curl -s 'http://127.0.0.1:9090/get_dmx?u=" + std::to_string(kUniverse) + "'");
-    const size_t open = json.find('[');
-    const size_t close = json.find(']', open);
-    if (open == std::string::npos || close == std::string::npos || close == open + 1) return "";
-    std::istringstream values(json.substr(open + 1, close - open - 1));
-    std::string levels;
-    std::string value;
-    for (size_t channel = 1; channel <= count && std::getline(values, value, ','); ++channel) {
-      levels += (levels.empty() ? "" : " ") + value;
-    }
-    return levels;
-  }
-
   fs::path m_work;
   platform::qt::QtEventLoop m_loop;
   SAppSingletons m_singletons;
   bool m_started = false;
+  wire_test::Olad m_olad;
 };
 
 TEST_F(PatchBayOlad, OladReceivesThePatchedLevels) {
   if (!Sandboxed()) {
-    if (std::system("command -v olad >/dev/null") != 0) GTEST_SKIP() << "olad is not installed";
+    if (!wire_test::Have("olad")) GTEST_SKIP() << "olad is not installed";
     // Again in a namespace of its own, where olad may take lan1.
     const std::string command = std::string(kSandboxVariable) + "=1 QUORVANE_ISOLATED= " + SourceDir() +
                                 "/tools/isolated " + fs::read_symlink("/proc/self/exe").string() +
@@ -129,7 +100,7 @@ TEST_F(PatchBayOlad, OladReceivesThePatchedLevels) {
     ASSERT_EQ(std::system(command.c_str()), 0);
     return;
   }
-  ASSERT_EQ(std::system((Olad() + " start").c_str()), 0);
+  ASSERT_TRUE(m_olad.Start());
 
   CApplication& application = CreateAppSingletons(m_singletons, m_loop);
   m_started = true;
@@ -153,7 +124,7 @@ TEST_F(PatchBayOlad, OladReceivesThePatchedLevels) {
   test->Apply();
 
   // Channels 1 to 14 as olad has them.
-  auto levels = [&] { return OladLevels(14); };
+  auto levels = [&] { return m_olad.Levels(kUniverse, 14); };
   EXPECT_TRUE(PumpUntil([&] { return levels() == "0 0 200 0 0 0 0 0 0 0 0 0 0 0"; }, 20)) << levels();
 
   ASSERT_TRUE(bay->RunCommandLine("1-4 / 11"));

@@ -60,6 +60,10 @@ class Child {
     Next(line, patience);
     return line;
   }
+  // Sends `signal` to the command and reads nothing.
+  void Signal(int signal) {
+    if (m_pid > 0) kill(m_pid, signal);
+  }
   // Asks the command to end (SIGINT: a capture tool then writes what it
   // took and says how much) and reads on to the line holding `last`; false
   // when that line does not come. A capture stopped this way holds what the

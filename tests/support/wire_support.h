@@ -8,6 +8,9 @@
 // Only inside tools/isolated. The test's thread only.
 #pragma once
 
+#include <signal.h>
+
+#include <cctype>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -24,13 +27,16 @@ inline bool Have(const std::string& program) {
   return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-// A shell command's standard output.
-inline std::string Output(const std::string& command) {
+// A shell command's standard output; `ok`, when given, says whether the
+// command ran and ended with status 0.
+inline std::string Output(const std::string& command, bool* ok = nullptr) {
   std::string out;
+  if (ok) *ok = false;
   if (FILE* pipe = popen(command.c_str(), "r")) {
     char buffer[4096];
     for (size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, got);
-    pclose(pipe);
+    const int status = pclose(pipe);
+    if (ok) *ok = status == 0;
   }
   return out;
 }
@@ -74,25 +80,42 @@ class Capture {
   // line ("N packets captured"), so a file it wrote is then whole; false
   // when that line does not come.
   bool Stop() {
+    m_child.Signal(SIGINT);
     std::string line;
-    const bool stopped = m_child.Interrupt(" captured", line);
-    Keep(line);
-    return stopped;
+    while (m_child.Next(line, std::chrono::seconds(60))) {
+      Keep(line);
+      if (IsClosingLine(line)) return true;
+    }
+    return false;
   }
   // What tshark printed so far, a line each.
   const std::string& Text() const { return m_text; }
   // The last line tshark printed (for a failure message).
   const std::string& LastLine() const { return m_last; }
 
-  // `tshark -r FILE ARGUMENTS`: what tshark reads from a capture file.
-  static std::string Read(const std::filesystem::path& file, const std::string& arguments) {
-    return Output("tshark -r '" + file.string() + "' " + arguments + " 2>/dev/null");
+  // `tshark -r FILE ARGUMENTS`: what tshark reads from a capture file;
+  // `ok`, when given, says whether it could read it.
+  static std::string Read(const std::filesystem::path& file, const std::string& arguments, bool* ok = nullptr) {
+    return Output("tshark -r '" + file.string() + "' " + arguments + " 2>/dev/null", ok);
   }
   // The packets of a capture file that tshark flags as malformed, a line
-  // each; empty when it decodes them all.
-  static std::string Malformed(const std::filesystem::path& file) { return Read(file, "-Y _ws.malformed"); }
+  // each; empty only when tshark read the file and decoded every packet.
+  static std::string Malformed(const std::filesystem::path& file) {
+    bool ok = false;
+    const std::string flagged = Read(file, "-Y _ws.malformed", &ok);
+    return ok ? flagged : "tshark could not read " + file.string() + "\n" + flagged;
+  }
 
  private:
+  // tshark's last word, "N packets captured" ("1 packet captured"); a
+  // decoded frame's line also says how many bytes were "captured".
+  static bool IsClosingLine(const std::string& line) {
+    size_t digits = 0;
+    while (digits < line.size() && std::isdigit(static_cast<unsigned char>(line[digits]))) ++digits;
+    if (digits == 0) return false;
+    const std::string rest = line.substr(digits);
+    return rest == " packets captured" || rest == " packet captured";
+  }
   void Keep(const std::string& line) {
     m_last = line;
     m_text += line + "\n";

@@ -13,7 +13,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "cuesheet/playback/cue_sheet_player.h"
@@ -24,6 +23,7 @@
 #include "tests/support/module_support.h"
 #include "tests/support/osc_support.h"
 #include "tests/support/socket_support.h"
+#include "tests/support/wire_support.h"
 
 // Compiled with the other tests of its folder: its helpers keep to themselves.
 namespace cue_sheet_player_interop_test {
@@ -98,23 +98,18 @@ TEST(CuePlayerToLiblo, OscdumpShowsTheFiredCueAtTheConfiguredPortAndAddress) {
 }
 
 TEST(CuePlayerToTshark, TheSceneMessageDecodesWithoutAMalformedPacket) {
-  if (Shell("command -v tshark >/dev/null") != 0) GTEST_SKIP() << "tshark is not installed";
+  if (!wire_test::Have("tshark")) GTEST_SKIP() << "tshark is not installed";
   Rig rig;
   const uint16_t port = FreePort();
   rig.player.Settings().send = true;
   rig.player.Settings().osc_port = port;
-  Child capture("exec tshark -i lo -l -a duration:5 --enable-heuristic osc_udp -O osc -f 'udp port " +
-                std::to_string(port) + "' 2>&1");
-  std::string line;
-  for (int k = 0; k < 50 && line.find("Capture started") == std::string::npos; ++k) line = capture.Line();
-  ASSERT_NE(line.find("Capture started"), std::string::npos) << line;
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  wire_test::Capture capture("lo", "-l --enable-heuristic osc_udp -O osc -f 'udp port " + std::to_string(port) + "'");
+  ASSERT_TRUE(capture.Started()) << capture.Text();
   for (size_t cue = 0; cue < 3; ++cue) rig.player.FireCue(cue);
-  std::string all;
-  while (capture.Next(line, std::chrono::seconds(10))) {
-    all += line + "\n";
-    if (line.find("packets captured") != std::string::npos) break;
-  }
+  // The capture ends once tshark has decoded the third message.
+  EXPECT_TRUE(capture.ReadTo("Frame 3:")) << capture.Text();
+  ASSERT_TRUE(capture.Stop()) << capture.Text();
+  const std::string& all = capture.Text();
   EXPECT_EQ(all.find("Malformed"), std::string::npos) << all;
   EXPECT_NE(all.find("/scene"), std::string::npos) << all;
   EXPECT_NE(all.find("3 packets captured"), std::string::npos) << all;

@@ -51,6 +51,7 @@
 #include "remote/module_registry.h"
 #include "remote/sacn/sacn_win.h"
 #include "tests/support/file_support.h"
+#include "tests/support/wire_support.h"
 #include "ui/menus/menu.h"
 #include "ui/menus/menu_bar.h"
 
@@ -99,14 +100,13 @@ class NetModulesE2E : public ::testing::Test {
     for (const char* pid_file : {"loop.pid", "sender.pid", "artnet_sender.pid", "tshark.pid"}) {
       std::system(("kill $(cat '" + (m_work / pid_file).string() + "' 2>/dev/null) 2>/dev/null").c_str());
     }
-    std::system((Olad() + " stop").c_str());
+    m_olad.Stop();
     fs::remove_all(m_work);
   }
   static bool Sandboxed() {
     const char* value = std::getenv(kSandboxVariable);
     return value && std::string(value) == "1";
   }
-  static std::string Olad() { return SourceDir() + "/tests/remote/olad/olad-ns.sh"; }
   // A command in the background, its pid kept in `pid_file` of the work folder.
   void Background(const std::string& command, const std::string& pid_file) {
     const std::string line = "(" + command + ") >/dev/null 2>>'" + (m_work / "background.err").string() +
@@ -135,6 +135,7 @@ class NetModulesE2E : public ::testing::Test {
   platform::qt::QtEventLoop m_loop;
   SAppSingletons m_singletons;
   bool m_started = false;
+  wire_test::Olad m_olad;
 };
 
 TEST_F(NetModulesE2E, ArtNetReachesOladAndTsharkAndOladsSacnReachesTheMonitor) {
@@ -146,7 +147,7 @@ TEST_F(NetModulesE2E, ArtNetReachesOladAndTsharkAndOladsSacnReachesTheMonitor) {
     ASSERT_EQ(std::system(command.c_str()), 0);
     return;
   }
-  ASSERT_EQ(std::system((Olad() + " start").c_str()), 0);
+  ASSERT_TRUE(m_olad.Start());
   const std::string capture = (m_work / "artnet.pcapng").string();
   const std::string tshark_err = (m_work / "tshark.err").string();
   ASSERT_EQ(std::system(("tshark -i lan0 -a duration:15 -f 'udp port 6454' -w '" + capture + "' 2>'" + tshark_err +
@@ -216,8 +217,9 @@ TEST_F(NetModulesE2E, ArtNetReachesOladAndTsharkAndOladsSacnReachesTheMonitor) {
   // olad sends on change only: its levels are set again twice a second.
   const std::string stop = (m_work / "stop").string();
   const std::string stopped = (m_work / "stopped").string();
-  Background("while [ ! -e '" + stop + "' ]; do " + Olad() + " run ola_set_dmx -u " + std::to_string(kOladUniverse) +
-                 " -d 10,20,30; " + Olad() + " run ola_set_dmx -u " + std::to_string(kOladArtNetUniverse) +
+  const std::string olad_script = wire_test::Olad::Script();
+  Background("while [ ! -e '" + stop + "' ]; do " + olad_script + " run ola_set_dmx -u " + std::to_string(kOladUniverse) +
+                 " -d 10,20,30; " + olad_script + " run ola_set_dmx -u " + std::to_string(kOladArtNetUniverse) +
                  " -d 10,20,30; sleep 0.5; done; touch '" + stopped + "'",
              "loop.pid");
   const std::string tool = (SelfDir() / "tools" / "quorvane-tool").string();
@@ -266,7 +268,7 @@ TEST_F(NetModulesE2E, ArtNetReachesOladAndTsharkAndOladsSacnReachesTheMonitor) {
   // Ours at olad: universes 1 (Art-Net) and 2 (sACN) hold slot 5 at 200.
   auto olad_slot5 = [&](int universe) {
     const std::string json =
-        Output(Olad() + " run curl -s 'http://127.0.0.1:9090/get_dmx?u=" + std::to_string(universe) + "'");
+        m_olad.Run("curl -s 'http://127.0.0.1:9090/get_dmx?u=" + std::to_string(universe) + "'");
     const size_t open = json.find('[');
     if (open == std::string::npos) return std::string("none");
     std::istringstream values(json.substr(open + 1));
@@ -294,7 +296,7 @@ TEST_F(NetModulesE2E, ArtNetReachesOladAndTsharkAndOladsSacnReachesTheMonitor) {
   // which would take olad's levels away at once.
   std::ofstream(stop).put('\n');
   EXPECT_TRUE(PumpUntil([&] { return fs::exists(stopped); }, 20));
-  std::system((Olad() + " run ola_set_dmx -u " + std::to_string(kOladUniverse) + " -d 11,20,30").c_str());
+  m_olad.Run("ola_set_dmx -u " + std::to_string(kOladUniverse) + " -d 11,20,30");
   const auto silent_since = std::chrono::steady_clock::now();
   EXPECT_TRUE(PumpUntil([&] { return levels() == "5 200 0"; })) << levels();
   EXPECT_GE(std::chrono::steady_clock::now() - silent_since, std::chrono::milliseconds(2000));

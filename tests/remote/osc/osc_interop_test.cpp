@@ -27,6 +27,7 @@
 #include "tests/support/module_support.h"
 #include "tests/support/osc_support.h"
 #include "tests/support/socket_support.h"
+#include "tests/support/wire_support.h"
 
 // Compiled with the other tests of its folder: its helpers keep to themselves.
 namespace osc_interop_test {
@@ -233,15 +234,11 @@ TEST(OscToLiblo, ASceneSelectionShowsInOscdump) {
 }
 
 TEST(OscToTshark, EveryDatagramWeSendDecodesWithoutAMalformedOne) {
-  if (Shell("command -v tshark >/dev/null") != 0) GTEST_SKIP() << "tshark is not installed";
+  if (!wire_test::Have("tshark")) GTEST_SKIP() << "tshark is not installed";
   Output output;
   const uint16_t port = FreePort();
-  Child capture("exec tshark -i lo -l -a duration:6 --enable-heuristic osc_udp -O osc -f 'udp port " +
-                std::to_string(port) + "' 2>&1");  // "Capturing on" comes on stderr
-  std::string line;
-  for (int k = 0; k < 50 && line.find("Capture started") == std::string::npos; ++k) line = capture.Line();
-  ASSERT_NE(line.find("Capture started"), std::string::npos) << line;
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  wire_test::Capture capture("lo", "-l --enable-heuristic osc_udp -O osc -f 'udp port " + std::to_string(port) + "'");
+  ASSERT_TRUE(capture.Started()) << capture.Text();
   std::vector<uint8_t> frame(513, 9);
   frame[0] = 0;
   const uint8_t odd[] = {1, 2, 3, 4, 5};
@@ -250,11 +247,10 @@ TEST(OscToTshark, EveryDatagramWeSendDecodesWithoutAMalformedOne) {
     output.Send(port, "/scene", {COscArg::Text("Intro")});
     output.Send(port, "/mixed", {COscArg::Int(1), COscArg::Float(0.5f), COscArg::Blob(odd), COscArg::Tag('T')});
   }
-  std::string all;
-  while (capture.Next(line, std::chrono::seconds(10))) {
-    all += line + "\n";
-    if (line.find("packets captured") != std::string::npos) break;
-  }
+  // The capture ends once tshark has decoded the ninth datagram.
+  EXPECT_TRUE(capture.ReadTo("Frame 9:")) << capture.Text();
+  ASSERT_TRUE(capture.Stop()) << capture.Text();
+  const std::string& all = capture.Text();
   EXPECT_EQ(all.find("Malformed"), std::string::npos) << all;
   EXPECT_NE(all.find("/dmx"), std::string::npos) << all;
   EXPECT_NE(all.find("/scene"), std::string::npos) << all;

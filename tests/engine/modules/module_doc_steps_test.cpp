@@ -1,0 +1,105 @@
+#include "engine/modules/module_doc_steps.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "foundation/files/location.h"
+#include "platform/headless/file_panel_headless.h"
+#include "tests/support/file_support.h"
+#include "tests/support/layout_support.h"
+#include "tests/support/module_support.h"
+#include "tests/support/window_support.h"
+
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace module_doc_steps_test {
+
+namespace {
+
+using module_test::TestModuleWin;
+
+constexpr char kSaveTypes[] = "PBAYFFMT";  // the Patch bay's save types: one list of the app's resources
+
+class ModuleDocSteps : public window_support::WindowTest {
+ protected:
+  void SetUp() override {
+    layout_support::UseAppResources();
+    panel().Reset();
+    panel().SetUser([this](const platform::FilePanelRequest&) {
+      return platform::FilePanelAnswer{!chosen.empty(), chosen, 0};
+    });
+  }
+  void TearDown() override {
+    panel().Reset();
+    window_support::WindowTest::TearDown();
+  }
+  static platform::headless::RecordingFilePanel& panel() { return platform::headless::HeadlessFilePanel(); }
+
+  window_support::WindowOwner manager;
+  file_test::TempTree files;
+  std::string chosen;  // the panel's answer; empty cancels
+};
+
+TEST(ModuleDocStepsNames, TheTitleDropsOnlyTheLastExtensionOfTheFileName) {
+  const struct {
+    const char* file;
+    const char* title;
+  } cases[] = {
+      {"/show/Front.dma", "Front"},
+      {"/show/rig.v2.dmp", "rig.v2"},
+      {"/show/.dma", ".dma"},  // all extension: kept whole
+      {"/show/Notes", "Notes"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(module_doc::TitleName(LocationFromPath(c.file)), c.title) << c.file;
+  EXPECT_EQ(module_doc::TitleName(LStr()), "");
+}
+
+TEST_F(ModuleDocSteps, TakingAFileNamesTheTitleAndRemembersItsFolderUntitledKeepsTheFolder) {
+  TestModuleWin window(&manager, nullptr);
+  LStr doc_file;
+  LStr folder;
+  EXPECT_TRUE(module_doc::IsUntitled(doc_file));
+  module_doc::TakeFile(window, doc_file, folder, files.Location("show/Front.dma"));
+  EXPECT_EQ(doc_file, files.Location("show/Front.dma"));
+  EXPECT_EQ(window.DocName().View(), "Front");
+  LStr expected_folder;
+  ASSERT_TRUE(NormalizeRelativePath(files.Location("show/Front.dma"), expected_folder));
+  EXPECT_EQ(folder, expected_folder);
+  EXPECT_FALSE(module_doc::IsUntitled(doc_file));
+
+  module_doc::TakeFile(window, doc_file, folder, LStr());
+  EXPECT_TRUE(doc_file.IsEmpty());
+  EXPECT_TRUE(window.DocName().IsEmpty());
+  EXPECT_EQ(folder, expected_folder);
+}
+
+TEST_F(ModuleDocSteps, ThePanelsStartAtTheFileOrElseTheRememberedFolderAndProposeTheUntitledName) {
+  files.WriteFile("show/Front.dmp", "x");
+  files.WriteFile("other/place/Back.dmp", "x");
+  const LStr folder = files.Location("other/place");  // as TakeFile remembers it
+  chosen = files.Path("show/New.dmp");
+  EXPECT_EQ(module_doc::ChooseToSave(kSaveTypes, LStr(), folder, "untitled.dmp"), files.Location("show/New.dmp"));
+  ASSERT_EQ(panel().Requests().size(), 1u);
+  const platform::FilePanelRequest& untitled = panel().Requests().back();
+  EXPECT_EQ(untitled.kind, platform::FilePanelKind::kSave);
+  EXPECT_EQ(untitled.directory.rfind(files.Path("other"), 0), 0u) << untitled.directory;
+  EXPECT_EQ(untitled.file_name, "untitled.dmp");
+  EXPECT_FALSE(untitled.name_filters.empty()) << "the types of the list";
+
+  // With a file, both panels start on it, and the folder is passed over.
+  module_doc::ChooseToSave(kSaveTypes, files.Location("show/Front.dmp"), files.Location(), "untitled.dmp");
+  ASSERT_EQ(panel().Requests().size(), 2u);
+  EXPECT_EQ(panel().Requests().back().directory, files.Path("show"));
+  EXPECT_EQ(panel().Requests().back().file_name, "Front.dmp");
+  module_doc::ChooseToOpen(kSaveTypes, files.Location("show/Front.dmp"), files.Location());
+  ASSERT_EQ(panel().Requests().size(), 3u);
+  EXPECT_EQ(panel().Requests().back().kind, platform::FilePanelKind::kOpen);
+  EXPECT_EQ(panel().Requests().back().directory, files.Path("show"));
+
+  chosen.clear();  // cancelled
+  EXPECT_TRUE(module_doc::ChooseToOpen(kSaveTypes, LStr(), folder).IsEmpty());
+}
+
+}  // namespace
+
+}  // namespace module_doc_steps_test
