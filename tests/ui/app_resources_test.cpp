@@ -212,7 +212,7 @@ const LayoutNames kLayoutNames[] = {
     // The Lookout window.
     {"LKOUTWIN", 3, {}, true},
     {"LKOUTCELL", 3, {}, true},
-    {"FLDVWBLK", 3, {"CELLSH", "CELLSV", "cellw", "cellh", "PREF"}, true},
+    {"FLDVWBLK", 3, {"CELLSH", "CELLSV", "cellw", "cellh", "CELLS", "PREF"}, true},
     // The Chaser's rate frames.
     {"CHSFXRTF", 3, {"cw", "ch"}},
     {"CHSRLRTF", 3, {"cw", "ch"}},
@@ -221,6 +221,8 @@ const LayoutNames kLayoutNames[] = {
     // The Colors window and its rows.
     {"COLORSWIN", 3, {"rows"}, true},
     {"CEFRCELL", 3, {}, true},
+    // The field view's grid cell.
+    {"FLDVWCELL", 3, {"vwnam", "vwich"}, true},
 };
 
 // Each 'CST#' the code opens, how many strings it reads from it, and which

@@ -6,7 +6,9 @@
 #include "tests/support/layout_support.h"
 #include "tests/support/manual_host.h"
 
+#include <memory>
 #include <span>
+#include <string>
 
 #include "foundation/containers/grow_buffer.h"
 #include "foundation/files/location.h"
@@ -51,6 +53,45 @@ TEST(LookoutBackground, PictureLoadsOnlyFromAnImageAndComesBackWithTheState) {
   copy.ReadChunk(parent);
   EXPECT_EQ(copy.BackgroundPath(), picture);
   EXPECT_TRUE(copy.FieldView().HasPicture());
+}
+
+TEST(LookoutBackground, StateNamesThePictureFromTheBaseSoItMovesWithTheShow) {
+  layout_support::UseAppResources();
+  CUIRootHandler root;
+  engine_test::ManualHost host;
+  CMonDriver driver(nullptr, &host);
+  file_test::TempTree tree;
+  const std::string png = file_test::ReadFile(file_test::SourcePath("resources/TPNG/DTLMTRON.png"));
+  tree.WriteFile("here/plans/stage.png", png);
+  tree.WriteFile("moved/plans/stage.png", png);
+  const LStr saved_base = CLookoutWin::BaseLocation();
+  CLookoutWin::BaseLocation() = tree.Location("here");
+
+  CLookoutWin window(&root, nullptr, &host, &driver);
+  ASSERT_TRUE(window.LoadBackground(tree.Location("here/plans/stage.png")));
+  LGrowBuffer<uint8_t> buffer;
+  LMemStrm stream(buffer);
+  {
+    LChunkWriter parent(stream, FourCC("MODL"));
+    window.WriteChunk(parent);
+  }
+  const std::string written(reinterpret_cast<const char*>(stream.Data()), stream.Length());
+  EXPECT_NE(written.find("plans/stage.png"), std::string::npos);
+  EXPECT_EQ(written.find("file:"), std::string::npos) << "no whole location in the state";
+
+  const auto read_back = [&](const LStr& base) {
+    CLookoutWin::BaseLocation() = base;
+    auto copy = std::make_unique<CLookoutWin>(&root, nullptr, &host, nullptr);
+    LMemStrm back(std::span<const uint8_t>(stream.Data(), stream.Length()));
+    LChunkReader parent(back);
+    copy->ReadChunk(parent);
+    return copy;
+  };
+  EXPECT_EQ(read_back(tree.Location("here"))->BackgroundPath(), tree.Location("here/plans/stage.png"));
+  const auto moved = read_back(tree.Location("moved"));
+  EXPECT_EQ(moved->BackgroundPath(), tree.Location("moved/plans/stage.png"));
+  EXPECT_TRUE(moved->FieldView().HasPicture());
+  CLookoutWin::BaseLocation() = saved_base;
 }
 
 }  // namespace
