@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "foundation/res/str_list_res.h"
+#include "foundation/graphics/color_cache.h"
 #include "foundation/records/undo_strm.h"
 #include "foundation/runtime/mouse_state.h"
 #include "levels/lookout/field_view.h"
@@ -19,6 +20,8 @@ namespace {
 
 constexpr char kFvBlockLayout[] = "FLDVWBLK";
 constexpr char kFvCellLayout[] = "FLDVWCELL";
+constexpr uint32_t kFvEditGrey = 3;    // 192: a block being edited
+constexpr uint32_t kFvBorderGrey = 2;  // 128: its outline
 
 int32_t FvRoundHalfAway(double value) { return static_cast<int32_t>(std::lround(value)); }
 
@@ -206,10 +209,28 @@ void CFvBlock::Refresh(CLPoint centre) {
 
 void CFvBlock::SetEditMode(bool edit) {
   m_grid.SetEditMode(edit);
+  if (m_edit != edit) {
+    m_edit = edit;
+    const CLRegion area = CLRegion::Create(Frame());
+    InvalRect(area, area);
+  }
   if (m_name_field.IsVisible() == edit) return;
   if (!edit) m_label.SetText(m_name_field.GetText());
   m_name_field.ChangeState(edit ? LPaneState::kShow : LPaneState::kHide);
   m_label.ChangeState(edit ? LPaneState::kHide : LPaneState::kShow);
+}
+
+void CFvBlock::Draw(LDrawContext& context) {
+  if (m_edit) {
+    const CLRect area = LocalArea();
+    context.FillRect(area, LColor::FromGrey(kFvEditGrey).Get(), 0);
+    const LHandle<LColor> border = LColor::FromGrey(kFvBorderGrey);
+    context.FillRect({area.left, area.top, area.right, area.top + 1}, border.Get(), 0);
+    context.FillRect({area.left, area.bottom - 1, area.right, area.bottom}, border.Get(), 0);
+    context.FillRect({area.left, area.top, area.left + 1, area.bottom}, border.Get(), 0);
+    context.FillRect({area.right - 1, area.top, area.right, area.bottom}, border.Get(), 0);
+  }
+  LFrame::Draw(context);
 }
 
 LMessage CFvBlock::Handle(const LMessage& in) {

@@ -92,18 +92,22 @@ class CFvBlock final : public LFrame {
   void Refresh(CLPoint centre);
   // Shows a grid of cols x rows (a resize in progress) around `centre`.
   void ShowGrid(int32_t cols, int32_t rows, CLPoint centre);
-  // Edit mode shows the name field in place of the label.
+  // Edit mode shows the name field in place of the label and fills the
+  // block grey, so that its extent (and its corners) can be seen.
   void SetEditMode(bool edit);
+  bool IsEditMode() const noexcept { return m_edit; }
 
   // A typed name sets 'name'; a focus request from a pane inside tells the
   // view that the block was clicked.
   LMessage Handle(const LMessage& in) override;
+  void Draw(LDrawContext& context) override;
 
  protected:
   void SetEngineVars(LLayoutScript& engine) override;
 
  private:
   LRec* const m_record;
+  bool m_edit = false;
   int32_t m_cols = 1;
   int32_t m_rows = 1;
   LTextPane m_label;

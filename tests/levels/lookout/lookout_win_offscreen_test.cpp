@@ -9,12 +9,16 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "foundation/containers/grow_buffer.h"
 #include "foundation/files/location.h"
 #include "foundation/files/stream.h"
 #include "foundation/records/chunk_format.h"
+#include "levels/lookout/field_view.h"
 #include "levels/lookout/lookout_win.h"
+#include "ui/draw/bitmap.h"
+#include "foundation/graphics/color_cache.h"
 #include "tests/support/file_support.h"
 #include "ui/panes/ui_root_handler.h"
 
@@ -92,6 +96,38 @@ TEST(LookoutBackground, StateNamesThePictureFromTheBaseSoItMovesWithTheShow) {
   EXPECT_EQ(moved->BackgroundPath(), tree.Location("moved/plans/stage.png"));
   EXPECT_TRUE(moved->FieldView().HasPicture());
   CLookoutWin::BaseLocation() = saved_base;
+}
+
+TEST(LookoutFieldViewDrawing, ABlockInEditModeShowsItsWholeExtent) {
+  layout_support::UseAppResources();
+  CUIRootHandler root;
+  engine_test::ManualHost host;
+  CMonDriver driver(nullptr, &host);
+  CLookoutWin window(&root, nullptr, &host, &driver);
+  LRec* record = FvAppendBlock(nullptr, window.Set());
+  CFvBlock* block = window.FieldView().BlockOf(record);
+  ASSERT_NE(block, nullptr);
+  const int32_t width = static_cast<int32_t>(block->Frame().Width());
+  const int32_t height = static_cast<int32_t>(block->Frame().Height());
+  ASSERT_GT(width, 4);
+  // The grey (B, G, R) of a pixel of the block drawn over white.
+  const auto pixel = [&](int32_t x, int32_t y) {
+    LHandle<LBitmap> bitmap;
+    LBitmap::CreateOpaque(bitmap, width, height);
+    {
+      LBitmapContext context(bitmap);
+      context.FillRect({0, 0, width, height}, LColor::FromGrey(4).Get(), 0);
+      block->Draw(context);
+    }
+    const uint8_t* at = bitmap->Pixels() + static_cast<size_t>(y) * static_cast<size_t>(bitmap->BytesPerRow()) +
+                        static_cast<size_t>(x) * 4;
+    return std::vector<int>{at[0], at[1], at[2]};
+  };
+  EXPECT_EQ(pixel(2, 2), (std::vector<int>{255, 255, 255})) << "outside edit mode the view shows through";
+  window.FieldView().SetEditMode(true);
+  EXPECT_EQ(pixel(0, 0), (std::vector<int>{128, 128, 128})) << "the outline";
+  EXPECT_EQ(pixel(2, 2), (std::vector<int>{192, 192, 192})) << "the fill";
+  EXPECT_EQ(pixel(width - 1, height / 2), (std::vector<int>{128, 128, 128}));
 }
 
 }  // namespace
