@@ -222,7 +222,9 @@ void CFvBlock::SetEditMode(bool edit) {
 
 void CFvBlock::Draw(LDrawContext& context) {
   if (m_edit) {
-    const CLRect area = LocalArea();
+    // Still in the view's coordinates: the children's origin is set by
+    // LFrame::Draw.
+    const CLRect area = Frame();
     context.FillRect(area, LColor::FromGrey(kFvEditGrey).Get(), 0);
     const LHandle<LColor> border = LColor::FromGrey(kFvBorderGrey);
     context.FillRect({area.left, area.top, area.right, area.top + 1}, border.Get(), 0);

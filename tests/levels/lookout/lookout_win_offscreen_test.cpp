@@ -107,20 +107,26 @@ TEST(LookoutFieldViewDrawing, ABlockInEditModeShowsItsWholeExtent) {
   LRec* record = FvAppendBlock(nullptr, window.Set());
   CFvBlock* block = window.FieldView().BlockOf(record);
   ASSERT_NE(block, nullptr);
-  const int32_t width = static_cast<int32_t>(block->Frame().Width());
-  const int32_t height = static_cast<int32_t>(block->Frame().Height());
+  const CLRect frame = block->Frame();
+  const int32_t width = static_cast<int32_t>(frame.Width());
+  const int32_t height = static_cast<int32_t>(frame.Height());
   ASSERT_GT(width, 4);
-  // The grey (B, G, R) of a pixel of the block drawn over white.
+  ASSERT_GT(frame.left, 4) << "the block sits inside the view, away from its corner";
+  const int32_t view_w = static_cast<int32_t>(window.FieldView().Frame().Width());
+  const int32_t view_h = static_cast<int32_t>(window.FieldView().Frame().Height());
+  // The grey (B, G, R) of a pixel of the block (block coordinates), the
+  // block drawn over white as the view draws it, in the view's coordinates.
   const auto pixel = [&](int32_t x, int32_t y) {
     LHandle<LBitmap> bitmap;
-    LBitmap::CreateOpaque(bitmap, width, height);
+    LBitmap::CreateOpaque(bitmap, view_w, view_h);
     {
       LBitmapContext context(bitmap);
-      context.FillRect({0, 0, width, height}, LColor::FromGrey(4).Get(), 0);
+      context.FillRect({0, 0, view_w, view_h}, LColor::FromGrey(4).Get(), 0);
       block->Draw(context);
     }
-    const uint8_t* at = bitmap->Pixels() + static_cast<size_t>(y) * static_cast<size_t>(bitmap->BytesPerRow()) +
-                        static_cast<size_t>(x) * 4;
+    const uint8_t* at = bitmap->Pixels() +
+                        static_cast<size_t>(frame.top + y) * static_cast<size_t>(bitmap->BytesPerRow()) +
+                        static_cast<size_t>(frame.left + x) * 4;
     return std::vector<int>{at[0], at[1], at[2]};
   };
   EXPECT_EQ(pixel(2, 2), (std::vector<int>{255, 255, 255})) << "outside edit mode the view shows through";
