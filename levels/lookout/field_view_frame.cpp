@@ -438,7 +438,9 @@ LMessage CFvViewFrame::Handle(const LMessage& in) {
   if (m_edit && mouse && in.Origin() == mouse) {
     const LMousePoint where = mouse->Location();
     const CLPoint point = GlobalToLocal({where.x, where.y});
-    if (in.Is(LMouse_Click) && BeginEdit(point)) return LMessage(LPane_ReqCapture, this, this);
+    // Sent on to the parent: a message handed back to its own origin ends
+    // there, and the capture would never be asked for.
+    if (in.Is(LMouse_Click) && BeginEdit(point)) return LMessage(LPane_ReqCapture, this, Parent());
     if (in.Is(LMouse_Move) && m_grab.block) return EditTo(point), LMessage{};
     if (in.Is(LMouse_Release) && m_grab.block) return EndEdit(), LMessage{};
   }

@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "foundation/containers/grow_buffer.h"
 #include "foundation/files/stream.h"
 #include "foundation/records/chunk_format.h"
+#include "foundation/runtime/mouse_state.h"
 #include "levels/lookout/field_view.h"
 #include "platform/headless/file_panel_headless.h"
 #include "ui/dialogs/save_changes_dialog.h"
@@ -640,6 +642,37 @@ TEST_F(LookoutFieldView, GridCellsMakeRoomForNamesAndPatchInputs) {
   // The cell's panes lie inside it, the patch input under the name.
   EXPECT_LE(cell->NameField().Frame().bottom, cell->PatchField().Frame().top);
   EXPECT_LE(cell->PatchField().Frame().bottom, Block(0).Grid().CellHeight());
+}
+
+TEST_F(LookoutFieldView, MouseClicksOnABlockReachTheView) {
+  std::optional<LMouseState> own_mouse;
+  if (!LMouseState::Instance()) own_mouse.emplace();
+  LMouseState& mouse = *LMouseState::Instance();
+  Command("CLkoCmd_FvMode");
+  Command("CLkoCmd_FvEdit");
+  Command("CAppCmd_Create");
+  LRec* record = made->Set()->Item(kFvSetBlocks, 0);
+  CFvBlock& block = Block(0);
+  const CLRect frame = block.Frame();
+  // View coordinates to the mouse's, whatever the view's offset.
+  const CLPoint origin = View().GlobalToLocal({0, 0});
+  const auto at = [&](CLPoint p) { return LMousePoint{p.x - origin.x, p.y - origin.y}; };
+  const CLPoint grab{frame.left + 1, (frame.top + frame.bottom) / 2};  // the left margin
+  mouse.Update(nullptr, at(grab), 0);
+  owner.received.clear();
+  owner.origins.clear();
+  LMessage(LMouse_Click, &mouse, &block).Send();
+  bool captured = false;
+  for (size_t n = 0; n < owner.received.size(); ++n) {
+    captured = captured || (owner.received[n] == LPane_ReqCapture && owner.origins[n] == &View());
+  }
+  ASSERT_TRUE(captured) << "the view asks for the mouse";
+  // The captured view gets the rest of the drag.
+  mouse.Update(nullptr, at({grab.x - 40, grab.y}), 0);
+  LMessage(LMouse_Move, &mouse, &View()).Send();
+  LMessage(LMouse_Release, &mouse, &View()).Send();
+  EXPECT_EQ(Centre(Block(0).Frame()).x, Centre(frame).x - 40);
+  EXPECT_NE(record->GetFloat(kFvBlockPosH), 0.5F);
 }
 
 }  // namespace
