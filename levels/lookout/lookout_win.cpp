@@ -164,6 +164,7 @@ void CLookoutCell::SetEngineVars(LLayoutScript& engine) {
   CCellFrame::SetEngineVars(engine);
   engine.SetVar("vwnam", m_names_shown ? 1 : 0);
   engine.SetVar("vwich", m_patch_shown ? 1 : 0);
+  engine.SetVar("vwmtr", m_meters_shown ? 1 : 0);
 }
 
 void CLookoutCell::Show(int32_t channel, uint8_t level, const SLookoutOptions& options, const LStr& name,
@@ -206,6 +207,7 @@ void CLookoutCell::Prepare(const SLookoutOptions& options, bool patch) {
   ShowPane(m_name, options.names);
   ShowPane(m_patch, patch);
   m_names_shown = options.names;
+  m_meters_shown = options.meter;
   m_patch_shown = patch;
   ChangeState(LPaneState::kRelayout);
 }

@@ -78,8 +78,9 @@ class CLookoutCell final : public CCellFrame {
   static constexpr size_t kNameChars = 11;  // what a name field holds
 
   // `layout` names the cell's layout: "LKOUTCELL" in the list,
-  // "FLDVWCELL" in a field-view grid; either reads "vwnam" (names shown)
-  // and "vwich" (patch active).
+  // "FLDVWCELL" in a field-view grid; either reads "vwnam" (names shown),
+  // "vwich" (patch active) and "vwmtr" (meters on: a grid's empty cell
+  // hides its meter but keeps its entry where the others have theirs).
   explicit CLookoutCell(CCellListPane* list, const char* layout = "LKOUTCELL");
   ~CLookoutCell() override;
 
@@ -113,6 +114,7 @@ class CLookoutCell final : public CCellFrame {
   CSeparatorPane m_separator;
   CNumVol m_entry;
   bool m_names_shown = false;
+  bool m_meters_shown = true;
   bool m_patch_shown = false;
 };
 

@@ -222,7 +222,7 @@ const LayoutNames kLayoutNames[] = {
     {"COLORSWIN", 3, {"rows"}, true},
     {"CEFRCELL", 3, {}, true},
     // The field view's grid cell.
-    {"FLDVWCELL", 3, {"vwnam", "vwich"}, true},
+    {"FLDVWCELL", 3, {"vwnam", "vwich", "vwmtr"}, true},
 };
 
 // Each 'CST#' the code opens, how many strings it reads from it, and which

@@ -644,6 +644,20 @@ TEST_F(LookoutFieldView, GridCellsMakeRoomForNamesAndPatchInputs) {
   EXPECT_LE(cell->PatchField().Frame().bottom, Block(0).Grid().CellHeight());
 }
 
+TEST_F(LookoutFieldView, AnEmptyCellKeepsItsEntryWhereTheUsedCellsHaveTheirs) {
+  Command("CLkoCmd_FvMode");
+  Command("CLkoCmd_FvEdit");
+  LRec* record = FvAppendBlock(nullptr, made->Set());
+  FvResize(nullptr, record, 2, 1);
+  FvSetCell(nullptr, record, 1, 0, 3);
+  ASSERT_TRUE(made->Options().meter);
+  const CLRect used = LiveCell(Block(0).Grid(), {1, 0}).ChannelEntry().Frame();
+  CLookoutCell& empty = LiveCell(Block(0).Grid(), {0, 0});
+  EXPECT_FALSE(empty.Meter().IsVisible());
+  // Where the list draws it before the cell comes alive, so a click lands on it.
+  EXPECT_EQ(empty.ChannelEntry().Frame(), used);
+}
+
 TEST_F(LookoutFieldView, MouseClicksOnABlockReachTheView) {
   std::optional<LMouseState> own_mouse;
   if (!LMouseState::Instance()) own_mouse.emplace();
