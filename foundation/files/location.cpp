@@ -443,6 +443,46 @@ std::string MakeRelativeURL(std::string_view url, std::string_view base_url) {
 
 // ---- Locations ----
 
+LStr ApplicationBaseLocation() {
+  std::string target(4096, '\0');
+  const ssize_t length = readlink("/proc/self/exe", target.data(), target.size() - 1);
+  if (length <= 0) return LStr();
+  target.resize(static_cast<size_t>(length));
+  LStr folder;
+  if (!NormalizeRelativePath(LocationFromPath(target), folder)) return LStr();
+  return folder;
+}
+
+namespace {
+
+// The base as a folder: its path ends with "/", so that references resolve
+// inside it.
+LURLParts BaseFolderParts(const LStr& base) {
+  LURLParts parts(base.View());
+  if (parts.path.empty() || parts.path.back() != '/') parts.path += '/';
+  return parts;
+}
+
+}  // namespace
+
+std::string MakeBaseRelative(const LStr& location, const LStr& base) {
+  const LURLParts parts(location.View());
+  const LURLParts folder = BaseFolderParts(base);
+  if (base.IsEmpty() || parts.scheme != "file" || folder.scheme != "file" || parts.net_location != folder.net_location) {
+    return std::string(location.View());
+  }
+  return RelativeURLPath(parts.path, folder.path);
+}
+
+LStr ResolveBaseRelative(std::string_view text, const LStr& base) {
+  if (text.empty()) return LStr();
+  LURLParts parts(text);
+  if (!parts.scheme.empty()) return LStr(text);
+  if (base.IsEmpty()) return LStr();
+  parts.Resolve(BaseFolderParts(base), false);
+  return LStr(parts.Compose());
+}
+
 std::string GetPathFileName(const LStr& location) { return URLLastSegment(location.View()); }
 
 void ResolveRelativePath(LStr& location, std::string_view reference) {

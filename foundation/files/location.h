@@ -77,6 +77,19 @@ std::string MakeRelativeURL(std::string_view url, std::string_view base_url);
 
 // ---- Locations ----
 
+// Locations stored relative to a base folder, so that files kept beside the
+// program move with it. The base is the folder that holds the running program
+// (null when it cannot be told).
+LStr ApplicationBaseLocation();
+// The text under which `location` is stored against the folder `base`: a
+// reference ("../" per folder climbed) when both are file locations, else
+// the location's own text (also for a null base).
+std::string MakeBaseRelative(const LStr& location, const LStr& base);
+// The location a stored text names: a text with a scheme as it is, any other
+// reference resolved against the folder `base`; null for an empty text or,
+// with a reference, a null base.
+LStr ResolveBaseRelative(std::string_view text, const LStr& base);
+
 // The decoded file name (last segment); empty when the location has none.
 std::string GetPathFileName(const LStr& location);
 // Resolves a relative reference (escaped URL text, "../x" climbs) against the

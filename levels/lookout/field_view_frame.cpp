@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "foundation/res/str_list_res.h"
+#include "foundation/graphics/color_cache.h"
 #include "foundation/records/undo_strm.h"
 #include "foundation/runtime/mouse_state.h"
 #include "levels/lookout/field_view.h"
@@ -18,6 +19,9 @@
 namespace {
 
 constexpr char kFvBlockLayout[] = "FLDVWBLK";
+constexpr char kFvCellLayout[] = "FLDVWCELL";
+constexpr uint32_t kFvEditGrey = 3;    // 192: a block being edited
+constexpr uint32_t kFvBorderGrey = 2;  // 128: its outline
 
 int32_t FvRoundHalfAway(double value) { return static_cast<int32_t>(std::lround(value)); }
 
@@ -64,7 +68,9 @@ void CFvGridList::Restyle() {
   UpdateAllCells();
 }
 
-std::unique_ptr<CCellFrame> CFvGridList::CreateCell() { return std::make_unique<CLookoutCell>(this); }
+std::unique_ptr<CCellFrame> CFvGridList::CreateCell() {
+  return std::make_unique<CLookoutCell>(this, kFvCellLayout);
+}
 
 bool CFvGridList::LoadCell(CCellFrame& frame, CLPoint position) {
   if (position.x < 0 || position.x >= Columns() || position.y < 0 || position.y >= Rows()) return false;
@@ -117,6 +123,17 @@ LMessage CFvGridList::Handle(const LMessage& in) {
   return CCellListPane::Handle(in);
 }
 
+int32_t CFvGridList::CellSizePolicy(int32_t& width, int32_t& height) {
+  // The block is sized around its grid, so a grid of one row or column
+  // always fills its pane; the list's rule of keeping such a cell's size
+  // would then keep it when names or patch inputs need more room.
+  if (CCellFrame* const prototype = PrototypeCell()) {
+    width = prototype->PrefWidth(0);
+    height = prototype->PrefHeight(0);
+  }
+  return 5;  // the size as set here
+}
+
 void CFvGridList::PrepareCell(CCellFrame& frame) {
   CCellListPane::PrepareCell(frame);
   const LRec* set = m_set->Root();
@@ -126,7 +143,12 @@ void CFvGridList::PrepareCell(CCellFrame& frame) {
 // ---- Block ------------------------------------------------------------------------------
 
 CFvBlock::CFvBlock(LPane* view, LRec* record, const SLookoutOptions* options, CRecNotifier* set)
-    : LFrame(view, view), m_record(record), m_label(this, this), m_grid(this, record, options, set) {
+    : LFrame(view, view),
+      m_record(record),
+      m_label(this, this),
+      m_grid(this, record, options, set),
+      m_name_field(this, this) {
+  m_name_field.ChangeState(LPaneState::kHide);
   LStrListResRef layout;
   layout.Open(kFvBlockLayout, nullptr, kResTypeLayout);
   SetLayout(layout, LLayoutMode::kLive);
@@ -154,13 +176,16 @@ CLPoint CFvBlock::SizeFor(int32_t cols, int32_t rows) {
 }
 
 CLPoint CFvBlock::CellsFor(int32_t width, int32_t height) {
-  const CLPoint chrome = SizeFor(0, 0);
-  const int32_t cell_w = std::max(m_grid.CellWidth(), 1);
-  const int32_t cell_h = std::max(m_grid.CellHeight(), 1);
-  const auto fit = [](int32_t room, int32_t cell) {
-    return room <= 0 ? 0 : std::min(room / cell, kFieldViewMaxDiv);
-  };
-  return {fit(width - chrome.x, cell_w), fit(height - chrome.y, cell_h)};
+  LLayoutScript* const engine = LiveEngine();
+  if (!engine) return {0, 0};
+  SetEngineVars(*engine);
+  const int32_t proposed[] = {width, height};
+  engine->CallFunction("CELLS", proposed);
+  // The layout is a resource: whatever it gives stays within a grid's bounds.
+  const CLPoint cells{std::clamp<int32_t>(engine->GetVar("CELLSH"), 0, kFieldViewMaxDiv),
+                      std::clamp<int32_t>(engine->GetVar("CELLSV"), 0, kFieldViewMaxDiv)};
+  SetEngineVars(*engine);  // the grid shown keeps its own counts
+  return cells;
 }
 
 void CFvBlock::ShowGrid(int32_t cols, int32_t rows, CLPoint centre) {
@@ -175,15 +200,71 @@ void CFvBlock::ShowGrid(int32_t cols, int32_t rows, CLPoint centre) {
 }
 
 void CFvBlock::Refresh(CLPoint centre) {
-  m_label.SetText(m_record->GetString(kFvBlockName).View());
+  const LStr name = m_record->GetString(kFvBlockName);
+  m_label.SetText(name.View());
+  // The field keeps what is being typed when it already says the same.
+  if (m_name_field.GetText() != name.View()) m_name_field.SetText(name.View());
   ShowGrid(FvCols(*m_record), FvRows(*m_record), centre);
+}
+
+void CFvBlock::SetEditMode(bool edit) {
+  m_grid.SetEditMode(edit);
+  if (m_edit != edit) {
+    m_edit = edit;
+    const CLRegion area = CLRegion::Create(Frame());
+    InvalRect(area, area);
+  }
+  if (m_name_field.IsVisible() == edit) return;
+  if (!edit) m_label.SetText(m_name_field.GetText());
+  m_name_field.ChangeState(edit ? LPaneState::kShow : LPaneState::kHide);
+  m_label.ChangeState(edit ? LPaneState::kHide : LPaneState::kShow);
+}
+
+void CFvBlock::Draw(LDrawContext& context) {
+  if (m_edit) {
+    // Still in the view's coordinates: the children's origin is set by
+    // LFrame::Draw.
+    const CLRect area = Frame();
+    context.FillRect(area, LColor::FromGrey(kFvEditGrey).Get(), 0);
+    const LHandle<LColor> border = LColor::FromGrey(kFvBorderGrey);
+    context.FillRect({area.left, area.top, area.right, area.top + 1}, border.Get(), 0);
+    context.FillRect({area.left, area.bottom - 1, area.right, area.bottom}, border.Get(), 0);
+    context.FillRect({area.left, area.top, area.left + 1, area.bottom}, border.Get(), 0);
+    context.FillRect({area.right - 1, area.top, area.right, area.bottom}, border.Get(), 0);
+  }
+  LFrame::Draw(context);
+}
+
+LMessage CFvBlock::Handle(const LMessage& in) {
+  if (in.Is(LEditText_Change) && in.Origin() == &m_name_field) {
+    const std::string text = m_name_field.GetText();
+    if (text != m_record->GetString(kFvBlockName).View()) LRecRef(m_record).SetString(this, kFvBlockName, LStr(text));
+    return {};
+  }
+  if (in.Is(LPane_ReqFocus) && in.Origin() != this) {
+    if (auto* view = dynamic_cast<CFvViewFrame*>(ParentPane())) view->BlockClicked(this);
+  }
+  return LFrame::Handle(in);
 }
 
 // ---- The view -----------------------------------------------------------------------------
 
 void CFvViewFrame::SetEditMode(bool edit) {
   m_edit = edit;
-  for (const auto& block : m_blocks) block->Grid().SetEditMode(edit);
+  for (const auto& block : m_blocks) block->SetEditMode(edit);
+}
+
+CFvBlock* CFvViewFrame::FrontBlock() const noexcept { return m_blocks.empty() ? nullptr : m_blocks.back().get(); }
+
+void CFvViewFrame::BlockClicked(CFvBlock* block) {
+  const auto at = std::find_if(m_blocks.begin(), m_blocks.end(), [&](const auto& each) { return each.get() == block; });
+  if (at == m_blocks.end()) return;
+  for (const auto& each : m_blocks) {
+    if (each.get() != block) each->Grid().ClearSelection();
+  }
+  // Drawn last and hit first, as the list of blocks is walked from its end.
+  std::rotate(at, at + 1, m_blocks.end());
+  BringChildToFront(block);
 }
 
 CFvViewFrame::CFvViewFrame(LPane* owner, CRecNotifier* set, const SLookoutOptions* options)
@@ -210,7 +291,7 @@ CLPoint CFvViewFrame::CentreOf(const LRec& record) const noexcept {
 void CFvViewFrame::AddBlock(LRec* record) {
   if (!record || BlockOf(record)) return;
   auto block = std::make_unique<CFvBlock>(this, record, m_options, m_set);
-  block->Grid().SetEditMode(m_edit);
+  block->SetEditMode(m_edit);
   block->Refresh(CentreOf(*record));
   m_blocks.push_back(std::move(block));
 }
@@ -312,6 +393,7 @@ bool CFvViewFrame::BeginEdit(CLPoint point) {
     m_grab.centre = {(frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2};
     m_grab.size = {static_cast<int32_t>(frame.Width()), static_cast<int32_t>(frame.Height())};
     m_grab.cells = {FvCols(*block.Record()), FvRows(*block.Record())};
+    BlockClicked(&block);
     return true;
   }
   return false;
@@ -356,7 +438,9 @@ LMessage CFvViewFrame::Handle(const LMessage& in) {
   if (m_edit && mouse && in.Origin() == mouse) {
     const LMousePoint where = mouse->Location();
     const CLPoint point = GlobalToLocal({where.x, where.y});
-    if (in.Is(LMouse_Click) && BeginEdit(point)) return LMessage(LPane_ReqCapture, this, this);
+    // Sent on to the parent: a message handed back to its own origin ends
+    // there, and the capture would never be asked for.
+    if (in.Is(LMouse_Click) && BeginEdit(point)) return LMessage(LPane_ReqCapture, this, Parent());
     if (in.Is(LMouse_Move) && m_grab.block) return EditTo(point), LMessage{};
     if (in.Is(LMouse_Release) && m_grab.block) return EndEdit(), LMessage{};
   }

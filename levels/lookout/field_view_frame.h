@@ -3,8 +3,15 @@
 // that channels can be laid out as the rig hangs.
 // Placement: a block's centre sits at (round(width x posh), round(height x
 // posv)) of the frame (half away from zero); its size is what its layout
-// ("FLDVWBLK", kept live: name 1, grid 2; "CELLSH" and "CELLSV" set to the
-// grid) gives.
+// ("FLDVWBLK", kept live: name label 1, grid 2, name field 3; "CELLSH" and
+// "CELLSV" set to the grid) gives. The layout's function "CELLS" (width,
+// height) sets "CELLSH" and "CELLSV" to the whole cells a proposed size
+// holds. Grid cells lay out by "FLDVWCELL" with "vwnam" (names shown) and
+// "vwich" (patch active).
+// A block shows its name as a label, in edit mode as a field whose changes
+// set 'name' (undoable). A block grabbed in edit mode, or one a pane of
+// which asks for the focus, comes to the front and is the only one whose
+// grid keeps a selection.
 // The frame follows the set: a block inserted into 'blks' gets a pane, a
 // block about to be removed loses it, any other change refreshes the block
 // it lies in (every block for the set itself).
@@ -33,6 +40,7 @@
 #include "ui/frames/frame.h"
 #include "ui/lists/cell_list.h"
 #include "ui/panes/text_pane.h"
+#include "ui/text/edit_text.h"
 
 struct SLookoutOptions;
 class CFvBlock;
@@ -55,6 +63,10 @@ class CFvGridList final : public CCellListPane {
   bool LoadCell(CCellFrame& frame, CLPoint position) override;
   void PrepareCell(CCellFrame& frame) override;
 
+ protected:
+  // Cells always take the prototype's preferred size (see the .cpp).
+  int32_t CellSizePolicy(int32_t& width, int32_t& height) override;
+
  private:
   LRec* const m_record;
   const SLookoutOptions* const m_options;
@@ -71,6 +83,7 @@ class CFvBlock final : public LFrame {
   LRec* Record() const noexcept { return m_record; }
   CFvGridList& Grid() noexcept { return m_grid; }
   LTextPane& Label() noexcept { return m_label; }
+  LEditText& NameField() noexcept { return m_name_field; }
   // The block's width (x) and height (y) for a grid of cols x rows.
   CLPoint SizeFor(int32_t cols, int32_t rows);
   // The whole cells a proposed size holds (each within 0..512).
@@ -79,16 +92,27 @@ class CFvBlock final : public LFrame {
   void Refresh(CLPoint centre);
   // Shows a grid of cols x rows (a resize in progress) around `centre`.
   void ShowGrid(int32_t cols, int32_t rows, CLPoint centre);
+  // Edit mode shows the name field in place of the label and fills the
+  // block grey, so that its extent (and its corners) can be seen.
+  void SetEditMode(bool edit);
+  bool IsEditMode() const noexcept { return m_edit; }
+
+  // A typed name sets 'name'; a focus request from a pane inside tells the
+  // view that the block was clicked.
+  LMessage Handle(const LMessage& in) override;
+  void Draw(LDrawContext& context) override;
 
  protected:
   void SetEngineVars(LLayoutScript& engine) override;
 
  private:
   LRec* const m_record;
+  bool m_edit = false;
   int32_t m_cols = 1;
   int32_t m_rows = 1;
   LTextPane m_label;
   CFvGridList m_grid;
+  LEditText m_name_field;
 };
 
 class CFvViewFrame final : public LFrame {
@@ -105,6 +129,10 @@ class CFvViewFrame final : public LFrame {
 
   void SetEditMode(bool edit);
   bool IsEditMode() const noexcept { return m_edit; }
+  // The block drawn last (on top of the others), or null.
+  CFvBlock* FrontBlock() const noexcept;
+  // Brings a block to the front and clears every other block's selection.
+  void BlockClicked(CFvBlock* block);
   void Update(const CDmxFrame& frame);
   void RefreshAll();
   // The first block whose grid has a selection, or null.

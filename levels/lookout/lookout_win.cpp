@@ -33,7 +33,6 @@ namespace {
 
 constexpr char kLkoMenuBarName[] = "LOOKOUT";
 constexpr char kLkoWindowName[] = "LKOUTWIN";
-constexpr char kLkoCellLayout[] = "LKOUTCELL";
 constexpr char kLkoOpenTypesName[] = "FLDVWFFLT";
 constexpr char kLkoSaveTypesName[] = "FLDVWFFMT";
 constexpr char kLkoUntitled[] = "untitled.dfv";
@@ -43,6 +42,7 @@ constexpr uint32_t kLkoMeterMargin = 1;
 constexpr uint64_t kLkoMaxDocumentBytes = 16u << 20;  // far past any field view
 constexpr uint32_t kLkoReadBlock = 65536;
 constexpr uint32_t kLkoFieldViewTag = FourCC("ZOZO");
+constexpr uint32_t kLkoSuiteTag = FourCC("SELS");
 // What the cells are sized for: the widest channel number, value and patch
 // input, and a name of the eleven characters a name field holds.
 constexpr std::string_view kLkoWidestNumber = "999";
@@ -138,7 +138,7 @@ CMonDriver::Listeners::Entry LkoListener(CLookoutWin* window, CMonDriver::Output
 
 // ---- Cells and the list ---------------------------------------------------------------
 
-CLookoutCell::CLookoutCell(CCellListPane* list)
+CLookoutCell::CLookoutCell(CCellListPane* list, const char* layout)
     : CCellFrame(list),
       m_meter(this, this),
       m_channel(this, this),
@@ -155,10 +155,17 @@ CLookoutCell::CLookoutCell(CCellListPane* list)
   m_patch.SetRange(1, 512, 1);
   m_entry.SetRange(0, 512, 1);
   ShowPane(m_entry, false);
-  SetLayout(LkoOpenList(kLkoCellLayout, kResTypeLayout), LLayoutMode::kLive);
+  SetLayout(LkoOpenList(layout, kResTypeLayout), LLayoutMode::kLive);
 }
 
 CLookoutCell::~CLookoutCell() = default;
+
+void CLookoutCell::SetEngineVars(LLayoutScript& engine) {
+  CCellFrame::SetEngineVars(engine);
+  engine.SetVar("vwnam", m_names_shown ? 1 : 0);
+  engine.SetVar("vwich", m_patch_shown ? 1 : 0);
+  engine.SetVar("vwmtr", m_meters_shown ? 1 : 0);
+}
 
 void CLookoutCell::Show(int32_t channel, uint8_t level, const SLookoutOptions& options, const LStr& name,
                         std::string_view patch_text) {
@@ -199,6 +206,9 @@ void CLookoutCell::Prepare(const SLookoutOptions& options, bool patch) {
   ShowPane(m_meter, options.meter);
   ShowPane(m_name, options.names);
   ShowPane(m_patch, patch);
+  m_names_shown = options.names;
+  m_meters_shown = options.meter;
+  m_patch_shown = patch;
   ChangeState(LPaneState::kRelayout);
 }
 
@@ -356,6 +366,11 @@ CLRect& CLookoutWin::SavedPlace() noexcept {
 SLookoutOptions& CLookoutWin::DefaultOptions() noexcept {
   static SLookoutOptions options;
   return options;
+}
+
+LStr& CLookoutWin::BaseLocation() {
+  static LStr base = ApplicationBaseLocation();
+  return base;
 }
 
 void CLookoutWin::SaveLastSettings(LPrefNode& group) {
@@ -623,8 +638,15 @@ void CLookoutWin::WriteChunk(LChunkWriter& parent) {
     state.PutU16(static_cast<uint16_t>(m_options.font_size));
     state.PutU16(m_options.meter ? 1 : 0);
     state.PutU16(m_field_view ? 1 : 0);
-    state.PutText(m_bg_path.View());
+    state.PutText(MakeBaseRelative(m_bg_path, BaseLocation()));
     state.PutU16(m_options.names ? 1 : 0);
+  }
+  // Sets read with a channel-name file stay with the window (none: no
+  // chunk). They go before the set record, which then has the last word on
+  // the names that the suite's part carries as well.
+  if (m_names.Sets().Count() > 0) {
+    LChunkWriter suite(parent, kLkoSuiteTag);
+    m_names.WriteChunk(suite);
   }
   LRec::WriteChunk(parent, Set());
   CModuleWin::WriteChunk(parent);
@@ -642,9 +664,14 @@ void CLookoutWin::ReadChunk(LChunkReader& parent) {
       if (chunk.GetU16(value)) options.font_size = LkoFontSizeFrom(value);
       if (chunk.GetU16(value)) options.meter = value != 0;
       if (chunk.GetU16(value)) field_view = value != 0;
-      LStr picture;
-      if (chunk.GetText(picture) && !LoadBackground(picture)) m_bg_path = picture;
+      LStr stored;
+      if (chunk.GetText(stored)) {
+        const LStr picture = ResolveBaseRelative(stored.View(), BaseLocation());
+        if (!LoadBackground(picture)) m_bg_path = picture;
+      }
       if (chunk.GetU16(value)) options.names = value != 0;
+    } else if (chunk.Tag() == kLkoSuiteTag) {
+      m_names.ReadChunk(chunk);
     } else if (chunk.Tag() == kLkoFieldViewTag) {
       uint32_t type = 0;
       if (!chunk.GetU32(type)) continue;

@@ -27,9 +27,11 @@
 // "lastplace").
 // Saved state: keys "radix", "fsize", "meter", "name", "fvfile", "bgfile",
 // "fvmode"; the 'LKOT' chunk (BE u16 radix, font size, meter, field-view
-// mode, the background location text, u16 names), then the set as a record
-// chunk ('ZOZO'/'LFVS'), then 'DMUI'. Reading also takes a legacy
-// 'ZOZO'/'DMFV' chunk in place of the record.
+// mode, the background location text relative to BaseLocation(), u16
+// names), when the name suite holds sets 'SELS' with the suite's part, then
+// the set as a record chunk ('ZOZO'/'LFVS'), then 'DMUI'. Reading
+// also takes a legacy 'ZOZO'/'DMFV' chunk in place of the record, and a
+// whole location as the background text.
 // Main thread only, except the listener (worker, work lock held).
 #pragma once
 
@@ -75,7 +77,11 @@ class CLookoutCell final : public CCellFrame {
   static constexpr int32_t kMeterSteps = 255;
   static constexpr size_t kNameChars = 11;  // what a name field holds
 
-  explicit CLookoutCell(CCellListPane* list);
+  // `layout` names the cell's layout: "LKOUTCELL" in the list,
+  // "FLDVWCELL" in a field-view grid; either reads "vwnam" (names shown),
+  // "vwich" (patch active) and "vwmtr" (meters on: a grid's empty cell
+  // hides its meter but keeps its entry where the others have theirs).
+  explicit CLookoutCell(CCellListPane* list, const char* layout = "LKOUTCELL");
   ~CLookoutCell() override;
 
   void Show(int32_t channel, uint8_t level, const SLookoutOptions& options, const LStr& name,
@@ -96,6 +102,9 @@ class CLookoutCell final : public CCellFrame {
   CMonitorNumVol& PatchField() noexcept { return m_patch; }
   CNumVol& ChannelEntry() noexcept { return m_entry; }
 
+ protected:
+  void SetEngineVars(LLayoutScript& engine) override;
+
  private:
   CLevelMeter m_meter;
   LTextPane m_channel;
@@ -104,6 +113,9 @@ class CLookoutCell final : public CCellFrame {
   CMonitorNumVol m_patch;
   CSeparatorPane m_separator;
   CNumVol m_entry;
+  bool m_names_shown = false;
+  bool m_meters_shown = true;
+  bool m_patch_shown = false;
 };
 
 // The name a name field keeps: cut after kNameChars characters (UTF-8
@@ -161,6 +173,9 @@ class CLookoutWin : public CModuleWin {
   static void LoadLastSettings(LPrefNode& group);
   static CLRect& SavedPlace() noexcept;
   static SLookoutOptions& DefaultOptions() noexcept;
+  // The folder against which the state stores the background location:
+  // the application's base location unless set (tests).
+  static LStr& BaseLocation();
 
   const SLookoutOptions& Options() const noexcept { return m_options; }
   LRec* Set() const noexcept { return m_holder.Root(); }

@@ -212,7 +212,7 @@ const LayoutNames kLayoutNames[] = {
     // The Lookout window.
     {"LKOUTWIN", 3, {}, true},
     {"LKOUTCELL", 3, {}, true},
-    {"FLDVWBLK", 3, {"CELLSH", "CELLSV", "cellw", "cellh", "PREF"}, true},
+    {"FLDVWBLK", 3, {"CELLSH", "CELLSV", "cellw", "cellh", "CELLS", "PREF"}, true},
     // The Chaser's rate frames.
     {"CHSFXRTF", 3, {"cw", "ch"}},
     {"CHSRLRTF", 3, {"cw", "ch"}},
@@ -229,6 +229,8 @@ const LayoutNames kLayoutNames[] = {
     {"RECLEVED", 3, {"dchs", "pchs"}},
     // The Recorder's control frame.
     {"RECCTLF", 3, {}},
+    // The field view's grid cell.
+    {"FLDVWCELL", 3, {"vwnam", "vwich", "vwmtr"}, true},
 };
 
 // Each 'CST#' the code opens, how many strings it reads from it, and which

@@ -694,3 +694,11 @@ int32_t LFrame::PrefHeight(int32_t hint) {
   if (hint < 0 || !Measure(minimum)) return LPane::PrefHeight(hint);
   return SizeOf(minimum.Height());
 }
+
+bool LFrame::BringChildToFront(LPane* child) {
+  if (!child || child->ParentPane() != this || !m_children.Remove(child)) return false;
+  m_children.PushBack(child);
+  const CLRegion area = CLRegion::Create(child->Frame());
+  child->InvalRect(area, area);
+  return true;
+}

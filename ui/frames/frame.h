@@ -138,6 +138,9 @@ class LFrame : public LPane {
   const LHandle<LColorSpec>& Background() const noexcept { return m_background; }
 
   const SSLinkList& Children() const noexcept { return m_children; }
+  // Moves a child to the end of the child list (drawn last, hit first) and
+  // redraws it; false when it is not a child of this frame.
+  bool BringChildToFront(LPane* child);
   LPane* FocusedChild() const noexcept { return m_focused; }
   // The frames with a window of their own built with this frame as owner.
   const std::vector<LFrame*>& ChildWindowFrames() const noexcept { return m_child_windows; }

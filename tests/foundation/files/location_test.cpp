@@ -211,6 +211,42 @@ TEST(URLParts, RelativePathsLeadBackToThePath) {
   EXPECT_EQ(MakeRelativeURL("file:///a/b/c", "file:///a/d/e"), "../../b/c");
 }
 
+TEST(BaseRelativeLocations, StoredAgainstAFolderAndFoundAgainThere) {
+  struct Case {
+    const char* location;
+    const char* base;
+    const char* stored;
+  };
+  const Case cases[] = {
+      {"file:///Root/opt/qv/plans/stage.png", "file:///Root/opt/qv", "plans/stage.png"},
+      {"file:///Root/opt/qv/stage.png", "file:///Root/opt/qv/", "stage.png"},
+      {"file:///Root/home/ann/My%20Plan.png", "file:///Root/opt/qv", "../../home/ann/My%20Plan.png"},
+      {"file:///Stick/show/plan.png", "file:///Root/usr/bin", "../../../Stick/show/plan.png"},
+  };
+  for (const Case& c : cases) {
+    const std::string stored = MakeBaseRelative(LStr(c.location), LStr(c.base));
+    EXPECT_EQ(stored, c.stored) << c.location;
+    EXPECT_EQ(ResolveBaseRelative(stored, LStr(c.base)).View(), c.location) << c.location;
+  }
+  // The program moved with its files: the same text finds them at the new place.
+  EXPECT_EQ(ResolveBaseRelative("plans/stage.png", LStr("file:///Stick/qv")).View(), "file:///Stick/qv/plans/stage.png");
+  // Whole locations (older states, another host, no base) stay as they are.
+  EXPECT_EQ(ResolveBaseRelative("file:///Root/x/p.png", LStr("file:///Root/opt")).View(), "file:///Root/x/p.png");
+  EXPECT_EQ(MakeBaseRelative(LStr("file:///Root/x/p.png"), LStr()), "file:///Root/x/p.png");
+  EXPECT_EQ(MakeBaseRelative(LStr("file://host/x/p.png"), LStr("file:///Root/opt")), "file://host/x/p.png");
+  EXPECT_TRUE(ResolveBaseRelative("p.png", LStr()).IsEmpty());
+  EXPECT_TRUE(ResolveBaseRelative("", LStr("file:///Root/opt")).IsEmpty());
+  EXPECT_EQ(MakeBaseRelative(LStr(), LStr("file:///Root/opt")), "");
+}
+
+TEST(BaseRelativeLocations, TheBaseIsTheRunningProgramsFolder) {
+  char target[4096];
+  const ssize_t length = readlink("/proc/self/exe", target, sizeof target - 1);
+  ASSERT_GT(length, 0);
+  const std::filesystem::path program(std::string(target, static_cast<size_t>(length)));
+  EXPECT_EQ(LocationToPath(ApplicationBaseLocation()).value_or(""), program.parent_path().string());
+}
+
 TEST(LocationNames, NumberedNamesGoBeforeTheExtension) {
   struct Case {
     const char* location;

@@ -2,14 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "foundation/containers/grow_buffer.h"
 #include "foundation/files/stream.h"
 #include "foundation/records/chunk_format.h"
+#include "foundation/runtime/mouse_state.h"
 #include "levels/lookout/field_view.h"
 #include "platform/headless/file_panel_headless.h"
 #include "ui/dialogs/save_changes_dialog.h"
@@ -490,6 +493,200 @@ TEST_F(LookoutFieldView, LegacyFileOpensAsAOneRowBlockWhereItWas) {
   const CLRect area = View().Frame();
   EXPECT_EQ(Centre(Block(0).Frame()).x, static_cast<int32_t>(std::lround(area.Width() * 0.25)) + 0);
   EXPECT_FALSE(made->HasUnsavedDocument());
+}
+
+TEST_F(LookoutWin, SelectionSetsComeBackWithTheStateAndTheRecordKeepsTheNames) {
+  const auto state = [](CLookoutWin& window) {
+    LGrowBuffer<uint8_t> buffer;
+    LMemStrm stream(buffer);
+    {
+      LChunkWriter parent(stream, FourCC("MODL"));
+      window.WriteChunk(parent);
+    }
+    return std::vector<uint8_t>(stream.Data(), stream.Data() + stream.Length());
+  };
+  const auto has_suite = [](const std::vector<uint8_t>& bytes) {
+    const uint8_t tag[] = {'S', 'E', 'L', 'S'};
+    return std::search(bytes.begin(), bytes.end(), std::begin(tag), std::end(tag)) != bytes.end();
+  };
+  FvSetName(nullptr, made->Set(), 2, LStr("Three"));
+  EXPECT_FALSE(has_suite(state(*made))) << "no sets, no 'SELS'";
+
+  CSelSetList& sets = made->NameSuite().Sets();
+  sets.InsertNew(0);
+  sets.SetName(0, "Stage left");
+  sets.SetChannels(0, CLRegion::Create(CLRect{0, 0, 4, 1}));
+  const std::vector<uint8_t> written = state(*made);
+  ASSERT_TRUE(has_suite(written));
+
+  Lookout copy(&owner, nullptr, &host, nullptr);
+  FvSetName(nullptr, copy.Set(), 7, LStr("Old"));
+  LMemStrm stream(written);
+  LChunkReader parent(stream);
+  copy.ReadChunk(parent);
+  ASSERT_EQ(copy.NameSuite().Sets().Count(), 1);
+  EXPECT_EQ(copy.NameSuite().Sets().GetName(0).ToString(), "Stage left");
+  EXPECT_EQ(copy.NameSuite().Sets().GetChannels(0), sets.GetChannels(0));
+  EXPECT_EQ(FvName(*copy.Set(), 2).ToString(), "Three");
+  EXPECT_EQ(FvName(*copy.Set(), 7).ToString(), "");
+  EXPECT_FALSE(copy.HasUnsavedDocument());
+  EXPECT_EQ(state(copy), written);
+}
+
+TEST_F(LookoutFieldView, BlockNamesAreTypedInEditModeAndUndone) {
+  Command("CLkoCmd_FvMode");
+  LRec* record = FvAppendBlock(nullptr, made->Set());
+  LRecRef(record).SetString(nullptr, kFvBlockName, LStr("Truss"));
+  CFvBlock& block = Block(0);
+  EXPECT_TRUE(block.Label().IsVisible());
+  EXPECT_FALSE(block.NameField().IsVisible());
+  EXPECT_EQ(block.Label().Text(), "Truss");
+
+  Command("CLkoCmd_FvEdit");
+  ASSERT_TRUE(block.NameField().IsVisible());
+  EXPECT_FALSE(block.Label().IsVisible());
+  EXPECT_EQ(block.NameField().GetText(), "Truss");
+  block.NameField().SetText("Front truss");
+  LMessage(LEditText_Change, &block.NameField(), &block).Send();
+  EXPECT_EQ(record->GetString(kFvBlockName).ToString(), "Front truss");
+  EXPECT_TRUE(made->HasUnsavedDocument());
+
+  Command("CLkoCmd_FvEdit");
+  EXPECT_TRUE(block.Label().IsVisible());
+  EXPECT_FALSE(block.NameField().IsVisible());
+  EXPECT_EQ(block.Label().Text(), "Front truss");
+  ASSERT_TRUE(made->UndoQueue().Replay(false));
+  EXPECT_EQ(record->GetString(kFvBlockName).ToString(), "Truss");
+  EXPECT_EQ(block.Label().Text(), "Truss");
+  EXPECT_EQ(block.NameField().GetText(), "Truss");
+}
+
+TEST_F(LookoutFieldView, AClickedBlockComesToTheFrontAndKeepsTheOnlySelection) {
+  Command("CLkoCmd_FvMode");
+  Command("CLkoCmd_FvEdit");
+  Command("CAppCmd_Create");
+  ResizeTo(0, 3, 2);
+  Command("CAppCmd_Create");
+  ResizeTo(1, 2, 1);
+  ASSERT_EQ(View().BlockCount(), 2U);
+  CFvBlock& under = Block(0);
+  CFvBlock& over = Block(1);
+  ASSERT_EQ(View().FrontBlock(), &over) << "the newest block lies on top";
+  over.Grid().SetSelection(CLRegion::Create(CLRect{0, 0, 1, 1}));
+
+  // Both share a centre; a grab where only the larger one lies.
+  const CLRect frame = under.Frame();
+  ASSERT_FALSE(over.Frame().Contains({frame.left + 1, frame.top + 1}));
+  ASSERT_TRUE(View().BeginEdit({frame.left + 1, frame.top + 1}));
+  View().EndEdit();
+  EXPECT_EQ(View().FrontBlock(), &under);
+  EXPECT_EQ(View().Children().Last(), static_cast<SSLink*>(&under)) << "drawn last";
+  EXPECT_TRUE(over.Grid().Selection().IsNull());
+  // The shared centre now grabs the block in front.
+  const CLPoint centre = Centre(frame);
+  ASSERT_TRUE(View().BeginEdit(centre));
+  View().EditTo({centre.x + 10, centre.y});
+  View().EndEdit();
+  EXPECT_EQ(Centre(under.Frame()).x, centre.x + 10);
+  EXPECT_EQ(Centre(over.Frame()).x, centre.x);
+
+  // A cell of the other block asking for the focus brings that block up.
+  LiveCell(over.Grid(), {1, 0});
+  EXPECT_EQ(View().FrontBlock(), &over);
+  EXPECT_EQ(View().Children().Last(), static_cast<SSLink*>(&over));
+}
+
+TEST_F(LookoutFieldView, TheLayoutCountsTheCellsAProposedSizeHolds) {
+  Command("CLkoCmd_FvMode");
+  FvAppendBlock(nullptr, made->Set());
+  CFvBlock& block = Block(0);
+  const int32_t cell_w = block.Grid().CellWidth();
+  const int32_t cell_h = block.Grid().CellHeight();
+  ASSERT_GT(cell_w, 1);
+  ASSERT_GT(cell_h, 1);
+  struct Case {
+    int32_t cols, rows;  // the size of this grid ...
+    int32_t dx, dy;      // ... grown by this much
+    CLPoint cells;
+  };
+  const Case cases[] = {
+      {3, 2, 0, 0, {3, 2}},
+      {3, 2, cell_w - 1, cell_h - 1, {3, 2}},  // part of a cell is no cell
+      {3, 2, -1, -1, {2, 1}},
+      {1, 1, -cell_w, 0, {0, 1}},
+      {0, 0, -100, -100, {0, 0}},
+      {600, 1, 0, 0, {kFieldViewMaxDiv, 1}},
+  };
+  for (const Case& c : cases) {
+    const CLPoint size = block.SizeFor(c.cols, c.rows);
+    EXPECT_EQ(block.CellsFor(size.x + c.dx, size.y + c.dy), c.cells) << c.cols << " x " << c.rows;
+  }
+  EXPECT_EQ(block.Grid().Columns(), 1) << "counting leaves the shown grid alone";
+  EXPECT_EQ(block.SizeFor(1, 1), (CLPoint{static_cast<int32_t>(block.Frame().Width()),
+                                          static_cast<int32_t>(block.Frame().Height())}));
+}
+
+TEST_F(LookoutFieldView, GridCellsMakeRoomForNamesAndPatchInputs) {
+  Command("CLkoCmd_FvMode");
+  LRec* record = FvAppendBlock(nullptr, made->Set());
+  FvSetCell(nullptr, record, 0, 0, 1);
+  const int32_t plain = Block(0).Grid().CellHeight();
+  Command("CLkoCmd_LkoName");
+  auto* cell = static_cast<CLookoutCell*>(Block(0).Grid().PrepareCellAt({0, 0}));
+  ASSERT_NE(cell, nullptr);
+  const int32_t named = Block(0).Grid().CellHeight();
+  EXPECT_EQ(named - plain, cell->NameField().PrefHeight(0));
+  Command("CLkoCmd_LkoPatch");
+  cell = static_cast<CLookoutCell*>(Block(0).Grid().PrepareCellAt({0, 0}));
+  EXPECT_EQ(Block(0).Grid().CellHeight() - named, cell->PatchField().PrefHeight(0));
+  // The cell's panes lie inside it, the patch input under the name.
+  EXPECT_LE(cell->NameField().Frame().bottom, cell->PatchField().Frame().top);
+  EXPECT_LE(cell->PatchField().Frame().bottom, Block(0).Grid().CellHeight());
+}
+
+TEST_F(LookoutFieldView, AnEmptyCellKeepsItsEntryWhereTheUsedCellsHaveTheirs) {
+  Command("CLkoCmd_FvMode");
+  Command("CLkoCmd_FvEdit");
+  LRec* record = FvAppendBlock(nullptr, made->Set());
+  FvResize(nullptr, record, 2, 1);
+  FvSetCell(nullptr, record, 1, 0, 3);
+  ASSERT_TRUE(made->Options().meter);
+  const CLRect used = LiveCell(Block(0).Grid(), {1, 0}).ChannelEntry().Frame();
+  CLookoutCell& empty = LiveCell(Block(0).Grid(), {0, 0});
+  EXPECT_FALSE(empty.Meter().IsVisible());
+  // Where the list draws it before the cell comes alive, so a click lands on it.
+  EXPECT_EQ(empty.ChannelEntry().Frame(), used);
+}
+
+TEST_F(LookoutFieldView, MouseClicksOnABlockReachTheView) {
+  std::optional<LMouseState> own_mouse;
+  if (!LMouseState::Instance()) own_mouse.emplace();
+  LMouseState& mouse = *LMouseState::Instance();
+  Command("CLkoCmd_FvMode");
+  Command("CLkoCmd_FvEdit");
+  Command("CAppCmd_Create");
+  LRec* record = made->Set()->Item(kFvSetBlocks, 0);
+  CFvBlock& block = Block(0);
+  const CLRect frame = block.Frame();
+  // View coordinates to the mouse's, whatever the view's offset.
+  const CLPoint origin = View().GlobalToLocal({0, 0});
+  const auto at = [&](CLPoint p) { return LMousePoint{p.x - origin.x, p.y - origin.y}; };
+  const CLPoint grab{frame.left + 1, (frame.top + frame.bottom) / 2};  // the left margin
+  mouse.Update(nullptr, at(grab), 0);
+  owner.received.clear();
+  owner.origins.clear();
+  LMessage(LMouse_Click, &mouse, &block).Send();
+  bool captured = false;
+  for (size_t n = 0; n < owner.received.size(); ++n) {
+    captured = captured || (owner.received[n] == LPane_ReqCapture && owner.origins[n] == &View());
+  }
+  ASSERT_TRUE(captured) << "the view asks for the mouse";
+  // The captured view gets the rest of the drag.
+  mouse.Update(nullptr, at({grab.x - 40, grab.y}), 0);
+  LMessage(LMouse_Move, &mouse, &View()).Send();
+  LMessage(LMouse_Release, &mouse, &View()).Send();
+  EXPECT_EQ(Centre(Block(0).Frame()).x, Centre(frame).x - 40);
+  EXPECT_NE(record->GetFloat(kFvBlockPosH), 0.5F);
 }
 
 }  // namespace
