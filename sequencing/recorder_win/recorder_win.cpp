@@ -211,7 +211,12 @@ bool CRecorderWin::TakeFile(const LStr& location) {
     if (!dmxf && !bare) return false;
   }
   if (!CanClose()) return true;
-  if (!OpenDocument(location)) ShowFileErrorDialog(this, this);
+  if (!OpenDocument(location)) {
+    ShowFileErrorDialog(this, this);
+    return true;
+  }
+  // A recording handed over from outside plays a second after it is read.
+  RestartPlayback();
   return true;
 }
 

@@ -114,6 +114,9 @@ TEST_F(RecorderWin, TakesARecordingAndLeavesEveryOtherFileAlone) {
     EXPECT_EQ(file_test::ReadFile(files.Path(c.name)), c.contents) << "the file is left as it was";
   }
   EXPECT_TRUE(Driver().HasRecording());
+  // The recording taken last starts playing a second later.
+  EXPECT_TRUE(Window().IsPlayPending());
+  EXPECT_EQ(Driver().PlayState(), CRecDriver::EPlay::kStopped);
 }
 
 TEST_F(RecorderWin, OpeningAFileThatIsNoRecordingKeepsTheRecording) {
