@@ -38,26 +38,6 @@ namespace fs = std::filesystem;
 
 int Shell(const std::string& command) { return std::system(command.c_str()); }
 
-// The levels of each captured ArtDmx packet, slot 1 first.
-std::vector<std::vector<int>> PacketLevels(const fs::path& text) {
-  std::vector<std::vector<int>> packets;
-  std::ifstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    std::vector<int> levels;
-    std::string hex;
-    for (char c : line) {
-      if (!std::isxdigit(static_cast<unsigned char>(c))) continue;
-      hex += c;
-      if (hex.size() == 2) {
-        levels.push_back(std::stoi(hex, nullptr, 16));
-        hex.clear();
-      }
-    }
-    if (!levels.empty()) packets.push_back(levels);
-  }
-  return packets;
-}
-
 class ApplicationAttenuatorWire : public app_test::QtAppFixture {
  protected:
   void SetUp() override {
@@ -118,7 +98,8 @@ TEST_F(ApplicationAttenuatorWire, ACurveOnChannelsOneToTwentyDoublesLevelSixtyFo
   ASSERT_EQ(Shell("tshark -r '" + capture_file.string() + "' -Y artnet.output -T fields -e dmx_chan.data_filter > '" +
                   levels_file.string() + "' 2>/dev/null"),
             0);
-  const std::vector<std::vector<int>> packets = PacketLevels(levels_file);
+  std::ifstream levels_text(levels_file);
+  const std::vector<std::vector<int>> packets = wire_test::PacketLevels(levels_text);
   ASSERT_FALSE(packets.empty());
   std::vector<bool> doubled(20, false);
   for (const std::vector<int>& levels : packets) {

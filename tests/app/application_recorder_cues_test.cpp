@@ -6,11 +6,9 @@
 // frames (a still wash on channel 100) reach the Monitor from then on.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <memory>
 #include <span>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "cuesheet/model/cue_sheet_doc.h"
@@ -23,18 +21,15 @@
 #include "engine/timecode/sync_source.h"
 #include "foundation/records/chunk_payload.h"
 #include "foundation/records/undo_strm.h"
-#include "foundation/runtime/main_loop.h"
 #include "foundation/runtime/mouse_state.h"
 #include "platform/headless/drag_drop_headless.h"
-#include "platform/headless/headless_loop.h"
 #include "platform/system/clipboard.h"
 #include "sequencing/module_registry.h"
 #include "sequencing/recorder_win/recorder_win.h"
+#include "tests/app/recorder_in_flow.h"
 #include "tests/support/file_support.h"
 #include "tests/support/layout_support.h"
-#include "tests/support/manual_host.h"
 #include "tests/support/module_support.h"
-#include "tests/support/window_support.h"
 #include "ui/dnd/dragger.h"
 #include "ui/frames/frame.h"
 
@@ -58,7 +53,7 @@ constexpr int32_t kColumnWidth = 120;
 constexpr int32_t kRowHeight = 40;
 constexpr uint32_t kWashChannel = 100;  // lit all through the sample recording
 
-class RecorderCues : public window_support::WindowTest {
+class RecorderCues : public recorder_flow_test::RecorderOnClock {
  protected:
   void SetUp() override {
     layout_support::UseAppResources();
@@ -85,9 +80,7 @@ class RecorderCues : public window_support::WindowTest {
     window.reset();
     platform::headless::SystemHeadlessDragDrop().Reset();
     monitor->RemoveListener({&wash, nullptr});
-    manager.RemoveAllFlows();
-    ClearModuleKindsForTesting();
-    window_support::WindowTest::TearDown();
+    RecorderOnClock::TearDown();
   }
 
   // The user drags out of the pressed play button; the 'CSOP' item the
@@ -139,32 +132,13 @@ class RecorderCues : public window_support::WindowTest {
   // `ms` of the injected clock; the recorder's file transfers finish and the
   // main thread runs after each millisecond.
   void Run(uint32_t ms) {
-    for (uint32_t i = 0; i < ms; ++i) {
-      host.Advance(1);
-      Settle();
-    }
-  }
-  void Settle() {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    do {
-      host.RunTurn();
-      host.DeliverEvents();
-      module_test::RunDueTimers();
-      if (recorder->Driver().IsIdle()) return;
-      std::this_thread::yield();
-    } while (std::chrono::steady_clock::now() < deadline);
-    ADD_FAILURE() << "the recorder's files never settled";
+    for (uint32_t i = 0; i < ms; ++i) Tick();
   }
   int Wash() {
     LHostLock lock(host);
     return wash;
   }
 
-  engine_test::ManualHost host;
-  CModuleMgr manager{nullptr, &host};
-  LHandler root;
-  platform::headless::HeadlessLoop events;
-  CMainLoopBase main_loop{&root, events};
   Owner owner;
   CSyncSourceSet sources;
   CCueSheetDoc doc{&manager};
@@ -172,7 +146,6 @@ class RecorderCues : public window_support::WindowTest {
   std::unique_ptr<LFrame> window =
       std::make_unique<LFrame>(&owner, nullptr, LWindowSpec(LWindowSpec::kModule, LWindowStyle(6)));
   std::unique_ptr<CCsTgtCueList> grid;
-  CRecorderWin* recorder = nullptr;
   CMonDriver* monitor = nullptr;
   int wash = -1;  // the Monitor's level of kWashChannel
 };
@@ -181,7 +154,7 @@ TEST_F(RecorderCues, ThePlayButtonDroppedOnACueStartsPlaybackWhenTheCueFires) {
   file_test::TempTree files;
   files.WriteFile("take.dmx", file_test::ReadSourceFile("tests/sequencing/recorder/chase_10s.dmx"));
   ASSERT_TRUE(recorder->OpenDocument(files.Location("take.dmx")));
-  Settle();
+  AwaitIdle();
   ASSERT_TRUE(recorder->Driver().HasRecording());
 
   LRecPtr cue = CCueSheetDoc::NewCue();
@@ -210,7 +183,7 @@ TEST_F(RecorderCues, ThePlayButtonDroppedOnACueStartsPlaybackWhenTheCueFires) {
   EXPECT_EQ(recorder->Driver().PlayState(), CRecDriver::EPlay::kPlaying);
   EXPECT_GT(Wash(), 0) << "the recording's frames reach the Monitor";
   recorder->RunOp("stop");
-  Settle();
+  AwaitIdle();
 }
 
 }  // namespace

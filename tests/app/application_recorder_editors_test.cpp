@@ -6,32 +6,21 @@
 // frames closer than a DMX frame time. Each edit is undone and redone.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string_view>
-#include <thread>
 #include <utility>
 #include <vector>
 
-#include "engine/drivers/pass_drivers.h"
-#include "engine/modules/module_kinds.h"
-#include "engine/modules/module_mgr.h"
-#include "foundation/runtime/main_loop.h"
-#include "levels/module_registry.h"
 #include "levels/test/test_win.h"
-#include "platform/headless/headless_loop.h"
-#include "sequencing/module_registry.h"
 #include "sequencing/recorder/rec_document.h"
 #include "sequencing/recorder/rec_file.h"
 #include "sequencing/recorder_win/rec_level_editor.h"
 #include "sequencing/recorder_win/rec_time_editor.h"
 #include "sequencing/recorder_win/recorder_win.h"
+#include "tests/app/recorder_in_flow.h"
 #include "tests/support/layout_support.h"
-#include "tests/support/manual_host.h"
-#include "tests/support/module_support.h"
 #include "tests/support/pref_support.h"
-#include "tests/support/window_support.h"
 #include "ui/menus/menu.h"
 #include "ui/menus/menu_bar.h"
 #include "ui/menus/window_menu_bar.h"
@@ -41,13 +30,13 @@ namespace application_recorder_editors_test {
 
 namespace {
 
-constexpr uint32_t kChannel = 5;
 constexpr uint32_t kLastPair = 511;
 
-// Test module -> Recorder -> Monitor on the injected clock.
-class RecorderEditors : public window_support::WindowTest {
+// Test module -> Recorder -> Monitor on the injected clock, the Monitor's
+// frames noted whole.
+class RecorderEditors : public recorder_flow_test::RecorderInFlow {
  protected:
-  struct Seen {
+  struct Levels {
     int channel = -1;  // the Test module's channel
     int coarse = -1;   // the last pair of channels
     int fine = -1;
@@ -56,55 +45,17 @@ class RecorderEditors : public window_support::WindowTest {
 
   void SetUp() override {
     layout_support::UseAppResources();  // the window's menus
-    RegisterLevelsModules();
-    RegisterSequencingModules();
-    RegisterModuleKind(kModuleKindMonitor, &module_test::MakeTestMonitor);
-    ASSERT_TRUE(manager.AddInterface(0));
-    ASSERT_EQ(manager.AddModule(0, CTestWin::kKind, "", 0, nullptr, false), 0);
-    ASSERT_EQ(manager.AddModule(0, CRecorderWin::kKind, "", 0, nullptr, false), 1);
-    ASSERT_EQ(manager.AddModule(0, kModuleKindMonitor, "", 0, nullptr, false), 2);
-    test = static_cast<CTestWin*>(manager.Flow(0).chain.At(0).window.get());
-    recorder = static_cast<CRecorderWin*>(manager.Flow(0).chain.At(1).window.get());
-    monitor = static_cast<CMonDriver*>(manager.Flow(0).chain.At(2).driver.get());
-    ASSERT_TRUE(monitor->AddListener({this, [](void* context, CDmxFrame& frame) {
-                                        auto* self = static_cast<RecorderEditors*>(context);
-                                        self->seen = {frame.LevelAt(kChannel), frame.LevelAt(kLastPair),
-                                                      frame.LevelAt(kLastPair + 1), frame.Length()};
-                                      }}));
-    test->FieldAt(CTestWin::kChannel).SetValue(kChannel);
+    BuildFlow();
   }
-  void TearDown() override {
-    monitor->RemoveListener({this, nullptr});
-    manager.RemoveAllFlows();
-    ClearModuleKindsForTesting();
-    window_support::WindowTest::TearDown();
-  }
-  CRecDriver& Driver() { return recorder->Driver(); }
-  // One millisecond of the injected clock; the file transfers finish and
-  // the main thread runs before the next.
-  void Tick() {
-    host.Advance(1);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    do {
-      host.RunTurn();
-      host.DeliverEvents();
-      module_test::RunDueTimers();
-      if (Driver().IsIdle()) return;
-      std::this_thread::yield();
-    } while (std::chrono::steady_clock::now() < deadline);
-    ADD_FAILURE() << "the recorder's files never settled";
+  void Observe(CDmxFrame& frame) override {
+    levels = {frame.LevelAt(kChannel), frame.LevelAt(kLastPair), frame.LevelAt(kLastPair + 1), frame.Length()};
   }
   void Ticks(uint32_t count) {
     for (uint32_t i = 0; i < count; ++i) Tick();
   }
-  // The Test module sends `level` on its channel once.
-  void Send(uint8_t level) {
-    test->FieldAt(CTestWin::kLevel).SetValue(level);
-    test->Apply();
-  }
-  Seen Latest() {
+  Levels Latest() {
     LHostLock lock(host);
-    return seen;
+    return levels;
   }
   // Chooses a command of the window's menus as a click on its item would.
   void Choose(std::string_view command) {
@@ -122,6 +73,8 @@ class RecorderEditors : public window_support::WindowTest {
     }
     return nullptr;
   }
+  // A click on a button of the Recorder or of its editor, sent to the
+  // button's parent.
   void Press(LStdCtl& button) { LMessage(LStdCtl_Selected, &button, button.Parent()).Send(); }
   // Records `ms` milliseconds, the level `level_at(ms)` sent every 20 ms;
   // the recording's first time.
@@ -142,11 +95,11 @@ class RecorderEditors : public window_support::WindowTest {
   }
   // Plays from the start for `ms` and gives what the Monitor saw each
   // millisecond, by time from the start of playback.
-  std::vector<Seen> Play(uint32_t ms) {
+  std::vector<Levels> Play(uint32_t ms) {
     Press(recorder->RewindButton());
     Tick();
     Press(recorder->PlayButton());
-    std::vector<Seen> played;
+    std::vector<Levels> played;
     for (uint32_t at = 0; at < ms; ++at) {
       Tick();
       played.push_back(Latest());
@@ -180,15 +133,7 @@ class RecorderEditors : public window_support::WindowTest {
     return Driver().GetLevels(channel);
   }
 
-  engine_test::ManualHost host;
-  CModuleMgr manager{nullptr, &host};
-  LHandler root;
-  platform::headless::HeadlessLoop events;
-  CMainLoopBase main_loop{&root, events};
-  CTestWin* test = nullptr;
-  CRecorderWin* recorder = nullptr;
-  CMonDriver* monitor = nullptr;
-  Seen seen;
+  Levels levels;
 };
 
 TEST_F(RecorderEditors, TheLevelEditorRampsAChannelDownAndUpAndA16BitEditStaysInTheFrame) {
@@ -235,7 +180,7 @@ TEST_F(RecorderEditors, TheLevelEditorRampsAChannelDownAndUpAndA16BitEditStaysIn
   // again, 200; each within a frame time of where the fades put it.
   ASSERT_TRUE(recorder->DoCommand(CRecorderWin::kCmdNoEditor));
   EXPECT_FALSE(Driver().EditMode());
-  const std::vector<Seen> played = Play(5900);
+  const std::vector<Levels> played = Play(5900);
   const auto at = [&](uint32_t ms) { return played.at(ms).channel; };
   for (uint32_t ms = 100; ms < 1450; ms += 50) EXPECT_EQ(at(ms), 200) << ms;
   for (uint32_t ms = 2050; ms < 3950; ms += 50) EXPECT_EQ(at(ms), 0) << ms;
@@ -258,11 +203,11 @@ TEST_F(RecorderEditors, TheLevelEditorRampsAChannelDownAndUpAndA16BitEditStaysIn
   Ticks(5);
   EXPECT_EQ(LevelsAt(start + 3000, kLastPair), std::make_pair(uint8_t{0x12}, uint8_t{0x34}));
   ASSERT_TRUE(recorder->DoCommand(CRecorderWin::kCmdNoEditor));
-  const std::vector<Seen> sixteen = Play(3500);
+  const std::vector<Levels> sixteen = Play(3500);
   EXPECT_EQ(sixteen.at(3000).coarse, 0x12);
   EXPECT_EQ(sixteen.at(3000).fine, 0x34);
   EXPECT_EQ(sixteen.at(3000).channel, 0) << "the earlier edit stays";
-  for (const Seen& frame : sixteen) EXPECT_LE(frame.length, CDmxFrame::kMaxSlots + 1);
+  for (const Levels& frame : sixteen) EXPECT_LE(frame.length, CDmxFrame::kMaxSlots + 1);
 }
 
 TEST_F(RecorderEditors, TheTimeEditorSqueezesTenSecondsIntoFiveAndPlaybackRunsTwiceAsFast) {
@@ -301,7 +246,7 @@ TEST_F(RecorderEditors, TheTimeEditorSqueezesTenSecondsIntoFiveAndPlaybackRunsTw
 
   // Each level shows at half the time it was recorded at.
   ASSERT_TRUE(recorder->DoCommand(CRecorderWin::kCmdNoEditor));
-  const std::vector<Seen> played = Play(5200);
+  const std::vector<Levels> played = Play(5200);
   for (uint32_t recorded = 500; recorded < 9800; recorded += 500) {
     SCOPED_TRACE(recorded);
     const uint32_t at = recorded / 2 + 25;  // inside the level's 50 ms

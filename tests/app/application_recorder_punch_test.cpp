@@ -6,25 +6,12 @@
 // Undo gives back the old recording throughout, Redo the merged one.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdint>
 #include <string>
-#include <thread>
-#include <utility>
-#include <vector>
 
-#include "engine/drivers/pass_drivers.h"
-#include "engine/modules/module_kinds.h"
-#include "engine/modules/module_mgr.h"
-#include "foundation/runtime/main_loop.h"
-#include "levels/module_registry.h"
 #include "levels/test/test_win.h"
-#include "platform/headless/headless_loop.h"
-#include "sequencing/module_registry.h"
 #include "sequencing/recorder_win/recorder_win.h"
-#include "tests/support/manual_host.h"
-#include "tests/support/module_support.h"
-#include "tests/support/window_support.h"
+#include "tests/app/recorder_in_flow.h"
 #include "ui/menus/menu.h"
 
 // Compiled with the other tests of its folder: its helpers keep to themselves.
@@ -32,56 +19,16 @@ namespace application_recorder_punch_test {
 
 namespace {
 
-// A level and the time (ms from the recording's start) it was sent or seen.
-using Timed = std::vector<std::pair<int64_t, int>>;
+using recorder_flow_test::ExpectPlayed;
+using recorder_flow_test::Timed;
 
-class RecorderPunchIn : public window_support::WindowTest {
+class RecorderPunchIn : public recorder_flow_test::RecorderInFlow {
  protected:
-  static constexpr uint32_t kChannel = 5;
   static constexpr int64_t kLength = 10000;
   static constexpr int64_t kPassStart = 3000;
   static constexpr int64_t kPassEnd = 6000;
   static constexpr int64_t kStepMs = 250;
 
-  void SetUp() override {
-    RegisterLevelsModules();
-    RegisterSequencingModules();
-    RegisterModuleKind(kModuleKindMonitor, &module_test::MakeTestMonitor);
-    ASSERT_TRUE(manager.AddInterface(0));
-    ASSERT_EQ(manager.AddModule(0, CTestWin::kKind, "", 0, nullptr, false), 0);
-    ASSERT_EQ(manager.AddModule(0, CRecorderWin::kKind, "", 0, nullptr, false), 1);
-    ASSERT_EQ(manager.AddModule(0, kModuleKindMonitor, "", 0, nullptr, false), 2);
-    test = static_cast<CTestWin*>(manager.Flow(0).chain.At(0).window.get());
-    recorder = static_cast<CRecorderWin*>(manager.Flow(0).chain.At(1).window.get());
-    monitor = static_cast<CMonDriver*>(manager.Flow(0).chain.At(2).driver.get());
-    ASSERT_TRUE(monitor->AddListener({this, [](void* context, CDmxFrame& frame) {
-                                        auto* self = static_cast<RecorderPunchIn*>(context);
-                                        self->seen = frame.LevelAt(kChannel);
-                                      }}));
-    test->FieldAt(CTestWin::kChannel).SetValue(kChannel);
-  }
-  void TearDown() override {
-    monitor->RemoveListener({this, nullptr});
-    manager.RemoveAllFlows();
-    ClearModuleKindsForTesting();
-    window_support::WindowTest::TearDown();
-  }
-  CRecDriver& Driver() { return recorder->Driver(); }
-  void Press(LStdCtl& button) { LMessage(LStdCtl_Selected, &button, recorder).Send(); }
-  // One millisecond of the injected clock; the file transfers finish and
-  // the main thread runs before the next.
-  void Tick() {
-    host.Advance(1);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    do {
-      host.RunTurn();
-      host.DeliverEvents();
-      module_test::RunDueTimers();
-      if (Driver().IsIdle()) return;
-      std::this_thread::yield();
-    } while (std::chrono::steady_clock::now() < deadline);
-    ADD_FAILURE() << "the recorder's files never settled";
-  }
   void Settle() {
     for (int i = 0; i < 50; ++i) Tick();
   }
@@ -122,25 +69,6 @@ class RecorderPunchIn : public window_support::WindowTest {
     Tick();
     return played;
   }
-  // Each level of `expected` shown in order, within one 23 ms turn of its time.
-  static void ExpectPlayed(const Timed& played, const Timed& expected) {
-    ASSERT_EQ(played.size(), expected.size());
-    for (size_t i = 0; i < expected.size(); ++i) {
-      SCOPED_TRACE(i);
-      EXPECT_EQ(played[i].second, expected[i].second);
-      EXPECT_NEAR(static_cast<double>(played[i].first), static_cast<double>(expected[i].first), 23.0);
-    }
-  }
-
-  engine_test::ManualHost host;
-  CModuleMgr manager{nullptr, &host};
-  LHandler root;
-  platform::headless::HeadlessLoop events;
-  CMainLoopBase main_loop{&root, events};
-  CTestWin* test = nullptr;
-  CRecorderWin* recorder = nullptr;
-  CMonDriver* monitor = nullptr;
-  int seen = -1;
   int64_t origin = 0;
 };
 

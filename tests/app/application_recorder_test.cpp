@@ -8,14 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "engine/drivers/pass_drivers.h"
@@ -32,6 +30,7 @@
 #include "sequencing/module_registry.h"
 #include "sequencing/recorder_win/recorder_win.h"
 #include "ui/dialogs/save_changes_dialog.h"
+#include "tests/app/recorder_in_flow.h"
 #include "tests/support/app_fixture.h"
 #include "tests/support/file_support.h"
 #include "tests/support/manual_host.h"
@@ -130,89 +129,63 @@ std::string ReadWhole(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
-// Test module -> Recorder -> Monitor on the injected clock.
-class RecorderInFlow : public window_support::WindowTest {
+// Test module -> Recorder -> Monitor on the injected clock, the Recorder's
+// save-changes question answered with Save.
+using recorder_flow_test::ExpectPlayed;
+using recorder_flow_test::Timed;
+
+class RecorderInFlow : public recorder_flow_test::RecorderInFlow {
  protected:
-  static constexpr uint32_t kChannel = 5;
-
-  void SetUp() override {
-    RegisterLevelsModules();
-    RegisterSequencingModules();
-    RegisterModuleKind(CRecorderWin::kKind, &MakeSavingRecorder);
-    RegisterModuleKind(kModuleKindMonitor, &module_test::MakeTestMonitor);
-    ASSERT_TRUE(manager.AddInterface(0));
-    ASSERT_EQ(manager.AddModule(0, CTestWin::kKind, "", 0, nullptr, false), 0);
-    ASSERT_EQ(manager.AddModule(0, CRecorderWin::kKind, "", 0, nullptr, false), 1);
-    ASSERT_EQ(manager.AddModule(0, kModuleKindMonitor, "", 0, nullptr, false), 2);
-    test = static_cast<CTestWin*>(manager.Flow(0).chain.At(0).window.get());
-    recorder = static_cast<CRecorderWin*>(manager.Flow(0).chain.At(1).window.get());
-    monitor = static_cast<CMonDriver*>(manager.Flow(0).chain.At(2).driver.get());
-    ASSERT_TRUE(monitor->AddListener({this, [](void* context, CDmxFrame& frame) {
-                                        auto* self = static_cast<RecorderInFlow*>(context);
-                                        self->seen = frame.LevelAt(kChannel);
-                                      }}));
-    test->FieldAt(CTestWin::kChannel).SetValue(kChannel);
+  void SetUp() override { BuildFlow(&MakeSavingRecorder); }
+  // Records `ms` milliseconds, the Test module sending `level_at(step)` at
+  // the start of each step of `every` ms, then stops and lets the files
+  // settle; `sent` gets each level with its time from the recording's start.
+  template <typename LevelAt>
+  void Record(uint32_t ms, uint32_t every, LevelAt level_at, Timed& sent) {
+    Press(recorder->RecordButton());
+    Tick();
+    ASSERT_EQ(Driver().RecordState(), CRecDriver::ERecord::kRecording);
+    const int64_t start = Driver().CurrentTime();
+    for (uint32_t t = 0; t < ms; ++t) {
+      if (t % every == 0) {
+        const auto level = static_cast<uint8_t>(level_at(t / every));
+        Send(level);
+        sent.push_back({Driver().CurrentTime() - start, level});
+      }
+      Tick();
+    }
+    Press(recorder->StopButton());
+    for (int i = 0; i < 50; ++i) Tick();
   }
-  void TearDown() override {
-    monitor->RemoveListener({this, nullptr});
-    manager.RemoveAllFlows();
-    ClearModuleKindsForTesting();
-    window_support::WindowTest::TearDown();
+  // Plays `which` from where it stands for `ms` milliseconds, then stops it;
+  // each level the Monitor showed, with the time from the start of playback
+  // it first showed it.
+  Timed Play(CRecorderWin& which, uint32_t ms) {
+    {
+      LHostLock lock(host);
+      seen = -1;
+    }
+    LMessage(LStdCtl_Selected, &which.PlayButton(), &which).Send();
+    const int64_t play_start = which.Driver().CurrentTime();
+    Timed played;
+    for (uint32_t t = 0; t < ms; ++t) {
+      Tick();
+      const int now = Seen();
+      if (now >= 0 && (played.empty() || played.back().second != now)) {
+        played.push_back({which.Driver().CurrentTime() - play_start, now});
+      }
+    }
+    which.RunOp("stop");
+    Tick();
+    return played;
   }
-  // One millisecond of the injected clock; the file transfers finish and
-  // the main thread runs before the next.
-  void Tick() {
-    host.Advance(1);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    do {
-      host.RunTurn();
-      host.DeliverEvents();
-      module_test::RunDueTimers();
-      if (recorder->Driver().IsIdle() && (reopened == nullptr || reopened->Driver().IsIdle())) return;
-      std::this_thread::yield();
-    } while (std::chrono::steady_clock::now() < deadline);
-    ADD_FAILURE() << "the recorder's files never settled";
-  }
-  // The Test module sends `level` on the channel once.
-  void Send(uint8_t level) {
-    test->FieldAt(CTestWin::kLevel).SetValue(level);
-    test->Apply();
-  }
-  int Seen() {
-    LHostLock lock(host);
-    return seen;
-  }
-
-  engine_test::ManualHost host;
-  CModuleMgr manager{nullptr, &host};
-  LHandler root;
-  platform::headless::HeadlessLoop events;
-  CMainLoopBase main_loop{&root, events};
-  CTestWin* test = nullptr;
-  CRecorderWin* recorder = nullptr;
-  CRecorderWin* reopened = nullptr;  // a second Recorder, when a check adds one
-  CMonDriver* monitor = nullptr;
-  int seen = -1;
 };
 
 TEST_F(RecorderInFlow, RecordsTheTestModulesLevelsAndPlaysThemBackInTime) {
   // Three seconds: a new level every 250 ms, recorded.
   CRecDriver& driver = recorder->Driver();
-  LMessage(LStdCtl_Selected, &recorder->RecordButton(), recorder).Send();
-  Tick();
-  ASSERT_EQ(driver.RecordState(), CRecDriver::ERecord::kRecording);
-  const int64_t start = driver.CurrentTime();
-  std::vector<std::pair<int64_t, int>> sent;
-  for (uint32_t ms = 0; ms < 3000; ++ms) {
-    if (ms % 250 == 0) {
-      const auto level = static_cast<uint8_t>(10 + 20 * (ms / 250));
-      Send(level);
-      sent.push_back({driver.CurrentTime() - start, level});
-    }
-    Tick();
-  }
-  LMessage(LStdCtl_Selected, &recorder->StopButton(), recorder).Send();
-  for (int i = 0; i < 50; ++i) Tick();
+  Timed sent;
+  ASSERT_NO_FATAL_FAILURE(Record(3000, 250, [](uint32_t step) { return 10 + 20 * step; }, sent));
   ASSERT_TRUE(driver.HasRecording());
   EXPECT_TRUE(recorder->IsModified()) << "a merged pass is a change to save";
   // Undo gives back the empty recording before the pass, Redo the pass.
@@ -227,30 +200,9 @@ TEST_F(RecorderInFlow, RecordsTheTestModulesLevelsAndPlaysThemBackInTime) {
 
   // Played from the start: each level reaches the Monitor at its time,
   // within one 23 ms turn.
-  LMessage(LStdCtl_Selected, &recorder->RewindButton(), recorder).Send();
+  Press(recorder->RewindButton());
   Tick();
-  {
-    LHostLock lock(host);
-    seen = -1;
-  }
-  LMessage(LStdCtl_Selected, &recorder->PlayButton(), recorder).Send();
-  const int64_t play_start = driver.CurrentTime();
-  std::vector<std::pair<int64_t, int>> played;
-  for (uint32_t ms = 0; ms < 3200; ++ms) {
-    Tick();
-    const int now = Seen();
-    if (now >= 0 && (played.empty() || played.back().second != now)) {
-      played.push_back({driver.CurrentTime() - play_start, now});
-    }
-  }
-  recorder->RunOp("stop");
-  Tick();
-  ASSERT_EQ(played.size(), sent.size());
-  for (size_t i = 0; i < sent.size(); ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_EQ(played[i].second, sent[i].second);
-    EXPECT_NEAR(static_cast<double>(played[i].first), static_cast<double>(sent[i].first), 23.0);
-  }
+  ASSERT_NO_FATAL_FAILURE(ExpectPlayed(Play(*recorder, 3200), sent));
 
   // Closing the untitled, changed recording with Save goes through the save
   // panel and writes the recording; a cancelled panel keeps the window.
@@ -290,22 +242,8 @@ TEST_F(RecorderInFlow, RecordsTheTestModulesLevelsAndPlaysThemBackInTime) {
 
 TEST_F(RecorderInFlow, TenSecondsSavedAndReopenedInANewWindowPlayBackFrameByFrameInTime) {
   // Ten seconds of a level that changes every 100 ms, recorded and saved.
-  CRecDriver& driver = recorder->Driver();
-  LMessage(LStdCtl_Selected, &recorder->RecordButton(), recorder).Send();
-  Tick();
-  ASSERT_EQ(driver.RecordState(), CRecDriver::ERecord::kRecording);
-  const int64_t start = driver.CurrentTime();
-  std::vector<std::pair<int64_t, int>> sent;
-  for (uint32_t ms = 0; ms < 10000; ++ms) {
-    if (ms % 100 == 0) {
-      const auto level = static_cast<uint8_t>(1 + (ms / 100) % 2 * 100 + ms / 100);
-      Send(level);
-      sent.push_back({driver.CurrentTime() - start, level});
-    }
-    Tick();
-  }
-  LMessage(LStdCtl_Selected, &recorder->StopButton(), recorder).Send();
-  for (int i = 0; i < 50; ++i) Tick();
+  Timed sent;
+  ASSERT_NO_FATAL_FAILURE(Record(10000, 100, [](uint32_t step) { return 1 + step % 2 * 100 + step; }, sent));
   const std::string saved = testing::TempDir() + "recorder-ten-seconds.dmx";
   std::remove(saved.c_str());
   ASSERT_TRUE(recorder->SaveDocumentTo(LocationFromPath(saved)));
@@ -318,28 +256,7 @@ TEST_F(RecorderInFlow, TenSecondsSavedAndReopenedInANewWindowPlayBackFrameByFram
   ASSERT_NE(reopened, nullptr);
   ASSERT_TRUE(reopened->OpenDocument(LocationFromPath(saved)));
   for (int i = 0; i < 50; ++i) Tick();
-  {
-    LHostLock lock(host);
-    seen = -1;
-  }
-  LMessage(LStdCtl_Selected, &reopened->PlayButton(), reopened).Send();
-  const int64_t play_start = reopened->Driver().CurrentTime();
-  std::vector<std::pair<int64_t, int>> played;
-  for (uint32_t ms = 0; ms < 10200; ++ms) {
-    Tick();
-    const int now = Seen();
-    if (now >= 0 && (played.empty() || played.back().second != now)) {
-      played.push_back({reopened->Driver().CurrentTime() - play_start, now});
-    }
-  }
-  reopened->RunOp("stop");
-  Tick();
-  ASSERT_EQ(played.size(), sent.size());
-  for (size_t i = 0; i < sent.size(); ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_EQ(played[i].second, sent[i].second);
-    EXPECT_NEAR(static_cast<double>(played[i].first), static_cast<double>(sent[i].first), 23.0);
-  }
+  ASSERT_NO_FATAL_FAILURE(ExpectPlayed(Play(*reopened, 10200), sent));
   std::remove(saved.c_str());
 }
 

@@ -12,11 +12,9 @@
 // (olad's, ours, the good crafted ones) without a malformed flag.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -46,26 +44,6 @@ void Send(const std::string& name, const std::string& address) {
                               "/tests/remote/net_craft.py' send artnet:" + name + " " + address +
                               " 6454";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
-}
-
-// Each line's hex pairs as levels (tshark's dmx_chan.data_filter).
-std::vector<std::vector<int>> PacketLevels(const std::string& text) {
-  std::vector<std::vector<int>> packets;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    std::vector<int> levels;
-    std::string hex;
-    for (char c : line) {
-      if (!std::isxdigit(static_cast<unsigned char>(c))) continue;
-      hex += c;
-      if (hex.size() == 2) {
-        levels.push_back(std::stoi(hex, nullptr, 16));
-        hex.clear();
-      }
-    }
-    if (!levels.empty()) packets.push_back(levels);
-  }
-  return packets;
 }
 
 class SwitchOladChoice : public app_test::InProcessApp {
@@ -177,7 +155,7 @@ TEST_F(SwitchOladChoice, OladsChannelLevelChoosesWhichSourceGoesOnTheWire) {
 
   // Our universe 9, packet by packet: olad's levels, then the crafted
   // universe (slot n holds n - 1), then olad's with channel 10 at 50.
-  const std::vector<std::vector<int>> packets = PacketLevels(wire_test::Capture::Read(
+  const std::vector<std::vector<int>> packets = wire_test::PacketLevels(wire_test::Capture::Read(
       capture_file, "-Y 'artnet.output.universe == " + std::to_string(kOutUniverse) +
                         "' -T fields -e dmx_chan.data_filter"));
   ASSERT_FALSE(packets.empty());

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include "foundation/res/res_folder.h"
 #include "platform/headless/fixed_text_metrics.h"
 #include "tests/support/pane_support.h"
+#include "ui/frames/frame.h"
 #include "ui/panes/pane.h"
 
 namespace layout_support {
@@ -69,6 +71,27 @@ inline void UseAppResources() {
     return true;
   }();
   ASSERT_TRUE(added) << "the build packs resources/ into " << kAppResourceFileName;
+}
+
+// Each child of `parent` (each shown one, when `shown_only`) has a width,
+// lies inside the parent's frame and overlaps no child checked before it;
+// a failure names the child by its number from 1.
+inline void ExpectChildrenInsideApart(LFrame& parent, bool shown_only) {
+  std::vector<CLRect> checked;
+  for (uint32_t i = 0; i < parent.Children().Count(); ++i) {
+    auto* pane = static_cast<LPane*>(parent.Children().At(i));
+    if (shown_only && !pane->IsVisible()) continue;
+    const CLRect rect = pane->Frame();
+    SCOPED_TRACE(i + 1);
+    EXPECT_GT(rect.Width(), 0);
+    EXPECT_TRUE(rect.left >= 0 && rect.top >= 0 && rect.right <= parent.Frame().Width() &&
+                rect.bottom <= parent.Frame().Height());
+    for (const CLRect& other : checked) {
+      EXPECT_TRUE(rect.left >= other.right || rect.right <= other.left || rect.top >= other.bottom ||
+                  rect.bottom <= other.top);
+    }
+    checked.push_back(rect);
+  }
 }
 
 }  // namespace layout_support

@@ -16,7 +16,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <istream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/support/child_support.h"
 
@@ -46,6 +49,31 @@ inline std::string Output(const std::string& command, bool* ok = nullptr) {
 inline std::string SourceDir() {
   const char* root = std::getenv("QUORVANE_SOURCE_DIR");
   return root ? root : ".";
+}
+
+// The levels of each captured ArtDmx packet, slot 1 first: each line's hex
+// pairs (tshark's "-T fields -e dmx_chan.data_filter"), lines without any
+// left out.
+inline std::vector<std::vector<int>> PacketLevels(std::istream& in) {
+  std::vector<std::vector<int>> packets;
+  for (std::string line; std::getline(in, line);) {
+    std::vector<int> levels;
+    std::string hex;
+    for (char c : line) {
+      if (!std::isxdigit(static_cast<unsigned char>(c))) continue;
+      hex += c;
+      if (hex.size() == 2) {
+        levels.push_back(std::stoi(hex, nullptr, 16));
+        hex.clear();
+      }
+    }
+    if (!levels.empty()) packets.push_back(levels);
+  }
+  return packets;
+}
+inline std::vector<std::vector<int>> PacketLevels(const std::string& text) {
+  std::istringstream in(text);
+  return PacketLevels(in);
 }
 
 // tshark capturing on one interface. `options` follow "tshark -i INTERFACE":

@@ -16,6 +16,7 @@
 #include "platform/headless/headless_loop.h"
 #include "tests/support/file_support.h"
 #include "tests/support/manual_host.h"
+#include "tests/support/settle_support.h"
 #include "tests/support/timer_support.h"
 
 // Compiled with the other tests of its folder: its helpers keep to themselves.
@@ -84,14 +85,7 @@ class RecDriver : public ::testing::Test {
   // Lets the file transfers (on pool threads) and their completions finish
   // without moving the clock, and delivers the main thread's events.
   void Settle() {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    do {
-      host.RunTurn();
-      host.DeliverEvents();
-      timer_support::RunDueTimers();
-      if (driver->IsIdle()) return;
-      std::this_thread::yield();
-    } while (std::chrono::steady_clock::now() < deadline);
+    if (settle_support::SettleUntil(host, [this] { return driver->IsIdle(); })) return;
     ADD_FAILURE() << "the recorder's files never settled; play " << int(driver->PlayState()) << " record " << int(driver->RecordState()) << " time " << driver->CurrentTime();
   }
   // Runs the worker and the main thread a millisecond at a time; every 23 ms

@@ -7,12 +7,9 @@
 #include "sequencing/recorder_win/rec_control_frame.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <chrono>
 #include <memory>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -25,6 +22,7 @@
 #include "platform/headless/drag_drop_headless.h"
 #include "platform/system/clipboard.h"
 #include "sequencing/recorder_win/recorder_win.h"
+#include "tests/sequencing/recorder_win/recorder_over_driver.h"
 #include "tests/support/control_support.h"
 #include "tests/support/file_support.h"
 #include "tests/support/layout_support.h"
@@ -47,26 +45,8 @@ using control_support::Headless;
 const std::string kSample = "tests/sequencing/recorder/chase_10s.dmx";
 
 // A Recorder window over its own driver; the host's clock is the injected one.
-struct Recorder {
-  explicit Recorder(LHandler* manager, engine_test::ManualHost& host) : host(host) {
-    driver = std::make_unique<CRecDriver>(nullptr, &host, nullptr);
-    window = std::make_unique<CRecorderWin>(manager, nullptr, driver.get());
-  }
-  ~Recorder() {
-    window.reset();
-    driver.reset();
-  }
-  void Settle() {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    do {
-      host.RunTurn();
-      host.DeliverEvents();
-      timer_support::RunDueTimers();
-      if (driver->IsIdle()) return;
-      std::this_thread::yield();
-    } while (std::chrono::steady_clock::now() < deadline);
-    ADD_FAILURE() << "the recorder's files never settled";
-  }
+struct Recorder : recorder_win_support::RecorderOverDriver {
+  Recorder(LHandler* manager, engine_test::ManualHost& host) : RecorderOverDriver(manager, host) {}
   // `ms` of the injected clock, the main thread's timers and events with it.
   void Run(uint32_t ms) {
     for (uint32_t i = 0; i < ms; ++i) {
@@ -79,21 +59,12 @@ struct Recorder {
   CRecCtlFrame& Frame() { return window->ControlFrame(); }
   void Fix(LPane& field) { LMessage(CNumVol_Fix, &field, &Frame()).Send(); }
   void Changed(LPane& popup) { LMessage(LPopupList_Changed, &popup, &Frame()).Send(); }
-
-  engine_test::ManualHost& host;
-  std::unique_ptr<CRecDriver> driver;
-  std::unique_ptr<CRecorderWin> window;
 };
 
-class RecControlFrame : public window_support::WindowTest {
+class RecControlFrame : public recorder_win_support::RecorderWinTest {
  protected:
   void SetUp() override {
-    layout_support::UseAppResources();
-    const char* old = getenv("XDG_CACHE_HOME");
-    m_had_cache = old != nullptr;
-    if (old) m_old_cache = old;
-    setenv("XDG_CACHE_HOME", files.Path("cache").c_str(), 1);
-    files.WriteFile("cache/.keep", "");
+    RecorderWinTest::SetUp();
     CRecCtlFrame::LastFadeTime() = 0.0f;
     LastRecorderDocument() = LStr();
     sample = FileWith("take.dmx", file_test::ReadSourceFile(kSample));
@@ -104,16 +75,7 @@ class RecControlFrame : public window_support::WindowTest {
     CRecCtlFrame::LastFadeTime() = 0.0f;
     LastRecorderDocument() = LStr();
     platform::headless::SystemHeadlessDragDrop().Reset();
-    if (m_had_cache) {
-      setenv("XDG_CACHE_HOME", m_old_cache.c_str(), 1);
-    } else {
-      unsetenv("XDG_CACHE_HOME");
-    }
-    window_support::WindowTest::TearDown();
-  }
-  LStr FileWith(const std::string& name, const std::string& contents) {
-    files.WriteFile(name, contents);
-    return files.Location(name);
+    RecorderWinTest::TearDown();
   }
   // The window's 'RECD' chunk as the module list writes it.
   Bytes Chunk(CRecorderWin& window) {
@@ -146,18 +108,12 @@ class RecControlFrame : public window_support::WindowTest {
     return {frame.left + dx - origin.x, frame.top + dy - origin.y};
   }
 
-  file_test::TempTree files;
-  window_support::WindowOwner manager;
   engine_test::ManualHost host;
   LStr sample;
   std::unique_ptr<Recorder> recorder;
   LMouseState mouse;
   LTicks now{5000};
   uint64_t presses = 0;
-
- private:
-  bool m_had_cache = false;
-  std::string m_old_cache;
 };
 
 TEST_F(RecControlFrame, TheFieldsDriveTheEngineAndComeBackWithTheWindowsStateAndKeys) {

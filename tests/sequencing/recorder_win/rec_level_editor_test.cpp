@@ -198,21 +198,7 @@ TEST_F(LevelEditor, ItsControlsLieInsideItWithoutOverlapping) {
   editor->SetMatch(true);
   editor->SetFrame({0, 0, editor->PrefWidth(0), editor->PrefHeight(0)});
   editor->Relayout();
-  std::vector<CLRect> shown;
-  for (uint32_t i = 0; i < editor->Children().Count(); ++i) {
-    auto* pane = static_cast<LPane*>(editor->Children().At(i));
-    if (!pane->IsVisible()) continue;
-    const CLRect rect = pane->Frame();
-    SCOPED_TRACE(i + 1);
-    EXPECT_GT(rect.Width(), 0);
-    EXPECT_TRUE(rect.left >= 0 && rect.top >= 0 && rect.right <= editor->Frame().Width() &&
-                rect.bottom <= editor->Frame().Height());
-    for (const CLRect& other : shown) {
-      EXPECT_TRUE(rect.left >= other.right || rect.right <= other.left || rect.top >= other.bottom ||
-                  rect.bottom <= other.top);
-    }
-    shown.push_back(rect);
-  }
+  layout_support::ExpectChildrenInsideApart(*editor, true);
 }
 
 }  // namespace

@@ -1,21 +1,17 @@
 #include "sequencing/recorder_win/recorder_win.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <chrono>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "foundation/four_cc.h"
 #include "foundation/records/chunk_format.h"
+#include "tests/sequencing/recorder_win/recorder_over_driver.h"
 #include "tests/support/file_support.h"
 #include "tests/support/layout_support.h"
-#include "tests/support/manual_host.h"
 #include "tests/support/pref_support.h"
-#include "tests/support/timer_support.h"
 #include "tests/support/window_support.h"
 
 // Compiled with the other tests of its folder: its helpers keep to themselves.
@@ -27,69 +23,22 @@ using Bytes = std::vector<uint8_t>;
 
 const std::string kSample = "tests/sequencing/recorder/chase_10s.dmx";
 
-// A Recorder window over its own driver on a manual host, its scratch files
-// in a cache folder of the test's own.
-struct Recorder {
-  explicit Recorder(LHandler* manager) {
-    driver = std::make_unique<CRecDriver>(nullptr, &host, nullptr);
-    window = std::make_unique<CRecorderWin>(manager, nullptr, driver.get());
-  }
-  ~Recorder() {
-    window.reset();
-    driver.reset();
-  }
-  // Lets the file transfers finish and delivers the main thread's events.
-  void Settle() {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    do {
-      host.RunTurn();
-      host.DeliverEvents();
-      timer_support::RunDueTimers();
-      if (driver->IsIdle()) return;
-      std::this_thread::yield();
-    } while (std::chrono::steady_clock::now() < deadline);
-    ADD_FAILURE() << "the recorder's files never settled";
-  }
-  engine_test::ManualHost host;
-  std::unique_ptr<CRecDriver> driver;
-  std::unique_ptr<CRecorderWin> window;
-};
+using Recorder = recorder_win_support::RecorderOverDriver;
 
-class RecorderWin : public window_support::WindowTest {
+class RecorderWin : public recorder_win_support::RecorderWinTest {
  protected:
   void SetUp() override {
-    layout_support::UseAppResources();
-    const char* old = getenv("XDG_CACHE_HOME");
-    m_had_cache = old != nullptr;
-    if (old) m_old_cache = old;
-    setenv("XDG_CACHE_HOME", files.Path("cache").c_str(), 1);
-    files.WriteFile("cache/.keep", "");
+    RecorderWinTest::SetUp();
     recorder = std::make_unique<Recorder>(&manager);
   }
   void TearDown() override {
     recorder.reset();
-    if (m_had_cache) {
-      setenv("XDG_CACHE_HOME", m_old_cache.c_str(), 1);
-    } else {
-      unsetenv("XDG_CACHE_HOME");
-    }
-    window_support::WindowTest::TearDown();
+    RecorderWinTest::TearDown();
   }
   CRecorderWin& Window() { return *recorder->window; }
   CRecDriver& Driver() { return *recorder->driver; }
-  // Writes `contents` as `name` in the test's folder.
-  LStr FileWith(const std::string& name, const std::string& contents) {
-    files.WriteFile(name, contents);
-    return files.Location(name);
-  }
 
-  file_test::TempTree files;
-  window_support::WindowOwner manager;
   std::unique_ptr<Recorder> recorder;
-
- private:
-  bool m_had_cache = false;
-  std::string m_old_cache;
 };
 
 TEST_F(RecorderWin, TakesARecordingAndLeavesEveryOtherFileAlone) {
