@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/modules/module_doc_steps.h"
 #include "engine/modules/module_mgr.h"
 #include "foundation/files/location.h"
 #include "foundation/files/stream.h"
@@ -14,8 +15,6 @@
 #include "platform/windows/window_style.h"
 #include "ui/dialogs/message_dialog.h"
 #include "ui/dialogs/save_changes_dialog.h"
-#include "ui/files/file_dialog.h"
-#include "ui/files/file_type_list.h"
 #include "ui/menus/menu.h"
 #include "ui/menus/menu_bar.h"
 #include "ui/menus/window_menu_bar.h"
@@ -316,17 +315,12 @@ void CRecorderWin::ReadChunk(LChunkReader& parent) {
 }
 
 bool CRecorderWin::SaveDocumentAs() {
-  LStrListResRef strings;
-  strings.Open(LResKey(kSaveTypesName), nullptr, kResTypeStrings);
-  const CFileTypeList types(strings);
-  LSaveDialog dialog;
-  dialog.SetTypesAndSelectFirst(&types);
-  if (!m_doc_location.IsEmpty()) dialog.SetDefaultPath(m_doc_location);
-  dialog.SetProposedName(m_doc_location.IsEmpty() ? LStr(m_texts.GetString(kUntitled).View())
-                                                  : LStr(GetPathFileName(m_doc_location)));
-  dialog.Run();
-  if (!dialog.WasAccepted() || dialog.GetPath().IsEmpty()) return false;
-  if (!SaveDocumentTo(dialog.GetPath())) {
+  // No remembered folder: an untitled recording's panel starts where the
+  // panel itself last was.
+  const LStr chosen =
+      module_doc::ChooseToSave(LResKey(kSaveTypesName), m_doc_location, LStr(), m_texts.GetString(kUntitled).View());
+  if (chosen.IsEmpty()) return false;
+  if (!SaveDocumentTo(chosen)) {
     ShowFileErrorDialog(this, this);
     return false;
   }
@@ -340,19 +334,10 @@ bool CRecorderWin::SaveDocument() {
 
 void CRecorderWin::OpenCommand() {
   if (!CanClose()) return;
-  LStrListResRef strings;
-  strings.Open(LResKey(kOpenTypesName), nullptr, kResTypeStrings);
-  const CFileTypeList types(strings);
-  LOpenDialog dialog;
-  dialog.SetTypesAndSelectFirst(&types);
-  if (!m_doc_location.IsEmpty()) {
-    dialog.SetDefaultPath(m_doc_location);
-  } else if (!LastRecorderDocument().IsEmpty()) {
-    dialog.SetDefaultPath(LastRecorderDocument());
-  }
-  dialog.Run(0);
-  if (!dialog.WasAccepted() || dialog.GetPath().IsEmpty()) return;
-  if (!OpenDocument(dialog.GetPath())) ShowFileErrorDialog(this, this);
+  // The panel starts at the recording, else at the last one opened or saved.
+  const LStr chosen = module_doc::ChooseToOpen(LResKey(kOpenTypesName), m_doc_location, LastRecorderDocument());
+  if (chosen.IsEmpty()) return;
+  if (!OpenDocument(chosen)) ShowFileErrorDialog(this, this);
 }
 
 void CRecorderWin::ReadyMenus(LMenuBar& bar) {

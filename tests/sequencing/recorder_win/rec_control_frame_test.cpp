@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <utility>
@@ -20,6 +21,7 @@
 #include "foundation/records/chunk_payload.h"
 #include "foundation/runtime/mouse_state.h"
 #include "platform/headless/drag_drop_headless.h"
+#include "platform/headless/file_panel_headless.h"
 #include "platform/system/clipboard.h"
 #include "sequencing/recorder_win/recorder_win.h"
 #include "tests/sequencing/recorder_win/recorder_over_driver.h"
@@ -31,6 +33,7 @@
 #include "tests/support/timer_support.h"
 #include "tests/support/window_support.h"
 #include "ui/dnd/dragger.h"
+#include "ui/menus/menu.h"
 #include "ui/numeric/num_vol.h"
 #include "ui/panes/key_state.h"
 
@@ -373,6 +376,17 @@ TEST_F(RecControlFrame, TheRecGroupKeepsTheLastDocumentAndFadeAndANewWindowStart
   Recorder other(&manager, host);
   EXPECT_FLOAT_EQ(other.Frame().Fade().GetValue(), 1.2f);
   EXPECT_FLOAT_EQ(other.driver->FadeTime(), 1.2f);
+  // The new, untitled window's Open panel starts at the last document.
+  std::vector<platform::FilePanelRequest> asked;
+  platform::headless::HeadlessFilePanel().SetUser([&](const platform::FilePanelRequest& request) {
+    asked.push_back(request);
+    return platform::FilePanelAnswer{};  // cancelled
+  });
+  EXPECT_TRUE(other.window->DoCommand(LStdCmd_Open));
+  platform::headless::HeadlessFilePanel().SetUser({});
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].kind, platform::FilePanelKind::kOpen);
+  EXPECT_EQ(asked[0].directory, std::filesystem::path(files.Path("take.dmx")).parent_path().string());
 
   // Keys stored before the group held the fade still load per window;
   // a fade beyond the field is held to it.
