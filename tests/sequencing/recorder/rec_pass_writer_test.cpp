@@ -76,13 +76,15 @@ std::vector<STimed> ReadBackPath(const std::string& path) {
   return frames;
 }
 
-// Holds every transfer on the pool thread until released.
+// Holds every transfer on the pool thread until released. The state is
+// shared with the hook: a transfer released by the destructor may still be
+// leaving the hook after the gate has gone.
 class TransferGate {
  public:
-  TransferGate() {
-    CMacAsyncPB::SetTransferHookForTesting([this] {
-      std::unique_lock lock(m_mutex);
-      m_open_changed.wait(lock, [this] { return m_open; });
+  TransferGate() : m_state(std::make_shared<State>()) {
+    CMacAsyncPB::SetTransferHookForTesting([state = m_state] {
+      std::unique_lock lock(state->mutex);
+      state->open_changed.wait(lock, [&state] { return state->open; });
     });
   }
   ~TransferGate() {
@@ -90,15 +92,18 @@ class TransferGate {
     CMacAsyncPB::SetTransferHookForTesting(nullptr);
   }
   void Open() {
-    std::lock_guard lock(m_mutex);
-    m_open = true;
-    m_open_changed.notify_all();
+    std::lock_guard lock(m_state->mutex);
+    m_state->open = true;
+    m_state->open_changed.notify_all();
   }
 
  private:
-  std::mutex m_mutex;
-  std::condition_variable m_open_changed;
-  bool m_open = false;
+  struct State {
+    std::mutex mutex;
+    std::condition_variable open_changed;
+    bool open = false;
+  };
+  std::shared_ptr<State> m_state;
 };
 
 TEST(RecPassWriter, TheFileHoldsEveryFrameTakenAndTheOthersAreCounted) {
