@@ -21,7 +21,6 @@
 #include "ui/layout/layout_script.h"
 #include "ui/menus/menu.h"
 #include "ui/menus/menu_bar.h"
-#include "ui/menus/window_menu_bar.h"
 
 namespace {
 
@@ -87,14 +86,6 @@ LStrListResRef OpenList(const char* name, uint32_t type) {
   return list;
 }
 
-LWindowSpec EquipmentSpec(LHandler* manager) {
-  using namespace platform;
-  return LWindowSpec(LWindowSpec::kModule,
-                     LWindowStyle(kWindowTitled | kWindowClosable | kWindowMiniaturizable | kWindowResizable,
-                                  kWindowLevelNormal),
-                     std::make_shared<CWindowMenuBar>(manager, LResKey(CEquipmentWin::kMenuBarName)));
-}
-
 // The whole file at `location`, at most `limit` bytes; false when it cannot
 // be read or is longer.
 bool ReadWholeFile(const LStr& location, uint64_t limit, std::string& text) {
@@ -141,7 +132,8 @@ uint32_t ControlMax(uint16_t count) { return count < 2 ? 255u : 65535u; }
 
 CEquipmentWin::CEquipmentWin(LHandler* manager, LPane* window_parent, LAsyncHost& host, CEqDriver& driver,
                              const LNodeTree& definition, std::string_view definition_name)
-    : CModuleWin(manager, window_parent, EquipmentSpec(manager), &SavedPlace()),
+    : CModuleWin(manager, window_parent, ModuleWindowSpec(manager, LResKey(CEquipmentWin::kMenuBarName)),
+                 &SavedPlace()),
       m_host(host),
       m_driver(driver),
       m_undo(kUndoBytes),

@@ -24,7 +24,6 @@
 #include "ui/layout/layout_script.h"
 #include "ui/menus/menu.h"
 #include "ui/menus/menu_bar.h"
-#include "ui/menus/window_menu_bar.h"
 #include "ui/windows/window_placer.h"
 
 namespace {
@@ -56,14 +55,6 @@ constexpr uint32_t kAttWinZozo = FourCC("ZOZO");
 // points are a few kilobytes) or curve text.
 constexpr uint64_t kAttMaxFileBytes = 16u << 20;
 constexpr uint32_t kAttReadBlock = 65536;
-
-LWindowSpec AttenuatorSpec(LHandler* manager) {
-  using namespace platform;
-  return LWindowSpec(LWindowSpec::kModule,
-                     LWindowStyle(kWindowTitled | kWindowClosable | kWindowMiniaturizable | kWindowResizable,
-                                  kWindowLevelNormal),
-                     std::make_shared<CWindowMenuBar>(manager, LResKey(CAttenuatorWin::kMenuBarName)));
-}
 
 // The whole file, at most kAttMaxFileBytes; false when it cannot be read.
 bool ReadWholeFile(const LStr& location, std::vector<uint8_t>& bytes) {
@@ -109,7 +100,8 @@ std::string WithNumber(std::string_view text, uint32_t value) {
 // ---- Construction ---------------------------------------------------------------------
 
 CAttenuatorWin::CAttenuatorWin(LHandler* manager, LPane* window_parent, LAsyncHost* host, CAttDriver* driver)
-    : CModuleWin(manager, window_parent, AttenuatorSpec(manager), &SavedPlace()),
+    : CModuleWin(manager, window_parent, ModuleWindowSpec(manager, LResKey(CAttenuatorWin::kMenuBarName)),
+                 &SavedPlace()),
       m_driver(driver),
       m_undo(kUndoBytes),
       m_set(this, host),

@@ -24,7 +24,6 @@
 #include "ui/files/file_type_list.h"
 #include "ui/menus/menu.h"
 #include "ui/menus/menu_bar.h"
-#include "ui/menus/window_menu_bar.h"
 
 namespace {
 
@@ -83,14 +82,6 @@ struct SMidiChoices {
 SMidiChoices& Choices() {
   static SMidiChoices choices;
   return choices;
-}
-
-LWindowSpec MidiSpec(LHandler* manager) {
-  using namespace platform;
-  return LWindowSpec(LWindowSpec::kModule,
-                     LWindowStyle(kWindowTitled | kWindowClosable | kWindowMiniaturizable | kWindowResizable,
-                                  kWindowLevelNormal),
-                     std::make_shared<CWindowMenuBar>(manager, LResKey(CMidiWin::kTextsName)));
 }
 
 // The whole file, at most kMaxDocumentBytes; false when it cannot be read.
@@ -157,7 +148,7 @@ void ReadChoices(LPrefNode& group, std::string_view list, std::string_view value
 }  // namespace
 
 CMidiWin::CMidiWin(LHandler* manager, LPane* window_parent, LAsyncHost* host, CMidiDriver* driver)
-    : CModuleWin(manager, window_parent, MidiSpec(manager), &SavedPlace()),
+    : CModuleWin(manager, window_parent, ModuleWindowSpec(manager, LResKey(CMidiWin::kTextsName)), &SavedPlace()),
       m_host(host),
       m_driver(driver),
       m_holder(LRec::Create(&MidiMapSetSchema())),

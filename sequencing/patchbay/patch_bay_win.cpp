@@ -25,7 +25,6 @@
 #include "ui/layout/layout_script.h"
 #include "ui/menus/menu.h"
 #include "ui/menus/menu_bar.h"
-#include "ui/menus/window_menu_bar.h"
 #include "ui/panes/key_state.h"
 
 namespace {
@@ -76,14 +75,6 @@ constexpr uint64_t kPatchMaxFileBytes = 16u << 20;
 constexpr uint32_t kPatchReadBlock = 65536;
 constexpr int32_t kPatchNewColumns = 12;
 
-LWindowSpec PatchBaySpec(LHandler* manager) {
-  using namespace platform;
-  return LWindowSpec(LWindowSpec::kModule,
-                     LWindowStyle(kWindowTitled | kWindowClosable | kWindowMiniaturizable | kWindowResizable,
-                                  kWindowLevelNormal),
-                     std::make_shared<CWindowMenuBar>(manager, LResKey(CPatchBayWin::kMenuBarName)));
-}
-
 // The whole file, at most kPatchMaxFileBytes; false when it cannot be read.
 bool ReadPatchFile(const LStr& location, std::vector<uint8_t>& bytes) {
   LForkStrm file(location, 0, 0);
@@ -121,7 +112,7 @@ bool PatchTestOption(uint8_t field) {
 // ---- Construction ---------------------------------------------------------------------
 
 CPatchBayWin::CPatchBayWin(LHandler* manager, LPane* window_parent, CPBayDriver* driver)
-    : CModuleWin(manager, window_parent, PatchBaySpec(manager), &SavedPlace()),
+    : CModuleWin(manager, window_parent, ModuleWindowSpec(manager, LResKey(CPatchBayWin::kMenuBarName)), &SavedPlace()),
       m_driver(driver),
       m_undo(kUndoBytes),
       m_names(this, {this, &ChannelInfo}),
