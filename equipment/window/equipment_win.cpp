@@ -14,6 +14,7 @@
 #include "foundation/files/location.h"
 #include "foundation/containers/grow_buffer.h"
 #include "foundation/files/stream.h"
+#include "foundation/files/whole_file.h"
 #include "foundation/files/xdg_folders.h"
 #include "foundation/prefs/app_settings.h"
 #include "foundation/prefs/pref_node.h"
@@ -32,7 +33,6 @@ constexpr char kCreateCommand[] = "CAppCmd_Create";
 constexpr char kSceneModeCommand[] = "CEqpCmd_ScnMode";
 constexpr char kSelectAllCommand[] = "CEqpCmd_SelAll";
 
-constexpr uint32_t kReadBlock = 65536;
 
 // The frames' layouts and texts.
 constexpr char kUnitFrameLayout[] = "EQUNITF";
@@ -84,22 +84,6 @@ LStrListResRef OpenList(const char* name, uint32_t type) {
   LStrListResRef list;
   list.Open(LResKey(name), nullptr, type);
   return list;
-}
-
-// The whole file at `location`, at most `limit` bytes; false when it cannot
-// be read or is longer.
-bool ReadWholeFile(const LStr& location, uint64_t limit, std::string& text) {
-  LForkStrm file(location, 0, 0);
-  if (!file.IsOpen()) return false;
-  text.clear();
-  std::string block(kReadBlock, '\0');
-  for (;;) {
-    const uint64_t got = file.Read({reinterpret_cast<uint8_t*>(block.data()), block.size()});
-    text.append(block, 0, got);
-    if (text.size() > limit) return false;
-    if (got < block.size()) break;
-  }
-  return file.Error() == 0;
 }
 
 // The first file named `name` in `node`'s entries, its own before those of

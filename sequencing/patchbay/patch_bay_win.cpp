@@ -9,6 +9,7 @@
 #include "foundation/files/file_save.h"
 #include "foundation/files/location.h"
 #include "foundation/files/stream.h"
+#include "foundation/files/whole_file.h"
 #include "foundation/prefs/app_settings.h"
 #include "foundation/prefs/pref_node.h"
 #include "foundation/records/chunk_format.h"
@@ -72,23 +73,7 @@ constexpr uint8_t kPatchLineFeed = 10;
 // Far past any patch document or pair text (a full patch with every name is
 // well under 64 KB).
 constexpr uint64_t kPatchMaxFileBytes = 16u << 20;
-constexpr uint32_t kPatchReadBlock = 65536;
 constexpr int32_t kPatchNewColumns = 12;
-
-// The whole file, at most kPatchMaxFileBytes; false when it cannot be read.
-bool ReadPatchFile(const LStr& location, std::vector<uint8_t>& bytes) {
-  LForkStrm file(location, 0, 0);
-  if (!file.IsOpen()) return false;
-  bytes.clear();
-  std::vector<uint8_t> block(kPatchReadBlock);
-  for (;;) {
-    const uint64_t got = file.Read(block);
-    bytes.insert(bytes.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(got));
-    if (bytes.size() > kPatchMaxFileBytes) return false;
-    if (got < block.size()) break;
-  }
-  return file.Error() == 0;
-}
 
 uint32_t PatchBigEndianAt(std::span<const uint8_t> bytes, size_t at) {
   return uint32_t{bytes[at]} << 24 | uint32_t{bytes[at + 1]} << 16 | uint32_t{bytes[at + 2]} << 8 | bytes[at + 3];
@@ -305,7 +290,7 @@ bool CPatchBayWin::AskToGoOn(uint32_t question) {
 
 bool CPatchBayWin::OpenFile(const LStr& location) {
   std::vector<uint8_t> bytes;
-  const bool read = ReadPatchFile(location, bytes);
+  const bool read = ReadWholeFile(location, kPatchMaxFileBytes, bytes);
   if (read && IsPatchDocument(bytes)) {
     LMemStrm stream(bytes);
     if (ReadPatchDoc(m_set, stream)) {
@@ -384,7 +369,7 @@ void CPatchBayWin::ShowFileError(uint32_t /*error*/) { ShowFileErrorDialog(this,
 bool CPatchBayWin::TakeFile(const LStr& location) {
   if (!HasDmpExtension(location)) return false;
   std::vector<uint8_t> head;
-  if (!ReadPatchFile(location, head) || !IsPatchDocument(head)) return false;
+  if (!ReadWholeFile(location, kPatchMaxFileBytes, head) || !IsPatchDocument(head)) return false;
   if (AskToGoOn(CSaveChangesDialog::kQuestionSave)) OpenFile(location);
   return true;
 }
