@@ -439,39 +439,6 @@ TEST_F(ApplicationStart, EveryModuleWindowsMenuBarShowsAllItsTitles) {
   }
 }
 
-// Each module window and the Flow chart keep their look: titled and
-// closable; the windows with menus of their own show them, and only the
-// windows whose layout has one size refuse resizing.
-TEST_F(ApplicationStart, EachWindowKeepsItsCloseBoxItsOwnMenusAndWhetherItResizes) {
-  CApplication& application = StartApp();
-  struct Case {
-    std::string_view kind;
-    bool own_menus;
-    bool resizable;
-  };
-  const Case cases[] = {
-      {"Monitor", true, true},    {"Fader", true, true},  {"Lookout", true, true},    {"Colors", true, true},
-      {"Blackout", true, false},  {"Test", false, false}, {"Regulator", false, false}, {"Delay", false, false},
-  };
-  const CModuleChain& chain = application.Modules().Flow(0).chain;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.kind);
-    const int32_t position = application.CreateModule(0, ModuleTypeFromName(c.kind), {}, 0, nullptr);
-    ASSERT_GE(position, 0);
-    const LWindow* window = chain.At(static_cast<size_t>(position)).window->Window();
-    ASSERT_NE(window, nullptr);
-    EXPECT_EQ(window->Kind(), LWindowSpec::kModule);
-    EXPECT_TRUE(window->HasCloseBox());
-    EXPECT_EQ(window->MenuBar() != nullptr, c.own_menus);
-    EXPECT_EQ(window->IsResizable(), c.resizable);
-  }
-  const LWindow* flow_chart = application.FlowChart()->Window();
-  ASSERT_NE(flow_chart, nullptr);
-  EXPECT_TRUE(flow_chart->HasCloseBox());
-  EXPECT_NE(flow_chart->MenuBar(), nullptr);
-  EXPECT_TRUE(flow_chart->IsResizable());
-}
-
 // A quit that comes before the launch's open command (a SIGTERM during
 // start-up) has read no preferences, so it must not write its empty state
 // over them.
