@@ -9,7 +9,6 @@
 #include "engine/modules/module_mgr.h"
 #include "foundation/prefs/app_settings.h"
 #include "foundation/records/undo_strm.h"
-#include "platform/windows/window_style.h"
 #include "ui/buttons/mark_colors.h"
 #include "ui/draw/font.h"
 #include "ui/layout/layout_script.h"
@@ -33,14 +32,6 @@ constexpr uint32_t kStoreLevelsStep = 20;
 
 constexpr char kRelativeTitle[] = "+";
 constexpr char kAbsoluteTitle[] = "=";
-
-LWindowSpec ConsoleSpec(LHandler* manager) {
-  using namespace platform;
-  return LWindowSpec(LWindowSpec::kModule,
-                     LWindowStyle(kWindowTitled | kWindowClosable | kWindowMiniaturizable | kWindowResizable,
-                                  kWindowLevelNormal),
-                     std::make_shared<CWindowMenuBar>(manager, LResKey(kMenuBarName)));
-}
 
 LStrListResRef OpenList(const char* name, uint32_t type) {
   LStrListResRef list;
@@ -78,7 +69,7 @@ LMenu* FindMenuNamed(LMenu* menu, std::string_view name) {
 }  // namespace
 
 CConsoleWin::CConsoleWin(LHandler* manager, LPane* window_parent, LAsyncHost* host, CCslDriver* driver)
-    : CModuleWin(manager, window_parent, ConsoleSpec(manager), &SavedPlace()),
+    : CModuleWin(manager, window_parent, ModuleWindowSpec(manager, LResKey(kMenuBarName)), &SavedPlace()),
       m_host(host),
       m_notifier(this, host),
       m_undo(kUndoBytes),

@@ -69,14 +69,6 @@ constexpr size_t kDmxFill = 512;
 // have no bit that marks a function key (bit 17 is Shift).
 constexpr uint32_t kTransportModifiers = 0;
 
-LWindowSpec CueSheetSpec(LHandler* owner) {
-  using namespace platform;
-  return LWindowSpec(LWindowSpec::kModule,
-                     LWindowStyle(kWindowTitled | kWindowClosable | kWindowMiniaturizable | kWindowResizable,
-                                  kWindowLevelNormal),
-                     std::make_shared<CWindowMenuBar>(owner, LResKey(kCueSheetMenuBar)));
-}
-
 LStrListResRef OpenSheetList(const char* name, uint32_t type) {
   LStrListResRef list;
   list.Open(name, nullptr, type);
@@ -163,7 +155,7 @@ void CCueSheetWin::LoadLastSettings(LPrefNode& group) {
 
 CCueSheetWin::CCueSheetWin(LHandler* application, LPane* window_parent, LAsyncHost* host, CModuleMgr* modules,
                            CSyncSourceSet* sources)
-    : CModuleWin(application, window_parent, CueSheetSpec(application), &SavedPlace()),
+    : CModuleWin(application, window_parent, ModuleWindowSpec(application, LResKey(kCueSheetMenuBar)), &SavedPlace()),
       m_undo(kUndoBytes),
       m_doc(modules),
       m_player(this, host, sources, nullptr, modules),

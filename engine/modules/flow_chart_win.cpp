@@ -4,12 +4,12 @@
 
 #include "engine/modules/flow_signal_cmds.h"
 #include "engine/modules/module_mgr.h"
+#include "engine/modules/module_win.h"
 #include "foundation/prefs/app_settings.h"
 #include "foundation/prefs/pref_node.h"
 #include "platform/windows/window_style.h"
 #include "ui/layout/layout_calc.h"
 #include "ui/menus/menu_bar.h"
-#include "ui/menus/window_menu_bar.h"
 #include "ui/windows/window_placer.h"
 
 namespace {
@@ -21,18 +21,10 @@ constexpr uint32_t kTitleString = 0;
 constexpr uint32_t kCreateString = 1;
 constexpr uint32_t kFloatString = 2;
 
-LWindowSpec FlowChartSpec(LHandler* owner) {
-  using namespace platform;
-  return LWindowSpec(LWindowSpec::kModule,
-                     LWindowStyle(kWindowTitled | kWindowClosable | kWindowMiniaturizable | kWindowResizable,
-                                  kWindowLevelNormal),
-                     std::make_shared<CWindowMenuBar>(owner, LResKey(LStr(kMenuBarName))));
-}
-
 }  // namespace
 
 CFlowChartWin::CFlowChartWin(LHandler* owner, CModuleMgr& manager)
-    : LFrame(owner, nullptr, FlowChartSpec(owner)), m_manager(manager) {
+    : LFrame(owner, nullptr, ModuleWindowSpec(owner, LResKey(LStr(kMenuBarName)))), m_manager(manager) {
   m_strings.Open(LResKey(LStr(kStringsName)), nullptr, kResTypeStrings);
   m_list = std::make_unique<CFlowList>(this, manager);
   SetBackground(LColorSpec::FromIndex(1));

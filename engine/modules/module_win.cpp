@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <string>
 
 #include "foundation/files/file_save.h"
@@ -11,9 +12,11 @@
 #include "foundation/prefs/pref_node.h"
 #include "foundation/records/chunk_format.h"
 #include "foundation/text/text_stream.h"
+#include "platform/windows/window_style.h"
 #include "ui/dialogs/save_changes_dialog.h"
 #include "ui/menus/menu.h"
 #include "ui/menus/menu_bar.h"
+#include "ui/menus/window_menu_bar.h"
 #include "ui/windows/window_placer.h"
 
 namespace {
@@ -21,6 +24,14 @@ namespace {
 constexpr uint32_t kTagWindowPlace = FourCC("DMUI");
 
 }  // namespace
+
+LWindowSpec ModuleWindowSpec(LHandler* manager, const LResKey& menu_bar, CModuleWinSizing sizing) {
+  using namespace platform;
+  uint32_t mask = kWindowTitled | kWindowClosable | kWindowMiniaturizable;
+  if (sizing == CModuleWinSizing::kResizable) mask |= kWindowResizable;
+  return LWindowSpec(LWindowSpec::kModule, LWindowStyle(mask, kWindowLevelNormal),
+                     std::make_shared<CWindowMenuBar>(manager, menu_bar));
+}
 
 bool CModule::TakeFile(const LStr&) { return false; }
 

@@ -32,6 +32,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "foundation/res/res_chain.h"
 #include "foundation/runtime/message.h"
 #include "foundation/text/lstr.h"
 #include "ui/frames/frame.h"
@@ -141,6 +142,17 @@ class CModuleWin : public CModule, public LFrame {
   LStr m_doc_name;
   LStr m_title;
 };
+
+// Whether a module window follows the user's resizing or keeps the size its
+// layout gives it.
+enum class CModuleWinSizing : uint32_t { kResizable, kFixed };
+
+// The look of a module window with menus of its own: kind 1, titled,
+// closable and miniaturizable on the normal level, resizable unless `sizing`
+// says kFixed, with the menu bar resource `menu_bar` whose commands go to
+// `manager`. The Flow chart's window takes the same look.
+LWindowSpec ModuleWindowSpec(LHandler* manager, const LResKey& menu_bar,
+                             CModuleWinSizing sizing = CModuleWinSizing::kResizable);
 
 // A kind's one saved rectangle and its family group pair ("lastplace"):
 // `class CKindWin : public CModuleWin, public CModulePlace<CKindWin>`.

@@ -14,6 +14,7 @@
 #include "foundation/files/location.h"
 #include "foundation/containers/grow_buffer.h"
 #include "foundation/files/stream.h"
+#include "foundation/files/whole_file.h"
 #include "foundation/files/xdg_folders.h"
 #include "foundation/prefs/app_settings.h"
 #include "foundation/prefs/pref_node.h"
@@ -21,7 +22,6 @@
 #include "ui/layout/layout_script.h"
 #include "ui/menus/menu.h"
 #include "ui/menus/menu_bar.h"
-#include "ui/menus/window_menu_bar.h"
 
 namespace {
 
@@ -33,7 +33,6 @@ constexpr char kCreateCommand[] = "CAppCmd_Create";
 constexpr char kSceneModeCommand[] = "CEqpCmd_ScnMode";
 constexpr char kSelectAllCommand[] = "CEqpCmd_SelAll";
 
-constexpr uint32_t kReadBlock = 65536;
 
 // The frames' layouts and texts.
 constexpr char kUnitFrameLayout[] = "EQUNITF";
@@ -87,30 +86,6 @@ LStrListResRef OpenList(const char* name, uint32_t type) {
   return list;
 }
 
-LWindowSpec EquipmentSpec(LHandler* manager) {
-  using namespace platform;
-  return LWindowSpec(LWindowSpec::kModule,
-                     LWindowStyle(kWindowTitled | kWindowClosable | kWindowMiniaturizable | kWindowResizable,
-                                  kWindowLevelNormal),
-                     std::make_shared<CWindowMenuBar>(manager, LResKey(CEquipmentWin::kMenuBarName)));
-}
-
-// The whole file at `location`, at most `limit` bytes; false when it cannot
-// be read or is longer.
-bool ReadWholeFile(const LStr& location, uint64_t limit, std::string& text) {
-  LForkStrm file(location, 0, 0);
-  if (!file.IsOpen()) return false;
-  text.clear();
-  std::string block(kReadBlock, '\0');
-  for (;;) {
-    const uint64_t got = file.Read({reinterpret_cast<uint8_t*>(block.data()), block.size()});
-    text.append(block, 0, got);
-    if (text.size() > limit) return false;
-    if (got < block.size()) break;
-  }
-  return file.Error() == 0;
-}
-
 // The first file named `name` in `node`'s entries, its own before those of
 // its folders (the equipment menus list files by name, sub-folders as
 // submenus); empty when there is none.
@@ -141,7 +116,8 @@ uint32_t ControlMax(uint16_t count) { return count < 2 ? 255u : 65535u; }
 
 CEquipmentWin::CEquipmentWin(LHandler* manager, LPane* window_parent, LAsyncHost& host, CEqDriver& driver,
                              const LNodeTree& definition, std::string_view definition_name)
-    : CModuleWin(manager, window_parent, EquipmentSpec(manager), &SavedPlace()),
+    : CModuleWin(manager, window_parent, ModuleWindowSpec(manager, LResKey(CEquipmentWin::kMenuBarName)),
+                 &SavedPlace()),
       m_host(host),
       m_driver(driver),
       m_undo(kUndoBytes),

@@ -11,6 +11,7 @@
 #include "foundation/files/file_save.h"
 #include "foundation/files/location.h"
 #include "foundation/files/stream.h"
+#include "foundation/files/whole_file.h"
 #include "foundation/prefs/pref_node.h"
 #include "foundation/records/chunk_format.h"
 #include "foundation/res/res_chain.h"
@@ -24,7 +25,6 @@
 #include "ui/layout/layout_script.h"
 #include "ui/menus/menu.h"
 #include "ui/menus/menu_bar.h"
-#include "ui/menus/window_menu_bar.h"
 #include "ui/windows/window_placer.h"
 
 namespace {
@@ -55,30 +55,6 @@ constexpr uint32_t kAttWinZozo = FourCC("ZOZO");
 // Far past any attenuator document (512 channels and a few hundred curve
 // points are a few kilobytes) or curve text.
 constexpr uint64_t kAttMaxFileBytes = 16u << 20;
-constexpr uint32_t kAttReadBlock = 65536;
-
-LWindowSpec AttenuatorSpec(LHandler* manager) {
-  using namespace platform;
-  return LWindowSpec(LWindowSpec::kModule,
-                     LWindowStyle(kWindowTitled | kWindowClosable | kWindowMiniaturizable | kWindowResizable,
-                                  kWindowLevelNormal),
-                     std::make_shared<CWindowMenuBar>(manager, LResKey(CAttenuatorWin::kMenuBarName)));
-}
-
-// The whole file, at most kAttMaxFileBytes; false when it cannot be read.
-bool ReadWholeFile(const LStr& location, std::vector<uint8_t>& bytes) {
-  LForkStrm file(location, 0, 0);
-  if (!file.IsOpen()) return false;
-  bytes.clear();
-  std::vector<uint8_t> block(kAttReadBlock);
-  for (;;) {
-    const uint64_t got = file.Read(block);
-    bytes.insert(bytes.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(got));
-    if (bytes.size() > kAttMaxFileBytes) return false;
-    if (got < block.size()) break;
-  }
-  return file.Error() == 0;
-}
 
 uint32_t BigEndianAt(std::span<const uint8_t> bytes, size_t at) {
   return uint32_t{bytes[at]} << 24 | uint32_t{bytes[at + 1]} << 16 | uint32_t{bytes[at + 2]} << 8 | bytes[at + 3];
@@ -109,7 +85,8 @@ std::string WithNumber(std::string_view text, uint32_t value) {
 // ---- Construction ---------------------------------------------------------------------
 
 CAttenuatorWin::CAttenuatorWin(LHandler* manager, LPane* window_parent, LAsyncHost* host, CAttDriver* driver)
-    : CModuleWin(manager, window_parent, AttenuatorSpec(manager), &SavedPlace()),
+    : CModuleWin(manager, window_parent, ModuleWindowSpec(manager, LResKey(CAttenuatorWin::kMenuBarName)),
+                 &SavedPlace()),
       m_driver(driver),
       m_undo(kUndoBytes),
       m_set(this, host),
@@ -253,7 +230,7 @@ void CAttenuatorWin::ImportCommand() {
   LStr folder;
   if (NormalizeRelativePath(location, folder)) LastSettings().import_folder = folder;
   std::vector<uint8_t> bytes;
-  if (!ReadWholeFile(location, bytes)) {
+  if (!ReadWholeFile(location, kAttMaxFileBytes, bytes)) {
     ShowFileError(LStrm::kReadFailed);
     return;
   }
@@ -277,7 +254,7 @@ bool CAttenuatorWin::AskToGoOn(uint32_t question) {
 
 bool CAttenuatorWin::OpenFile(const LStr& location) {
   std::vector<uint8_t> bytes;
-  if (!ReadWholeFile(location, bytes) || !IsAttenuatorDocument(bytes)) return false;
+  if (!ReadWholeFile(location, kAttMaxFileBytes, bytes) || !IsAttenuatorDocument(bytes)) return false;
   LMemStrm stream(bytes);
   if (!m_set.ReadFile(stream, &m_suite.Sets())) return false;
   m_undo.Buffer().Clear();
@@ -332,7 +309,7 @@ void CAttenuatorWin::ShowFileError(uint32_t /*error*/) { ShowFileErrorDialog(thi
 bool CAttenuatorWin::TakeFile(const LStr& location) {
   if (!HasDmaExtension(location)) return false;
   std::vector<uint8_t> bytes;
-  if (!ReadWholeFile(location, bytes) || !IsAttenuatorDocument(bytes)) return false;
+  if (!ReadWholeFile(location, kAttMaxFileBytes, bytes) || !IsAttenuatorDocument(bytes)) return false;
   if (AskToGoOn(CSaveChangesDialog::kQuestionSave)) OpenFile(location);
   return true;
 }

@@ -23,7 +23,6 @@
 #include "ui/layout/layout_script.h"
 #include "ui/menus/menu.h"
 #include "ui/menus/menu_bar.h"
-#include "ui/menus/window_menu_bar.h"
 
 namespace {
 
@@ -51,13 +50,6 @@ constexpr int32_t kPatternWidth = 512;
 constexpr int32_t kPatternMinHeight = 16;
 constexpr uint32_t kPatternBar = 0xff00ff00u;        // green, 0xffRRGGBB
 constexpr uint32_t kPatternBackground = 0xff000000u;  // black
-
-LWindowSpec BlackoutSpec(LHandler* manager) {
-  using namespace platform;
-  return LWindowSpec(LWindowSpec::kModule,
-                     LWindowStyle(kWindowTitled | kWindowClosable | kWindowMiniaturizable, kWindowLevelNormal),
-                     std::make_shared<CWindowMenuBar>(manager, LResKey(CBlackoutWin::kTextsName)));
-}
 
 LStrListResRef OpenLayout(const char* name) {
   LStrListResRef layout;
@@ -117,7 +109,9 @@ uint32_t CBlackoutWin::LevelPercent(uint32_t level) noexcept { return (level * 2
 
 CBlackoutWin::CBlackoutWin(LHandler* manager, LPane* window_parent, LAsyncHost* host, CBkoDriver* driver,
                            CSyncSource* timecode)
-    : CModuleWin(manager, window_parent, BlackoutSpec(manager), &SavedPlace()),
+    : CModuleWin(manager, window_parent,
+                 ModuleWindowSpec(manager, LResKey(CBlackoutWin::kTextsName), CModuleWinSizing::kFixed),
+                 &SavedPlace()),
       m_driver(driver),
       m_timecode(timecode),
       m_watch(this),

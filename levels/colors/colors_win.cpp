@@ -51,13 +51,7 @@ constexpr int32_t kKeyStepOffset = 2;
 // context is this tag with the row.
 constexpr uint64_t kNameEditContext = 0x43454e4d00000000ull;  // 'CENM'
 
-LWindowSpec ColorsSpec(LHandler* manager) {
-  using namespace platform;
-  return LWindowSpec(LWindowSpec::kModule,
-                     LWindowStyle(kWindowTitled | kWindowClosable | kWindowMiniaturizable | kWindowResizable,
-                                  kWindowLevelNormal),
-                     std::make_shared<CWindowMenuBar>(manager, LResKey(CColorsWin::kMenuBarName)));
-}
+LWindowSpec ColorsSpec(LHandler* manager) { return ModuleWindowSpec(manager, LResKey(CColorsWin::kMenuBarName)); }
 
 LStrListResRef OpenList(const char* name, uint32_t type) {
   LStrListResRef list;

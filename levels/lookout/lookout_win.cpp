@@ -76,13 +76,7 @@ LkoSLastFiles& LkoLastFiles() {
   return files;
 }
 
-LWindowSpec LkoLookoutSpec(LHandler* manager) {
-  using namespace platform;
-  return LWindowSpec(LWindowSpec::kModule,
-                     LWindowStyle(kWindowTitled | kWindowClosable | kWindowMiniaturizable | kWindowResizable,
-                                  kWindowLevelNormal),
-                     std::make_shared<CWindowMenuBar>(manager, LResKey(kLkoMenuBarName)));
-}
+LWindowSpec LkoLookoutSpec(LHandler* manager) { return ModuleWindowSpec(manager, LResKey(kLkoMenuBarName)); }
 
 LStrListResRef LkoOpenList(const char* name, uint32_t type) {
   LStrListResRef list;

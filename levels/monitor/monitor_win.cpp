@@ -17,12 +17,10 @@
 #include "foundation/runtime/ticks.h"
 #include "foundation/text/numbers.h"
 #include "levels/monitor/monitor_grid.h"
-#include "platform/windows/window_style.h"
 #include "ui/draw/font.h"
 #include "ui/layout/layout_script.h"
 #include "ui/menus/menu.h"
 #include "ui/menus/menu_bar.h"
-#include "ui/menus/window_menu_bar.h"
 #include "ui/windows/window_placer.h"
 
 namespace {
@@ -34,14 +32,6 @@ constexpr char kCursorName[] = "CNOZOOM";
 constexpr char kDetailKey[] = "detail";
 constexpr char kDetailChannelKey[] = "lastdetail";
 constexpr int32_t kLastChannel = CMonDetailList::kChannels - 1;
-
-LWindowSpec MonitorSpec(LHandler* manager) {
-  using namespace platform;
-  return LWindowSpec(LWindowSpec::kModule,
-                     LWindowStyle(kWindowTitled | kWindowClosable | kWindowMiniaturizable | kWindowResizable,
-                                  kWindowLevelNormal),
-                     std::make_shared<CWindowMenuBar>(manager, LResKey(kMenuBarName)));
-}
 
 LStrListResRef OpenList(const char* name, uint32_t type) {
   LStrListResRef list;
@@ -67,7 +57,7 @@ CMonDriver::Listeners::Entry Listener(CMonitorWin* window, CMonDriver::OutputFn 
 }  // namespace
 
 CMonitorWin::CMonitorWin(LHandler* manager, LPane* window_parent, LAsyncHost* host, CMonDriver* driver)
-    : CModuleWin(manager, window_parent, MonitorSpec(manager), &SavedPlace()),
+    : CModuleWin(manager, window_parent, ModuleWindowSpec(manager, LResKey(kMenuBarName)), &SavedPlace()),
       m_host(host),
       m_driver(driver),
       m_feed(LTicks::Now().ms),

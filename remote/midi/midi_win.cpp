@@ -7,6 +7,7 @@
 #include "engine/midi/midi_port_dialog.h"
 #include "engine/modules/module_mgr.h"
 #include "foundation/files/stream.h"
+#include "foundation/files/whole_file.h"
 #include "foundation/files/file_save.h"
 #include "foundation/files/location.h"
 #include "foundation/prefs/pref_node.h"
@@ -24,7 +25,6 @@
 #include "ui/files/file_type_list.h"
 #include "ui/menus/menu.h"
 #include "ui/menus/menu_bar.h"
-#include "ui/menus/window_menu_bar.h"
 
 namespace {
 
@@ -68,7 +68,6 @@ constexpr std::string_view kOutValue = "comboid";
 constexpr std::string_view kInValue = "devid";
 
 constexpr uint64_t kMaxDocumentBytes = 16u << 20;  // far past any mapping set
-constexpr uint32_t kReadBlock = 65536;
 constexpr uint8_t kMidiChannels = 16;
 constexpr uint8_t kNotes = 128;
 
@@ -83,29 +82,6 @@ struct SMidiChoices {
 SMidiChoices& Choices() {
   static SMidiChoices choices;
   return choices;
-}
-
-LWindowSpec MidiSpec(LHandler* manager) {
-  using namespace platform;
-  return LWindowSpec(LWindowSpec::kModule,
-                     LWindowStyle(kWindowTitled | kWindowClosable | kWindowMiniaturizable | kWindowResizable,
-                                  kWindowLevelNormal),
-                     std::make_shared<CWindowMenuBar>(manager, LResKey(CMidiWin::kTextsName)));
-}
-
-// The whole file, at most kMaxDocumentBytes; false when it cannot be read.
-bool ReadWholeFile(const LStr& location, std::string& text) {
-  LForkStrm file(location, 0, 0);
-  if (!file.IsOpen()) return false;
-  text.clear();
-  std::string block(kReadBlock, '\0');
-  for (;;) {
-    const uint64_t got = file.Read({reinterpret_cast<uint8_t*>(block.data()), block.size()});
-    text.append(block, 0, got);
-    if (text.size() > kMaxDocumentBytes) return false;
-    if (got < block.size()) break;
-  }
-  return file.Error() == 0;
 }
 
 // Whether every element the text opens is closed again: the XML reader is
@@ -157,7 +133,7 @@ void ReadChoices(LPrefNode& group, std::string_view list, std::string_view value
 }  // namespace
 
 CMidiWin::CMidiWin(LHandler* manager, LPane* window_parent, LAsyncHost* host, CMidiDriver* driver)
-    : CModuleWin(manager, window_parent, MidiSpec(manager), &SavedPlace()),
+    : CModuleWin(manager, window_parent, ModuleWindowSpec(manager, LResKey(CMidiWin::kTextsName)), &SavedPlace()),
       m_host(host),
       m_driver(driver),
       m_holder(LRec::Create(&MidiMapSetSchema())),
@@ -507,7 +483,7 @@ void CMidiWin::ReplaceSet(LRec& from) {
 bool CMidiWin::OpenDocument(const LStr& location) {
   std::string text;
   CRecNotifier scratch(LRec::Create(&MidiMapSetSchema()));
-  bool read = scratch.Root() && ReadWholeFile(location, text) && IsWholeXml(text);
+  bool read = scratch.Root() && ReadWholeFile(location, kMaxDocumentBytes, text) && IsWholeXml(text);
   if (read) {
     LCharSrc source(text);
     read = LRec::ReadXml(source, scratch.Root());

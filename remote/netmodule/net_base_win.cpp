@@ -11,7 +11,6 @@
 #include "foundation/records/param_list.h"
 #include "foundation/res/res_chain.h"
 #include "foundation/text/numbers.h"
-#include "platform/windows/window_style.h"
 #include "remote/artnet/an_if_mgr.h"
 #include "remote/module_text_font.h"
 #include "remote/netmodule/merge_win.h"
@@ -19,7 +18,6 @@
 #include "remote/netmodule/net_repeat.h"
 #include "ui/draw/font.h"
 #include "ui/menus/menu_bar.h"
-#include "ui/menus/window_menu_bar.h"
 #include "ui/numeric/num_vol.h"
 
 namespace {
@@ -45,20 +43,15 @@ constexpr std::string_view kCmdIfDefault = "cNetDef";
 constexpr std::string_view kCmdIfSelect = "cNetSel";
 constexpr std::string_view kCmdIfMenu = "cAnNetIf";
 
-LWindowSpec NetWinSpec(LHandler* manager, const char* menu_bar_name) {
-  using namespace platform;
-  return LWindowSpec(LWindowSpec::kModule,
-                     LWindowStyle(kWindowTitled | kWindowClosable | kWindowMiniaturizable, kWindowLevelNormal),
-                     std::make_shared<CWindowMenuBar>(manager, LResKey(menu_bar_name)));
-}
-
 uint32_t Elapsed(uint32_t since, uint32_t now) { return now - since; }
 
 }  // namespace
 
 CNetBaseWin::CNetBaseWin(LHandler* manager, LPane* window_parent, LAsyncHost* host, CNetDriver* driver,
                          SNetWinLinks links, const SNetWinSetup& setup)
-    : CModuleWin(manager, window_parent, NetWinSpec(manager, setup.menu_bar_name), setup.saved_place),
+    : CModuleWin(manager, window_parent,
+                 ModuleWindowSpec(manager, LResKey(setup.menu_bar_name), CModuleWinSizing::kFixed),
+                 setup.saved_place),
       m_host(host),
       m_driver(driver),
       m_links(std::move(links)),

@@ -9,14 +9,12 @@
 #include "foundation/records/chunk_format.h"
 #include "foundation/res/res_chain.h"
 #include "foundation/text/numbers.h"
-#include "platform/windows/window_style.h"
 #include "remote/module_text_font.h"
 #include "remote/peernet/net_dialogs.h"
 #include "ui/dialogs/message_dialog.h"
 #include "ui/draw/font.h"
 #include "ui/menus/menu_bar.h"
 #include "ui/menus/menu.h"
-#include "ui/menus/window_menu_bar.h"
 
 namespace {
 
@@ -57,9 +55,7 @@ SPeerNetShared& Process() {
 
 CPeerNetWin::CPeerNetWin(LHandler* manager, LPane* window_parent, LAsyncHost* host, CNetDriver* driver,
                          std::unique_ptr<CPlomNetPeer> peer)
-    : CModuleWin(manager, window_parent,
-                 LWindowSpec(LWindowSpec::kModule, LWindowStyle(kWindowStyle),
-                             std::make_shared<CWindowMenuBar>(manager, LResKey(kTextsName))),
+    : CModuleWin(manager, window_parent, ModuleWindowSpec(manager, LResKey(kTextsName), CModuleWinSizing::kFixed),
                  &SavedPlace()),
       m_host(host),
       m_driver(driver),

@@ -61,7 +61,6 @@ class CPeerNetWin : public CModuleWin, public CModulePlace<CPeerNetWin> {
   // Resource names: its texts and layout, its status texts.
   static constexpr char kTextsName[] = "QVNETWIN";
   static constexpr char kStatusName[] = "QVNETSTAT";
-  static constexpr int32_t kWindowStyle = 3;  // titled, closable, miniaturizable
   static constexpr CLRect kDefaultPlace{480, 100, 480 + 340, 100 + 130};
   static constexpr uint32_t kTagNetw = 0x4E455457;  // 'NETW'
   static constexpr int32_t kDefaultOutput = 2;

@@ -13,7 +13,6 @@
 #include "foundation/files/xdg_folders.h"
 #include "foundation/prefs/pref_node.h"
 #include "foundation/records/chunk_format.h"
-#include "platform/windows/window_style.h"
 #include "remote/osc/osc_sender.h"
 #include "remote/osc/osc_server_dlg.h"
 #include "remote/serctlr/ser_port_dlg.h"
@@ -27,7 +26,6 @@
 #include "ui/layout/layout_script.h"
 #include "ui/menus/menu.h"
 #include "ui/menus/menu_bar.h"
-#include "ui/menus/window_menu_bar.h"
 
 namespace {
 
@@ -69,14 +67,6 @@ constexpr std::string_view kLastEolKey = "lasteol";
 constexpr std::string_view kLastHoldKey = "lasthold";
 
 
-LWindowSpec SerCtlrSpec(LHandler* manager) {
-  using namespace platform;
-  return LWindowSpec(LWindowSpec::kModule,
-                     LWindowStyle(kWindowTitled | kWindowClosable | kWindowMiniaturizable | kWindowResizable,
-                                  kWindowLevelNormal),
-                     std::make_shared<CWindowMenuBar>(manager, LResKey(kName)));
-}
-
 void KeepFolder(void*, LDocFile::FolderOp operation, LStr& location) {
   LDocFile::KeepFolder(&CSerCtlrWin::RememberedFolder(), operation, location);
 }
@@ -102,7 +92,7 @@ uint32_t& CSerCtlrWin::LastEol() noexcept {
 }
 
 CSerCtlrWin::CSerCtlrWin(LHandler* manager, LPane* window_parent, LAsyncHost* host, COSCSender_UDP* osc_sender)
-    : CModuleWin(manager, window_parent, SerCtlrSpec(manager), &SavedPlace()),
+    : CModuleWin(manager, window_parent, ModuleWindowSpec(manager, LResKey(kName)), &SavedPlace()),
       m_host(host),
       m_osc_sender(osc_sender),
       m_file(kDefaultDocName, nullptr, &KeepFolder),

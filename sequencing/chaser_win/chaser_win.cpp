@@ -11,12 +11,10 @@
 #include "engine/modules/module_mgr.h"
 #include "foundation/records/rec_schema.h"
 #include "foundation/threads/async.h"
-#include "platform/windows/window_style.h"
 #include "sequencing/chaser_win/speed_dlg.h"
 #include "ui/draw/font.h"
 #include "ui/panes/key_state.h"
 #include "ui/menus/menu_bar.h"
-#include "ui/menus/window_menu_bar.h"
 #include "ui/windows/window_placer.h"
 
 namespace {
@@ -47,14 +45,6 @@ constexpr LRecField kSettingsFields[] = {
     RecI32Field(FourCC("spch"), static_cast<int32_t>(CChaserWin::kDefaultSpeedChannel)),
 };
 
-LWindowSpec ChaserSpec(LHandler* manager) {
-  using namespace platform;
-  return LWindowSpec(LWindowSpec::kModule,
-                     LWindowStyle(kWindowTitled | kWindowClosable | kWindowMiniaturizable | kWindowResizable,
-                                  kWindowLevelNormal),
-                     std::make_shared<CWindowMenuBar>(manager, LResKey(kMenuBarName)));
-}
-
 SLastUsedValues* g_last_used = nullptr;
 
 }  // namespace
@@ -77,7 +67,7 @@ CChaserWin::SLastSettings& CChaserWin::LastSettings() noexcept {
 }
 
 CChaserWin::CChaserWin(LHandler* manager, LPane* window_parent, LAsyncHost* host, CChsDriver* driver)
-    : CModuleWin(manager, window_parent, ChaserSpec(manager), &SavedPlace()),
+    : CModuleWin(manager, window_parent, ModuleWindowSpec(manager, LResKey(kMenuBarName)), &SavedPlace()),
       m_host(host),
       m_driver(driver),
       m_set(host),

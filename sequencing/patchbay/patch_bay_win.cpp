@@ -9,6 +9,7 @@
 #include "foundation/files/file_save.h"
 #include "foundation/files/location.h"
 #include "foundation/files/stream.h"
+#include "foundation/files/whole_file.h"
 #include "foundation/prefs/app_settings.h"
 #include "foundation/prefs/pref_node.h"
 #include "foundation/records/chunk_format.h"
@@ -25,7 +26,6 @@
 #include "ui/layout/layout_script.h"
 #include "ui/menus/menu.h"
 #include "ui/menus/menu_bar.h"
-#include "ui/menus/window_menu_bar.h"
 #include "ui/panes/key_state.h"
 
 namespace {
@@ -73,31 +73,7 @@ constexpr uint8_t kPatchLineFeed = 10;
 // Far past any patch document or pair text (a full patch with every name is
 // well under 64 KB).
 constexpr uint64_t kPatchMaxFileBytes = 16u << 20;
-constexpr uint32_t kPatchReadBlock = 65536;
 constexpr int32_t kPatchNewColumns = 12;
-
-LWindowSpec PatchBaySpec(LHandler* manager) {
-  using namespace platform;
-  return LWindowSpec(LWindowSpec::kModule,
-                     LWindowStyle(kWindowTitled | kWindowClosable | kWindowMiniaturizable | kWindowResizable,
-                                  kWindowLevelNormal),
-                     std::make_shared<CWindowMenuBar>(manager, LResKey(CPatchBayWin::kMenuBarName)));
-}
-
-// The whole file, at most kPatchMaxFileBytes; false when it cannot be read.
-bool ReadPatchFile(const LStr& location, std::vector<uint8_t>& bytes) {
-  LForkStrm file(location, 0, 0);
-  if (!file.IsOpen()) return false;
-  bytes.clear();
-  std::vector<uint8_t> block(kPatchReadBlock);
-  for (;;) {
-    const uint64_t got = file.Read(block);
-    bytes.insert(bytes.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(got));
-    if (bytes.size() > kPatchMaxFileBytes) return false;
-    if (got < block.size()) break;
-  }
-  return file.Error() == 0;
-}
 
 uint32_t PatchBigEndianAt(std::span<const uint8_t> bytes, size_t at) {
   return uint32_t{bytes[at]} << 24 | uint32_t{bytes[at + 1]} << 16 | uint32_t{bytes[at + 2]} << 8 | bytes[at + 3];
@@ -121,7 +97,7 @@ bool PatchTestOption(uint8_t field) {
 // ---- Construction ---------------------------------------------------------------------
 
 CPatchBayWin::CPatchBayWin(LHandler* manager, LPane* window_parent, CPBayDriver* driver)
-    : CModuleWin(manager, window_parent, PatchBaySpec(manager), &SavedPlace()),
+    : CModuleWin(manager, window_parent, ModuleWindowSpec(manager, LResKey(CPatchBayWin::kMenuBarName)), &SavedPlace()),
       m_driver(driver),
       m_undo(kUndoBytes),
       m_names(this, {this, &ChannelInfo}),
@@ -314,7 +290,7 @@ bool CPatchBayWin::AskToGoOn(uint32_t question) {
 
 bool CPatchBayWin::OpenFile(const LStr& location) {
   std::vector<uint8_t> bytes;
-  const bool read = ReadPatchFile(location, bytes);
+  const bool read = ReadWholeFile(location, kPatchMaxFileBytes, bytes);
   if (read && IsPatchDocument(bytes)) {
     LMemStrm stream(bytes);
     if (ReadPatchDoc(m_set, stream)) {
@@ -393,7 +369,7 @@ void CPatchBayWin::ShowFileError(uint32_t /*error*/) { ShowFileErrorDialog(this,
 bool CPatchBayWin::TakeFile(const LStr& location) {
   if (!HasDmpExtension(location)) return false;
   std::vector<uint8_t> head;
-  if (!ReadPatchFile(location, head) || !IsPatchDocument(head)) return false;
+  if (!ReadWholeFile(location, kPatchMaxFileBytes, head) || !IsPatchDocument(head)) return false;
   if (AskToGoOn(CSaveChangesDialog::kQuestionSave)) OpenFile(location);
   return true;
 }

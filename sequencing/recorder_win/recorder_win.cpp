@@ -52,10 +52,7 @@ enum : uint32_t {
 };
 
 LWindowSpec RecorderSpec(LHandler* manager) {
-  using namespace platform;
-  return LWindowSpec(LWindowSpec::kModule,
-                     LWindowStyle(kWindowTitled | kWindowClosable | kWindowMiniaturizable, kWindowLevelNormal),
-                     std::make_shared<CWindowMenuBar>(manager, LResKey(CRecorderWin::kTextsName)));
+  return ModuleWindowSpec(manager, LResKey(CRecorderWin::kTextsName), CModuleWinSizing::kFixed);
 }
 
 // The recording's time as minutes:seconds.hundredths.

@@ -6,51 +6,32 @@
 // frames (a still wash on channel 100) reach the Monitor from then on.
 #include <gtest/gtest.h>
 
-#include <memory>
-#include <span>
 #include <string>
 #include <vector>
 
 #include "cuesheet/model/cue_sheet_doc.h"
-#include "cuesheet/playback/cue_sheet_player.h"
-#include "cuesheet/window/cue_target_grid.h"
 #include "engine/cuesheet/cue_sheet_op.h"
 #include "engine/drivers/pass_drivers.h"
 #include "engine/modules/module_kinds.h"
 #include "engine/modules/module_mgr.h"
-#include "engine/timecode/sync_source.h"
 #include "foundation/records/chunk_payload.h"
-#include "foundation/records/undo_strm.h"
 #include "foundation/runtime/mouse_state.h"
 #include "platform/headless/drag_drop_headless.h"
 #include "platform/system/clipboard.h"
 #include "sequencing/module_registry.h"
 #include "sequencing/recorder_win/recorder_win.h"
+#include "tests/app/cue_sheet_grid.h"
 #include "tests/app/recorder_in_flow.h"
 #include "tests/support/file_support.h"
 #include "tests/support/layout_support.h"
 #include "tests/support/module_support.h"
 #include "ui/dnd/dragger.h"
-#include "ui/frames/frame.h"
 
 // Compiled with the other tests of its folder: its helpers keep to themselves.
 namespace application_recorder_cues_test {
 
 namespace {
 
-// The grid window's owner: the undo steps of the drops.
-class Owner : public LHandler {
- public:
-  LMessage Handle(const LMessage& in) override {
-    if (undo.AnswerFind(in)) return LMessage::Empty();
-    if (std::string_view(in.Id()).rfind("LDrop_", 0) == 0) return LHandler::Handle(in);
-    return LMessage::Empty();
-  }
-  CUndoBuffer undo{1024 * 1024};
-};
-
-constexpr int32_t kColumnWidth = 120;
-constexpr int32_t kRowHeight = 40;
 constexpr uint32_t kWashChannel = 100;  // lit all through the sample recording
 
 class RecorderCues : public recorder_flow_test::RecorderOnClock {
@@ -67,18 +48,10 @@ class RecorderCues : public recorder_flow_test::RecorderOnClock {
     ASSERT_TRUE(monitor->AddListener({&wash, [](void* context, CDmxFrame& frame) {
                                         *static_cast<int*>(context) = frame.LevelAt(kWashChannel);
                                       }}));
-    window->SetBounds({100, 100, 500, 300});
-    window->SelectWindow();
-    grid = std::make_unique<CCsTgtCueList>(window.get(), window.get(), doc);
-    grid->SetFrame({0, 0, kColumnWidth, 4 * kRowHeight});
-    grid->SetCellExtent(kColumnWidth, kRowHeight);
-    player.AttachDoc(&doc);
+    cues.Open();
   }
   void TearDown() override {
-    player.AttachDoc(nullptr);
-    grid.reset();
-    window.reset();
-    platform::headless::SystemHeadlessDragDrop().Reset();
+    cues.Close();
     monitor->RemoveListener({&wash, nullptr});
     RecorderOnClock::TearDown();
   }
@@ -109,26 +82,6 @@ class RecorderCues : public recorder_flow_test::RecorderOnClock {
     if (!items || items->size() != 1) return {};
     return {(*items)[0].begin(), (*items)[0].end()};
   }
-  // The item dropped from outside onto the grid's cell of cue `row`.
-  bool DropOnCue(const std::vector<uint8_t>& item, int32_t row) {
-    const std::span<const uint8_t> view(item);
-    platform::ClipboardContent content;
-    content.entries.emplace_back(platform::ClipboardMimeType("CSOP"),
-                                 platform::FrameClipboardItems(std::span<const std::span<const uint8_t>>(&view, 1)));
-    const platform::MemoryDropData data(content);
-    platform::DropListener* listener =
-        platform::headless::SystemHeadlessDragDrop().Listener(*window->Window()->Native());
-    if (!listener) return false;
-    const CLPoint origin = grid->GlobalToLocal({0, 0});
-    const platform::DropEvent event{
-        {grid->Frame().left + kColumnWidth / 2 - origin.x, grid->Frame().top + row * kRowHeight + kRowHeight / 2 - origin.y},
-        platform::kDragOpCopy,
-        0,
-        &data};
-    listener->OnDragEnter(event);
-    listener->OnDragMove(event);
-    return listener->OnDrop(event);
-  }
   // `ms` of the injected clock; the recorder's file transfers finish and the
   // main thread runs after each millisecond.
   void Run(uint32_t ms) {
@@ -139,13 +92,7 @@ class RecorderCues : public recorder_flow_test::RecorderOnClock {
     return wash;
   }
 
-  Owner owner;
-  CSyncSourceSet sources;
-  CCueSheetDoc doc{&manager};
-  CCueSheetPlayer player{nullptr, &host, &sources, nullptr, &manager};
-  std::unique_ptr<LFrame> window =
-      std::make_unique<LFrame>(&owner, nullptr, LWindowSpec(LWindowSpec::kModule, LWindowStyle(6)));
-  std::unique_ptr<CCsTgtCueList> grid;
+  cue_sheet_grid_test::CueSheetGrid cues{manager, host};
   CMonDriver* monitor = nullptr;
   int wash = -1;  // the Monitor's level of kWashChannel
 };
@@ -159,21 +106,21 @@ TEST_F(RecorderCues, ThePlayButtonDroppedOnACueStartsPlaybackWhenTheCueFires) {
 
   LRecPtr cue = CCueSheetDoc::NewCue();
   LRecRef(cue.get()).SetI32(nullptr, kCueTime, 1000);
-  doc.InsertCue(nullptr, doc.CueCount(), std::move(cue), false);
+  cues.doc.InsertCue(nullptr, cues.doc.CueCount(), std::move(cue), false);
   // The Recorder is a target of the sheet (as a drop on the cue list makes it).
   const CModuleEntry& entry = manager.Flow(0).chain.At(0);
-  ASSERT_TRUE(doc.AddTarget(nullptr, CCueSheetDoc::NewOperation("Recorder", entry.name.View(), 0, "")));
-  ASSERT_EQ(grid->Rows(), 1);
+  ASSERT_TRUE(cues.doc.AddTarget(nullptr, CCueSheetDoc::NewOperation("Recorder", entry.name.View(), 0, "")));
+  ASSERT_EQ(cues.grid->Rows(), 1);
   const std::vector<uint8_t> operation = DragPlayButton();
   ASSERT_FALSE(operation.empty()) << "the play button's drag carries a 'CSOP' item";
   EXPECT_EQ(recorder->Driver().PlayState(), CRecDriver::EPlay::kStopped) << "dragging plays nothing";
-  ASSERT_TRUE(DropOnCue(operation, 0));
-  ASSERT_EQ(doc.CueAt(0)->ItemCount(kCueOperations), 1u);
-  EXPECT_EQ(doc.CueAt(0)->Item(kCueOperations, 0)->GetString(kCueOpCommand).View(), "play");
+  ASSERT_TRUE(cues.DropOnCue(operation, 0));
+  ASSERT_EQ(cues.doc.CueAt(0)->ItemCount(kCueOperations), 1u);
+  EXPECT_EQ(cues.doc.CueAt(0)->Item(kCueOperations, 0)->GetString(kCueOpCommand).View(), "play");
 
-  player.SetTimeMode(true);
-  player.Transport().Locate(0);
-  player.Transport().Start();
+  cues.player.SetTimeMode(true);
+  cues.player.Transport().Locate(0);
+  cues.player.Transport().Start();
   Run(950);
   EXPECT_EQ(recorder->Driver().PlayState(), CRecDriver::EPlay::kStopped) << "nothing before the cue";
   EXPECT_EQ(Wash(), 0) << "the Monitor sees only the dark live input";

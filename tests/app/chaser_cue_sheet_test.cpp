@@ -6,50 +6,29 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <span>
 #include <string>
 #include <vector>
 
 #include "cuesheet/model/cue_sheet_doc.h"
-#include "cuesheet/playback/cue_sheet_player.h"
-#include "cuesheet/window/cue_target_grid.h"
 #include "engine/cuesheet/cue_sheet_op.h"
 #include "engine/drivers/pass_drivers.h"
 #include "engine/modules/module_kinds.h"
 #include "engine/modules/module_mgr.h"
-#include "engine/timecode/sync_source.h"
 #include "foundation/records/chunk_payload.h"
-#include "foundation/records/undo_strm.h"
 #include "foundation/runtime/main_loop.h"
-#include "platform/headless/drag_drop_headless.h"
 #include "platform/headless/headless_loop.h"
-#include "platform/system/clipboard.h"
 #include "sequencing/chaser_win/chaser_win.h"
 #include "sequencing/module_registry.h"
+#include "tests/app/cue_sheet_grid.h"
 #include "tests/support/layout_support.h"
 #include "tests/support/manual_host.h"
 #include "tests/support/module_support.h"
 #include "tests/support/window_support.h"
-#include "ui/frames/frame.h"
 
 // Compiled with the other tests of its folder: its helpers keep to themselves.
 namespace chaser_cue_sheet_test {
 
 namespace {
-
-// The grid window's owner: the undo steps of the drops.
-class Owner : public LHandler {
- public:
-  LMessage Handle(const LMessage& in) override {
-    if (undo.AnswerFind(in)) return LMessage::Empty();
-    if (std::string_view(in.Id()).rfind("LDrop_", 0) == 0) return LHandler::Handle(in);
-    return LMessage::Empty();
-  }
-  CUndoBuffer undo{1024 * 1024};
-};
-
-constexpr int32_t kColumnWidth = 120;
-constexpr int32_t kRowHeight = 40;
 
 class ChaserCueSheet : public window_support::WindowTest {
  protected:
@@ -66,18 +45,10 @@ class ChaserCueSheet : public window_support::WindowTest {
     ASSERT_TRUE(monitor->AddListener({&slot1, [](void* context, CDmxFrame& frame) {
                                         *static_cast<int*>(context) = frame.Length() > 1 ? frame[1] : -1;
                                       }}));
-    window->SetBounds({100, 100, 500, 300});
-    window->SelectWindow();
-    grid = std::make_unique<CCsTgtCueList>(window.get(), window.get(), doc);
-    grid->SetFrame({0, 0, kColumnWidth, 4 * kRowHeight});
-    grid->SetCellExtent(kColumnWidth, kRowHeight);
-    player.AttachDoc(&doc);
+    cues.Open();
   }
   void TearDown() override {
-    player.AttachDoc(nullptr);
-    grid.reset();
-    window.reset();
-    platform::headless::SystemHeadlessDragDrop().Reset();
+    cues.Close();
     monitor->RemoveListener({&slot1, nullptr});
     manager.RemoveAllFlows();
     ClearModuleKindsForTesting();
@@ -104,26 +75,6 @@ class ChaserCueSheet : public window_support::WindowTest {
     }
     return {};
   }
-  // The item dropped from outside onto the grid's cell of cue `row`.
-  bool DropOnCue(const std::vector<uint8_t>& item, int32_t row) {
-    const std::span<const uint8_t> view(item);
-    platform::ClipboardContent content;
-    content.entries.emplace_back("application/x-quorvane-CSOP",
-                                 platform::FrameClipboardItems(std::span<const std::span<const uint8_t>>(&view, 1)));
-    const platform::MemoryDropData data(content);
-    platform::DropListener* listener =
-        platform::headless::SystemHeadlessDragDrop().Listener(*window->Window()->Native());
-    if (!listener) return false;
-    const CLPoint origin = grid->GlobalToLocal({0, 0});
-    const platform::DropEvent event{
-        {grid->Frame().left + kColumnWidth / 2 - origin.x, grid->Frame().top + row * kRowHeight + kRowHeight / 2 - origin.y},
-        platform::kDragOpCopy,
-        0,
-        &data};
-    listener->OnDragEnter(event);
-    listener->OnDragMove(event);
-    return listener->OnDrop(event);
-  }
   void Run(uint32_t ms) {
     for (uint32_t i = 0; i < ms; ++i) {
       host.Advance(1);
@@ -141,13 +92,7 @@ class ChaserCueSheet : public window_support::WindowTest {
   LHandler root;
   platform::headless::HeadlessLoop events;
   CMainLoopBase main_loop{&root, events};
-  Owner owner;
-  CSyncSourceSet sources;
-  CCueSheetDoc doc{&manager};
-  CCueSheetPlayer player{nullptr, &host, &sources, nullptr, &manager};
-  std::unique_ptr<LFrame> window =
-      std::make_unique<LFrame>(&owner, nullptr, LWindowSpec(LWindowSpec::kModule, LWindowStyle(6)));
-  std::unique_ptr<CCsTgtCueList> grid;
+  cue_sheet_grid_test::CueSheetGrid cues{manager, host};
   CChaserWin* chaser = nullptr;
   CMonDriver* monitor = nullptr;
   int slot1 = -1;
@@ -161,21 +106,21 @@ TEST_F(ChaserCueSheet, CuesAtOneAndTwoSecondsSwitchTheRunningChase) {
   for (const int32_t time : {1000, 2000}) {
     LRecPtr cue = CCueSheetDoc::NewCue();
     LRecRef(cue.get()).SetI32(nullptr, kCueTime, time);
-    doc.InsertCue(nullptr, doc.CueCount(), std::move(cue), false);
+    cues.doc.InsertCue(nullptr, cues.doc.CueCount(), std::move(cue), false);
   }
   // The Chaser is a target of the sheet (as a drop on the cue list makes it).
   const CModuleEntry& entry = manager.Flow(0).chain.At(0);
-  ASSERT_TRUE(doc.AddTarget(nullptr, CCueSheetDoc::NewOperation(CChaserWin::kTypeKey, entry.name.View(), 0, "")));
-  ASSERT_EQ(grid->Rows(), 2);
-  ASSERT_TRUE(DropOnCue(RowOperation(0), 0));
-  ASSERT_TRUE(DropOnCue(RowOperation(1), 1));
-  ASSERT_EQ(doc.CueAt(1)->ItemCount(kCueOperations), 1u);
-  EXPECT_EQ(doc.CueAt(1)->Item(kCueOperations, 0)->GetString(kCueOpCommand).View(), "Blue");
+  ASSERT_TRUE(cues.doc.AddTarget(nullptr, CCueSheetDoc::NewOperation(CChaserWin::kTypeKey, entry.name.View(), 0, "")));
+  ASSERT_EQ(cues.grid->Rows(), 2);
+  ASSERT_TRUE(cues.DropOnCue(RowOperation(0), 0));
+  ASSERT_TRUE(cues.DropOnCue(RowOperation(1), 1));
+  ASSERT_EQ(cues.doc.CueAt(1)->ItemCount(kCueOperations), 1u);
+  EXPECT_EQ(cues.doc.CueAt(1)->Item(kCueOperations, 0)->GetString(kCueOpCommand).View(), "Blue");
   chaser->ChaseList().ClearSelection();
 
-  player.SetTimeMode(true);
-  player.Transport().Locate(0);
-  player.Transport().Start();
+  cues.player.SetTimeMode(true);
+  cues.player.Transport().Locate(0);
+  cues.player.Transport().Start();
   Run(980);
   EXPECT_EQ(Slot1(), 0) << "no chase before the first cue";
   Run(60);

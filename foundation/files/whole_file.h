@@ -1,0 +1,20 @@
+// Reading a file whole into memory, for the documents that are parsed from
+// one buffer. The file is read in blocks of kWholeFileBlock bytes until a
+// short block; a file longer than the caller's limit is refused as soon as
+// the bytes read pass it, so a huge file or an endless device cannot use up
+// memory. The output holds what was read, whole or not.
+// Any thread: each call opens its own stream.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "foundation/text/lstr.h"
+
+inline constexpr uint32_t kWholeFileBlock = 65536;
+
+// The file at `location`, at most `limit` bytes; false when it cannot be
+// opened or read, or is longer.
+bool ReadWholeFile(const LStr& location, uint64_t limit, std::vector<uint8_t>& bytes);
+bool ReadWholeFile(const LStr& location, uint64_t limit, std::string& text);
