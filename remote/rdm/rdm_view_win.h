@@ -71,7 +71,7 @@ class CRdmViewWin : public CModuleWin {
   static constexpr uint32_t kKind = 17;
   // Resource name of its texts and layout.
   static constexpr char kWindowName[] = "RDMVWWIN";
-  static constexpr int32_t kWindowStyle = 7;  // titled, closable, miniaturizable, resizable
+  static constexpr int32_t kWindowStyle = 6;  // titled, closable, miniaturizable, resizable
   static constexpr CLRect kDefaultPlace{60, 420, 60 + 1180, 420 + 360};  // below the Flow chart
 
   CRdmViewWin(LHandler* manager, LPane* window_parent, LAsyncHost* host, CMonDriver* driver);

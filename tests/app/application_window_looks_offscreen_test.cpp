@@ -46,6 +46,7 @@ TEST_F(ApplicationWindowLooks, EachWindowKeepsItsCloseBoxItsOwnMenusAndWhetherIt
       {"Serial", true, true},      {"Network", true, false},     {"ArtNet", true, false},
       {"sACN", true, false},       {"MIDI", true, true},         {"Test", false, false},
       {"Regulator", false, false}, {"Delay", false, false},      {"OSC", false, false},
+      {"RDMView", false, true},
   };
   const CModuleChain& chain = application.Modules().Flow(0).chain;
   for (const Case& c : cases) {
