@@ -144,7 +144,15 @@
 // content's size in pixels. The look is fixed as in the offscreen tests: the
 // offscreen platform unless QT_QPA_PLATFORM says otherwise, the Fusion style
 // with its own palette, DejaVu Sans.
-// Exit status: 0 written, 1 the PNG could not be written, 2 a usage error.
+// The program writes one line, "OUT.png W x H" with the picture's size. The
+// switch and colors scenes, whose layouts size their windows, go on with
+// ", its content has the size its layout gives" or, when the picture less
+// its menu bar is of another size than the layout's size line gives the
+// window, ", its content W x H is not the W x H its layout gives" (status 1):
+// the layout measures its panes in the fonts the machine resolves, so the
+// check holds wherever the fonts differ.
+// Exit status: 0 written, 1 the PNG could not be written or is not the size
+// its layout gives, 2 a usage error.
 #include <QApplication>
 #include <QFont>
 #include <QImage>

@@ -35,8 +35,9 @@ inline int Grab(const char* out) {
   window->List().SelectRow(2);
   window->ComputeOutput();
   const QImage picture = window_grab::Grab(*window);
+  const int status = window_grab::SaveLaidOut(picture, *window, out);
   window.reset();  // before its driver
-  return window_grab::Save(picture, out);
+  return status;
 }
 
 }  // namespace colors_scene

@@ -46,8 +46,9 @@ inline int Grab(const char* out) {
   input.Send(frame);
   window->Refresh();  // what the posted event does on the main loop
   const QImage picture = window_grab::Grab(*window);
+  const int status = window_grab::SaveLaidOut(picture, *window, out);
   window.reset();  // before its driver
-  return window_grab::Save(picture, out);
+  return status;
 }
 
 }  // namespace switch_scene
