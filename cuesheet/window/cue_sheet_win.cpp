@@ -181,6 +181,8 @@ CCueSheetWin::CCueSheetWin(LHandler* application, LPane* window_parent, LAsyncHo
       m_press_timer(this) {
   m_ready = true;
   m_texts = OpenSheetList(kCueSheetWinName, kResTypeStrings);
+  // Names the recovery copy; UpdateTitle below sets the title anew.
+  CModuleWin::SetModuleName(m_texts.GetString(0).View(), {}, {}, 0);
   m_area.SetTopHeader(&m_targets);
   m_area.SetSideHeader(&m_cues);
   m_area.SetContent(&m_grid);
