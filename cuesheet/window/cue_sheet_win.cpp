@@ -357,8 +357,8 @@ bool CCueSheetWin::CanClose() {
   switch (AskSaveChanges(DocumentTitle().View(), CSaveChangesDialog::kQuestionClose)) {
     case 2:  // don't save
       return true;
-    case 1:
-      return SaveDocumentAs();
+    case 1:  // a sheet with a file is saved there; an untitled one asks where
+      return SaveDocument();
     default:
       return false;
   }

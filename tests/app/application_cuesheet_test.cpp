@@ -238,6 +238,27 @@ TEST_F(ApplicationCueSheet, AStopSignalWritesTheUnsavedSheetBesideThePreferences
   sheet.Doc().SetModified(false);
 }
 
+TEST_F(ApplicationCueSheet, SaveAtTheCloseQuestionWritesANamedSheetInPlace) {
+  CApplication& application = Start();
+  CCueSheetWin& sheet = application.ShowCueSheet();
+  const fs::path path = SaveShow(sheet);
+  sheet.Doc().InsertCue(&sheet, 3, CCueSheetDoc::NewCue(), false);
+  ASSERT_TRUE(sheet.Doc().Modified());
+  platform::headless::RecordingFilePanel& panel = platform::headless::HeadlessFilePanel();
+  panel.Reset();  // no user: a panel would be cancelled
+  std::unique_ptr<platform::WakeTimer> answer = m_loop.CreateWakeTimer([&] {
+    for (CSaveChangesDialog* dialog : VisibleSaveDialogs()) dialog->SetResult(LModalDialog::kResultDefault);
+  });
+  answer->Arm(0);
+  ASSERT_NE(Choose(LStdCmd_Close), nullptr);
+  EXPECT_EQ(panel.Requests().size(), 0u) << "Save asked where to save a sheet that has a file";
+  EXPECT_EQ(application.CueSheet(), nullptr) << "the saved sheet closes";
+  CCueSheetDoc saved;
+  ASSERT_TRUE(LoadCueSheet(LocationFromPath(path.string()), saved));
+  EXPECT_EQ(saved.CueCount(), 4u);
+  panel.Reset();
+}
+
 TEST_F(ApplicationCueSheet, OpenReadsTheChosenSheetAndAFileOfNoKnownKindChangesNothing) {
   CApplication& application = Start();
   CCueSheetWin& sheet = application.ShowCueSheet();
