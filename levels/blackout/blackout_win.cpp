@@ -277,7 +277,8 @@ void CBlackoutWin::RunEvent(uint32_t event) {
 }
 
 void CBlackoutWin::TimecodeStoppedAgain() {
-  if (m_state != kTimecodeBack) return;
+  // With the watchdog turned off meanwhile, the recovery runs its course.
+  if (m_state != kTimecodeBack || !m_tc_lost.IsChecked()) return;
   // No frame for the lost time before the recovery time was over: the
   // recovery is void and the output stays black, blinking, until timecode
   // comes back again.

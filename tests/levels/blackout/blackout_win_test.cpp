@@ -235,6 +235,17 @@ TEST_F(BlackoutWin, TimecodeThatStopsAgainBeforeTheRecoveryTimeKeepsTheBlackout)
   Run(1600, true);
   EXPECT_EQ(window->State(), CBlackoutWin::kNormal);
   EXPECT_EQ(Through(kInput), kInput);
+
+  // The watchdog turned off while timecode is back: the recovery ends as
+  // before, even though timecode stops.
+  Run(1010);
+  ASSERT_EQ(window->State(), CBlackoutWin::kTimecodeLost);
+  Run(200, true);
+  window->TcLostBox().SetChecked(false);
+  LMessage(LStdCheck_Change, &window->TcLostBox(), window->TcLostBox().Parent()).Send();
+  Run(1400);
+  EXPECT_EQ(window->State(), CBlackoutWin::kNormal);
+  EXPECT_EQ(Through(kInput), kInput);
 }
 
 // Without the watchdog, lost timecode changes nothing.
