@@ -555,6 +555,7 @@ void CApplication::SetProcessEndForTesting(ProcessEnd end) noexcept { g_process_
 void CApplication::SaveForStop() {
   if (m_opened) WithPrefFile(LPrefFile::Mode::kWrite, [&](LPrefStore& store) { WritePrefs(store); });
   m_modules->WriteRecoveryCopies(PreferencesFolder());
+  if (m_cue_sheet) m_cue_sheet->WriteRecoveryCopy(PreferencesFolder());
 }
 
 void CApplication::StopBySignal() {

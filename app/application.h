@@ -47,8 +47,8 @@
 // closing the Flow chart asks the main loop to quit.
 // A stop signal (SIGTERM, SIGINT, SIGHUP: StopBySignal) never waits on the
 // user before the set-up is safe: it writes the preferences (when the first
-// open read them) and a recovery copy of every unsaved module document
-// beside them (CModuleWin::WriteRecoveryCopy) at once, then asks the main
+// open read them) and a recovery copy of every unsaved module document and
+// of an unsaved cue sheet beside them (CModuleWin::WriteRecoveryCopy) at once, then asks the main
 // loop to quit, which may ask to save changes. A quit that is already asking
 // (by a signal or by Quit) is not asked again, so one save-changes dialog at
 // most is up; the second signal such a quit hears (the one that asked for it

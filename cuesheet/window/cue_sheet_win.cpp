@@ -173,6 +173,8 @@ CCueSheetWin::CCueSheetWin(LHandler* application, LPane* window_parent, LAsyncHo
       m_press_timer(this) {
   m_ready = true;
   m_texts = OpenSheetList(kCueSheetWinName, kResTypeStrings);
+  // Names the recovery copy; UpdateTitle below sets the title anew.
+  CModuleWin::SetModuleName(m_texts.GetString(0).View(), {}, {}, 0);
   m_area.SetTopHeader(&m_targets);
   m_area.SetSideHeader(&m_cues);
   m_area.SetContent(&m_grid);
@@ -347,8 +349,8 @@ bool CCueSheetWin::CanClose() {
   switch (AskSaveChanges(DocumentTitle().View(), CSaveChangesDialog::kQuestionClose)) {
     case 2:  // don't save
       return true;
-    case 1:
-      return SaveDocumentAs();
+    case 1:  // a sheet with a file is saved there; an untitled one asks where
+      return SaveDocument();
     default:
       return false;
   }

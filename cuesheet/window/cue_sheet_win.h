@@ -4,7 +4,9 @@
 // content is the target grid (the cue list is the side header), carries the
 // cue sheet menu "QVCSCMD", turns typed keys, function keys and MIDI notes
 // into cue triggers, opens, saves and prints the document and keeps its
-// settings in the preferences.
+// settings in the preferences. Its module name (for the recovery copy a
+// stop signal writes of an unsaved sheet) is the window's caption, "Cue
+// Sheet"; the title stays the document's.
 // Its own parts: the MIDI controller ("EQP IN"), the sequences window and
 // the step-control dialog (made on first use).
 // Commands (enabled on "LMenuBar_Ready"): Open, Save, Save As, Print, new cue

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 CBkoDriver::CBkoDriver(LHandler* parent, LAsyncHost* host) noexcept
     : CPacedDriver(parent, host, true) {
@@ -12,11 +13,9 @@ void CBkoDriver::SetActive(bool active) {
   LHostLock lock(*m_host);
   if (active == m_active) return;
   if (m_fade_remaining > 0) {
-    // Reverse the running fade.
-    const int64_t remaining = m_fade_remaining;
-    const int64_t total = remaining + m_fade_elapsed;
-    m_fade_elapsed = (m_fade_time + remaining) * remaining / total;
-    m_fade_remaining = m_fade_time;
+    // Reverse the running fade where it stands: the way already gone is
+    // what is left of the way back, so the weight does not jump.
+    std::swap(m_fade_elapsed, m_fade_remaining);
   } else {
     m_fade_elapsed = 0;
     m_fade_remaining = m_fade_time;

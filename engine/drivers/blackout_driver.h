@@ -51,7 +51,7 @@ class CBkoDriver final : public CPacedDriver {
   uint8_t m_ceiling = 255;
   int32_t m_fade_time = 0;  // milliseconds
   uint32_t m_fade_tick = 0;
-  // Milliseconds; 64 bits because a reversal can push elapsed past 2^31.
+  // Milliseconds; elapsed plus remaining is the running fade's length.
   int64_t m_fade_elapsed = 0;
   int64_t m_fade_remaining = 0;
   bool m_active = false;

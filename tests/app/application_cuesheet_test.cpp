@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -25,6 +26,7 @@
 #include "cuesheet/window/cue_sheet_win.h"
 #include "engine/modules/flow_chart_win.h"
 #include "foundation/files/location.h"
+#include "foundation/log.h"
 #include "foundation/prefs/pref_file.h"
 #include "foundation/prefs/pref_node.h"
 #include "foundation/runtime/main_loop.h"
@@ -192,6 +194,69 @@ TEST_F(ApplicationCueSheet, QuittingWithAnUnsavedSheetAsksAndCancelKeepsItRunnin
   EXPECT_EQ(application.CueSheet(), &sheet);
   EXPECT_TRUE(sheet.Doc().Modified());
   sheet.Doc().SetModified(false);
+}
+
+TEST_F(ApplicationCueSheet, AStopSignalWritesTheUnsavedSheetBesideThePreferences) {
+  std::vector<std::string> log;
+  SetLogSinkForTesting([&](std::string_view line) { log.emplace_back(line); });
+  int end_status = -1;
+  static int* g_end = nullptr;
+  g_end = &end_status;
+  CApplication::SetProcessEndForTesting([](int status) { *g_end = status; });
+  CApplication& application = Start();
+  CCueSheetWin& sheet = application.ShowCueSheet();
+  for (int32_t i = 0; i < 2; ++i) {
+    LRecPtr cue = CCueSheetDoc::NewCue();
+    LRecRef(cue.get()).SetI32(nullptr, kCueTime, 1000 * (i + 1));
+    ASSERT_GE(sheet.Doc().InsertCue(&sheet, i, std::move(cue), false), 0);
+  }
+  sheet.Doc().SetCueKey(&sheet, 1, "Q");
+  ASSERT_TRUE(sheet.Doc().Modified());
+  const fs::path copy = m_home / "config" / "quorvane" / "Recovered Cue Sheet.dmq";
+  // The first signal's save question is up: the copy is on disk already,
+  // and the second signal ends the process.
+  bool on_disk_while_asking = false;
+  std::unique_ptr<platform::WakeTimer> second = m_loop.CreateWakeTimer([&] {
+    on_disk_while_asking = fs::exists(copy);
+    application.StopBySignal();
+    for (CSaveChangesDialog* dialog : VisibleSaveDialogs()) dialog->SetResult(LModalDialog::kResultEscape);
+  });
+  second->Arm(0);
+  application.StopBySignal();
+  CApplication::SetProcessEndForTesting(nullptr);
+  SetLogSinkForTesting({});
+  EXPECT_TRUE(on_disk_while_asking) << "no recovery copy of the sheet while the question was up";
+  EXPECT_EQ(end_status, 0);
+  const std::string named = "written to " + copy.string();
+  EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const std::string& line) { return line.ends_with(named); }))
+      << testing::PrintToString(log);
+  CCueSheetDoc recovered;
+  ASSERT_TRUE(LoadCueSheet(LocationFromPath(copy.string()), recovered));
+  ASSERT_EQ(recovered.CueCount(), 2u);
+  EXPECT_EQ(std::string(recovered.CueAt(1)->GetString(kCueKey).View()), "Q");
+  EXPECT_EQ(sheet.Window()->GetTitle().ToString(), "untitled.dmq -Cue Sheet") << "the title stays the sheet's";
+  sheet.Doc().SetModified(false);
+}
+
+TEST_F(ApplicationCueSheet, SaveAtTheCloseQuestionWritesANamedSheetInPlace) {
+  CApplication& application = Start();
+  CCueSheetWin& sheet = application.ShowCueSheet();
+  const fs::path path = SaveShow(sheet);
+  sheet.Doc().InsertCue(&sheet, 3, CCueSheetDoc::NewCue(), false);
+  ASSERT_TRUE(sheet.Doc().Modified());
+  platform::headless::RecordingFilePanel& panel = platform::headless::HeadlessFilePanel();
+  panel.Reset();  // no user: a panel would be cancelled
+  std::unique_ptr<platform::WakeTimer> answer = m_loop.CreateWakeTimer([&] {
+    for (CSaveChangesDialog* dialog : VisibleSaveDialogs()) dialog->SetResult(LModalDialog::kResultDefault);
+  });
+  answer->Arm(0);
+  ASSERT_NE(Choose(LStdCmd_Close), nullptr);
+  EXPECT_EQ(panel.Requests().size(), 0u) << "Save asked where to save a sheet that has a file";
+  EXPECT_EQ(application.CueSheet(), nullptr) << "the saved sheet closes";
+  CCueSheetDoc saved;
+  ASSERT_TRUE(LoadCueSheet(LocationFromPath(path.string()), saved));
+  EXPECT_EQ(saved.CueCount(), 4u);
+  panel.Reset();
 }
 
 TEST_F(ApplicationCueSheet, OpenReadsTheChosenSheetAndAFileOfNoKnownKindChangesNothing) {

@@ -100,11 +100,14 @@ TEST(BkoDriver, FadesInAndOutAndReversesMidFade) {
   EXPECT_TRUE(driver.IsFading());
   host.Advance(1);
   chain.source.Send(input);
-  const uint8_t just_reversed = chain.sink.Last().slots[0];
-  EXPECT_LT(just_reversed, 100);  // no jump back to the input
-  host.Advance(1100);
+  EXPECT_NEAR(chain.sink.Last().slots[0], 50, 2);  // goes on from where it stood, no step up
+  host.Advance(124);
+  chain.source.Send(input);
+  EXPECT_NEAR(chain.sink.Last().slots[0], 25, 2);  // back over the quarter already gone
+  host.Advance(130);
   chain.source.Send(input);
   EXPECT_EQ(chain.sink.Last().slots[0], 0);
+  EXPECT_FALSE(driver.IsFading());
 
   driver.SetActive(false);
   host.Advance(1100);
