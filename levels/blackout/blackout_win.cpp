@@ -116,7 +116,6 @@ CBlackoutWin::CBlackoutWin(LHandler* manager, LPane* window_parent, LAsyncHost* 
       m_timecode(timecode),
       m_watch(this),
       m_blink(this),
-      m_gap(this),
       m_timecode_event(this, host),
       m_button(this, this),
       m_events(this, OpenLayout(kEventsName), true),
@@ -265,25 +264,11 @@ void CBlackoutWin::RunEvent(uint32_t event) {
   if (next.actions & kActWatchLost) StartWatch(m_lost_time.GetValue());
   if (next.actions & kActWatchRecovery) StartWatch(m_recv_time.GetValue());
   if (next.actions & kActBlink) Blink();
-  if (m_state == kTimecodeBack && event == kEventTimecode && m_tc_lost.IsChecked()) {
-    m_gap.Start(static_cast<uint32_t>(std::lround(std::max(m_lost_time.GetValue(), 0.0f) * 1000.0f)));
-  }
-}
-
-void CBlackoutWin::TimecodeStoppedAgain() {
-  // With the watchdog turned off meanwhile, the recovery runs its course.
-  if (m_state != kTimecodeBack || !m_tc_lost.IsChecked()) return;
-  // No frame for the lost time before the recovery time was over: the
-  // recovery is void and the output stays black, blinking, until timecode
-  // comes back again.
-  m_state = kTimecodeLost;
-  m_watch.Stop();
 }
 
 void CBlackoutWin::Release() {
   m_watch.Stop();
   m_blink.Stop();
-  m_gap.Stop();
   ShowWarning(false);
   m_blacked_out = false;
   if (m_driver) m_driver->SetActive(false);
@@ -292,7 +277,6 @@ void CBlackoutWin::Release() {
 void CBlackoutWin::BlackOut() {
   m_watch.Stop();
   m_blink.Stop();
-  m_gap.Stop();
   ShowWarning(true);
   m_blacked_out = true;
   if (m_driver) m_driver->SetActive(true);
@@ -564,7 +548,6 @@ LMessage CBlackoutWin::Handle(const LMessage& in) {
   if (in.Is(CPushBtn_Selected) && origin == &m_button) return RunEvent(kEventButton), LMessage::Empty();
   if (in.Is(LTimer_Expire) && origin == &m_watch) return RunEvent(kEventWatch), LMessage::Empty();
   if (in.Is(LTimer_Expire) && origin == &m_blink) return RunEvent(kEventBlink), LMessage::Empty();
-  if (in.Is(LTimer_Expire) && origin == &m_gap) return TimecodeStoppedAgain(), LMessage::Empty();
   if (in.Is(LAsyncEvent_Note) && origin == &m_timecode_event) return RunEvent(kEventTimecode), LMessage::Empty();
   if (in.Is(LStdCheck_Change)) {
     if (origin == &m_tc_lost) {

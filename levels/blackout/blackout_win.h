@@ -5,8 +5,7 @@
 // registered with the global hot keys) or by a timecode watchdog: when the
 // audio timecode source stops delivering frames for "tclosttm" seconds the
 // output goes black, and once timecode has been back for "tcrecvtm" seconds
-// it comes back. Timecode that stops again for "tclosttm" seconds before
-// then has not come back: the blackout goes on as lost (state 1).
+// it comes back.
 // The watchdog is a state machine of four states (0 normal, 1 timecode
 // lost, 2 timecode back and waiting, 3 manual blackout) and four events (0 a
 // timecode frame, 1 the watch timer, 2 the button or key, 3 the 250 ms blink
@@ -190,8 +189,6 @@ class CBlackoutWin : public CModuleWin, public CModulePlace<CBlackoutWin> {
   void BlackOut();
   void StartWatch(float seconds);
   void Blink();
-  // The gap timer ran out while timecode was back: it is lost again.
-  void TimecodeStoppedAgain();
   void ShowWarning(bool shown);
   // After keys or chunks were read: driver, levels, key, fields, picture.
   void AfterRead();
@@ -211,7 +208,6 @@ class CBlackoutWin : public CModuleWin, public CModulePlace<CBlackoutWin> {
   CDmxFrame m_pattern;
   LTimer m_watch;
   LTimer m_blink;
-  LTimer m_gap;  // while timecode is back: restarted by each frame with the lost time
   LAsyncEvent m_timecode_event;
   LHandle<LImage> m_warning;
   CPushBtn m_button;

@@ -210,44 +210,6 @@ TEST_F(BlackoutWin, LostTimecodeBlacksOutAndBlinksUntilItHasBeenBackForTheRecove
   EXPECT_TRUE(window->BlinkTimer().IsStopped());
 }
 
-// Timecode that comes back for less than the recovery time and stops again
-// has not come back: the output stays black and blinking, and only timecode
-// that then runs for the whole recovery time brings the input back.
-TEST_F(BlackoutWin, TimecodeThatStopsAgainBeforeTheRecoveryTimeKeepsTheBlackout) {
-  window->TcLostBox().SetChecked(true);
-  LMessage(LStdCheck_Change, &window->TcLostBox(), window->TcLostBox().Parent()).Send();
-  Fix(window->LostTimeField(), 1.0f);
-  Fix(window->RecvTimeField(), 1.5f);
-  Run(500, true);
-  Run(1010);
-  ASSERT_EQ(window->State(), CBlackoutWin::kTimecodeLost);
-
-  Run(200, true);  // a short burst, then silence again
-  EXPECT_EQ(window->State(), CBlackoutWin::kTimecodeBack);
-  for (int step = 0; step < 10; ++step) {
-    Run(250);
-    SCOPED_TRACE(testing::Message() << (step + 1) * 250 << " ms after the burst");
-    EXPECT_EQ(Through(kInput), kDark);
-  }
-  EXPECT_EQ(window->State(), CBlackoutWin::kTimecodeLost);
-  EXPECT_TRUE(window->BlinkTimer().IsWaiting()) << "still blinking";
-
-  Run(1600, true);
-  EXPECT_EQ(window->State(), CBlackoutWin::kNormal);
-  EXPECT_EQ(Through(kInput), kInput);
-
-  // The watchdog turned off while timecode is back: the recovery ends as
-  // before, even though timecode stops.
-  Run(1010);
-  ASSERT_EQ(window->State(), CBlackoutWin::kTimecodeLost);
-  Run(200, true);
-  window->TcLostBox().SetChecked(false);
-  LMessage(LStdCheck_Change, &window->TcLostBox(), window->TcLostBox().Parent()).Send();
-  Run(1400);
-  EXPECT_EQ(window->State(), CBlackoutWin::kNormal);
-  EXPECT_EQ(Through(kInput), kInput);
-}
-
 // Without the watchdog, lost timecode changes nothing.
 TEST_F(BlackoutWin, WithoutTheWatchdogOnlyTheButtonBlacksOut) {
   Run(500, true);
