@@ -170,13 +170,15 @@ TEST(QtTextField, UndoAndRedoKeysGoToTheMenusAndNeverToTheFieldsOwnUndo) {
       ASSERT_EQ(field->Text(), "12");
       QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
       EXPECT_EQ(listener.equivalents.size(), 1u) << "Ctrl+Z is offered to the Edit menu";
+      EXPECT_EQ(field->Text(), "12") << "Ctrl+Z ran the field's own undo";
       QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
       EXPECT_EQ(listener.equivalents.size(), 2u) << "Ctrl+Shift+Z is offered to the Edit menu";
+      // One key at a time: a redo after an undo would hide the undo.
       for (const QKeySequence& keys : own_keys) {
         const QKeyCombination key = keys[0];
         QTest::keyClick(editor, key.key(), key.keyboardModifiers());
+        EXPECT_EQ(field->Text(), "12") << keys.toString().toStdString() << " ran the field's own undo or redo";
       }
-      EXPECT_EQ(field->Text(), "12") << "the field's own undo ran";
     }
   }
 }
