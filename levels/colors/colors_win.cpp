@@ -377,7 +377,9 @@ CColorsWin::CColorsWin(LHandler* manager, LPane* window_parent, CCslDriver* driv
   SetLayout(OpenList(kTextsName, kResTypeLayout), LLayoutMode::kLive);
   // Sized to the layout with its twelve rows.
   CLRect place = kDefaultPlace;
-  if (LLayoutScript* engine = LiveEngine(); engine && engine->RunPref() && engine->SelfRect().Width() > 0) {
+  LLayoutScript* const engine = LiveEngine();
+  if (engine) SetEngineVars(*engine);
+  if (engine && engine->RunPref() && engine->SelfRect().Width() > 0) {
     place.right = place.left + engine->SelfRect().Width();
     place.bottom = place.top + engine->SelfRect().Height();
   }
@@ -559,12 +561,18 @@ void CColorsWin::ReadKeys(LPrefNode& node) {
 void CColorsWin::SetEngineVars(LLayoutScript& engine) {
   CModuleWin::SetEngineVars(engine);
   engine.SetVar("rows", m_rows_var);
+  // The rows are as tall as the cell layout makes them in the fonts of the
+  // moment (the list takes its cells' height from the same prototype).
+  if (CCellFrame* const prototype = m_list.PrototypeCell(); prototype && prototype->PrefHeight(0) > 0) {
+    engine.SetVar("rh", prototype->PrefHeight(0));
+  }
 }
 
 void CColorsWin::LimitSize(LWindowPlacer& placer) {
   LLayoutScript* const engine = LiveEngine();
   if (!engine) return;
   // The width is the layout's; the list may shrink to three rows.
+  SetEngineVars(*engine);
   engine->SetVar("rows", kSmallestRows);
   const CLRect smallest = engine->RunPref() ? engine->SelfRect() : CLRect{};
   SetEngineVars(*engine);

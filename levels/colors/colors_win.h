@@ -21,8 +21,9 @@
 // or after and keep the selection at its place in the view.
 // Texts ('CST#' "COLORSWIN"): 0 the title, 1 the count caption, 2 the
 // channel caption, 3-6 the column titles, 7 Open, 8 Save, 9 Save As.
-// Layouts "COLORSWIN" (variable "rows": the rows the list shows; panes in
-// the order of the members below) and "CEFRCELL". Menu bar "COLOREDIT"
+// Layouts "COLORSWIN" (variables "rows": the rows the list shows, and "rh":
+// a row's height as the list lays its cells out in the current fonts; panes
+// in the order of the members below) and "CEFRCELL". Menu bar "COLOREDIT"
 // ("CCesCmd_CedEvn": spread the values evenly). File types "COLORSFFLT"
 // (open) and "COLORSFFMT" (save).
 // Keys: "channel", "colorfile", then the base's. Family values: "lastplace"

@@ -10,6 +10,7 @@
 #include "foundation/runtime/mouse_state.h"
 #include "levels/lookout/field_view.h"
 #include "levels/lookout/lookout_win.h"
+#include "platform/input/drag_drop.h"
 #include "ui/draw/font.h"
 #include "ui/draw/draw_context.h"
 #include "ui/layout/layout_script.h"
@@ -141,6 +142,19 @@ void CFvGridList::PrepareCell(CCellFrame& frame) {
 }
 
 // ---- Block ------------------------------------------------------------------------------
+
+void CFvNameField::ClickToEdit() {
+  LMouseState* const mouse = LMouseState::Instance();
+  if (!mouse) return;
+  m_own_click = true;
+  LMessage(LMouse_Click, mouse, this).Send();
+  m_own_click = false;
+}
+
+LMessage CFvNameField::Handle(const LMessage& in) {
+  if (in.Is(LMouse_Click) && !m_own_click && !HasFlags(kFocused)) return LPane::Handle(in);
+  return LEditText::Handle(in);
+}
 
 CFvBlock::CFvBlock(LPane* view, LRec* record, const SLookoutOptions* options, CRecNotifier* set)
     : LFrame(view, view),
@@ -387,8 +401,11 @@ bool CFvViewFrame::BeginEdit(CLPoint point) {
     grid.Offset(frame.left, frame.top);
     const bool in_columns = point.x >= grid.left && point.x < grid.right;
     const bool in_rows = point.y >= grid.top && point.y < grid.bottom;
+    CLRect name = block.NameField().Frame();
+    name.Offset(frame.left, frame.top);
     m_grab.block = &block;
     m_grab.resize = !in_columns && !in_rows;
+    m_grab.on_name = !m_grab.resize && block.NameField().IsVisible() && name.Contains(point);
     m_grab.grab = point;
     m_grab.centre = {(frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2};
     m_grab.size = {static_cast<int32_t>(frame.Width()), static_cast<int32_t>(frame.Height())};
@@ -404,6 +421,10 @@ void CFvViewFrame::EditTo(CLPoint point) {
   if (!block) return;
   const CLRect area = LocalArea();
   if (!m_grab.resize) {
+    if (m_grab.on_name && !m_grab.moved) {
+      if (!platform::IsDragDistance({m_grab.grab.x, m_grab.grab.y}, {point.x, point.y})) return;
+      m_grab.moved = true;
+    }
     if (area.Width() <= 0 || area.Height() <= 0) return;
     const float posh = static_cast<float>(point.x + m_grab.centre.x - m_grab.grab.x - area.left) / area.Width();
     const float posv = static_cast<float>(point.y + m_grab.centre.y - m_grab.grab.y - area.top) / area.Height();
@@ -422,6 +443,8 @@ void CFvViewFrame::EditTo(CLPoint point) {
 void CFvViewFrame::EndEdit() {
   const SGrab grab = m_grab;
   m_grab = {};
+  // A click on the name field that moved nothing edits the name.
+  if (grab.block && grab.on_name && !grab.moved) grab.block->NameField().ClickToEdit();
   if (!grab.block || !grab.resize) return;
   LRec* const record = grab.block->Record();
   if (grab.cells.x >= 1 && grab.cells.y >= 1) {

@@ -17,7 +17,10 @@
 // it lies in (every block for the set itself).
 // Editing (edit mode only) in the frame's coordinates: a grab on a corner of
 // a block (outside both the column band and the row band of its grid)
-// resizes, anywhere else moves. A move sets posh = (pointer x + centre x at
+// resizes, anywhere else that is no cell moves: the margin, and the name
+// field while it is not being edited. A grab on the name field moves the
+// block only once the pointer went the drag distance (4 pixels); released
+// before, it is a click into the field, which starts editing the name. A move sets posh = (pointer x + centre x at
 // the grab - grab x) / width (likewise vertically) on every step. A resize
 // proposes, in each direction, the size at the grab + 2 x (|pointer -
 // centre| - |grab - centre|); the grid shows as many whole cells as fit and
@@ -75,6 +78,20 @@ class CFvGridList final : public CCellListPane {
   std::array<uint8_t, 512> m_values{};
 };
 
+// A block's name field: while it is not being edited, a click on it goes
+// on to the block (and the view), which may move the block instead.
+class CFvNameField final : public LEditText {
+ public:
+  using LEditText::LEditText;
+  // The click of the mouse state's point as the field takes it itself: the
+  // field starts editing with the caret there.
+  void ClickToEdit();
+  LMessage Handle(const LMessage& in) override;
+
+ private:
+  bool m_own_click = false;
+};
+
 class CFvBlock final : public LFrame {
  public:
   CFvBlock(LPane* view, LRec* record, const SLookoutOptions* options, CRecNotifier* set);
@@ -83,7 +100,7 @@ class CFvBlock final : public LFrame {
   LRec* Record() const noexcept { return m_record; }
   CFvGridList& Grid() noexcept { return m_grid; }
   LTextPane& Label() noexcept { return m_label; }
-  LEditText& NameField() noexcept { return m_name_field; }
+  CFvNameField& NameField() noexcept { return m_name_field; }
   // The block's width (x) and height (y) for a grid of cols x rows.
   CLPoint SizeFor(int32_t cols, int32_t rows);
   // The whole cells a proposed size holds (each within 0..512).
@@ -112,7 +129,7 @@ class CFvBlock final : public LFrame {
   int32_t m_rows = 1;
   LTextPane m_label;
   CFvGridList m_grid;
-  LEditText m_name_field;
+  CFvNameField m_name_field;
 };
 
 class CFvViewFrame final : public LFrame {
@@ -169,6 +186,8 @@ class CFvViewFrame final : public LFrame {
     CLPoint centre;
     CLPoint size;
     CLPoint cells;
+    bool on_name = false;  // grabbed on the name field
+    bool moved = false;    // went the drag distance (a grab on the name field)
   };
 
   CRecNotifier* const m_set;

@@ -75,11 +75,21 @@ bool IsCommandKey(QKeyEvent& event) {
     default: break;
   }
   if ((event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) == 0) return false;
+  // Undo and Redo are not among them: they are the Edit menu's, whose undo
+  // queue holds what the field's typing changed, like every other change
+  // in the window.
   for (QKeySequence::StandardKey own : {QKeySequence::Copy, QKeySequence::Cut, QKeySequence::Paste,
-                                        QKeySequence::Undo, QKeySequence::Redo, QKeySequence::SelectAll}) {
+                                        QKeySequence::SelectAll}) {
     if (event.matches(own)) return false;
   }
   return true;
+}
+
+// A key the Qt class would take for its own undo or redo, which the field
+// never runs from a key (the platform's keys for them vary: Ctrl+Y, Alt+
+// Backspace).
+bool IsQtUndoKey(QKeyEvent& event) {
+  return event.matches(QKeySequence::Undo) || event.matches(QKeySequence::Redo);
 }
 
 // A key with Ctrl, Alt or Meta that Qt offers as a shortcut and the field
@@ -187,11 +197,15 @@ class QtTextFieldWidget {
     if (event->type() == QEvent::KeyPress) {
       handled = HandleKey(static_cast<QKeyEvent&>(*event));
     } else {
-      handled = qt_event(event);
-      if (event->type() == QEvent::ShortcutOverride && alive &&
-          ClaimShortcut(static_cast<QKeyEvent&>(*event), alive)) {
-        handled = true;
+      auto* const offer = event->type() == QEvent::ShortcutOverride ? static_cast<QKeyEvent*>(event) : nullptr;
+      // The Qt class would claim its own undo and redo keys as shortcuts:
+      // they are the menus'.
+      if (offer && IsQtUndoKey(*offer)) {
+        offer->ignore();
+      } else {
+        handled = qt_event(event);
       }
+      if (offer && alive && ClaimShortcut(*offer, alive)) handled = true;
     }
     if (alive) --m_event_depth;
     return handled;
@@ -314,7 +328,7 @@ class LineField final : public QLineEdit, public QtTextFieldWidget {
     }
     if (!IsCommandKey(event)) return QLineEdit::event(&event);
     const QPointer<QObject> alive(this);
-    if (OfferKey(event, alive)) QLineEdit::keyPressEvent(&event);
+    if (OfferKey(event, alive) && !IsQtUndoKey(event)) QLineEdit::keyPressEvent(&event);
     event.accept();  // never again to the window's widget
     return true;
   }
@@ -466,7 +480,7 @@ class MultiLineField final : public Base, public QtTextFieldWidget {
     }
     if (IsCommandKey(event)) {
       const QPointer<QObject> alive(this);
-      if (OfferKey(event, alive)) Base::keyPressEvent(&event);
+      if (OfferKey(event, alive) && !IsQtUndoKey(event)) Base::keyPressEvent(&event);
       event.accept();
       return true;
     }

@@ -1,6 +1,6 @@
 // The native text field an edit-text pane edits in while it has the focus.
-// The platform's field does the typing, selection, undo and clipboard
-// commands; the program keeps three things to itself:
+// The platform's field does the typing, selection and clipboard commands;
+// the program keeps four things to itself:
 // - Every insertion (a typed character, a paste, an input-method commit, a
 //   drop) is first offered to the listener's filter, which may rewrite it or
 //   refuse it; a rewritten insertion replaces the proposed one, an empty one
@@ -15,6 +15,10 @@
 //   and the field's own moves (Home, End, page keys), go straight to the
 //   field.
 // - Changes the user made and scrolling are reported to the listener.
+// - Undo and Redo are the Edit menu's (the window's undo queue holds what
+//   the typing changed): their keys (Ctrl+Z, Ctrl+Shift+Z) are menu key
+//   equivalents like any other, and the field never runs an undo of its own
+//   from a key.
 // Positions (selection) count characters (Unicode code points), not bytes.
 // The field lies over `field` (window content coordinates) and shows only
 // inside `clip` (the pane's visible area, same coordinates). A read-only

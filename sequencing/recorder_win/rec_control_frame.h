@@ -72,6 +72,7 @@ class CRecCtlFrame final : public CLayoutFrame {
 
   // Presses the button of key '1' to '4'; false for any other character.
   bool PressTransportKey(uint8_t character);
+  static bool IsTransportKey(uint8_t character) noexcept { return character >= '1' && character <= '4'; }
 
   // Shows the engine's transport: the lights, the pressed looks and the
   // position field.

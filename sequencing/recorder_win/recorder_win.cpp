@@ -82,6 +82,9 @@ CRecorderWin::CRecorderWin(LHandler* manager, LPane* window_parent, CRecDriver* 
   m_layout.Open(LResKey(kTextsName), nullptr, kResTypeLayout);
   SetTitle(m_texts.GetString(kTitle).View());
   m_control.SetCueTarget(kCueTypeKey, "", 0);
+  // Keys 1 to 4 run the transport: the window opens with no field taking
+  // them as digits (a click into a field still edits it).
+  SetFocusOnShow(false);
   m_driver->AddListener(this, &Heard);
   Windows().push_back(this);
   UpdateStatus();
@@ -386,6 +389,16 @@ LMessage CRecorderWin::Handle(const LMessage& in) {
                                              std::string_view(LStdCmd_Save), std::string_view(LStdCmd_SaveAs)}) {
         if (item->HasCommand(command) && DoCommand(command)) return LMessage::Empty();
       }
+    }
+  }
+  if (in.Is(LKeyboard_Down)) {
+    // A plain transport key that no pane took comes back as a character,
+    // which presses its button; with a modifier it stays a menu key.
+    auto* keys = dynamic_cast<LKeyState*>(in.Origin());
+    if (keys && !keys->IsControlDown() && !keys->IsCommandDown() && !keys->IsOptionDown() &&
+        CRecCtlFrame::IsTransportKey(keys->Character())) {
+      keys->SetPassThrough(false);
+      return LMessage::Empty();
     }
   }
   if (in.Is(LKeyboard_Char)) {

@@ -15,6 +15,8 @@
 // A restored state whose recording was read and that was playing (or
 // loops) starts playback 1 s later.
 // Cue sheet operations: "play", "stop" and "rewind".
+// The window opens with no child focused, so that keys 1 to 4 reach the
+// transport (rec_control_frame.h); a click into a field focuses it.
 // Texts: 'CST#' "RECWIN": 0 the window title, 1-4 the transport's names
 // (play, record, stop, rewind), 5 the untitled document's name, 6-8 the titles of File's
 // Open, Save and Save As. Menu bar 'BNMT' "RECWIN": the Recorder menu

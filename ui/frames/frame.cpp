@@ -168,7 +168,7 @@ void LFrame::SetFocusedChild(LPane* child) {
 void LFrame::RestoreFocus() {
   if (!m_window || !IsEnabled()) return;
   if (m_focused) m_focused->ChangeState(LPaneState::kFocus);
-  if (!m_focused) RunTabNext(false);
+  if (!m_focused && m_focus_on_show) RunTabNext(false);
 }
 
 bool LFrame::RunTabNext(bool backward) {

@@ -146,6 +146,11 @@ class LFrame : public LPane {
   const std::vector<LFrame*>& ChildWindowFrames() const noexcept { return m_child_windows; }
   // Keeps the Tab order that is cached instead of rebuilding it on every Tab.
   void SetFixedTabOrder(bool fixed) noexcept { m_fixed_tab_order = fixed; }
+  // A window frame shown without a focused child gives the focus to its
+  // first child in Tab order, unless told not to: a window whose plain keys
+  // are commands (a transport's) then keeps the keys itself until a click or
+  // Tab gives a child the focus.
+  void SetFocusOnShow(bool focus) noexcept { m_focus_on_show = focus; }
 
   // The pane under the mouse, one for all windows; null when none.
   static LPane* PaneUnderMouse() noexcept;
@@ -233,6 +238,7 @@ class LFrame : public LPane {
   std::vector<LFrame*> m_child_windows;
   LArray<uint32_t> m_tab_order;
   bool m_fixed_tab_order = false;
+  bool m_focus_on_show = true;
   std::vector<LStr> m_layout;
   LLayoutMode m_layout_mode = LLayoutMode::kPasses;
   std::unique_ptr<LLayoutScript> m_engine;

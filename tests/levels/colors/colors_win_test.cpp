@@ -317,6 +317,16 @@ TEST_F(ColorsWin, ARowDroppedAtAGapMovesThereAndStaysSelected) {
   EXPECT_FALSE(window->List().DragPayload()) << "nothing selected, nothing to drag";
 }
 
+// The window opens as tall as its twelve rows are in the fonts it draws
+// with: no row cut off at the bottom, no part of a thirteenth showing.
+TEST_F(ColorsWin, TheWindowOpensShowingTheRowsItIsSizedFor) {
+  window->Frames().SetCount(nullptr, kColorMaxFrames);
+  const CColorFrameList& list = window->List();
+  ASSERT_GT(list.CellHeight(), 0);
+  EXPECT_EQ(list.FullRows(), static_cast<int32_t>(CColorsWin::kShownRows));
+  EXPECT_EQ(list.Frame().Height(), static_cast<int32_t>(CColorsWin::kShownRows) * list.CellHeight());
+}
+
 TEST_F(ColorsWin, TheWindowKeepsItsWidthAndShrinksToThreeRows) {
   const int32_t width = window->WindowContentRect().Width();
   const int32_t height = window->WindowContentRect().Height();

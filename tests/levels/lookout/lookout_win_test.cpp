@@ -689,6 +689,72 @@ TEST_F(LookoutFieldView, MouseClicksOnABlockReachTheView) {
   EXPECT_NE(record->GetFloat(kFvBlockPosH), 0.5F);
 }
 
+// The name field of a block not being renamed is no cell: grabbed there the
+// block moves once the pointer went the drag distance; a click that stays
+// put starts renaming, and a field being renamed keeps its clicks.
+TEST_F(LookoutFieldView, TheNameFieldMovesTheBlockWhenDraggedAndRenamesItWhenClicked) {
+  std::optional<LMouseState> own_mouse;
+  if (!LMouseState::Instance()) own_mouse.emplace();
+  LMouseState& mouse = *LMouseState::Instance();
+  made->SelectWindow();
+  Command("CLkoCmd_FvMode");
+  Command("CLkoCmd_FvEdit");
+  Command("CAppCmd_Create");
+  CFvBlock& block = Block(0);
+  auto& name = block.NameField();
+  ASSERT_TRUE(name.IsVisible());
+  const CLPoint origin = View().GlobalToLocal({0, 0});
+  const auto at = [&](CLPoint p) { return LMousePoint{p.x - origin.x, p.y - origin.y}; };
+  const auto captured = [&] {
+    for (size_t n = 0; n < owner.received.size(); ++n) {
+      if (owner.received[n] == LPane_ReqCapture && owner.origins[n] == &View()) return true;
+    }
+    return false;
+  };
+  const auto press = [&](CLPoint where) {
+    mouse.Update(nullptr, at(where), 0);
+    owner.received.clear();
+    owner.origins.clear();
+    LMessage(LMouse_Click, &mouse, &name).Send();
+  };
+  const auto drag_to = [&](CLPoint where, bool release) {
+    mouse.Update(nullptr, at(where), 0);
+    LMessage(LMouse_Move, &mouse, &View()).Send();
+    if (release) LMessage(LMouse_Release, &mouse, &View()).Send();
+  };
+  const auto name_point = [&] {
+    CLRect field = name.Frame();
+    field.Offset(block.Frame().left, block.Frame().top);
+    return Centre(field);
+  };
+
+  const CLRect before = block.Frame();
+  CLPoint grab = name_point();
+  press(grab);
+  ASSERT_TRUE(captured()) << "the view takes the grab on the name field";
+  drag_to({grab.x + 3, grab.y}, false);
+  EXPECT_EQ(block.Frame(), before) << "short of the drag distance nothing moves";
+  drag_to({grab.x + 40, grab.y + 10}, true);
+  EXPECT_EQ(Centre(block.Frame()), (CLPoint{Centre(before).x + 40, Centre(before).y + 10}));
+  EXPECT_FALSE(name.HasFlags(LPane::kFocused)) << "a move renames nothing";
+
+  const CLRect moved = block.Frame();
+  grab = name_point();
+  press(grab);
+  ASSERT_TRUE(captured());
+  drag_to({grab.x + 2, grab.y + 1}, true);
+  EXPECT_EQ(block.Frame(), moved);
+  // The focus as the application's root gives it to the window that asks.
+  for (size_t n = 0; n < owner.received.size(); ++n) {
+    if (owner.received[n] == LPane_ReqFocus) static_cast<LPane*>(owner.origins[n])->ChangeState(LPaneState::kFocus);
+  }
+  EXPECT_TRUE(name.HasFlags(LPane::kFocused)) << "a click on the name starts renaming";
+
+  press(name_point());
+  EXPECT_FALSE(captured()) << "a field being renamed keeps its clicks";
+  EXPECT_EQ(block.Frame(), moved);
+}
+
 }  // namespace
 
 }  // namespace lookout_win_test

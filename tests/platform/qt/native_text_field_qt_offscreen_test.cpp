@@ -1,6 +1,7 @@
 // The Qt text fields: what the user types, pastes or commits through an
 // input method passes the listener's filter; command keys ask the listener
-// first; a read-only field offers no Paste, and asking reads no text;
+// first; Undo and Redo keys are the menus'; a read-only field offers no
+// Paste, and asking reads no text;
 // scrolling is reported; text
 // typed or pasted into a field just shown is kept whole and drawn.
 #include "platform/qt/native_text_field_qt.h"
@@ -149,6 +150,37 @@ TEST(QtTextField, KeyEquivalentsGoToTheMenusBeforeTheirPress) {
   EXPECT_EQ(listener.keys, (std::vector<std::string>{"k"})) << "no menu took it: a command key";
   QTest::keyClick(editor, Qt::Key_C, Qt::ControlModifier);
   EXPECT_EQ(listener.equivalents.size(), 2u) << "Copy is the field's own";
+}
+
+// Undo and Redo are the Edit menu's, as in the rest of the window: their
+// keys go to the menus, and the field never undoes its typing by itself,
+// whichever keys the platform gives its own undo and redo.
+TEST(QtTextField, UndoAndRedoKeysGoToTheMenusAndNeverToTheFieldsOwnUndo) {
+  QList<QKeySequence> own_keys = QKeySequence::keyBindings(QKeySequence::Undo);
+  own_keys += QKeySequence::keyBindings(QKeySequence::Redo);
+  for (uint32_t line_mode : {0u, 1u}) {
+    for (bool menu_takes : {true, false}) {
+      SCOPED_TRACE(testing::Message() << "line mode " << line_mode << (menu_takes ? ", a menu takes them" : ""));
+      Listener listener;
+      listener.digits_only = false;
+      listener.menu_takes = menu_takes;
+      auto field = MakeField(listener, line_mode);
+      QWidget* editor = EditorOf(*field);
+      QTest::keyClicks(editor, "12");
+      ASSERT_EQ(field->Text(), "12");
+      QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+      EXPECT_EQ(listener.equivalents.size(), 1u) << "Ctrl+Z is offered to the Edit menu";
+      EXPECT_EQ(field->Text(), "12") << "Ctrl+Z ran the field's own undo";
+      QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+      EXPECT_EQ(listener.equivalents.size(), 2u) << "Ctrl+Shift+Z is offered to the Edit menu";
+      // One key at a time: a redo after an undo would hide the undo.
+      for (const QKeySequence& keys : own_keys) {
+        const QKeyCombination key = keys[0];
+        QTest::keyClick(editor, key.key(), key.keyboardModifiers());
+        EXPECT_EQ(field->Text(), "12") << keys.toString().toStdString() << " ran the field's own undo or redo";
+      }
+    }
+  }
 }
 
 TEST(QtTextField, ReadOnlyFieldNeverOffersPaste) {

@@ -264,6 +264,47 @@ TEST_F(RecControlFrame, APressDraggedOutOfATransportButtonCarriesItsCueSheetOper
   EXPECT_FALSE(frame.Play().IsOn());
 }
 
+// Keys reach the window as the desktop delivers them: to the focus target
+// of the frame of the window just opened.
+TEST_F(RecControlFrame, TheWindowOpensWithTheKeysOnTheTransportAndAClickedFieldTakesThem) {
+  Recorder& r = *recorder;
+  ASSERT_TRUE(r.window->OpenDocument(sample));
+  r.window->SelectWindow();
+  r.Settle();
+  CNumVol& fade = r.Frame().Fade();
+  const float fade_before = fade.GetValue();
+  LKeyState keys;
+  const auto press = [&](const char* character) {
+    platform::KeyEvent event;
+    event.characters = character;
+    event.characters_ignoring_modifiers = character;
+    keys.DeliverKeyDown(std::move(event), r.window->FocusTarget(), r.window->Window());
+  };
+  EXPECT_EQ(r.window->FocusedChild(), nullptr) << "a field took the keys";
+  press("3");
+  r.Run(50);
+  EXPECT_TRUE(r.Playing()) << "3 plays";
+  press("2");
+  r.Settle();
+  EXPECT_FALSE(r.Playing()) << "2 stops";
+  EXPECT_EQ(fade.GetValue(), fade_before);
+
+  const CLPoint origin = fade.GlobalToLocal({0, 0});
+  const CLPoint inside{fade.Frame().left + 3 - origin.x, fade.Frame().top + 3 - origin.y};
+  manager.received.clear();
+  manager.origins.clear();
+  Mouse(LMouse_Click, inside, &fade);
+  Mouse(LMouse_Release, inside, &fade);
+  // The focus as the application's root gives it to the window that asks.
+  for (size_t n = 0; n < manager.received.size(); ++n) {
+    if (manager.received[n] == LPane_ReqFocus) static_cast<LPane*>(manager.origins[n])->ChangeState(LPaneState::kFocus);
+  }
+  EXPECT_TRUE(fade.HasFlags(LPane::kFocused)) << "a click into the field still edits it";
+  press("3");
+  r.Run(50);
+  EXPECT_FALSE(r.Playing()) << "a digit typed into the field is no transport key";
+}
+
 TEST_F(RecControlFrame, KeysOneToFourPressZeroStopPlayAndRecordForAMoment) {
   Recorder& r = *recorder;
   ASSERT_TRUE(r.window->OpenDocument(sample));
