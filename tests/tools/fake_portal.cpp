@@ -12,7 +12,8 @@
 // It prints "address <bus address>", then "ready" once it owns its names,
 // and runs until it is asked to Quit, a signal ends it or it loses the bus.
 // Options: --log FILE, --refuse (answers CreateSession with response 2, the
-// user's refusal), --no-interface (owns the portal's name but offers no
+// user's refusal), --leave-out ID (binds every shortcut but that one, as a
+// user who turns one down in the portal's dialog), --no-interface (owns the portal's name but offers no
 // GlobalShortcuts), --absent (owns only its own name).
 #include <dbus/dbus.h>
 #include <signal.h>
@@ -36,6 +37,7 @@ struct Portal {
   DBusConnection* connection = nullptr;
   FILE* log = nullptr;
   bool refuse = false;
+  std::string left_out;  // the id BindShortcuts does not bind
   bool no_interface = false;
   std::string session;  // the session bound last
   bool quit = false;
@@ -158,6 +160,7 @@ void BindShortcuts(Portal& portal, DBusMessage* call) {
   dbus_message_iter_open_container(&entry, DBUS_TYPE_VARIANT, "a(sa{sv})", &variant);
   dbus_message_iter_open_container(&variant, DBUS_TYPE_ARRAY, "(sa{sv})", &bound);
   for (const std::string& id : ids) {
+    if (id == portal.left_out) continue;
     DBusMessageIter item, properties;
     const char* text = id.c_str();
     dbus_message_iter_open_container(&bound, DBUS_TYPE_STRUCT, nullptr, &item);
@@ -224,6 +227,7 @@ int main(int argc, char** argv) {
     const std::string arg = argv[i];
     if (arg == "--log" && i + 1 < argc) portal.log = std::fopen(argv[++i], "a");
     else if (arg == "--refuse") portal.refuse = true;
+    else if (arg == "--leave-out" && i + 1 < argc) portal.left_out = argv[++i];
     else if (arg == "--no-interface") portal.no_interface = true;
     else if (arg == "--absent") absent = true;
     else {

@@ -188,6 +188,32 @@ TEST(HotKeysPortal, BindsTheRegisteredKeysAndActivatedRunsTheirHandler) {
   EXPECT_EQ(rig.InFrontLines(), 0u);
 }
 
+TEST(HotKeysPortal, AKeyTheDesktopLeavesOutActsInFrontAndTheOthersStayGlobal) {
+  FakePortal portal("--leave-out F6");
+  REQUIRE_PORTAL(portal);
+  Rig rig;
+  Presses presses;
+  EXPECT_TRUE(rig.table.Register(kF5, 0, &Presses::Heard, &presses));
+  EXPECT_TRUE(rig.table.Register(kF6, 0, &Presses::Heard, &presses));
+  ASSERT_TRUE(rig.RunUntil([&] { return rig.InFrontLines() > 0; })) << ::testing::PrintToString(portal.Log());
+  EXPECT_EQ(portal.Count("BindShortcuts F5=F5 F6=F6"), 1u);
+  // The table now counts F6 as in front, F5 as global.
+  Presses more;
+  EXPECT_FALSE(rig.table.Register(kF6, 0, &Presses::Heard, &more));
+  EXPECT_TRUE(rig.table.Register(kF5, 0, &Presses::Heard, &more));
+  ASSERT_TRUE(portal.Activate("F5"));
+  ASSERT_TRUE(rig.RunUntil([&] { return presses.f5 == 1 && more.f5 == 1; }));
+  // An Activated of the key left out is not the portal's to give.
+  ASSERT_TRUE(portal.Activate("F6"));
+  ASSERT_TRUE(portal.Activate("F5"));
+  ASSERT_TRUE(rig.RunUntil([&] { return presses.f5 == 2; }));
+  EXPECT_EQ(presses.f6, 0);
+  rig.PressInFront(Qt::Key_F6);
+  EXPECT_EQ(presses.f6, 1);
+  EXPECT_EQ(more.f6, 1);
+  EXPECT_EQ(rig.InFrontLines(), 1u);
+}
+
 TEST(HotKeysPortal, WithoutTheGlobalShortcutsTheKeysActInFrontAndOneLineSaysSo) {
   for (const char* options : {"--refuse", "--no-interface", "--absent"}) {
     SCOPED_TRACE(options);
