@@ -19,7 +19,7 @@ namespace platform::qt {
 // installed at the first grab is used.
 std::unique_ptr<HotKeyBackend> NewQtHotKeyBackend(std::string session, GlobalShortcutsOpener opener = {});
 
-// The trigger text of the shortcuts specification for a function key
+// The desktop-shortcut trigger text (freedesktop.org shortcuts format) for a function key
 // (index 0 for F1) with key-event modifier bits: "F5", "CTRL+SHIFT+F5".
 std::string FunctionKeyTrigger(int fkey, uint32_t modifiers);
 
