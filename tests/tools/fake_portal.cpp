@@ -7,8 +7,9 @@
 // "BindShortcuts F5=F5 CTRL+F6=CTRL+F6" (each id with its preferred
 // trigger), "Close" (a session closed).
 // It also owns "org.quorvane.FakePortal", where a test calls Activate(s id)
-// (the Activated signal of that shortcut in the session bound last) and
-// Quit.
+// (the Activated signal of that shortcut in the session bound last),
+// CloseSession (the Closed signal of that session, as a desktop that ends
+// it) and Quit.
 // It prints "address <bus address>", then "ready" once it owns its names,
 // and runs until it is asked to Quit, a signal ends it or it loses the bus.
 // Options: --log FILE, --refuse (answers CreateSession with response 2, the
@@ -210,6 +211,15 @@ void Answer(Portal& portal, DBusMessage* call) {
     if (!dbus_message_get_no_reply(call)) Send(portal, dbus_message_new_method_return(call));
   } else if (dbus_message_is_method_call(call, kControl, "Activate")) {
     Activate(portal, call);
+  } else if (dbus_message_is_method_call(call, kControl, "CloseSession") && !portal.session.empty()) {
+    DBusMessage* closed = dbus_message_new_signal(portal.session.c_str(), "org.freedesktop.portal.Session", "Closed");
+    DBusMessageIter out, details;
+    dbus_message_iter_init_append(closed, &out);
+    dbus_message_iter_open_container(&out, DBUS_TYPE_ARRAY, "{sv}", &details);
+    dbus_message_iter_close_container(&out, &details);
+    Send(portal, closed);
+    portal.session.clear();
+    Send(portal, dbus_message_new_method_return(call));
   } else if (dbus_message_is_method_call(call, kControl, "Quit")) {
     portal.quit = true;
     Send(portal, dbus_message_new_method_return(call));

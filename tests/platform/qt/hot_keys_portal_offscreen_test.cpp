@@ -75,6 +75,8 @@ class FakePortal {
   }
   // The portal emits Activated for the shortcut `id` of its bound session.
   bool Activate(const std::string& id) { return Call("Activate", id.c_str()); }
+  // The portal ends its bound session (the Closed signal).
+  bool CloseSession() { return Call("CloseSession", nullptr); }
 
  private:
   bool Call(const char* method, const char* argument) {
@@ -211,6 +213,28 @@ TEST(HotKeysPortal, AKeyTheDesktopLeavesOutActsInFrontAndTheOthersStayGlobal) {
   rig.PressInFront(Qt::Key_F6);
   EXPECT_EQ(presses.f6, 1);
   EXPECT_EQ(more.f6, 1);
+  EXPECT_EQ(rig.InFrontLines(), 1u);
+}
+
+TEST(HotKeysPortal, ASessionTheDesktopEndsLeavesTheKeysInFront) {
+  FakePortal portal("");
+  REQUIRE_PORTAL(portal);
+  Rig rig;
+  Presses presses;
+  EXPECT_TRUE(rig.table.Register(kF5, 0, &Presses::Heard, &presses));
+  ASSERT_TRUE(rig.RunUntil([&] { return portal.Count("BindShortcuts F5=F5") == 1; }));
+  ASSERT_TRUE(portal.Activate("F5"));
+  ASSERT_TRUE(rig.RunUntil([&] { return presses.f5 == 1; }));
+  ASSERT_TRUE(portal.CloseSession());
+  ASSERT_TRUE(rig.RunUntil([&] { return rig.InFrontLines() == 1; }));
+  Presses more;
+  EXPECT_FALSE(rig.table.Register(kF5, 0, &Presses::Heard, &more));
+  EXPECT_FALSE(rig.table.Register(kF6, 0, &Presses::Heard, &more));
+  rig.loop.RunOnce(0);
+  EXPECT_EQ(portal.Count("CreateSession"), 1u);  // nothing more is asked of the portal
+  rig.PressInFront(Qt::Key_F5);
+  EXPECT_EQ(presses.f5, 2);
+  EXPECT_EQ(more.f5, 1);
   EXPECT_EQ(rig.InFrontLines(), 1u);
 }
 
