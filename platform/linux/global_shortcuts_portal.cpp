@@ -19,6 +19,14 @@ constexpr char kPortalPath[] = "/org/freedesktop/portal/desktop";
 constexpr char kShortcutsInterface[] = "org.freedesktop.portal.GlobalShortcuts";
 constexpr char kRequestInterface[] = "org.freedesktop.portal.Request";
 constexpr char kSessionInterface[] = "org.freedesktop.portal.Session";
+// The signals we hear, from the portal's name only.
+constexpr const char* kSignalRules[] = {
+    "type='signal',sender='org.freedesktop.portal.Desktop',interface='org.freedesktop.portal.Request',"
+    "member='Response'",
+    "type='signal',sender='org.freedesktop.portal.Desktop',interface='org.freedesktop.portal.GlobalShortcuts'",
+    "type='signal',sender='org.freedesktop.portal.Desktop',interface='org.freedesktop.portal.Session',"
+    "member='Closed'",
+};
 constexpr size_t kMaxShortcuts = 256;  // more in an answer is not an answer to our set
 
 }  // namespace
@@ -39,11 +47,7 @@ class PortalGlobalShortcuts final : public GlobalShortcuts {
     if (const auto installation = m_link.lock()) installation->portals.insert(this);
     dbus_connection_add_filter(m_connection, &PortalGlobalShortcuts::Filter, this, nullptr);
     // Sent without waiting for the bus's answer: the main thread never waits.
-    dbus_bus_add_match(m_connection, "type='signal',interface='org.freedesktop.portal.Request',member='Response'",
-                       nullptr);
-    dbus_bus_add_match(m_connection, "type='signal',interface='org.freedesktop.portal.GlobalShortcuts'", nullptr);
-    dbus_bus_add_match(m_connection, "type='signal',interface='org.freedesktop.portal.Session',member='Closed'",
-                       nullptr);
+    for (const char* rule : kSignalRules) dbus_bus_add_match(m_connection, rule, nullptr);
     dbus_connection_flush(m_connection);
     // Messages libdbus read while it registered wait in its queue: the
     // timer hands them over on a turn of their own.
@@ -228,6 +232,8 @@ class PortalGlobalShortcuts final : public GlobalShortcuts {
       return Fail(why);
     }
     if (type == DBUS_MESSAGE_TYPE_METHOD_RETURN && ours) {
+      // The portal's own connection: only its signals are believed.
+      if (const char* sender = dbus_message_get_sender(message)) m_portal_owner = sender;
       // The request object the portal made; an older portal may name
       // another than the token asks for.
       DBusMessageIter iter;
@@ -237,6 +243,10 @@ class PortalGlobalShortcuts final : public GlobalShortcuts {
       return;
     }
     if (type != DBUS_MESSAGE_TYPE_SIGNAL) return;
+    // Any client may send a signal to us: it must come from the connection
+    // that answered our call.
+    const char* sender = dbus_message_get_sender(message);
+    if (m_portal_owner.empty() || !sender || m_portal_owner != sender) return;
     const char* path = dbus_message_get_path(message);
     if (dbus_message_is_signal(message, kRequestInterface, "Response")) {
       if (m_step != Step::kIdle && path && m_request_path == path) Responded(message);
@@ -336,6 +346,7 @@ class PortalGlobalShortcuts final : public GlobalShortcuts {
   Step m_step = Step::kIdle;
   dbus_uint32_t m_call_serial = 0;
   std::string m_request_path;
+  std::string m_portal_owner;  // the unique name that answered our calls
   std::string m_session;
   uint32_t m_tokens = 0;
   bool m_failed = false;

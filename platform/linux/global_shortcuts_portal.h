@@ -11,8 +11,9 @@
 // portal on the bus, a portal without the interface), a Response code other
 // than 0, a session the portal closes or a lost bus is the one failure.
 // The connection is a private one of our own, read on the main thread when
-// its descriptor is readable, so nothing waits on the portal. Texts from
-// the portal are checked before they go into a message.
+// its descriptor is readable, so nothing waits on the portal. Signals count
+// only from the connection that answered our calls; texts from the portal
+// are checked before they go into a message.
 // Main thread only; an object must not be destroyed from inside one of its
 // events.
 #pragma once

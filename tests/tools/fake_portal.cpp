@@ -5,7 +5,8 @@
 // the caller's token, BindShortcuts binds every shortcut it is given.
 // Each call is written to the log file as one line: "CreateSession",
 // "BindShortcuts F5=F5 CTRL+F6=CTRL+F6" (each id with its preferred
-// trigger), "Close" (a session closed).
+// trigger) followed by "Session <its session's path>" and "Client <the
+// caller's unique name>", "Close" (a session closed).
 // It also owns "org.quorvane.FakePortal", where a test calls Activate(s id)
 // (the Activated signal of that shortcut in the session bound last),
 // CloseSession (the Closed signal of that session, as a desktop that ends
@@ -147,6 +148,8 @@ void BindShortcuts(Portal& portal, DBusMessage* call) {
   const std::string request = std::string(kPortalPath) + "/request/" + SenderPart(call) + "/" +
                               Token(&args, "handle_token", "b");
   portal.Log(line);
+  portal.Log(std::string("Session ") + session);
+  portal.Log(std::string("Client ") + dbus_message_get_sender(call));
   portal.session = session;
   ReplyPath(portal, call, request);
   DBusMessage* response = dbus_message_new_signal(request.c_str(), "org.freedesktop.portal.Request", "Response");

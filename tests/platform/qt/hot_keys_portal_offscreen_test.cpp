@@ -75,6 +75,43 @@ class FakePortal {
   }
   // The portal emits Activated for the shortcut `id` of its bound session.
   bool Activate(const std::string& id) { return Call("Activate", id.c_str()); }
+  // The last "<key> value" line of the portal's log ("Session", "Client").
+  std::string Last(const std::string& key) const {
+    std::string value;
+    for (const std::string& line : Log()) {
+      if (line.starts_with(key + " ")) value = line.substr(key.size() + 1);
+    }
+    return value;
+  }
+  // Another client on the bus sends the Activated signal of `id` in
+  // `session` straight to `client`, as if it were the portal.
+  bool Spoof(const std::string& client, const std::string& session, const std::string& id) {
+    DBusConnection* connection = dbus_connection_open_private(m_address.c_str(), nullptr);
+    bool ok = false;
+    if (connection && dbus_bus_register(connection, nullptr)) {
+      DBusMessage* activated = dbus_message_new_signal("/org/freedesktop/portal/desktop",
+                                                       "org.freedesktop.portal.GlobalShortcuts", "Activated");
+      dbus_message_set_destination(activated, client.c_str());
+      const char* path = session.c_str();
+      const char* text = id.c_str();
+      const dbus_uint64_t timestamp = 0;
+      DBusMessageIter out, options;
+      dbus_message_iter_init_append(activated, &out);
+      dbus_message_iter_append_basic(&out, DBUS_TYPE_OBJECT_PATH, &path);
+      dbus_message_iter_append_basic(&out, DBUS_TYPE_STRING, &text);
+      dbus_message_iter_append_basic(&out, DBUS_TYPE_UINT64, &timestamp);
+      dbus_message_iter_open_container(&out, DBUS_TYPE_ARRAY, "{sv}", &options);
+      dbus_message_iter_close_container(&out, &options);
+      ok = dbus_connection_send(connection, activated, nullptr);
+      dbus_connection_flush(connection);
+      dbus_message_unref(activated);
+    }
+    if (connection) {
+      dbus_connection_close(connection);
+      dbus_connection_unref(connection);
+    }
+    return ok;
+  }
   // The portal ends its bound session (the Closed signal).
   bool CloseSession() { return Call("CloseSession", nullptr); }
 
@@ -216,7 +253,7 @@ TEST(HotKeysPortal, AKeyTheDesktopLeavesOutActsInFrontAndTheOthersStayGlobal) {
   EXPECT_EQ(rig.InFrontLines(), 1u);
 }
 
-TEST(HotKeysPortal, ASessionTheDesktopEndsLeavesTheKeysInFront) {
+TEST(HotKeysPortal, OnlyThePortalSpeaksForItsSessionAndItsEndLeavesTheKeysInFront) {
   FakePortal portal("");
   REQUIRE_PORTAL(portal);
   Rig rig;
@@ -225,6 +262,13 @@ TEST(HotKeysPortal, ASessionTheDesktopEndsLeavesTheKeysInFront) {
   ASSERT_TRUE(rig.RunUntil([&] { return portal.Count("BindShortcuts F5=F5") == 1; }));
   ASSERT_TRUE(portal.Activate("F5"));
   ASSERT_TRUE(rig.RunUntil([&] { return presses.f5 == 1; }));
+  // Only the portal's own connection speaks for it.
+  ASSERT_FALSE(portal.Last("Session").empty());
+  ASSERT_TRUE(portal.Spoof(portal.Last("Client"), portal.Last("Session"), "F5"));
+  ASSERT_TRUE(portal.Activate("F5"));
+  ASSERT_TRUE(rig.RunUntil([&] { return presses.f5 >= 2; }));
+  rig.loop.RunOnce(0);
+  EXPECT_EQ(presses.f5, 2);
   ASSERT_TRUE(portal.CloseSession());
   ASSERT_TRUE(rig.RunUntil([&] { return rig.InFrontLines() == 1; }));
   Presses more;
@@ -233,7 +277,7 @@ TEST(HotKeysPortal, ASessionTheDesktopEndsLeavesTheKeysInFront) {
   rig.loop.RunOnce(0);
   EXPECT_EQ(portal.Count("CreateSession"), 1u);  // nothing more is asked of the portal
   rig.PressInFront(Qt::Key_F5);
-  EXPECT_EQ(presses.f5, 2);
+  EXPECT_EQ(presses.f5, 3);
   EXPECT_EQ(more.f5, 1);
   EXPECT_EQ(rig.InFrontLines(), 1u);
 }
