@@ -76,7 +76,7 @@ class QtHotKeyBackend final : public HotKeyBackend {
     // A key grabbed system-wide never reaches a window by the keyboard; a
     // key sent to a window as an event still does, and the filter takes it.
     m_grabs[id] = Entry{Qt::Key_F1 + fkey, QtModifiers(modifiers), qt::FunctionKeyTrigger(fkey, modifiers), pressed};
-    if (m_session == "wayland") {
+    if (m_session.starts_with("wayland")) {  // "wayland", or the older "wayland-egl"
       if (!PortalOpen()) return HotKeyGrab::kInFront;
       m_portal_ids.insert(id);
       BindPortal();
