@@ -38,6 +38,7 @@
 #include "levels/monitor/monitor_win.h"
 #include "platform/linux/audio_in_alsa.h"
 #include "platform/linux/midi_alsa.h"
+#include "platform/linux/global_shortcuts_portal.h"
 #include "platform/linux/music_player_dbus.h"
 #include "platform/linux/usb_libusb.h"
 #include "platform/qt/app_bridge.h"
@@ -131,6 +132,9 @@ int main(int argc, char** argv) {
   const std::unique_ptr<platform::MusicPlayerSystem> music_players =
       platform::dbus::OpenSessionMusicPlayers(platform_loop, music_error);
   if (!music_players) LogLine(music_error);
+  // Under Wayland function-key hot keys are bound through the desktop
+  // portal's global shortcuts; its connection closes before the loop goes.
+  const platform::dbus::PortalShortcutsInstallation portal_shortcuts(platform_loop);
 
   // The sync sources' backends; they outlive the singletons.
   SSyncBackends sync_backends;

@@ -9,6 +9,32 @@ LHotKeys& LHotKeys::Global() {
   return table;
 }
 
+LHotKeys::LHotKeys(platform::HotKeyBackend& backend) : m_backend(backend) {
+  m_backend.OnGlobalLost([this](uint32_t id) { GlobalLost(id); });
+}
+
+LHotKeys::~LHotKeys() {
+  m_backend.OnGlobalLost({});
+  Clear();
+}
+
+void LHotKeys::LogInFrontOnce() {
+  if (m_in_front_logged) return;
+  m_in_front_logged = true;
+  LogLine(
+      "Hot keys: no global key grab could be made (no X11 key grab and no global shortcut of the desktop "
+      "portal, or another program holds the key); function keys act only while Quorvane is in front");
+}
+
+void LHotKeys::GlobalLost(uint32_t id) {
+  for (const auto& entry : m_entries) {
+    if (entry->id == id && entry->global) {
+      entry->global = false;
+      LogInFrontOnce();
+    }
+  }
+}
+
 bool LHotKeys::IdInUse(uint32_t id) const {
   return std::any_of(m_entries.begin(), m_entries.end(), [id](const auto& entry) { return entry->id == id; });
 }
@@ -38,13 +64,7 @@ bool LHotKeys::Register(uint32_t key_code, uint32_t modifiers, HotKeyCallback ca
   entry->handlers.push_back(handler);
   m_entries.push_back(std::move(entry));
   if (grab == platform::HotKeyGrab::kInFront) {
-    static bool logged = false;
-    if (!logged) {
-      logged = true;
-      LogLine(
-          "Hot keys: no global key grab could be made (the session is not X11, or another program holds the "
-          "key); function keys act only while Quorvane is in front");
-    }
+    LogInFrontOnce();
     return false;
   }
   return true;

@@ -11,7 +11,9 @@
 // A grab the session lets act only while the program is in front is still
 // kept (its handlers are called while the program is in front), but Register
 // answers false for it, so the caller can tell the user; one line is logged
-// the first time that happens.
+// the first time that happens. A grab answered global that the backend later
+// reports as acting only in front (a desktop that refuses its shortcuts)
+// counts from then on as in front, and logs that same line once.
 // Main thread only; handlers are called on the main thread and may register
 // and unregister.
 #pragma once
@@ -26,8 +28,8 @@ using HotKeyCallback = void (*)(void* context, uint32_t key_code, uint32_t modif
 
 class LHotKeys {
  public:
-  explicit LHotKeys(platform::HotKeyBackend& backend) : m_backend(backend) {}
-  ~LHotKeys() { Clear(); }
+  explicit LHotKeys(platform::HotKeyBackend& backend);
+  ~LHotKeys();
   LHotKeys(const LHotKeys&) = delete;
   LHotKeys& operator=(const LHotKeys&) = delete;
 
@@ -64,9 +66,12 @@ class LHotKeys {
   };
 
   void Pressed(uint32_t id);
+  void GlobalLost(uint32_t id);
+  void LogInFrontOnce();
   bool IdInUse(uint32_t id) const;
 
   platform::HotKeyBackend& m_backend;
   std::vector<std::unique_ptr<Entry>> m_entries;
   uint32_t m_next_id = 0;
+  bool m_in_front_logged = false;
 };

@@ -24,6 +24,12 @@ bool RecordingHotKeyBackend::Press(uint32_t key_code, uint32_t modifiers) {
   return !calls.empty();
 }
 
+bool RecordingHotKeyBackend::LoseGlobal(uint32_t id) {
+  if (!m_lost) return false;
+  m_lost(id);
+  return true;
+}
+
 void RecordingHotKeyBackend::Reset() {
   m_grabs.clear();
   m_answer = HotKeyGrab::kGlobal;

@@ -7,10 +7,15 @@
 // (not on key repeat). A grab is global when the session lets the program
 // see the key while another program is in front; otherwise the backend may
 // still take it while the program is in front.
+// A grab answered global may later turn out to act only while the program
+// is in front (a desktop service that binds shortcuts refuses them after the
+// grab was asked for); the backend then says so through the function set
+// with OnGlobalLost.
 // The linked platform backend provides the one hot-key backend of a program:
-// the Qt backend grabs function keys system-wide under X11 and otherwise
-// takes them while the program is in front; the headless backend records
-// grabs and lets tests press keys.
+// the Qt backend grabs function keys system-wide under X11, through the
+// desktop's global shortcuts (platform/input/global_shortcuts.h) under
+// Wayland, and otherwise takes them while the program is in front; the
+// headless backend records grabs and lets tests press keys.
 // Main thread only; the functions are called on the main thread.
 #pragma once
 
@@ -52,6 +57,9 @@ class HotKeyBackend {
   virtual HotKeyGrab Grab(uint32_t id, uint32_t key_code, uint32_t modifiers, std::function<void()> pressed) = 0;
   // Releases the grab of `id`; an unknown id is ignored.
   virtual void Release(uint32_t id) = 0;
+  // `lost` is called with the id of a grab answered global that now acts
+  // only while the program is in front; an empty function stops the calls.
+  virtual void OnGlobalLost(std::function<void(uint32_t id)> lost) { static_cast<void>(lost); }
 };
 
 // The backend's hot keys (defined by the platform backend linked in).

@@ -2,12 +2,10 @@
 
 #include <dbus/dbus.h>
 #include <poll.h>
-#include <sys/stat.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <condition_variable>
-#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -16,6 +14,8 @@
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include "platform/linux/dbus_support.h"
 
 namespace platform::dbus {
 
@@ -27,67 +27,6 @@ constexpr char kPlayerInterface[] = "org.mpris.MediaPlayer2.Player";
 constexpr char kTrackListInterface[] = "org.mpris.MediaPlayer2.TrackList";
 constexpr char kProperties[] = "org.freedesktop.DBus.Properties";
 constexpr size_t kMaxTracks = 10'000;  // a longer list is not a play list we can walk
-
-struct MessageRef {
-  DBusMessage* message = nullptr;
-  MessageRef() = default;
-  explicit MessageRef(DBusMessage* m) : message(m) {}
-  ~MessageRef() {
-    if (message) dbus_message_unref(message);
-  }
-  MessageRef(const MessageRef&) = delete;
-  MessageRef& operator=(const MessageRef&) = delete;
-  MessageRef(MessageRef&& other) noexcept : message(std::exchange(other.message, nullptr)) {}
-};
-
-bool IsBusName(const std::string& name) {
-  return !name.empty() && dbus_validate_bus_name(name.c_str(), nullptr);
-}
-
-// The variant's value, entered; false when `iter` is not at a variant.
-bool EnterVariant(DBusMessageIter* iter, DBusMessageIter* value) {
-  if (dbus_message_iter_get_arg_type(iter) != DBUS_TYPE_VARIANT) return false;
-  dbus_message_iter_recurse(iter, value);
-  return true;
-}
-
-std::optional<int64_t> ReadInt64(DBusMessageIter* iter) {
-  if (dbus_message_iter_get_arg_type(iter) != DBUS_TYPE_INT64) return std::nullopt;
-  dbus_int64_t value = 0;
-  dbus_message_iter_get_basic(iter, &value);
-  return value;
-}
-
-std::optional<std::string> ReadText(DBusMessageIter* iter, bool path_allowed) {
-  const int type = dbus_message_iter_get_arg_type(iter);
-  if (type != DBUS_TYPE_STRING && !(path_allowed && type == DBUS_TYPE_OBJECT_PATH))
-    return std::nullopt;
-  const char* text = nullptr;
-  dbus_message_iter_get_basic(iter, &text);
-  return std::string(text ? text : "");
-}
-
-// Walks an a{sv} at `iter`, calling `entry` with each key and its value
-// (entered from the variant); false when the shape differs or `entry` refuses.
-template <class F>
-bool ForEachEntry(DBusMessageIter* iter, F entry) {
-  if (dbus_message_iter_get_arg_type(iter) != DBUS_TYPE_ARRAY ||
-      dbus_message_iter_get_element_type(iter) != DBUS_TYPE_DICT_ENTRY)
-    return false;
-  DBusMessageIter items;
-  dbus_message_iter_recurse(iter, &items);
-  for (; dbus_message_iter_get_arg_type(&items) == DBUS_TYPE_DICT_ENTRY;
-       dbus_message_iter_next(&items)) {
-    DBusMessageIter pair;
-    dbus_message_iter_recurse(&items, &pair);
-    std::optional<std::string> key = ReadText(&pair, false);
-    if (!key || !dbus_message_iter_next(&pair)) return false;
-    DBusMessageIter value;
-    if (!EnterVariant(&pair, &value)) return false;
-    if (!entry(*key, &value)) return false;
-  }
-  return true;
-}
 
 // The fields of an MPRIS metadata map we use; false when a used field has
 // another type than MPRIS gives it.
@@ -129,8 +68,7 @@ class DbusMusicPlayers final : public MusicPlayerSystem {
     m_wake.notify_all();
     m_thread.join();
     m_loop.UnwatchFd(m_watch);
-    dbus_connection_close(m_connection);
-    dbus_connection_unref(m_connection);
+    CloseSessionBus(m_connection);
     close(m_answer_fd);
   }
 
@@ -391,49 +329,12 @@ class DbusMusicPlayers final : public MusicPlayerSystem {
 }  // namespace
 
 std::unique_ptr<MusicPlayerSystem> OpenSessionMusicPlayers(EventLoop& loop, std::string& error) {
-  if (!dbus_threads_init_default()) {
-    error = "no session bus: D-Bus threads could not be set up";
-    return nullptr;
-  }
-  DBusError bus_error;
-  dbus_error_init(&bus_error);
-  // The address is read at each opening (libdbus keeps the first one it
-  // read for its own look-up). Without one, the user's bus socket in the
-  // runtime folder; nothing is autolaunched.
-  std::string address;
-  if (const char* given = std::getenv("DBUS_SESSION_BUS_ADDRESS"); given && *given) {
-    address = given;
-  } else if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
-    const std::string socket_path = std::string(runtime) + "/bus";
-    struct stat info {};
-    if (stat(socket_path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode)) {
-      if (char* escaped = dbus_address_escape_value(socket_path.c_str())) {
-        address = std::string("unix:path=") + escaped;
-        dbus_free(escaped);
-      }
-    }
-  }
-  if (address.empty()) {
-    error = "no session bus: DBUS_SESSION_BUS_ADDRESS is not set and there is no $XDG_RUNTIME_DIR/bus";
-    return nullptr;
-  }
-  DBusConnection* connection = dbus_connection_open_private(address.c_str(), &bus_error);
-  if (connection && !dbus_bus_register(connection, &bus_error)) {
-    dbus_connection_close(connection);
-    dbus_connection_unref(connection);
-    connection = nullptr;
-  }
-  if (!connection) {
-    error = std::string("no session bus: ") + (bus_error.message ? bus_error.message : "unknown error");
-    dbus_error_free(&bus_error);
-    return nullptr;
-  }
-  dbus_connection_set_exit_on_disconnect(connection, false);
+  DBusConnection* connection = OpenSessionBus(error);
+  if (!connection) return nullptr;
   const int answer_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (answer_fd < 0) {
     error = std::string("no music players: eventfd: ") + std::strerror(errno);
-    dbus_connection_close(connection);
-    dbus_connection_unref(connection);
+    CloseSessionBus(connection);
     return nullptr;
   }
   return std::make_unique<DbusMusicPlayers>(loop, connection, answer_fd);

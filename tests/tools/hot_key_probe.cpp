@@ -1,6 +1,7 @@
 // quorvane-hot-key-probe: a test-only program on the Qt backend (whatever
-// platform QT_QPA_PLATFORM names) that registers function keys in the
-// program's hot-key table and says what happens. Not installed.
+// platform QT_QPA_PLATFORM names; under Wayland through the desktop portal)
+// that registers function keys in the program's hot-key table and says what
+// happens. Not installed.
 //   quorvane-hot-key-probe keys F5 [F6...]
 //       registers each key without modifiers; prints "F5 global" or
 //       "F5 in front" (or "F5 refused") a key, then "ready", then "F5 pressed"
@@ -18,6 +19,8 @@
 
 #include "foundation/runtime/hot_keys.h"
 #include "platform/input/hot_keys.h"
+#include "platform/linux/global_shortcuts_portal.h"
+#include "platform/qt/qt_event_loop.h"
 
 namespace {
 
@@ -44,6 +47,8 @@ int main(int argc, char** argv) {
     return application.exec();
   }
   if (std::strcmp(argv[1], "keys") != 0) return Usage();
+  platform::qt::QtEventLoop loop;
+  const platform::dbus::PortalShortcutsInstallation portal_shortcuts(loop);
   std::vector<std::string> names(argv + 2, argv + argc);
   for (std::string& name : names) {
     const int number = name.size() >= 2 && name[0] == 'F' ? std::atoi(name.c_str() + 1) : 0;

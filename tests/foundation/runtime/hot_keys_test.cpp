@@ -104,6 +104,37 @@ TEST(HotKeys, FailedGrabLeavesTheTableAndInFrontGrabAnswersFalseButStillCalls) {
   EXPECT_EQ(calls.seen, (std::vector<std::string>{"first 96", "second 96"}));
 }
 
+TEST(HotKeys, GlobalGrabTheBackendLosesLaterCountsAsInFrontAndLogsOnce) {
+  platform::headless::RecordingHotKeyBackend backend;
+  Calls calls;
+  std::vector<std::string> lines;
+  SetLogSinkForTesting([&](std::string_view line) { lines.emplace_back(line); });
+  {
+    LHotKeys keys(backend);
+    EXPECT_TRUE(keys.Register(kF5, 0, First, &calls));
+    EXPECT_TRUE(keys.Register(122, 0, First, &calls));
+    EXPECT_TRUE(lines.empty());
+    std::vector<uint32_t> ids;
+    for (const auto& [id, grab] : backend.Grabs()) ids.push_back(id);
+    ASSERT_EQ(ids.size(), 2u);
+
+    EXPECT_TRUE(backend.LoseGlobal(ids[0]));
+    EXPECT_EQ(lines.size(), 1u);
+    EXPECT_FALSE(keys.Register(kF5, 0, Second, &calls));  // the key now acts in front
+    EXPECT_TRUE(keys.Register(122, 0, Second, &calls));   // the other is still global
+    backend.LoseGlobal(ids[1]);
+    backend.LoseGlobal(ids[0]);
+    backend.LoseGlobal(99);  // no such grab
+    EXPECT_EQ(lines.size(), 1u);
+    EXPECT_FALSE(keys.Register(122, 0, Second, &calls));
+    backend.Press(kF5, 0);
+    EXPECT_EQ(calls.seen, (std::vector<std::string>{"first 96", "second 96"}));
+  }
+  SetLogSinkForTesting({});
+  // A table that is gone no longer listens.
+  EXPECT_FALSE(backend.LoseGlobal(0));
+}
+
 void RemovesSecond(void* context, uint32_t key_code, uint32_t modifiers);
 struct Reentrant {
   LHotKeys* keys = nullptr;

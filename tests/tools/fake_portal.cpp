@@ -1,0 +1,286 @@
+// qv-fake-portal: a test-only desktop portal on the D-Bus session bus that
+// offers global shortcuts. It owns "org.freedesktop.portal.Desktop" and
+// answers the GlobalShortcuts calls the hot keys make, each with a request
+// object and its Response signal: CreateSession makes a session named by
+// the caller's token, BindShortcuts binds every shortcut it is given.
+// Each call is written to the log file as one line: "CreateSession",
+// "BindShortcuts F5=F5 CTRL+F6=CTRL+F6" (each id with its preferred
+// trigger) followed by "Session <its session's path>" and "Client <the
+// caller's unique name>", "Close" (a session closed).
+// It also owns "org.quorvane.FakePortal", where a test calls Activate(s id)
+// (the Activated signal of that shortcut in the session bound last),
+// CloseSession (the Closed signal of that session, as a desktop that ends
+// it) and Quit.
+// It prints "address <bus address>", then "ready" once it owns its names,
+// and runs until it is asked to Quit, a signal ends it or it loses the bus.
+// Options: --log FILE, --refuse (answers CreateSession with response 2, the
+// user's refusal), --leave-out ID (binds every shortcut but that one, as a
+// user who turns one down in the portal's dialog), --no-interface (owns the portal's name but offers no
+// GlobalShortcuts), --absent (owns only its own name).
+#include <dbus/dbus.h>
+#include <signal.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+volatile sig_atomic_t g_stop = 0;
+
+constexpr char kPortalPath[] = "/org/freedesktop/portal/desktop";
+constexpr char kShortcuts[] = "org.freedesktop.portal.GlobalShortcuts";
+constexpr char kControl[] = "org.quorvane.FakePortal";
+
+struct Portal {
+  DBusConnection* connection = nullptr;
+  FILE* log = nullptr;
+  bool refuse = false;
+  std::string left_out;  // the id BindShortcuts does not bind
+  bool no_interface = false;
+  std::string session;  // the session bound last
+  bool quit = false;
+
+  void Log(const std::string& line) {
+    if (!log) return;
+    std::fprintf(log, "%s\n", line.c_str());
+    std::fflush(log);
+  }
+};
+
+// The token of an a{sv} of options, or `fallback`.
+std::string Token(DBusMessageIter* iter, const char* key, const std::string& fallback) {
+  if (dbus_message_iter_get_arg_type(iter) != DBUS_TYPE_ARRAY) return fallback;
+  DBusMessageIter items;
+  dbus_message_iter_recurse(iter, &items);
+  for (; dbus_message_iter_get_arg_type(&items) == DBUS_TYPE_DICT_ENTRY; dbus_message_iter_next(&items)) {
+    DBusMessageIter pair, value;
+    dbus_message_iter_recurse(&items, &pair);
+    const char* name = nullptr;
+    dbus_message_iter_get_basic(&pair, &name);
+    dbus_message_iter_next(&pair);
+    dbus_message_iter_recurse(&pair, &value);
+    if (std::strcmp(name, key) == 0 && dbus_message_iter_get_arg_type(&value) == DBUS_TYPE_STRING) {
+      const char* text = nullptr;
+      dbus_message_iter_get_basic(&value, &text);
+      return text;
+    }
+  }
+  return fallback;
+}
+
+std::string SenderPart(DBusMessage* message) {
+  std::string sender = dbus_message_get_sender(message);
+  if (!sender.empty() && sender[0] == ':') sender.erase(0, 1);
+  for (char& c : sender) {
+    if (c == '.') c = '_';
+  }
+  return sender;
+}
+
+void AppendEntry(DBusMessageIter* dict, const char* key, int type, const void* value) {
+  DBusMessageIter entry, variant;
+  const char signature[2] = {static_cast<char>(type), 0};
+  dbus_message_iter_open_container(dict, DBUS_TYPE_DICT_ENTRY, nullptr, &entry);
+  dbus_message_iter_append_basic(&entry, DBUS_TYPE_STRING, &key);
+  dbus_message_iter_open_container(&entry, DBUS_TYPE_VARIANT, signature, &variant);
+  dbus_message_iter_append_basic(&variant, type, value);
+  dbus_message_iter_close_container(&entry, &variant);
+  dbus_message_iter_close_container(dict, &entry);
+}
+
+void Send(Portal& portal, DBusMessage* message) {
+  dbus_connection_send(portal.connection, message, nullptr);
+  dbus_message_unref(message);
+}
+
+void ReplyPath(Portal& portal, DBusMessage* call, const std::string& path) {
+  DBusMessage* reply = dbus_message_new_method_return(call);
+  const char* text = path.c_str();
+  dbus_message_append_args(reply, DBUS_TYPE_OBJECT_PATH, &text, DBUS_TYPE_INVALID);
+  Send(portal, reply);
+}
+
+void CreateSession(Portal& portal, DBusMessage* call) {
+  portal.Log("CreateSession");
+  DBusMessageIter args;
+  dbus_message_iter_init(call, &args);
+  const std::string sender = SenderPart(call);
+  const std::string request = std::string(kPortalPath) + "/request/" + sender + "/" + Token(&args, "handle_token", "t");
+  const std::string session =
+      std::string(kPortalPath) + "/session/" + sender + "/" + Token(&args, "session_handle_token", "s");
+  ReplyPath(portal, call, request);
+  DBusMessage* response = dbus_message_new_signal(request.c_str(), "org.freedesktop.portal.Request", "Response");
+  DBusMessageIter out, results;
+  dbus_message_iter_init_append(response, &out);
+  const dbus_uint32_t code = portal.refuse ? 2 : 0;
+  dbus_message_iter_append_basic(&out, DBUS_TYPE_UINT32, &code);
+  dbus_message_iter_open_container(&out, DBUS_TYPE_ARRAY, "{sv}", &results);
+  const char* handle = session.c_str();
+  if (!portal.refuse) AppendEntry(&results, "session_handle", DBUS_TYPE_STRING, &handle);
+  dbus_message_iter_close_container(&out, &results);
+  Send(portal, response);
+}
+
+void BindShortcuts(Portal& portal, DBusMessage* call) {
+  DBusMessageIter args, list;
+  dbus_message_iter_init(call, &args);
+  const char* session = nullptr;
+  dbus_message_iter_get_basic(&args, &session);
+  dbus_message_iter_next(&args);
+  std::vector<std::string> ids;
+  std::string line = "BindShortcuts";
+  dbus_message_iter_recurse(&args, &list);
+  for (; dbus_message_iter_get_arg_type(&list) == DBUS_TYPE_STRUCT; dbus_message_iter_next(&list)) {
+    DBusMessageIter item;
+    dbus_message_iter_recurse(&list, &item);
+    const char* id = nullptr;
+    dbus_message_iter_get_basic(&item, &id);
+    dbus_message_iter_next(&item);
+    ids.push_back(id);
+    line += std::string(" ") + id + "=" + Token(&item, "preferred_trigger", "");
+  }
+  dbus_message_iter_next(&args);
+  dbus_message_iter_next(&args);
+  const std::string request = std::string(kPortalPath) + "/request/" + SenderPart(call) + "/" +
+                              Token(&args, "handle_token", "b");
+  portal.Log(line);
+  portal.Log(std::string("Session ") + session);
+  portal.Log(std::string("Client ") + dbus_message_get_sender(call));
+  portal.session = session;
+  ReplyPath(portal, call, request);
+  DBusMessage* response = dbus_message_new_signal(request.c_str(), "org.freedesktop.portal.Request", "Response");
+  DBusMessageIter out, results, entry, variant, bound;
+  dbus_message_iter_init_append(response, &out);
+  const dbus_uint32_t code = 0;
+  dbus_message_iter_append_basic(&out, DBUS_TYPE_UINT32, &code);
+  dbus_message_iter_open_container(&out, DBUS_TYPE_ARRAY, "{sv}", &results);
+  dbus_message_iter_open_container(&results, DBUS_TYPE_DICT_ENTRY, nullptr, &entry);
+  const char* key = "shortcuts";
+  dbus_message_iter_append_basic(&entry, DBUS_TYPE_STRING, &key);
+  dbus_message_iter_open_container(&entry, DBUS_TYPE_VARIANT, "a(sa{sv})", &variant);
+  dbus_message_iter_open_container(&variant, DBUS_TYPE_ARRAY, "(sa{sv})", &bound);
+  for (const std::string& id : ids) {
+    if (id == portal.left_out) continue;
+    DBusMessageIter item, properties;
+    const char* text = id.c_str();
+    dbus_message_iter_open_container(&bound, DBUS_TYPE_STRUCT, nullptr, &item);
+    dbus_message_iter_append_basic(&item, DBUS_TYPE_STRING, &text);
+    dbus_message_iter_open_container(&item, DBUS_TYPE_ARRAY, "{sv}", &properties);
+    AppendEntry(&properties, "trigger_description", DBUS_TYPE_STRING, &text);
+    dbus_message_iter_close_container(&item, &properties);
+    dbus_message_iter_close_container(&bound, &item);
+  }
+  dbus_message_iter_close_container(&variant, &bound);
+  dbus_message_iter_close_container(&entry, &variant);
+  dbus_message_iter_close_container(&results, &entry);
+  dbus_message_iter_close_container(&out, &results);
+  Send(portal, response);
+}
+
+void Activate(Portal& portal, DBusMessage* call) {
+  const char* id = nullptr;
+  if (portal.session.empty() ||
+      !dbus_message_get_args(call, nullptr, DBUS_TYPE_STRING, &id, DBUS_TYPE_INVALID)) {
+    Send(portal, dbus_message_new_error(call, "org.quorvane.FakePortal.NoSession", "nothing is bound"));
+    return;
+  }
+  DBusMessage* activated = dbus_message_new_signal(kPortalPath, kShortcuts, "Activated");
+  const char* session = portal.session.c_str();
+  const dbus_uint64_t timestamp = 0;
+  DBusMessageIter out, options;
+  dbus_message_iter_init_append(activated, &out);
+  dbus_message_iter_append_basic(&out, DBUS_TYPE_OBJECT_PATH, &session);
+  dbus_message_iter_append_basic(&out, DBUS_TYPE_STRING, &id);
+  dbus_message_iter_append_basic(&out, DBUS_TYPE_UINT64, &timestamp);
+  dbus_message_iter_open_container(&out, DBUS_TYPE_ARRAY, "{sv}", &options);
+  dbus_message_iter_close_container(&out, &options);
+  Send(portal, activated);
+  Send(portal, dbus_message_new_method_return(call));
+}
+
+void Answer(Portal& portal, DBusMessage* call) {
+  const bool portal_calls = !portal.no_interface;
+  if (portal_calls && dbus_message_is_method_call(call, kShortcuts, "CreateSession")) {
+    CreateSession(portal, call);
+  } else if (portal_calls && dbus_message_is_method_call(call, kShortcuts, "BindShortcuts")) {
+    BindShortcuts(portal, call);
+  } else if (portal_calls && dbus_message_is_method_call(call, "org.freedesktop.portal.Session", "Close")) {
+    portal.Log("Close");
+    if (portal.session == dbus_message_get_path(call)) portal.session.clear();
+    if (!dbus_message_get_no_reply(call)) Send(portal, dbus_message_new_method_return(call));
+  } else if (dbus_message_is_method_call(call, kControl, "Activate")) {
+    Activate(portal, call);
+  } else if (dbus_message_is_method_call(call, kControl, "CloseSession") && !portal.session.empty()) {
+    DBusMessage* closed = dbus_message_new_signal(portal.session.c_str(), "org.freedesktop.portal.Session", "Closed");
+    DBusMessageIter out, details;
+    dbus_message_iter_init_append(closed, &out);
+    dbus_message_iter_open_container(&out, DBUS_TYPE_ARRAY, "{sv}", &details);
+    dbus_message_iter_close_container(&out, &details);
+    Send(portal, closed);
+    portal.session.clear();
+    Send(portal, dbus_message_new_method_return(call));
+  } else if (dbus_message_is_method_call(call, kControl, "Quit")) {
+    portal.quit = true;
+    Send(portal, dbus_message_new_method_return(call));
+  } else if (!dbus_message_get_no_reply(call)) {
+    Send(portal, dbus_message_new_error(call, DBUS_ERROR_UNKNOWN_METHOD, "no such method here"));
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Portal portal;
+  bool absent = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--log" && i + 1 < argc) portal.log = std::fopen(argv[++i], "a");
+    else if (arg == "--refuse") portal.refuse = true;
+    else if (arg == "--leave-out" && i + 1 < argc) portal.left_out = argv[++i];
+    else if (arg == "--no-interface") portal.no_interface = true;
+    else if (arg == "--absent") absent = true;
+    else {
+      std::fprintf(stderr, "qv-fake-portal: unknown option %s\n", arg.c_str());
+      return 2;
+    }
+  }
+  signal(SIGTERM, [](int) { g_stop = 1; });
+  signal(SIGINT, [](int) { g_stop = 1; });
+  const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  std::printf("address %s\n", address ? address : "");
+  std::fflush(stdout);
+
+  DBusError error;
+  dbus_error_init(&error);
+  portal.connection = dbus_bus_get(DBUS_BUS_SESSION, &error);
+  if (!portal.connection) {
+    std::fprintf(stderr, "qv-fake-portal: no session bus: %s\n", error.message);
+    return 1;
+  }
+  dbus_connection_set_exit_on_disconnect(portal.connection, false);
+  std::vector<const char*> names = {kControl};
+  if (!absent) names.push_back("org.freedesktop.portal.Desktop");
+  for (const char* name : names) {
+    if (dbus_bus_request_name(portal.connection, name, DBUS_NAME_FLAG_DO_NOT_QUEUE, &error) !=
+        DBUS_REQUEST_NAME_REPLY_PRIMARY_OWNER) {
+      std::fprintf(stderr, "qv-fake-portal: cannot own %s\n", name);
+      return 1;
+    }
+  }
+  std::printf("ready\n");
+  std::fflush(stdout);
+
+  while (!g_stop && !portal.quit && dbus_connection_read_write(portal.connection, 50)) {
+    while (DBusMessage* message = dbus_connection_pop_message(portal.connection)) {
+      if (dbus_message_get_type(message) == DBUS_MESSAGE_TYPE_METHOD_CALL) Answer(portal, message);
+      dbus_message_unref(message);
+    }
+  }
+  dbus_connection_flush(portal.connection);
+  dbus_connection_unref(portal.connection);
+  return 0;
+}
