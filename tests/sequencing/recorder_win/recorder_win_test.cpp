@@ -12,7 +12,7 @@
 #include "foundation/records/chunk_format.h"
 #include "platform/headless/file_panel_headless.h"
 #include "tests/support/modal_support.h"
-#include "ui/dialogs/dialog.h"
+#include "ui/dialogs/save_changes_dialog.h"
 #include "ui/menus/menu.h"
 #include "tests/sequencing/recorder_win/recorder_over_driver.h"
 #include "tests/support/file_support.h"
@@ -103,13 +103,14 @@ TEST_F(RecorderWin, SavesADocumentThatReopensAndAFailedSaveChangesNothing) {
 }
 
 TEST_F(RecorderWin, TheTitleNamesTheDocumentAndAFileThatCannotBeWrittenSaysSoBeforeThePanel) {
-  modal_support::ModalRoot<LModalDialog> root;  // answers the file-error message with OK
+  modal_support::ModalRoot<CSaveChangesDialog> root;  // answers the file-error message with OK
   Recorder r(&root);
   r.window->SetModuleName("Recorder #1", "Recorder", "", 1);
   EXPECT_EQ(r.window->ComposedTitle().View(), "Recorder #1");
   ASSERT_TRUE(r.window->OpenDocument(FileWith("take.dmx", file_test::ReadSourceFile(kSample))));
   r.Settle();
   EXPECT_EQ(r.window->ComposedTitle().View(), "Recorder #1-take.dmx");
+  std::filesystem::create_directories(files.Path("gone"));
   ASSERT_TRUE(r.window->SaveDocumentTo(files.Location("gone/copy.dmx")));
   EXPECT_EQ(r.window->ComposedTitle().View(), "Recorder #1-copy.dmx");
   EXPECT_FALSE(r.window->SaveDocumentTo(files.Location("no/such/folder/x.dmx")));
