@@ -319,7 +319,12 @@ bool CCueSheetWin::SaveTo(const LStr& location) {
 }
 
 bool CCueSheetWin::SaveDocument() {
-  if (!m_file.IsEmpty() && SaveCueSheet(m_file, m_doc) == 0) return true;
+  if (!m_file.IsEmpty()) {
+    if (SaveCueSheet(m_file, m_doc) == 0) return true;
+    // The sheet's own file could not be written: say so, as SaveTo does,
+    // then offer another place.
+    ShowFileErrorDialog(this, this);
+  }
   return SaveDocumentAs();
 }
 

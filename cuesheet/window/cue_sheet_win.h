@@ -156,7 +156,9 @@ class CCueSheetWin final : public CModuleWin {
   // The open command: may every module close, may this sheet close, then the
   // panel; a file that is no cue sheet goes to the scene import.
   void OpenCommand();
-  // With a file: written there, else as SaveDocumentAs. True when written.
+  // With a file: written there, else as SaveDocumentAs. A file that cannot
+  // be written shows the file-error message, then the Save panel. True when
+  // written.
   bool SaveDocument();
   bool SaveDocumentAs();
   void Print();

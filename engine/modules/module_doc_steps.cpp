@@ -2,6 +2,7 @@
 
 #include "engine/modules/module_win.h"
 #include "foundation/files/location.h"
+#include "foundation/files/xdg_folders.h"
 #include "foundation/res/str_list_res.h"
 #include "ui/dialogs/message_dialog.h"
 #include "ui/files/file_dialog.h"
@@ -11,11 +12,13 @@ namespace module_doc {
 
 namespace {
 
-// The panel's types from their string list, and where it starts.
+// The panel's types from their string list, and where it starts: the file,
+// else the remembered folder, else the user's documents folder (as the cue
+// sheet's panels), never the folder the program happened to start in.
 void Prepare(LFileDialog& dialog, const CFileTypeList& types, const LStr& doc_file, const LStr& folder) {
   dialog.SetTypesAndSelectFirst(&types);
-  const LStr& start = doc_file.IsEmpty() ? folder : doc_file;
-  if (!start.IsEmpty()) dialog.SetDefaultPath(start);
+  const LStr& start = !doc_file.IsEmpty() ? doc_file : folder;
+  dialog.SetDefaultPath(start.IsEmpty() ? StdFolder(LStdFolder::kDocuments) : start);
 }
 
 CFileTypeList TypesOf(const LResKey& key) {

@@ -8,8 +8,9 @@
 // the empty location (untitled) leaves that folder as it was.
 // The Open and Save panels offer the file types of a string list resource
 // (file_type_list.h) and start at the document file, or at the remembered
-// folder while the window is untitled; the Save panel proposes the untitled
-// name while there is no file.
+// folder while the window is untitled, or in the user's documents folder
+// when there is neither; the Save panel proposes the untitled name while
+// there is no file.
 // Main thread only.
 #pragma once
 

@@ -174,10 +174,7 @@ bool CRecorderWin::OpenDocument(const LStr& location) {
   m_control.SetDocumentSettings(settings.loop_switch, settings.loop_start_ms, settings.loop_end_ms,
                                 static_cast<int32_t>(settings.sync_offset_ms));
   m_control.FillState(m_state);
-  m_doc_location = location;
-  LastRecorderDocument() = location;
-  m_state.location = location.ToString();
-  m_modified = false;
+  TakeLocation(location);
   m_swap = ESwap::kNone;
   UpdateStatus();
   return true;
@@ -185,11 +182,16 @@ bool CRecorderWin::OpenDocument(const LStr& location) {
 
 bool CRecorderWin::SaveDocumentTo(const LStr& location) {
   if (m_driver->SaveDocument(location, Settings()) != 0) return false;
+  TakeLocation(location);
+  return true;
+}
+
+void CRecorderWin::TakeLocation(const LStr& location) {
   m_doc_location = location;
   LastRecorderDocument() = location;
   m_state.location = location.ToString();
   m_modified = false;
-  return true;
+  SetDocName(GetPathFileName(location));
 }
 
 std::string_view CRecorderWin::DocumentExtension() const { return kExtension; }
@@ -272,6 +274,14 @@ void CRecorderWin::ReadKeys(LPrefNode& node) {
   if (read && (state.loop_mode != 0 || node.GetInt(kPlayStateKey, 0) != 0)) RestartPlayback();
   m_control_all = node.GetInt(kControlAllKey, m_control_all ? 1 : 0) != 0;
   CModuleWin::ReadKeys(node);
+  FitRestoredPlace();
+}
+
+void CRecorderWin::FitRestoredPlace() {
+  // The stored place keeps the height the window had, perhaps with an
+  // editor open; the editor mode is not stored, so the size follows the
+  // layout of what is shown now (the transport alone after a restore).
+  Reflow();
 }
 
 void CRecorderWin::RestartPlayback() {
@@ -312,11 +322,12 @@ void CRecorderWin::ReadChunk(LChunkReader& parent) {
     }
   }
   CModuleWin::ReadChunk(parent);
+  FitRestoredPlace();
 }
 
 bool CRecorderWin::SaveDocumentAs() {
-  // No remembered folder: an untitled recording's panel starts where the
-  // panel itself last was.
+  // No remembered folder: an untitled recording's panel starts in the
+  // documents folder (module_doc_steps.h).
   const LStr chosen =
       module_doc::ChooseToSave(LResKey(kSaveTypesName), m_doc_location, LStr(), m_texts.GetString(kUntitled).View());
   if (chosen.IsEmpty()) return false;
@@ -328,7 +339,11 @@ bool CRecorderWin::SaveDocumentAs() {
 }
 
 bool CRecorderWin::SaveDocument() {
-  if (!m_doc_location.IsEmpty() && SaveDocumentTo(m_doc_location)) return true;
+  if (!m_doc_location.IsEmpty()) {
+    if (SaveDocumentTo(m_doc_location)) return true;
+    // The file could not be written: say so, then offer another place.
+    ShowFileErrorDialog(this, this);
+  }
   return SaveDocumentAs();
 }
 

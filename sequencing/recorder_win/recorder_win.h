@@ -5,7 +5,11 @@
 // Document: a ".dmx" recording. Open asks CanClose first and reads through
 // the driver, which keeps the recording as it was unless records were read;
 // a file that is no recording shows the file-error message. Save writes
-// through LFileSave (the old file stays on any failure).
+// through LFileSave (the old file stays on any failure); a document file that
+// cannot be written shows the file-error message, then the Save panel. Once
+// the window has a document file the title names it ("Recorder #1-take.dmx").
+// A restored window place keeps its position; its size follows the layout
+// (the editor mode is not stored: a restored window shows no editor).
 // Keys: "fspec" the document's location, "fadetime" the crossfade in
 // seconds, "ctlall" control-all (0 or 1), "delay", "loopf" and "loopt" the
 // sync offset and loop field texts, "loopsw" the loop mode, "syncsrc" the
@@ -132,6 +136,11 @@ class CRecorderWin : public CModuleWin, public CModulePlace<CRecorderWin> {
   void OpenCommand();
   bool SaveDocument();
   bool SaveDocumentAs();
+  // `location` becomes the document (read or written whole): the title, the
+  // last document and the state follow; nothing left to save.
+  void TakeLocation(const LStr& location);
+  // After a restored place: the window's size as its layout gives it.
+  void FitRestoredPlace();
   SRecSettings Settings();
   // Playback starts 1 s from now (when there is a recording).
   void RestartPlayback();

@@ -26,6 +26,7 @@
 #include "engine/cuesheet/cue_sheet_op.h"
 #include "engine/midi/midi_client.h"
 #include "engine/modules/flow_chart_win.h"
+#include "platform/headless/file_panel_headless.h"
 #include "platform/headless/hot_keys_headless.h"
 #include "remote/osc/osc_input.h"
 #include "remote/osc/osc_sender.h"
@@ -496,6 +497,28 @@ TEST_F(CueSheetWin, AFileThatDoesNotReadLeavesTheSheetAndSaysSo) {
   EXPECT_EQ(Doc().CueCount(), 2u);
   EXPECT_EQ(owner.messages.size() + static_cast<size_t>(owner.dialogs), 1u) << "the file-error message";
   EXPECT_TRUE(window->DocumentFile().IsEmpty());
+  std::filesystem::remove_all(folder);
+}
+
+TEST_F(CueSheetWin, ASheetWhoseFileCannotBeWrittenSaysSoBeforeTheSavePanel) {
+  const std::string folder = TempFolder();
+  AddCues(1);
+  const LStr location = LocationFromPath(folder + "/gone/show.dmq");
+  std::filesystem::create_directories(folder + "/gone");
+  ASSERT_TRUE(window->SaveTo(location));
+  ASSERT_TRUE(owner.messages.empty());
+  std::filesystem::remove_all(folder + "/gone");  // the sheet's folder is no more
+
+  std::vector<size_t> messages_when_asked;
+  platform::headless::HeadlessFilePanel().SetUser([&](const platform::FilePanelRequest&) {
+    messages_when_asked.push_back(owner.messages.size());
+    return platform::FilePanelAnswer{};  // cancelled
+  });
+  EXPECT_FALSE(window->SaveDocument());
+  platform::headless::HeadlessFilePanel().SetUser({});
+  EXPECT_EQ(owner.messages.size(), 1u) << "the file-error message";
+  EXPECT_EQ(messages_when_asked, std::vector<size_t>{1u}) << "the message came before the panel";
+  EXPECT_EQ(window->DocumentFile(), location);
   std::filesystem::remove_all(folder);
 }
 

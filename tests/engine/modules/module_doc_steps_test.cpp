@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <optional>
 #include <string>
 
 #include "foundation/files/location.h"
+#include "foundation/files/xdg_folders.h"
 #include "platform/headless/file_panel_headless.h"
 #include "tests/support/file_support.h"
 #include "tests/support/layout_support.h"
@@ -98,6 +101,17 @@ TEST_F(ModuleDocSteps, ThePanelsStartAtTheFileOrElseTheRememberedFolderAndPropos
 
   chosen.clear();  // cancelled
   EXPECT_TRUE(module_doc::ChooseToOpen(kSaveTypes, LStr(), folder).IsEmpty());
+
+  // Neither a file nor a remembered folder: both panels start in the user's
+  // documents folder, not in the folder the program was started from.
+  const std::optional<std::string> documents = LocationToPath(StdFolder(LStdFolder::kDocuments));
+  ASSERT_TRUE(documents && !documents->empty());
+  ASSERT_NE(*documents, std::filesystem::current_path().string());
+  module_doc::ChooseToSave(kSaveTypes, LStr(), LStr(), "untitled.dmp");
+  module_doc::ChooseToOpen(kSaveTypes, LStr(), LStr());
+  ASSERT_EQ(panel().Requests().size(), 6u);
+  for (size_t k : {4u, 5u}) EXPECT_EQ(panel().Requests()[k].directory, *documents) << k;
+  EXPECT_EQ(panel().Requests()[4].file_name, "untitled.dmp") << "the proposed name stays";
 }
 
 }  // namespace

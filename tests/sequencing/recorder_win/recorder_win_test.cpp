@@ -2,12 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "foundation/four_cc.h"
+#include "foundation/prefs/pref_node.h"
 #include "foundation/records/chunk_format.h"
+#include "platform/headless/file_panel_headless.h"
+#include "tests/support/modal_support.h"
+#include "ui/dialogs/save_changes_dialog.h"
+#include "ui/menus/menu.h"
 #include "tests/sequencing/recorder_win/recorder_over_driver.h"
 #include "tests/support/file_support.h"
 #include "tests/support/layout_support.h"
@@ -94,6 +100,79 @@ TEST_F(RecorderWin, SavesADocumentThatReopensAndAFailedSaveChangesNothing) {
   ASSERT_TRUE(Window().OpenDocument(copy));
   recorder->Settle();
   EXPECT_TRUE(Driver().HasRecording());
+}
+
+TEST_F(RecorderWin, TheTitleNamesTheDocumentAndAFileThatCannotBeWrittenSaysSoBeforeThePanel) {
+  modal_support::ModalRoot<CSaveChangesDialog> root;  // answers the file-error message with OK
+  Recorder r(&root);
+  r.window->SetModuleName("Recorder #1", "Recorder", "", 1);
+  EXPECT_EQ(r.window->ComposedTitle().View(), "Recorder #1");
+  ASSERT_TRUE(r.window->OpenDocument(FileWith("take.dmx", file_test::ReadSourceFile(kSample))));
+  r.Settle();
+  EXPECT_EQ(r.window->ComposedTitle().View(), "Recorder #1-take.dmx");
+  std::filesystem::create_directories(files.Path("gone"));
+  ASSERT_TRUE(r.window->SaveDocumentTo(files.Location("gone/copy.dmx")));
+  EXPECT_EQ(r.window->ComposedTitle().View(), "Recorder #1-copy.dmx");
+  EXPECT_FALSE(r.window->SaveDocumentTo(files.Location("no/such/folder/x.dmx")));
+  EXPECT_EQ(r.window->ComposedTitle().View(), "Recorder #1-copy.dmx") << "a failed save keeps the name";
+
+  // The document's folder is gone: Save says so first, then offers the panel.
+  std::filesystem::remove_all(files.Path("gone"));
+  std::vector<size_t> messages_when_asked;
+  platform::headless::HeadlessFilePanel().SetUser([&](const platform::FilePanelRequest&) {
+    messages_when_asked.push_back(root.messages.size());
+    return platform::FilePanelAnswer{};  // cancelled
+  });
+  EXPECT_TRUE(r.window->DoCommand(LStdCmd_Save));
+  platform::headless::HeadlessFilePanel().SetUser({});
+  EXPECT_EQ(root.messages.size(), 1u) << "the file-error message";
+  EXPECT_EQ(messages_when_asked, std::vector<size_t>{1u}) << "the message came before the panel";
+  EXPECT_EQ(r.window->DocumentLocation(), files.Location("gone/copy.dmx"));
+}
+
+TEST_F(RecorderWin, ARestoredPlaceTakesTheHeightOfWhatTheWindowShows) {
+  const CLRect plain = Window().WindowContentRect();
+  Window().SetEditorMode(CRecorderWin::EEditor::kLevel);
+  CLRect tall = Window().WindowContentRect();
+  tall = {tall.left + 40, tall.top + 30, tall.right + 40, tall.bottom + 30};  // moved away from where it opened
+  Window().SetWindowContentRect(tall);
+  ASSERT_EQ(Window().WindowContentRect().left, tall.left);
+  ASSERT_GT(tall.Height(), plain.Height()) << "the level editor makes the window taller";
+  Bytes prefs;
+  LVectorStrm stream(prefs);
+  LPrefStore store(stream);
+  LPrefNode node(store, "module");
+  Window().WriteKeys(node);
+  Bytes chunk;
+  {
+    LVectorStrm out(chunk);
+    LChunkWriter parent(out, FourCC("MDUI"));
+    Window().WriteChunk(parent);
+  }
+  // The editor mode is not stored: a restored window shows the transport
+  // alone, at the stored position and with no empty space below it.
+  const auto same_place_no_editor = [&](Recorder& other) {
+    EXPECT_EQ(other.window->EditorMode(), CRecorderWin::EEditor::kNone);
+    const CLRect restored = other.window->WindowContentRect();
+    EXPECT_EQ(restored.left, tall.left);
+    EXPECT_EQ(restored.top, tall.top);
+    EXPECT_EQ(restored.Width(), plain.Width());
+    EXPECT_EQ(restored.Height(), plain.Height());
+  };
+  {
+    SCOPED_TRACE("the window's keys");
+    Recorder other(&manager);
+    other.window->ReadKeys(node);
+    same_place_no_editor(other);
+  }
+  {
+    SCOPED_TRACE("the state chunk");
+    Recorder other(&manager);
+    LVectorStrm in(chunk, 0);
+    LChunkReader parent(in);
+    other.window->ReadChunk(parent);
+    same_place_no_editor(other);
+  }
 }
 
 TEST_F(RecorderWin, ButtonsAndCueSheetOperationsDriveTheTransport) {
