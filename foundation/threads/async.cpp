@@ -126,9 +126,17 @@ void LAsyncHost::FireTimers() {
   }
 }
 
+bool LAsyncHost::HasQueuedSignals() {
+  LMutexLock lock(m_queue_mutex);
+  return !m_signals.IsEmpty();
+}
+
 uint32_t LAsyncHost::RunTurn() {
   LMutexLock lock(m_work);
   DeliverSignals();
   FireTimers();
+  // What the timers' handlers posted (a send they queued and its flush) goes
+  // in this turn too, rather than costing the host another pass of its loop.
+  DeliverSignals();
   return TimeToNextTimer();
 }

@@ -177,13 +177,16 @@ void LRunLoopThread::Run() {
         m_polled.push_back({source.fd, source.events, 0});
         m_polled_ids.push_back(source.id);
       }
+      // A post made on the worker needs another turn only when this turn did
+      // not deliver it already (most come from descriptor callbacks and timer
+      // handlers, which run before or inside the turn's delivery).
+      if (m_woken_on_worker) {
+        m_woken_on_worker = false;
+        if (HasQueuedSignals()) wait = 0;
+      }
       if (m_wait_observer) m_wait_observer(wait);
     }
     if (m_stop.load(std::memory_order_acquire)) break;
-    if (m_woken_on_worker) {
-      m_woken_on_worker = false;
-      wait = 0;
-    }
     timespec timeout{};
     const int ready = ::ppoll(m_polled.data(), m_polled.size(),
                               wait >= kForever ? nullptr : TimeoutToTick(wait, &timeout), nullptr);
