@@ -126,17 +126,13 @@ void LAsyncHost::FireTimers() {
   }
 }
 
-bool LAsyncHost::HasQueuedSignals() {
-  LMutexLock lock(m_queue_mutex);
-  return !m_signals.IsEmpty();
-}
-
 uint32_t LAsyncHost::RunTurn() {
   LMutexLock lock(m_work);
   DeliverSignals();
   FireTimers();
   // What the timers' handlers posted (a send they queued and its flush) goes
-  // in this turn too, rather than costing the host another pass of its loop.
+  // in this turn too, rather than costing the host another pass of its loop:
+  // a turn ends with nothing queued that its own thread posted.
   DeliverSignals();
   return TimeToNextTimer();
 }

@@ -166,11 +166,9 @@ class LAsyncHost {
   void DeliverEvents();
 
   // One turn: every queued signal (including those posted meanwhile), then
-  // the due timers, then the signals their handlers posted. Answers the sleep
-  // until the next timer. Host thread; takes the work lock.
+  // the due timers. Answers the sleep until the next timer. Host thread; takes
+  // the work lock.
   uint32_t RunTurn();
-  // Whether a signal waits for delivery (any thread).
-  bool HasQueuedSignals();
 
  private:
   void DeliverSignals();

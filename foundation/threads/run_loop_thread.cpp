@@ -74,12 +74,12 @@ LRunLoopThread::~LRunLoopThread() {
 }
 
 void LRunLoopThread::Wake() {
-  // On the worker itself a note does: the loop polls without sleeping after
-  // this turn, and a burst of posts from handlers costs no system call each.
-  if (IsWorkerThread()) {
-    m_woken_on_worker = true;
-    return;
-  }
+  // On the worker itself nothing is needed: its code runs in the descriptor
+  // callbacks and the turn, which delivers every signal posted meanwhile,
+  // timer handlers' included, and the sleep and the poll set are worked out
+  // after it. So a post there costs neither a system call nor a pass of the
+  // loop without sleep.
+  if (IsWorkerThread()) return;
   if (m_wake_fd >= 0) Raise(m_wake_fd);
 }
 
@@ -176,13 +176,6 @@ void LRunLoopThread::Run() {
         if (source.invalid) continue;
         m_polled.push_back({source.fd, source.events, 0});
         m_polled_ids.push_back(source.id);
-      }
-      // A post made on the worker needs another turn only when this turn did
-      // not deliver it already (most come from descriptor callbacks and timer
-      // handlers, which run before or inside the turn's delivery).
-      if (m_woken_on_worker) {
-        m_woken_on_worker = false;
-        if (HasQueuedSignals()) wait = 0;
       }
       if (m_wait_observer) m_wait_observer(wait);
     }

@@ -144,7 +144,7 @@ TEST_F(AsyncTimerTest, ASignalPostedByATimerHandlerIsDeliveredInTheSameTurn) {
   timer.Start(0);
   EXPECT_EQ(host.RunTurn(), LAsyncHost::kForever);
   EXPECT_EQ(recorder.seen, (std::vector<LHandler*>{&timer, &flush}));
-  EXPECT_FALSE(host.HasQueuedSignals());
+  EXPECT_FALSE(flush.IsQueued());
 }
 
 // Timers restarted while waiting fire at their new due tick, and among

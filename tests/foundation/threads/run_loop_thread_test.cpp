@@ -105,7 +105,7 @@ TEST(RunLoopThread, SleepFollowsTheEarliestTimerAndIsEndlessWithoutOne) {
 
 // A descriptor callback and a timer handler each post a signal that their
 // own turn delivers: the worker then sleeps as long as its timers allow,
-// with no pass of zero sleep in between.
+// with no pass of zero sleep in between, and nothing is left queued.
 TEST(RunLoopThread, APostDeliveredInItsOwnTurnCostsNoExtraPass) {
   std::mutex mutex;
   std::vector<uint32_t> waits;  // outlives the worker that fills it
@@ -137,7 +137,8 @@ TEST(RunLoopThread, APostDeliveredInItsOwnTurnCostsNoExtraPass) {
   }
   const uint64_t one = 1;
   ASSERT_EQ(write(fd, &one, sizeof one), static_cast<ssize_t>(sizeof one));
-  delivered.Wait();
+  // Bounded: a post left queued would have the worker asleep with no wake.
+  ASSERT_TRUE(delivered.WaitFor(30000)) << "a signal was left queued";
   {
     LHostLock lock(worker);  // the delivering turn has computed its sleep
     std::lock_guard guard(mutex);
