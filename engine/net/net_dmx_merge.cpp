@@ -122,6 +122,7 @@ void CNetDmxUniverse::UpdateMask() {
   DmxMask mask;
   for (const CNetDmxClient* client : m_clients) mask.Or(client->m_mask);
   m_received.SetMask(mask);
+  m_merge_current = false;  // the next packet merges under the new mask
   CNetDmxEvent event;
   event.kind = CNetDmxEvent::kMaskChanged;
   NotifyAll(event);
@@ -217,6 +218,7 @@ bool CNetDmxUniverse::ExpireSenders(uint32_t now) {
     changed = true;
   }
   if (freed) {
+    m_merge_current = false;
     // The masked channels the departed sender set last would keep its level
     // for as long as the other sender repeats itself unchanged.
     const DmxFrame* remaining = nullptr;
@@ -261,15 +263,30 @@ void CNetDmxUniverse::MergeSender(uint32_t source, std::span<const uint8_t> slot
   }
   uint32_t merged = 0;
   if (chosen) {
-    chosen->source = source;
-    m_received.TrackChanges(slots.first(std::min<size_t>(slots.size(), 512)), chosen->frame);
-    for (const SenderSlot& slot : m_slots) {
-      if (slot.frame.length == 0) continue;
-      if (merged++ == 0) {
-        m_received.MergeFrom(slot.frame);
-      } else {
-        m_received.MergeMax(slot.frame);
+    const std::span<const uint8_t> levels = slots.first(std::min<size_t>(slots.size(), 512));
+    // A sender repeating its last frame, with nothing else changed since the
+    // last merge, leaves the merged frame as it is: most DMX packets repeat,
+    // and this skips rewriting two frames per packet.
+    const bool repeated =
+        m_merge_current && !changed && chosen->frame.length >= 2 && chosen->source == source &&
+        chosen->frame.Length() == levels.size() + 1 &&
+        std::memcmp(chosen->frame.data.data() + 1, levels.data(), levels.size()) == 0;
+    if (repeated) {
+      for (const SenderSlot& slot : m_slots) {
+        if (slot.frame.length != 0) ++merged;
       }
+    } else {
+      chosen->source = source;
+      m_received.TrackChanges(levels, chosen->frame);
+      for (const SenderSlot& slot : m_slots) {
+        if (slot.frame.length == 0) continue;
+        if (merged++ == 0) {
+          m_received.MergeFrom(slot.frame);
+        } else {
+          m_received.MergeMax(slot.frame);
+        }
+      }
+      m_merge_current = true;
     }
   }
   if (changed) {
@@ -299,6 +316,7 @@ CNetDmxMerge::~CNetDmxMerge() {
   m_pending.UnlinkAll();
   for (CNetDmxUniverse* universe : m_universes) delete universe;
   m_universes.clear();
+  m_universe_numbers.clear();
   m_clients.clear();
 }
 
@@ -440,10 +458,9 @@ void CNetDmxMerge::RemoveClient(CNetDmxClient* client) {
 }
 
 CNetDmxUniverse* CNetDmxMerge::FindUniverse(uint32_t number) const {
-  const auto at =
-      std::lower_bound(m_universes.begin(), m_universes.end(), number,
-                       [](const CNetDmxUniverse* u, uint32_t n) { return u->m_number < n; });
-  return at != m_universes.end() && (*at)->m_number == number ? *at : nullptr;
+  const auto at = std::lower_bound(m_universe_numbers.begin(), m_universe_numbers.end(), number);
+  if (at == m_universe_numbers.end() || *at != number) return nullptr;
+  return m_universes[static_cast<size_t>(at - m_universe_numbers.begin())];
 }
 
 void CNetDmxMerge::BindClient(CNetDmxClient* client, uint32_t universe) {
@@ -456,10 +473,10 @@ void CNetDmxMerge::BindClient(CNetDmxClient* client, uint32_t universe) {
   CNetDmxUniverse* record = FindUniverse(universe);
   if (!record) {
     record = new CNetDmxUniverse(this, m_host, universe);
-    const auto at =
-        std::lower_bound(m_universes.begin(), m_universes.end(), universe,
-                         [](const CNetDmxUniverse* u, uint32_t n) { return u->m_number < n; });
-    m_universes.insert(at, record);
+    const auto at = std::lower_bound(m_universe_numbers.begin(), m_universe_numbers.end(), universe);
+    const auto index = at - m_universe_numbers.begin();
+    m_universe_numbers.insert(at, universe);
+    m_universes.insert(m_universes.begin() + index, record);
     UniverseAdded(*record);
   }
   client->m_universe = record;
@@ -476,7 +493,9 @@ void CNetDmxMerge::UnbindClient(CNetDmxClient* client) {
   std::erase(record->m_clients, client);
   if (record->m_clients.empty()) {
     m_pending.Remove(record);
-    std::erase(m_universes, record);
+    const auto at = std::find(m_universes.begin(), m_universes.end(), record);
+    m_universe_numbers.erase(m_universe_numbers.begin() + (at - m_universes.begin()));
+    m_universes.erase(at);
     const uint32_t number = record->m_number;
     delete record;
     UniverseRemoved(number);

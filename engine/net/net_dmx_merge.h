@@ -217,6 +217,9 @@ class CNetDmxUniverse final : public CNetDmxPending, public LHandler {
   uint32_t m_sender_count = 0;
   SenderSlot m_slots[kMergedSenders];
   CDmxMaskedFrame m_received;
+  // m_received is the merge of the slots under the current mask: nothing
+  // has changed either since the last merge.
+  bool m_merge_current = false;
   uint8_t m_sequence = 0;
   uint8_t m_send_priority = CNetDmxClient::kDefaultPriority;
 };
@@ -332,6 +335,9 @@ class CNetDmxMerge : public LHandler {
   std::vector<std::unique_ptr<CNetDmxClient>> m_clients;
   uint32_t m_hearing_clients = 0;  // clients that hear every datagram
   std::vector<CNetDmxUniverse*> m_universes;  // owned, ascending by number
+  // Their numbers, in the same order: the receive path's lookup searches
+  // these few contiguous bytes instead of visiting each record.
+  std::vector<uint32_t> m_universe_numbers;
   SSLinkList m_pending;
   bool m_error = false;
   bool m_transport_failed = false;

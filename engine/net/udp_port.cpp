@@ -272,6 +272,7 @@ void CUdpRecvSock::Close() {
   }
   m_in.Clear();
   m_out.Clear();
+  m_batch_was_short = false;
   close(m_fd);
   m_fd = -1;
   for (int fd : m_membership_fds) close(fd);
@@ -361,12 +362,21 @@ int CUdpRecvSock::Receive(CNetAddr* source, std::span<uint8_t> buffer, PacketInf
   if (!IsOpen()) return -1;
   while (true) {
     if (!m_in.HasNext()) {
+      // A batch short of the slots emptied the socket: on a host, the poll
+      // reports what came since, so asking the system again would only cost
+      // a call that finds nothing.
+      if (m_batch_was_short && IsReadOnHost()) {
+        m_batch_was_short = false;
+        ArmReadable();
+        return 0;
+      }
       const int got = m_in.Read(m_fd);
       if (got < 0) return -1;
       if (got == 0) {
         ArmReadable();
         return 0;
       }
+      m_batch_was_short = static_cast<size_t>(got) < CUdpReceiveSlots::kSlots;
     }
     const CUdpDatagram datagram = m_in.Take();
     ++m_drained;

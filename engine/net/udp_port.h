@@ -188,7 +188,9 @@ class CUdpRecvSock {
   int FlushSends();
   // Bytes received (the source filled in; a longer datagram is cut to the
   // buffer); 0 when nothing waits (the callback follows with kReadable); -1
-  // on another error or when closed. Empty datagrams are skipped.
+  // on another error or when closed. Empty datagrams are skipped. On a host,
+  // the end of a batch that was short of the slots answers 0 without asking
+  // the system again (the callback follows if more came meanwhile).
   int RecvFrom(CNetAddr* source, std::span<uint8_t> buffer);
   // RecvFrom that also fills `info` (zeros unless EnablePacketInfo is on).
   int RecvMsg(CNetAddr* source, std::span<uint8_t> buffer, PacketInfo* info);
@@ -245,6 +247,7 @@ class CUdpRecvSock {
   CUdpSendSlots m_out;
   size_t m_drained = 0;  // datagrams taken since reading was last armed, and the longest
   size_t m_largest = 0;
+  bool m_batch_was_short = false;  // the last read found fewer datagrams than the slots hold
   int m_fd = -1;
   bool m_ipv6 = false;
   uint16_t m_bound_port = 0;

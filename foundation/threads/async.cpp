@@ -130,5 +130,9 @@ uint32_t LAsyncHost::RunTurn() {
   LMutexLock lock(m_work);
   DeliverSignals();
   FireTimers();
+  // What the timers' handlers posted (a send they queued and its flush) goes
+  // in this turn too, rather than costing the host another pass of its loop:
+  // a turn ends with nothing queued that its own thread posted.
+  DeliverSignals();
   return TimeToNextTimer();
 }

@@ -74,12 +74,12 @@ LRunLoopThread::~LRunLoopThread() {
 }
 
 void LRunLoopThread::Wake() {
-  // On the worker itself a note does: the loop polls without sleeping after
-  // this turn, and a burst of posts from handlers costs no system call each.
-  if (IsWorkerThread()) {
-    m_woken_on_worker = true;
-    return;
-  }
+  // On the worker itself nothing is needed: its code runs in the descriptor
+  // callbacks and the turn, which delivers every signal posted meanwhile,
+  // timer handlers' included, and the sleep and the poll set are worked out
+  // after it. So a post there costs neither a system call nor a pass of the
+  // loop without sleep.
+  if (IsWorkerThread()) return;
   if (m_wake_fd >= 0) Raise(m_wake_fd);
 }
 
@@ -180,10 +180,6 @@ void LRunLoopThread::Run() {
       if (m_wait_observer) m_wait_observer(wait);
     }
     if (m_stop.load(std::memory_order_acquire)) break;
-    if (m_woken_on_worker) {
-      m_woken_on_worker = false;
-      wait = 0;
-    }
     timespec timeout{};
     const int ready = ::ppoll(m_polled.data(), m_polled.size(),
                               wait >= kForever ? nullptr : TimeoutToTick(wait, &timeout), nullptr);

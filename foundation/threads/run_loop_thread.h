@@ -84,9 +84,7 @@ class LRunLoopThread final : public LAsyncHost {
   std::vector<Source> m_sources;
   SourceId m_next_source = 1;
   std::function<void(uint32_t)> m_wait_observer;
-  // Worker thread only: woken from the worker itself during this turn; the
-  // descriptors of the last poll and their results.
-  bool m_woken_on_worker = false;
+  // Worker thread only: the descriptors of the last poll and their results.
   std::vector<pollfd> m_polled;
   std::vector<SourceId> m_polled_ids;
   LThread m_thread;

@@ -403,6 +403,32 @@ TEST_F(NetDmxMerge, MaskedChannelFollowsTheLatestChangeWhileOthersTakeTheHigherL
   EXPECT_EQ(heard.merged, (std::vector<uint8_t>{5, 60}));
 }
 
+// Most packets repeat the sender's last frame: each is still reported, with
+// the merge as it stands, and a mask changed between two repeats applies to
+// the next one.
+TEST_F(NetDmxMerge, RepeatedFramesAreReportedAndTheNextOneMergesUnderAChangedMask) {
+  Open();
+  Heard heard;
+  CNetDmxClient* client = Client(1, &heard);
+  DmxMask mask;
+  mask.Set(1);
+  hub.SetClientMask(client, mask);
+  Deliver(kSenderA, 1, {10, 1});
+  Deliver(kSenderB, 1, {200, 2});
+  Deliver(kSenderA, 1, {5, 1});  // A changed channel 1 last: it is A's
+  EXPECT_EQ(heard.merged, (std::vector<uint8_t>{5, 2}));
+  const int reports = heard.Count(CNetDmxEvent::kMergedData);
+  Deliver(kSenderA, 1, {5, 1});
+  Deliver(kSenderB, 1, {200, 2});
+  EXPECT_EQ(heard.Count(CNetDmxEvent::kMergedData), reports + 2);
+  EXPECT_EQ(heard.merged, (std::vector<uint8_t>{5, 2}));
+  EXPECT_EQ(heard.senders_merged, 2u);
+
+  hub.SetClientMask(client, DmxMask{});  // every channel takes the higher level now
+  Deliver(kSenderA, 1, {5, 1});
+  EXPECT_EQ(heard.merged, (std::vector<uint8_t>{200, 2}));
+}
+
 // A steady sender A repeats itself unchanged; B changes the masked channels,
 // then falls silent. Once B is dropped, nothing shows B's levels any more.
 TEST_F(NetDmxMerge, MaskedChannelsLetADroppedSendersLevelsGo) {

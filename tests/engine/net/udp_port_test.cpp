@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <net/if.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -743,6 +744,44 @@ TEST(UdpRecvSockOnHost, ABurstIsReadOnTheWorkerInOrderAndAnErrorWakesItOnce) {
   LHostLock lock(worker);
   EXPECT_EQ(sock.ReceiveErrorsForTesting(), 1u);
   EXPECT_EQ(sock.WakeupsForTesting(), after_error);
+  sock.Close();
+}
+
+// A batch short of the slots emptied the socket: the read after it answers
+// 0 without asking the system, and what came meanwhile follows with the next
+// readiness callback.
+TEST(UdpRecvSockOnHost, TheEndOfAShortBatchAnswersNothingAndLaterDatagramsFollow) {
+  LRunLoopThread worker;
+  std::atomic<int> callbacks{0};
+  CUdpRecvSock sock(&worker, &callbacks, [](void* context, uint32_t kind) {
+    if (kind == CUdpRecvSock::kReadable) ++*static_cast<std::atomic<int>*>(context);
+  });
+  CUdpRecvSock sender(nullptr, nullptr);
+  ASSERT_EQ(sender.Open(0, Family::kIPv4, kNoScope, PortSharing::kExclusive), 0);
+  uint8_t buffer[16];
+  CNetAddr source;
+  const auto arrived = [&] {
+    pollfd ready{sock.Descriptor(), POLLIN, 0};
+    return poll(&ready, 1, 10000) == 1;
+  };
+  int before;
+  {
+    LHostLock lock(worker);
+    ASSERT_EQ(sock.Open(0, Family::kIPv4, kNoScope, PortSharing::kExclusive), 0);
+    ASSERT_TRUE(sock.IsReadOnHost());
+    SendNumbered(sender, sock.BoundPort(), 1, 1);
+    ASSERT_TRUE(arrived());
+    ASSERT_EQ(sock.RecvFrom(&source, buffer), 1);
+    EXPECT_EQ(buffer[0], 1);
+    SendNumbered(sender, sock.BoundPort(), 2, 1);
+    ASSERT_TRUE(arrived());
+    EXPECT_EQ(sock.RecvFrom(&source, buffer), 0);
+    before = callbacks.load();
+  }
+  ASSERT_TRUE(testutil::WaitUntil([&] { return callbacks.load() > before; }));
+  LHostLock lock(worker);
+  ASSERT_EQ(sock.RecvFrom(&source, buffer), 1);
+  EXPECT_EQ(buffer[0], 2);
   sock.Close();
 }
 

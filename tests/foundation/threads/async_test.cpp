@@ -133,6 +133,20 @@ TEST_F(AsyncTimerTest, HandlersRestartAndStopTimersOfTheSameBatch) {
   EXPECT_TRUE(periodic.IsWaiting());
 }
 
+// A send queued by a timer's handler flushes through a signal: it leaves in
+// that turn, so the host needs no second pass of its loop for it.
+TEST_F(AsyncTimerTest, ASignalPostedByATimerHandlerIsDeliveredInTheSameTurn) {
+  LAsyncTimer timer(&recorder, &host);
+  LAsyncSignal flush(&recorder, &host);
+  recorder.on_message = [&](const LMessage& in) {
+    if (in.Origin() == &timer) flush.Post();
+  };
+  timer.Start(0);
+  EXPECT_EQ(host.RunTurn(), LAsyncHost::kForever);
+  EXPECT_EQ(recorder.seen, (std::vector<LHandler*>{&timer, &flush}));
+  EXPECT_FALSE(flush.IsQueued());
+}
+
 // Timers restarted while waiting fire at their new due tick, and among
 // timers due at the same tick in the order of their last starts.
 TEST_F(AsyncTimerTest, RestartedTimersFireAtTheirNewDueTickInStartOrder) {

@@ -4,6 +4,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -11,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -99,6 +101,53 @@ TEST(RunLoopThread, SleepFollowsTheEarliestTimerAndIsEndlessWithoutOne) {
   worker.Wake();
   fired.Wait();
   EXPECT_TRUE(watch.Reaches(400));
+}
+
+// A descriptor callback and a timer handler each post a signal that their
+// own turn delivers: the worker then sleeps as long as its timers allow,
+// with no pass of zero sleep in between, and nothing is left queued.
+TEST(RunLoopThread, APostDeliveredInItsOwnTurnCostsNoExtraPass) {
+  std::mutex mutex;
+  std::vector<uint32_t> waits;  // outlives the worker that fills it
+  LRunLoopThread worker;
+  worker.ObserveWaitsForTesting([&](uint32_t wait) {
+    std::lock_guard lock(mutex);
+    waits.push_back(wait);
+  });
+  const int fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  Recorder recorder;
+  LCondEvent delivered;
+  LAsyncTimer timer(&recorder, &worker);
+  LAsyncSignal from_descriptor(&recorder, &worker);
+  LAsyncSignal from_timer(&recorder, &worker);
+  recorder.on_message = [&](const LMessage& in) {
+    if (in.Origin() == &timer) from_timer.Post();
+    if (in.Origin() == &from_descriptor) timer.Start(0);
+    if (in.Origin() == &from_timer) delivered.Set();
+  };
+  const auto source = worker.AddFdSource(fd, POLLIN, [&](short) {
+    uint64_t count = 0;
+    ASSERT_EQ(read(fd, &count, sizeof count), static_cast<ssize_t>(sizeof count));
+    from_descriptor.Post();
+  });
+  {
+    LHostLock lock(worker);  // the source is in the next poll
+    waits.clear();
+  }
+  const uint64_t one = 1;
+  ASSERT_EQ(write(fd, &one, sizeof one), static_cast<ssize_t>(sizeof one));
+  // Bounded: a post left queued would have the worker asleep with no wake.
+  ASSERT_TRUE(delivered.WaitFor(30000)) << "a signal was left queued";
+  {
+    LHostLock lock(worker);  // the delivering turn has computed its sleep
+    std::lock_guard guard(mutex);
+    EXPECT_EQ(std::count(waits.begin(), waits.end(), 0u), 0) << "a pass of zero sleep";
+    EXPECT_EQ(recorder.seen,
+              (std::vector<LHandler*>{&from_descriptor, &timer, &from_timer}));
+  }
+  worker.RemoveFdSource(source);
+  close(fd);
 }
 
 TEST(RunLoopThread, DestroyingTheHostStopsAWorkerThatSleepsWithoutTimers) {
