@@ -9,7 +9,8 @@
 // LAsyncCompletion turns a completion reported on any thread (a file or device
 // operation finishing) into a message of the caller's choosing on the host.
 // A turn of the host (RunTurn) delivers every queued signal, then fires the
-// due timers, and answers how long the host may sleep.
+// due timers, then delivers what their handlers posted, and answers how long
+// the host may sleep.
 // A host that runs its own poll loop (the worker, run_loop_thread.h) also
 // offers descriptor sources: a descriptor polled in that loop whose callback
 // runs on the host's thread, so that a socket is read where its bytes are
@@ -166,8 +167,8 @@ class LAsyncHost {
   void DeliverEvents();
 
   // One turn: every queued signal (including those posted meanwhile), then
-  // the due timers. Answers the sleep until the next timer. Host thread; takes
-  // the work lock.
+  // the due timers, then what their handlers posted. Answers the sleep until
+  // the next timer. Host thread; takes the work lock.
   uint32_t RunTurn();
 
  private:
