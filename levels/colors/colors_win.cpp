@@ -15,6 +15,7 @@
 #include "ui/dnd/drop.h"
 #include "foundation/files/location.h"
 #include "foundation/files/stream.h"
+#include "foundation/files/whole_file.h"
 #include "foundation/files/xdg_folders.h"
 #include "foundation/graphics/rgb.h"
 #include "foundation/prefs/pref_node.h"
@@ -41,7 +42,6 @@ constexpr char kUntitled[] = "untitled";
 constexpr uint32_t kUndoBytes = 1u << 20;
 // A definition text is small; anything much larger is no colour changer.
 constexpr uint64_t kMaxTextBytes = 1u << 20;
-constexpr uint32_t kReadBlock = 16384;
 constexpr int32_t kMaxWindowHeight = 16383;
 constexpr uint32_t kFrameDragType = 0x43454652;  // 'CEFR'
 // Where a selection stepped to by the keyboard lands in the view when it
@@ -57,20 +57,6 @@ LStrListResRef OpenList(const char* name, uint32_t type) {
   LStrListResRef list;
   list.Open(LResKey(name), nullptr, type);
   return list;
-}
-
-bool ReadWholeText(const LStr& location, std::string& text) {
-  LForkStrm file(location, 0, 0);
-  if (!file.IsOpen()) return false;
-  text.clear();
-  std::vector<uint8_t> block(kReadBlock);
-  for (;;) {
-    const uint64_t got = file.Read(block);
-    text.append(reinterpret_cast<const char*>(block.data()), static_cast<size_t>(got));
-    if (text.size() > kMaxTextBytes) return false;
-    if (got < block.size()) break;
-  }
-  return file.Error() == 0;
 }
 
 // Whether `location` lies inside `folder` (a null folder holds nothing).
@@ -461,7 +447,7 @@ void CColorsWin::FramesChanged(void* context, LRecChange& /*change*/) {
 bool CColorsWin::OpenDocument(const LStr& location) {
   std::string text;
   std::vector<SColorFrame> frames = m_frames.Frames();
-  if (!ReadWholeText(location, text) || !ReadColorChangerText(text, frames)) return false;
+  if (!ReadWholeFile(location, kMaxTextBytes, text) || !ReadColorChangerText(text, frames)) return false;
   m_list.ClearSelection();
   m_frames.SetFrames(nullptr, frames);
   m_undo.Buffer().Clear();

@@ -9,6 +9,7 @@
 #include "foundation/files/file_save.h"
 #include "foundation/files/location.h"
 #include "foundation/files/stream.h"
+#include "foundation/files/whole_file.h"
 #include "foundation/prefs/pref_node.h"
 #include "foundation/records/chunk_format.h"
 #include "foundation/res/str_list_res.h"
@@ -40,7 +41,6 @@ constexpr char kLkoUnlitMeter[] = "DTLMTROF";
 constexpr char kLkoLitMeter[] = "DTLMTRON";
 constexpr uint32_t kLkoMeterMargin = 1;
 constexpr uint64_t kLkoMaxDocumentBytes = 16u << 20;  // far past any field view
-constexpr uint32_t kLkoReadBlock = 65536;
 constexpr uint32_t kLkoFieldViewTag = FourCC("ZOZO");
 constexpr uint32_t kLkoSuiteTag = FourCC("SELS");
 // What the cells are sized for: the widest channel number, value and patch
@@ -110,21 +110,6 @@ LookoutRadix LkoRadixFrom(long value) {
 }
 
 uint32_t LkoFontSizeFrom(long value) { return static_cast<uint32_t>(std::clamp<long>(value, 50, 400)); }
-
-// The whole file, at most kLkoMaxDocumentBytes; false when it cannot be read.
-bool LkoReadWholeFile(const LStr& location, std::vector<uint8_t>& bytes) {
-  LForkStrm file(location, 0, 0);
-  if (!file.IsOpen()) return false;
-  bytes.clear();
-  std::vector<uint8_t> block(kLkoReadBlock);
-  for (;;) {
-    const uint64_t got = file.Read(block);
-    bytes.insert(bytes.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(got));
-    if (bytes.size() > kLkoMaxDocumentBytes) return false;
-    if (got < block.size()) break;
-  }
-  return file.Error() == 0;
-}
 
 CMonDriver::Listeners::Entry LkoListener(CLookoutWin* window, CMonDriver::OutputFn fn) { return {window, fn}; }
 
@@ -495,7 +480,8 @@ void CLookoutWin::SetEditMode(bool on) {
 bool CLookoutWin::OpenDocument(const LStr& location) {
   std::vector<uint8_t> bytes;
   CRecNotifier scratch(LRec::Create(&FieldViewSetSchema()));
-  if (!scratch.Root() || !LkoReadWholeFile(location, bytes) || !ReadFieldViewDocument(bytes, scratch.Root())) {
+  if (!scratch.Root() || !ReadWholeFile(location, kLkoMaxDocumentBytes, bytes) ||
+      !ReadFieldViewDocument(bytes, scratch.Root())) {
     return false;
   }
   m_undo.Buffer().Clear();
@@ -582,7 +568,8 @@ bool CLookoutWin::SaveAsCommand() {
 bool CLookoutWin::TakeFile(const LStr& location) {
   std::vector<uint8_t> bytes;
   CRecNotifier scratch(LRec::Create(&FieldViewSetSchema()));
-  if (!scratch.Root() || !LkoReadWholeFile(location, bytes) || !ReadFieldViewDocument(bytes, scratch.Root())) {
+  if (!scratch.Root() || !ReadWholeFile(location, kLkoMaxDocumentBytes, bytes) ||
+      !ReadFieldViewDocument(bytes, scratch.Root())) {
     return false;
   }
   if (AskToGoOn(CSaveChangesDialog::kQuestionSave)) OpenDocument(location);
