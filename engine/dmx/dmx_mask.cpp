@@ -12,9 +12,18 @@ constexpr uint32_t kFullBlock = 0xffffffffu;  // every slot of the block masked
 // On x86-64 the frame loops are also built for AVX2 (x86-64-v3) and the
 // loader picks that copy where the processor has it: the same loops then
 // move 32 bytes an instruction instead of 16. Elsewhere (arm64: NEON) one
-// build serves.
+// build serves. Not under ThreadSanitizer: the loader runs the copy picker
+// before the sanitizer's runtime is up, and the picker's instrumented code
+// then crashes every program that links these loops.
+#if defined(__SANITIZE_THREAD__)
+#define QUORVANE_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define QUORVANE_THREAD_SANITIZER 1
+#endif
+#endif
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && \
-    !defined(QUORVANE_NO_VECTOR_CLONES)
+    !defined(QUORVANE_NO_VECTOR_CLONES) && !defined(QUORVANE_THREAD_SANITIZER)
 #define QUORVANE_VECTOR_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
 #else
 #define QUORVANE_VECTOR_CLONES
