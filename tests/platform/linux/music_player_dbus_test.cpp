@@ -8,7 +8,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,6 +19,7 @@
 #include "platform/headless/headless_loop.h"
 #include "tests/support/async_support.h"
 #include "tests/support/child_support.h"
+#include "tests/support/private_bus.h"
 
 // Compiled with the other tests of its folder: its helpers keep to themselves.
 namespace music_player_dbus_test {
@@ -29,57 +29,28 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr char kFake[] = "org.mpris.MediaPlayer2.qvfake";
 
-// A private session bus (dbus-run-session) with the fake player on it; the
-// test process joins that bus.
+// A private session bus with the fake player on it; the test process joins
+// that bus.
 class FakeBus {
  public:
-  explicit FakeBus(const std::string& options) : m_log(std::string(::testing::TempDir()) + "qvfake.log") {
-    std::remove(m_log.c_str());
-    const char* helper = std::getenv("QUORVANE_FAKE_MPRIS");
-    if (!helper) return;
-    m_child = std::make_unique<child_test::Child>("exec dbus-run-session -- " + std::string(helper) +
-                                                  " --log " + m_log + " " + options);
-    // The bus daemon may say something of its own first (the output is merged).
-    std::string address;
-    for (std::string line; m_child->Next(line);) {
-      if (line.starts_with("address ")) address = line.substr(8);
-      if (line == "ready") {
-        m_address = address;
-        break;
-      }
-    }
-    if (!m_address.empty()) setenv("DBUS_SESSION_BUS_ADDRESS", m_address.c_str(), 1);
-  }
+  explicit FakeBus(const std::string& options) : m_bus("QUORVANE_FAKE_MPRIS", "qvfake.log", options) {}
   ~FakeBus() {
-    if (m_address.empty()) return;
     // Quit ends the player, and with it dbus-run-session and its bus.
-    DBusConnection* connection = dbus_connection_open_private(m_address.c_str(), nullptr);
-    if (connection && dbus_bus_register(connection, nullptr)) {
+    m_bus.AsClient([](DBusConnection* connection) {
       DBusMessage* quit = dbus_message_new_method_call(kFake, "/org/mpris/MediaPlayer2",
                                                        "org.mpris.MediaPlayer2", "Quit");
       dbus_message_set_no_reply(quit, true);
       dbus_connection_send(connection, quit, nullptr);
       dbus_connection_flush(connection);
       dbus_message_unref(quit);
-    }
-    if (connection) {
-      dbus_connection_close(connection);
-      dbus_connection_unref(connection);
-    }
-    unsetenv("DBUS_SESSION_BUS_ADDRESS");
+      return true;
+    });
   }
-  bool Up() const { return !m_address.empty(); }
-  std::vector<std::string> Log() const {
-    std::vector<std::string> lines;
-    std::ifstream in(m_log);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-  }
+  bool Up() const { return m_bus.Up(); }
+  std::vector<std::string> Log() const { return m_bus.Log(); }
 
  private:
-  std::string m_log;
-  std::unique_ptr<child_test::Child> m_child;
-  std::string m_address;
+  dbus_test::PrivateBus m_bus;
 };
 
 #define REQUIRE_BUS(bus)                                                                        \

@@ -9,9 +9,7 @@
 #include <QWidget>
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,7 +20,7 @@
 #include "platform/linux/global_shortcuts_portal.h"
 #include "platform/qt/hot_keys_qt.h"
 #include "platform/qt/qt_event_loop.h"
-#include "tests/support/child_support.h"
+#include "tests/support/private_bus.h"
 
 // Compiled with the other tests of its folder: its helpers keep to themselves.
 namespace hot_keys_portal_test {
@@ -35,40 +33,16 @@ const uint32_t kF5 = static_cast<uint32_t>(platform::FKeyToVirtualKey(4));
 const uint32_t kF6 = static_cast<uint32_t>(platform::FKeyToVirtualKey(5));
 const uint32_t kF7 = static_cast<uint32_t>(platform::FKeyToVirtualKey(6));
 
-// A private session bus (dbus-run-session) with the fake portal on it; the
-// test process joins that bus.
+// A private session bus with the fake portal on it; the test process joins
+// that bus.
 class FakePortal {
  public:
-  explicit FakePortal(const std::string& options)
-      : m_log(std::string(::testing::TempDir()) + "qvportal.log") {
-    std::remove(m_log.c_str());
-    const char* helper = std::getenv("QUORVANE_FAKE_PORTAL");
-    if (!helper) return;
-    m_child = std::make_unique<child_test::Child>("exec dbus-run-session -- " + std::string(helper) + " --log " +
-                                                  m_log + " " + options);
-    // The bus daemon may say something of its own first (the output is merged).
-    std::string address;
-    for (std::string line; m_child->Next(line);) {
-      if (line.starts_with("address ")) address = line.substr(8);
-      if (line == "ready") {
-        m_address = address;
-        break;
-      }
-    }
-    if (!m_address.empty()) setenv("DBUS_SESSION_BUS_ADDRESS", m_address.c_str(), 1);
-  }
+  explicit FakePortal(const std::string& options) : m_bus("QUORVANE_FAKE_PORTAL", "qvportal.log", options) {}
   ~FakePortal() {
-    if (m_address.empty()) return;
     Call("Quit", nullptr);  // ends the portal, and with it dbus-run-session and its bus
-    unsetenv("DBUS_SESSION_BUS_ADDRESS");
   }
-  bool Up() const { return !m_address.empty(); }
-  std::vector<std::string> Log() const {
-    std::vector<std::string> lines;
-    std::ifstream in(m_log);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-  }
+  bool Up() const { return m_bus.Up(); }
+  std::vector<std::string> Log() const { return m_bus.Log(); }
   size_t Count(const std::string& line) const {
     const std::vector<std::string> lines = Log();
     return static_cast<size_t>(std::count(lines.begin(), lines.end(), line));
@@ -86,9 +60,7 @@ class FakePortal {
   // Another client on the bus sends the Activated signal of `id` in
   // `session` straight to `client`, as if it were the portal.
   bool Spoof(const std::string& client, const std::string& session, const std::string& id) {
-    DBusConnection* connection = dbus_connection_open_private(m_address.c_str(), nullptr);
-    bool ok = false;
-    if (connection && dbus_bus_register(connection, nullptr)) {
+    return m_bus.AsClient([&](DBusConnection* connection) {
       DBusMessage* activated = dbus_message_new_signal("/org/freedesktop/portal/desktop",
                                                        "org.freedesktop.portal.GlobalShortcuts", "Activated");
       dbus_message_set_destination(activated, client.c_str());
@@ -102,41 +74,29 @@ class FakePortal {
       dbus_message_iter_append_basic(&out, DBUS_TYPE_UINT64, &timestamp);
       dbus_message_iter_open_container(&out, DBUS_TYPE_ARRAY, "{sv}", &options);
       dbus_message_iter_close_container(&out, &options);
-      ok = dbus_connection_send(connection, activated, nullptr);
+      const bool sent = dbus_connection_send(connection, activated, nullptr);
       dbus_connection_flush(connection);
       dbus_message_unref(activated);
-    }
-    if (connection) {
-      dbus_connection_close(connection);
-      dbus_connection_unref(connection);
-    }
-    return ok;
+      return sent;
+    });
   }
   // The portal ends its bound session (the Closed signal).
   bool CloseSession() { return Call("CloseSession", nullptr); }
 
  private:
   bool Call(const char* method, const char* argument) {
-    DBusConnection* connection = dbus_connection_open_private(m_address.c_str(), nullptr);
-    bool ok = false;
-    if (connection && dbus_bus_register(connection, nullptr)) {
+    return m_bus.AsClient([&](DBusConnection* connection) {
       DBusMessage* call = dbus_message_new_method_call(kControl, "/", kControl, method);
       if (argument) dbus_message_append_args(call, DBUS_TYPE_STRING, &argument, DBUS_TYPE_INVALID);
       DBusMessage* reply = dbus_connection_send_with_reply_and_block(connection, call, 10'000, nullptr);
-      ok = reply != nullptr && dbus_message_get_type(reply) == DBUS_MESSAGE_TYPE_METHOD_RETURN;
+      const bool ok = reply != nullptr && dbus_message_get_type(reply) == DBUS_MESSAGE_TYPE_METHOD_RETURN;
       if (reply) dbus_message_unref(reply);
       dbus_message_unref(call);
-    }
-    if (connection) {
-      dbus_connection_close(connection);
-      dbus_connection_unref(connection);
-    }
-    return ok;
+      return ok;
+    });
   }
 
-  std::string m_log;
-  std::unique_ptr<child_test::Child> m_child;
-  std::string m_address;
+  dbus_test::PrivateBus m_bus;
 };
 
 #define REQUIRE_PORTAL(portal)                                                                  \

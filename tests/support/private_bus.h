@@ -1,0 +1,80 @@
+// A private session bus (dbus-run-session) with one fake service on it, the
+// program a test's environment variable names; the test process joins that
+// bus through DBUS_SESSION_BUS_ADDRESS while the object lives. The fake
+// prints "address ADDRESS" and then "ready" once it serves, and appends
+// what it is asked to a log file (--log) that the test reads.
+// The test's thread only.
+#pragma once
+
+#include <dbus/dbus.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/support/child_support.h"
+
+namespace dbus_test {
+
+class PrivateBus {
+ public:
+  // Nothing starts when `helper_variable` is not set (Up() answers false).
+  PrivateBus(const char* helper_variable, const std::string& log_name, const std::string& options)
+      : m_log(std::string(::testing::TempDir()) + log_name) {
+    std::remove(m_log.c_str());
+    const char* helper = std::getenv(helper_variable);
+    if (!helper) return;
+    m_child = std::make_unique<child_test::Child>("exec dbus-run-session -- " + std::string(helper) + " --log " +
+                                                  m_log + " " + options);
+    // The bus daemon may say something of its own first (the output is merged).
+    std::string address;
+    for (std::string line; m_child->Next(line);) {
+      if (line.starts_with("address ")) address = line.substr(8);
+      if (line == "ready") {
+        m_address = address;
+        break;
+      }
+    }
+    if (!m_address.empty()) setenv("DBUS_SESSION_BUS_ADDRESS", m_address.c_str(), 1);
+  }
+  ~PrivateBus() {
+    if (!m_address.empty()) unsetenv("DBUS_SESSION_BUS_ADDRESS");
+  }
+  PrivateBus(const PrivateBus&) = delete;
+  PrivateBus& operator=(const PrivateBus&) = delete;
+
+  bool Up() const { return !m_address.empty(); }
+  const std::string& Address() const { return m_address; }
+  std::vector<std::string> Log() const {
+    std::vector<std::string> lines;
+    std::ifstream in(m_log);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+  // Runs `use` with a connection of its own registered on the bus (another
+  // client than the test's code); false when none could be made, otherwise
+  // what `use` answers.
+  bool AsClient(const std::function<bool(DBusConnection*)>& use) const {
+    if (m_address.empty()) return false;
+    DBusConnection* connection = dbus_connection_open_private(m_address.c_str(), nullptr);
+    bool ok = false;
+    if (connection && dbus_bus_register(connection, nullptr)) ok = use(connection);
+    if (connection) {
+      dbus_connection_close(connection);
+      dbus_connection_unref(connection);
+    }
+    return ok;
+  }
+
+ private:
+  std::string m_log;
+  std::unique_ptr<child_test::Child> m_child;
+  std::string m_address;
+};
+
+}  // namespace dbus_test
