@@ -1,6 +1,9 @@
 // The Qt file panel: a non-native QFileDialog without a parent, made for one
 // run and deleted after it. The filter the user picks is reported as it is
 // picked (filterSelected); the answer's path is the first selected file.
+// A save panel adds the picked type's extension to a name typed without
+// one, as the desktop's own save panels do ("take1" is written as
+// "take1.dmx" under "DMX Recording (*.dmx)").
 // A request's check box goes in a row of its own under the dialog's
 // controls, and its state goes back to the caller's bool when the dialog
 // closes.
@@ -17,6 +20,18 @@ namespace {
 
 using qt::FromQString;
 using qt::ToQString;
+
+// The extension of a filter "Text (*.ext)"; empty for "(*)" or a pattern
+// that is no single extension.
+QString ExtensionOf(const QString& filter) {
+  const qsizetype open = filter.lastIndexOf(QStringLiteral("(*."));
+  if (open < 0 || !filter.endsWith(QChar(')'))) return {};
+  const QString extension = filter.mid(open + 3, filter.size() - open - 4);
+  for (const QChar c : extension) {
+    if (c == QChar('*') || c == QChar('?') || c == QChar('[') || c.isSpace()) return {};
+  }
+  return extension;
+}
 
 class QtFilePanel final : public FilePanel {
  public:
@@ -49,12 +64,13 @@ class QtFilePanel final : public FilePanel {
     }
     if (!request.directory.empty()) dialog.setDirectory(ToQString(request.directory));
     if (!request.file_name.empty()) dialog.selectFile(ToQString(request.file_name));
-    if (request.filter_changed) {
-      QObject::connect(&dialog, &QFileDialog::filterSelected, [&](const QString& filter) {
-        const qsizetype index = filters.indexOf(filter);
-        if (index >= 0) request.filter_changed(static_cast<int>(index));
-      });
-    }
+    const bool save = request.kind == FilePanelKind::kSave;
+    if (save && !filters.isEmpty()) dialog.setDefaultSuffix(ExtensionOf(dialog.selectedNameFilter()));
+    QObject::connect(&dialog, &QFileDialog::filterSelected, [&](const QString& filter) {
+      if (save) dialog.setDefaultSuffix(ExtensionOf(filter));
+      const qsizetype index = filters.indexOf(filter);
+      if (request.filter_changed && index >= 0) request.filter_changed(static_cast<int>(index));
+    });
 
     QCheckBox* box = nullptr;
     if (request.check_box) {

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QTest>
 #include <QTimer>
 #include <string_view>
@@ -91,6 +92,36 @@ TEST_F(FileDialogQt, CancelAnswersNotAccepted) {
   EXPECT_FALSE(dialog.WasAccepted());
   EXPECT_TRUE(dialog.GetPath().IsEmpty());
   QApplication::processEvents();
+}
+
+// A name typed without an extension is saved with the picked type's; one
+// typed with an extension of its own keeps it.
+TEST_F(FileDialogQt, ASaveTakesThePickedTypesExtensionForANameTypedWithoutOne) {
+  struct Case {
+    bool second_type;
+    const char* typed;
+    const char* saved;
+  };
+  for (const Case& c : {Case{false, "Plot", "Plot.txt"}, Case{true, "Stage2", "Stage2.dms"},
+                        Case{false, "Plot.v2", "Plot.v2"}}) {
+    SCOPED_TRACE(c.typed);
+    LSaveDialog dialog;
+    dialog.SetTypesAndSelectFirst(&m_types);
+    dialog.SetDirectory(m_tree.Location());
+    QTimer::singleShot(0, [&] {
+      QFileDialog* panel = OpenPanel();
+      ASSERT_NE(panel, nullptr);
+      if (c.second_type) QTest::keyClick(panel->findChild<QComboBox*>("fileTypeCombo"), Qt::Key_Down);
+      auto* name = panel->findChild<QLineEdit*>("fileNameEdit");
+      ASSERT_NE(name, nullptr);
+      name->setText(QString::fromUtf8(c.typed));
+      QMetaObject::invokeMethod(panel, "accept");  // as Return in the name field
+    });
+    dialog.Run();
+    ASSERT_TRUE(dialog.WasAccepted());
+    EXPECT_EQ(dialog.GetPath().View(), m_tree.Location(c.saved).View());
+    QApplication::processEvents();
+  }
 }
 
 TEST_F(FileDialogQt, AFolderPanelAnswersTheChosenFolder) {
