@@ -19,6 +19,7 @@
 #include "foundation/files/xdg_folders.h"
 #include "foundation/graphics/rgb.h"
 #include "foundation/prefs/pref_node.h"
+#include "levels/colors/color_changer.h"
 #include "platform/windows/window_style.h"
 #include "ui/dialogs/message_dialog.h"
 #include "ui/dialogs/save_changes_dialog.h"
@@ -468,6 +469,8 @@ bool CColorsWin::SaveDocument(const LStr& location) {
   SetDocName(GetPathFileName(location));
   return true;
 }
+
+void CColorsWin::WriteDocument(LStrm& stream) { stream.WriteText(WriteColorChangerText(m_frames.Frames())); }
 
 void CColorsWin::ShowFileError() { ShowFileErrorDialog(this, this); }
 

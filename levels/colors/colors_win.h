@@ -199,6 +199,8 @@ class CColorsWin : public CModuleWin, public CModulePlace<CColorsWin> {
 
   bool CanClose() override;
   bool HasUnsavedDocument() const override { return m_frames.Modified(); }
+  // The frames as the text a save writes (the recovery copy of a stop).
+  void WriteDocument(LStrm& stream) override;
   void WriteKeys(LPrefNode& node) override;
   void ReadKeys(LPrefNode& node) override;
   void SetEngineVars(LLayoutScript& engine) override;

@@ -248,6 +248,16 @@ TEST_F(ColorsWin, SaveWritesTheGoldenTextIntoTheUsersFolderAndOpenReadsItBack) {
   EXPECT_EQ(window->Frames().Frames(), sorted);
 }
 
+// A stop with unsaved frames writes them as the text a save would write.
+TEST_F(ColorsWin, TheRecoveryCopyOfUnsavedFramesIsTheTextASaveWrites) {
+  window->SetModuleName("Colors #1", "", "", 0);
+  window->Frames().SetFrames(window.get(), Wheel());
+  ASSERT_TRUE(window->HasUnsavedDocument());
+  ASSERT_TRUE(window->WriteRecoveryCopy(tree.Location()));
+  EXPECT_EQ(file_test::ReadFile(tree.Path("Recovered Colors #1")),
+            file_test::ReadSourceFile("tests/levels/colors/color_changer_golden.txt"));
+}
+
 TEST_F(ColorsWin, ColorFileKeyOpensOnlyFilesAmongTheEquipment) {
   window->Frames().SetFrames(nullptr, Wheel());
   ASSERT_EQ(SaveColorChangerFile(LocationFromPath(tree.Path("elsewhere")), Wheel()), 0u);
