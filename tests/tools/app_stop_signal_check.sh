@@ -139,14 +139,30 @@ start() {
   await 'Console #1'
 }
 
+# focus_on ID: the focus is on window ID, and stays there once the
+# application is idle again. At start the application gives the focus to a
+# window of its own choosing, possibly after the test chose one: a key typed
+# then would reach that window, and Ctrl+W to the Flow Chart quits.
+focus_on() {
+  tenths=0
+  until [ "$(xdotool getwindowfocus 2> /dev/null)" = "$1" ]; do
+    [ "$tenths" -ge "$bound" ] && fail "$run: the focus stays off the window $1"
+    x windowfocus --sync "$1"
+    idle
+    tenths=$((tenths + 1))
+  done
+}
+
 # change TITLE: Ctrl+J in the window titled TITLE, then Ctrl+W, which must ask
 # to save the change; Escape answers Cancel.
 change() {
   await "$1"
   x windowfocus --sync "$win"
   idle
+  focus_on "$win"
   x key ctrl+j
   idle
+  focus_on "$win"
   x key ctrl+w
   await Quorvane
   x windowfocus --sync "$win" key Escape
