@@ -11,7 +11,6 @@
 // Position as a string and PlaybackStatus as a number), --no-status (has
 // no PlaybackStatus).
 #include <dbus/dbus.h>
-#include <signal.h>
 #include <time.h>
 
 #include <cinttypes>
@@ -21,9 +20,9 @@
 #include <string>
 #include <vector>
 
-namespace {
+#include "tests/tools/fake_dbus_service.h"
 
-volatile sig_atomic_t g_stop = 0;
+namespace {
 
 int64_t NowUs() {
   timespec ts{};
@@ -166,7 +165,7 @@ DBusMessage* Answer(Player& player, DBusMessage* call) {
     return reply;
   }
   if (in == "org.mpris.MediaPlayer2" && method == "Quit") {
-    g_stop = 1;
+    fake_dbus::Stop();
     return dbus_message_new_method_return(call);
   }
   if (in == "org.mpris.MediaPlayer2.Player") {
@@ -219,43 +218,17 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  signal(SIGTERM, [](int) { g_stop = 1; });
-  signal(SIGINT, [](int) { g_stop = 1; });
-  const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-  std::printf("address %s\n", address ? address : "");
-  std::fflush(stdout);
-
-  DBusError error;
-  dbus_error_init(&error);
-  DBusConnection* connection = dbus_bus_get(DBUS_BUS_SESSION, &error);
-  if (!connection) {
-    std::fprintf(stderr, "qv-fake-mpris: no session bus: %s\n", error.message);
-    return 1;
-  }
-  dbus_connection_set_exit_on_disconnect(connection, false);
-  const std::string bus_name = "org.mpris.MediaPlayer2." + name;
-  if (dbus_bus_request_name(connection, bus_name.c_str(), DBUS_NAME_FLAG_DO_NOT_QUEUE, &error) !=
-      DBUS_REQUEST_NAME_REPLY_PRIMARY_OWNER) {
-    std::fprintf(stderr, "qv-fake-mpris: cannot own %s\n", bus_name.c_str());
-    return 1;
-  }
+  DBusConnection* connection = fake_dbus::JoinSessionBus("qv-fake-mpris");
+  if (!connection) return 1;
   player.since_us = NowUs();
-  std::printf("ready\n");
-  std::fflush(stdout);
-
-  while (!g_stop && dbus_connection_read_write(connection, 50)) {
-    while (DBusMessage* message = dbus_connection_pop_message(connection)) {
-      // A silent player still hears Quit, so the test can end it.
-      if (dbus_message_get_type(message) == DBUS_MESSAGE_TYPE_METHOD_CALL &&
-          (!silent || dbus_message_is_method_call(message, "org.mpris.MediaPlayer2", "Quit"))) {
-        if (DBusMessage* reply = Answer(player, message)) {
-          dbus_connection_send(connection, reply, nullptr);
-          dbus_message_unref(reply);
-        }
-      }
-      dbus_message_unref(message);
+  if (!fake_dbus::OwnNamesAndSayReady(connection, "qv-fake-mpris", {"org.mpris.MediaPlayer2." + name})) return 1;
+  fake_dbus::ServeMethodCalls(connection, [&](DBusMessage* call) {
+    // A silent player still hears Quit, so the test can end it.
+    if (silent && !dbus_message_is_method_call(call, "org.mpris.MediaPlayer2", "Quit")) return;
+    if (DBusMessage* reply = Answer(player, call)) {
+      dbus_connection_send(connection, reply, nullptr);
+      dbus_message_unref(reply);
     }
-  }
-  dbus_connection_unref(connection);
+  });
   return 0;
 }

@@ -18,7 +18,6 @@
 // user who turns one down in the portal's dialog), --no-interface (owns the portal's name but offers no
 // GlobalShortcuts), --absent (owns only its own name).
 #include <dbus/dbus.h>
-#include <signal.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -27,9 +26,9 @@
 #include <string>
 #include <vector>
 
-namespace {
+#include "tests/tools/fake_dbus_service.h"
 
-volatile sig_atomic_t g_stop = 0;
+namespace {
 
 constexpr char kPortalPath[] = "/org/freedesktop/portal/desktop";
 constexpr char kShortcuts[] = "org.freedesktop.portal.GlobalShortcuts";
@@ -42,7 +41,6 @@ struct Portal {
   std::string left_out;  // the id BindShortcuts does not bind
   bool no_interface = false;
   std::string session;  // the session bound last
-  bool quit = false;
 
   void Log(const std::string& line) {
     if (!log) return;
@@ -224,7 +222,7 @@ void Answer(Portal& portal, DBusMessage* call) {
     portal.session.clear();
     Send(portal, dbus_message_new_method_return(call));
   } else if (dbus_message_is_method_call(call, kControl, "Quit")) {
-    portal.quit = true;
+    fake_dbus::Stop();
     Send(portal, dbus_message_new_method_return(call));
   } else if (!dbus_message_get_no_reply(call)) {
     Send(portal, dbus_message_new_error(call, DBUS_ERROR_UNKNOWN_METHOD, "no such method here"));
@@ -248,39 +246,11 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  signal(SIGTERM, [](int) { g_stop = 1; });
-  signal(SIGINT, [](int) { g_stop = 1; });
-  const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-  std::printf("address %s\n", address ? address : "");
-  std::fflush(stdout);
-
-  DBusError error;
-  dbus_error_init(&error);
-  portal.connection = dbus_bus_get(DBUS_BUS_SESSION, &error);
-  if (!portal.connection) {
-    std::fprintf(stderr, "qv-fake-portal: no session bus: %s\n", error.message);
-    return 1;
-  }
-  dbus_connection_set_exit_on_disconnect(portal.connection, false);
-  std::vector<const char*> names = {kControl};
+  portal.connection = fake_dbus::JoinSessionBus("qv-fake-portal");
+  if (!portal.connection) return 1;
+  std::vector<std::string> names = {kControl};
   if (!absent) names.push_back("org.freedesktop.portal.Desktop");
-  for (const char* name : names) {
-    if (dbus_bus_request_name(portal.connection, name, DBUS_NAME_FLAG_DO_NOT_QUEUE, &error) !=
-        DBUS_REQUEST_NAME_REPLY_PRIMARY_OWNER) {
-      std::fprintf(stderr, "qv-fake-portal: cannot own %s\n", name);
-      return 1;
-    }
-  }
-  std::printf("ready\n");
-  std::fflush(stdout);
-
-  while (!g_stop && !portal.quit && dbus_connection_read_write(portal.connection, 50)) {
-    while (DBusMessage* message = dbus_connection_pop_message(portal.connection)) {
-      if (dbus_message_get_type(message) == DBUS_MESSAGE_TYPE_METHOD_CALL) Answer(portal, message);
-      dbus_message_unref(message);
-    }
-  }
-  dbus_connection_flush(portal.connection);
-  dbus_connection_unref(portal.connection);
+  if (!fake_dbus::OwnNamesAndSayReady(portal.connection, "qv-fake-portal", names)) return 1;
+  fake_dbus::ServeMethodCalls(portal.connection, [&portal](DBusMessage* call) { Answer(portal, call); });
   return 0;
 }
