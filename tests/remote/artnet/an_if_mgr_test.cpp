@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -286,16 +287,32 @@ void Scenario() {
   on_second.Take();
   send(on_default, on_second);
 
-  // It comes up: the kernel's notices move the address there.
-  const long netcfg = value(CAnIfMgr::kNetCfgKey);
+  // It comes up: the kernel's notices move the address there. Each notice
+  // flips the network entry, so it is counted at every change of the list
+  // (an even number of notices would leave it as it was).
+  struct NetCfgFlips {
+    std::function<long()> read;
+    long last = 0;
+    int flips = 0;
+    static void Seen(void* self, LRecChange& /*change*/) {
+      auto* counter = static_cast<NetCfgFlips*>(self);
+      const long now = counter->read();
+      if (now != counter->last) ++counter->flips;
+      counter->last = now;
+    }
+  } netcfg{[&] { return value(CAnIfMgr::kNetCfgKey); }};
   ASSERT_TRUE(Run("ip link add qvc0 type veth peer name qvc1") &&
               Run("ip addr add 10.80.0.1/24 brd + dev qvc0") && Run("ip link set qvc1 up") &&
               Run("ip link set qvc0 up"));
+  // The notices are read on the loop's turns, below.
+  netcfg.last = netcfg.read();
+  manager->Params().AddListener(&netcfg, &NetCfgFlips::Seen);
   EXPECT_TRUE(testutil::WaitUntil([&] {
     loop.RunOnce(10);
     return interfaces.BroadcastAddress() == kLateBroadcast;
   }));
-  EXPECT_NE(value(CAnIfMgr::kNetCfgKey), netcfg);
+  manager->Params().RemoveListener(&netcfg, &NetCfgFlips::Seen);
+  EXPECT_GT(netcfg.flips, 0);
   EXPECT_EQ(value(CAnIfMgr::kBcAddrKey), 1 - bcaddr);
   port.RemoveClient(client);
   port.SetTransport(Mode::kNone);
