@@ -27,6 +27,11 @@ constexpr const char* kSignalRules[] = {
     "type='signal',sender='org.freedesktop.portal.Desktop',interface='org.freedesktop.portal.Session',"
     "member='Closed'",
 };
+// Every session of ours has the same last path element. A desktop may keep
+// the keys of a program without an application id under it: with one name
+// the keys it gave (or the user chose) go on to the next session, where a
+// name of its own would leave them held by a session that is gone.
+constexpr char kSessionToken[] = "quorvane_hot_keys";
 constexpr size_t kMaxShortcuts = 256;  // more in an answer is not an answer to our set
 
 }  // namespace
@@ -98,15 +103,23 @@ class PortalGlobalShortcuts final : public GlobalShortcuts {
     m_asked = m_wanted;
     if (m_asked.empty()) return;
     const std::string token = NextToken();
-    const std::string session_token = NextToken();
     MessageRef call(dbus_message_new_method_call(kPortalName, kPortalPath, kShortcutsInterface, "CreateSession"));
     DBusMessageIter args, options;
     if (!call.message) return Fail("no global shortcuts: out of memory");
     dbus_message_iter_init_append(call.message, &args);
+    // The set goes with the session as well: some desktops register a
+    // session's shortcuts from these options only, and BindShortcuts then
+    // answers with what they registered.
+    DBusMessageIter entry, variant;
+    const char* shortcuts_key = "shortcuts";
     if (!dbus_message_iter_open_container(&args, DBUS_TYPE_ARRAY, "{sv}", &options) ||
         !AppendTextEntry(&options, "handle_token", token) ||
-        !AppendTextEntry(&options, "session_handle_token", session_token) ||
-        !dbus_message_iter_close_container(&args, &options))
+        !AppendTextEntry(&options, "session_handle_token", kSessionToken) ||
+        !dbus_message_iter_open_container(&options, DBUS_TYPE_DICT_ENTRY, nullptr, &entry) ||
+        !dbus_message_iter_append_basic(&entry, DBUS_TYPE_STRING, &shortcuts_key) ||
+        !dbus_message_iter_open_container(&entry, DBUS_TYPE_VARIANT, "a(sa{sv})", &variant) ||
+        !AppendShortcuts(&variant, m_asked) || !dbus_message_iter_close_container(&entry, &variant) ||
+        !dbus_message_iter_close_container(&options, &entry) || !dbus_message_iter_close_container(&args, &options))
       return Fail("no global shortcuts: out of memory");
     Send(call, token, Step::kCreating);
   }
@@ -115,29 +128,36 @@ class PortalGlobalShortcuts final : public GlobalShortcuts {
     const std::string token = NextToken();
     MessageRef call(dbus_message_new_method_call(kPortalName, kPortalPath, kShortcutsInterface, "BindShortcuts"));
     if (!call.message) return Fail("no global shortcuts: out of memory");
-    DBusMessageIter args, list, options;
+    DBusMessageIter args, options;
     dbus_message_iter_init_append(call.message, &args);
     const char* session = m_session.c_str();
     const char* parent_window = "";
-    bool ok = dbus_message_iter_append_basic(&args, DBUS_TYPE_OBJECT_PATH, &session) &&
-              dbus_message_iter_open_container(&args, DBUS_TYPE_ARRAY, "(sa{sv})", &list);
-    for (const Shortcut& shortcut : m_asked) {
-      if (!ok) break;
-      DBusMessageIter item, properties;
-      const char* id = shortcut.id.c_str();
-      ok = dbus_message_iter_open_container(&list, DBUS_TYPE_STRUCT, nullptr, &item) &&
-           dbus_message_iter_append_basic(&item, DBUS_TYPE_STRING, &id) &&
-           dbus_message_iter_open_container(&item, DBUS_TYPE_ARRAY, "{sv}", &properties) &&
-           AppendTextEntry(&properties, "description", shortcut.description) &&
-           AppendTextEntry(&properties, "preferred_trigger", shortcut.trigger) &&
-           dbus_message_iter_close_container(&item, &properties) && dbus_message_iter_close_container(&list, &item);
-    }
-    ok = ok && dbus_message_iter_close_container(&args, &list) &&
+    const bool ok = dbus_message_iter_append_basic(&args, DBUS_TYPE_OBJECT_PATH, &session) &&
+         AppendShortcuts(&args, m_asked) &&
          dbus_message_iter_append_basic(&args, DBUS_TYPE_STRING, &parent_window) &&
          dbus_message_iter_open_container(&args, DBUS_TYPE_ARRAY, "{sv}", &options) &&
          AppendTextEntry(&options, "handle_token", token) && dbus_message_iter_close_container(&args, &options);
     if (!ok) return Fail("no global shortcuts: out of memory");
     Send(call, token, Step::kBinding);
+  }
+
+  // Appends `shortcuts` as the portal's a(sa{sv}): each id with its
+  // description and preferred trigger.
+  static bool AppendShortcuts(DBusMessageIter* iter, const std::vector<Shortcut>& shortcuts) {
+    DBusMessageIter list;
+    if (!dbus_message_iter_open_container(iter, DBUS_TYPE_ARRAY, "(sa{sv})", &list)) return false;
+    for (const Shortcut& shortcut : shortcuts) {
+      DBusMessageIter item, properties;
+      const char* id = shortcut.id.c_str();
+      if (!dbus_message_iter_open_container(&list, DBUS_TYPE_STRUCT, nullptr, &item) ||
+          !dbus_message_iter_append_basic(&item, DBUS_TYPE_STRING, &id) ||
+          !dbus_message_iter_open_container(&item, DBUS_TYPE_ARRAY, "{sv}", &properties) ||
+          !AppendTextEntry(&properties, "description", shortcut.description) ||
+          !AppendTextEntry(&properties, "preferred_trigger", shortcut.trigger) ||
+          !dbus_message_iter_close_container(&item, &properties) || !dbus_message_iter_close_container(&list, &item))
+        return false;
+    }
+    return dbus_message_iter_close_container(iter, &list);
   }
 
   // Sends a portal call whose Response will come on the request object
@@ -284,11 +304,9 @@ class PortalGlobalShortcuts final : public GlobalShortcuts {
         return Fail("no global shortcuts: the desktop portal named no session");
       }
       m_session = *session;
-      if (m_changed) {
-        m_asked = m_wanted;
-        m_changed = false;
-      }
-      if (m_asked.empty()) return CloseSession();
+      // The session came with the set asked for then: a set asked for
+      // since gets a session of its own.
+      if (m_changed) return Start();
       return BindAsked();
     }
     std::vector<std::string> ids;
