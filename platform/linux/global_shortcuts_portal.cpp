@@ -86,9 +86,10 @@ class PortalGlobalShortcuts final : public GlobalShortcuts {
     if (!m_connection) return;
     m_wanted = std::move(shortcuts);
     m_changed = true;
-    m_in_bind = true;
-    if (m_step == Step::kIdle) Start();
-    m_in_bind = false;
+    // Sets given on one turn (keys registered one after the other) go to
+    // the portal as one, on the next turn: a desktop may take the set with
+    // the session, so a set that grows while it is made needs a new one.
+    if (m_step == Step::kIdle) m_pump->Arm(0);
   }
 
  private:
@@ -201,12 +202,6 @@ class PortalGlobalShortcuts final : public GlobalShortcuts {
     m_failed = true;
     m_step = Step::kIdle;
     m_bound.clear();
-    if (m_in_bind) {
-      // Events never come from inside Bind: the next turn says it.
-      m_failure = why;
-      m_pump->Arm(0);
-      return;
-    }
     if (m_events.failed) m_events.failed(why);
   }
 
@@ -223,13 +218,9 @@ class PortalGlobalShortcuts final : public GlobalShortcuts {
 
   void Pump() {
     if (!m_connection) return;
-    if (m_failure) {
-      const std::string why = *std::exchange(m_failure, std::nullopt);
-      if (m_events.failed) m_events.failed(why);
-      return;
-    }
     while (dbus_connection_dispatch(m_connection) == DBUS_DISPATCH_DATA_REMAINS) {
     }
+    if (m_step == Step::kIdle) Start();
   }
 
   static DBusHandlerResult Filter(DBusConnection*, DBusMessage* message, void* self) {
@@ -368,8 +359,6 @@ class PortalGlobalShortcuts final : public GlobalShortcuts {
   std::string m_session;
   uint32_t m_tokens = 0;
   bool m_failed = false;
-  bool m_in_bind = false;
-  std::optional<std::string> m_failure;  // a failure found inside Bind, said on the next turn
 };
 
 std::unique_ptr<GlobalShortcuts> OpenPortalGlobalShortcuts(EventLoop& loop, GlobalShortcuts::Events events,

@@ -7,8 +7,13 @@
 // "BindShortcuts F5=F5 CTRL+F6=CTRL+F6" (each id with its preferred
 // trigger) followed by "Session <its session's path>" and "Client <the
 // caller's unique name>", "Close" (a session closed).
+// Like a desktop, it keeps the keys it gave under the session's last path
+// element (its token) for as long as it runs: a trigger belongs to the
+// first token that registered it, and a press of it goes only to a session
+// of that token, none to a session of another token.
 // It also owns "org.quorvane.FakePortal", where a test calls Activate(s id)
-// (the Activated signal of that shortcut in the session bound last),
+// (the Activated signal of that shortcut in the session bound last; an
+// error reply, and no signal, where its trigger belongs to another token),
 // CloseSession (the Closed signal of that session, as a desktop that ends
 // it) and Quit.
 // It prints "address <bus address>", then "ready" once it owns its names,
@@ -16,14 +21,20 @@
 // Options: --log FILE, --refuse (answers CreateSession with response 2, the
 // user's refusal), --leave-out ID (binds every shortcut but that one, as a
 // user who turns one down in the portal's dialog), --no-interface (owns the portal's name but offers no
-// GlobalShortcuts), --absent (owns only its own name).
+// GlobalShortcuts), --absent (owns only its own name), --register-at-create
+// (as older desktops: registers the shortcuts given in CreateSession's
+// "shortcuts" option, and BindShortcuts answers with those, whatever it is
+// given).
 #include <dbus/dbus.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/tools/fake_dbus_service.h"
@@ -34,13 +45,26 @@ constexpr char kPortalPath[] = "/org/freedesktop/portal/desktop";
 constexpr char kShortcuts[] = "org.freedesktop.portal.GlobalShortcuts";
 constexpr char kControl[] = "org.quorvane.FakePortal";
 
+// Shortcuts as (id, preferred trigger).
+using Shortcuts = std::vector<std::pair<std::string, std::string>>;
+
 struct Portal {
   DBusConnection* connection = nullptr;
   FILE* log = nullptr;
   bool refuse = false;
   std::string left_out;  // the id BindShortcuts does not bind
   bool no_interface = false;
-  std::string session;  // the session bound last
+  bool register_at_create = false;
+  std::string session;       // the session bound last
+  Shortcuts registered;      // that session's shortcuts
+  std::map<std::string, Shortcuts> created;   // --register-at-create: by session path
+  std::map<std::string, std::string> owner;  // trigger -> the token that holds it
+
+  // The session `path` registers `shortcuts`: free triggers go to its token.
+  void Register(const std::string& path, const Shortcuts& shortcuts) {
+    const std::string token = path.substr(path.rfind('/') + 1);
+    for (const auto& [id, trigger] : shortcuts) owner.emplace(trigger, token);
+  }
 
   void Log(const std::string& line) {
     if (!log) return;
@@ -49,25 +73,49 @@ struct Portal {
   }
 };
 
-// The token of an a{sv} of options, or `fallback`.
-std::string Token(DBusMessageIter* iter, const char* key, const std::string& fallback) {
-  if (dbus_message_iter_get_arg_type(iter) != DBUS_TYPE_ARRAY) return fallback;
+// The value of `key` in an a{sv} of options.
+bool Option(DBusMessageIter* iter, const char* key, DBusMessageIter* value) {
+  if (dbus_message_iter_get_arg_type(iter) != DBUS_TYPE_ARRAY) return false;
   DBusMessageIter items;
   dbus_message_iter_recurse(iter, &items);
   for (; dbus_message_iter_get_arg_type(&items) == DBUS_TYPE_DICT_ENTRY; dbus_message_iter_next(&items)) {
-    DBusMessageIter pair, value;
+    DBusMessageIter pair;
     dbus_message_iter_recurse(&items, &pair);
     const char* name = nullptr;
     dbus_message_iter_get_basic(&pair, &name);
     dbus_message_iter_next(&pair);
-    dbus_message_iter_recurse(&pair, &value);
-    if (std::strcmp(name, key) == 0 && dbus_message_iter_get_arg_type(&value) == DBUS_TYPE_STRING) {
-      const char* text = nullptr;
-      dbus_message_iter_get_basic(&value, &text);
-      return text;
+    if (std::strcmp(name, key) == 0) {
+      dbus_message_iter_recurse(&pair, value);
+      return true;
     }
   }
-  return fallback;
+  return false;
+}
+
+// The text of `key` in an a{sv} of options, or `fallback`.
+std::string Token(DBusMessageIter* iter, const char* key, const std::string& fallback) {
+  DBusMessageIter value;
+  if (!Option(iter, key, &value) || dbus_message_iter_get_arg_type(&value) != DBUS_TYPE_STRING) return fallback;
+  const char* text = nullptr;
+  dbus_message_iter_get_basic(&value, &text);
+  return text;
+}
+
+// The shortcuts of an a(sa{sv}).
+Shortcuts ReadShortcuts(DBusMessageIter* iter) {
+  Shortcuts shortcuts;
+  if (dbus_message_iter_get_arg_type(iter) != DBUS_TYPE_ARRAY) return shortcuts;
+  DBusMessageIter list;
+  dbus_message_iter_recurse(iter, &list);
+  for (; dbus_message_iter_get_arg_type(&list) == DBUS_TYPE_STRUCT; dbus_message_iter_next(&list)) {
+    DBusMessageIter item;
+    dbus_message_iter_recurse(&list, &item);
+    const char* id = nullptr;
+    dbus_message_iter_get_basic(&item, &id);
+    dbus_message_iter_next(&item);
+    shortcuts.emplace_back(id, Token(&item, "preferred_trigger", ""));
+  }
+  return shortcuts;
 }
 
 std::string SenderPart(DBusMessage* message) {
@@ -110,6 +158,13 @@ void CreateSession(Portal& portal, DBusMessage* call) {
   const std::string request = std::string(kPortalPath) + "/request/" + sender + "/" + Token(&args, "handle_token", "t");
   const std::string session =
       std::string(kPortalPath) + "/session/" + sender + "/" + Token(&args, "session_handle_token", "s");
+  if (portal.register_at_create && !portal.refuse) {
+    DBusMessageIter value;
+    Shortcuts shortcuts;
+    if (Option(&args, "shortcuts", &value)) shortcuts = ReadShortcuts(&value);
+    portal.Register(session, shortcuts);
+    portal.created[session] = shortcuts;
+  }
   ReplyPath(portal, call, request);
   DBusMessage* response = dbus_message_new_signal(request.c_str(), "org.freedesktop.portal.Request", "Response");
   DBusMessageIter out, results;
@@ -124,22 +179,20 @@ void CreateSession(Portal& portal, DBusMessage* call) {
 }
 
 void BindShortcuts(Portal& portal, DBusMessage* call) {
-  DBusMessageIter args, list;
+  DBusMessageIter args;
   dbus_message_iter_init(call, &args);
   const char* session = nullptr;
   dbus_message_iter_get_basic(&args, &session);
   dbus_message_iter_next(&args);
-  std::vector<std::string> ids;
   std::string line = "BindShortcuts";
-  dbus_message_iter_recurse(&args, &list);
-  for (; dbus_message_iter_get_arg_type(&list) == DBUS_TYPE_STRUCT; dbus_message_iter_next(&list)) {
-    DBusMessageIter item;
-    dbus_message_iter_recurse(&list, &item);
-    const char* id = nullptr;
-    dbus_message_iter_get_basic(&item, &id);
-    dbus_message_iter_next(&item);
-    ids.push_back(id);
-    line += std::string(" ") + id + "=" + Token(&item, "preferred_trigger", "");
+  const Shortcuts given = ReadShortcuts(&args);
+  for (const auto& [id, trigger] : given) line += " " + id + "=" + trigger;
+  // An older desktop binds what came with the session, nothing given here.
+  if (portal.register_at_create) {
+    portal.registered = portal.created[session];
+  } else {
+    portal.registered = given;
+    portal.Register(session, given);
   }
   dbus_message_iter_next(&args);
   dbus_message_iter_next(&args);
@@ -161,14 +214,15 @@ void BindShortcuts(Portal& portal, DBusMessage* call) {
   dbus_message_iter_append_basic(&entry, DBUS_TYPE_STRING, &key);
   dbus_message_iter_open_container(&entry, DBUS_TYPE_VARIANT, "a(sa{sv})", &variant);
   dbus_message_iter_open_container(&variant, DBUS_TYPE_ARRAY, "(sa{sv})", &bound);
-  for (const std::string& id : ids) {
+  for (const auto& [id, trigger] : portal.registered) {
     if (id == portal.left_out) continue;
     DBusMessageIter item, properties;
     const char* text = id.c_str();
+    const char* described = trigger.c_str();
     dbus_message_iter_open_container(&bound, DBUS_TYPE_STRUCT, nullptr, &item);
     dbus_message_iter_append_basic(&item, DBUS_TYPE_STRING, &text);
     dbus_message_iter_open_container(&item, DBUS_TYPE_ARRAY, "{sv}", &properties);
-    AppendEntry(&properties, "trigger_description", DBUS_TYPE_STRING, &text);
+    AppendEntry(&properties, "trigger_description", DBUS_TYPE_STRING, &described);
     dbus_message_iter_close_container(&item, &properties);
     dbus_message_iter_close_container(&bound, &item);
   }
@@ -185,6 +239,18 @@ void Activate(Portal& portal, DBusMessage* call) {
       !dbus_message_get_args(call, nullptr, DBUS_TYPE_STRING, &id, DBUS_TYPE_INVALID)) {
     Send(portal, dbus_message_new_error(call, "org.quorvane.FakePortal.NoSession", "nothing is bound"));
     return;
+  }
+  // The key goes to the token that holds its trigger.
+  const std::string token = portal.session.substr(portal.session.rfind('/') + 1);
+  const auto shortcut = std::find_if(portal.registered.begin(), portal.registered.end(),
+                                     [&](const auto& registered) { return registered.first == id; });
+  if (shortcut != portal.registered.end()) {
+    const auto held = portal.owner.find(shortcut->second);
+    if (held == portal.owner.end() || held->second != token) {
+      Send(portal, dbus_message_new_error(call, "org.quorvane.FakePortal.HeldElsewhere",
+                                          "the key belongs to the shortcuts of another session"));
+      return;
+    }
   }
   DBusMessage* activated = dbus_message_new_signal(kPortalPath, kShortcuts, "Activated");
   const char* session = portal.session.c_str();
@@ -208,7 +274,10 @@ void Answer(Portal& portal, DBusMessage* call) {
     BindShortcuts(portal, call);
   } else if (portal_calls && dbus_message_is_method_call(call, "org.freedesktop.portal.Session", "Close")) {
     portal.Log("Close");
-    if (portal.session == dbus_message_get_path(call)) portal.session.clear();
+    if (portal.session == dbus_message_get_path(call)) {
+      portal.session.clear();
+      portal.registered.clear();
+    }
     if (!dbus_message_get_no_reply(call)) Send(portal, dbus_message_new_method_return(call));
   } else if (dbus_message_is_method_call(call, kControl, "Activate")) {
     Activate(portal, call);
@@ -220,6 +289,7 @@ void Answer(Portal& portal, DBusMessage* call) {
     dbus_message_iter_close_container(&out, &details);
     Send(portal, closed);
     portal.session.clear();
+    portal.registered.clear();
     Send(portal, dbus_message_new_method_return(call));
   } else if (dbus_message_is_method_call(call, kControl, "Quit")) {
     fake_dbus::Stop();
@@ -241,6 +311,7 @@ int main(int argc, char** argv) {
     else if (arg == "--leave-out" && i + 1 < argc) portal.left_out = argv[++i];
     else if (arg == "--no-interface") portal.no_interface = true;
     else if (arg == "--absent") absent = true;
+    else if (arg == "--register-at-create") portal.register_at_create = true;
     else {
       std::fprintf(stderr, "qv-fake-portal: unknown option %s\n", arg.c_str());
       return 2;

@@ -187,6 +187,28 @@ TEST(HotKeysPortal, BindsTheRegisteredKeysAndActivatedRunsTheirHandler) {
   EXPECT_EQ(rig.InFrontLines(), 0u);
 }
 
+// Older desktops register a session's shortcuts from CreateSession's
+// options and answer BindShortcuts with those; a rebind keeps the keys.
+TEST(HotKeysPortal, ADesktopThatTakesTheSetWithTheSessionBindsItAndEveryRebind) {
+  FakePortal portal("--register-at-create");
+  REQUIRE_PORTAL(portal);
+  Rig rig;
+  Presses presses;
+  EXPECT_TRUE(rig.table.Register(kF5, 0, &Presses::Heard, &presses));
+  ASSERT_TRUE(rig.RunUntil([&] { return portal.Count("BindShortcuts F5=F5") == 1; }));
+  ASSERT_TRUE(portal.Activate("F5"));
+  ASSERT_TRUE(rig.RunUntil([&] { return presses.f5 == 1; }));
+  EXPECT_TRUE(rig.table.Register(kF6, platform::kEventCommand, &Presses::Heard, &presses));
+  ASSERT_TRUE(rig.RunUntil([&] { return portal.Count("BindShortcuts F5=F5 CTRL+F6=CTRL+F6") == 1; }))
+      << ::testing::PrintToString(portal.Log());
+  ASSERT_TRUE(portal.Activate("F5"));
+  ASSERT_TRUE(portal.Activate("CTRL+F6"));
+  ASSERT_TRUE(rig.RunUntil([&] { return presses.f5 == 2 && presses.f6 == 1; }));
+  EXPECT_EQ(rig.InFrontLines(), 0u);
+  Presses more;
+  EXPECT_TRUE(rig.table.Register(kF6, platform::kEventCommand, &Presses::Heard, &more));
+}
+
 TEST(HotKeysPortal, AKeyTheDesktopLeavesOutActsInFrontAndTheOthersStayGlobal) {
   FakePortal portal("--leave-out F6");
   REQUIRE_PORTAL(portal);
