@@ -6,7 +6,11 @@
 // bound in a session of its own, since the portal binds a session's
 // shortcuts once: CreateSession, then BindShortcuts with one shortcut per
 // entry (its id, a description and the preferred trigger); a later set
-// closes that session and binds in a new one. Activated signals of the
+// closes that session and binds in a new one. The set also goes with
+// CreateSession (option "shortcuts"), where older KDE desktops take it, and
+// every session has the same name, under which such a desktop keeps the
+// keys it gave: the next session, and the next run, get them again. Sets
+// given on one turn of the loop go out as one, on the next turn. Activated signals of the
 // current session call the event of the shortcut's id. An error reply (no
 // portal on the bus, a portal without the interface), a Response code other
 // than 0, a session the portal closes or a lost bus is the one failure.
