@@ -25,7 +25,11 @@ export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 export QT_QPA_PLATFORM=offscreen
 # Qt wants a private runtime folder; the user's own is left alone.
 XDG_RUNTIME_DIR="$(mktemp -d)"  # mode 0700
-export XDG_RUNTIME_DIR
-trap 'rm -rf "$XDG_RUNTIME_DIR"' EXIT
+# Files the tests write to their temporary folder are this run's own: another
+# run of the suite on the machine (another tree, or a second clone) writes
+# files of the same names into a folder of its own.
+TEST_TMPDIR="$(mktemp -d)"
+export XDG_RUNTIME_DIR TEST_TMPDIR
+trap 'rm -rf "$XDG_RUNTIME_DIR" "$TEST_TMPDIR"' EXIT
 cd "$build"
 "$root/tools/isolated" ctest --output-on-failure -j "$(nproc)" -LE '^(tsan|fuzz|slow|realtime)$' "$@"

@@ -1,6 +1,8 @@
 // A private session bus (dbus-run-session) with one fake service on it, the
 // program a test's environment variable names; the test process joins that
-// bus through DBUS_SESSION_BUS_ADDRESS while the object lives. The fake
+// bus through DBUS_SESSION_BUS_ADDRESS while the object lives. The bus starts
+// none of the machine's services: a name nobody owns stays unowned, as the
+// test means it, even where a desktop portal or a music player is installed. The fake
 // prints "address ADDRESS" and then "ready" once it serves, and appends
 // what it is asked to a log file (--log) that the test reads.
 // The test's thread only.
@@ -29,8 +31,10 @@ class PrivateBus {
     std::remove(m_log.c_str());
     const char* helper = std::getenv(helper_variable);
     if (!helper) return;
-    m_child = std::make_unique<child_test::Child>("exec dbus-run-session -- " + std::string(helper) + " --log " +
-                                                  m_log + " " + options);
+    const std::string config = m_log + ".bus.conf";
+    std::ofstream(config) << kBusConfig;
+    m_child = std::make_unique<child_test::Child>("exec dbus-run-session --config-file=" + config + " -- " +
+                                                  std::string(helper) + " --log " + m_log + " " + options);
     // The bus daemon may say something of its own first (the output is merged).
     std::string address;
     for (std::string line; m_child->Next(line);) {
@@ -72,6 +76,23 @@ class PrivateBus {
   }
 
  private:
+  // The session bus's own configuration less its service folders and the
+  // machine's additions.
+  static constexpr const char* kBusConfig =
+      "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+      " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+      "<busconfig>\n"
+      "  <type>session</type>\n"
+      "  <keep_umask/>\n"
+      "  <listen>unix:tmpdir=/tmp</listen>\n"
+      "  <auth>EXTERNAL</auth>\n"
+      "  <policy context=\"default\">\n"
+      "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+      "    <allow eavesdrop=\"true\"/>\n"
+      "    <allow own=\"*\"/>\n"
+      "  </policy>\n"
+      "</busconfig>\n";
+
   std::string m_log;
   std::unique_ptr<child_test::Child> m_child;
   std::string m_address;
