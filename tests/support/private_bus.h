@@ -11,6 +11,7 @@
 #include <dbus/dbus.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -46,8 +47,14 @@ class PrivateBus {
     }
     if (!m_address.empty()) setenv("DBUS_SESSION_BUS_ADDRESS", m_address.c_str(), 1);
   }
+  // The owner has asked its service to quit by now. dbus-run-session ends
+  // its bus once the service is gone, but a SIGTERM ends dbus-run-session
+  // alone and leaves the bus daemon running: the end of the output (every
+  // one of them gone) is awaited first.
   ~PrivateBus() {
     if (!m_address.empty()) unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    for (std::string line; m_child && m_child->Next(line, std::chrono::seconds(5));) {
+    }
   }
   PrivateBus(const PrivateBus&) = delete;
   PrivateBus& operator=(const PrivateBus&) = delete;
