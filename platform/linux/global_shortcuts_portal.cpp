@@ -93,14 +93,16 @@ class PortalGlobalShortcuts final : public GlobalShortcuts {
   }
 
  private:
-  enum class Step : uint8_t { kIdle, kCreating, kBinding };
+  enum class Step : uint8_t { kIdle, kClosing, kCreating, kBinding };
 
   // Closes the session of the set bound before and asks for one for the set
-  // wanted now.
+  // wanted now. The new session has the old one's name, which the portal
+  // may still hold while it ends the old one: it is asked for once the
+  // portal has answered the Close.
   void Start() {
     if (m_failed || !m_changed) return;
+    if (!m_session.empty()) return CloseForNext();
     m_changed = false;
-    CloseSession();
     m_asked = m_wanted;
     if (m_asked.empty()) return;
     const std::string token = NextToken();
@@ -170,7 +172,7 @@ class PortalGlobalShortcuts final : public GlobalShortcuts {
     }
     dbus_connection_flush(m_connection);
     m_call_serial = serial;
-    m_request_path = RequestPath(token);
+    m_request_path = token.empty() ? std::string() : RequestPath(token);
     m_step = step;
   }
 
@@ -185,6 +187,15 @@ class PortalGlobalShortcuts final : public GlobalShortcuts {
 
   std::string NextToken() { return "quorvane" + std::to_string(++m_tokens); }
 
+  void CloseForNext() {
+    MessageRef close(dbus_message_new_method_call(kPortalName, m_session.c_str(), kSessionInterface, "Close"));
+    m_session.clear();
+    m_bound.clear();
+    if (!close.message) return Fail("no global shortcuts: out of memory");
+    Send(close, "", Step::kClosing);
+  }
+
+  // Closes the session without waiting for the portal (we are going away).
   void CloseSession() {
     if (m_session.empty()) return;
     MessageRef close(dbus_message_new_method_call(kPortalName, m_session.c_str(), kSessionInterface, "Close"));
@@ -232,6 +243,12 @@ class PortalGlobalShortcuts final : public GlobalShortcuts {
     if (m_failed) return;
     const int type = dbus_message_get_type(message);
     const bool ours = m_step != Step::kIdle && dbus_message_get_reply_serial(message) == m_call_serial;
+    if (ours && m_step == Step::kClosing &&
+        (type == DBUS_MESSAGE_TYPE_METHOD_RETURN || type == DBUS_MESSAGE_TYPE_ERROR)) {
+      // Whatever the answer, the old session is gone: on to the next one.
+      m_step = Step::kIdle;
+      return Start();
+    }
     if (type == DBUS_MESSAGE_TYPE_ERROR && ours) {
       DBusError error;
       dbus_error_init(&error);

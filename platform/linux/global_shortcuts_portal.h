@@ -6,7 +6,8 @@
 // bound in a session of its own, since the portal binds a session's
 // shortcuts once: CreateSession, then BindShortcuts with one shortcut per
 // entry (its id, a description and the preferred trigger); a later set
-// closes that session and binds in a new one. The set also goes with
+// closes that session and, once the portal has answered the Close, binds in
+// a new one. The set also goes with
 // CreateSession (option "shortcuts"), where older KDE desktops take it, and
 // every session has the same name, under which such a desktop keeps the
 // keys it gave: the next session, and the next run, get them again. Sets

@@ -57,17 +57,25 @@ inline bool OwnNamesAndSayReady(DBusConnection* connection, const char* program,
 }
 
 // Hands every method call to `answer` until the service stops, then lets
-// the connection go.
-template <class F>
-void ServeMethodCalls(DBusConnection* connection, F answer) {
+// the connection go; `quiet` runs whenever 50 ms went by without a message.
+template <class F, class Q>
+void ServeMethodCalls(DBusConnection* connection, F answer, Q quiet) {
   while (!g_stop && dbus_connection_read_write(connection, 50)) {
+    bool any = false;
     while (DBusMessage* message = dbus_connection_pop_message(connection)) {
+      any = true;
       if (dbus_message_get_type(message) == DBUS_MESSAGE_TYPE_METHOD_CALL) answer(message);
       dbus_message_unref(message);
     }
+    if (!any) quiet();
   }
   dbus_connection_flush(connection);
   dbus_connection_unref(connection);
+}
+
+template <class F>
+void ServeMethodCalls(DBusConnection* connection, F answer) {
+  ServeMethodCalls(connection, answer, [] {});
 }
 
 }  // namespace fake_dbus

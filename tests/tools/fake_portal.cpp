@@ -24,7 +24,9 @@
 // GlobalShortcuts), --absent (owns only its own name), --register-at-create
 // (as older desktops: registers the shortcuts given in CreateSession's
 // "shortcuts" option, and BindShortcuts answers with those, whatever it is
-// given).
+// given), --close-late (as a portal that ends a session in a thread of its
+// own: a Close is carried out, and answered, only after 50 ms without a
+// call, and a CreateSession for a session still being closed is refused).
 #include <dbus/dbus.h>
 
 #include <algorithm>
@@ -59,6 +61,8 @@ struct Portal {
   Shortcuts registered;      // that session's shortcuts
   std::map<std::string, Shortcuts> created;   // --register-at-create: by session path
   std::map<std::string, std::string> owner;  // trigger -> the token that holds it
+  bool close_late = false;
+  std::vector<DBusMessage*> closing;  // --close-late: Close calls not carried out yet
 
   // The session `path` registers `shortcuts`: free triggers go to its token.
   void Register(const std::string& path, const Shortcuts& shortcuts) {
@@ -158,7 +162,10 @@ void CreateSession(Portal& portal, DBusMessage* call) {
   const std::string request = std::string(kPortalPath) + "/request/" + sender + "/" + Token(&args, "handle_token", "t");
   const std::string session =
       std::string(kPortalPath) + "/session/" + sender + "/" + Token(&args, "session_handle_token", "s");
-  if (portal.register_at_create && !portal.refuse) {
+  const bool still_closing = std::any_of(portal.closing.begin(), portal.closing.end(),
+                                         [&](DBusMessage* close) { return session == dbus_message_get_path(close); });
+  const bool refused = portal.refuse || still_closing;
+  if (portal.register_at_create && !refused) {
     DBusMessageIter value;
     Shortcuts shortcuts;
     if (Option(&args, "shortcuts", &value)) shortcuts = ReadShortcuts(&value);
@@ -169,11 +176,11 @@ void CreateSession(Portal& portal, DBusMessage* call) {
   DBusMessage* response = dbus_message_new_signal(request.c_str(), "org.freedesktop.portal.Request", "Response");
   DBusMessageIter out, results;
   dbus_message_iter_init_append(response, &out);
-  const dbus_uint32_t code = portal.refuse ? 2 : 0;
+  const dbus_uint32_t code = refused ? 2 : 0;
   dbus_message_iter_append_basic(&out, DBUS_TYPE_UINT32, &code);
   dbus_message_iter_open_container(&out, DBUS_TYPE_ARRAY, "{sv}", &results);
   const char* handle = session.c_str();
-  if (!portal.refuse) AppendEntry(&results, "session_handle", DBUS_TYPE_STRING, &handle);
+  if (!refused) AppendEntry(&results, "session_handle", DBUS_TYPE_STRING, &handle);
   dbus_message_iter_close_container(&out, &results);
   Send(portal, response);
 }
@@ -266,6 +273,24 @@ void Activate(Portal& portal, DBusMessage* call) {
   Send(portal, dbus_message_new_method_return(call));
 }
 
+// Carries out a Close: the session goes, and the caller hears so if it asked.
+void Close(Portal& portal, DBusMessage* call) {
+  if (portal.session == dbus_message_get_path(call)) {
+    portal.session.clear();
+    portal.registered.clear();
+  }
+  if (!dbus_message_get_no_reply(call)) Send(portal, dbus_message_new_method_return(call));
+}
+
+// --close-late: the Close calls waiting are carried out.
+void FinishCloses(Portal& portal) {
+  for (DBusMessage* call : portal.closing) {
+    Close(portal, call);
+    dbus_message_unref(call);
+  }
+  portal.closing.clear();
+}
+
 void Answer(Portal& portal, DBusMessage* call) {
   const bool portal_calls = !portal.no_interface;
   if (portal_calls && dbus_message_is_method_call(call, kShortcuts, "CreateSession")) {
@@ -274,11 +299,11 @@ void Answer(Portal& portal, DBusMessage* call) {
     BindShortcuts(portal, call);
   } else if (portal_calls && dbus_message_is_method_call(call, "org.freedesktop.portal.Session", "Close")) {
     portal.Log("Close");
-    if (portal.session == dbus_message_get_path(call)) {
-      portal.session.clear();
-      portal.registered.clear();
+    if (portal.close_late) {
+      portal.closing.push_back(dbus_message_ref(call));
+    } else {
+      Close(portal, call);
     }
-    if (!dbus_message_get_no_reply(call)) Send(portal, dbus_message_new_method_return(call));
   } else if (dbus_message_is_method_call(call, kControl, "Activate")) {
     Activate(portal, call);
   } else if (dbus_message_is_method_call(call, kControl, "CloseSession") && !portal.session.empty()) {
@@ -312,6 +337,7 @@ int main(int argc, char** argv) {
     else if (arg == "--no-interface") portal.no_interface = true;
     else if (arg == "--absent") absent = true;
     else if (arg == "--register-at-create") portal.register_at_create = true;
+    else if (arg == "--close-late") portal.close_late = true;
     else {
       std::fprintf(stderr, "qv-fake-portal: unknown option %s\n", arg.c_str());
       return 2;
@@ -322,6 +348,8 @@ int main(int argc, char** argv) {
   std::vector<std::string> names = {kControl};
   if (!absent) names.push_back("org.freedesktop.portal.Desktop");
   if (!fake_dbus::OwnNamesAndSayReady(portal.connection, "qv-fake-portal", names)) return 1;
-  fake_dbus::ServeMethodCalls(portal.connection, [&portal](DBusMessage* call) { Answer(portal, call); });
+  fake_dbus::ServeMethodCalls(
+      portal.connection, [&portal](DBusMessage* call) { Answer(portal, call); },
+      [&portal] { FinishCloses(portal); });
   return 0;
 }

@@ -152,39 +152,44 @@ struct Presses {
 };
 
 TEST(HotKeysPortal, BindsTheRegisteredKeysAndActivatedRunsTheirHandler) {
-  FakePortal portal("");
-  REQUIRE_PORTAL(portal);
-  Rig rig;
-  Presses presses;
-  EXPECT_TRUE(rig.table.Register(kF5, 0, &Presses::Heard, &presses));
-  EXPECT_TRUE(rig.table.Register(kF6, platform::kEventCommand, &Presses::Heard, &presses));
-  // Registered in one go, the two keys are bound as one set of one session.
-  ASSERT_TRUE(rig.RunUntil([&] { return portal.Count("BindShortcuts F5=F5 CTRL+F6=CTRL+F6") == 1; }))
-      << ::testing::PrintToString(portal.Log());
-  EXPECT_EQ(portal.Count("CreateSession"), 1u);
+  // Also with a portal that ends a session in a thread of its own: the next
+  // session, which has the same name, is asked for once the Close is answered.
+  for (const char* options : {"", "--close-late"}) {
+    SCOPED_TRACE(options);
+    FakePortal portal(options);
+    REQUIRE_PORTAL(portal);
+    Rig rig;
+    Presses presses;
+    EXPECT_TRUE(rig.table.Register(kF5, 0, &Presses::Heard, &presses));
+    EXPECT_TRUE(rig.table.Register(kF6, platform::kEventCommand, &Presses::Heard, &presses));
+    // Registered in one go, the two keys are bound as one set of one session.
+    ASSERT_TRUE(rig.RunUntil([&] { return portal.Count("BindShortcuts F5=F5 CTRL+F6=CTRL+F6") == 1; }))
+        << ::testing::PrintToString(portal.Log());
+    EXPECT_EQ(portal.Count("CreateSession"), 1u);
 
-  ASSERT_TRUE(portal.Activate("F5"));
-  ASSERT_TRUE(rig.RunUntil([&] { return presses.f5 == 1; }));
-  ASSERT_TRUE(portal.Activate("CTRL+F6"));
-  ASSERT_TRUE(rig.RunUntil([&] { return presses.f6 == 1; }));
-  EXPECT_EQ(presses.f5, 1);
+    ASSERT_TRUE(portal.Activate("F5"));
+    ASSERT_TRUE(rig.RunUntil([&] { return presses.f5 == 1; }));
+    ASSERT_TRUE(portal.Activate("CTRL+F6"));
+    ASSERT_TRUE(rig.RunUntil([&] { return presses.f6 == 1; }));
+    EXPECT_EQ(presses.f5, 1);
 
-  // A key removed later: the session goes and the set left is bound anew.
-  rig.table.Unregister(kF6, platform::kEventCommand, &Presses::Heard, &presses);
-  ASSERT_TRUE(rig.RunUntil([&] { return portal.Count("BindShortcuts F5=F5") == 1; }))
-      << ::testing::PrintToString(portal.Log());
-  EXPECT_EQ(portal.Count("Close"), 1u);
-  EXPECT_EQ(portal.Count("CreateSession"), 2u);
-  // A key added later joins the set.
-  EXPECT_TRUE(rig.table.Register(kF7, 0, &Presses::Heard, &presses));
-  ASSERT_TRUE(rig.RunUntil([&] { return portal.Count("BindShortcuts F5=F5 F7=F7") == 1; }))
-      << ::testing::PrintToString(portal.Log());
-  ASSERT_TRUE(portal.Activate("F5"));
-  ASSERT_TRUE(rig.RunUntil([&] { return presses.f5 == 2; }));
-  ASSERT_TRUE(portal.Activate("F7"));
-  ASSERT_TRUE(rig.RunUntil([&] { return presses.f7 == 1; }));
-  EXPECT_EQ(presses.f6, 1);
-  EXPECT_EQ(rig.InFrontLines(), 0u);
+    // A key removed later: the session goes and the set left is bound anew.
+    rig.table.Unregister(kF6, platform::kEventCommand, &Presses::Heard, &presses);
+    ASSERT_TRUE(rig.RunUntil([&] { return portal.Count("BindShortcuts F5=F5") == 1; }))
+        << ::testing::PrintToString(portal.Log());
+    EXPECT_EQ(portal.Count("Close"), 1u);
+    EXPECT_EQ(portal.Count("CreateSession"), 2u);
+    // A key added later joins the set.
+    EXPECT_TRUE(rig.table.Register(kF7, 0, &Presses::Heard, &presses));
+    ASSERT_TRUE(rig.RunUntil([&] { return portal.Count("BindShortcuts F5=F5 F7=F7") == 1; }))
+        << ::testing::PrintToString(portal.Log());
+    ASSERT_TRUE(portal.Activate("F5"));
+    ASSERT_TRUE(rig.RunUntil([&] { return presses.f5 == 2; }));
+    ASSERT_TRUE(portal.Activate("F7"));
+    ASSERT_TRUE(rig.RunUntil([&] { return presses.f7 == 1; }));
+    EXPECT_EQ(presses.f6, 1);
+    EXPECT_EQ(rig.InFrontLines(), 0u);
+  }
 }
 
 // Older desktops register a session's shortcuts from CreateSession's
