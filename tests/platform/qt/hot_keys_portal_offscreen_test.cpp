@@ -200,20 +200,23 @@ TEST(HotKeysPortal, ADesktopThatTakesTheSetWithTheSessionBindsItAndEveryRebind) 
   Rig rig;
   Presses presses;
   EXPECT_TRUE(rig.table.Register(kF5, 0, &Presses::Heard, &presses));
-  ASSERT_TRUE(rig.RunUntil([&] { return portal.Count("BindShortcuts F5=F5") == 1; }));
-  ASSERT_TRUE(portal.Activate("F5"));
-  ASSERT_TRUE(rig.RunUntil([&] { return presses.f5 == 1; }));
-  EXPECT_TRUE(rig.table.Register(kF6, platform::kEventCommand, &Presses::Heard, &presses));
   // A key added while the session of the set before is being made: that
-  // session, which came with the smaller set, gives way to one with all.
+  // session, which came with the smaller set, gives way to one with both.
   rig.loop.RunOnce(0);
+  EXPECT_TRUE(rig.table.Register(kF6, platform::kEventCommand, &Presses::Heard, &presses));
+  ASSERT_TRUE(rig.RunUntil([&] { return portal.Count("BindShortcuts F5=F5 CTRL+F6=CTRL+F6") == 1; }))
+      << ::testing::PrintToString(portal.Log());
+  ASSERT_TRUE(portal.Activate("F5"));
+  ASSERT_TRUE(portal.Activate("CTRL+F6"));
+  ASSERT_TRUE(rig.RunUntil([&] { return presses.f5 == 1 && presses.f6 == 1; }));
+  // A key added later: the whole set in a new session.
   EXPECT_TRUE(rig.table.Register(kF7, 0, &Presses::Heard, &presses));
   ASSERT_TRUE(rig.RunUntil([&] { return portal.Count("BindShortcuts F5=F5 CTRL+F6=CTRL+F6 F7=F7") == 1; }))
       << ::testing::PrintToString(portal.Log());
   ASSERT_TRUE(portal.Activate("F5"));
   ASSERT_TRUE(portal.Activate("CTRL+F6"));
   ASSERT_TRUE(portal.Activate("F7"));
-  ASSERT_TRUE(rig.RunUntil([&] { return presses.f5 == 2 && presses.f6 == 1 && presses.f7 == 1; }));
+  ASSERT_TRUE(rig.RunUntil([&] { return presses.f5 == 2 && presses.f6 == 2 && presses.f7 == 1; }));
   rig.loop.RunOnce(0);
   EXPECT_EQ(rig.InFrontLines(), 0u);
   Presses more;
