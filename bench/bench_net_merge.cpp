@@ -5,6 +5,10 @@
 // a transport that only counts, reported as a ratio to copying the same bytes
 // in the same run and as universes one core keeps at 44 frames a second
 // (goal: 1,024 universes in and out, with the wire protocols' packet code).
+// Receiving at 64, 512 and 4,096 universes, one sender each repeating its
+// frame, one datagram per universe a pass: time per datagram, and as a ratio
+// to copying the same datagrams in the same run (the universes' state is
+// cold at the larger counts, as on the wire).
 // Then the real receive paths: a sender process (bench_udp_rx's) feeds the
 // hub's own socket transport and its multiplexer transport with 638-byte
 // datagrams, which a stand-in parser hands to the hub round the universes;
