@@ -13,7 +13,8 @@
 // remote senders (HTP, or the latest change for masked channels). Each
 // universe tracks at most 64 senders: a new source beyond that is neither
 // listed nor merged until an entry times out. Silent senders are dropped at
-// the next packet of their universe.
+// the next packet of their universe; a receive pass stamps the senders it
+// hears with the clock read at the start of each batch of datagrams.
 // Transport failures: only a would-block parks a universe on the pending
 // list until the transport reports it can send; a hard error loses that
 // packet and sending goes on. A protocol transport that cannot be made, or
