@@ -5,6 +5,10 @@
 // a transport that only counts, reported as a ratio to copying the same bytes
 // in the same run and as universes one core keeps at 44 frames a second
 // (goal: 1,024 universes in and out, with the wire protocols' packet code).
+// Receiving at 64, 512 and 4,096 universes, one sender each repeating its
+// frame, one datagram per universe a pass: time per datagram, and as a ratio
+// to copying the same datagrams in the same run (the universes' state is
+// cold at the larger counts, as on the wire).
 // Then the real receive paths: a sender process (bench_udp_rx's) feeds the
 // hub's own socket transport and its multiplexer transport with 638-byte
 // datagrams, which a stand-in parser hands to the hub round the universes;
@@ -174,6 +178,63 @@ void BM_CopySameBytes(benchmark::State& state) {
 }
 BENCHMARK(BM_CopySameBytes)->Arg(1)->Arg(64)->Arg(512);
 
+// Receiving at show size: one remote sender per universe repeating its frame
+// (what most DMX packets are), one receiving client each that takes merged
+// data only; one receive pass hands every universe's datagram to the hub in
+// turn. Each universe's record is visited once a pass, as once a frame on
+// the wire, so at many universes it is cold each time.
+struct Listening {
+  explicit Listening(uint32_t universes) : hub(&host) {
+    hub.SetTransport(CNetDmxMerge::Mode::kProtocol);
+    host.Advance(1);
+    transport = static_cast<CountingTransport*>(hub.Transport());
+    for (uint32_t u = 0; u < universes; ++u) {
+      CNetDmxClient* client = hub.AddClient(nullptr, nullptr);
+      hub.SetClientHearsDatagrams(client, false);
+      hub.BindClient(client, u);
+      std::vector<uint8_t> packet(2 + kSlots);
+      packet[0] = static_cast<uint8_t>(u >> 8);
+      packet[1] = static_cast<uint8_t>(u);
+      for (uint32_t i = 0; i < kSlots; ++i) packet[2 + i] = static_cast<uint8_t>(u + i * 7);
+      transport->incoming.emplace_back(0x0A000001, std::move(packet));
+    }
+  }
+  void Pass() {
+    transport->next = 0;
+    CNetDmxMerge::OnTransport(&hub, 0);
+    host.Advance(1);
+  }
+
+  engine_test::ManualHost host;
+  BenchHub hub;
+  CountingTransport* transport = nullptr;
+};
+
+void BM_ReceiveRepeats(benchmark::State& state) {
+  const auto universes = static_cast<uint32_t>(state.range(0));
+  Listening listening(universes);
+  for (int warm = 0; warm < 3; ++warm) listening.Pass();
+  for (auto _ : state) listening.Pass();
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * universes);
+}
+BENCHMARK(BM_ReceiveRepeats)->Arg(64)->Arg(512)->Arg(4096);
+
+// The same datagrams copied, one after the other, into one buffer.
+void BM_CopyDatagrams(benchmark::State& state) {
+  const auto universes = static_cast<size_t>(state.range(0));
+  std::vector<uint8_t> from(universes * (2 + kSlots), 1);
+  uint8_t to[2 + kSlots];
+  for (auto _ : state) {
+    for (size_t u = 0; u < universes; ++u) {
+      std::memcpy(to, from.data() + u * sizeof to, sizeof to);
+      benchmark::DoNotOptimize(to);
+      benchmark::ClobberMemory();
+    }
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(universes));
+}
+BENCHMARK(BM_CopyDatagrams)->Arg(64)->Arg(512)->Arg(4096);
+
 // --- Real sockets ---------------------------------------------------------------
 
 // Reads what the sender sends through the hub's own transport on a worker.
@@ -287,6 +348,14 @@ int main(int argc, char** argv) {
     std::printf(
         "  %4s universes: %7.2fx copying the same bytes, %8.0f universes per core at 44 fps\n",
         universes, hub / copy, 1e9 / (kFramesPerSecond * per_universe_ns));
+  }
+  std::printf("\nReceiving repeated frames, per datagram (same run):\n");
+  for (const char* universes : {"64", "512", "4096"}) {
+    const double hub = reporter.Time(std::string("BM_ReceiveRepeats/") + universes);
+    const double copy = reporter.Time(std::string("BM_CopyDatagrams/") + universes);
+    if (hub <= 0 || copy <= 0) continue;
+    std::printf("  %4s universes: %7.1f ns, %6.2fx copying the datagram\n", universes,
+                hub / std::atof(universes), hub / copy);
   }
   std::fflush(stdout);
   if (sockets) RealSocketRows(seconds, only);

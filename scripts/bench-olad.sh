@@ -29,6 +29,7 @@
 # 10 ms ticks). Each send case runs at 44 frames a second and again at 40,
 # below our hub's 23 ms spacing between changes, which at 44 sets most of
 # our latency. QUORVANE_BENCH_ONLY=forward runs the receive-merge-send cases
+# alone, QUORVANE_BENCH_ONLY=receive the receive cases (sACN and Art-Net)
 # alone.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -130,7 +131,11 @@ receive_olad() {
 
 our_address="$(ip -4 -o addr show lan0 | awk '{ sub(/\/.*/, "", $4); print $4; exit }')"
 receive_universes="128 512 1024" art_universes="128 512"
-if [ "${QUORVANE_BENCH_ONLY:-}" = forward ]; then receive_universes="" art_universes=""; fi
+case "${QUORVANE_BENCH_ONLY:-}" in
+  forward) receive_universes="" art_universes="" ;;
+  receive|"") ;;
+  *) echo "QUORVANE_BENCH_ONLY is forward or receive, not '$QUORVANE_BENCH_ONLY'" >&2; exit 1 ;;
+esac
 olad_idle="$(idle_rate)"
 echo "olad alone: $olad_idle CPU ticks a second (of $ticks_per_second), subtracted below"
 printf '%-30s %9s %12s %9s %9s %7s\n' "receiver" "packets" "CPU/packet" "vs bare" "vs olad" "rcvbuf"
@@ -172,6 +177,8 @@ for universes in $art_universes; do
         printf "  %-28s %9s\n", "olad (Art-Net in)", "n/a: olad has 4 Art-Net input ports" }'
   done
 done
+
+[ "${QUORVANE_BENCH_ONLY:-}" != receive ] || exit 0
 
 artnet="$("$olad_ns" run ola_dev_info | sed -n 's/^Device \([0-9]*\): ArtNet.*/\1/p' | head -1)"
 "$olad_ns" run ola_patch -d "$artnet" -p 1 -i -r -u 1

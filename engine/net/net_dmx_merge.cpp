@@ -111,7 +111,7 @@ LMessage CNetDmxUniverse::Handle(const LMessage& in) {
 }
 
 void CNetDmxUniverse::NotifyAll(const CNetDmxEvent& event) const {
-  for (const CNetDmxClient* client : m_clients) client->Notify(event);
+  for (const CNetDmxClient* client : m_head.clients) client->Notify(event);
 }
 
 uint32_t CNetDmxUniverse::RepeatMs() const {
@@ -120,9 +120,9 @@ uint32_t CNetDmxUniverse::RepeatMs() const {
 
 void CNetDmxUniverse::UpdateMask() {
   DmxMask mask;
-  for (const CNetDmxClient* client : m_clients) mask.Or(client->m_mask);
+  for (const CNetDmxClient* client : m_head.clients) mask.Or(client->m_mask);
   m_received.SetMask(mask);
-  m_merge_current = false;  // the next packet merges under the new mask
+  m_head.merge_current = false;  // the next packet merges under the new mask
   CNetDmxEvent event;
   event.kind = CNetDmxEvent::kMaskChanged;
   NotifyAll(event);
@@ -144,7 +144,7 @@ void CNetDmxUniverse::SendTick() {
   uint8_t merged[512];
   uint32_t length = 0;
   int best = -1;
-  for (CNetDmxClient* client : m_clients) {
+  for (CNetDmxClient* client : m_head.clients) {
     if (client->m_length == 0) continue;
     if (Elapsed(now, client->m_data_tick) >= static_cast<int32_t>(CNetDmxMerge::kStaleMs)) {
       client->m_length = 0;  // stale: out until it sends again
@@ -193,113 +193,129 @@ void CNetDmxUniverse::SendNow() {
 }
 
 uint32_t CNetDmxUniverse::FindSender(uint32_t source, bool* found) const noexcept {
-  const SenderEntry* end = m_senders + m_sender_count;
+  const SenderEntry* const senders = m_head.senders;
+  const SenderEntry* end = senders + m_head.sender_count;
   const SenderEntry* at =
-      std::lower_bound(m_senders, end, source,
+      std::lower_bound(senders, end, source,
                        [](const SenderEntry& entry, uint32_t id) { return entry.source < id; });
   *found = at != end && at->source == source;
-  return static_cast<uint32_t>(at - m_senders);
+  return static_cast<uint32_t>(at - senders);
 }
 
-bool CNetDmxUniverse::ExpireSenders(uint32_t now) {
-  const auto timeout = static_cast<int32_t>(m_hub->SenderTimeoutMs());
+void CNetDmxUniverse::FreeSlot(uint32_t k) noexcept {
+  m_slot_frames[k].length = 0;
+  m_head.slot_length[k] = 0;
+}
+
+bool CNetDmxUniverse::ExpireSenders(uint32_t now, uint32_t timeout_ms) {
+  const auto timeout = static_cast<int32_t>(timeout_ms);
+  SenderEntry* const senders = m_head.senders;
   bool changed = false;
   bool freed = false;
-  for (uint32_t i = m_sender_count; i-- > 0;) {
-    if (Elapsed(now, m_senders[i].tick) < timeout) continue;
-    for (SenderSlot& slot : m_slots) {
-      if (slot.frame.length != 0 && slot.source == m_senders[i].source) {
-        slot.frame.length = 0;
+  for (uint32_t i = m_head.sender_count; i-- > 0;) {
+    if (Elapsed(now, senders[i].tick) < timeout) continue;
+    for (uint32_t k = 0; k < kMergedSenders; ++k) {
+      if (m_head.slot_length[k] != 0 && m_head.slot_source[k] == senders[i].source) {
+        FreeSlot(k);
         freed = true;
       }
     }
-    std::copy(m_senders + i + 1, m_senders + m_sender_count, m_senders + i);
-    --m_sender_count;
+    std::copy(senders + i + 1, senders + m_head.sender_count, senders + i);
+    --m_head.sender_count;
     changed = true;
   }
   if (freed) {
-    m_merge_current = false;
+    m_head.merge_current = false;
     // The masked channels the departed sender set last would keep its level
     // for as long as the other sender repeats itself unchanged.
     const DmxFrame* remaining = nullptr;
-    for (const SenderSlot& slot : m_slots) {
-      if (slot.frame.length != 0) remaining = &slot.frame;
+    for (const DmxFrame& frame : m_slot_frames) {
+      if (frame.length != 0) remaining = &frame;
     }
     m_received.ReleaseMasked(remaining);
   }
   return changed;
 }
 
-void CNetDmxUniverse::MergeSender(uint32_t source, std::span<const uint8_t> slots) {
-  const uint32_t now = m_host->Now();
+void CNetDmxUniverse::MergeSender(uint32_t source, std::span<const uint8_t> slots, uint32_t now,
+                                  uint32_t timeout_ms) {
+  ReceiveHead& head = m_head;
   bool changed = false;
   bool found = false;
   uint32_t at = FindSender(source, &found);
-  if (!found && m_sender_count == kMaxSenders) {
+  if (!found && head.sender_count == kMaxSenders) {
     // Full: a silent entry may make room.
-    changed = ExpireSenders(now);
+    changed = ExpireSenders(now, timeout_ms);
     at = FindSender(source, &found);
   }
-  const bool listed = found || m_sender_count < kMaxSenders;
+  const bool listed = found || head.sender_count < kMaxSenders;
   if (found) {
-    m_senders[at].tick = now;
+    head.senders[at].tick = now;
   } else if (listed) {
-    std::copy_backward(m_senders + at, m_senders + m_sender_count, m_senders + m_sender_count + 1);
-    m_senders[at] = {source, now};
-    ++m_sender_count;
+    std::copy_backward(head.senders + at, head.senders + head.sender_count,
+                       head.senders + head.sender_count + 1);
+    head.senders[at] = {source, now};
+    ++head.sender_count;
     changed = true;
   }
-  if (ExpireSenders(now)) changed = true;
+  if (ExpireSenders(now, timeout_ms)) changed = true;
 
-  SenderSlot* chosen = nullptr;
+  int chosen = -1;
   if (listed) {
-    for (SenderSlot& slot : m_slots) {
-      if (slot.frame.length >= 2 && slot.source == source) {
-        chosen = &slot;
+    for (uint32_t k = 0; k < kMergedSenders; ++k) {
+      if (head.slot_length[k] >= 2 && head.slot_source[k] == source) {
+        chosen = static_cast<int>(k);
         break;
       }
-      if (slot.frame.length < 2) chosen = &slot;
+      if (head.slot_length[k] < 2) chosen = static_cast<int>(k);
     }
   }
+  bool repeated = false;
   uint32_t merged = 0;
-  if (chosen) {
+  if (chosen >= 0) {
+    const auto k = static_cast<uint32_t>(chosen);
+    DmxFrame& previous = m_slot_frames[k];
     const std::span<const uint8_t> levels = slots.first(std::min<size_t>(slots.size(), 512));
     // A sender repeating its last frame, with nothing else changed since the
     // last merge, leaves the merged frame as it is: most DMX packets repeat,
     // and this skips rewriting two frames per packet.
-    const bool repeated =
-        m_merge_current && !changed && chosen->frame.length >= 2 && chosen->source == source &&
-        chosen->frame.Length() == levels.size() + 1 &&
-        std::memcmp(chosen->frame.data.data() + 1, levels.data(), levels.size()) == 0;
-    if (repeated) {
-      for (const SenderSlot& slot : m_slots) {
-        if (slot.frame.length != 0) ++merged;
-      }
-    } else {
-      chosen->source = source;
-      m_received.TrackChanges(levels, chosen->frame);
-      for (const SenderSlot& slot : m_slots) {
-        if (slot.frame.length == 0) continue;
-        if (merged++ == 0) {
-          m_received.MergeFrom(slot.frame);
+    repeated =
+        head.merge_current && !changed && head.slot_length[k] >= 2 &&
+        head.slot_source[k] == source && head.slot_length[k] == levels.size() + 1 &&
+        std::memcmp(previous.data.data() + 1, levels.data(), levels.size()) == 0;
+    if (!repeated) {
+      head.slot_source[k] = source;
+      m_received.TrackChanges(levels, previous);
+      head.slot_length[k] = previous.length;
+      uint32_t count = 0;
+      for (const DmxFrame& frame : m_slot_frames) {
+        if (frame.length == 0) continue;
+        if (count++ == 0) {
+          m_received.MergeFrom(frame);
         } else {
-          m_received.MergeMax(slot.frame);
+          m_received.MergeMax(frame);
         }
       }
-      m_merge_current = true;
+      head.merged_length = static_cast<uint16_t>(m_received.Frame().Length());
+      head.merged_senders = static_cast<uint8_t>(count);
+      head.merge_current = true;
     }
+    merged = head.merged_senders;
   }
   if (changed) {
     CNetDmxEvent event;
     event.kind = CNetDmxEvent::kSendersChanged;
     NotifyAll(event);
   }
-  const DmxFrame& frame = m_received.Frame();
-  if (chosen && frame.Length() >= 2) {
+  if (chosen < 0) return;
+  // A repeat changed nothing and called no one: the merged frame's length is
+  // the one noted at its merge (its own field is a line further away).
+  const uint32_t length = repeated ? head.merged_length : m_received.Frame().Length();
+  if (length >= 2) {
     CNetDmxEvent event;
     event.kind = CNetDmxEvent::kMergedData;
-    event.data = frame.data.data() + 1;
-    event.count = frame.Length() - 1;
+    event.data = m_received.Frame().data.data() + 1;
+    event.count = length - 1;
     event.senders_merged = merged;
     NotifyAll(event);
   }
@@ -407,10 +423,22 @@ LMessage CNetDmxMerge::Handle(const LMessage& in) {
 
 void CNetDmxMerge::ReceiveDatagrams() {
   if (!m_transport) return;
+  // The clock is read once a batch of datagrams, not once a datagram: a
+  // sender's last-seen tick is only compared with timeouts of seconds.
+  struct PassTick {
+    explicit PassTick(CNetDmxMerge& hub) : m_hub(hub), m_outer(hub.m_in_pass) {
+      m_hub.m_in_pass = true;
+    }
+    ~PassTick() { m_hub.m_in_pass = m_outer; }
+    CNetDmxMerge& m_hub;
+    const bool m_outer;
+  } pass(*this);
   uint8_t buffer[kParseBytes];
   CNetAddr source;
+  uint32_t datagrams = 0;
   for (int count = m_transport->Receive(&source, buffer); count > 0;
        count = m_transport->Receive(&source, buffer)) {
+    if (datagrams++ % kTickDatagrams == 0) m_pass_tick = m_host->Now();
     const std::span<const uint8_t> datagram(
         buffer, std::min<size_t>(static_cast<size_t>(count), kParseBytes));
     CNetDmxEvent event;
@@ -480,7 +508,7 @@ void CNetDmxMerge::BindClient(CNetDmxClient* client, uint32_t universe) {
     UniverseAdded(*record);
   }
   client->m_universe = record;
-  record->m_clients.push_back(client);
+  record->m_head.clients.push_back(client);
   record->UpdateMask();
   if (client->m_length != 0) record->DataChanged();
 }
@@ -490,8 +518,8 @@ void CNetDmxMerge::UnbindClient(CNetDmxClient* client) {
   LHostLock lock(*m_host);
   CNetDmxUniverse* record = client->m_universe;
   client->m_universe = nullptr;
-  std::erase(record->m_clients, client);
-  if (record->m_clients.empty()) {
+  std::erase(record->m_head.clients, client);
+  if (record->m_head.clients.empty()) {
     m_pending.Remove(record);
     const auto at = std::find(m_universes.begin(), m_universes.end(), record);
     m_universe_numbers.erase(m_universe_numbers.begin() + (at - m_universes.begin()));
@@ -560,11 +588,12 @@ void CNetDmxMerge::GetSources(CNetDmxClient* client, std::vector<uint32_t>* sour
   if (!record) return;
   merged[0] = merged[1] = -1;
   int used = 0;
-  for (uint32_t i = 0; i < record->m_sender_count; ++i) {
-    const uint32_t source = record->m_senders[i].source;
+  const auto& head = record->m_head;
+  for (uint32_t i = 0; i < head.sender_count; ++i) {
+    const uint32_t source = head.senders[i].source;
     if (sources) sources->push_back(source);
-    for (const auto& slot : record->m_slots) {
-      if (slot.frame.length >= 2 && slot.source == source && used < 2) {
+    for (uint32_t k = 0; k < CNetDmxUniverse::kMergedSenders; ++k) {
+      if (head.slot_length[k] >= 2 && head.slot_source[k] == source && used < 2) {
         merged[used++] = static_cast<int>(i);
         break;
       }
@@ -573,7 +602,8 @@ void CNetDmxMerge::GetSources(CNetDmxClient* client, std::vector<uint32_t>* sour
 }
 
 void CNetDmxMerge::Receive(uint32_t source, uint32_t universe, std::span<const uint8_t> slots) {
-  if (CNetDmxUniverse* record = FindUniverse(universe)) record->MergeSender(source, slots);
+  if (CNetDmxUniverse* record = FindUniverse(universe))
+    record->MergeSender(source, slots, ReceiveTick(), SenderTimeoutMs());
 }
 
 bool CNetDmxMerge::Send(CNetDmxPending* pending, const CNetAddr& destination,

@@ -13,7 +13,8 @@
 // remote senders (HTP, or the latest change for masked channels). Each
 // universe tracks at most 64 senders: a new source beyond that is neither
 // listed nor merged until an entry times out. Silent senders are dropped at
-// the next packet of their universe.
+// the next packet of their universe; a receive pass stamps the senders it
+// hears with the clock read at the start of each batch of datagrams.
 // Transport failures: only a would-block parks a universe on the pending
 // list until the transport reports it can send; a hard error loses that
 // packet and sending goes on. A protocol transport that cannot be made, or
@@ -179,7 +180,9 @@ class CNetDmxUniverse final : public CNetDmxPending, public LHandler {
   uint8_t& Sequence() noexcept { return m_sequence; }
   // The received frame (start code first) and its mask.
   const CDmxMaskedFrame& Received() const noexcept { return m_received; }
-  std::span<const SenderEntry> Senders() const noexcept { return {m_senders, m_sender_count}; }
+  std::span<const SenderEntry> Senders() const noexcept {
+    return {m_head.senders, m_head.sender_count};
+  }
 
   void Resend() override { SendNow(); }
   LMessage Handle(const LMessage& in) override;
@@ -192,34 +195,49 @@ class CNetDmxUniverse final : public CNetDmxPending, public LHandler {
   void DataChanged();
   void SendTick();
   void SendNow();
-  void MergeSender(uint32_t source, std::span<const uint8_t> slots);
+  // `now` is the receive pass's tick; senders silent for `timeout_ms` go.
+  void MergeSender(uint32_t source, std::span<const uint8_t> slots, uint32_t now,
+                   uint32_t timeout_ms);
   void NotifyAll(const CNetDmxEvent& event) const;
   uint32_t RepeatMs() const;
   // Index of `source` in the sender table, or where it would go.
   uint32_t FindSender(uint32_t source, bool* found) const noexcept;
-  bool ExpireSenders(uint32_t now);
+  bool ExpireSenders(uint32_t now, uint32_t timeout_ms);
+  // Frees merge slot `k` (its sender left).
+  void FreeSlot(uint32_t k) noexcept;
 
-  struct SenderSlot {
-    uint32_t source = 0;
-    DmxFrame frame;  // the sender's previous frame; length below 2 means free
+  // What a received packet reads of its universe, in one cache line of its
+  // own: a universe is visited once a frame, so at hundreds of universes
+  // each further line its receive state spread over was a cache miss per
+  // packet. With one or two senders, a repeated frame costs this line and
+  // the sender's previous frame (which it is compared with).
+  struct alignas(64) ReceiveHead {
+    std::vector<CNetDmxClient*> clients;
+    // The merge slots' senders, and the lengths of their previous frames
+    // (slot_frames[k].length, kept here too): below 2 means free.
+    uint32_t slot_source[kMergedSenders] = {};
+    uint16_t slot_length[kMergedSenders] = {};
+    // While merge_current: m_received is the merge of the slots under the
+    // current mask (nothing changed since), of this length and this many
+    // senders.
+    uint16_t merged_length = 0;
+    uint8_t merged_senders = 0;
+    bool merge_current = false;
+    uint32_t sender_count = 0;
+    SenderEntry senders[kMaxSenders] = {};  // ascending by source; the first two share the line
   };
 
+  ReceiveHead m_head;
   CNetDmxMerge* const m_hub;
   LAsyncHost* const m_host;
   const uint32_t m_number;
   CNetAddr m_destination;
-  std::vector<CNetDmxClient*> m_clients;
   uint32_t m_last_send_tick;
   LAsyncTimer m_timer;
   uint32_t m_sent_length = 0;
   uint8_t m_sent[512] = {};
-  SenderEntry m_senders[kMaxSenders] = {};
-  uint32_t m_sender_count = 0;
-  SenderSlot m_slots[kMergedSenders];
+  DmxFrame m_slot_frames[kMergedSenders];  // each merge slot's sender's previous frame
   CDmxMaskedFrame m_received;
-  // m_received is the merge of the slots under the current mask: nothing
-  // has changed either since the last merge.
-  bool m_merge_current = false;
   uint8_t m_sequence = 0;
   uint8_t m_send_priority = CNetDmxClient::kDefaultPriority;
 };
@@ -235,6 +253,9 @@ class CNetDmxMerge : public LHandler {
   static constexpr uint32_t kStaleMs = 1000;          // local data older than this drops out
   static constexpr uint32_t kChangeSpacingMs = 23;    // between a packet and the next change
   static constexpr uint32_t kDefaultResendMs = 4000;  // the global resend interval at start
+  // A receive pass reads the clock again after this many datagrams (a batch
+  // of the engine's UDP sockets).
+  static constexpr uint32_t kTickDatagrams = 64;
 
   CNetDmxMerge(LHandler* parent, LAsyncHost* host);
   ~CNetDmxMerge() override;
@@ -325,6 +346,9 @@ class CNetDmxMerge : public LHandler {
  private:
   friend class CNetDmxUniverse;
   void ReceiveDatagrams();
+  // The tick senders are stamped with: the receive pass's (read once a
+  // batch of datagrams), else the clock's.
+  uint32_t ReceiveTick() const { return m_in_pass ? m_pass_tick : m_host->Now(); }
   CNetDmxUniverse* FindUniverse(uint32_t number) const;
   void PostPass();
   void ReplaceTransport(Mode mode);
@@ -339,6 +363,8 @@ class CNetDmxMerge : public LHandler {
   // these few contiguous bytes instead of visiting each record.
   std::vector<uint32_t> m_universe_numbers;
   SSLinkList m_pending;
+  uint32_t m_pass_tick = 0;
+  bool m_in_pass = false;
   bool m_error = false;
   bool m_transport_failed = false;
   Mode m_mode = Mode::kNone;

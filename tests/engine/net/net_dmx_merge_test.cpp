@@ -691,6 +691,63 @@ void Scenario() {
 
 }  // namespace veth
 
+namespace {
+
+// A host whose clock is set by hand and counts how often it is read.
+class CountingClockHost final : public LAsyncHost {
+ public:
+  void Wake() override {}
+  void RequestMainDelivery() override {}
+  uint32_t Now() const override {
+    ++reads;
+    return tick;
+  }
+  uint32_t tick = 5000;
+  mutable int reads = 0;
+};
+
+}  // namespace
+
+// A receive pass reads the clock once a batch of datagrams, not once a
+// datagram, and stamps every sender it hears with its own tick.
+TEST(NetDmxMergePass, ReadsTheClockOnceABatchAndStampsSendersWithItsTick) {
+  CountingClockHost host;
+  constexpr uint32_t kTimeoutMs = 2500;
+  FakeHub hub(&host, 1000, kTimeoutMs);
+  hub.SetTransport(Mode::kProtocol);
+  host.RunTurn();
+  CNetDmxClient* client = hub.AddClient(nullptr, nullptr);
+  hub.BindClient(client, 1);
+  // Clock reads of one turn that receives `count` datagrams from `source`.
+  const auto pass = [&](uint32_t count, uint32_t source) {
+    for (uint32_t i = 0; i < count; ++i) {
+      hub.Fake()->incoming.emplace_back(
+          source, FakePacket(1, std::vector<uint8_t>{static_cast<uint8_t>(i)}));
+    }
+    CNetDmxMerge::OnTransport(&hub, 0);
+    const int before = host.reads;
+    host.RunTurn();
+    return host.reads - before;
+  };
+  const auto sources = [&] {
+    std::vector<uint32_t> listed;
+    int merged[2];
+    hub.GetSources(client, &listed, merged);
+    return listed;
+  };
+  const int one = pass(1, kSenderA);
+  EXPECT_LE(pass(200, kSenderA) - one, 3);  // four batches of 64
+  host.tick += kTimeoutMs - 1;
+  pass(1, kSenderB);
+  EXPECT_EQ(sources(), (std::vector<uint32_t>{kSenderA, kSenderB}));
+  host.tick += 1;
+  pass(70, kSenderB);  // A silent for the timeout: gone at B's next packet
+  EXPECT_EQ(sources(), (std::vector<uint32_t>{kSenderB}));
+  host.tick += kTimeoutMs - 1;
+  pass(1, kSenderA);  // B was stamped in the second batch of its pass too
+  EXPECT_EQ(sources(), (std::vector<uint32_t>{kSenderA, kSenderB}));
+}
+
 TEST(NetDmxMergeLink, PacketAfterTheLinkComesBackIsOnTheWire) {
   if (testutil::ChildRole() == veth::kRole) {
     veth::Scenario();
