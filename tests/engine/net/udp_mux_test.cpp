@@ -431,9 +431,9 @@ TEST(UdpMuxServer, BatchTheOwnerRelaysReachesAConnectionTheLoopHasNotTakenOn) {
 
 // The owner's relays keep what they relay rather than asking the listener
 // after every batch: a connection taken on later gets what was kept first,
-// in order and once. The listener is asked when the keep is full; after
-// that answer the keep starts again, so a connection made later gets
-// nothing from before the answer.
+// in order and once. The listener is asked when the keep is full, whether a
+// connection waits or not; after that answer the keep starts again, so a
+// connection made later gets nothing from before the answer.
 TEST(UdpMuxServer, OwnerRelaysAskTheListenerOnlyOnceTheirKeepIsFull) {
   CUdpMuxServer server({0, TestRendezvous("keep")});
   ASSERT_TRUE(server.Start());
@@ -445,46 +445,52 @@ TEST(UdpMuxServer, OwnerRelaysAskTheListenerOnlyOnceTheirKeepIsFull) {
   Probe probe;
   // Datagram k: 1000 bytes, k in the first; 16 of them fill the keep.
   constexpr size_t kBytes = 1000;
-  constexpr uint8_t kFillingTheKeep = CUdpMuxServer::kRecentBytes / (kBytes + 8);
-  static_assert(kFillingTheKeep == 16);
-  auto relay = [&](uint8_t k) {
-    std::vector<uint8_t> datagram(kBytes, 0x55);
-    datagram[0] = k;
-    ASSERT_EQ(probe.sock.SendTo(CNetAddr::IPv4(kLoopback, server.BoundPort()), datagram),
-              static_cast<int>(kBytes));
-    ASSERT_TRUE(testutil::WaitUntil([&] { return in.Read(port_fd) > 0; }));
-    size_t largest = 0;
-    bool own_woken = false;
-    ASSERT_TRUE(server.RelayBatch(in, &largest, &own_woken));
+  constexpr uint8_t kFill = CUdpMuxServer::kRecentBytes / (kBytes + 8);
+  static_assert(kFill == 16);
+  uint8_t next = 0;
+  auto relay = [&](int count) {
+    for (int n = 0; n < count; ++n) {
+      std::vector<uint8_t> datagram(kBytes, 0x55);
+      datagram[0] = next++;
+      ASSERT_EQ(probe.sock.SendTo(CNetAddr::IPv4(kLoopback, server.BoundPort()), datagram),
+                static_cast<int>(kBytes));
+      ASSERT_TRUE(testutil::WaitUntil([&] { return in.Read(port_fd) > 0; }));
+      size_t largest = 0;
+      bool own_woken = false;
+      ASSERT_TRUE(server.RelayBatch(in, &largest, &own_woken));
+    }
   };
-  auto expect_next = [](RawClient& client, uint8_t k) {
-    std::vector<uint8_t> got;
-    CNetAddr from;
-    ASSERT_EQ(client.Read(&from, &got), static_cast<int>(kBytes)) << int{k};
-    EXPECT_EQ(got[0], k);
+  auto expect_from = [](RawClient& client, uint8_t first, uint8_t last) {
+    for (int k = first; k <= last; ++k) {
+      std::vector<uint8_t> got;
+      CNetAddr from;
+      ASSERT_EQ(client.Read(&from, &got), static_cast<int>(kBytes)) << k;
+      ASSERT_EQ(got[0], k);
+    }
   };
 
+  relay(kFill);  // 0 to 15, kept
+  EXPECT_EQ(server.ListenerChecksForTesting(), 0u);
+  relay(1);  // 16: no room; nobody waits, so the keep starts again
+  EXPECT_EQ(server.ListenerChecksForTesting(), 1u);
   std::unique_ptr<RawClient> early;
   {
     LHostLock lock(server.LoopForTesting());  // the loop takes no connection on
     early = std::make_unique<RawClient>(TestRendezvous("keep"));
-    for (uint8_t k = 0; k < kFillingTheKeep; ++k) relay(k);
-    EXPECT_EQ(server.ListenerChecksForTesting(), 0u);
-    relay(kFillingTheKeep);  // no room: the listener is asked and the connection taken on
-    EXPECT_EQ(server.ListenerChecksForTesting(), 1u);
-    EXPECT_EQ(server.LinkCount(), 1u);
+    relay(1);  // 17, kept for it
   }
+  ASSERT_TRUE(testutil::WaitUntil([&] { return server.LinkCount() == 1; }));
   std::unique_ptr<RawClient> late;
   {
     LHostLock lock(server.LoopForTesting());
     late = std::make_unique<RawClient>(TestRendezvous("keep"));
-    relay(kFillingTheKeep + 1);
+    relay(kFill);  // 18 to 33, kept
+    relay(1);      // 34: no room; the waiting connection is taken on first
+    EXPECT_EQ(server.ListenerChecksForTesting(), 2u);
+    EXPECT_EQ(server.LinkCount(), 2u);
   }
-  ASSERT_TRUE(testutil::WaitUntil([&] { return server.LinkCount() == 2; }));
-  relay(kFillingTheKeep + 2);
-  EXPECT_EQ(server.ListenerChecksForTesting(), 1u);
-  for (uint8_t k = 0; k <= kFillingTheKeep + 2; ++k) expect_next(*early, k);
-  for (uint8_t k = kFillingTheKeep + 1; k <= kFillingTheKeep + 2; ++k) expect_next(*late, k);
+  expect_from(*early, 17, 34);
+  expect_from(*late, 18, 34);
   close(port_fd);
 }
 
