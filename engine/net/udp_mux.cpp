@@ -823,6 +823,7 @@ bool CUdpMuxServer::Start() {
 void CUdpMuxServer::Stop() {
   LHostLock lock(m_loop);
   m_read_by_owner = false;
+  m_recent.clear();
   m_listener.Close();
   m_accept_starved = false;
   m_accept_retry.Stop();
@@ -859,6 +860,8 @@ bool CUdpMuxServer::HandOverReading() {
   LHostLock lock(m_loop);
   if (!m_udp.IsOpen() || !m_listener.IsOpen()) return false;
   m_read_by_owner = true;
+  m_recent.clear();
+  m_recent.reserve(kRecentBytes);  // once: relays never allocate
   m_udp.StopWaitingReadable();
   return true;
 }
@@ -867,7 +870,13 @@ void CUdpMuxServer::TakeBackReading() {
   LHostLock lock(m_loop);
   if (!m_read_by_owner) return;
   m_read_by_owner = false;
+  m_recent.clear();
   m_pass.Post();  // reads what waits and arms the port on the loop again
+}
+
+uint64_t CUdpMuxServer::ListenerChecksForTesting() {
+  LHostLock lock(m_loop);
+  return m_listener_checks;
 }
 
 uint64_t CUdpMuxServer::PortWakeupsForTesting() {
@@ -891,17 +900,55 @@ bool CUdpMuxServer::RelayBatch(CUdpReceiveSlots& in, size_t* largest, bool* own_
     in.Clear();
     return false;
   }
-  // As on the loop: a client whose connect has returned receives what
-  // arrives after it.
-  if (m_listener.HasPendingConnection()) AcceptAll();
+  // As on the loop, a client whose connect has returned receives what
+  // arrives after it, even while its connection still waits in the
+  // listener's queue. Rather than asking the listener after every batch,
+  // the batch is also kept: a connection taken on later gets what was kept
+  // first. Only when the keep is full is the listener asked; whatever was
+  // read before that answer arrived before every connection still to come.
+  bool asked = false;
   while (in.HasNext()) {
     const CUdpDatagram datagram = in.Take();
     if (datagram.bytes.size() > *largest) *largest = datagram.bytes.size();
     if (datagram.bytes.empty()) continue;  // an empty datagram carries nothing
+    if (!asked && !KeepRecent(datagram.source, datagram.bytes)) {
+      asked = true;
+      ++m_listener_checks;
+      if (m_listener.HasPendingConnection()) {
+        AcceptAll();  // empties the keep once the queue is
+      } else {
+        m_recent.clear();
+      }
+    }
     for (const std::unique_ptr<Link>& link : m_links) link->ring.Put(datagram.source, datagram.bytes);
   }
   PublishLinks(own_woken);
   return true;
+}
+
+bool CUdpMuxServer::KeepRecent(const CNetAddr& source, std::span<const uint8_t> datagram) {
+  if (m_recent.size() + CUdpMuxRing::kRecordHeaderBytes + datagram.size() > kRecentBytes)
+    return false;
+  uint8_t header[CUdpMuxRing::kRecordHeaderBytes];
+  PutHeader(header, source, datagram.size());
+  m_recent.insert(m_recent.end(), header, header + sizeof header);
+  m_recent.insert(m_recent.end(), datagram.begin(), datagram.end());
+  return true;
+}
+
+void CUdpMuxServer::GiveRecent(Link& link) {
+  if (m_recent.empty()) return;
+  for (size_t at = 0; at + CUdpMuxRing::kRecordHeaderBytes <= m_recent.size();) {
+    const uint8_t* header = m_recent.data() + at;
+    const size_t length = GetU16(header + 6);
+    const CNetAddr source =
+        CNetAddr::IPv4(GetBigU32(header), static_cast<uint16_t>(GetU16(header + 4)));
+    at += CUdpMuxRing::kRecordHeaderBytes;
+    link.ring.Put(source, {m_recent.data() + at, length});
+    at += length;
+  }
+  static constexpr uint8_t kWake[] = {kWakeByte};
+  if (link.ring.Publish()) link.Sock().Send(kWake);
 }
 
 void CUdpMuxServer::Pass() {
@@ -952,9 +999,15 @@ void CUdpMuxServer::AcceptAll() {
       continue;
     }
     link.ring.CloseDescriptor();  // the mapping is enough from here on
+    // What the owner relayed while the connection may have waited in the
+    // queue goes first.
+    GiveRecent(link);
     m_links.push_back(std::move(m_spare_link));
     accepted = true;
   }
+  // The queue was empty just now: every connection still to come arrives
+  // after what was kept.
+  if (!m_accept_starved) m_recent.clear();
   // A first read arms the new connections for readability.
   if (accepted) RelayToUdp();
 }
@@ -1174,28 +1227,41 @@ void CUdpMux::OnOwnPort(void* context, short revents) {
   auto* self = static_cast<CUdpMux*>(context);
   if (!self->m_reads_port || (revents & POLLNVAL)) return;
   if (revents & POLLERR) self->m_own_in.DrainErrors(self->m_own_fd);
-  if (!(revents & POLLIN)) return;
+  if (revents & POLLIN) self->ReadPort();
+}
+
+size_t CUdpMux::ReadPort() {
   // Bounded, so that a flood cannot hold the host; the rest shows again.
   constexpr int kMaxBatches = 16;
   size_t count = 0;
   size_t largest = 0;
   bool own_woken = false;
   for (int batch = 0; batch < kMaxBatches; ++batch) {
-    const int got = self->m_own_in.Read(self->m_own_fd);
+    const int got = m_own_in.Read(m_own_fd);
     if (got <= 0) break;
-    if (!self->m_server.RelayBatch(self->m_own_in, &largest, &own_woken)) {
+    if (!m_server.RelayBatch(m_own_in, &largest, &own_woken)) {
       // The server stopped serving: the port goes.
-      self->CloseOwn();
-      return;
+      CloseOwn();
+      return count;
     }
     count += static_cast<size_t>(got);
     // A short batch emptied the port.
     if (static_cast<size_t>(got) < CUdpReceiveSlots::kSlots) break;
   }
-  self->m_own_reader.Drained(count, largest);
+  m_own_reader.Drained(count, largest);
   // This copy's own connection asked to be woken: it is, here, with no
   // byte through the stream.
-  if (own_woken && self->IsConnected()) self->Notify(kCodeData);
+  if (own_woken && IsConnected()) Notify(kCodeData);
+  return count;
+}
+
+void CUdpMux::ReadBackOwnSends() {
+  if (!m_reads_port || m_own_reader.IsHolding()) return;
+  if (m_read_back_pause > 0) {
+    --m_read_back_pause;
+    return;
+  }
+  if (ReadPort() == 0) m_read_back_pause = kReadBackPause;
 }
 
 bool CUdpMux::QueueOwn(const CNetAddr& destination, std::span<const uint8_t> datagram) {
@@ -1273,8 +1339,12 @@ LMessage CUdpMux::Handle(const LMessage& in) {
     return LMessage::Empty();
   }
   if (in.Is(LAsyncSignal_X) && in.Origin() == &m_flush) {
-    FlushOwn();
+    const bool own_sends = !m_own.IsEmpty();
+    const bool own_sent = FlushOwn();
     if (IsConnected() && m_client.Flush() < 0) Disconnected();
+    // A broadcast comes back to the port before its send returns: read now,
+    // it costs no pass of the host's loop.
+    if (own_sends && own_sent) ReadBackOwnSends();
     return LMessage::Empty();
   }
   return LHandler::Handle(in);

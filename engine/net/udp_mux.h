@@ -39,7 +39,9 @@
 // sent itself (its broadcasts come back to the port) and those of other
 // senders reach it with no other thread woken in between; its own
 // connection, which it recognises by its ring, is then woken on that thread
-// with no wake byte. The server's loop keeps the rendezvous, the connections
+// with no wake byte. Its own broadcasts are read back right after their
+// send, in the same turn, since the system loops them back before the send
+// returns. The server's loop keeps the rendezvous, the connections
 // and the sends of other copies.
 // Threads: the server's own loop thread reads and relays under its work lock
 // (the server's public calls take that lock from any thread); the user's
@@ -384,6 +386,11 @@ class CUdpMuxServer final : public LHandler {
   static constexpr uint32_t kAttemptPauseMs = 10;
   // The pause before accepting again when out of descriptors.
   static constexpr uint32_t kAcceptBackoffMs = 100;
+  // What the owner's relays keep for connections not yet taken on: about 30
+  // DMX-sized datagrams, so that the listener is asked once in that many
+  // instead of once a batch, and a new connection gets little from before
+  // it.
+  static constexpr size_t kRecentBytes = 16 * 1024;
 
   explicit CUdpMuxServer(const CUdpMuxConfig& config);
   ~CUdpMuxServer() override;
@@ -415,6 +422,12 @@ class CUdpMuxServer final : public LHandler {
   // (MarkOwnLink) gets no wake byte: *own_woken says that it asked for one,
   // and the owner wakes it. False (nothing relayed) when the server no
   // longer serves or has taken reading back.
+  // A connection whose connect has returned gets what arrives after it,
+  // even before it is taken on: what the owner relays is also kept (up to
+  // kRecentBytes), and each connection taken on gets that first. The
+  // listener is asked only when the keep is full, and every time it was
+  // found empty the keep starts again, so a new connection may also get a
+  // few datagrams from just before its connect, never one twice.
   bool RelayBatch(CUdpReceiveSlots& in, size_t* largest, bool* own_woken);
   // The owner's own connection, the one whose ring is `identity`: after
   // RelayBatch it is woken by its owner, on that thread, with no wake byte.
@@ -423,6 +436,8 @@ class CUdpMuxServer final : public LHandler {
   // Tests: how many times the port woke the server's loop; the loop, whose
   // lock keeps it from taking connections on.
   uint64_t PortWakeupsForTesting();
+  // Tests: how many times the owner's relays asked the listener.
+  uint64_t ListenerChecksForTesting();
   LAsyncHost& LoopForTesting() noexcept { return m_loop; }
 
   LMessage Handle(const LMessage& in) override;
@@ -446,6 +461,10 @@ class CUdpMuxServer final : public LHandler {
   // ring is broken or whose stream failed. With `own_woken`, the owner's own
   // connection gets no wake byte; whether it asked for one lands there.
   void PublishLinks(bool* own_woken = nullptr);
+  // Keeps a datagram the owner relayed (false when the keep is full), and
+  // hands what is kept to a connection just taken on.
+  bool KeepRecent(const CNetAddr& source, std::span<const uint8_t> datagram);
+  void GiveRecent(Link& link);
 
   const CUdpMuxConfig m_config;
   // Everything below is guarded by the loop's work lock; the loop outlives
@@ -461,6 +480,10 @@ class CUdpMuxServer final : public LHandler {
   bool m_accept_starved = false;  // logged once until an accept gets through again
   bool m_ring_logged = false;     // a ring that could not be made or broke: logged once
   bool m_read_by_owner = false;   // HandOverReading: the loop leaves the port's reads alone
+  // The owner's relays since the listener was last found empty, as ring
+  // records.
+  std::vector<uint8_t> m_recent;
+  uint64_t m_listener_checks = 0;
   uint8_t m_datagram[kDatagramBytes] = {};
 };
 
@@ -521,6 +544,8 @@ class CUdpMux : public LHandler {
   // Whether this copy reads the port on its host (serving, with a host that
   // has a poll loop of its own).
   bool ReadsPortOnHost() const noexcept { return m_reads_port; }
+  // Tests: how many times the port, read on the host, woke its poll loop.
+  uint64_t OwnPortWakeupsForTesting() const noexcept { return m_own_reader.WakeupsForTesting(); }
 
   // The client connection's event routine (socket watcher's thread): event 0
   // goes to the user as 0; event 1 completes a connection in progress when
@@ -568,6 +593,15 @@ class CUdpMux : public LHandler {
   // there.
   void ReadOwnPort();
   static void OnOwnPort(void* context, short revents);
+  // Reads the port and relays what it holds: the datagrams read.
+  size_t ReadPort();
+  // After this copy's own sends left: the port at once, since the system
+  // loops a broadcast back before the send returns, rather than in another
+  // pass of the host's loop. Sends that come back as nothing (unicast to
+  // other hosts) pause these reads for kReadBackPause flushes.
+  void ReadBackOwnSends();
+  static constexpr uint32_t kReadBackPause = 64;
+  uint32_t m_read_back_pause = 0;
   CUdpSendSlots m_own;
   int m_own_fd = -1;
   LAsyncTimer m_own_retry;

@@ -429,6 +429,71 @@ TEST(UdpMuxServer, BatchTheOwnerRelaysReachesAConnectionTheLoopHasNotTakenOn) {
   close(port_fd);
 }
 
+// The owner's relays keep what they relay rather than asking the listener
+// after every batch: a connection taken on later gets what was kept first,
+// in order and once. The listener is asked when the keep is full, whether a
+// connection waits or not; after that answer the keep starts again, so a
+// connection made later gets nothing from before the answer.
+TEST(UdpMuxServer, OwnerRelaysAskTheListenerOnlyOnceTheirKeepIsFull) {
+  CUdpMuxServer server({0, TestRendezvous("keep")});
+  ASSERT_TRUE(server.Start());
+  ASSERT_TRUE(server.HandOverReading());
+  const int port_fd = server.DuplicatePort();
+  ASSERT_GE(port_fd, 0);
+  CUdpReceiveSlots in;
+  ASSERT_TRUE(in.Allocate());
+  Probe probe;
+  // Datagram k: 1000 bytes, k in the first; 16 of them fill the keep.
+  constexpr size_t kBytes = 1000;
+  constexpr uint8_t kFill = CUdpMuxServer::kRecentBytes / (kBytes + 8);
+  static_assert(kFill == 16);
+  uint8_t next = 0;
+  auto relay = [&](int count) {
+    for (int n = 0; n < count; ++n) {
+      std::vector<uint8_t> datagram(kBytes, 0x55);
+      datagram[0] = next++;
+      ASSERT_EQ(probe.sock.SendTo(CNetAddr::IPv4(kLoopback, server.BoundPort()), datagram),
+                static_cast<int>(kBytes));
+      ASSERT_TRUE(testutil::WaitUntil([&] { return in.Read(port_fd) > 0; }));
+      size_t largest = 0;
+      bool own_woken = false;
+      ASSERT_TRUE(server.RelayBatch(in, &largest, &own_woken));
+    }
+  };
+  auto expect_from = [](RawClient& client, uint8_t first, uint8_t last) {
+    for (int k = first; k <= last; ++k) {
+      std::vector<uint8_t> got;
+      CNetAddr from;
+      ASSERT_EQ(client.Read(&from, &got), static_cast<int>(kBytes)) << k;
+      ASSERT_EQ(got[0], k);
+    }
+  };
+
+  relay(kFill);  // 0 to 15, kept
+  EXPECT_EQ(server.ListenerChecksForTesting(), 0u);
+  relay(1);  // 16: no room; nobody waits, so the keep starts again
+  EXPECT_EQ(server.ListenerChecksForTesting(), 1u);
+  std::unique_ptr<RawClient> early;
+  {
+    LHostLock lock(server.LoopForTesting());  // the loop takes no connection on
+    early = std::make_unique<RawClient>(TestRendezvous("keep"));
+    relay(1);  // 17, kept for it
+  }
+  ASSERT_TRUE(testutil::WaitUntil([&] { return server.LinkCount() == 1; }));
+  std::unique_ptr<RawClient> late;
+  {
+    LHostLock lock(server.LoopForTesting());
+    late = std::make_unique<RawClient>(TestRendezvous("keep"));
+    relay(kFill);  // 18 to 33, kept
+    relay(1);      // 34: no room; the waiting connection is taken on first
+    EXPECT_EQ(server.ListenerChecksForTesting(), 2u);
+    EXPECT_EQ(server.LinkCount(), 2u);
+  }
+  expect_from(*early, 17, 34);
+  expect_from(*late, 18, 34);
+  close(port_fd);
+}
+
 TEST(UdpMuxServer, EmptyMessageFromAClientDoesNotStallItsLink) {
   CUdpMuxServer server({0, TestRendezvous("empty")});
   ASSERT_TRUE(server.Start());
@@ -781,6 +846,42 @@ TEST(UdpMux, TwoCopiesEachReceiveEveryDatagramOfABurstInFewReadsAndWrites) {
     EXPECT_LE(user->mux.ClientSocketForTesting().SendCallsForTesting() - writes_before,
               user == &first ? 0u : 2u);
   }
+}
+
+// What the serving copy sends to the port's own address comes back before
+// the send returns: it is read and relayed in the turn that sent it, to
+// both copies, without waking the worker's poll for the port.
+TEST(UdpMux, ServingCopysOwnSendsAreReadBackInTheirTurn) {
+  DrainingUser first({0, TestRendezvous("back")});
+  first.Start();
+  ASSERT_TRUE(testutil::WaitUntil([&] { return first.mux.IsConnected(); }));
+  const uint16_t port = first.mux.Server().BoundPort();
+  DrainingUser second({port, TestRendezvous("back")});
+  second.Start();
+  ASSERT_TRUE(testutil::WaitUntil(
+      [&] { return second.mux.IsConnected() && first.mux.Server().LinkCount() == 2; }));
+  for (DrainingUser* user : {&first, &second}) {
+    LHostLock lock(user->worker);
+    DrainingUser::Callback(user, CUdpMux::kCodeData);  // finds nothing: arms reading
+  }
+  ASSERT_TRUE(first.mux.ReadsPortOnHost());
+  const uint64_t wakeups_before = first.mux.OwnPortWakeupsForTesting();
+  constexpr int kSends = 5;
+  for (int k = 0; k < kSends; ++k) {
+    {
+      LHostLock lock(first.worker);
+      const uint8_t byte = static_cast<uint8_t>(k);
+      ASSERT_EQ(first.mux.Send(CNetAddr::IPv4(kLoopback, port), {&byte, 1}), 1);
+    }
+    for (DrainingUser* user : {&first, &second})
+      ASSERT_TRUE(testutil::WaitUntil([&] { return user->Count() > static_cast<size_t>(k); }));
+  }
+  for (DrainingUser* user : {&first, &second}) {
+    LHostLock lock(user->worker);
+    ASSERT_EQ(user->firsts.size(), size_t{kSends});
+    for (int k = 0; k < kSends; ++k) EXPECT_EQ(user->firsts[static_cast<size_t>(k)], k);
+  }
+  EXPECT_EQ(first.mux.OwnPortWakeupsForTesting(), wakeups_before);
 }
 
 TEST(UdpMux, StoppedMultiplexerIsNotRevivedByALateConnection) {
