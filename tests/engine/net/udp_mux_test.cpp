@@ -397,27 +397,45 @@ TEST(UdpMuxServer, RelaysBothWaysAndCutsLongDatagrams) {
   }
 }
 
+// A server whose port's reads are handed over to the test, which reads the
+// port through a descriptor of its own and relays each datagram as the
+// port's owner does.
+struct OwnerReading {
+  explicit OwnerReading(const char* name) : server({0, TestRendezvous(name)}) {}
+  ~OwnerReading() {
+    if (port_fd >= 0) close(port_fd);
+  }
+  bool Start() {
+    if (!server.Start() || !server.HandOverReading()) return false;
+    port_fd = server.DuplicatePort();
+    return port_fd >= 0 && in.Allocate();
+  }
+  // Sends `datagram` from `probe` to the port, reads it and relays it.
+  void Relay(Probe& probe, std::span<const uint8_t> datagram, size_t* largest, bool* own_woken) {
+    ASSERT_EQ(probe.sock.SendTo(CNetAddr::IPv4(kLoopback, server.BoundPort()), datagram),
+              static_cast<int>(datagram.size()));
+    ASSERT_TRUE(testutil::WaitUntil([&] { return in.Read(port_fd) > 0; }));
+    ASSERT_TRUE(server.RelayBatch(in, largest, own_woken));
+  }
+  CUdpMuxServer server;
+  int port_fd = -1;
+  CUdpReceiveSlots in;
+};
+
 // With the port's reads handed over, a batch its owner relays reaches every
 // connection, one whose connect has returned but which the server's loop has
 // not taken on yet included; the loop itself no longer reads the port.
 TEST(UdpMuxServer, BatchTheOwnerRelaysReachesAConnectionTheLoopHasNotTakenOn) {
-  CUdpMuxServer server({0, TestRendezvous("owner")});
-  ASSERT_TRUE(server.Start());
-  ASSERT_TRUE(server.HandOverReading());
-  const int port_fd = server.DuplicatePort();
-  ASSERT_GE(port_fd, 0);
-  CUdpReceiveSlots in;
-  ASSERT_TRUE(in.Allocate());
+  OwnerReading owner("owner");
+  ASSERT_TRUE(owner.Start());
   Probe probe;
   std::unique_ptr<RawClient> late;
   {
-    LHostLock lock(server.LoopForTesting());
+    LHostLock lock(owner.server.LoopForTesting());
     late = std::make_unique<RawClient>(TestRendezvous("owner"));
-    ASSERT_EQ(probe.sock.SendTo(CNetAddr::IPv4(kLoopback, server.BoundPort()), Bytes("after")), 5);
-    ASSERT_TRUE(testutil::WaitUntil([&] { return in.Read(port_fd) > 0; }));
     size_t largest = 0;
     bool own_woken = false;
-    ASSERT_TRUE(server.RelayBatch(in, &largest, &own_woken));
+    ASSERT_NO_FATAL_FAILURE(owner.Relay(probe, Bytes("after"), &largest, &own_woken));
     EXPECT_EQ(largest, 5u);
     EXPECT_FALSE(own_woken);  // no connection is the owner's own
   }
@@ -425,8 +443,7 @@ TEST(UdpMuxServer, BatchTheOwnerRelaysReachesAConnectionTheLoopHasNotTakenOn) {
   CNetAddr from;
   ASSERT_EQ(late->Read(&from, &got), 5);
   EXPECT_TRUE(from.Equals(probe.Address()));
-  EXPECT_EQ(server.PortWakeupsForTesting(), 0u);
-  close(port_fd);
+  EXPECT_EQ(owner.server.PortWakeupsForTesting(), 0u);
 }
 
 // The owner's relays keep what they relay rather than asking the listener
@@ -435,13 +452,9 @@ TEST(UdpMuxServer, BatchTheOwnerRelaysReachesAConnectionTheLoopHasNotTakenOn) {
 // connection waits or not; after that answer the keep starts again, so a
 // connection made later gets nothing from before the answer.
 TEST(UdpMuxServer, OwnerRelaysAskTheListenerOnlyOnceTheirKeepIsFull) {
-  CUdpMuxServer server({0, TestRendezvous("keep")});
-  ASSERT_TRUE(server.Start());
-  ASSERT_TRUE(server.HandOverReading());
-  const int port_fd = server.DuplicatePort();
-  ASSERT_GE(port_fd, 0);
-  CUdpReceiveSlots in;
-  ASSERT_TRUE(in.Allocate());
+  OwnerReading owner("keep");
+  ASSERT_TRUE(owner.Start());
+  CUdpMuxServer& server = owner.server;
   Probe probe;
   // Datagram k: 1000 bytes, k in the first; 16 of them fill the keep.
   constexpr size_t kBytes = 1000;
@@ -452,12 +465,9 @@ TEST(UdpMuxServer, OwnerRelaysAskTheListenerOnlyOnceTheirKeepIsFull) {
     for (int n = 0; n < count; ++n) {
       std::vector<uint8_t> datagram(kBytes, 0x55);
       datagram[0] = next++;
-      ASSERT_EQ(probe.sock.SendTo(CNetAddr::IPv4(kLoopback, server.BoundPort()), datagram),
-                static_cast<int>(kBytes));
-      ASSERT_TRUE(testutil::WaitUntil([&] { return in.Read(port_fd) > 0; }));
       size_t largest = 0;
       bool own_woken = false;
-      ASSERT_TRUE(server.RelayBatch(in, &largest, &own_woken));
+      ASSERT_NO_FATAL_FAILURE(owner.Relay(probe, datagram, &largest, &own_woken));
     }
   };
   auto expect_from = [](RawClient& client, uint8_t first, uint8_t last) {
@@ -491,7 +501,6 @@ TEST(UdpMuxServer, OwnerRelaysAskTheListenerOnlyOnceTheirKeepIsFull) {
   }
   expect_from(*early, 17, 34);
   expect_from(*late, 18, 34);
-  close(port_fd);
 }
 
 TEST(UdpMuxServer, EmptyMessageFromAClientDoesNotStallItsLink) {
