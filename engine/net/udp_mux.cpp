@@ -66,6 +66,10 @@ void PutHeader(uint8_t* out, const CNetAddr& address, size_t length) {
   PutU16(out + 4, address.port);
   PutU16(out + 6, static_cast<uint32_t>(length));
 }
+CNetAddr HeaderAddress(const uint8_t* in) {
+  return CNetAddr::IPv4(GetBigU32(in), static_cast<uint16_t>(GetU16(in + 4)));
+}
+uint32_t HeaderLength(const uint8_t* in) { return GetU16(in + 6); }
 
 constexpr uint8_t kWakeByte = 0x01;
 // Descriptors one read takes at most; more are closed by the system.
@@ -404,7 +408,7 @@ int CUdpMuxLink::QueueFramed(const CNetAddr& address, std::span<const uint8_t> p
 }
 
 uint32_t CUdpMuxLink::MessageLength() const noexcept {
-  return GetU16(m_input.data() + m_start + 6);
+  return HeaderLength(m_input.data() + m_start);
 }
 
 int CUdpMuxLink::ReadFramed(CNetAddr* address, std::span<const uint8_t>* payload) {
@@ -432,7 +436,7 @@ int CUdpMuxLink::ReadFramed(CNetAddr* address, std::span<const uint8_t>* payload
       continue;
     }
     const uint8_t* message = m_input.data() + m_start;
-    *address = CNetAddr::IPv4(GetBigU32(message), static_cast<uint16_t>(GetU16(message + 4)));
+    *address = HeaderAddress(message);
     *payload = {message + kHeaderBytes, length};
     m_handed = kHeaderBytes + length;
     return static_cast<int>(length);
@@ -610,14 +614,14 @@ int CUdpMuxRing::Take(CNetAddr* source, std::span<uint8_t> buffer) {
     return kGarbled;
   }
   CopyOut(m_tail, header, sizeof header);
-  const uint32_t length = GetU16(header + 6);
+  const uint32_t length = HeaderLength(header);
   if (length == 0 || length > kUdpMuxDatagramBytes || kRecordHeaderBytes + length > published) {
     m_garbled = true;
     return kGarbled;
   }
   const size_t copied = std::min<size_t>(length, buffer.size());
   CopyOut(m_tail + kRecordHeaderBytes, buffer.data(), copied);
-  *source = CNetAddr::IPv4(GetBigU32(header), static_cast<uint16_t>(GetU16(header + 4)));
+  *source = HeaderAddress(header);
   m_tail += kRecordHeaderBytes + length;
   // Released when the reader has caught up, and now and then on the way.
   if (m_tail == m_seen_head || m_tail - m_released >= kReleaseEveryBytes) {
@@ -940,11 +944,9 @@ void CUdpMuxServer::GiveRecent(Link& link) {
   if (m_recent.empty()) return;
   for (size_t at = 0; at + CUdpMuxRing::kRecordHeaderBytes <= m_recent.size();) {
     const uint8_t* header = m_recent.data() + at;
-    const size_t length = GetU16(header + 6);
-    const CNetAddr source =
-        CNetAddr::IPv4(GetBigU32(header), static_cast<uint16_t>(GetU16(header + 4)));
+    const size_t length = HeaderLength(header);
     at += CUdpMuxRing::kRecordHeaderBytes;
-    link.ring.Put(source, {m_recent.data() + at, length});
+    link.ring.Put(HeaderAddress(header), {m_recent.data() + at, length});
     at += length;
   }
   static constexpr uint8_t kWake[] = {kWakeByte};
