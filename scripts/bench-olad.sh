@@ -25,8 +25,7 @@
 # (Port-Addresses 1..4) patched to universes 1..4, and its E1.31 output and Art-Net input patches
 # from olad-ns.sh are removed first.
 # QUORVANE_BENCH_SECONDS sets the seconds a receive case (default 3),
-# QUORVANE_BENCH_SEND_SECONDS a send case (default 10: olad's CPU comes in
-# 10 ms ticks). Each send case runs at 44 frames a second and again at 40,
+# QUORVANE_BENCH_SEND_SECONDS a send case (default 10). Each send case runs at 44 frames a second and again at 40,
 # below our hub's 23 ms spacing between changes, which at 44 sets most of
 # our latency. QUORVANE_BENCH_ONLY=forward runs the receive-merge-send cases
 # alone, QUORVANE_BENCH_ONLY=receive the receive cases (sACN and Art-Net)
@@ -47,7 +46,7 @@ max_universes=1024
 olad_ports=512  # olad's E1.31 plugin offers at most 512 input ports
 
 conf="$(mktemp -d)"
-trap '"$olad_ns" stop; rm -rf "$conf"' EXIT
+trap '[ -z "${olad_pid:-}" ] || kill -CONT "$olad_pid" 2>/dev/null; "$olad_ns" stop; rm -rf "$conf"' EXIT
 cp -r "$root/tests/remote/olad/conf/." "$conf/"
 sed -i "s/^input_ports = .*/input_ports = $olad_ports/" "$conf/ola-e131.conf"
 # One socket joins a group per universe; Linux allows 20 by default.
@@ -62,10 +61,20 @@ echo "patching $olad_ports E1.31 input ports of olad..." >&2
 "$olad_ns" run ola_patch -d "$e131" -p 0 -r -u 4
 "$olad_ns" run sh -c "for p in \$(seq 0 $((olad_ports - 1))); do ola_patch -d $e131 -p \$p -i -u \$((p + 1)) || exit 1; done"
 olad_pid="$("$olad_ns" pid)"
-ticks_per_second="$(getconf CLK_TCK)"
 
-# utime + stime of olad, every thread.
-olad_ticks() { awk '{ sub(/^.*\) /, ""); print $12 + $13 }' "/proc/$olad_pid/stat"; }
+
+# olad's CPU in microseconds, every thread: the scheduler's own count
+# (/proc/PID/task/*/sched, to the nanosecond) where the kernel keeps it, as
+# getrusage gives ours; otherwise utime + stime, in clock ticks made microseconds
+# (10 ms each: long runs only).
+olad_cpu_us() {
+  if [ -r "/proc/$olad_pid/sched" ]; then
+    cat "/proc/$olad_pid"/task/*/sched 2>/dev/null |
+      awk '/^se\.sum_exec_runtime/ { ms += $NF } END { printf "%d\n", ms * 1000 }'
+  else
+    awk -v hz="$(getconf CLK_TCK)" '{ sub(/^.*\) /, ""); printf "%d\n", ($12 + $13) * 1000000 / hz }' "/proc/$olad_pid/stat"
+  fi
+}
 rcvbuf_errors() {
   awk '/^Udp: / { if (!names) { names = 1; for (i = 2; i <= NF; i++) col[$i] = i; next }
                  print $col["RcvbufErrors"]; exit }' /proc/net/snmp
@@ -81,6 +90,10 @@ receive_here() {
   local receiver=$!
   until grep -q ready "$out"; do sleep 0.05; done
   if [ "$even" = capture ]; then
+    # Our Art-Net goes to the sender's capture, as olad's does in its turn;
+    # olad's own Art-Net socket would hear it too, and waking olad costs
+    # our sends about 20 us a packet here: olad sleeps through our turn.
+    kill -STOP "$olad_pid"
     "$olad_ns" run "$bench" --sendcapture="$universes:$send_ms:$rate" >"$sender_out"
   elif [ "${ARTNET:-0}" = 1 ]; then
     "$olad_ns" run "$bench" --sendart="$universes:$even:$send_ms:$our_address" >"$sender_out"
@@ -88,26 +101,30 @@ receive_here() {
     "$olad_ns" run "$bench" --send="$universes:$even:$send_ms" >"$sender_out"
   fi
   wait "$receiver"
+  if [ "$even" = capture ]; then
+    kill -CONT "$olad_pid"
+    sleep 1  # what olad's socket kept meanwhile is read before olad's turn
+  fi
   sed -n 's/^received \([0-9]*\) cpu_us_per_packet \([0-9.]*\) rcvbuf_errors \([0-9]*\)$/\1 \2 \3/p' "$out"
   rm -f "$out"
 }
-# olad's CPU while nothing comes (ticks a second): subtracted from its busy
+# olad's CPU while nothing comes (microseconds a second): subtracted from its busy
 # figure, so that what it does on its own (timers, its own retries) is not
 # counted against the packets.
 idle_rate() {
   local before after
-  before="$(olad_ticks)"
+  before="$(olad_cpu_us)"
   sleep 3
-  after="$(olad_ticks)"
+  after="$(olad_cpu_us)"
   awk -v t="$((after - before))" 'BEGIN { print t / 3 }'
 }
 # olad receives while this namespace sends: packets, CPU per packet, drops.
 # SENDER_OUT (optional) keeps the sender's output.
 receive_olad() {
-  local universes="$1" even="$2" sender_out="${3:-}" ticks drops sent start end kept=1
+  local universes="$1" even="$2" sender_out="${3:-}" cpu_before drops sent start end kept=1
   [ -n "$sender_out" ] || { sender_out="$(mktemp)"; kept=0; }
   start="$(date +%s.%N)"
-  ticks="$(olad_ticks)"
+  cpu_before="$(olad_cpu_us)"
   drops="$("$olad_ns" run cat /proc/net/snmp | awk '/^Udp: / { if (!n) { n = 1; for (i = 2; i <= NF; i++) c[$i] = i; next } print $c["RcvbufErrors"]; exit }')"
   if [ "$even" = capture ]; then
     "$bench" --sendcapture="$universes:$send_ms:$rate" >"$sender_out"
@@ -117,16 +134,16 @@ receive_olad() {
   sent="$(sed -n 's/^sent \([0-9]*\).*/\1/p' "$sender_out")"
   [ "$kept" = 1 ] || rm -f "$sender_out"
   sleep 1.5
-  local ticks_after drops_after
-  ticks_after="$(olad_ticks)"
+  local cpu_after drops_after
+  cpu_after="$(olad_cpu_us)"
   end="$(date +%s.%N)"
   drops_after="$("$olad_ns" run cat /proc/net/snmp | awk '/^Udp: / { if (!n) { n = 1; for (i = 2; i <= NF; i++) c[$i] = i; next } print $c["RcvbufErrors"]; exit }')"
-  awk -v sent="$sent" -v dropped="$((drops_after - drops))" -v ticks="$((ticks_after - ticks))" \
-    -v hz="$ticks_per_second" -v idle="$olad_idle" -v span="$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')" 'BEGIN {
+  awk -v sent="$sent" -v dropped="$((drops_after - drops))" -v cpu="$((cpu_after - cpu_before))" \
+    -v idle="$olad_idle" -v span="$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')" 'BEGIN {
       received = sent - dropped
-      busy = ticks - idle * span
+      busy = cpu - idle * span
       if (busy < 0) busy = 0
-      printf "%d %.3f %d\n", received, (received > 0) ? busy / hz * 1e6 / received : 0, dropped }'
+      printf "%d %.3f %d\n", received, (received > 0) ? busy / received : 0, dropped }'
 }
 
 our_address="$(ip -4 -o addr show lan0 | awk '{ sub(/\/.*/, "", $4); print $4; exit }')"
@@ -137,7 +154,7 @@ case "${QUORVANE_BENCH_ONLY:-}" in
   *) echo "QUORVANE_BENCH_ONLY is forward or receive, not '$QUORVANE_BENCH_ONLY'" >&2; exit 1 ;;
 esac
 olad_idle="$(idle_rate)"
-echo "olad alone: $olad_idle CPU ticks a second (of $ticks_per_second), subtracted below"
+echo "olad alone: $olad_idle us of CPU a second, subtracted below"
 printf '%-30s %9s %12s %9s %9s %7s\n' "receiver" "packets" "CPU/packet" "vs bare" "vs olad" "rcvbuf"
 for universes in $receive_universes; do
   for even in 0 1; do
@@ -186,7 +203,7 @@ for p in 0 1 2 3; do "$olad_ns" run ola_patch -d "$artnet" -p $p -u $((p + 1)); 
 olad_idle="$(idle_rate)"
 send_ms=$((${QUORVANE_BENCH_SEND_SECONDS:-10} * 1000))
 receive_ms=$((send_ms + 3000))
-echo "receive-merge-send (sACN in, Art-Net out), bursty, $((send_ms / 1000)) s; olad alone: $olad_idle ticks a second"
+echo "receive-merge-send (sACN in, Art-Net out), bursty, $((send_ms / 1000)) s; olad alone: $olad_idle us of CPU a second"
 printf '%-30s %9s %12s %7s %9s %10s %10s\n' "receiver" "packets" "CPU/packet" "rcvbuf" "frames out" "p50" "p99"
 captured="$(mktemp)"
 for rate in 44 40; do
