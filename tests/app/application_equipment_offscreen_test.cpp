@@ -30,6 +30,7 @@
 #include "foundation/threads/run_loop_thread.h"
 #include "levels/module_registry.h"
 #include "levels/monitor/monitor_win.h"
+#include "tests/support/gcc_string_warnings.h"
 #include "tests/support/offscreen/app_in_process.h"
 #include "tests/support/pref_support.h"
 #include "tests/support/socket_support.h"
@@ -111,7 +112,9 @@ TEST_F(ApplicationEquipment, AddModuleOffersTheSampleFixturesAndOpensAWindowWith
   EXPECT_TRUE(window->IsVisible());
   EXPECT_EQ(window->DefinitionName().View(), kSample);
   // The module is named after the fixture's file, as its menu item is.
+  QV_GCC12_STRING_MOVE_WARNINGS_OFF
   EXPECT_EQ(window->ComposedTitle().View(), std::string(kSample) + " #1");
+  QV_GCC12_STRING_MOVE_WARNINGS_ON
   auto* monitor = FindWindow<CMonitorWin>(application);
   ASSERT_NE(monitor, nullptr);
   EXPECT_LT(PositionOf(application, window), PositionOf(application, monitor)) << "the Monitor is behind";

@@ -34,6 +34,7 @@
 #include "sequencing/module_registry.h"
 #include "sequencing/patchbay/patch_bay_win.h"
 #include "tests/support/file_support.h"
+#include "tests/support/gcc_string_warnings.h"
 #include "tests/support/wire_support.h"
 #include "ui/menus/menu.h"
 
@@ -94,9 +95,11 @@ TEST_F(PatchBayOlad, OladReceivesThePatchedLevels) {
   if (!Sandboxed()) {
     if (!wire_test::Have("olad")) GTEST_SKIP() << "olad is not installed";
     // Again in a namespace of its own, where olad may take lan1.
+    QV_GCC12_STRING_MOVE_WARNINGS_OFF
     const std::string command = std::string(kSandboxVariable) + "=1 QUORVANE_ISOLATED= " + SourceDir() +
                                 "/tools/isolated " + fs::read_symlink("/proc/self/exe").string() +
                                 " --gtest_filter=PatchBayOlad.*";
+    QV_GCC12_STRING_MOVE_WARNINGS_ON
     ASSERT_EQ(std::system(command.c_str()), 0);
     return;
   }

@@ -27,7 +27,12 @@ namespace wire_test {
 
 // Whether `program` is on the PATH.
 inline bool Have(const std::string& program) {
-  return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
+  // Appended in place: GCC 12 at -O2 misreads the moves of a chain of +
+  // wherever this is inlined (see gcc_string_warnings.h).
+  std::string command = "command -v ";
+  command += program;
+  command += " >/dev/null 2>&1";
+  return std::system(command.c_str()) == 0;
 }
 
 // A shell command's standard output; `ok`, when given, says whether the

@@ -8,6 +8,7 @@
 
 #include "console/scenes/scene_set.h"
 #include "tests/support/exchange_support.h"
+#include "tests/support/gcc_string_warnings.h"
 
 // Compiled with the other tests of its folder: its helpers keep to themselves.
 namespace ascii_writer_test {
@@ -104,7 +105,9 @@ TEST(JAsciiWriter, ChanLinesStayBelowEightyOneAndTextIsCutOnACharacter) {
   CSceneSet set;
   ASSERT_EQ(set.AppendNew(nullptr), 0);
   for (uint32_t c = 1; c <= kSceneChannels; ++c) set.SetLevel(nullptr, 0, c, 255);
+  QV_GCC12_STRING_MOVE_WARNINGS_OFF
   set.SetName(nullptr, 0, std::string(74, 'a') + "\xc3\xa9" + "b");
+  QV_GCC12_STRING_MOVE_WARNINGS_ON
   CAsciiExportOptions options;
   options.percent = true;
   options.common_fade = true;

@@ -8,6 +8,7 @@
 
 #include "console/scenes/scene_set.h"
 #include "engine/modules/last_used.h"
+#include "tests/support/gcc_string_warnings.h"
 
 // Compiled with the other tests of its folder: its helpers keep to themselves.
 namespace cms_text_test {
@@ -59,6 +60,9 @@ TEST(CmsText, NoScenesGiveTheCountAndABlankTitle) {
   EXPECT_EQ(Written(set, ""), "0512,\r\n" + kBlankTitle + ",\r\n");
 }
 
+// GCC reports its false positive at this test's closing brace, where the
+// table's strings are built: the whole test is the smallest place for it.
+QV_GCC12_STRING_MOVE_WARNINGS_OFF
 TEST(CmsText, TitleFillsTwoHundredTwentyFourPositions) {
   const struct {
     std::string title;
@@ -77,6 +81,7 @@ TEST(CmsText, TitleFillsTwoHundredTwentyFourPositions) {
   CSceneSet set;
   for (const auto& c : cases) EXPECT_EQ(Written(set, c.title), "0512,\r\n" + c.field + ",\r\n") << c.title;
 }
+QV_GCC12_STRING_MOVE_WARNINGS_ON
 
 TEST(CmsText, ScenesAreNumberedInTenthsAndLevelsInPercent) {
   CSceneSet set;

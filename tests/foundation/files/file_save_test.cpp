@@ -15,6 +15,7 @@
 
 #include "foundation/files/stream.h"
 #include "tests/support/file_support.h"
+#include "tests/support/gcc_string_warnings.h"
 
 // Compiled with the other tests of its folder: its helpers keep to themselves.
 namespace file_save_test {
@@ -115,18 +116,9 @@ TEST(SafeSave, ALinkKeepsPointingAtTheSavedFile) {
 
 TEST(SafeSave, ANameAsLongAsTheFileSystemAllowsCanBeSaved) {
   TempTree tree;
-  // GCC 12 at -O2 inlines the moved string's copy and takes it for a copy
-  // into the 16-byte local buffer: false -Warray-bounds and
-  // -Wstringop-overflow (GCC bugs 56456 and 88443 track such reports).
-#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ == 12
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Warray-bounds"
-#pragma GCC diagnostic ignored "-Wstringop-overflow"
-#endif
+  QV_GCC12_STRING_MOVE_WARNINGS_OFF
   const std::string name = std::string(250, 'n') + ".dms";  // 254 bytes: one short of the limit
-#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ == 12
-#pragma GCC diagnostic pop
-#endif
+  QV_GCC12_STRING_MOVE_WARNINGS_ON
   tree.WriteFile(name, "old");
   LFileSave save(tree.Location(name));
   save.Stream().WriteText("new");
