@@ -1,4 +1,4 @@
-// test-labels: slow;interop
+// test-labels: interop
 // The serial controller engine against real peers, in real time: a reader
 // on the far side of socat's pty pair sees a scene's exact bytes and the
 // pause after each line (lower bounds only: these machines lose the CPU for
