@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,11 +35,16 @@ class PrivateBus {
     if (!helper) return;
     const std::string config = m_log + ".bus.conf";
     std::ofstream(config) << kBusConfig;
+    // What the bus daemon says (a warning at its start, written in pieces)
+    // goes to a file of its own: in the service's output it could split the
+    // service's lines.
+    m_errors = m_log + ".stderr";
     m_child = std::make_unique<child_test::Child>("exec dbus-run-session --config-file=" + config + " -- " +
-                                                  std::string(helper) + " --log " + m_log + " " + options);
-    // The bus daemon may say something of its own first (the output is merged).
+                                                  std::string(helper) + " --log " + m_log + " " + options +
+                                                  " 2>" + m_errors);
     std::string address;
     for (std::string line; m_child->Next(line);) {
+      m_said += line + "\n";
       if (line.starts_with("address ")) address = line.substr(8);
       if (line == "ready") {
         m_address = address;
@@ -60,6 +66,13 @@ class PrivateBus {
   PrivateBus& operator=(const PrivateBus&) = delete;
 
   bool Up() const { return !m_address.empty(); }
+  // What the service said until it was ready (or until it stopped saying
+  // anything), and what it and the bus wrote as errors, for a test's
+  // failure message.
+  std::string Said() const {
+    std::ifstream errors(m_errors);
+    return m_said + std::string(std::istreambuf_iterator<char>(errors), {});
+  }
   const std::string& Address() const { return m_address; }
   std::vector<std::string> Log() const {
     std::vector<std::string> lines;
@@ -103,6 +116,8 @@ class PrivateBus {
   std::string m_log;
   std::unique_ptr<child_test::Child> m_child;
   std::string m_address;
+  std::string m_said;
+  std::string m_errors;
 };
 
 }  // namespace dbus_test

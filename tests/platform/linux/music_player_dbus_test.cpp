@@ -47,6 +47,7 @@ class FakeBus {
     });
   }
   bool Up() const { return m_bus.Up(); }
+  std::string Said() const { return m_bus.Said(); }
   std::vector<std::string> Log() const { return m_bus.Log(); }
 
  private:
@@ -55,7 +56,7 @@ class FakeBus {
 
 #define REQUIRE_BUS(bus)                                                                        \
   if (!std::getenv("QUORVANE_FAKE_MPRIS")) GTEST_SKIP() << "QUORVANE_FAKE_MPRIS is not set"; \
-  ASSERT_TRUE((bus).Up()) << "the fake player did not come up on a private bus"
+  ASSERT_TRUE((bus).Up()) << "the fake player did not come up on a private bus; it said:\n" << (bus).Said()
 
 struct Loop {
   Loop() = default;

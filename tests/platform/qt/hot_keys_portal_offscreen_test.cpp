@@ -42,6 +42,7 @@ class FakePortal {
     Call("Quit", nullptr);  // ends the portal, and with it dbus-run-session and its bus
   }
   bool Up() const { return m_bus.Up(); }
+  std::string Said() const { return m_bus.Said(); }
   std::vector<std::string> Log() const { return m_bus.Log(); }
   size_t Count(const std::string& line) const {
     const std::vector<std::string> lines = Log();
@@ -101,7 +102,7 @@ class FakePortal {
 
 #define REQUIRE_PORTAL(portal)                                                                  \
   if (!std::getenv("QUORVANE_FAKE_PORTAL")) GTEST_SKIP() << "QUORVANE_FAKE_PORTAL is not set"; \
-  ASSERT_TRUE((portal).Up()) << "the fake portal did not come up on a private bus"
+  ASSERT_TRUE((portal).Up()) << "the fake portal did not come up on a private bus; it said:\n" << (portal).Said()
 
 // A Wayland session's hot-key table over the Qt backend, whose global
 // shortcuts are the portal's on the session bus; the log lines it writes
