@@ -112,12 +112,28 @@ class BenchHub final : public CNetDmxMerge {
   uint8_t m_packet[2 + kSlots] = {};
 };
 
-// One show of `universes` universes on the manual clock.
-struct Show {
-  explicit Show(uint32_t universes) : hub(&host) {
+// A hub with a counting transport on a manual clock, and its receive pass.
+struct ManualHub {
+  ManualHub() : hub(&host) {
     hub.SetTransport(CNetDmxMerge::Mode::kProtocol);
     host.Advance(1);
     transport = static_cast<CountingTransport*>(hub.Transport());
+  }
+  // One receive pass over what the transport holds, then `ms` of the clock.
+  void Pass(uint32_t ms) {
+    transport->next = 0;
+    CNetDmxMerge::OnTransport(&hub, 0);
+    host.Advance(ms);
+  }
+
+  engine_test::ManualHost host;
+  BenchHub hub;
+  CountingTransport* transport = nullptr;
+};
+
+// One show of `universes` universes on the manual clock.
+struct Show : ManualHub {
+  explicit Show(uint32_t universes) {
     for (uint32_t u = 0; u < universes; ++u) {
       for (uint8_t k = 0; k < 2; ++k) {
         CNetDmxClient* client = hub.AddClient(nullptr, nullptr);
@@ -140,14 +156,9 @@ struct Show {
     levels[turn % kSlots] ^= 0x5A;  // a change every turn
     for (CNetDmxClient* client : clients) hub.SetClientData(client, destination, levels);
     for (auto& [source, packet] : transport->incoming) packet[2 + turn % kSlots] ^= 0x5A;
-    transport->next = 0;
-    CNetDmxMerge::OnTransport(&hub, 0);
-    host.Advance(kTurnMs);
+    Pass(kTurnMs);
   }
 
-  engine_test::ManualHost host;  // one turn per millisecond of a manual clock
-  BenchHub hub;
-  CountingTransport* transport = nullptr;
   std::vector<CNetDmxClient*> clients;
   std::vector<uint8_t> levels;
   CNetAddr destination = CNetAddr::IPv4(0x02FFFFFF, 5568);
@@ -183,11 +194,8 @@ BENCHMARK(BM_CopySameBytes)->Arg(1)->Arg(64)->Arg(512);
 // data only; one receive pass hands every universe's datagram to the hub in
 // turn. Each universe's record is visited once a pass, as once a frame on
 // the wire, so at many universes it is cold each time.
-struct Listening {
-  explicit Listening(uint32_t universes) : hub(&host) {
-    hub.SetTransport(CNetDmxMerge::Mode::kProtocol);
-    host.Advance(1);
-    transport = static_cast<CountingTransport*>(hub.Transport());
+struct Listening : ManualHub {
+  explicit Listening(uint32_t universes) {
     for (uint32_t u = 0; u < universes; ++u) {
       CNetDmxClient* client = hub.AddClient(nullptr, nullptr);
       hub.SetClientHearsDatagrams(client, false);
@@ -199,15 +207,7 @@ struct Listening {
       transport->incoming.emplace_back(0x0A000001, std::move(packet));
     }
   }
-  void Pass() {
-    transport->next = 0;
-    CNetDmxMerge::OnTransport(&hub, 0);
-    host.Advance(1);
-  }
-
-  engine_test::ManualHost host;
-  BenchHub hub;
-  CountingTransport* transport = nullptr;
+  void Pass() { ManualHub::Pass(1); }
 };
 
 void BM_ReceiveRepeats(benchmark::State& state) {
