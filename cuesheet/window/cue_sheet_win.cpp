@@ -392,8 +392,9 @@ void CCueSheetWin::ReadKeys(LPrefNode& node) {
   LStr file;
   node.GetString(kFileKey, file);
   if (!file.IsEmpty()) {
-    if (LoadCueSheet(file, m_doc, this)) {
-      AfterSetupRead();
+    // The set-up the preferences hold is the user's latest: a restored sheet
+    // brings its cues, targets, sequences and settings, not its own set-up.
+    if (LoadCueSheet(file, m_doc, this, CueSheetSetup::kSkip)) {
       m_file = file;
       m_player.Resync();
     } else {

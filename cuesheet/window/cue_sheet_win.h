@@ -39,6 +39,10 @@
 // then the base keys and "csseqplace" (kept by the sequences window in the
 // named values). Reading ends with StartLater: in time mode on the own
 // clock with a loop, the transport starts after 1000 ms.
+// A sheet file holds the module set-up too. A sheet the user opens (Open,
+// the command line, the desktop) replaces the modules and flows with it;
+// the sheet "cuesheetfile" names at start brings its cues, targets,
+// sequences and timing only, and the set-up stays the preferences' own.
 // The family group "cuesheet" under "common" keeps "lastplace" and "fspec"
 // (the last document, where the panels start).
 // Main thread only.
