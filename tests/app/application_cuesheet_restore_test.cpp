@@ -44,6 +44,7 @@ namespace {
 namespace fs = std::filesystem;
 using platform::headless::HeadlessNativeControl;
 
+HeadlessNativeControl* NativeOf(LStdCtl& control) { return static_cast<HeadlessNativeControl*>(control.Native()); }
 
 class ApplicationCueSheetRestore : public app_test::AppFixture<platform::headless::HeadlessLoop> {
  protected:
@@ -156,6 +157,69 @@ TEST_F(ApplicationCueSheetRestore, AStartKeepsThePreferencesSetUpAndOpeningAShee
 
   Start({path.string()});
   EXPECT_EQ(ModuleKinds(), std::vector<std::string>{monitor}) << "so does a sheet named on the command line";
+}
+
+TEST_F(ApplicationCueSheetRestore, AnOpenedSheetsTimingAndSequencesWindowShowInTheWindow) {
+  const fs::path path = CopyShow();
+  {
+    CApplication& application = Start();
+    CCueSheetWin& sheet = application.ShowCueSheet();
+    OpenThroughPanel(sheet, path);
+    ASSERT_EQ(sheet.DocumentFile(), LocationFromPath(path.string()));
+    ExpectShowTiming(sheet, "File > Open");
+    // The print-out of a sheet in time mode names its loop as the strip does.
+    sheet.SelectWindow();
+    ASSERT_TRUE(Choose(CCsCmd_CsTime));
+    const std::string page = PrintedPage(sheet);
+    EXPECT_NE(page.find("<th>Loop<td>Loop Range\n<tr><th>Range<td>00:00:01:00 - 00:01:00:00"), std::string::npos)
+        << page;
+
+    // A loop mode the user picks and then undoes: the strip follows the sheet.
+    ASSERT_TRUE(NativeOf(sheet.Transport().Timecode().LoopModePopup())->Choose(2));
+    EXPECT_EQ(sheet.Doc().Param(kCsLoopMode), 2);
+    sheet.SelectWindow();
+    ASSERT_TRUE(Choose(LStdCmd_Undo));
+    EXPECT_EQ(sheet.Doc().Param(kCsLoopMode), 1);
+    EXPECT_EQ(sheet.Transport().Timecode().LoopModePopup().GetSelection(), 1);
+    sheet.Doc().SetModified(false);
+
+    // A sheet saved with the sequences window closed closes it.
+    const fs::path closed = m_home / "closed.dmq";
+    {
+      CCueSheetDoc bare;
+      ASSERT_EQ(SaveCueSheet(LocationFromPath(closed.string()), bare), 0u);
+    }
+    OpenThroughPanel(sheet, closed);
+    ASSERT_EQ(sheet.DocumentFile(), LocationFromPath(closed.string()));
+    ASSERT_NE(sheet.SequencesWindow(), nullptr);
+    EXPECT_FALSE(sheet.SequencesWindow()->Window()->IsVisible());
+    StopApp();
+  }
+  CApplication& application = Start({path.string()});
+  ASSERT_NE(application.CueSheet(), nullptr);
+  ExpectShowTiming(*application.CueSheet(), "the command line");
+}
+
+TEST_F(ApplicationCueSheetRestore, ARestoredSheetShowsItsTimingAndTheFollowBoxAsLeft) {
+  const fs::path path = CopyShow();
+  {
+    CApplication& application = Start({path.string()});
+    CCueSheetWin* sheet = application.CueSheet();
+    ASSERT_NE(sheet, nullptr);
+    sheet->SelectWindow();
+    ASSERT_TRUE(Choose(CCsCmd_CsTime));
+    ASSERT_NE(NativeOf(sheet->Transport().Check()), nullptr);
+    ASSERT_TRUE(NativeOf(sheet->Transport().Check())->Click()) << "the user ticks Follow";
+    ASSERT_EQ(sheet->Doc().Param(kCsFollowing), 1);
+    StopApp();
+  }
+  CApplication& application = Start();
+  CCueSheetWin* sheet = application.CueSheet();
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_EQ(sheet->DocumentFile(), LocationFromPath(path.string()));
+  ExpectShowTiming(*sheet, "a restart");
+  EXPECT_EQ(sheet->Doc().Param(kCsFollowing), 1);
+  EXPECT_TRUE(sheet->Transport().Check().IsChecked()) << "the box shows that following is on";
 }
 
 }  // namespace
