@@ -99,7 +99,8 @@ class ApplicationCueSheetRestore : public app_test::AppFixture<platform::headles
     fs::copy_file(file_test::SourcePath("tests/cuesheet/document/show.dmq"), path);
     return path;
   }
-  // What the strip and the print-out show of the sheet's timing.
+  // What the strip shows of the sheet's timing (the delay field, hidden on the
+  // internal clock, holds it too), and its sequences window.
   static void ExpectShowTiming(CCueSheetWin& sheet, const std::string& how) {
     SCOPED_TRACE(how);
     CTcCtlFrame& strip = sheet.Transport().Timecode();
@@ -112,6 +113,7 @@ class ApplicationCueSheetRestore : public app_test::AppFixture<platform::headles
     ASSERT_NE(sequences, nullptr) << "saved with the sequences window open";
     EXPECT_TRUE(sequences->Window()->IsVisible());
   }
+  // The page Print hands to the desktop.
   static std::string PrintedPage(CCueSheetWin& sheet) {
     platform::headless::RecordingUrlOpener& opener = platform::headless::HeadlessUrlOpener();
     opener.Reset();
