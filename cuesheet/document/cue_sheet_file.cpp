@@ -240,7 +240,8 @@ uint32_t SaveCueSheet(const LStr& location, CCueSheetDoc& doc, CueSheetWriter wr
   return error;
 }
 
-bool ReadCueSheet(LStrm& stream, CCueSheetDoc& doc, const LStr& document, LHandler* undo_owner) {
+bool ReadCueSheet(LStrm& stream, CCueSheetDoc& doc, const LStr& document, LHandler* undo_owner,
+                  CueSheetSetup setup) {
   LChunkReader top(stream);
   uint32_t type = 0;
   if (top.Tag() != kTagZozo || !top.GetU32(type) || type != kCueSheetType || !doc.Root()) return false;
@@ -255,7 +256,7 @@ bool ReadCueSheet(LStrm& stream, CCueSheetDoc& doc, const LStr& document, LHandl
       ReadList(chunk, contents);
     } else if (chunk.Tag() == kTagZozo && chunk.GetU32(type)) {
       if (type == kCueSheetModuleSetup) {
-        if (doc.Modules()) doc.Modules()->ReadDoc(chunk, document);
+        if (setup == CueSheetSetup::kApply && doc.Modules()) doc.Modules()->ReadDoc(chunk, document);
       } else if (type == kCueSequencesType) {
         LRecPtr sequences = LRec::Create(&CueSequencesSchema());
         if (sequences && LRec::ReadChunk(chunk, sequences.get())) {
@@ -295,8 +296,8 @@ bool ReadCueSheet(LStrm& stream, CCueSheetDoc& doc, const LStr& document, LHandl
   return true;
 }
 
-bool LoadCueSheet(const LStr& location, CCueSheetDoc& doc, LHandler* undo_owner) {
+bool LoadCueSheet(const LStr& location, CCueSheetDoc& doc, LHandler* undo_owner, CueSheetSetup setup) {
   LBufForkStrm stream(location, 0);
   if (stream.Error() != 0) return false;
-  return ReadCueSheet(stream, doc, location, undo_owner);
+  return ReadCueSheet(stream, doc, location, undo_owner, setup);
 }

@@ -38,11 +38,19 @@ using CueSheetWriter = void (*)(LStrm& stream, const CCueSheetDoc& doc);
 // the modified state on success.
 uint32_t SaveCueSheet(const LStr& location, CCueSheetDoc& doc, CueSheetWriter writer = &WriteCueSheet);
 
+// What a read does with the file's 'SSHT' module setup: a sheet the user
+// opens hands it to the module manager, which replaces every flow with it; a
+// sheet restored at start leaves the setup the preferences hold (newer than
+// any saved sheet's) and skips it.
+enum class CueSheetSetup : uint8_t { kApply, kSkip };
+
 // Reads a file from the stream position into `doc`. `document` is the
 // file's own location, handed with the 'SSHT' setup to the module manager so
 // that modules find files moved along with it. `undo_owner` (may be null)
 // has its undo history cleared. False, with `doc` untouched, when the top
 // chunk is not a cue sheet.
-bool ReadCueSheet(LStrm& stream, CCueSheetDoc& doc, const LStr& document, LHandler* undo_owner = nullptr);
+bool ReadCueSheet(LStrm& stream, CCueSheetDoc& doc, const LStr& document, LHandler* undo_owner = nullptr,
+                  CueSheetSetup setup = CueSheetSetup::kApply);
 // Opens and reads a file; false when it cannot be opened or is no cue sheet.
-bool LoadCueSheet(const LStr& location, CCueSheetDoc& doc, LHandler* undo_owner = nullptr);
+bool LoadCueSheet(const LStr& location, CCueSheetDoc& doc, LHandler* undo_owner = nullptr,
+                  CueSheetSetup setup = CueSheetSetup::kApply);

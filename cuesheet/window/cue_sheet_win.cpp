@@ -273,6 +273,8 @@ void CCueSheetWin::TakeReadSheet(const LStr& location) {
   m_file = location;
   LastFile() = location;
   m_player.Resync();
+  ShowPlayFields();
+  ShowStoredSequences();
   UpdateTitle();
   RenewHotKeys();
   StartLater();
@@ -392,8 +394,9 @@ void CCueSheetWin::ReadKeys(LPrefNode& node) {
   LStr file;
   node.GetString(kFileKey, file);
   if (!file.IsEmpty()) {
-    if (LoadCueSheet(file, m_doc, this)) {
-      AfterSetupRead();
+    // The set-up the preferences hold is the user's latest: a restored sheet
+    // brings its cues, targets, sequences and settings, not its own set-up.
+    if (LoadCueSheet(file, m_doc, this, CueSheetSetup::kSkip)) {
       m_file = file;
       m_player.Resync();
     } else {
@@ -418,7 +421,8 @@ void CCueSheetWin::ReadKeys(LPrefNode& node) {
     if (midi.IsOpen()) m_midi.ReadKeys(midi);
   }
   CModuleWin::ReadKeys(node);
-  if (m_doc.Param(kCsSeqWinOpen) != 0) ShowSequences();
+  ShowPlayFields();
+  ShowStoredSequences();
   UpdateTitle();
   RenewHotKeys();
   StartLater();
@@ -617,6 +621,8 @@ void CCueSheetWin::OnDocChange(void* context, LRecChange& change) {
   if (change.field == kCsTimeMode && change.record == window->m_doc.Root()) window->ShowTransport();
   // The number column came or went: the cue list takes the width it needs.
   if (change.field == kCsUseNumbers && change.record == window->m_doc.Root()) window->FitCueList();
+  // An undone delay or loop change: the strip shows what the player uses.
+  if (change.record == window->m_doc.Root() && change.field <= kCsLoopMode) window->ShowPlayFields();
   if (window->m_doc.IsCurrentListNotice(change) || change.record == nullptr ||
       (change.record && change.record->Is(kCueSheetClass, kCueType))) {
     window->RenewHotKeys();
@@ -630,6 +636,24 @@ void CCueSheetWin::ShowSequences() {
   if (!m_sequences) m_sequences = std::make_unique<CCsSeqWin>(this, WindowParent(), m_doc, this);
   m_doc.SetParam(nullptr, kCsSeqWinOpen, 1);
   m_sequences->SelectWindow();
+}
+
+void CCueSheetWin::ShowStoredSequences() {
+  if (m_doc.Param(kCsSeqWinOpen) != 0) {
+    ShowSequences();
+  } else if (m_sequences && m_sequences->Window() && m_sequences->Window()->IsVisible()) {
+    m_sequences->SavePlace();
+    m_sequences->HideWindow();
+  }
+}
+
+void CCueSheetWin::ShowPlayFields() {
+  CTcCtlFrame& strip = m_transport.Timecode();
+  strip.SyncOffset().SetTime(m_doc.Param(kCsDelay), 1000);
+  strip.LoopStart().SetTime(m_doc.Param(kCsLoopFrom), 1000);
+  strip.LoopEnd().SetTime(m_doc.Param(kCsLoopTo), 1000);
+  strip.LoopModePopup().Select(m_doc.Param(kCsLoopMode));
+  m_transport.Check().SetChecked(m_doc.Param(kCsFollowing) != 0);
 }
 
 void CCueSheetWin::ShowStepControl() {

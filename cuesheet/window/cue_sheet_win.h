@@ -39,6 +39,12 @@
 // then the base keys and "csseqplace" (kept by the sequences window in the
 // named values). Reading ends with StartLater: in time mode on the own
 // clock with a loop, the transport starts after 1000 ms.
+// A sheet file holds the module set-up too. A sheet the user opens (Open,
+// the command line, the desktop) replaces the modules and flows with it;
+// the sheet "cuesheetfile" names at start brings its cues, targets,
+// sequences and timing only, and the set-up stays the preferences' own.
+// After either, the strip shows the sheet's delay, loop range and loop mode
+// and the sequences window is shown as the sheet was saved.
 // The family group "cuesheet" under "common" keeps "lastplace" and "fspec"
 // (the last document, where the panels start).
 // Main thread only.
@@ -243,6 +249,11 @@ class CCueSheetWin final : public CModuleWin {
   void PlaceDividers();
   static void OnCueFired(void* context, size_t cue);
   void ShowSequences();
+  // The sequences window shown or hidden as the document's 'sqwo' says.
+  void ShowStoredSequences();
+  // The strip's delay, loop range and loop mode and the Follow box take the
+  // document's fields.
+  void ShowPlayFields();
   void ShowStepControl();
   void ReadPlaySettings();
   // After a sheet's module setup replaced the flows: at least one flow, and
