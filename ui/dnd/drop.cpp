@@ -39,10 +39,10 @@ class LDrop::Report {
       return;
     }
     drop.m_data = nullptr;
-    if (drop.m_leave_pending) {
-      drop.m_leave_pending = false;
-      drop.LeaveNow();  // still counted as reporting: what it sets off waits
-    }
+    // Still counted as reporting: a report that the leave sets off waits,
+    // and a leave among them has nothing left to do.
+    if (drop.m_leave_pending) drop.LeaveNow();
+    drop.m_leave_pending = false;
     drop.m_reporting = 0;
     if (drop.m_retired) {
       std::erase_if(Retired(), [&drop](const std::unique_ptr<LDrop>& entry) { return entry.get() == &drop; });
