@@ -792,7 +792,12 @@ bool CCueSheetWin::DoCommand(const LMenuItem& item) {
   }
   if (item.HasCommand(cCsStepCtl)) return ShowStepControl(), true;
   if (item.HasCommand(CCsCmd_Midi)) return m_midi.ShowWindow(WindowParent()), true;
-  if (item.HasCommand(cCsOscRcv)) return ToggleSettingsFlag(kSetCssr), true;
+  if (item.HasCommand(cCsOscRcv)) {
+    // The setting is quiet (no change notice): the player learns it here.
+    ToggleSettingsFlag(kSetCssr);
+    ReadPlaySettings();
+    return true;
+  }
   if (item.HasCommand(cSceneSelSend)) return RunSceneSend(), true;
   if (item.HasCommand(CCsCmd_CsNumUse)) return ToggleRootField(kCsUseNumbers), true;
   if (m_doc.Param(kCsUseNumbers) != 0) {

@@ -338,6 +338,15 @@ void CModuleMgr::MoveModule(size_t from_flow, size_t to_flow, size_t from_positi
 }
 
 CModuleMgr::Place CModuleMgr::FindModule(std::string_view key_name, std::string_view name, uint32_t suffix) const {
+  // An operation that names no module (a scene import, a chase copy) means
+  // the module that carries its kind's own name.
+  LStr kind_name;
+  if (name.empty()) {
+    const uint32_t kind = ModuleTypeFromName(key_name);
+    if (kind == kModuleKindNone) return {};
+    kind_name = DefaultModuleName(kind);
+    name = kind_name.View();
+  }
   for (size_t flow = 0; flow < m_flows.size(); ++flow) {
     const CModuleChain& chain = m_flows[flow]->chain;
     for (size_t position = 0; position < chain.Count(); ++position) {

@@ -184,6 +184,9 @@ class CModuleMgr : public LHandler {
   // The target is min(to_position, target count), less 1 within one flow
   // when `from_position` lies before it.
   void MoveModule(size_t from_flow, size_t to_flow, size_t from_position, size_t to_position);
+  // The module of that kind, name and suffix; an empty name stands for the
+  // kind's default name (DefaultModuleName), as cue operations store it.
+  // Lookups by document name and operations run go through it.
   Place FindModule(std::string_view key_name, std::string_view name, uint32_t suffix) const;
   Place FindWindow(const CModuleWin* window) const;
   LStr GetModuleDocName(std::string_view key_name, std::string_view name, uint32_t suffix) const;

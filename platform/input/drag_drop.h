@@ -87,7 +87,7 @@ struct DropEvent {
   Point where;              // global
   uint32_t source_ops = 0;  // kDragOp bits the source allows
   uint32_t modifiers = 0;   // kEventShift ... (key_event.h)
-  const DropData* data = nullptr;
+  const DropData* data = nullptr;  // valid only while the report runs
 };
 
 class DropListener {

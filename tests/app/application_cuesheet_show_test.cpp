@@ -59,13 +59,17 @@
 #include "platform/input/key_event.h"
 #include "platform/system/clipboard.h"
 #include "platform/system/clock.h"
+#include "remote/osc/osc_server_dlg.h"
 #include "tests/support/app_fixture.h"
 #include "tests/support/file_support.h"
+#include "tests/support/osc_support.h"
+#include "tests/support/wire_support.h"
 #include "tests/support/timecode_signal_support.h"
 #include "tests/support/timer_support.h"
 #include "ui/menus/menu.h"
 #include "ui/panes/key_state.h"
 #include "ui/controls/popup_list.h"
+#include "ui/dialogs/dialog.h"
 #include "ui/windows/window.h"
 
 // Compiled with the other tests of its folder: its helpers keep to themselves.
@@ -82,6 +86,13 @@ struct SlotOne {
   }
   int level = -1;  // under the worker's lock
 };
+
+// The port "OSC Input…" is answered with (OK).
+uint32_t g_osc_port = 0;
+uint32_t AnswerOscDialog(COscServerDlg& dialog) {
+  dialog.SetPort(g_osc_port);
+  return LModalDialog::kResultDefault;
+}
 
 // Chooses a menu command in a window, as a menu item carrying it would.
 void Command(LHandler& window, const char* command) {
@@ -386,6 +397,13 @@ TEST_F(ApplicationCueSheetShow, OpeningAConsoleSceneFileMakesOneCuePerSceneAtAFi
   }
   EXPECT_TRUE(sheet.DocumentFile().IsEmpty()) << "the imported sheet is untitled";
   EXPECT_EQ(sheet.Window()->GetTitle().ToString(), "untitled.dmq -Cue Sheet");
+  // The imported operations name no module: they reach the Console.
+  console->ChannelList().SetLevel(0, 0, 0);
+  Run(100);
+  ASSERT_EQ(Level(), 0);
+  PressTrigger(sheet, 1);
+  Run(200);
+  EXPECT_EQ(Level(), 200) << "cue B recalled scene B";
   sheet.Doc().SetModified(false);
 }
 
@@ -571,6 +589,45 @@ TEST_F(ApplicationCueSheetShow, WithKeysStartTheClockWaitsAtAKeyedCueUntilItsKey
   EXPECT_TRUE(sheet.Player().IsRunning());
   Run(1000);
   EXPECT_EQ(Level(), 200) << "and the clock ran on to the next cue";
+  sheet.Doc().SetModified(false);
+}
+
+// Cue Sheet > Receive OSC Scenes with the application's OSC input on: a
+// scene selection sent by oscsend to its port fires the cue of that index,
+// number or name.
+TEST_F(ApplicationCueSheetShow, SceneSelectionsSentToTheOscInputFireTheirCues) {
+  if (!wire_test::Have("oscsend")) GTEST_SKIP() << "oscsend (liblo-tools) is not installed";
+  Start();
+  ASSERT_NE(console, nullptr);
+  AddScene("A", 100);
+  AddScene("B", 200);
+  console->ChannelList().SetLevel(0, 0, 0);
+  CCueSheetWin& sheet = ShowSheet({1000, 2000});
+  Command(sheet, CCsCmd_CsTime);  // hand triggers only
+  sheet.Doc().SetCueName(&sheet, 0, "Preset");
+  const uint16_t port = osc_test::FreePort();
+  g_osc_port = port;
+  CApplication::SetOscDialogRunnerForTesting(&AnswerOscDialog);
+  Command(*m_application, "cUseOscIn");  // "OSC Input…", OK with the port
+  CApplication::SetOscDialogRunnerForTesting(nullptr);
+  ASSERT_TRUE(m_application->IsOscInRunning());
+  Command(sheet, cCsOscRcv);
+  Run(100);
+  ASSERT_EQ(Level(), 0);
+  // Waits (in real time: the datagram comes through the socket) until
+  // slot 1 shows `level`.
+  const auto send = [&](const std::string& arguments, int level) {
+    ASSERT_EQ(Shell("oscsend 127.0.0.1 " + std::to_string(port) + " /scene " + arguments), "");
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (Level() != level && std::chrono::steady_clock::now() < give_up) Run(kStepMs);
+    EXPECT_EQ(Level(), level) << arguments;
+  };
+  send("i 1", 200);
+  send("s Preset", 100);
+  Command(sheet, cCsOscRcv);  // receiving off: selections do nothing
+  ASSERT_EQ(Shell("oscsend 127.0.0.1 " + std::to_string(port) + " /scene i 1"), "");
+  Run(300);
+  EXPECT_EQ(Level(), 100);
   sheet.Doc().SetModified(false);
 }
 

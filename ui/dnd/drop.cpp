@@ -17,7 +17,46 @@ std::vector<std::unique_ptr<LDrop>>& Registered() {
   return drops;
 }
 
+// LDrops unregistered while one of their reports ran, until it is over.
+std::vector<std::unique_ptr<LDrop>>& Retired() {
+  static std::vector<std::unique_ptr<LDrop>> drops;
+  return drops;
+}
+
 }  // namespace
+
+// One report of the platform. The outermost one, when it is over, forgets
+// the platform's data, carries out a leave that came meanwhile and deletes
+// its LDrop when the window gave it up meanwhile: declare it first in a
+// report, so that nothing of the LDrop is touched after it.
+class LDrop::Report {
+ public:
+  explicit Report(LDrop& drop) noexcept : m_drop(drop), m_nested(drop.m_reporting > 0) { ++drop.m_reporting; }
+  ~Report() {
+    LDrop& drop = m_drop;
+    if (drop.m_reporting > 1) {
+      --drop.m_reporting;
+      return;
+    }
+    drop.m_data = nullptr;
+    // Still counted as reporting: a report that the leave sets off waits,
+    // and a leave among them has nothing left to do.
+    if (drop.m_leave_pending) drop.LeaveNow();
+    drop.m_leave_pending = false;
+    drop.m_reporting = 0;
+    if (drop.m_retired) {
+      std::erase_if(Retired(), [&drop](const std::unique_ptr<LDrop>& entry) { return entry.get() == &drop; });
+    }
+  }
+  Report(const Report&) = delete;
+  Report& operator=(const Report&) = delete;
+
+  bool Nested() const noexcept { return m_nested; }
+
+ private:
+  LDrop& m_drop;
+  const bool m_nested;
+};
 
 std::string LScrapFlavor::TypeText() const {
   if (!name.View().empty()) return name.ToString();
@@ -87,6 +126,8 @@ LMessage LDrop::Handle(const LMessage& in) {
 
 void LDrop::Update(const platform::DropEvent& event) {
   m_data = event.data;
+  m_formats = event.data ? event.data->Formats() : std::vector<std::string>{};
+  m_over = true;
   m_where = {event.where.x, event.where.y};
   m_source_ops = event.source_ops;
   if (LMouseState* mouse = LMouseState::Instance()) {
@@ -94,6 +135,10 @@ void LDrop::Update(const platform::DropEvent& event) {
     flags |= event.modifiers & (kModifierShift | kModifierControl | kModifierOption | kModifierCommand);
     mouse->SetFlags(flags);
   }
+}
+
+bool LDrop::HasFormat(std::string_view mime_type) const {
+  return std::find(m_formats.begin(), m_formats.end(), mime_type) != m_formats.end();
 }
 
 void LDrop::SensePass() {
@@ -111,17 +156,30 @@ void LDrop::NobodyWants() {
   if (previous) LMessage(LDrop_Leave, this, previous).Send();
 }
 
-uint32_t LDrop::OnDragEnter(const platform::DropEvent& event) {
+void LDrop::EnterWindow(const platform::DropEvent& event) {
   Update(event);
   m_operation = kDropNone;
   m_accepted = false;
   LFrame* const frame = m_window ? m_window->GetFrame() : nullptr;
   if (frame) LMessage(LDrop_EnterWin, this, frame).Send();
   if (m_accepted) SensePass();
+}
+
+uint32_t LDrop::OnDragEnter(const platform::DropEvent& event) {
+  const Report report(*this);
+  if (!report.Nested()) EnterWindow(event);
   return PlatformAnswer();
 }
 
 uint32_t LDrop::OnDragMove(const platform::DropEvent& event) {
+  const Report report(*this);
+  if (report.Nested()) return PlatformAnswer();
+  if (!m_over) {
+    // The enter came while another report ran, or before a leave carried
+    // out late: this move enters again.
+    EnterWindow(event);
+    return PlatformAnswer();
+  }
   Update(event);
   m_operation = kDropNone;
   if (m_accepted) SensePass();
@@ -129,17 +187,20 @@ uint32_t LDrop::OnDragMove(const platform::DropEvent& event) {
 }
 
 void LDrop::OnDragLeave() {
-  if (m_accepted && m_target) {
-    LHandler* const previous = m_target;
-    m_target = nullptr;
-    LMessage(LDrop_Leave, this, previous).Send();
+  const Report report(*this);
+  if (report.Nested()) {
+    m_leave_pending = true;
+    return;
   }
-  m_target = nullptr;
-  m_data = nullptr;
-  m_accepted = false;
+  LeaveNow();
 }
 
 bool LDrop::OnDrop(const platform::DropEvent& event) {
+  const Report report(*this);
+  if (report.Nested()) {
+    m_leave_pending = true;
+    return false;
+  }
   Update(event);
   bool performed = false;
   if (m_accepted && m_target) {
@@ -148,10 +209,25 @@ bool LDrop::OnDrop(const platform::DropEvent& event) {
     LMessage(LDrop_Drop, this, previous).Send();
     performed = m_operation != kDropNone;
   }
+  EndDrag();
+  return performed;
+}
+
+void LDrop::LeaveNow() {
+  if (m_accepted && m_target) {
+    LHandler* const previous = m_target;
+    m_target = nullptr;
+    LMessage(LDrop_Leave, this, previous).Send();
+  }
+  EndDrag();
+}
+
+void LDrop::EndDrag() noexcept {
   m_target = nullptr;
   m_data = nullptr;
+  m_formats.clear();
+  m_over = false;
   m_accepted = false;
-  return performed;
 }
 
 void LDropRegistry::Register(LWindow* window) {
@@ -169,7 +245,18 @@ void LDropRegistry::Unregister(LWindow* window) {
   if (!drop) return;
   if (--drop->m_count > 0) return;
   if (window->Native()) platform::SystemDragDrop().SetDropListener(*window->Native(), nullptr);
-  std::erase_if(Registered(), [drop](const std::unique_ptr<LDrop>& entry) { return entry.get() == drop; });
+  auto& registered = Registered();
+  const auto found = std::find_if(registered.begin(), registered.end(),
+                                  [drop](const std::unique_ptr<LDrop>& entry) { return entry.get() == drop; });
+  if (found == registered.end()) return;
+  std::unique_ptr<LDrop> gone = std::move(*found);
+  registered.erase(found);
+  if (gone->m_reporting > 0) {
+    // One of its reports is still running: it goes when that is over.
+    gone->m_retired = true;
+    gone->m_target = nullptr;
+    Retired().push_back(std::move(gone));
+  }
 }
 
 LDrop* LDropRegistry::Find(const LWindow* window) noexcept {
@@ -210,7 +297,7 @@ bool CScrapAcs_Cca::Read(const LScrapFlavor& flavor, std::vector<uint8_t>& buffe
 }
 
 bool LDropReader::HasFlavor(const LScrapFlavor& flavor) const {
-  return m_drop && CScrapAcs_Cca(m_drop->Data()).HasType(flavor);
+  return m_drop && m_drop->HasFormat(flavor.MimeType());
 }
 
 std::optional<std::span<const uint8_t>> LDropReader::GetFlavorData(const LScrapFlavor& flavor, uint32_t index) {

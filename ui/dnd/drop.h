@@ -21,6 +21,14 @@
 // shown as "add", 5 link; the platform is answered the source's operations,
 // move, copy or link (Qt owns the drag cursor, which shows the answer).
 // Every message has the LDrop as origin; receivers read the drag from it.
+// The platform's data lives only while its report runs: the drag's bytes can
+// be read during a report (enter, move, drop), its types until it leaves or
+// drops. A report that arrives while another one of the same window runs
+// (a handler that brings another window forward can make the platform report
+// at once) is not passed on: enter and move answer the operation chosen so
+// far, a drop is refused, and a leave is carried out once the running report
+// is over. A window that loses its last drop target during a report keeps
+// its LDrop until the report is over.
 // Readers: LDropReader reads typed items (application/x-quorvane-T, framed
 // as on the clipboard) from the drag; LFileDropReader the local files of its
 // URL list. What a drag holds may come from another program: every length is
@@ -33,6 +41,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "foundation/runtime/message.h"
@@ -94,12 +103,15 @@ class LDrop final : public LHandler, public platform::DropListener {
   uint32_t SourceOperations() const noexcept { return m_source_ops; }
   bool IsAccepted() const noexcept { return m_accepted; }
   // A drag is over the window now.
-  bool IsActive() const noexcept { return m_data != nullptr; }
+  bool IsActive() const noexcept { return m_over; }
   // The drag's point, global and in the window's content.
   CLPoint GlobalPoint() const noexcept { return m_where; }
   CLPoint WindowPoint() const;
   // The drag's data while a report runs; null otherwise.
   const platform::DropData* Data() const noexcept { return m_data; }
+  // Whether the drag over the window carries the MIME type (from its last
+  // report until it leaves or drops).
+  bool HasFormat(std::string_view mime_type) const;
 
   // Sense and enter coming back unconsumed: nobody wants the drag here;
   // "LDrop_EnterWin" coming back: the window accepts it.
@@ -115,13 +127,24 @@ class LDrop final : public LHandler, public platform::DropListener {
   uint32_t m_count = 0;
 
  private:
+  friend class LDropRegistry;
+  class Report;
+
   void Update(const platform::DropEvent& event);
+  void EnterWindow(const platform::DropEvent& event);
   void SensePass();
   void NobodyWants();
+  void LeaveNow();
+  void EndDrag() noexcept;
 
   LWindow* const m_window;
   LHandler* m_target = nullptr;
-  const platform::DropData* m_data = nullptr;
+  const platform::DropData* m_data = nullptr;  // only while a report runs
+  std::vector<std::string> m_formats;          // the drag's types, until it ends
+  bool m_over = false;
+  uint32_t m_reporting = 0;     // reports running (more than one: nested)
+  bool m_leave_pending = false;  // a leave came during a report
+  bool m_retired = false;        // unregistered during a report: deleted after it
   CLPoint m_where;
   uint32_t m_source_ops = 0;
   int32_t m_operation = kDropNone;
@@ -152,10 +175,12 @@ class LDropReader {
  public:
   explicit LDropReader(const LDrop* drop) noexcept : m_drop(drop) {}
 
+  // Whether the drag carries the flavour (known until it leaves or drops).
   bool HasFlavor(const LScrapFlavor& flavor) const;
   // Item `index` of the flavour's entry: the bytes stay valid as long as the
   // reader. Nothing when the drag has no such entry, the entry is malformed
-  // or the index lies past its items.
+  // or the index lies past its items, and nothing read anew outside a report
+  // (the platform's data is gone by then).
   std::optional<std::span<const uint8_t>> GetFlavorData(const LScrapFlavor& flavor, uint32_t index);
 
  private:

@@ -1,6 +1,9 @@
 // The cue list of twelve cues in time mode on the Qt desktop: each row shows
 // its time, key and name, and the position band lies across the top of the
-// next cue's row, green while playing and red while a cue is held.
+// next cue's row, green while playing and red while a cue is held. A
+// module's operation dragged over the list, away while another window comes
+// forward, and back onto a cue (synthetic drag events: QDrag::exec does
+// nothing offscreen).
 // Set QUORVANE_CUE_SHOTS to a folder to keep cue-list-green.png and
 // cue-list-red.png.
 #include <gtest/gtest.h>
@@ -11,9 +14,19 @@
 #include <cstdlib>
 #include <string>
 
+#include <QDragEnterEvent>
+#include <QDragLeaveEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <memory>
+
 #include "cuesheet/lists/cue_list.h"
 #include "cuesheet/model/cue_sheet_doc.h"
+#include "engine/cuesheet/cue_sheet_op.h"
+#include "foundation/runtime/pasteboard.h"
 #include "platform/qt/desktop_qt.h"
+#include "platform/qt/drag_drop_qt.h"
 #include "tests/support/layout_support.h"
 
 // Compiled with the other tests of its folder: its helpers keep to themselves.
@@ -94,6 +107,72 @@ TEST(CueListQt, TheBandIsGreenWhilePlayingAndRedWhileACueIsHeld) {
   Keep(red, "cue-list-red.png");
   EXPECT_GT(PixelsOf(red, band, QColor(255, 0, 0)), band.Width() * kCueBandHeight * 3 / 4);
   EXPECT_EQ(PixelsOf(red, band, QColor(0, 255, 0)), 0);
+}
+
+QWidget* WidgetOf(LFrame& window) {
+  return static_cast<platform::qt::QtWindow*>(window.Window()->Native())->Widget();
+}
+
+// The drag of a Console scene as the Console offers it.
+std::unique_ptr<QMimeData> SceneDrag() {
+  LHandle<LScrapData> scrap(new LScrapData);
+  EXPECT_TRUE(PutCueSheetOp(*scrap, "Console", "Console", 0, "2"));
+  platform::DragContent content;
+  content.local_only = WriteScrapItems(*scrap, content.data);
+  return platform::qt::MakeDragMimeData(content);
+}
+
+TEST(CueListQt, AnOperationDraggedAwayWhileAnotherWindowComesForwardAndBackLandsOnItsCue) {
+  layout_support::UseAppResources();
+  CCueSheetDoc doc(nullptr);
+  for (int32_t i = 0; i < 3; ++i) {
+    LRecPtr cue = CCueSheetDoc::NewCue();
+    LRecRef(cue.get()).SetString(nullptr, kCueName, LStr("Cue " + std::to_string(i + 1)));
+    doc.InsertCue(nullptr, doc.CueCount(), std::move(cue), false);
+  }
+  Root root;
+  LFrame sheet(&root, nullptr, LWindowSpec(LWindowSpec::kModule, LWindowStyle(6)));
+  CCsCueList list(&sheet, &sheet, doc, nullptr);
+  sheet.SetWindowContentRect({40, 40, 420, 40 + 3 * list.CellHeight() + 10});
+  list.SetFrame({0, 0, 380, 3 * list.CellHeight()});
+  LFrame console(&root, nullptr, LWindowSpec(LWindowSpec::kModule, LWindowStyle(6)));
+  console.SetWindowContentRect({60, 60, 300, 200});
+  sheet.SelectWindow();
+  QApplication::processEvents();
+
+  QWidget* const widget = WidgetOf(sheet);
+  const QPoint over_second = QPoint(100, list.CellHeight() + list.CellHeight() / 2) +
+                             platform::qt::ContentOffsetOf(widget);
+  const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
+  {
+    // Over the list; then the Console comes forward and the drag leaves the
+    // sheet. The drag's data is gone by the leave.
+    auto mime = SceneDrag();
+    QDragEnterEvent enter(over_second, actions, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &enter);
+    QDragMoveEvent move(over_second, actions, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &move);
+    EXPECT_TRUE(move.isAccepted());
+    console.SelectWindow();
+    mime.reset();
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(widget, &leave);
+    QApplication::processEvents();
+  }
+  EXPECT_EQ(doc.CueAt(1)->ItemCount(kCueOperations), 0u);
+  // Back over the sheet, which comes forward again, and dropped on cue 2.
+  auto mime = SceneDrag();
+  sheet.SelectWindow();
+  QDragEnterEvent enter(over_second, actions, mime.get(), Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(widget, &enter);
+  QDragMoveEvent move(over_second, actions, mime.get(), Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(widget, &move);
+  QDropEvent drop(QPointF(over_second), actions, mime.get(), Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(widget, &drop);
+  EXPECT_TRUE(drop.isAccepted());
+  ASSERT_EQ(doc.CueAt(1)->ItemCount(kCueOperations), 1u);
+  EXPECT_EQ(doc.CueAt(1)->Item(kCueOperations, 0)->GetString(kCueOpCommand).ToString(), "2");
+  EXPECT_EQ(doc.CueAt(0)->ItemCount(kCueOperations), 0u);
 }
 
 }  // namespace

@@ -12,19 +12,26 @@
 #include <vector>
 
 #include "console/module_registry.h"
+#include "cuesheet/document/cue_sheet_file.h"
+#include "cuesheet/model/cue_sheet_doc.h"
+#include "cuesheet/model/cue_schemas.h"
+#include "cuesheet/playback/cue_doc_play_list.h"
 #include "console/scenes/scene_set.h"
 #include "console/state/console_state.h"
 #include "console/window/console_win.h"
+#include "engine/cuesheet/cue_sheet_op.h"
 #include "engine/drivers/pass_drivers.h"
 #include "engine/modules/module_kinds.h"
 #include "engine/modules/module_mgr.h"
 #include "engine/modules/module_win.h"
+#include "foundation/files/stream.h"
 #include "foundation/prefs/pref_node.h"
 #include "foundation/runtime/main_loop.h"
 #include "platform/headless/headless_loop.h"
 #include "remote/osc/osc_sender.h"
 #include "remote/osc/scene_send_dlg.h"
 #include "tests/support/console_win_support.h"
+#include "tests/support/file_support.h"
 #include "tests/support/layout_support.h"
 #include "tests/support/manual_host.h"
 #include "tests/support/module_support.h"
@@ -234,6 +241,23 @@ TEST_F(CuePlayer, KeysStartStopsTheOwnClockAtAKeyedCueUntilItsKey) {
   EXPECT_EQ(Ran(), (Lines{"A/Monitor: keyed @1001", "B/Monitor: after @1501"}));
 }
 
+// Only a firing clears "resumed": once the clock waited at a keyed first
+// cue, returning to the start and playing fires that cue without waiting.
+TEST_F(CuePlayer, AfterWaitingAtAKeyedFirstCueReturnToStartAndPlayFireItWithoutWaiting) {
+  player.Settings().keys_start = true;
+  AddCue(1000, {{"A", "keyed"}}, "Q");
+  AddCue(1500, {{"B", "after"}});
+  player.Transport().Locate(0);
+  player.StartTransport();
+  Run(1100);
+  EXPECT_TRUE(Ran().empty());
+  EXPECT_FALSE(player.Transport().IsRunning()) << "waits at the keyed cue";
+  player.LocateToStart();
+  player.StartTransport();
+  Run(1000);
+  EXPECT_EQ(Ran(), (Lines{"A/Monitor: keyed @1001", "B/Monitor: after @1501"}));
+}
+
 TEST_F(CuePlayer, AnOutsideSourceNeverStopsAtKeysAndItsStopFiresTheExtCue) {
   player.Settings().keys_start = true;
   AddCue(1000, {{"A", "keyed"}}, "Q");
@@ -423,6 +447,26 @@ class CuePlayerConsole : public window_support::WindowTest {
     LHostLock lock(host);
     return slot1;
   }
+  // Scenes numbered as given, each setting slot 1 to its level, recalled
+  // at once (no fade).
+  struct SceneLevel {
+    const char* number;
+    uint8_t level;
+  };
+  void RecordScenes(std::initializer_list<SceneLevel> levels) {
+    CSceneSet& scenes = console->Scenes();
+    for (const SceneLevel& scene : levels) {
+      const auto n = static_cast<uint32_t>(scenes.AppendNew(nullptr));
+      scenes.SetNumber(nullptr, n, scene.number);
+      uint8_t frame[kSceneTurnSize] = {};
+      frame[1] = scene.level;
+      scenes.SetLevels(nullptr, n, frame, kSceneTurnSize);
+    }
+    LRecRef(console->State().Root()).SetU8(nullptr, kCslSceneDisplay, 1);
+    console->SceneFrame().SetNumbersShown(true);
+    console->CrossfaderFrame().AutoFadeCheck().SetChecked(true);
+    console->SetFadeTimes({0.0f, 0.0f, 0.0f, 0.0f, 0.0f});
+  }
 
   engine_test::ManualHost host;
   CModuleMgr manager{nullptr, &host};
@@ -437,22 +481,7 @@ class CuePlayerConsole : public window_support::WindowTest {
 };
 
 TEST_F(CuePlayerConsole, CuesAtOneAndTwoSecondsRecallTheirScenesOnTime) {
-  CSceneSet& scenes = console->Scenes();
-  const struct {
-    const char* number;
-    uint8_t level;
-  } kScenes[] = {{"1", 90}, {"2", 200}};
-  for (const auto& scene : kScenes) {
-    const auto n = static_cast<uint32_t>(scenes.AppendNew(nullptr));
-    scenes.SetNumber(nullptr, n, scene.number);
-    uint8_t frame[kSceneTurnSize] = {};
-    frame[1] = scene.level;
-    scenes.SetLevels(nullptr, n, frame, kSceneTurnSize);
-  }
-  LRecRef(console->State().Root()).SetU8(nullptr, kCslSceneDisplay, 1);
-  console->SceneFrame().SetNumbersShown(true);
-  console->CrossfaderFrame().AutoFadeCheck().SetChecked(true);
-  console->SetFadeTimes({0.0f, 0.0f, 0.0f, 0.0f, 0.0f});
+  RecordScenes({{"1", 90}, {"2", 200}});
   // The operation as the Console offers it: kind key, module name, number, scene.
   const CModuleEntry& entry = manager.Flow(0).chain.At(0);
   const std::string name(entry.name.View());
@@ -472,6 +501,28 @@ TEST_F(CuePlayerConsole, CuesAtOneAndTwoSecondsRecallTheirScenesOnTime) {
   Run(100);
   EXPECT_EQ(console->State().Root()->GetI32(kCslSelectedScene), 1);
   EXPECT_EQ(Slot1(), 200);
+}
+
+// three_cues.dmq names its module as a scene import does: "Console" with an
+// empty module name, number 0. Such operations reach the Console that
+// carries the kind's own name.
+TEST_F(CuePlayerConsole, OperationsWithoutAModuleNameReachTheConsoleOfTheKindsName) {
+  RecordScenes({{"1", 90}, {"2", 200}, {"3", 30}});
+  CCueSheetDoc doc(nullptr);  // the sheet's cues only; the flow above stays
+  const std::string bytes = file_test::ReadSourceFile("tests/cuesheet/playback/three_cues.dmq");
+  LMemStrm stream(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+  ASSERT_TRUE(ReadCueSheet(stream, doc, LStr()));
+  ASSERT_EQ(doc.CueCount(), 3u);
+  ASSERT_EQ(doc.CueAt(1)->Item(kCueOperations, 0)->GetString(kCueOpModuleName).ToString(), "");
+  CCueDocPlayList sheet(doc);
+  CCueSheetPlayer sheet_player{nullptr, &host, nullptr, &sheet, &manager};
+  sheet_player.HandTrigger(1);
+  Run(60);
+  EXPECT_EQ(console->State().Root()->GetI32(kCslSelectedScene), 1);
+  EXPECT_EQ(Slot1(), 200);
+  sheet_player.FireCue(2);
+  Run(60);
+  EXPECT_EQ(Slot1(), 30);
 }
 
 }  // namespace

@@ -108,6 +108,21 @@ TEST_F(ModuleMgr, RestoredSuffixKeepsItsNumberWhileItIsFree) {
   EXPECT_FALSE(manager.FindModule("Monitor", "Front", 0).IsFound());
 }
 
+TEST_F(ModuleMgr, AnEmptyNameFindsTheModuleThatCarriesItsKindsName) {
+  ASSERT_TRUE(manager.AddInterface(0));
+  ASSERT_EQ(manager.AddModule(0, kModuleKindMonitor, "Front", 0, nullptr, false), 0);
+  ASSERT_EQ(manager.AddModule(0, kModuleKindMonitor, "", 1, nullptr, false), 1);
+  const std::string kind_name = manager.DefaultModuleName(kModuleKindMonitor).ToString();
+  ASSERT_EQ(DisplayNames(0), (std::vector<std::string>{"Front #1", kind_name + " #2"}));
+  EXPECT_EQ(manager.FindModule("Monitor", "", 1).position, 1);
+  EXPECT_EQ(manager.FindModule("Monitor", kind_name, 1).position, 1);
+  EXPECT_FALSE(manager.FindModule("Monitor", "", 0).IsFound());  // "Front" has a name of its own
+  EXPECT_FALSE(manager.FindModule("", "", 1).IsFound());
+  EXPECT_FALSE(manager.FindModule("NoSuchKind", "", 1).IsFound());
+  manager.SetModuleDocName(Window(0, 1), "rig.dmw");
+  EXPECT_EQ(manager.GetModuleDocName("Monitor", "", 1).View(), "rig.dmw");
+}
+
 TEST_F(ModuleMgr, RefusedKindsLeaveNothingBehind) {
   ASSERT_TRUE(manager.AddInterface(0));
   CModuleWin* window = reinterpret_cast<CModuleWin*>(&host);  // must be cleared

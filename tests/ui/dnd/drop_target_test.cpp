@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "foundation/four_cc.h"
 #include "platform/headless/drag_drop_headless.h"
+#include "platform/system/clipboard.h"
 #include "tests/support/window_support.h"
 #include "ui/frames/frame.h"
 
@@ -27,11 +30,22 @@ class Owner : public LHandler {
     // The drop protocol's own messages go back to the drag unconsumed.
     if (std::string_view(in.Id()).rfind("LDrop_", 0) == 0) return LHandler::Handle(in);
     if (in.Is(LDropPane_Enter)) static_cast<LDropPane*>(in.Origin())->SetDropEffect(effect);
+    if (hook && std::string_view(in.Id()).rfind("LDropPane_", 0) == 0) {
+      hook(in.Id(), *static_cast<LDropPane*>(in.Origin()));
+    }
     return LMessage::Empty();
   }
   std::vector<std::string> ids;
   int32_t effect = kDropCopy;
+  // Runs on each of the pane's messages, after the effect is set.
+  std::function<void(std::string_view id, LDropPane& pane)> hook;
 };
+
+std::vector<uint8_t> Framed(std::initializer_list<std::vector<uint8_t>> items) {
+  std::vector<std::span<const uint8_t>> spans;
+  for (const auto& item : items) spans.emplace_back(item);
+  return platform::FrameClipboardItems(spans);
+}
 
 class LoggingDropPane : public LDropPane {
  public:
@@ -186,6 +200,121 @@ TEST_F(DropPaneTest, WindowStaysRegisteredUntilItsLastTargetGoes) {
   pane.reset();
   EXPECT_EQ(Listener(), nullptr) << "the last target took the window's drops away";
   EXPECT_EQ(LDropRegistry::Find(frame.Window()), nullptr);
+}
+
+TEST_F(DropPaneTest, ItemsAndFilesAreReadWhileAReportRunsAndOnlyTheTypesOutlastIt) {
+  platform::ClipboardContent content;
+  content.entries.emplace_back("application/x-quorvane-CSOP", Framed({{1, 2}, {3}}));
+  content.entries.emplace_back("application/x-quorvane-com.example.seq", Framed({{9}}));
+  content.entries.emplace_back("application/x-quorvane-CHSE", std::vector<uint8_t>{0, 0, 0, 5, 0});  // malformed
+  auto dragged = std::make_unique<platform::MemoryDropData>(
+      content, std::vector<std::string>{"http://example.com/a", "file:///tmp/b"});
+  const LScrapFlavor csop{LStr(), FourCC("CSOP")};
+  int checked = 0;
+  owner.hook = [&](std::string_view id, LDropPane& target) {
+    LDropReader reader(target.Drag());
+    if (id == "LDropPane_Enter") {
+      ++checked;
+      EXPECT_TRUE(reader.HasFlavor(csop));
+      ASSERT_TRUE(reader.GetFlavorData(csop, 1));
+      EXPECT_EQ(std::vector<uint8_t>(reader.GetFlavorData(csop, 1)->begin(), reader.GetFlavorData(csop, 1)->end()),
+                std::vector<uint8_t>{3});
+      EXPECT_FALSE(reader.GetFlavorData(csop, 2)) << "past the items";
+      const LScrapFlavor named{LStr("com.example.seq"), FourCC("CSOP")};
+      ASSERT_TRUE(reader.GetFlavorData(named, 0)) << "a name wins over the code";
+      EXPECT_EQ((*reader.GetFlavorData(named, 0))[0], 9);
+      const LScrapFlavor broken{LStr(), FourCC("CHSE")};
+      EXPECT_TRUE(reader.HasFlavor(broken));
+      EXPECT_FALSE(reader.GetFlavorData(broken, 0)) << "a count that runs past the entry";
+      EXPECT_FALSE(reader.HasFlavor({LStr(), FourCC("FDST")}));
+      LFileDropReader files(target.Drag());
+      EXPECT_TRUE(files.HasFiles());
+      std::string path;
+      EXPECT_FALSE(files.GetFile(0, path));
+      ASSERT_TRUE(files.GetFile(1, path));
+      EXPECT_EQ(path, "/tmp/b");
+      EXPECT_FALSE(files.GetFile(2, path));
+    } else if (id == "LDropPane_Leave") {
+      // The platform's data went with its last report; the leave still
+      // knows what the drag carries.
+      ++checked;
+      LDrop* const drop = LDropRegistry::Find(frame.Window());
+      LDropReader leaving(drop);
+      EXPECT_TRUE(leaving.HasFlavor(csop));
+      EXPECT_FALSE(leaving.GetFlavorData(csop, 0));
+      EXPECT_FALSE(LFileDropReader(drop).HasFiles());
+    }
+  };
+  platform::DropEvent enter = At(20, 20);
+  enter.data = dragged.get();
+  Listener()->OnDragEnter(enter);
+  dragged.reset();
+  Listener()->OnDragLeave();
+  EXPECT_EQ(checked, 2);
+  EXPECT_FALSE(LDropRegistry::AnyDragActive());
+}
+
+// The platform may report again while a handler runs (a handler that brings
+// another window forward): such a report never reaches the panes inside the
+// running one; a leave is carried out once it is over.
+TEST_F(DropPaneTest, AReportWhileAnotherRunsWaitsUntilItIsOver) {
+  struct Case {
+    const char* during;       // the pane's message during which the platform reports
+    const char* report;       // "leave", "enter" or "drop"
+    std::vector<std::string> pane_ids;  // what the pane heard, in order
+    bool active_after;
+  };
+  const std::vector<std::string> enter{"LDrop_Sense", "LDrop_Enter", "LDrop_Drag"};
+  auto plus = [](std::vector<std::string> ids, std::initializer_list<const char*> more) {
+    ids.insert(ids.end(), more.begin(), more.end());
+    return ids;
+  };
+  const Case cases[] = {
+      {"LDropPane_Enter", "leave", plus(enter, {"LDrop_Leave"}), false},
+      {"LDropPane_Enter", "enter", enter, true},
+      {"LDropPane_Enter", "drop", plus(enter, {"LDrop_Leave"}), false},
+      {"LDropPane_Leave", "enter", plus(enter, {"LDrop_Leave"}), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.during) + " " + c.report);
+    pane->ids.clear();
+    bool reported = false;
+    owner.hook = [&](std::string_view id, LDropPane&) {
+      if (id != c.during || reported) return;
+      reported = true;
+      const std::string_view report = c.report;
+      if (report == "leave") {
+        Listener()->OnDragLeave();
+      } else if (report == "enter") {
+        EXPECT_EQ(Listener()->OnDragEnter(At(20, 20)), platform::kDragOpCopy);
+      } else {
+        EXPECT_FALSE(Listener()->OnDrop(At(20, 20)));
+      }
+    };
+    Listener()->OnDragEnter(At(20, 20));
+    if (std::string_view(c.during) == "LDropPane_Leave") Listener()->OnDragLeave();
+    EXPECT_TRUE(reported);
+    EXPECT_EQ(pane->ids, c.pane_ids);
+    EXPECT_EQ(LDropRegistry::AnyDragActive(), c.active_after);
+    owner.hook = nullptr;
+    // The next move finds the drag over the pane again, entered or not.
+    pane->ids.clear();
+    EXPECT_EQ(Listener()->OnDragMove(At(30, 20)), platform::kDragOpCopy);
+    EXPECT_TRUE(pane->IsHighlighted());
+    Listener()->OnDragLeave();
+  }
+}
+
+TEST_F(DropPaneTest, ADropThatTakesTheWindowsLastTargetEndsTheReportSafely) {
+  owner.hook = [&](std::string_view id, LDropPane&) {
+    if (id == "LDropPane_Drop") pane.reset();
+  };
+  platform::DropListener* const listener = Listener();
+  listener->OnDragEnter(At(20, 20));
+  EXPECT_TRUE(listener->OnDrop(At(20, 20)));
+  EXPECT_EQ(Listener(), nullptr) << "the window takes no drags any more";
+  EXPECT_EQ(LDropRegistry::Find(frame.Window()), nullptr);
+  EXPECT_FALSE(LDropRegistry::AnyDragActive());
 }
 
 TEST(DropHighlight, IsTheBandBetweenTheRectangleAndItsInset) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,31 +20,23 @@ std::vector<uint8_t> Framed(std::initializer_list<std::vector<uint8_t>> items) {
   return platform::FrameClipboardItems(spans);
 }
 
-TEST(DropReader, ReadsEachItemOfAFlavourAndNothingPastThem) {
+// Reading the items of a drag while its report runs: drop_target_test.
+TEST(DropReader, OnlyTheTypesOfADragOutlastItsReportUntilItLeaves) {
   platform::ClipboardContent content;
   content.entries.emplace_back("application/x-quorvane-CSOP", Framed({{1, 2}, {3}}));
-  content.entries.emplace_back("application/x-quorvane-com.example.seq", Framed({{9}}));
-  content.entries.emplace_back("application/x-quorvane-CHSE", std::vector<uint8_t>{0, 0, 0, 5, 0});  // malformed
-  platform::MemoryDropData data(content);
+  auto data = std::make_unique<platform::MemoryDropData>(content);
   LDrop drop(nullptr);
-  drop.OnDragEnter({{0, 0}, platform::kDragOpsLocal, 0, &data});
-  // Without a window the drag is not accepted, and its data stays until
-  // leave or drop.
+  drop.OnDragEnter({{0, 0}, platform::kDragOpsLocal, 0, data.get()});
+  EXPECT_TRUE(drop.IsActive());
+  EXPECT_EQ(drop.Data(), nullptr) << "the platform's data is gone after its report";
+  data.reset();
   LDropReader reader(&drop);
   const LScrapFlavor csop{LStr(), FourCC("CSOP")};
   EXPECT_TRUE(reader.HasFlavor(csop));
-  ASSERT_TRUE(reader.GetFlavorData(csop, 1));
-  EXPECT_EQ(std::vector<uint8_t>(reader.GetFlavorData(csop, 1)->begin(), reader.GetFlavorData(csop, 1)->end()),
-            std::vector<uint8_t>{3});
-  EXPECT_FALSE(reader.GetFlavorData(csop, 2)) << "past the items";
-  const LScrapFlavor named{LStr("com.example.seq"), FourCC("CSOP")};
-  ASSERT_TRUE(reader.GetFlavorData(named, 0)) << "a name wins over the code";
-  EXPECT_EQ((*reader.GetFlavorData(named, 0))[0], 9);
-  const LScrapFlavor broken{LStr(), FourCC("CHSE")};
-  EXPECT_TRUE(reader.HasFlavor(broken));
-  EXPECT_FALSE(reader.GetFlavorData(broken, 0)) << "a count that runs past the entry";
   EXPECT_FALSE(reader.HasFlavor({LStr(), FourCC("FDST")}));
+  EXPECT_FALSE(reader.GetFlavorData(csop, 0)) << "no bytes outside a report";
   drop.OnDragLeave();
+  EXPECT_FALSE(drop.IsActive());
   EXPECT_FALSE(reader.HasFlavor(csop)) << "nothing once the drag left";
 }
 
@@ -84,16 +77,6 @@ TEST(FileDropReader, TakesLocalFileUrlsOnly) {
       EXPECT_EQ(*path, c.path) << c.url;
     }
   }
-  platform::MemoryDropData data({}, {"http://example.com/a", "file:///tmp/b"});
-  LDrop drop(nullptr);
-  drop.OnDragEnter({{0, 0}, platform::kDragOpCopy, 0, &data});
-  LFileDropReader files(&drop);
-  EXPECT_TRUE(files.HasFiles());
-  std::string path;
-  EXPECT_FALSE(files.GetFile(0, path));
-  ASSERT_TRUE(files.GetFile(1, path));
-  EXPECT_EQ(path, "/tmp/b");
-  EXPECT_FALSE(files.GetFile(2, path));
 }
 
 }  // namespace
