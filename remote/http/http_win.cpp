@@ -281,19 +281,18 @@ void CHttpWin::RefreshAll() {
   for (CHttpWin* window : Common().windows) window->ShowStatus();
 }
 
-void CHttpWin::SetModuleName(std::string_view display_name, std::string_view key_name, std::string_view name,
-                             uint32_t suffix) {
-  const uint32_t number = std::max<uint32_t>(suffix, 1);
-  if (number != m_number.load()) {
-    CFormServer* server = Server();
-    if (m_post_handler) server->RemovePostHandler(m_post_handler);
-    m_number.store(number);
-    const std::string prefix = "/" + std::string(FormatULong(number).View()) + "/";
-    m_post_handler = server->AddPostHandler(
-        prefix + ".Cmd", [this](std::string_view field, std::string_view value) { Field(field, value); });
-    m_address.SetText(prefix);
-  }
-  CModuleWin::SetModuleName(display_name, key_name, name, suffix);
+void CHttpWin::SetKindNumber(uint32_t number) {
+  CModuleWin::SetKindNumber(number);
+  if (number == m_number.load()) return;
+  CFormServer* server = Server();
+  if (m_post_handler) server->RemovePostHandler(m_post_handler);
+  m_post_handler = 0;
+  m_number.store(number);
+  if (number == 0) return;
+  const std::string prefix = "/" + std::string(FormatULong(number).View()) + "/";
+  m_post_handler = server->AddPostHandler(
+      prefix + ".Cmd", [this](std::string_view field, std::string_view value) { Field(field, value); });
+  m_address.SetText(prefix);
 }
 
 void CHttpWin::WriteChunk(LChunkWriter& parent) {
