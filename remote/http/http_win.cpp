@@ -130,13 +130,16 @@ CHttpWin::~CHttpWin() {
     m_remote_timer.Stop();
     if (m_driver) m_driver->SetCallback(nullptr, nullptr);
   }
-  if (LRec* params = HttpParams()) {
-    const CLRect& place = SavedPlace();
-    if (place.left < place.right && place.top < place.bottom)
-      LParamList::SetPlace(params, kPlaceKey, {place.left, place.top, place.right, place.bottom});
-  }
+  SavePlace();
   std::erase(shared.windows, this);
   if (shared.windows.empty()) shared.server.reset();
+}
+
+void CHttpWin::SavePlace() {
+  LRec* params = HttpParams();
+  const CLRect& place = SavedPlace();
+  if (params && place.left < place.right && place.top < place.bottom)
+    LParamList::SetPlace(params, kPlaceKey, {place.left, place.top, place.right, place.bottom});
 }
 
 bool CHttpWin::Make(const SModuleMakeArgs& args, SModuleParts& parts) {
@@ -309,6 +312,13 @@ void CHttpWin::ReadChunk(LChunkReader& parent) {
 }
 
 LMessage CHttpWin::Handle(const LMessage& in) {
+  if (in.Is(LWindow_Place) && Window() && in.Origin() == Window()) {
+    // The base keeps the kind's place; the settings keep it as it is now,
+    // as other windows' places are kept.
+    const LMessage answer = CModuleWin::Handle(in);
+    SavePlace();
+    return answer;
+  }
   if (in.Is(LAsyncTimer_Expire) && in.Origin() == &m_output_timer) {  // worker
     if (m_remote && m_driver) {
       m_driver->PutReceived(m_levels);

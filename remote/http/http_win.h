@@ -16,8 +16,9 @@
 // that cannot be opened shows status text 3), Cancel stops the server and
 // clears the server-on flag.
 // Settings: the application settings' 'htps' list holds "port", "pwd"
-// (scrambled), "srvon" (the server-on flag) and "httplastplace" (the
-// window's last place). Chunk: an empty 'HTPW', then the base 'DMUI'.
+// (scrambled), "srvon" (the server-on flag) and "httplastplace" (where an
+// HTTP window was last put: written whenever one is moved or resized, and
+// when one closes). Chunk: an empty 'HTPW', then the base 'DMUI'.
 // Texts: 'CST#' "QVHTTPWIN": 0 the title, 1 the label before the page's
 // address; 'CST#' "QVHTTPSTAT": 0 off, 1 listening, 2 listening and in remote
 // mode, 3 the port could not be opened. Layout 'LAYO' "QVHTTPWIN": pane 1

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -215,6 +216,20 @@ TEST_F(HttpWin, ModulesFromTheFactoryServeUnderTheirNumberAmongHttpModules) {
   }
   EXPECT_EQ(CHttpWin::Server(), nullptr);
   ClearModuleKindsForTesting();
+}
+
+TEST_F(HttpWin, MovingTheWindowStoresItsPlaceAtOnce) {
+  window->SetWindowContentRect({40, 60, 340, 150});
+  LMessage(LWindow_Place, window->Window(), window.get()).Send();
+  EXPECT_EQ(LParamList::GetPlace(Params(), "httplastplace"), (std::array<int32_t, 4>{40, 60, 340, 150}));
+  // The next HTTP window opens there, from the settings alone.
+  CHttpWin::SavedPlace() = CLRect{};
+  CNetDriver second_driver{nullptr, &host};
+  std::unique_ptr<CHttpWin> second = Make(second_driver, 2);
+  EXPECT_EQ(second->WindowContentRect().left, 40);
+  EXPECT_EQ(second->WindowContentRect().top, 60);
+  second.reset();
+  CHttpWin::SavedPlace() = CLRect{};
 }
 
 TEST_F(HttpWin, RemotePageIsTheSharedPageFile) {
