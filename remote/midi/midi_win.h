@@ -190,7 +190,7 @@ class CMidiWin : public CModuleWin, public CModulePlace<CMidiWin> {
   LTextPane m_mode_label;
   LPopupList m_dmxout;
   CMidiMapFrame m_map;
-  uint32_t m_number = 0;  // the port choices' key: the number among MIDI modules less 1
+  uint32_t m_number = 0;     // the port choices' key: the number among MIDI modules less 1
   std::string m_out_choice;  // this module's chosen endpoints, as kept under its key
   std::string m_in_choice;
   bool m_use_out = false;
