@@ -1,6 +1,7 @@
 #include "engine/modules/module_mgr.h"
 
 #include <algorithm>
+#include <map>
 #include <utility>
 
 #include "engine/dmx/port_addr.h"
@@ -223,6 +224,7 @@ void CModuleMgr::RemoveFlow(size_t index) {
   m_flows.erase(m_flows.begin() + static_cast<std::ptrdiff_t>(index));
   Notify(CModuleNote::kFlowRemoved, index);
   flow.reset();
+  RenumberModules();
 }
 
 void CModuleMgr::MoveFlow(size_t from, size_t to) {
@@ -234,6 +236,7 @@ void CModuleMgr::MoveFlow(size_t from, size_t to) {
   m_flows.erase(m_flows.begin() + static_cast<std::ptrdiff_t>(from));
   Notify(CModuleNote::kFlowRemoved, from);
   m_flows.insert(m_flows.begin() + static_cast<std::ptrdiff_t>(target), std::move(flow));
+  RenumberModules();
   Notify(CModuleNote::kFlowAdded, target);
 }
 
@@ -316,6 +319,7 @@ int32_t CModuleMgr::AddModule(size_t flow_index, uint32_t kind, std::string_view
   entry->window = std::move(parts.window);
   CModuleWin* const made = entry->window.get();
   position = chain.Insert(position, std::move(entry));
+  RenumberModules();
   if (window) *window = made;
   Notify(CModuleNote::kModuleAdded, flow_index, position);
   return static_cast<int32_t>(position);
@@ -334,6 +338,7 @@ void CModuleMgr::MoveModule(size_t from_flow, size_t to_flow, size_t from_positi
   std::unique_ptr<CModuleEntry> entry = source.Take(from_position);
   Notify(CModuleNote::kModuleRemoved, from_flow, from_position);
   target = target_chain.Insert(target, std::move(entry));
+  RenumberModules();
   Notify(CModuleNote::kModuleAdded, to_flow, target);
 }
 
@@ -365,6 +370,34 @@ CModuleMgr::Place CModuleMgr::FindWindow(const CModuleWin* window) const {
     if (position >= 0) return {static_cast<int32_t>(flow), position};
   }
   return {};
+}
+
+template <class Visit>
+void CModuleMgr::ForEachKindNumber(Visit visit) const {
+  std::map<std::string_view, uint32_t> counts;  // modules of each kind seen so far
+  for (const auto& flow : m_flows) {
+    for (size_t position = 0; position < flow->chain.Count(); ++position) {
+      const CModuleEntry& entry = flow->chain.At(position);
+      if (!visit(entry, ++counts[entry.key_name.View()])) return;
+    }
+  }
+}
+
+uint32_t CModuleMgr::KindNumber(const CModuleWin* window) const {
+  uint32_t found = 0;
+  ForEachKindNumber([&](const CModuleEntry& entry, uint32_t number) {
+    if (window == nullptr || entry.window.get() != window) return true;
+    found = number;
+    return false;
+  });
+  return found;
+}
+
+void CModuleMgr::RenumberModules() {
+  ForEachKindNumber([](const CModuleEntry& entry, uint32_t number) {
+    if (entry.window && entry.window->KindNumber() != number) entry.window->SetKindNumber(number);
+    return true;
+  });
 }
 
 LStr CModuleMgr::GetModuleDocName(std::string_view key_name, std::string_view name, uint32_t suffix) const {
@@ -445,6 +478,7 @@ void CModuleMgr::CloseModule(CModuleWin* window) {
   const auto flow = static_cast<size_t>(place.flow);
   const auto position = static_cast<size_t>(place.position);
   m_flows[flow]->chain.Take(position).reset();
+  RenumberModules();
   Notify(CModuleNote::kModuleRemoved, flow, position);
 }
 

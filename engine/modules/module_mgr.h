@@ -12,7 +12,9 @@
 // ("Name #n", n = suffix + 1) unique in the system, and the module is linked
 // at the end of the flow (or just before a Monitor that ends it). Closing a
 // module's window asks the module (CanClose) and removes it: window first,
-// then driver.
+// then driver. Pages and stored choices of one module of a kind are keyed
+// by its number among the modules of its kind (KindNumber), kept up to date
+// in every module as modules and flows come, go and move.
 // The interface pass (UpdateInterfaces) binds each flow to a present device
 // from a fresh device list (engine/usb/usb_dev_list.h), opens its holders and
 // sends the flow's timing (engine/dmx/ifc_timing.h) through the active
@@ -189,6 +191,13 @@ class CModuleMgr : public LHandler {
   // Lookups by document name and operations run go through it.
   Place FindModule(std::string_view key_name, std::string_view name, uint32_t suffix) const;
   Place FindWindow(const CModuleWin* window) const;
+  // The module's number among the modules of its kind, from 1: modules of
+  // one kind are counted in flow order (flows in order, each chain from its
+  // head), whatever their names and suffixes. 0 for a window in no flow.
+  // The manager tells every module its number (CModuleWin::SetKindNumber)
+  // whenever adding, closing or moving a module or a flow changes it, so a
+  // module's number is always the one a restart from the same set-up gives.
+  uint32_t KindNumber(const CModuleWin* window) const;
   LStr GetModuleDocName(std::string_view key_name, std::string_view name, uint32_t suffix) const;
   // Ignored for a window in no flow.
   void SetModuleDocName(const CModuleWin* window, std::string_view doc_name);
@@ -252,6 +261,12 @@ class CModuleMgr : public LHandler {
   void CloseFlowHolders(CModuleFlow& flow);
   bool DisplayNameInUse(std::string_view display_name) const;
   void CloseModule(CModuleWin* window);
+  // Calls `visit` (entry, number among its kind) for each module in flow
+  // order until it answers false.
+  template <class Visit>
+  void ForEachKindNumber(Visit visit) const;
+  // Tells each module whose number among its kind changed its new number.
+  void RenumberModules();
   void HolderFailed(CDmxIoH* holder);
   // One chunk at the document's level: a flow list or an old module list.
   void ReadDocChunk(LChunkReader& chunk);

@@ -106,6 +106,8 @@ void CModuleWin::UpdateTitle() {
   SetTitle(m_title.View());
 }
 
+void CModuleWin::SetKindNumber(uint32_t number) { m_kind_number = number; }
+
 void CModuleWin::PlaceWindow(const CLRect& rect) {
   const CLRect saved = m_saved_place ? *m_saved_place : CLRect{};
   SetBounds(rect);

@@ -83,6 +83,13 @@ class CModuleWin : public CModule, public LFrame {
   // their key name, name or suffix override it and call the base.
   virtual void SetModuleName(std::string_view display_name, std::string_view key_name, std::string_view name,
                              uint32_t suffix);
+  // The module's number among the modules of its kind, from 1, as the
+  // module manager counts it (CModuleMgr::KindNumber); 0 until it is told.
+  // Whatever keys a page or a stored choice to one module of a kind uses
+  // it, never the suffix of the module's name. Kinds that key something by
+  // it override this and call the base.
+  virtual void SetKindNumber(uint32_t number);
+  uint32_t KindNumber() const noexcept { return m_kind_number; }
   void SetDocName(std::string_view doc_name);
   const LStr& ModuleName() const noexcept { return m_module_name; }
   const LStr& DocName() const noexcept { return m_doc_name; }
@@ -138,6 +145,7 @@ class CModuleWin : public CModule, public LFrame {
 
  private:
   CLRect* const m_saved_place;
+  uint32_t m_kind_number = 0;
   LStr m_module_name;
   LStr m_doc_name;
   LStr m_title;

@@ -130,13 +130,16 @@ CHttpWin::~CHttpWin() {
     m_remote_timer.Stop();
     if (m_driver) m_driver->SetCallback(nullptr, nullptr);
   }
-  if (LRec* params = HttpParams()) {
-    const CLRect& place = SavedPlace();
-    if (place.left < place.right && place.top < place.bottom)
-      LParamList::SetPlace(params, kPlaceKey, {place.left, place.top, place.right, place.bottom});
-  }
+  SavePlace();
   std::erase(shared.windows, this);
   if (shared.windows.empty()) shared.server.reset();
+}
+
+void CHttpWin::SavePlace() {
+  LRec* params = HttpParams();
+  const CLRect& place = SavedPlace();
+  if (params && place.left < place.right && place.top < place.bottom)
+    LParamList::SetPlace(params, kPlaceKey, {place.left, place.top, place.right, place.bottom});
 }
 
 bool CHttpWin::Make(const SModuleMakeArgs& args, SModuleParts& parts) {
@@ -281,19 +284,18 @@ void CHttpWin::RefreshAll() {
   for (CHttpWin* window : Common().windows) window->ShowStatus();
 }
 
-void CHttpWin::SetModuleName(std::string_view display_name, std::string_view key_name, std::string_view name,
-                             uint32_t suffix) {
-  const uint32_t number = std::max<uint32_t>(suffix, 1);
-  if (number != m_number.load()) {
-    CFormServer* server = Server();
-    if (m_post_handler) server->RemovePostHandler(m_post_handler);
-    m_number.store(number);
-    const std::string prefix = "/" + std::string(FormatULong(number).View()) + "/";
-    m_post_handler = server->AddPostHandler(
-        prefix + ".Cmd", [this](std::string_view field, std::string_view value) { Field(field, value); });
-    m_address.SetText(prefix);
-  }
-  CModuleWin::SetModuleName(display_name, key_name, name, suffix);
+void CHttpWin::SetKindNumber(uint32_t number) {
+  CModuleWin::SetKindNumber(number);
+  if (number == m_number.load()) return;
+  CFormServer* server = Server();
+  if (m_post_handler) server->RemovePostHandler(m_post_handler);
+  m_post_handler = 0;
+  m_number.store(number);
+  if (number == 0) return;
+  const std::string prefix = "/" + std::string(FormatULong(number).View()) + "/";
+  m_post_handler = server->AddPostHandler(
+      prefix + ".Cmd", [this](std::string_view field, std::string_view value) { Field(field, value); });
+  m_address.SetText(prefix);
 }
 
 void CHttpWin::WriteChunk(LChunkWriter& parent) {
@@ -310,6 +312,13 @@ void CHttpWin::ReadChunk(LChunkReader& parent) {
 }
 
 LMessage CHttpWin::Handle(const LMessage& in) {
+  if (in.Is(LWindow_Place) && Window() && in.Origin() == Window()) {
+    // The base keeps the kind's place; the settings keep it as it is now,
+    // as other windows' places are kept.
+    const LMessage answer = CModuleWin::Handle(in);
+    SavePlace();
+    return answer;
+  }
   if (in.Is(LAsyncTimer_Expire) && in.Origin() == &m_output_timer) {  // worker
     if (m_remote && m_driver) {
       m_driver->PutReceived(m_levels);

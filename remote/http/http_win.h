@@ -16,8 +16,9 @@
 // that cannot be opened shows status text 3), Cancel stops the server and
 // clears the server-on flag.
 // Settings: the application settings' 'htps' list holds "port", "pwd"
-// (scrambled), "srvon" (the server-on flag) and "httplastplace" (the
-// window's last place). Chunk: an empty 'HTPW', then the base 'DMUI'.
+// (scrambled), "srvon" (the server-on flag) and "httplastplace" (where an
+// HTTP window was last put: written whenever one is moved or resized, and
+// when one closes). Chunk: an empty 'HTPW', then the base 'DMUI'.
 // Texts: 'CST#' "QVHTTPWIN": 0 the title, 1 the label before the page's
 // address; 'CST#' "QVHTTPSTAT": 0 off, 1 listening, 2 listening and in remote
 // mode, 3 the port could not be opened. Layout 'LAYO' "QVHTTPWIN": pane 1
@@ -77,8 +78,11 @@ class CHttpWin : public CModuleWin, public CModulePlace<CHttpWin> {
   // Starts the server on the stored port; the open result (0, 2, 3).
   static int StartServer();
 
-  // The module's number among HTTP modules, from 1 (its path prefix).
+  // The module's number among HTTP modules, from 1 (its path prefix); 0
+  // (nothing served) until the module manager numbers it.
   uint32_t PageNumber() const noexcept { return m_number.load(); }
+  // The pane that shows the page's address ("/n/").
+  const LTextPane& AddressPane() const noexcept { return m_address; }
   bool IsRemote();
   uint8_t Level(uint32_t channel);
   uint32_t GetStatus() const noexcept { return m_status; }
@@ -86,8 +90,8 @@ class CHttpWin : public CModuleWin, public CModulePlace<CHttpWin> {
   // A form field, as the server delivers it (worker, engine lock).
   void Field(std::string_view name, std::string_view value);
 
-  void SetModuleName(std::string_view display_name, std::string_view key_name, std::string_view name,
-                     uint32_t suffix) override;
+  // Serves and takes posts under /number/ from now on.
+  void SetKindNumber(uint32_t number) override;
   void WriteChunk(LChunkWriter& parent) override;
   void ReadChunk(LChunkReader& parent) override;
 

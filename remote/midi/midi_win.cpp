@@ -232,11 +232,30 @@ void CMidiWin::MakePorts(std::string_view name) {
 
 void CMidiWin::SetModuleName(std::string_view display_name, std::string_view key_name, std::string_view name,
                              uint32_t suffix) {
-  m_number = suffix;
   CModuleWin::SetModuleName(display_name, key_name, name, suffix);
   if (display_name != m_port_name && !display_name.empty()) {
     MakePorts(display_name);
     Reconnect();
+  }
+}
+
+void CMidiWin::SetKindNumber(uint32_t number) {
+  const bool renumbered = KindNumber() != 0;
+  CModuleWin::SetKindNumber(number);
+  if (number == 0) return;
+  m_number = number - 1;
+  if (!renumbered) {
+    m_out_choice = ChosenEndpoint(true, m_number);
+    m_in_choice = ChosenEndpoint(false, m_number);
+    return;
+  }
+  // What was kept under the new key belonged to the module that had it.
+  for (auto [list, choice] : {std::pair{&Choices().out, &m_out_choice}, std::pair{&Choices().in, &m_in_choice}}) {
+    if (choice->empty()) {
+      list->erase(m_number);
+    } else {
+      (*list)[m_number] = *choice;
+    }
   }
 }
 
@@ -411,6 +430,7 @@ int CMidiWin::Choose(bool output, const std::string& endpoint) {
     }
   }
   (output ? Choices().out : Choices().in)[m_number] = endpoint;
+  (output ? m_out_choice : m_in_choice) = endpoint;
   (output ? m_use_out : m_use_in) = true;
   // A new destination starts from nothing sent: sounding notes are switched
   // off and every controller is sent again.

@@ -35,7 +35,8 @@
 // it sends again, and only each mapping's final state goes out.
 // Ports: an output and an input port on the application's MIDI client,
 // named after the module. A chosen endpoint is kept by display name per
-// module number (class-wide, family group "midi": "out"/"in" -> number ->
+// module number (its number among the MIDI modules less 1, whatever the
+// module's name; class-wide, family group "midi": "out"/"in" -> number ->
 // "comboid"/"devid", beside "lastplace" and "lastspec"); "usemidiout" and
 // "usemidiin" say whether to connect. Reading keys or chunks reconnects
 // silently (an endpoint gone: the flag stays, the next read retries).
@@ -95,6 +96,10 @@ class CMidiWin : public CModuleWin, public CModulePlace<CMidiWin> {
 
   void SetModuleName(std::string_view display_name, std::string_view key_name, std::string_view name,
                      uint32_t suffix) override;
+  // The first number given takes the choices kept for it; a later one
+  // (a MIDI module before it went, or it moved) takes this module's own
+  // choices along, so they stay its own when the set-up is next restored.
+  void SetKindNumber(uint32_t number) override;
   bool CanClose() override;
   bool HasUnsavedDocument() const override;
   std::string_view DocumentExtension() const override;
@@ -148,7 +153,6 @@ class CMidiWin : public CModuleWin, public CModulePlace<CMidiWin> {
   bool IsChanged() const noexcept { return m_holder.Modified(); }
   bool UsesOutput() const noexcept { return m_use_out; }
   bool UsesInput() const noexcept { return m_use_in; }
-  uint32_t ModuleNumber() const noexcept { return m_number; }
   // The DMX output mode the frames see now.
   MidiDmxOut EffectiveOutputMode();
 
@@ -186,7 +190,9 @@ class CMidiWin : public CModuleWin, public CModulePlace<CMidiWin> {
   LTextPane m_mode_label;
   LPopupList m_dmxout;
   CMidiMapFrame m_map;
-  uint32_t m_number = 0;
+  uint32_t m_number = 0;     // the port choices' key: the number among MIDI modules less 1
+  std::string m_out_choice;  // this module's chosen endpoints, as kept under its key
+  std::string m_in_choice;
   bool m_use_out = false;
   bool m_use_in = false;
   std::atomic<uint32_t> m_output_mode{0};  // the pop-up's index, read on the worker

@@ -65,7 +65,7 @@ class AppFixture : public ::testing::Test {
   void UseFreshHome(const std::string& prefix) { m_home = file_test::MakeFreshHome(prefix); }
 
   CApplication& StartApp() {
-    m_application = &CreateAppSingletons(m_singletons, m_loop);
+    m_application = &CreateAppSingletons(m_singletons, m_loop, m_midi_system);
     SendLaunchOpenCommands(&m_application->MainLoop(), {});
     LoopTurns<Loop>::AfterStart(m_loop);
     return *m_application;
@@ -90,6 +90,7 @@ class AppFixture : public ::testing::Test {
   }
 
   std::filesystem::path m_home;
+  platform::MidiSystem* m_midi_system = nullptr;  // the MIDI system StartApp hands over; none when null
   Loop m_loop;
   SAppSingletons m_singletons;
   CApplication* m_application = nullptr;

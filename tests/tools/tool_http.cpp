@@ -1,10 +1,13 @@
-// quorvane-tool's HTTP command: one HTTP module on a headless flow, as a
-// browser or a script meets it.
-//   quorvane-tool http serve [--port P] [--levels C=V,...] [--seconds S] [--password PW]
-// The module's input gets the levels (channel=level pairs) every 100 ms, so
-// /1/.mon shows them; the tool prints "listening on P" (or "port in use" /
-// "cannot listen", exit 1), then "remote on" and "remote off" as remote
-// mode changes, and "C=V" for each posted level that changed. Ends after S
+// quorvane-tool's HTTP command: HTTP modules made by the module manager's
+// factory on a headless flow, as a browser or a script meets them.
+//   quorvane-tool http serve [--port P] [--levels C=V,...] [--seconds S] [--password PW] [--modules N]
+// The first module's input gets the levels (channel=level pairs) every
+// 100 ms, and each module passes them on, so /n/.mon shows them; the tool
+// prints "listening on P" (or "port in use" / "cannot listen", exit 1), with
+// more than one module "page /n/" as each module's window shows its page,
+// then "remote on" and "remote off" as remote mode changes, and "C=V" for
+// each posted level that changed; with more than one module these lines
+// start with the module's page. N is 1 to 9 (default 1). Ends after S
 // seconds (default 60). Exit status: 0 done, 1 the port could not be opened,
 // 2 a usage error.
 #include <chrono>
@@ -25,19 +28,24 @@
 #include "foundation/runtime/main_loop.h"
 #include "foundation/text/numbers.h"
 #include "foundation/threads/run_loop_thread.h"
+#include "engine/modules/module_kinds.h"
+#include "engine/modules/module_mgr.h"
 #include "platform/headless/headless_loop.h"
 #include "remote/http/http_win.h"
 
 namespace {
 
 int HttpUsage() {
-  std::fputs("usage: quorvane-tool http serve [--port P] [--levels C=V,...] [--seconds S] [--password PW]\n", stderr);
+  std::fputs(
+      "usage: quorvane-tool http serve [--port P] [--levels C=V,...] [--seconds S] [--password PW] [--modules N]\n",
+      stderr);
   return 2;
 }
 
 struct Options {
   long port = CHttpServer::kDefaultPort;
   long seconds = 60;
+  long modules = 1;
   std::string password;
   std::vector<uint8_t> levels = std::vector<uint8_t>(512, 0);
 };
@@ -68,6 +76,8 @@ bool ReadOptions(int argc, char** argv, Options& options) {
       options.port = number.value;
     } else if (name == "--seconds" && number.length == value.size() && number.value > 0) {
       options.seconds = number.value;
+    } else if (name == "--modules" && number.length == value.size() && number.value >= 1 && number.value <= 9) {
+      options.modules = number.value;
     } else if (name == "--levels") {
       if (!ReadLevels(value, options.levels)) return false;
     } else if (name == "--password") {
@@ -111,44 +121,78 @@ int Serve(const Options& options) {
   platform::headless::HeadlessLoop events;
   CMainLoopBase main_loop(&root, events);
   LRunLoopThread worker(&events);
+  RegisterModuleKind(CHttpWin::kKind, &CHttpWin::Make);
+  int result = 0;
   {
     LHandler owner;
-    CNetDriver driver(nullptr, &worker);
+    CModuleMgr manager(&owner, &worker);
+    manager.AddInterface(0);
+    struct Watched {
+      CHttpWin* window = nullptr;
+      std::string prefix;  // before each line about the module
+      bool remote = false;
+      std::vector<uint8_t> posted = std::vector<uint8_t>(513, 0);
+    };
+    std::vector<Watched> watched;
+    for (long made = 0; made < options.modules; ++made) {
+      CModuleWin* window = nullptr;
+      manager.AddModule(0, CHttpWin::kKind, "", 0, &window, false);
+      if (auto* http = dynamic_cast<CHttpWin*>(window)) {
+        watched.emplace_back();
+        watched.back().window = http;
+      }
+    }
+    // The levels enter the first module in place of the flow's interface.
     Source source;
-    source.port.Connect(driver.GetInPort());
-    CHttpWin window(&owner, nullptr, &worker, &driver);
-    window.SetModuleName("HTTP #1", "HTTP", "HTTP", 1);
+    {
+      LHostLock lock(worker);
+      CDmxInPort* first = manager.Flow(0).chain.At(0).driver->GetInPort();
+      manager.Flow(0).chain.HeadPort()->Detach(first);
+      source.port.Connect(first);
+    }
     CHttpServer& server = CHttpWin::Server()->Server();
     if (!server.IsListening()) {
       std::printf("%s\n", CHttpWin::StartServer() == 3 ? "port in use" : "cannot listen");
-      return 1;
+      result = 1;
+    } else {
+      std::printf("listening on %s\n", FormatLong(server.Port()).CStr());
+      if (watched.size() > 1) {
+        for (Watched& each : watched) {
+          each.prefix = each.window->AddressPane().Text() + " ";
+          std::printf("page %s\n", each.window->AddressPane().Text().c_str());
+        }
+      }
+      std::fflush(stdout);
     }
-    std::printf("listening on %s\n", FormatLong(server.Port()).CStr());
-    std::fflush(stdout);
-    bool remote = false;
-    std::vector<uint8_t> posted(513, 0);
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(options.seconds);
-    while (std::chrono::steady_clock::now() < end) {
+    while (result == 0 && std::chrono::steady_clock::now() < end) {
       {
         LHostLock lock(worker);
         source.Send(options.levels);
       }
       for (int turn = 0; turn < 10; ++turn) events.RunOnce(10);
-      if (window.IsRemote() != remote) {
-        remote = !remote;
-        std::printf("remote %s\n", remote ? "on" : "off");
-      }
-      for (uint32_t channel = 1; channel <= 512; ++channel) {
-        const uint8_t level = window.Level(channel);
-        if (level == posted[channel]) continue;
-        posted[channel] = level;
-        std::printf("%s=%s\n", FormatULong(channel).CStr(), FormatULong(level).CStr());
+      for (Watched& each : watched) {
+        if (each.window->IsRemote() != each.remote) {
+          each.remote = !each.remote;
+          std::printf("%sremote %s\n", each.prefix.c_str(), each.remote ? "on" : "off");
+        }
+        for (uint32_t channel = 1; channel <= 512; ++channel) {
+          const uint8_t level = each.window->Level(channel);
+          if (level == each.posted[channel]) continue;
+          each.posted[channel] = level;
+          std::printf("%s%s=%s\n", each.prefix.c_str(), FormatULong(channel).CStr(), FormatULong(level).CStr());
+        }
       }
       std::fflush(stdout);
     }
+    {
+      LHostLock lock(worker);
+      source.port.Detach(manager.Flow(0).chain.At(0).driver->GetInPort());
+    }
+    manager.RemoveAllFlows();
   }
   worker.DisconnectMainLoop();
-  return 0;
+  return result;
 }
 
 }  // namespace

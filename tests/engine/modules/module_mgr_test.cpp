@@ -221,6 +221,47 @@ TEST_F(ModuleMgr, ClosingAModuleWindowAsksTheModuleFirst) {
   EXPECT_EQ(log.notes, std::vector<Note>{kNote(CModuleNote::kModuleRemoved, 0, 0)});
 }
 
+// Each module's number among its kind, as the manager counts it and as the
+// module was told it, in flow order: "name:number".
+std::vector<std::string> KindNumbers(const CModuleMgr& manager) {
+  std::vector<std::string> out;
+  for (size_t flow = 0; flow < manager.FlowCount(); ++flow) {
+    const CModuleChain& chain = manager.Flow(flow).chain;
+    for (size_t position = 0; position < chain.Count(); ++position) {
+      const CModuleEntry& entry = chain.At(position);
+      const uint32_t number = manager.KindNumber(entry.window.get());
+      EXPECT_EQ(entry.window->KindNumber(), number) << entry.display_name.View() << " was told another number";
+      out.push_back(std::string(entry.name.View()) + ":" + std::to_string(number));
+    }
+  }
+  return out;
+}
+
+// A module's number counts the modules of its kind before it in flow order,
+// whatever their names and suffixes (both name's modules have suffix 0),
+// and follows every add, close and move of a module or a flow.
+TEST_F(ModuleMgr, KindNumberCountsTheModulesOfTheKindInFlowOrder) {
+  RegisterModuleKind(11, &module_test::MakeTestMonitor);  // a second kind, keyed "Test"
+  ASSERT_TRUE(manager.AddInterface(0));
+  ASSERT_TRUE(manager.AddInterface(1));
+  manager.AddModule(1, kModuleKindMonitor, "Keys", 0, nullptr, false);
+  manager.AddModule(1, 11, "Other", 0, nullptr, false);
+  manager.AddModule(1, kModuleKindMonitor, "Pads", 0, nullptr, false);
+  EXPECT_EQ(KindNumbers(manager), (std::vector<std::string>{"Keys:1", "Other:1", "Pads:2"}));
+  EXPECT_EQ(manager.KindNumber(nullptr), 0u);  // in no flow
+
+  manager.AddModule(0, kModuleKindMonitor, "Front", 0, nullptr, false);  // an earlier flow: counted first
+  EXPECT_EQ(KindNumbers(manager), (std::vector<std::string>{"Front:1", "Keys:2", "Other:1", "Pads:3"}));
+  manager.MoveFlow(0, 2);
+  EXPECT_EQ(KindNumbers(manager), (std::vector<std::string>{"Keys:1", "Other:1", "Pads:2", "Front:3"}));
+  manager.MoveModule(0, 0, 2, 0);
+  EXPECT_EQ(KindNumbers(manager), (std::vector<std::string>{"Pads:1", "Keys:2", "Other:1", "Front:3"}));
+  LMessage(LFrame_Close, Window(0, 0), &manager).Send();
+  EXPECT_EQ(KindNumbers(manager), (std::vector<std::string>{"Keys:1", "Other:1", "Front:2"}));
+  manager.RemoveFlow(0);
+  EXPECT_EQ(KindNumbers(manager), (std::vector<std::string>{"Front:1"}));
+}
+
 TEST_F(ModuleMgr, DocumentNamesAreKeptPerModuleAndToldToListeners) {
   ASSERT_TRUE(manager.AddInterface(0));
   CModuleWin* window = nullptr;

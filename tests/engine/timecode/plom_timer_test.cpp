@@ -205,6 +205,44 @@ TEST(PlomTimer, FollowsASourceIgnoresOneJumpRelocatesAfterTwoAndStopsWhenItFalls
   EXPECT_EQ(rig.source->ListenerCount(), 0u);
 }
 
+// The offset is what a source reads ahead of the transport: the transport
+// runs at the source's time less the offset, so a source located through
+// the timer hands back the very time it was located to.
+TEST(PlomTimer, TransportFollowsTheSourceTimeLessTheSyncOffset) {
+  const struct {
+    uint32_t source;
+    int64_t offset;
+  } kCases[] = {
+      {CPlomTimer::kSystemClock, 750},
+      {CPlomTimer::kSystemClock, -750},
+      {CPlomTimer::kMusicPlayer, -500},
+      {CPlomTimer::kMusicPlayer, 1200},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(testing::Message() << "source " << c.source << ", offset " << c.offset);
+    Rig rig;
+    rig.owner.go_on_start = true;
+    rig.timer.SetSyncSource(c.source);
+    rig.timer.SetSyncOffset(c.offset);
+    engine_test::FakeSyncSource& source = c.source == CPlomTimer::kMusicPlayer ? *rig.music : *rig.source;
+    rig.timer.Locate(4000);
+    const int64_t sent = 4000 + c.offset;  // where a located player goes
+    const auto emit = [&](int64_t ms) {
+      source.Emit(static_cast<uint32_t>(ms));
+      rig.host.DeliverEvents();
+    };
+    emit(sent);
+    emit(sent + 30);
+    ASSERT_TRUE(rig.timer.IsRunning());
+    EXPECT_EQ(rig.timer.GetTime(), 4030);
+    for (int i = 2; i <= 5; ++i) {
+      rig.Run(30);
+      emit(sent + 30 * i);
+      EXPECT_EQ(rig.timer.GetTime(), 4000 + 30 * i);
+    }
+  }
+}
+
 TEST(PlomTimer, MusicPlayerIsCommandedThroughTheSourceSet) {
   Rig rig;
   rig.timer.SetSyncSource(CPlomTimer::kMusicPlayer);

@@ -156,6 +156,9 @@ TEST_F(HttpConnectionTest, RequestFramingAndAnswerLengthsAsTheirTableSays) {
       {"two lengths that differ", post + "Content-Length: 5\r\nContent-Length: 50\r\n\r\nmod=r" + next, refused, true},
       {"two lengths that differ, the longer first",
        post + "Content-Length: 50\r\nContent-Length: 5\r\n\r\nmod=r" + next, refused, true},
+      // A zero length counts as a length: a different one after it is refused.
+      {"a zero length, then another", post + "Content-Length: 0\r\nContent-Length: 7\r\n\r\nmod=rmt" + next, refused,
+       true},
       {"a list of two lengths", post + "Content-Length: 1,2\r\n\r\nm" + next, refused, true},
       {"a length with a sign", post + "Content-Length: +7\r\n\r\nmod=rmt" + next, refused, true},
       {"a length that is no number", post + "Content-Length: seven\r\n\r\nmod=rmt" + next, refused, true},
@@ -164,6 +167,8 @@ TEST_F(HttpConnectionTest, RequestFramingAndAnswerLengthsAsTheirTableSays) {
        post + "Transfer-Encoding: chunked\r\nContent-Length: 12\r\n\r\n7\r\nmod=rmt\r\n0\r\n\r\n" + next, refused, true},
       {"a length beside chunked", post + "Content-Length: 12\r\nTransfer-Encoding: chunked\r\n\r\n7\r\nmod=rmt\r\n0\r\n\r\n" + next,
        refused, true},
+      {"chunked beside a zero length",
+       post + "Transfer-Encoding: chunked\r\nContent-Length: 0\r\n\r\n7\r\nmod=rmt\r\n0\r\n\r\n" + next, refused, true},
       {"a GET with chunked beside a length",
        "GET /1/.mon HTTP/1.1\r\nTransfer-Encoding: chunked\r\nContent-Length: 5\r\n\r\n0\r\n\r\n" + next, refused, true},
       {"chunked without a length", post + "Transfer-Encoding: chunked\r\n\r\n7\r\nmod=rmt\r\n0\r\n\r\n" + next, refused,

@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/modules/module_kinds.h"
+#include "engine/modules/module_mgr.h"
 #include "foundation/four_cc.h"
 #include "foundation/prefs/app_settings.h"
 #include "foundation/records/chunk_format.h"
@@ -48,9 +51,11 @@ class HttpWin : public window_support::WindowTest {
     settings.reset();
     window_support::WindowTest::TearDown();
   }
-  std::unique_ptr<CHttpWin> Make(CNetDriver& for_driver, uint32_t suffix) {
+  // The window as the module manager numbers the `number`th HTTP module.
+  std::unique_ptr<CHttpWin> Make(CNetDriver& for_driver, uint32_t number) {
     auto made = std::make_unique<CHttpWin>(&manager, nullptr, &host, &for_driver);
-    made->SetModuleName("HTTP #" + std::to_string(suffix), "HTTP", "HTTP", suffix);
+    made->SetModuleName("HTTP #" + std::to_string(number), "HTTP", "HTTP", number - 1);
+    made->SetKindNumber(number);
     return made;
   }
   LRec* Params() { return settings->Root()->GetNested(kSetHttp); }
@@ -166,6 +171,65 @@ TEST_F(HttpWin, TwoModulesAnswerUnderTheirOwnNumbers) {
   EXPECT_EQ(Post("fdr=1+21", "/1/.Cmd").substr(0, 12), "HTTP/1.1 404");
   second.reset();
   EXPECT_EQ(CHttpWin::Server(), nullptr);  // the last one deletes it
+}
+
+// Made by the module manager's factory, as the add command and a restored
+// set-up make them: each module serves under its number among the HTTP
+// modules, whatever its name ("Stage" has suffix 0 like "HTTP #1"; "HTTP #2"
+// has suffix 1), and its window shows that page.
+TEST_F(HttpWin, ModulesFromTheFactoryServeUnderTheirNumberAmongHttpModules) {
+  window.reset();
+  RegisterModuleKind(CHttpWin::kKind, &CHttpWin::Make);
+  {
+    CModuleMgr modules(nullptr, &host);
+    ASSERT_TRUE(modules.AddInterface(0));
+    std::vector<CHttpWin*> made;
+    for (const char* name : {"", "Stage", ""}) {
+      CModuleWin* module = nullptr;
+      ASSERT_GE(modules.AddModule(0, CHttpWin::kKind, name, 0, &module, false), 0);
+      made.push_back(dynamic_cast<CHttpWin*>(module));
+      ASSERT_NE(made.back(), nullptr);
+    }
+    EXPECT_EQ(made[2]->ModuleName().View(), "HTTP #2");
+    for (size_t k = 0; k < made.size(); ++k) {
+      EXPECT_EQ(made[k]->AddressPane().Text(), "/" + std::to_string(k + 1) + "/");
+      EXPECT_EQ(made[k]->PageNumber(), k + 1);
+    }
+    EXPECT_EQ(Post("fdr=1+20", "/2/.Cmd"), kNoContent);
+    EXPECT_EQ(Post("fdr=1+30", "/3/.Cmd"), kNoContent);
+    EXPECT_EQ(made[0]->Level(1), 0);
+    EXPECT_EQ(made[1]->Level(1), 20);
+    EXPECT_EQ(made[2]->Level(1), 30);
+    EXPECT_EQ(Request("GET /3/.mon HTTP/1.1\r\n\r\n").substr(0, 12), "HTTP/1.1 200");
+
+    // Closing the first leaves the server running; the others are now the
+    // first and the second, as a restart from this set-up numbers them.
+    LMessage(LFrame_Close, made[0], &modules).Send();
+    ASSERT_NE(CHttpWin::Server(), nullptr);
+    EXPECT_EQ(made[1]->AddressPane().Text(), "/1/");
+    EXPECT_EQ(made[2]->AddressPane().Text(), "/2/");
+    EXPECT_EQ(Post("fdr=2+40", "/2/.Cmd"), kNoContent);
+    EXPECT_EQ(made[2]->Level(2), 40);
+    EXPECT_EQ(made[1]->Level(2), 0);
+    EXPECT_EQ(Post("fdr=2+40", "/3/.Cmd").substr(0, 12), "HTTP/1.1 404");
+    modules.RemoveAllFlows();
+  }
+  EXPECT_EQ(CHttpWin::Server(), nullptr);
+  ClearModuleKindsForTesting();
+}
+
+TEST_F(HttpWin, MovingTheWindowStoresItsPlaceAtOnce) {
+  window->SetWindowContentRect({40, 60, 340, 150});
+  LMessage(LWindow_Place, window->Window(), window.get()).Send();
+  EXPECT_EQ(LParamList::GetPlace(Params(), "httplastplace"), (std::array<int32_t, 4>{40, 60, 340, 150}));
+  // The next HTTP window opens there, from the settings alone.
+  CHttpWin::SavedPlace() = CLRect{};
+  CNetDriver second_driver{nullptr, &host};
+  std::unique_ptr<CHttpWin> second = Make(second_driver, 2);
+  EXPECT_EQ(second->WindowContentRect().left, 40);
+  EXPECT_EQ(second->WindowContentRect().top, 60);
+  second.reset();
+  CHttpWin::SavedPlace() = CLRect{};
 }
 
 TEST_F(HttpWin, RemotePageIsTheSharedPageFile) {

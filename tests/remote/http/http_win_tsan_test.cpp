@@ -63,7 +63,8 @@ TEST(HttpWinThreads, RemotePostsOnTheWorkerAndTheWindowOnTheMainThread) {
   window_support::WindowOwner owner;
   CNetDriver driver(nullptr, &worker);
   auto window = std::make_unique<CHttpWin>(&owner, nullptr, &worker, &driver);
-  window->SetModuleName("HTTP #1", "HTTP", "HTTP", 1);
+  window->SetModuleName("HTTP #1", "HTTP", "HTTP", 0);
+  window->SetKindNumber(1);
   const int32_t port = CHttpWin::Server()->Server().Port();
   ASSERT_GT(port, 0);
 

@@ -77,6 +77,7 @@ class MidiWin : public window_support::WindowTest {
   std::unique_ptr<TestMidiWin> Make(CMidiDriver& for_driver, uint32_t number = 0) {
     auto made = std::make_unique<TestMidiWin>(&manager, nullptr, &host, &for_driver);
     made->SetModuleName("MIDI #" + std::to_string(number + 1), "MIDI", "", number);
+    made->SetKindNumber(number + 1);
     return made;
   }
   // Appends a mapping and sets its fields (no undo).

@@ -32,7 +32,8 @@ inline int Grab(std::string_view scene, const char* out) {
   std::unique_ptr<LFrame> window;
   if (scene == "http") {
     auto http = std::make_unique<CHttpWin>(nullptr, nullptr, &host, &driver);
-    http->SetModuleName("HTTP #1", "HTTP", "HTTP", 1);
+    http->SetModuleName("HTTP #1", "HTTP", "HTTP", 0);
+    http->SetKindNumber(1);
     window = std::move(http);
   } else {
     auto dialog = std::make_unique<CHttpServerDlg>(nullptr, nullptr);
