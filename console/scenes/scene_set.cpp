@@ -439,11 +439,15 @@ void CSceneSet::SetChanName(LHandler* undo, uint32_t n, std::string_view text) {
   if (!Root() || n >= kSceneChannels) return;
   CUndoStrmGroup group(undo, "");
   const uint32_t have = Root()->ItemCount(kCsnChanNames);
-  if (n >= have) {
-    const LStr empty;
-    for (uint32_t i = have; i <= n; ++i) LRecRef(Root()).InsertArrayItem(undo, kCsnChanNames, i, &empty);
-  }
   const LStr value(text);
+  if (n >= have) {
+    // The list grows with the name already in place: no listener ever sees
+    // the channel's item empty while its name is being typed.
+    const LStr empty;
+    for (uint32_t i = have; i < n; ++i) LRecRef(Root()).InsertArrayItem(undo, kCsnChanNames, i, &empty);
+    LRecRef(Root()).InsertArrayItem(undo, kCsnChanNames, n, &value);
+    return;
+  }
   LRecRef(Root()).SetArrayItem(undo, kCsnChanNames, n, &value);
 }
 
