@@ -468,12 +468,8 @@ void CSceneSet::SetChanColor(LHandler* undo, uint32_t n, uint8_t mark) {
   LRecRef(Root()).SetArrayItem(undo, kCsnChanColors, n, &mark);
 }
 
-void CSceneSet::ClearChanNames() {
-  if (Root()) Root()->SetArray(kCsnChanNames, nullptr, 0);
-}
-void CSceneSet::ClearChanColors() {
-  if (Root()) Root()->SetArray(kCsnChanColors, nullptr, 0);
-}
+void CSceneSet::ClearChanNames() { ClearField(nullptr, kCsnChanNames); }
+void CSceneSet::ClearChanColors() { ClearField(nullptr, kCsnChanColors); }
 void CSceneSet::ClearField(LHandler* undo, uint8_t field) {
   if (Root() && (field == kCsnChanNames || field == kCsnChanColors)) {
     LRecRef(Root()).SetArrayUndo(undo, field, nullptr, 0);
