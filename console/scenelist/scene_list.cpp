@@ -557,7 +557,8 @@ bool CPlomSceneList::DoCommand(const LMenuItem& item) {
   if (item.HasCommand(LStdCmd_Cut) && selection) return Cut(), true;
   if (item.HasCommand(LStdCmd_Delete) && selection) return DeleteSelected(), true;
   if (item.HasCommand(LStdCmd_Paste)) return Paste(), true;
-  if (item.HasCommand(kColorCommand)) {
+  // Without a scene selected the colour goes on to the channels.
+  if (item.HasCommand(kColorCommand) && selection) {
     const LMenu* menu = item.Menu();
     if (menu) SetSelectedColor(menu->IndexOf(&item));
     return true;
