@@ -13,6 +13,8 @@
 #include <set>
 #include <string>
 
+#include "console/scenelist/scene_cell.h"
+#include "console/scenelist/scene_list.h"
 #include "console/scenes/scene_set.h"
 #include "console/state/console_state.h"
 #include "foundation/runtime/mouse_state.h"
@@ -118,6 +120,47 @@ TEST_F(ConsoleWinQt, ANameTypedIntoAChannelPastTheLastNamedOneKeepsEveryLetter) 
   EXPECT_TRUE(cell->Name().IsEditing()) << "the field keeps the focus";
   EXPECT_EQ(window->Scenes().GetChanName(1).View(), "Two");
   EXPECT_EQ(window->Scenes().GetChanName(6).View(), "");
+}
+
+TEST_F(ConsoleWinQt, ASceneRowEditedWhileNoneIsSelectedBecomesTheSelectedOne) {
+  LRecRef(window->State().Root()).SetU8(nullptr, kCslSceneDisplay, 1);
+  Choose("CAppCmd_Create");
+  Choose("CAppCmd_Create");
+  CPlomSceneList& list = window->SceneFrame().List();
+  ASSERT_EQ(list.Rows(), 2);
+  const QPoint offset = static_cast<platform::qt::QtWindow*>(window->Window()->Native())->ContentOffset();
+  struct Case {
+    int32_t row;
+    LPane& (*field)(CSceneCell&);
+    const char* typed;
+  };
+  const Case cases[] = {
+      {1, [](CSceneCell& cell) -> LPane& { return cell.Name(); }, "Warm"},
+      {0, [](CSceneCell& cell) -> LPane& { return cell.Time(SceneTime::kUpFade); }, "4"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    list.ClearSelection();
+    QApplication::processEvents();
+    ASSERT_EQ(window->State().Root()->GetI32(kCslSelectedScene), -1);
+    auto* row = static_cast<CSceneCell*>(list.PrepareCellAt({0, c.row}));
+    ASSERT_NE(row, nullptr);
+    LPane& field = c.field(*row);
+    const CLPoint origin = field.OriginIn(nullptr);
+    const CLRect frame = field.Frame();
+    Click(QPoint(origin.x + frame.Width() / 2, origin.y + frame.Height() / 2) + offset);
+    QWidget* editor = QApplication::focusWidget();
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    Type(c.typed);
+    EXPECT_EQ(list.SelectedRow(), -1) << "editing alone selects nothing";
+    // Elsewhere: channel 1's level field.
+    Click(CentreOf(0, [](CConsoleCell& cell) -> LPane& { return cell.Fader(0).Value(); }));
+    EXPECT_EQ(list.SelectedRow(), c.row);
+    EXPECT_EQ(window->State().Root()->GetI32(kCslSelectedScene), c.row) << "the console follows the row just edited";
+  }
+  EXPECT_EQ(window->Scenes().Scene(1)->GetString(kScnName).View(), "Warm");
+  EXPECT_EQ(window->Scenes().Scene(0)->GetFloat(kScnUpFade), 4.0f);
 }
 
 // A recorded scene whose first three channels have their own times (Scene
