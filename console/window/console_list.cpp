@@ -1019,9 +1019,11 @@ void CPlomConsoleList::OnScenesChange(void* context, LRecChange& change) {
       self.UpdateAllCells();
       return;
     }
-    // An insertion or removal shifts the items after it.
+    // An insertion or removal shifts the items after it (a removal also
+    // empties the channel past the new end).
     const uint32_t first = static_cast<uint32_t>(change.item);
-    const uint32_t end = item_moved ? std::max(record->ItemCount(change.field), first + 1) : first + 1;
+    const uint32_t count = record->ItemCount(change.field) + (change.kind == LRecChangeKind::kRemove ? 1 : 0);
+    const uint32_t end = item_moved ? std::max(count, first + 1) : first + 1;
     CCellListPane::BatchScope batch(self);
     for (uint32_t channel = first; channel < end && channel < self.ChannelCount(); ++channel) {
       self.UpdateCell(self.PositionOf(channel));
