@@ -87,6 +87,8 @@ constexpr std::array<std::string_view, 5> kSubmenuCommands{"CCslCmd_View", "CCsl
                                                            "CCslCmd_ColorM", "CCslCmd_SelSet"};
 constexpr char kLightColorsCommand[] = "CCslCmd_ColorLt";
 constexpr char kDarkColorsCommand[] = "CCslCmd_ColorDk";
+// An item of the colour menu: its place in the menu is the colour mark.
+constexpr char kChannelColorCommand[] = "CCslCmd_Color";
 
 // The scene group.
 constexpr char kToSceneListCommand[] = "CCslCmd_VwToScnl";
@@ -214,6 +216,7 @@ void CConsoleWin::ReadyMenus(LMenuBar& bar) {
   bar.EnableCommand(kLightColorsCommand);
   bar.EnableCommand(kDarkColorsCommand);
   bar.CheckCommand(DarkMarkColors() ? kDarkColorsCommand : kLightColorsCommand);
+  if (m_list.CanColor()) bar.EnableCommand(kChannelColorCommand);
   bar.EnableCommand(kSceneModeCommand);
   if (root->GetU8(kCslSceneDisplay) != 1) return;
   bar.CheckCommand(kSceneModeCommand);
@@ -325,6 +328,12 @@ bool CConsoleWin::DoCommand(const LMenuItem& item) {
     m_list.UpdateAllCells();
     m_scene_frame.List().UpdateAllCells();
     return false;  // the application hears of it too
+  }
+  if (item.HasCommand(kChannelColorCommand)) {
+    const LMenu* menu = item.Menu();
+    const int32_t mark = menu ? menu->IndexOf(&item) : -1;
+    if (m_list.CanColor() && mark >= 0 && mark <= 255) m_list.SetSelectedColor(static_cast<uint8_t>(mark));
+    return true;
   }
   if (!IsSceneDisplay()) return false;
   return DoSceneCommand(item);

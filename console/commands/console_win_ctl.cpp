@@ -228,6 +228,8 @@ void CConsoleWin::EngineNote() {
     }
   }
   if (m_input_watch) FollowInput();
+  // The channels with their own times count down in the channel list.
+  m_fader.WriteChannelTimesLeft(m_state);
   m_cross_frame.RefreshDisplay();
 }
 

@@ -251,12 +251,25 @@ void CPlomCrossFader::SetChannelTimes(const LRec* times, bool down_from_up) {
 }
 
 void CPlomCrossFader::WriteChannelTimesLeft(CCslState& state) const {
-  LHostLock lock(*m_host);
-  for (const ChannelFadeTimes& entry : m_channels) {
-    state.SetRunValueCeil(entry.channel, kCslUpDelayLeft, entry.up.DelayLeft());
-    state.SetRunValueCeil(entry.channel, kCslDownDelayLeft, entry.down.DelayLeft());
-    state.SetRunValueCeil(entry.channel, kCslUpFadeLeft, entry.up.FadeLeft());
-    state.SetRunValueCeil(entry.channel, kCslDownFadeLeft, entry.down.FadeLeft());
+  struct Left {
+    uint32_t channel;
+    std::array<float, 4> seconds;  // up delay, down delay, up fade, down fade
+  };
+  std::vector<Left> left;
+  {
+    // Read under the lock, written without it: the state's listeners redraw,
+    // and the worker must not wait on that.
+    LHostLock lock(*m_host);
+    left.reserve(m_channels.size());
+    for (const ChannelFadeTimes& entry : m_channels) {
+      left.push_back({entry.channel, {entry.up.DelayLeft(), entry.down.DelayLeft(), entry.up.FadeLeft(),
+                                      entry.down.FadeLeft()}});
+    }
+  }
+  for (const Left& entry : left) {
+    for (uint8_t k = 0; k < entry.seconds.size(); ++k) {
+      state.SetRunValueCeil(entry.channel, static_cast<uint8_t>(kCslUpDelayLeft + k), entry.seconds[k]);
+    }
   }
 }
 

@@ -440,6 +440,12 @@ bool CPlomSceneList::OnCellMessage(const LMessage& in) {
     FixTime(row, which, cell.Time(which).GetValue());
   } else if (in.Is(CNumVol_Fix) && in.Origin() == &cell.Link()) {
     FixLink(row, cell.Link().GetValue());
+  } else if (in.Is(LEditText_Unfocused)) {
+    // A row edited while none was selected becomes the selected one once
+    // the focus has left the list (and the row).
+    const bool focus_inside = HasFlags(kFocused) || cell.HasFlags(kFocused) || cell.FocusedChild() != nullptr;
+    if (!focus_inside && Selection().IsNull()) SelectRow(static_cast<int32_t>(row));
+    return false;
   } else {
     return false;
   }
@@ -557,7 +563,8 @@ bool CPlomSceneList::DoCommand(const LMenuItem& item) {
   if (item.HasCommand(LStdCmd_Cut) && selection) return Cut(), true;
   if (item.HasCommand(LStdCmd_Delete) && selection) return DeleteSelected(), true;
   if (item.HasCommand(LStdCmd_Paste)) return Paste(), true;
-  if (item.HasCommand(kColorCommand)) {
+  // Without a scene selected the colour goes on to the channels.
+  if (item.HasCommand(kColorCommand) && selection) {
     const LMenu* menu = item.Menu();
     if (menu) SetSelectedColor(menu->IndexOf(&item));
     return true;
@@ -667,7 +674,7 @@ void CPlomSceneList::TrackDrop(int32_t action) {
 
 LMessage CPlomSceneList::Handle(const LMessage& in) {
   if (in.Is(LHandler_Destructing) || in.Is(LPane_Destructing)) return CCellListPane::Handle(in);
-  if ((in.Is(LEditText_Change) || in.Is(LNumEdit_Enter) || in.Is(CNumVol_Fix)) &&
+  if ((in.Is(LEditText_Change) || in.Is(LNumEdit_Enter) || in.Is(CNumVol_Fix) || in.Is(LEditText_Unfocused)) &&
       OnCellMessage(in)) {
     return LMessage::Empty();
   }

@@ -35,7 +35,8 @@
 // the reader refuses; a refused drop changes nothing and records no undo
 // step.
 // A click that does not become a drag sends "CPlomSceneList_Select" (origin
-// the list) up to the window.
+// the list) up to the window. A row whose field is left while no row is
+// selected and the focus has gone from the list becomes the selected row.
 // The list follows the scene set (inserted, removed and moved scenes, edited
 // fields), the console state (the scene in the crossfader is highlighted in
 // the highlight colour unless the scene mix is on; "use wait time" shows or

@@ -439,11 +439,15 @@ void CSceneSet::SetChanName(LHandler* undo, uint32_t n, std::string_view text) {
   if (!Root() || n >= kSceneChannels) return;
   CUndoStrmGroup group(undo, "");
   const uint32_t have = Root()->ItemCount(kCsnChanNames);
-  if (n >= have) {
-    const LStr empty;
-    for (uint32_t i = have; i <= n; ++i) LRecRef(Root()).InsertArrayItem(undo, kCsnChanNames, i, &empty);
-  }
   const LStr value(text);
+  if (n >= have) {
+    // The list grows with the name already in place: no listener ever sees
+    // the channel's item empty while its name is being typed.
+    const LStr empty;
+    for (uint32_t i = have; i < n; ++i) LRecRef(Root()).InsertArrayItem(undo, kCsnChanNames, i, &empty);
+    LRecRef(Root()).InsertArrayItem(undo, kCsnChanNames, n, &value);
+    return;
+  }
   LRecRef(Root()).SetArrayItem(undo, kCsnChanNames, n, &value);
 }
 
@@ -464,12 +468,8 @@ void CSceneSet::SetChanColor(LHandler* undo, uint32_t n, uint8_t mark) {
   LRecRef(Root()).SetArrayItem(undo, kCsnChanColors, n, &mark);
 }
 
-void CSceneSet::ClearChanNames() {
-  if (Root()) Root()->SetArray(kCsnChanNames, nullptr, 0);
-}
-void CSceneSet::ClearChanColors() {
-  if (Root()) Root()->SetArray(kCsnChanColors, nullptr, 0);
-}
+void CSceneSet::ClearChanNames() { ClearField(nullptr, kCsnChanNames); }
+void CSceneSet::ClearChanColors() { ClearField(nullptr, kCsnChanColors); }
 void CSceneSet::ClearField(LHandler* undo, uint8_t field) {
   if (Root() && (field == kCsnChanNames || field == kCsnChanColors)) {
     LRecRef(Root()).SetArrayUndo(undo, field, nullptr, 0);

@@ -129,16 +129,16 @@ bool CSceneXfer::ReadChunk(LChunkReader& chunk, uint32_t type, CSceneSet& set) {
 
 void CSceneXfer::TakeScenes(CSceneSet& from, CSceneSet& into) {
   into.RemoveAll();
-  into.ClearChanNames();
-  into.ClearChanColors();
   while (from.Count() > 0) {
     LRecPtr scene = LRecRef(from.Root()).DetachItem(nullptr, kCsnScenes, 0);
     LRecRef(into.Root()).InsertItem(nullptr, kCsnScenes, into.Count(), std::move(scene));
   }
+  // Announced, so that whatever shows the channel names and colours shows
+  // the new ones.
   const auto names = from.Root()->StringItems(kCsnChanNames);
-  into.Root()->SetArray(kCsnChanNames, names.data(), static_cast<uint32_t>(names.size()));
+  LRecRef(into.Root()).SetArrayUndo(nullptr, kCsnChanNames, names.data(), static_cast<uint32_t>(names.size()));
   const auto marks = from.Root()->U8Items(kCsnChanColors);
-  into.Root()->SetArray(kCsnChanColors, marks.data(), static_cast<uint32_t>(marks.size()));
+  LRecRef(into.Root()).SetArrayUndo(nullptr, kCsnChanColors, marks.data(), static_cast<uint32_t>(marks.size()));
 }
 
 int CSceneXfer::ReadStream(LStrm& stream, std::unique_ptr<CSceneSet>& set) {

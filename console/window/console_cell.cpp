@@ -29,7 +29,12 @@ CConsoleCell::CConsoleCell(CCellListPane* list)
       m_separator_faders(this),
       m_fader1(this),
       m_times(this, TimesLayout(), true),
-      m_time_edits{{{this, &m_times, 1, 0}, {this, &m_times, 1, 0}, {this, &m_times, 1, 0}, {this, &m_times, 1, 0}}},
+      // The times frame owns its edits: a pane joins the children of its owner,
+      // which lays it out and measures it.
+      m_time_edits{{{&m_times, &m_times, 1, 0},
+                    {&m_times, &m_times, 1, 0},
+                    {&m_times, &m_times, 1, 0},
+                    {&m_times, &m_times, 1, 0}}},
       m_name(this, this),
       m_separator_side(this) {
   LFont number_font(platform::FontKind::kUserFixedPitch);

@@ -1012,13 +1012,21 @@ void CPlomConsoleList::OnScenesChange(void* context, LRecChange& change) {
   if (!record || !self.m_context->scenes) return;
   if (record == self.m_context->scenes->Root()) {
     if (change.field != kCsnChanNames && change.field != kCsnChanColors) return;
-    if (change.kind == LRecChangeKind::kValue && change.item >= 0) {
-      if (static_cast<uint32_t>(change.item) < self.ChannelCount()) {
-        self.UpdateCell(self.PositionOf(static_cast<uint32_t>(change.item)));
-      }
-    } else {
-      self.ReleaseCells();
+    // Cells are loaded again, never released: a name field being typed in
+    // keeps its focus and its text while the list grows.
+    const bool item_moved = change.kind == LRecChangeKind::kInsert || change.kind == LRecChangeKind::kRemove;
+    if (change.item < 0 || (change.kind != LRecChangeKind::kValue && !item_moved)) {
       self.UpdateAllCells();
+      return;
+    }
+    // An insertion or removal shifts the items after it (a removal also
+    // empties the channel past the new end).
+    const uint32_t first = static_cast<uint32_t>(change.item);
+    const uint32_t count = record->ItemCount(change.field) + (change.kind == LRecChangeKind::kRemove ? 1 : 0);
+    const uint32_t end = item_moved ? std::max(count, first + 1) : first + 1;
+    CCellListPane::BatchScope batch(self);
+    for (uint32_t channel = first; channel < end && channel < self.ChannelCount(); ++channel) {
+      self.UpdateCell(self.PositionOf(channel));
     }
     return;
   }

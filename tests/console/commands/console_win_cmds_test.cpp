@@ -218,6 +218,34 @@ TEST_F(ConsoleMenu, ItemsAreEnabledOnlyWhileWhatTheyNeedIsThere) {
   }
 }
 
+TEST_F(ConsoleMenu, MarkColourColoursTheSelectedChannelsWhileTheirNamesAreShown) {
+  Select({0, 1, 2});
+  Ready();
+  EXPECT_FALSE(Enabled("CCslCmd_Color")) << "names hidden";
+  Choose("CCslCmd_VwName");
+  Select({});
+  Ready();
+  EXPECT_FALSE(Enabled("CCslCmd_Color")) << "no channel selected";
+  Select({0, 1, 2});
+  Ready();
+  EXPECT_TRUE(Enabled("CCslCmd_Color"));
+
+  LMenuItem* submenu = Item("CCslCmd_ColorM");
+  ASSERT_TRUE(submenu && submenu->Submenu());
+  LMenuItem* green = submenu->Submenu()->ItemAt(3);  // No Colour, Red, Yellow, Green
+  ASSERT_TRUE(green && green->HasCommand("CCslCmd_Color"));
+  ASSERT_TRUE(green->IsEnabled());
+  const size_t steps = window->UndoQueue().Buffer().UndoCount();
+  LMessage(LMenuItem_Selected, green, window.get()).Send();
+  CSceneSet& scenes = window->Scenes();
+  for (uint32_t channel = 0; channel < 3; ++channel) EXPECT_EQ(scenes.GetChanColor(channel), 3) << channel;
+  EXPECT_EQ(scenes.GetChanColor(3), 0);
+  EXPECT_TRUE(scenes.Modified()) << "the scene file has the colours to save";
+  EXPECT_EQ(window->UndoQueue().Buffer().UndoCount(), steps + 1) << "one undo step";
+  ASSERT_TRUE(window->UndoQueue().Replay(false));
+  EXPECT_EQ(scenes.GetChanColor(1), 0);
+}
+
 TEST_F(ConsoleMenu, ChecksFollowTheConsoleAndTheSettings) {
   ShowScenes(true);
   Ready();

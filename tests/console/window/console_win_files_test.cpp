@@ -376,6 +376,42 @@ TEST_F(ConsoleFiles, SaveAsThenSaveWritesTheSameDocumentAndTheTitleFollowsIt) {
   EXPECT_EQ(Panel().Requests().size(), 1u) << "Save with a scene file asks nothing";
 }
 
+TEST_F(ConsoleFiles, OpeningASceneFileRedrawsTheChannelNamesAndColours) {
+  State(*window).SetU8(nullptr, kCslSceneDisplay, 1);
+  State(*window).SetU8(nullptr, kCslShowNames, 1);
+  window->Scenes().SetChanName(nullptr, 1, "Two");
+  window->Scenes().SetChanColor(nullptr, 1, 2);
+  PanelAnswers("one.dms");
+  ASSERT_TRUE(window->SaveDocumentAs());
+  window->Scenes().SetChanName(nullptr, 1, "Zed");
+  window->Scenes().SetChanColor(nullptr, 1, 5);
+  window->Scenes().SetChanName(nullptr, 6, "Seven");
+  // The cells on screen: channel 2's as the user works in it, channel 7's
+  // as it was drawn.
+  CPlomConsoleList& list = window->ChannelList();
+  const auto cell = [&list](uint32_t channel, bool live_only) {
+    const CCellListPane::CellRef ref(list, list.PositionOf(channel), live_only);
+    return ref.IsLive() ? static_cast<CConsoleCell*>(ref.Frame()) : nullptr;
+  };
+  ASSERT_NE(cell(1, false), nullptr);
+  ASSERT_EQ(cell(1, true)->Name().GetText(), "Zed");
+  const LHandle<LColorSpec> old_color = cell(1, true)->Name().TextColor();
+  ASSERT_NE(cell(6, false), nullptr);
+
+  window->answer = CSaveChangesDialog::kAnswerDontSave;
+  PanelAnswers("one.dms");
+  Choose(*window, kOpen);
+  EXPECT_EQ(window->Scenes().GetChanName(1).View(), "Two");
+  ASSERT_NE(cell(1, true), nullptr);
+  EXPECT_EQ(cell(1, true)->Name().GetText(), "Two");
+  const LHandle<LColorSpec> color = cell(1, true)->Name().TextColor();
+  ASSERT_TRUE(color && old_color);
+  EXPECT_NE(color->Rgb(), old_color->Rgb()) << "the name takes the colour of its mark in the file";
+  if (CConsoleCell* seven = cell(6, true)) {
+    EXPECT_EQ(seven->Name().GetText(), "") << "a name the file does not hold goes";
+  }
+}
+
 TEST_F(ConsoleFiles, SaveAsAnExchangeTextKeepsTheSceneFile) {
   State(*window).SetU8(nullptr, kCslSceneDisplay, 1);
   AddScene(*window, "Open", "1", 10);
