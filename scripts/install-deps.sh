@@ -14,6 +14,7 @@ packages=(
   mpv mpv-mpris playerctl sox dbus
   ola tshark chromium xvfb xdotool
   unicode-data python3 bzip2 libxml2-utils
+  desktop-file-utils shared-mime-info xdg-utils libglib2.0-bin
 )
 # The MIDI peers the alsa-labelled test drives, only where there is a
 # sequencer to drive them on.

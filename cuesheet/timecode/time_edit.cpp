@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "foundation/text/text_stream.h"
+#include "platform/system/beep.h"
 #include "ui/numeric/num_text.h"
 #include "ui/panes/key_state.h"
 
@@ -82,6 +83,17 @@ double CTimeEdit::FieldStep(uint32_t field, uint32_t rate) noexcept {
       return 1.0 / CTimeValue::EffectiveRate(rate);
     default: return 1;
   }
+}
+
+bool CTimeEdit::HoldWithinDay(std::string& text, uint32_t rate, bool is_signed) {
+  double fields[4];
+  const int sign = CTimeValue::ReadFields(text, fields);
+  const double total = fields[0] * 3600 + fields[1] * 60 + fields[2] + fields[3] / CTimeValue::EffectiveRate(rate);
+  if (total < static_cast<double>(kDaySeconds)) return false;
+  CTimeValue last(rate);
+  last.Set(23, 59, 59, CTimeValue::EffectiveRate(rate) - 1);
+  text = (sign < 0 ? "-" : (is_signed ? " " : "")) + Formatted(last);
+  return true;
 }
 
 size_t CTimeEdit::FieldStart(uint32_t field, bool is_signed) noexcept {
@@ -175,6 +187,14 @@ double CTimeEdit::WheelUnit(CLPoint point) {
 LMessage CTimeEdit::Handle(const LMessage& in) {
   // The owner has seen the change; a time is no plain number to be cut.
   if (in.Origin() == this && in.Is(LEditText_Change)) return LMessage::Empty();
+  if (in.Origin() == this && in.Is(LNumEdit_Enter)) {
+    std::string text = GetText();
+    if (HoldWithinDay(text, m_rate, m_signed)) {
+      // Never a silently different time: the held fields show, audibly.
+      platform::Beep();
+      SetText(text);
+    }
+  }
   return CNumVol::Handle(in);
 }
 

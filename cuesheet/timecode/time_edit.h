@@ -17,7 +17,10 @@
 // point. Up and Down add 60 s (1 s with Shift) without clamping and keep the
 // entry pending, so that Return or leaving the field reports it. Typing ":"
 // or " " cuts the text after the caret first, so a time may be typed field
-// by field over the old one. Typed text is read by CTimeValue::Parse.
+// by field over the old one. Typed text is read by CTimeValue::Parse (its
+// fields add up: "::90" is 90 s); an entry that reads as a day or more
+// ("99:99:99:99") would wrap into the day, so it is held at the day's last
+// frame instead, with the alert sound, before it is taken.
 // While the field is being edited, a time set from outside replaces the text
 // only when some of it is selected: a bare caret means the user is typing.
 // Messages: those of a numeric value control; "LEditText_Change" reaches
@@ -73,6 +76,9 @@ class CTimeEdit : public CNumVol {
   // The step of a field in seconds at `rate`: 3600, 60, 1, one frame (0 at
   // rate 1); 1 for kNoField.
   static double FieldStep(uint32_t field, uint32_t rate) noexcept;
+  // A typed text that reads as a day or more, held at the day's last frame;
+  // false (the text unchanged) for a time within the day.
+  static bool HoldWithinDay(std::string& text, uint32_t rate, bool is_signed);
   // The first character of a field's two digits in the text.
   static size_t FieldStart(uint32_t field, bool is_signed) noexcept;
 

@@ -102,13 +102,13 @@ void CTimeValue::Format(LTextWriter& out) const {
   WriteTwoDigits(out, m_frames);
 }
 
-int CTimeValue::Parse(std::string_view text) {
+int CTimeValue::ReadFields(std::string_view text, double (&fields)[4]) {
   int sign = 1;
   if (!text.empty() && text.front() == '-') {
     sign = -1;
     text.remove_prefix(1);
   }
-  double fields[4] = {0, 0, 0, 0};
+  for (double& value : fields) value = 0;
   size_t field = 0;
   size_t at = 0;
   while (at < text.size() && field < 4) {
@@ -124,6 +124,12 @@ int CTimeValue::Parse(std::string_view text) {
       ++at;
     }
   }
+  return sign;
+}
+
+int CTimeValue::Parse(std::string_view text) {
+  double fields[4];
+  const int sign = ReadFields(text, fields);
   const uint32_t r = EffectiveRate(m_rate);
   double total = fields[0] * 3600 + fields[1] * 60 + fields[2] + fields[3] / r;
   // Wrapped into one day before the conversion to whole milliseconds, which

@@ -50,6 +50,9 @@ class CTimeValue {
   // begins with "-". A total past a day wraps into it; one that is not a
   // number at all (too long to hold) reads as 0.
   int Parse(std::string_view text);
+  // The four numbers of a text as Parse reads them (hours, minutes, seconds
+  // with any fraction, frames; 0 where missing), and its sign.
+  static int ReadFields(std::string_view text, double (&fields)[4]);
 
   uint32_t Rate() const noexcept { return m_rate; }
   uint32_t Hours() const noexcept { return m_hours; }

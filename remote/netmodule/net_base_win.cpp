@@ -111,14 +111,16 @@ CNetBaseWin::~CNetBaseWin() {
   m_merge_win.reset();
   if (m_links.an_mgr) m_links.an_mgr->Params().RemoveListener(this, &CNetBaseWin::OnParamsChanged);
   m_merge_map.RemoveListener(this, &CNetBaseWin::OnMapChanged);
-  if (m_driver) m_driver->SetCallback(nullptr, nullptr);
-  if (m_links.hub) m_links.hub->RemoveClient(m_client);
-  {
-    LHostLock lock(*m_host);
-    m_client = nullptr;
-    m_hold_timer.Stop();
-  }
+  DetachFromEngine();
   m_status_timer.Stop();
+}
+
+void CNetBaseWin::DetachFromEngine() {
+  if (m_driver) m_driver->SetCallback(nullptr, nullptr);
+  if (m_links.hub && m_client) m_links.hub->RemoveClient(m_client);
+  LHostLock lock(*m_host);
+  m_client = nullptr;
+  m_hold_timer.Stop();
 }
 
 void CNetBaseWin::FinishSetup() {
@@ -142,7 +144,9 @@ void CNetBaseWin::StopModule() {
     m_mode_popup.Select(kModeOff);
     ApplyMode(kModeOff);
   }
-  if (m_driver) m_driver->SetCallback(nullptr, nullptr);
+  // The worker calls the window's own payload and datagram hooks: it must
+  // let go of the window before the kind's part of it is destroyed.
+  DetachFromEngine();
 }
 
 void CNetBaseWin::ModeChanged(uint32_t /*old_mode*/, uint32_t /*new_mode*/) {}

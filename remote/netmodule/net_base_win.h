@@ -167,7 +167,8 @@ class CNetBaseWin : public CModuleWin {
   // repeat intervals, the callbacks and listeners, the universe binding.
   void FinishSetup();
   // Called first by the protocol window's destructor: off, so that what the
-  // mode holds (its own included) is given back.
+  // mode holds (its own included) is given back, and detached from the
+  // driver and the hub, whose calls on the worker reach the protocol's hooks.
   void StopModule();
 
   // Mode change hook (main thread, before the base gives and takes).
@@ -216,6 +217,8 @@ class CNetBaseWin : public CModuleWin {
   uint32_t SenderTimeoutMs() const noexcept { return m_sender_timeout_ms; }
 
  private:
+  // The driver's callback and the hub's client go, under the worker's lock.
+  void DetachFromEngine();
   static void OnFrame(void* context, CDmxFrame& frame);
   static void OnHubEvent(void* context, const CNetDmxEvent& event);
   static void OnMapChanged(void* self, LRecChange& change);

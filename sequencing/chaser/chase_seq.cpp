@@ -170,8 +170,10 @@ bool CPlomChaseSeq::TakeSteps(SRunState& state, uint32_t order, uint32_t step_co
         cur = static_cast<uint32_t>(static_cast<int32_t>(cur) + state.dir);
         break;
       case CChase::kRandom: {
+        // The whole word scaled to the step count: the generator's low bits
+        // repeat in a short pattern, its high bits do not.
         uint32_t next = cur;
-        while (next == cur) next = m_random.Next() % step_count;
+        while (next == cur) next = static_cast<uint32_t>((uint64_t{m_random.Next()} * step_count) >> 32);
         cur = next;
         break;
       }

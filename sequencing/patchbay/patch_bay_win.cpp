@@ -15,6 +15,7 @@
 #include "foundation/records/chunk_format.h"
 #include "foundation/res/res_chain.h"
 #include "foundation/text/numbers.h"
+#include "platform/system/beep.h"
 #include "sequencing/patchbay/patch_command_line.h"
 #include "sequencing/patchbay/patch_doc.h"
 #include "ui/dialogs/message_dialog.h"
@@ -468,6 +469,12 @@ void CPatchBayWin::ReadChunk(LChunkReader& parent) {
 
 bool CPatchBayWin::RunCommandLine(std::string_view text) {
   const SPatchCommandLine line = ParsePatchCommandLine(text);
+  if (!line.inputs_named && !line.outputs_named) {
+    // A line of words or signs names no channel: said aloud, not ignored.
+    // An empty line does nothing.
+    if (text.find_first_not_of(" \t") != std::string_view::npos) platform::Beep();
+    return false;
+  }
   CPatchViewFrame& cables = View(PatchViewMode::kCables);
   if (line.inputs_named) {
     cables.SelectChannels(false, {});

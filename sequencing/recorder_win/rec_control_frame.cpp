@@ -8,6 +8,7 @@
 #include "engine/cuesheet/cue_sheet_op.h"
 #include "foundation/res/str_list_res.h"
 #include "foundation/runtime/mouse_state.h"
+#include "platform/system/beep.h"
 #include "sequencing/recorder/rec_driver.h"
 #include "ui/dnd/dragger.h"
 #include "ui/draw/font.h"
@@ -229,6 +230,15 @@ bool CRecCtlFrame::HandleField(const LMessage& in) {
       return true;
     }
     if (origin == &m_timecode.LoopStart() || origin == &m_timecode.LoopEnd()) {
+      const int64_t start_ms = m_timecode.LoopStart().GetTime(1000);
+      const int64_t end_ms = m_timecode.LoopEnd().GetTime(1000);
+      if (end_ms < start_ms) {
+        // A loop that ends before it starts: the two times change places,
+        // where the user sees it, and the alert sound says so.
+        platform::Beep();
+        m_timecode.LoopStart().SetTime(end_ms, 1000);
+        m_timecode.LoopEnd().SetTime(start_ms, 1000);
+      }
       ApplyLoop();
       return true;
     }

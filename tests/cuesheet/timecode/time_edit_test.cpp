@@ -10,6 +10,7 @@
 
 #include "foundation/runtime/mouse_state.h"
 #include "platform/headless/native_text_field_headless.h"
+#include "platform/headless/system_services_headless.h"
 #include "platform/system/clock.h"
 #include "tests/support/pane_support.h"
 #include "ui/panes/key_state.h"
@@ -303,6 +304,39 @@ TEST_F(TimeEditTest, TypedTextIsReadAsTimecodeAndASeparatorCutsWhatFollows) {
     EXPECT_EQ(Shown(), c.shown);
     EXPECT_EQ(edit->GetTime(1000), c.ms) << c.shown;
     EXPECT_GE(owner.Count(LEditText_Change), 1) << "the owner hears each change";
+    edit.reset();
+  }
+}
+
+// Fields add up ("::90" is a minute and a half), but an entry of a day or
+// more is held at the day's last frame, audibly, never wrapped into the day.
+TEST_F(TimeEditTest, AnEntryOfADayOrMoreIsHeldAtTheLastFrameWithTheAlertSound) {
+  const struct {
+    uint32_t rate;
+    bool is_signed;
+    const char* typed;
+    const char* shown;
+    int64_t reported_ms;
+    int beeps;
+  } cases[] = {
+      {30, false, "99:99:99:99", "23:59:59:29", Ms(23, 59, 59, 29), 1},
+      {25, false, "24", "23:59:59:24", Ms(23, 59, 59) + 960, 1},
+      {30, false, "::90", "00:01:30:00", Ms(0, 1, 30), 0},
+      {30, false, "23:59:59:29", "23:59:59:29", Ms(23, 59, 59, 29), 0},
+      {1, false, "30:00:00", "23:59:59", Ms(23, 59, 59), 1},
+      {30, true, "-99:00:00:00", "-23:59:59:00", -Ms(23, 59, 59), 1},  // the signed range ends a second early
+  };
+  for (const auto& c : cases) {
+    Make(c.rate, c.is_signed);
+    HeadlessTextField& field = Focus();
+    field.SetSelection({0, Shown().size()});
+    field.Type(c.typed);
+    owner.fixed.clear();
+    platform::headless::ResetBeepCount();
+    field.PressKey(Key("\r"));
+    EXPECT_EQ(Shown(), c.shown) << c.typed;
+    EXPECT_EQ(owner.fixed, (std::vector<int64_t>{c.reported_ms})) << c.typed;
+    EXPECT_EQ(platform::headless::BeepCount(), c.beeps) << c.typed;
     edit.reset();
   }
 }

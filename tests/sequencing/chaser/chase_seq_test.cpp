@@ -6,6 +6,8 @@
 #include <limits>
 #include <memory>
 #include <set>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/dmx/dmx_frame.h"
@@ -118,6 +120,46 @@ TEST(ChaseSeq, RandomOrderNeverRepeatsAStep) {
     before = now;
   }
   EXPECT_EQ(seen, (std::set<int32_t>{0, 1, 2, 3}));
+}
+
+TEST(ChaseSeq, RandomOrderDrawsEveryStepAlikeWithoutACycle) {
+  for (const uint32_t seed : {1u, 12345u, 0xDEADBEEFu}) {
+    for (uint32_t step_count = 3; step_count <= 16; ++step_count) {
+      Rig rig;
+      rig.seq.reset();
+      rig.seq = std::make_unique<CPlomChaseSeq>(nullptr, &rig.host, rig.set, seed);
+      rig.Add({std::vector<uint8_t>(step_count, 1), 1.0f, CChase::kRandom});
+      rig.seq->SelectChase(0, -1);
+      const uint32_t draws = 400 * step_count;
+      std::vector<int32_t> steps;
+      std::vector<uint32_t> count(step_count, 0);
+      std::set<std::pair<int32_t, int32_t>> moves;
+      int32_t before = rig.seq->CurrentStep(0);
+      for (uint32_t i = 0; i < draws; ++i) {
+        rig.Run(1000);
+        const int32_t now = rig.seq->CurrentStep(0);
+        steps.push_back(now);
+        ++count[static_cast<size_t>(now)];
+        moves.insert({before, now});
+        before = now;
+      }
+      const std::string what = "seed " + std::to_string(seed) + ", " + std::to_string(step_count) + " steps";
+      for (uint32_t step = 0; step < step_count; ++step) {
+        EXPECT_GT(count[step], 300u) << what << ", step " << step;
+        EXPECT_LT(count[step], 500u) << what << ", step " << step;
+      }
+      // Every move from one step to another comes up.
+      EXPECT_EQ(moves.size(), size_t{step_count} * (step_count - 1)) << what;
+      // No period of up to 64 draws holds through the last 300: a draw
+      // matches the one a period before about once in (steps - 1).
+      const size_t limit = 300 / (step_count - 1) + 60;
+      for (size_t period = 1; period <= 64; ++period) {
+        size_t same = 0;
+        for (size_t i = steps.size() - 300; i < steps.size(); ++i) same += steps[i] == steps[i - period];
+        EXPECT_LT(same, limit) << what << ", period " << period;
+      }
+    }
+  }
 }
 
 TEST(ChaseSeq, CrossFadeWeightsAcrossTheStep) {

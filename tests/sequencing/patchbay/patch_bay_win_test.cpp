@@ -20,6 +20,7 @@
 #include "platform/headless/drag_drop_headless.h"
 #include "platform/headless/file_panel_headless.h"
 #include "platform/headless/native_text_field_headless.h"
+#include "platform/headless/system_services_headless.h"
 #include "sequencing/patchbay/patch_doc.h"
 #include "sequencing/patchbay_views/patch_alt_list.h"
 #include "sequencing/patchbay_views/patch_cable_frame.h"
@@ -161,6 +162,24 @@ TEST_F(PatchBayWin, ReturnInTheCommandLinePatchesAsOneUndoStep) {
   EXPECT_FALSE(window->UndoQueue().Buffer().CanUndo()) << "one step";
   EXPECT_EQ(Through(input), input);
   EXPECT_EQ(window->SpanText().Text(), " - ");
+}
+
+TEST_F(PatchBayWin, ACommandLineThatNamesNoChannelBeepsAndChangesNothing) {
+  Command("CPBayCmd_VwCmdIn");
+  window->CommandField().RequestFocus();
+  auto& field = *platform::headless::SystemHeadlessTextFields().Newest();
+  struct Case {
+    const char* line;
+    int beeps;
+  };
+  const Case cases[] = {{"abc", 1}, {"/", 1}, {"  ", 0}, {"", 0}, {"3 / 4", 0}};
+  for (const Case& c : cases) {
+    window->CommandField().SetText(c.line);
+    platform::headless::ResetBeepCount();
+    field.PressKey(Key("\r"));
+    EXPECT_EQ(platform::headless::BeepCount(), c.beeps) << '"' << c.line << '"';
+  }
+  EXPECT_EQ(PairsOf(window->Set()), (Pairs{{4, 0}, {3, 4}})) << "only the last line patches";
 }
 
 TEST_F(PatchBayWin, ADocumentSavedOpensAgainAsItWas) {

@@ -22,6 +22,7 @@
 #include "foundation/runtime/mouse_state.h"
 #include "platform/headless/drag_drop_headless.h"
 #include "platform/headless/file_panel_headless.h"
+#include "platform/headless/system_services_headless.h"
 #include "platform/system/clipboard.h"
 #include "sequencing/recorder_win/recorder_win.h"
 #include "tests/sequencing/recorder_win/recorder_over_driver.h"
@@ -118,6 +119,42 @@ class RecControlFrame : public recorder_win_support::RecorderWinTest {
   LTicks now{5000};
   uint64_t presses = 0;
 };
+
+TEST_F(RecControlFrame, ALoopEnteredEndingBeforeItStartsSwapsItsTimesAudibly) {
+  Recorder& r = *recorder;
+  ASSERT_TRUE(r.window->OpenDocument(sample));
+  r.Settle();
+  CTcCtlFrame& tc = r.Frame().Timecode();
+  // As the field reports a typed entry to itself: it takes the text and
+  // tells the frame.
+  const auto enter = [&](CTimeEdit& field, const char* text) {
+    field.SetText(text);
+    LMessage(LNumEdit_Enter, &field, &field).Send();
+  };
+  platform::headless::ResetBeepCount();
+  enter(tc.LoopEnd(), "00:00:05:00");
+  enter(tc.LoopStart(), "00:00:01:00");
+  EXPECT_EQ(platform::headless::BeepCount(), 0);
+  enter(tc.LoopEnd(), "00:00:00:15");  // now before the start
+  EXPECT_EQ(platform::headless::BeepCount(), 1);
+  EXPECT_EQ(tc.LoopStart().GetText(), "00:00:00:15");
+  EXPECT_EQ(tc.LoopEnd().GetText(), "00:00:01:00");
+  enter(tc.LoopStart(), "00:00:03:00");
+  EXPECT_EQ(platform::headless::BeepCount(), 2);
+  EXPECT_EQ(tc.LoopStart().GetText(), "00:00:01:00");
+  EXPECT_EQ(tc.LoopEnd().GetText(), "00:00:03:00");
+  // The engine loops the range shown: played from 2.9 s it comes back to 1 s.
+  tc.LoopModePopup().Select(1);
+  r.Changed(tc.LoopModePopup());
+  tc.Position().SetTime(2900, 1000);
+  r.Fix(tc.Position());
+  r.window->RunOp("play");
+  r.Run(300);
+  EXPECT_GE(r.driver->CurrentTime(), 1000);
+  EXPECT_LT(r.driver->CurrentTime(), 1400);
+  r.window->RunOp("stop");
+  r.Settle();
+}
 
 TEST_F(RecControlFrame, TheFieldsDriveTheEngineAndComeBackWithTheWindowsStateAndKeys) {
   Recorder& r = *recorder;
