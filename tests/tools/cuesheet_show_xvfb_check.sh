@@ -95,7 +95,8 @@ click_empty_part() {
   eval "$(xdotool getwindowgeometry --shell "$sheet")"
   # No window manager: the module windows may lie over the sheet.
   xdotool windowraise "$sheet"
-  xdotool windowfocus --sync "$sheet" 2>/dev/null || xdotool windowfocus "$sheet"
+  xdotool windowfocus "$sheet"
+  wait_for 50 sh -c "[ \"\$(xdotool getwindowfocus)\" = $sheet ]"
   xdotool mousemove --window "$sheet" -- $((WIDTH - 60)) $((HEIGHT - 60)) click 1
   sleep 0.3
 }
@@ -114,6 +115,8 @@ copy_path() { sed -n 's/^.*The unsaved document of Cue Sheet was written to //p'
 copy_written() { [ -n "$(copy_path)" ]; }
 wait_for 300 copy_written || { cat setup.err; fail "no sheet holds the set-up"; }
 kill -TERM "$app_pid"
+ended() { ! kill -0 "$app_pid" 2>/dev/null || [ "$(awk '{print $3}' "/proc/$app_pid/stat" 2>/dev/null)" = Z ]; }
+wait_for 300 ended || fail "a second SIGTERM did not end the application"
 wait "$app_pid"
 app_pid=""
 copy="$(copy_path)"
@@ -232,6 +235,7 @@ step_ctrl4_captures_the_running_time() {
 step_stops_on_sigterm() {
   kill -0 "$app_pid" 2>/dev/null || { cat app.err; fail "the application ended"; }
   kill -TERM "$app_pid"
+  wait_for 300 ended || fail "SIGTERM did not end the application"
   wait "$app_pid"
   status=$?
   app_pid=""

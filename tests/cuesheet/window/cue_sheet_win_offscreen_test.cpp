@@ -125,16 +125,19 @@ TEST_F(QtCueSheet, LockWindowsRunsTheSheetModalUntilTheLockGoesOff) {
   MakeSheet();
   bool seen = false;
   sheet->SetLockWindows(true);
-  // Runs inside the lock's modal run, as the user's next event would.
-  QTimer::singleShot(100, [&] {
+  // Looks from inside one of the lock's modal steps, as the user's next
+  // event would come, and ends the lock there.
+  QTimer probe;
+  QObject::connect(&probe, &QTimer::timeout, [&] {
+    if (seen || loop.TopHandler() != sheet.get()) return;
     seen = true;
-    EXPECT_EQ(loop.TopHandler(), sheet.get());
     EXPECT_EQ(loop.GetModalWindow(), sheet.get()) << "the cursor and timers see the sheet as modal";
     EXPECT_EQ(sheet->Window()->Level(), platform::kWindowLevelModalPanel);
     EXPECT_EQ(QApplication::activeModalWidget(), WidgetOf(*sheet)) << "no other window takes input";
     EXPECT_NE(QGuiApplication::modalWindow(), nullptr);
     sheet->SetLockWindows(false);
   });
+  probe.start(20);
   RunUntil([&] { return seen && loop.TopHandler() == nullptr; });
   EXPECT_TRUE(seen);
   EXPECT_EQ(loop.TopHandler(), nullptr) << "the modal run ended with the lock";
