@@ -23,6 +23,7 @@
 #include "foundation/records/param_list.h"
 #include "foundation/records/undo_strm.h"
 #include "foundation/runtime/hot_keys.h"
+#include "foundation/runtime/main_loop.h"
 #include "ui/panes/key_state.h"
 #include "ui/text/edit_text.h"
 #include "remote/osc/osc_sender.h"
@@ -166,11 +167,13 @@ CCueSheetWin::CCueSheetWin(LHandler* application, LPane* window_parent, LAsyncHo
       m_targets(&m_area, &m_area, m_doc),
       m_grid(&m_area, &m_area, m_doc),
       m_cues(&m_area, &m_area, m_doc, this),
+      m_cue_header(&m_area, m_cues),
       m_column_divider(this, m_targets),
       m_list_divider(this),
       m_list_side(&m_list_divider),
       m_grid_side(&m_list_divider),
-      m_press_timer(this) {
+      m_press_timer(this),
+      m_lock_timer(this) {
   m_ready = true;
   m_texts = OpenSheetList(kCueSheetWinName, kResTypeStrings);
   // Names the recovery copy; UpdateTitle below sets the title anew.
@@ -178,6 +181,7 @@ CCueSheetWin::CCueSheetWin(LHandler* application, LPane* window_parent, LAsyncHo
   m_area.SetTopHeader(&m_targets);
   m_area.SetSideHeader(&m_cues);
   m_area.SetContent(&m_grid);
+  m_area.SetCornerPane(&m_cue_header);
   m_targets.SetColumnWidth(m_column_width);
   m_grid.SetCellExtent(m_column_width, kRowHeight);
   m_column_divider.SetOrientation(CListDivider::kColumns);
@@ -207,8 +211,10 @@ CCueSheetWin::CCueSheetWin(LHandler* application, LPane* window_parent, LAsyncHo
 CCueSheetWin::~CCueSheetWin() {
   // From here on the members go: what still arrives is the base's.
   m_ready = false;
+  *m_alive = false;
   m_start_timer.Stop();
   m_press_timer.Stop();
+  m_lock_timer.Stop();
   LHotKeys::Global().Unregister(0, 0, &OnHotKey, this, true);
   m_midi.RemoveListener(this, &OnMidiNote);
   m_midi.Close();
@@ -342,7 +348,8 @@ bool CCueSheetWin::SaveDocumentAs() {
 }
 
 void CCueSheetWin::Print() {
-  const LStr title(std::string(DocumentTitle().View()) + " -" + std::string(m_texts.GetString(0).View()));
+  // The page's title and caption are the document's title.
+  const LStr title = DocumentTitle();
   CTcCtlFrame& strip = m_transport.Timecode();
   const LStr sync = strip.SyncPopup().GetItemText(std::max(strip.SyncPopup().GetSelection(), 0));
   const LStr loop = strip.LoopModePopup().GetItemText(std::max(strip.LoopModePopup().GetSelection(), 0));
@@ -470,10 +477,39 @@ void CCueSheetWin::SetBackTrack(bool on) {
 void CCueSheetWin::SetLockWindows(bool on) {
   if (m_lock_windows == on) return;
   m_lock_windows = on;
+  m_lock_timer.Stop();
   if (!Window()) return;
-  // Locked: the sheet stays above every other window and in front.
-  Window()->SetLevel(on ? platform::kWindowLevelFloatingOnTop : platform::kWindowLevelNormal);
-  if (on) SelectWindow();
+  if (!on) {
+    // Ends a modal run of the lock after its current step.
+    Window()->SetLevel(platform::kWindowLevelNormal);
+    return;
+  }
+  SelectWindow();
+  m_lock_timer.Start(0);
+}
+
+bool CCueSheetWin::LockedRun() { return m_lock_windows && Window() && Window()->Level() == kLockedLevel; }
+
+void CCueSheetWin::RunLocked() {
+  if (!m_lock_windows || !Window()) return;
+  if (Window()->Level() != kLockedLevel) {
+    Window()->SetLevel(kLockedLevel);
+    SelectWindow();
+  }
+  // One modal step a turn: the main loop's own turn comes between two steps,
+  // so that a quit ends the application as usual. A step may end the lock,
+  // move the window off the level or close the window.
+  const std::shared_ptr<bool> alive = m_alive;
+  LMessage(LHandler_Mode, this, Parent()).Send();
+  if (*alive && LockedRun()) m_lock_timer.Start(0);
+}
+
+LMessage CCueSheetWin::StepOutOfLock(const LMessage& in) {
+  const std::shared_ptr<bool> alive = m_alive;
+  Window()->SetLevel(platform::kWindowLevelNormal);
+  const LMessage answer = Handle(in);
+  if (*alive && m_lock_windows) m_lock_timer.Start(0);
+  return answer;
 }
 
 void CCueSheetWin::SetColumnWidth(int32_t width) {
@@ -496,6 +532,8 @@ void CCueSheetWin::FitCueList() {
   m_cues.ChangeState(LPaneState::kRelayout);
   const int32_t height = m_cues.CellHeight();
   m_grid.SetCellExtent(m_column_width, height > 1 ? height : kRowHeight);
+  // Time mode and cue numbers show or hide fields of the cells.
+  m_cue_header.Place();
   PlaceDividers();
 }
 
@@ -535,6 +573,11 @@ void CCueSheetWin::ShowTransport() {
   FitCueList();
 }
 
+void CCueSheetWin::ShowTransportTime() {
+  // The field keeps what the user is typing (CTimeEdit::SetTime).
+  m_transport.Timecode().Position().SetTime(std::max(m_doc.Param(kCsTime), 0), kCueListTimeUnits);
+}
+
 void CCueSheetWin::ToggleRootField(CueSheetField field) {
   m_doc.SetParam(nullptr, field, m_doc.Param(field) != 0 ? 0 : 1);
 }
@@ -555,8 +598,10 @@ void CCueSheetWin::ClearKeys() {
 
 bool CCueSheetWin::TriggerKey(std::string_view text) { return m_player.TriggerByKeyText(text); }
 
+bool CCueSheetWin::TransportKeysLive() { return m_doc.Param(kCsTimeMode) != 0 && m_transport.IsVisible(); }
+
 bool CCueSheetWin::PressTransportKey(int digit) {
-  if (m_doc.Param(kCsTimeMode) == 0 || !m_transport.IsVisible()) return false;
+  if (!TransportKeysLive()) return false;
   CStateButton* button = nullptr;
   switch (digit) {
     case 1: button = &m_transport.Zero(); break;
@@ -573,20 +618,38 @@ bool CCueSheetWin::PressTransportKey(int digit) {
   return true;
 }
 
+CCueSheetWin::SheetKey CCueSheetWin::KeyMeaning(const LKeyState& keys) {
+  const uint8_t character = keys.Character();
+  // Ctrl is the Command bit and Meta the Control bit: either presses the
+  // transport, so the user's Ctrl+1..4 works. A menu item given such a key
+  // still wins: key equivalents are offered to the menus before the window
+  // sees the key.
+  if (keys.IsControlDown() || keys.IsCommandDown()) {
+    if (keys.IsOptionDown() || character < '1' || character > '4') return SheetKey::kNone;
+    return TransportKeysLive() ? SheetKey::kTransport : SheetKey::kNone;
+  }
+  if (keys.IsOptionDown() || !std::isalnum(character)) return SheetKey::kNone;
+  // Typing into a field of the window is no trigger.
+  if (dynamic_cast<LEditText*>(FocusTarget())) return SheetKey::kNone;
+  const std::string text(1, static_cast<char>(std::toupper(character)));
+  return m_player.FindCueByKey(text) >= 0 ? SheetKey::kCue : SheetKey::kNone;
+}
+
 bool CCueSheetWin::HandleKey(const LMessage& in) {
   auto* keys = dynamic_cast<LKeyState*>(in.Origin());
   if (!keys) return false;
-  const uint8_t character = keys->Character();
-  if (keys->IsControlDown()) {
-    if (character >= '1' && character <= '4') return PressTransportKey(character - '0');
-    return false;
+  const SheetKey meaning = KeyMeaning(*keys);
+  if (meaning == SheetKey::kNone) return false;
+  if (in.Is(LKeyboard_Down)) {
+    // Ctrl+digits act at once, also when a field of the window has the focus
+    // (it lets them pass to its parents). A cue's key comes back as a
+    // character ("LKeyboard_Char"), which fires it.
+    if (meaning == SheetKey::kTransport) return PressTransportKey(keys->Character() - '0');
+    keys->SetPassThrough(false);
+    return true;
   }
-  if (keys->IsCommandDown() || keys->IsOptionDown()) return false;
-  if (!std::isalnum(character)) return false;
-  // Typing into a field of the window is no trigger.
-  if (dynamic_cast<LEditText*>(FocusTarget())) return false;
-  const std::string text(1, static_cast<char>(std::toupper(character)));
-  return TriggerKey(text);
+  if (meaning == SheetKey::kTransport) return PressTransportKey(keys->Character() - '0');
+  return TriggerKey(std::string(1, static_cast<char>(std::toupper(keys->Character()))));
 }
 
 void CCueSheetWin::RenewHotKeys() {
@@ -618,6 +681,11 @@ void CCueSheetWin::OnMidiNote(void* context, int32_t kind, int32_t note, int32_t
 
 void CCueSheetWin::OnDocChange(void* context, LRecChange& change) {
   auto* window = static_cast<CCueSheetWin*>(context);
+  if (change.record == window->m_doc.Root() && change.kind == LRecChangeKind::kValue) {
+    // The player's time and running state, as the transport strip shows them.
+    if (change.field == kCsTime) window->ShowTransportTime();
+    if (change.field == kCsRunning) window->m_transport.SetPlayState(window->m_doc.Param(kCsRunning) != 0);
+  }
   if (change.field == kCsTimeMode && change.record == window->m_doc.Root()) window->ShowTransport();
   // The number column came or went: the cue list takes the width it needs.
   if (change.field == kCsUseNumbers && change.record == window->m_doc.Root()) window->FitCueList();
@@ -870,13 +938,30 @@ bool CCueSheetWin::HandleControl(const LMessage& in) {
 
 LMessage CCueSheetWin::Handle(const LMessage& in) {
   if (!m_ready || in.Is(LHandler_Destructing)) return CModuleWin::Handle(in);
+  if (in.Is(LMenuItem_Selected) && LockedRun()) {
+    const auto* item = dynamic_cast<const LMenuItem*>(in.Origin());
+    for (const char* command : {LStdCmd_Quit, LStdCmd_Close, LStdCmd_About, LStdCmd_Help, LStdCmd_Open,
+                                LStdCmd_Save, LStdCmd_SaveAs, LStdCmd_Print, LStdCmd_ViewPref}) {
+      if (item && item->HasCommand(command)) return StepOutOfLock(in);
+    }
+  }
+  if (in.Is(LHandler_Mode) && in.Origin() == this) {
+    // Nobody up the chain runs modal steps: ask the main loop directly.
+    if (CMainLoopBase* loop = CMainLoopBase::Current()) loop->RunModal(this);
+    return {};
+  }
   if (m_undo.Handle(in)) return {};
+  if (in.Is(LTimer_Expire) && in.Origin() == &m_lock_timer) {
+    RunLocked();  // the window may be gone when this returns
+    return {};
+  }
   if (in.Is(LTimer_Expire) && in.Origin() == &m_start_timer) {
     m_player.StartTransport();
     return {};
   }
   if (in.Is(LTimer_Expire) && in.Origin() == &m_press_timer) {
-    for (CStateButton* button : {&m_transport.Zero(), &m_transport.Stop(), &m_transport.Capture()}) {
+    for (CStateButton* button :
+         {&m_transport.Zero(), &m_transport.Stop(), &m_transport.Play(), &m_transport.Capture()}) {
       button->SetHighlight(false);
     }
     m_transport.SetPlayState(m_player.IsRunning());
@@ -896,7 +981,7 @@ LMessage CCueSheetWin::Handle(const LMessage& in) {
     if (const auto* item = dynamic_cast<const LMenuItem*>(in.Origin()); item && DoCommand(*item)) return {};
     return CModuleWin::Handle(in);
   }
-  if (in.Is(LKeyboard_Char) && HandleKey(in)) return {};
+  if ((in.Is(LKeyboard_Down) || in.Is(LKeyboard_Char)) && HandleKey(in)) return {};
   if (in.Is(CListDivider_Change) && in.Origin() == &m_column_divider) {
     SetColumnWidth(m_column_divider.CellWidth());
     return {};

@@ -7,6 +7,7 @@
 // settings in the preferences. Its module name (for the recovery copy a
 // stop signal writes of an unsaved sheet) is the window's caption, "Cue
 // Sheet"; the title stays the document's.
+// The corner above the cue list captions its columns (CCsCueHeader).
 // Its own parts: the MIDI controller ("EQP IN"), the sequences window and
 // the step-control dialog (made on first use).
 // Commands (enabled on "LMenuBar_Ready"): Open, Save, Save As, Print, new cue
@@ -20,19 +21,26 @@
 // and the colour scheme.
 // OSC: scene selections at "/scene" and DMX trigger values at "/csdmx" (a
 // channel rising past half fires the cue keyed "D<channel>").
-// Keys: a typed character without Control fires the cue keyed with it
-// (letters upper-cased); Control with 1..4 presses, in time mode only, zero,
-// stop, play and capture. Cues keyed "F1".."F12" get a hot key each
-// (LHotKeys::Global(); renewed when the list or a key changes); where the
-// system gives no global grab the keys work while Quorvane is in front.
+// Keys: a typed letter or digit without a modifier (Shift aside) fires the
+// cue keyed with it (letters upper-cased); Ctrl (or Meta) with 1..4 presses,
+// in time mode only, zero, stop, play and capture. Cues keyed "F1".."F12"
+// get a hot key each (LHotKeys::Global(); renewed when the list or a key
+// changes); where the system gives no global grab the keys work while
+// Quorvane is in front.
 // Dividers: dragging a column boundary of the target list sets the width of
 // every target column ("tgtcellw", held to the room); the band along the
 // right edge of the cue list (a pane divider over the scroll area whose two
 // spacer panes let every click but the band's through) sets the cue list's
 // width ("panediv", never below what the list needs; 0 while the list has
 // the width it needs).
-// Lock windows keeps the window on top (the stay-on-top flag) and the
-// application enables fewer commands meanwhile; no nested modal loop runs.
+// Lock windows: the window comes to the front and, once the lock timer has
+// fired, moves to the modal level (no other window of the application takes
+// input) and runs a modal step of the main loop ("LHandler_Mode" to its
+// owner) at every turn until the lock goes off or the window leaves that
+// level; the application enables fewer commands meanwhile.
+// Quit, Close, About, Help, Open, Save, Save As, Print and the view
+// preferences first step back to the normal level, so that their dialogs
+// come in front; the lock comes back after them.
 // Preferences (the application's top-level node "cuesheet"): "cuesheetfile",
 // "extsync", "following", "scrollbytime", "scrollbyjump", "timesync",
 // "backtrack", "panediv", "tgtcellw", "lockwins", the node "csmidictlr",
@@ -57,6 +65,7 @@
 #include <vector>
 
 #include "cuesheet/lists/cue_list.h"
+#include "cuesheet/lists/cue_list_header.h"
 #include "cuesheet/model/cue_sheet_doc.h"
 #include "cuesheet/playback/cue_sheet_player.h"
 #include "cuesheet/window/cue_midi_ctl.h"
@@ -67,6 +76,7 @@
 #include "engine/modules/module_win.h"
 #include "foundation/res/str_list_res.h"
 #include "foundation/runtime/timer.h"
+#include "platform/windows/window_style.h"
 #include "ui/dividers/list_divider.h"
 #include "ui/dividers/pane_divider.h"
 #include "ui/frames/scroll_frame.h"
@@ -78,6 +88,7 @@ class CModuleMgr;
 class CStepCtlDlg;
 class CSyncSourceSet;
 class LMenuBar;
+class LKeyState;
 class LMenuItem;
 class LPrefNode;
 
@@ -182,8 +193,8 @@ class CCueSheetWin final : public CModuleWin {
   // A key fill (one undo step).
   void FillKeys(CueKeyFill fill, bool external_first);
   void ClearKeys();
-  // Control + 1..4: zero, stop, play, capture, in time mode only; false when
-  // nothing was pressed.
+  // Ctrl (or Meta) + 1..4: zero, stop, play, capture, in time mode only;
+  // false when nothing was pressed.
   bool PressTransportKey(int digit);
   // Fires the cue keyed with `text`; false when none.
   bool TriggerKey(std::string_view text);
@@ -204,6 +215,7 @@ class CCueSheetWin final : public CModuleWin {
   CCsTgtList& Targets() noexcept { return m_targets; }
   CCsTgtCueList& Grid() noexcept { return m_grid; }
   CCsCueList& Cues() noexcept { return m_cues; }
+  CCsCueHeader& CueHeader() noexcept { return m_cue_header; }
   // Told of each cue fired, after the cue list has shown it.
   void SetFireObserver(void* context, CCueSheetPlayer::FireObserver observer) noexcept {
     m_fire_context = context;
@@ -237,10 +249,18 @@ class CCueSheetWin final : public CModuleWin {
   void ReadyMenus(LMenuBar& bar);
   bool DoCommand(const LMenuItem& item);
   bool HandleControl(const LMessage& in);
+  // Ctrl+1..4 act on the key press ("LKeyboard_Down"); a cue's key is asked
+  // for as a character, which ("LKeyboard_Char") then fires the cue.
+  enum class SheetKey : uint8_t { kNone, kTransport, kCue };
+  SheetKey KeyMeaning(const LKeyState& keys);
   bool HandleKey(const LMessage& in);
+  // Time mode, with the transport strip shown.
+  bool TransportKeysLive();
   void ToggleRootField(CueSheetField field);
   void SetTimeMode(bool on);
   void ShowTransport();
+  // The transport time field shows the player's time (root field 11).
+  void ShowTransportTime();
   // The cue list's width (it follows time mode and cue numbers) and the
   // grid's rows to the list's.
   void FitCueList();
@@ -259,6 +279,12 @@ class CCueSheetWin final : public CModuleWin {
   // After a sheet's module setup replaced the flows: at least one flow, and
   // the interfaces looked at again.
   void AfterSetupRead();
+  // The lock's modal run (see the header comment); the level it runs at.
+  static constexpr int32_t kLockedLevel = platform::kWindowLevelModalPanel;
+  bool LockedRun();
+  void RunLocked();
+  // A command that steps out of the lock first, and locks again after it.
+  LMessage StepOutOfLock(const LMessage& in);
   // A sheet just read from `location` becomes the window's document: a new
   // undo history, its file, title and hot keys, and the delayed start.
   void TakeReadSheet(const LStr& location);
@@ -287,6 +313,7 @@ class CCueSheetWin final : public CModuleWin {
   CCsTgtList m_targets;
   CCsTgtCueList m_grid;
   CCsCueList m_cues;
+  CCsCueHeader m_cue_header;
   CListDivider m_column_divider;
   // A pane that takes no clicks and asks for a set width: the two sides of
   // the cue list's band.
@@ -309,6 +336,10 @@ class CCueSheetWin final : public CModuleWin {
   void* m_fire_context = nullptr;
   CCueSheetPlayer::FireObserver m_fire_observer = nullptr;
   LTimer m_press_timer;
+  LTimer m_lock_timer;
+  // False once the window goes: a modal run of the lock, or a command that
+  // stepped out of it, may outlive the window it began in.
+  std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
   std::vector<int> m_hot_keys;
   int32_t m_column_width = kDefaultColumnWidth;
   int32_t m_pane_divider = 0;

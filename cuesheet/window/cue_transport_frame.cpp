@@ -40,10 +40,12 @@ CCsCtlFrame::CCsCtlFrame(LPane* parent)
 CCsCtlFrame::~CCsCtlFrame() = default;
 
 void CCsCtlFrame::SetPlayState(bool on) {
+  // A click may have turned the button's own state: it follows the
+  // transport again either way.
+  m_play.SetState(on ? 1 : 0);
   if (on == m_playing) return;
   m_playing = on;
   m_play.SetPicture(on ? m_play_on.Get() : m_play_off.Get());
-  m_play.SetState(on ? 1 : 0);
 }
 
 LMessage CCsCtlFrame::Handle(const LMessage& in) {

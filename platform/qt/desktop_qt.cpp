@@ -510,6 +510,8 @@ void QtWindow::SetLevel(int32_t level) {
   const QRect place = m_view->geometry();
   m_placing = true;
   m_view->setWindowFlags(WindowFlagsFor(m_kind, m_style));
+  // Hidden by the new flags: a new modality takes effect at the show.
+  m_view->setWindowModality(WindowModalityFor(m_style));
   m_view->setGeometry(place);
   if (visible) m_view->show();
   m_placing = false;

@@ -6,7 +6,8 @@
 // (WindowFlagsFor): the style mask gives the decoration hints (titled: title
 // bar; closable: close button; miniaturizable: minimize button; mask 0: no
 // frame at all), a window that is not resizable keeps the size the program
-// last gave it; the modal-panel level makes a modal dialog, an auxiliary
+// last gave it; the modal-panel level makes a modal dialog (application
+// modal, also when a shown window is moved to that level), an auxiliary
 // window (or the floating level) a tool window standing in front of the
 // module window it belongs to, a level between floating and modal panel
 // stays on top as well; a panel that takes no mouse lets input through.

@@ -390,6 +390,8 @@ const StringListNames kStringLists[] = {
     {"CSSCNIMPDLG", 6},
     // The cue sheet's cue list (strings 4, 5 and 7 are not the list's) and change-time dialog.
     {"CSCUELIST", 9, 0xB0},
+    // The captions of the cue list's columns.
+    {"CSCUEHDR", 4},
     {"CHGTMDLG", 4},
     // The cue sheet window and its file types.
     {"QVCSWIN", 10},

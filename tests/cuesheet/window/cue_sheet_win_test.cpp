@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include <unistd.h>
 #include <memory>
@@ -28,6 +29,7 @@
 #include "engine/modules/flow_chart_win.h"
 #include "platform/headless/file_panel_headless.h"
 #include "platform/headless/hot_keys_headless.h"
+#include "platform/headless/url_opener_headless.h"
 #include "remote/osc/osc_input.h"
 #include "remote/osc/osc_sender.h"
 #include "platform/headless/midi_headless.h"
@@ -160,9 +162,16 @@ class CueSheetWin : public window_support::WindowTest {
     ASSERT_NE(item, nullptr) << command;
     LMessage(LMenuItem_Selected, item, window.get()).Send();
   }
+  // A key typed into the window, delivered as its window delivers one: the
+  // press goes to the focused pane, a character follows only when asked for.
+  // A window not yet in front is brought there and clicked on an empty part
+  // (no field keeps the focus).
   void Type(std::string characters, uint32_t modifiers = 0) {
-    keys.Update(Key(std::move(characters), modifiers));
-    LMessage(LKeyboard_Char, &keys, window.get()).Send();
+    if (!window->FocusTarget()) {
+      window->SelectWindow();
+      LMessage(LMouse_Click, window.get(), window.get()).Send();
+    }
+    keys.DeliverKeyDown(Key(std::move(characters), modifiers), window->FocusTarget(), window->Window());
   }
 
   CAppSettings settings;
@@ -289,31 +298,136 @@ TEST_F(CueSheetWin, AKeyFillWritesTheListInOrderAndUndoesInOneStep) {
   for (uint32_t cue = 0; cue < 40; ++cue) EXPECT_EQ(KeyOf(cue), "") << cue;
 }
 
-TEST_F(CueSheetWin, TypedKeysFireTheirCueAndControlDigitsPressTheTransportInTimeModeOnly) {
+TEST_F(CueSheetWin, TypedKeysFireTheirCueAndCtrlDigitsPressTheTransportInTimeModeOnly) {
   AddCues(3);
   Doc().SetCueKey(nullptr, 1, "Q");
   Doc().SetCueKey(nullptr, 2, "7");
   Type("q");
   Type("7");
   Type("x");  // no cue has it
+  Type("q", platform::kEventCommand);  // Ctrl+Q is a menu key, never a cue
+  Type("q", platform::kEventOption);
   EXPECT_EQ(fired, (std::vector<int>{1, 2}));
 
   fired.clear();
+  Type("3", platform::kEventCommand);
   Type("3", platform::kEventControl);
-  EXPECT_FALSE(window->Player().Transport().IsRunning()) << "Control+3 outside time mode does nothing";
+  EXPECT_FALSE(window->Player().Transport().IsRunning()) << "Ctrl+3 outside time mode does nothing";
   EXPECT_TRUE(fired.empty()) << "nor is it a key";
 
+  // The user's Ctrl comes as the Command bit, Meta as the Control bit.
   Doc().SetParam(nullptr, kCsTimeMode, 1);
+  Type("3", platform::kEventCommand);
+  EXPECT_TRUE(window->Player().Transport().IsRunning()) << "Ctrl+3 starts";
+  Type("2", platform::kEventCommand);
+  EXPECT_FALSE(window->Player().Transport().IsRunning()) << "Ctrl+2 stops";
   Type("3", platform::kEventControl);
-  EXPECT_TRUE(window->Player().Transport().IsRunning()) << "Control+3 starts";
+  EXPECT_TRUE(window->Player().Transport().IsRunning()) << "Meta+3 starts as well";
   Type("2", platform::kEventControl);
-  EXPECT_FALSE(window->Player().Transport().IsRunning()) << "Control+2 stops";
+  EXPECT_FALSE(window->Player().Transport().IsRunning());
   const uint32_t cues = Doc().CueCount();
   window->Transport().Timecode().Position().SetTime(5500, 1000);
-  Type("4", platform::kEventControl);
-  ASSERT_EQ(Doc().CueCount(), cues + 1) << "Control+4 captures the shown time as a new cue";
+  Type("4", platform::kEventCommand);
+  ASSERT_EQ(Doc().CueCount(), cues + 1) << "Ctrl+4 captures the shown time as a new cue";
   EXPECT_EQ(Doc().CueAt(3)->GetI32(kCueTime), 5500);
   EXPECT_TRUE(fired.empty());
+}
+
+TEST_F(CueSheetWin, WhileAFieldHasTheFocusLettersAreItsOwnAndCtrlDigitsStillPressTheTransport) {
+  AddCues(2);
+  Doc().SetCueKey(nullptr, 1, "Q");
+  Doc().SetParam(nullptr, kCsTimeMode, 1);
+  // In time mode the window in front gives the focus to the time field.
+  window->SelectWindow();
+  ASSERT_EQ(window->FocusTarget(), &window->Transport().Timecode().Position());
+  Type("q");
+  EXPECT_TRUE(fired.empty());
+  Type("3", platform::kEventCommand);
+  EXPECT_TRUE(window->Player().Transport().IsRunning()) << "Ctrl+3 starts";
+  Type("2", platform::kEventCommand);
+  EXPECT_FALSE(window->Player().Transport().IsRunning()) << "Ctrl+2 stops";
+  EXPECT_EQ(window->FocusTarget(), &window->Transport().Timecode().Position());
+}
+
+TEST_F(CueSheetWin, TheTransportStripShowsTheRunningTimeAndStateAndCaptureTakesTheShownTime) {
+  AddCues(3);
+  const auto run = [&](uint32_t ms) {
+    for (uint32_t i = 0; i < ms; ++i) {
+      host.Advance(1);
+      host.DeliverEvents();
+      timer_support::RunDueTimers();
+    }
+  };
+  CTimeEdit& time = window->Transport().Timecode().Position();
+  Choose(CCsCmd_CsTime);
+  EXPECT_FALSE(window->Transport().PlayState());
+  // Started by a click on the button: no key press lights it.
+  LMessage(LStdCtl_Selected, &window->Transport().Play(), &window->Transport()).Send();
+  run(200);
+  EXPECT_TRUE(window->Transport().PlayState()) << "the play button shows the transport runs";
+  EXPECT_TRUE(window->Transport().Play().IsOn());
+  run(2300);
+  const int64_t now = window->Player().CurrentTime();
+  EXPECT_NEAR(time.GetTime(1000), now, 34) << "within a frame of the running time";
+  EXPECT_GT(time.GetTime(1000), 2000);
+
+  const uint32_t cues = Doc().CueCount();
+  const int64_t shown = time.GetTime(1000);
+  Type("4", platform::kEventCommand);
+  ASSERT_EQ(Doc().CueCount(), cues + 1) << "Ctrl+4 captures";
+  EXPECT_EQ(Doc().CueAt(cues)->GetI32(kCueTime), shown) << "at the time the field shows";
+
+  // Stopped by the player (a loop at its end, an outside source): the button
+  // follows, and a locate shows its time.
+  window->Player().StopTransport();
+  run(100);
+  EXPECT_FALSE(window->Transport().PlayState());
+  EXPECT_FALSE(window->Transport().Play().IsOn());
+  window->Player().LocateTransport(1000);
+  run(100);
+  EXPECT_EQ(time.GetTime(1000), 1000);
+}
+
+TEST_F(CueSheetWin, TheCueListsColumnsAreCaptionedOverTheirFields) {
+  AddCues(1);
+  CCsCueHeader& header = window->CueHeader();
+  const auto caption = [&](CCsCueHeader::Caption c) -> LTextPane& { return header.CaptionPane(c); };
+  EXPECT_EQ(window->Area().CornerPane(), &header);
+  EXPECT_EQ(caption(CCsCueHeader::kKey).Text(), "Key");
+  EXPECT_EQ(caption(CCsCueHeader::kName).Text(), "Name");
+  EXPECT_FALSE(caption(CCsCueHeader::kTime).IsVisible()) << "no time column outside time mode";
+  EXPECT_FALSE(caption(CCsCueHeader::kNumber).IsVisible());
+  EXPECT_TRUE(caption(CCsCueHeader::kKey).IsVisible());
+  Choose(CCsCmd_CsTime);
+  Choose(CCsCmd_CsNumUse);
+  auto* const cell = dynamic_cast<CCsCueCell*>(window->Cues().PrototypeCell());
+  ASSERT_NE(cell, nullptr);
+  const LPane* const fields[] = {&cell->Time(), &cell->Trigger(), &cell->Number(), &cell->Name()};
+  int32_t previous = -1;
+  for (uint32_t c = 0; c < CCsCueHeader::kCaptions; ++c) {
+    const LTextPane& pane = caption(static_cast<CCsCueHeader::Caption>(c));
+    EXPECT_TRUE(pane.IsVisible()) << c;
+    EXPECT_EQ(pane.Frame().left, fields[c]->Frame().left - cell->Frame().left) << "caption " << c << " over its field";
+    EXPECT_GT(pane.Frame().left, previous) << c;
+    EXPECT_GT(pane.Frame().Height(), 0) << c;
+    previous = pane.Frame().left;
+  }
+}
+
+TEST_F(CueSheetWin, ThePrintOutIsTitledWithTheDocumentsTitle) {
+  AddCues(1);
+  platform::headless::RecordingUrlOpener& opener = platform::headless::HeadlessUrlOpener();
+  opener.Reset();
+  window->Print();
+  ASSERT_EQ(opener.OpenedUrls().size(), 1u);
+  const std::string url = opener.OpenedUrls()[0];
+  opener.Reset();
+  ASSERT_EQ(url.rfind("file://", 0), 0u) << url;
+  const std::string path = LocationToPath(LStr(url.substr(7))).value_or(url.substr(7));
+  std::ifstream file(path);
+  const std::string page((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  EXPECT_NE(page.find("<title>Cue Sheet : untitled.dmq</title>"), std::string::npos) << page;
+  EXPECT_NE(page.find("<caption>untitled.dmq</caption>"), std::string::npos) << page;
 }
 
 TEST_F(CueSheetWin, WithKeysStartTheClockWaitsAtAKeyedCueUntilItsKeyIsTyped) {

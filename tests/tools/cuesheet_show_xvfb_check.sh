@@ -1,0 +1,250 @@
+#!/bin/sh
+# A show run from the cue sheet as a technician runs it, on a private X
+# server: a Console (scenes "1" and "2", numbered and named so, put slot 1
+# at 255 and 100) feeds an Art-Net output on universe 11 (which no other
+# check uses), and the application opens show.dmq from its command line
+# with the cue sheet in time mode. What reaches the wire is read with
+# `quorvane-tool net listen` (run it inside tools/isolated: the broadcasts
+# stay in the private network). Each step is a function, run in the order
+# of the list at the end, that prints one line or fails saying why; a new
+# behaviour is one more step in that list.
+# Steps: the clock (the sheet starts a second after opening) fires the
+# cues; a click on an empty part of the sheet and the typed cue key "q"
+# fire "Preset"; Ctrl+3 runs the clock again; Ctrl+4 captures a cue at the
+# running time, which the saved sheet holds; SIGTERM ends with status 0.
+# The sheet's Console operations name their module "Console" here: the file
+# as stored names none (an empty name), which the module manager does not
+# read as the type's label yet.
+# Usage: cuesheet_show_xvfb_check.sh APP TOOL SHOW.dmq
+app="$1"
+tool="$2"
+show="$3"
+. "$(dirname "$0")/xvfb_session.sh"
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}:detect_leaks=0"
+
+# The scene file and the sheet, made from the chunk rules ('ZOZO' and 'LIST'
+# hold chunks; a chunk is a tag, a big-endian u32 length, the data and a pad
+# byte after an odd length).
+python3 - "$show" show.dmq scenes.dms <<'EOF' || fail "the fixtures could not be made"
+import struct, sys
+
+def chunk(tag, data):
+    return tag + struct.pack(">I", len(data)) + data + (b"\0" if len(data) & 1 else b"")
+
+def named(data):
+    out, at = b"", 0
+    while len(data) - at >= 8:
+        tag = data[at:at + 4]
+        (length,) = struct.unpack(">I", data[at + 4:at + 8])
+        body = data[at + 8:at + 8 + length]
+        if tag in (b"ZOZO", b"LIST") and length >= 4:
+            body = body[:4] + named(body[4:])
+        elif tag == b"TRGT" and body.startswith(b"Console\0\0"):
+            body = b"Console\0Console\0" + body[9:]
+        out += chunk(tag, body)
+        at += 8 + length + (length & 1)
+    return out
+
+with open(sys.argv[1], "rb") as f:
+    sheet = f.read()
+with open(sys.argv[2], "wb") as f:
+    f.write(named(sheet))
+
+def scene(number, level):
+    levels = bytes([0, level]) + bytes(511)  # start code, then slots 1 to 512
+    body = (b"SCNE" + chunk(b"NUMB", number + b"\0") + chunk(b"NAME", number + b"\0") + chunk(b"MISC", b"\0") +
+            chunk(b"PARM", struct.pack(">fffffI", 0, 0, 0, 0, 0, 0)) + chunk(b"FDRS", levels))
+    return chunk(b"ZOZO", body)
+
+with open(sys.argv[3], "wb") as f:
+    f.write(chunk(b"ZOZO", b"DMXS" + chunk(b"LIST", b"SCNS" + scene(b"1", 255) + scene(b"2", 100))))
+EOF
+
+scenes="$("$tool" path to-location "$work/scenes.dms")" || fail "no location for the scene file"
+{
+  echo 'flows/flow0/modules/module0/kind = "Console"'
+  echo "flows/flow0/modules/module0/param/scenefile = \"$scenes\""
+  # The scene list shows (operations select scenes only then), and scenes
+  # cross at once.
+  echo 'flows/flow0/modules/module0/param/scenemode = "0 "'
+  for time in xudtime xuftime xddtime xdftime xwttime; do
+    echo "flows/flow0/modules/module0/param/$time = \"0 \""
+  done
+  echo 'flows/flow0/modules/module1/kind = "ArtNet"'
+  echo 'flows/flow0/modules/module1/param/txuniv = "11 "'
+  echo 'flows/flow0/modules/module1/param/txenable = "1 "'
+  echo 'cuesheet/timesync = "1 "'
+} | "$tool" prefs load || fail "the preferences could not be made"
+
+# The module set-up travels in the sheet and replaces the running one when
+# the sheet is opened: the sheet takes the set-up of an application started
+# from these preferences, from the recovery copy of a sheet it was stopped
+# with (a capture made it unsaved).
+sheet_window() { xdotool search --onlyvisible --name 'Cue Sheet' 2>/dev/null | head -n1; }
+sheet_shown() { [ -n "$(sheet_window)" ]; }
+# all_shown: the sheet and the two module windows (each takes the focus as it comes).
+all_shown() {
+  sheet_shown && xdotool search --onlyvisible --name '^Art-Net #1' >/dev/null 2>&1 &&
+    xdotool search --onlyvisible --name '^Console #1' >/dev/null 2>&1
+}
+keys() { xdotool key --clearmodifiers "$@"; }
+# click_empty_part: a click near the sheet's lower right corner, inside the
+# grid below its rows, takes the focus from any field.
+click_empty_part() {
+  sheet="$(sheet_window)"
+  eval "$(xdotool getwindowgeometry --shell "$sheet")"
+  # No window manager: the module windows may lie over the sheet.
+  xdotool windowraise "$sheet"
+  xdotool windowfocus "$sheet"
+  wait_for 50 sh -c "[ \"\$(xdotool getwindowfocus)\" = $sheet ]"
+  xdotool mousemove --window "$sheet" -- $((WIDTH - 60)) $((HEIGHT - 60)) click 1
+  sleep 0.3
+}
+"$app" > setup.out 2> setup.err < /dev/null &
+app_pid=$!
+trap 'kill -KILL $app_pid 2>/dev/null; cleanup' EXIT
+wait_for 900 all_shown || { cat setup.err; fail "the cue sheet and the modules do not show"; }
+sleep 1
+click_empty_part
+keys ctrl+4
+sleep 0.5
+# The first signal writes the copy and asks whether to save; the second
+# ends the application.
+kill -TERM "$app_pid"
+copy_path() { sed -n 's/^.*The unsaved document of Cue Sheet was written to //p' setup.err | head -n1; }
+copy_written() { [ -n "$(copy_path)" ]; }
+wait_for 300 copy_written || { cat setup.err; fail "no sheet holds the set-up"; }
+kill -TERM "$app_pid"
+ended() { ! kill -0 "$app_pid" 2>/dev/null || [ "$(awk '{print $3}' "/proc/$app_pid/stat" 2>/dev/null)" = Z ]; }
+wait_for 300 ended || fail "a second SIGTERM did not end the application"
+wait "$app_pid"
+app_pid=""
+copy="$(copy_path)"
+python3 - "$copy" show.dmq <<'EOF' || fail "the set-up could not be put into the sheet"
+import struct, sys
+
+def chunks(data):
+    at = 0
+    while len(data) - at >= 8:
+        (length,) = struct.unpack(">I", data[at + 4:at + 8])
+        yield data[at:at + 8 + length + (length & 1)]
+        at += 8 + length + (length & 1)
+
+def is_setup(part):
+    return part[:4] == b"ZOZO" and part[8:12] == b"SSHT"
+
+with open(sys.argv[1], "rb") as f:
+    setup = next(part for part in chunks(f.read()[12:]) if is_setup(part))
+with open(sys.argv[2], "rb") as f:
+    sheet = f.read()
+body = b"".join(setup if is_setup(part) else part for part in chunks(sheet[12:]))
+with open(sys.argv[2], "wb") as f:
+    f.write(b"ZOZO" + struct.pack(">I", 4 + len(body)) + sheet[8:12] + body)
+EOF
+
+"$tool" net listen artnet 11 --seconds 600 > wire.txt 2> wire.err &
+listen_pid=$!
+app_pid=""
+trap 'kill -KILL $app_pid $listen_pid 2>/dev/null; cleanup' EXIT
+wait_for 300 grep -q listening wire.txt || { cat wire.err; fail "the Art-Net listener did not start"; }
+
+"$app" "$work/show.dmq" > app.out 2> app.err < /dev/null &
+app_pid=$!
+
+# level: slot 1's level in the wire's last line (0 when not named there).
+level() {
+  tail -n1 wire.txt | tr ' ' '\n' | sed -n 's/^1=//p' | grep . || echo 0
+}
+# wire_after LINES LEVEL: a line past the first LINES of the wire shows slot 1 at LEVEL.
+wire_after() {
+  tail -n +"$(($1 + 1))" wire.txt | grep -Eq "(:| )1=$2( |\$)"
+}
+lines() { wc -l < wire.txt; }
+now_ms() { date +%s%3N; }
+
+step_window_shows() {
+  wait_for 900 all_shown || { cat app.err; fail "the cue sheet and the modules do not show"; }
+  sheet="$(sheet_window)"
+  echo "the cue sheet shows"
+}
+
+step_clock_fires_the_cues() {
+  # Started by the sheet a second after it opened (time mode, a loop): cue
+  # 0 at 1 s selects scene 1, cue 1 at 2 s scene 2.
+  wait_for 300 wire_after 0 100 || {
+    cat wire.txt app.err
+    xdotool search --onlyvisible --name . getwindowname %@
+    fail "the clock did not bring slot 1 to 100"
+  }
+  echo "the clock fires the cues: 1=100"
+}
+
+step_click_empty_part() { click_empty_part; }
+
+step_ctrl2_ctrl1_stop_and_return() {
+  keys ctrl+2
+  keys ctrl+1
+  sleep 0.5
+}
+
+step_typed_key_fires_its_cue() {
+  before="$(lines)"
+  keys q
+  wait_for 100 wire_after "$before" 255 || { cat wire.txt; fail "typing q did not fire Preset (slot 1 at 255)"; }
+  echo "the typed key q fires Preset: 1=255"
+  # Fired by hand in time mode, the cue holds the timeline until it is fired again.
+  keys q
+  sleep 0.3
+}
+
+step_ctrl3_runs_the_clock() {
+  before="$(lines)"
+  started_ms="$(now_ms)"
+  keys ctrl+3
+  wait_for 100 wire_after "$before" 100 || { cat wire.txt; fail "Ctrl+3 did not run the clock to cue 1 (slot 1 at 100)"; }
+  echo "Ctrl+3 runs the clock: 1=100"
+}
+
+step_ctrl4_captures_the_running_time() {
+  sleep 1
+  captured_ms="$(now_ms)"
+  keys ctrl+4
+  sleep 0.3
+  keys ctrl+2
+  keys ctrl+s
+  # The capture's time: after the 1 s the clock started from, within a
+  # second of the time that ran since Ctrl+3.
+  ran=$((captured_ms - started_ms))
+  # The saved sheet's cue that is none of the file's three.
+  captured() {
+    "$tool" cuesheet dump "$work/show.dmq" 2>/dev/null | grep -E '^[0-9]{2}:' |
+      grep -vE '^00:00:0(1|2|5)\.000 ' | head -n1 | cut -d' ' -f1
+  }
+  has_capture() { test -n "$(captured)"; }
+  wait_for 100 has_capture
+  at="$(captured)"
+  [ -n "$at" ] || { "$tool" cuesheet dump "$work/show.dmq"; fail "Ctrl+4 and Ctrl+S left no captured cue in the saved sheet"; }
+  ms="$("$tool" time ms 100 "$at")"
+  low=$((1000 + ran - 1000))
+  high=$((1000 + ran + 1000))
+  [ "$ms" -gt 1000 ] && [ "$ms" -ge "$low" ] && [ "$ms" -le "$high" ] ||
+    fail "the captured cue is at $at ($ms ms), not near the running time ($((1000 + ran)) ms)"
+  echo "Ctrl+4 captures a cue at the running time"
+}
+
+step_stops_on_sigterm() {
+  kill -0 "$app_pid" 2>/dev/null || { cat app.err; fail "the application ended"; }
+  kill -TERM "$app_pid"
+  wait_for 300 ended || fail "SIGTERM did not end the application"
+  wait "$app_pid"
+  status=$?
+  app_pid=""
+  [ "$status" -eq 0 ] || { cat app.err; fail "exit status $status"; }
+  echo "status 0"
+}
+
+for step in step_window_shows step_clock_fires_the_cues step_click_empty_part step_ctrl2_ctrl1_stop_and_return \
+            step_typed_key_fires_its_cue step_ctrl3_runs_the_clock step_ctrl4_captures_the_running_time \
+            step_stops_on_sigterm; do
+  "$step"
+done
