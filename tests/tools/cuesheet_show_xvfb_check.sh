@@ -12,9 +12,8 @@
 # cues; a click on an empty part of the sheet and the typed cue key "q"
 # fire "Preset"; Ctrl+3 runs the clock again; Ctrl+4 captures a cue at the
 # running time, which the saved sheet holds; SIGTERM ends with status 0.
-# The sheet's Console operations name their module "Console" here: the file
-# as stored names none (an empty name), which the module manager does not
-# read as the type's label yet.
+# The sheet's Console operations name no module (an empty name, as stored):
+# they reach the Console that carries its kind's name.
 # Usage: cuesheet_show_xvfb_check.sh APP TOOL SHOW.dmq
 app="$1"
 tool="$2"
@@ -31,24 +30,10 @@ import struct, sys
 def chunk(tag, data):
     return tag + struct.pack(">I", len(data)) + data + (b"\0" if len(data) & 1 else b"")
 
-def named(data):
-    out, at = b"", 0
-    while len(data) - at >= 8:
-        tag = data[at:at + 4]
-        (length,) = struct.unpack(">I", data[at + 4:at + 8])
-        body = data[at + 8:at + 8 + length]
-        if tag in (b"ZOZO", b"LIST") and length >= 4:
-            body = body[:4] + named(body[4:])
-        elif tag == b"TRGT" and body.startswith(b"Console\0\0"):
-            body = b"Console\0Console\0" + body[9:]
-        out += chunk(tag, body)
-        at += 8 + length + (length & 1)
-    return out
-
 with open(sys.argv[1], "rb") as f:
     sheet = f.read()
 with open(sys.argv[2], "wb") as f:
-    f.write(named(sheet))
+    f.write(sheet)
 
 def scene(number, level):
     levels = bytes([0, level]) + bytes(511)  # start code, then slots 1 to 512
