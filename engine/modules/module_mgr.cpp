@@ -315,6 +315,7 @@ int32_t CModuleMgr::AddModule(size_t flow_index, uint32_t kind, std::string_view
   entry->driver = std::move(parts.driver);
   entry->window = std::move(parts.window);
   CModuleWin* const made = entry->window.get();
+  entry->doc_name = made->DocName();  // a document the window took while it was made
   position = chain.Insert(position, std::move(entry));
   if (window) *window = made;
   Notify(CModuleNote::kModuleAdded, flow_index, position);
