@@ -505,6 +505,11 @@ void CModuleMgr::UpdateInterfaces() {
   }
 }
 
+void CModuleMgr::InterfacesFoundChanged() {
+  Notify(CModuleNote::kIfcListChanged);
+  UpdateInterfaces();
+}
+
 void CModuleMgr::HolderFailed(CDmxIoH* holder) {
   holder->Close();
   for (size_t index = 0; index < m_flows.size(); ++index) {
