@@ -1,7 +1,9 @@
 // Module documents in the application, started in-process on the headless
 // platform with a fresh home: every module kind that keeps a document names
-// it to the cue sheet's targets after Save As and Open; and at Quit each
-// save-changes question stands over its own window, brought to the front.
+// it to the cue sheet's targets after Save As and Open; at Quit each
+// save-changes question stands over its own window, brought to the front;
+// and an Equipment module of a restored set-up finds its definition in the
+// shared equipment folder and whatever the case of its file's name.
 #include "app/application.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +22,9 @@
 #include "engine/modules/module_kinds.h"
 #include "engine/modules/module_mgr.h"
 #include "equipment/module_registry.h"
+#include "equipment/window/equipment_win.h"
 #include "foundation/files/location.h"
+#include "foundation/files/xdg_folders.h"
 #include "foundation/runtime/main_loop.h"
 #include "levels/module_registry.h"
 #include "platform/headless/file_panel_headless.h"
@@ -186,6 +190,48 @@ TEST_F(ApplicationModuleDocs, EachQuitQuestionStandsInFrontOfTheConsoleItAsksFor
   }
   for (CConsoleWin* console : consoles) console->Scenes().SetModified(false);
 }
+
+struct PlacedDefinition {
+  const char* label;
+  bool shared;            // in the shared "Quorvane Equipments" folder, else the user's own
+  const char* file_name;  // the module is named "My Spot.qvdef"
+};
+
+class RestoredEquipment : public ApplicationModuleDocs, public ::testing::WithParamInterface<PlacedDefinition> {};
+
+// An Equipment module saved with the set-up comes back at the next start
+// when its definition moved to the shared folder (in a sub-folder), or when
+// its file's name differs in case only.
+TEST_P(RestoredEquipment, ComesBackWhereverItsDefinitionIsFound) {
+  const PlacedDefinition& param = GetParam();
+  const fs::path sample = *LocationToPath(JoinPath(GetSharedSupportPath("Equipments"), kSample));
+  const fs::path user_folder = *LocationToPath(GetAdditionEquipmentsFolder());
+  fs::create_directories(user_folder);
+  fs::copy_file(sample, user_folder / "My Spot.qvdef");
+  {
+    CApplication& application = StartApp();
+    ASSERT_TRUE(application.AddModuleFromMenu(kModuleKindEquipment, "My Spot.qvdef"));
+    StopApp();
+  }
+  const fs::path folder =
+      param.shared ? fs::path(*LocationToPath(GetSharedEquipmentsFolder())) / "Spots" : user_folder / "Spots";
+  fs::create_directories(folder);
+  fs::rename(user_folder / "My Spot.qvdef", folder / param.file_name);
+
+  CApplication& application = StartApp();
+  const CModuleEntry* entry = LastOfKind(application, kModuleKindEquipment);
+  ASSERT_NE(entry, nullptr) << "the Equipment module was dropped";
+  EXPECT_EQ(entry->name.View(), "My Spot.qvdef");
+  EXPECT_NE(dynamic_cast<CEquipmentWin*>(entry->window.get()), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, RestoredEquipment,
+                         ::testing::Values(PlacedDefinition{"Shared", true, "My Spot.qvdef"},
+                                           PlacedDefinition{"OtherCase", false, "MY SPOT.QVDEF"},
+                                           PlacedDefinition{"SharedOtherCase", true, "my spot.QvDef"}),
+                         [](const ::testing::TestParamInfo<PlacedDefinition>& info) {
+                           return std::string(info.param.label);
+                         });
 
 }  // namespace
 
