@@ -233,7 +233,6 @@ void CConsoleWin::SetSceneFile(const LStr& location) {
   m_scene_file = location;
   const std::string name = m_scene_file.IsEmpty() ? std::string() : DocNameOf(m_scene_file);
   SetDocName(name);
-  if (auto* manager = dynamic_cast<CModuleMgr*>(Parent())) manager->SetModuleDocName(this, name);
 }
 
 LStr CConsoleWin::DocumentTitle() const {

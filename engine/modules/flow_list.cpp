@@ -301,10 +301,18 @@ void CFlowChainList::FrameChanged(const CLRect& old_frame) {
 
 // ---- Flow cells
 
+CPortPopup::CPortPopup(CFlowList& list, LPane* parent, const CNativeCtlSpec& desc)
+    : LPopupList(parent, desc), m_list(list) {}
+
+bool CPortPopup::Press() {
+  m_list.RescanPorts();
+  return LPopupList::Press();
+}
+
 CFlowCell::CFlowCell(CFlowList& list, CModuleMgr& manager, std::vector<uint32_t>& scroll_rows,
                      const uint32_t& numbering)
     : CCellFrame(&list),
-      popup(this, CNativeCtlSpec::InitDefault(0, LFont(platform::FontKind::kSmallSystem))),
+      popup(list, this, CNativeCtlSpec::InitDefault(0, LFont(platform::FontKind::kSmallSystem))),
       scroll(this, this, LScrollFrame::kVerticalBar, true),
       chain(scroll, manager, scroll_rows, numbering),
       title(this, this),
@@ -412,6 +420,16 @@ void CFlowList::BuildPorts() {
       offer(devices, number, number, CDmxPortKind::kRange, shares || number != 0);
     }
   }
+}
+
+void CFlowList::RescanPorts() {
+  const std::vector<SOfferedPort> offered = m_ports;
+  BuildPorts();
+  const auto same = [](const SOfferedPort& a, const SOfferedPort& b) {
+    return a.address.Equals(b.address) && a.label == b.label;
+  };
+  if (std::equal(offered.begin(), offered.end(), m_ports.begin(), m_ports.end(), same)) return;
+  m_manager.InterfacesFoundChanged();
 }
 
 bool CFlowList::MoveFocus(bool backward, bool restart) {

@@ -9,6 +9,9 @@
 //   2, 3, 4, 5, 6, 8: that flow's cell is loaded again;
 //   7 interfaces changed: the offered ports are built again, every cell is
 //     loaded again.
+// Pressing a port pop-up builds the offered ports again first (see
+// RescanPorts), so a device plugged in where the bus gives no device notes
+// is offered when the pop-up opens.
 // Offered ports come from the USB device list in its order: a dual port
 // (direction can be chosen) is offered as input and as output, preceded by
 // the pair of ports as a range when it is the even port of a pair; any other
@@ -150,6 +153,20 @@ class CFlowChainCell : public CCellFrame {
   CSeparatorPane separator;
 };
 
+// A flow's port pop-up. A press, which opens its menu, first has the list
+// look at the interfaces present again, so the menu lists what is plugged
+// in now even where no device note tells of a change.
+class CPortPopup final : public LPopupList {
+ public:
+  CPortPopup(CFlowList& list, LPane* parent, const CNativeCtlSpec& desc);
+
+ protected:
+  bool Press() override;
+
+ private:
+  CFlowList& m_list;
+};
+
 // A column of the flow list: the port pop-up and the chain list.
 class CFlowCell : public CCellFrame {
  public:
@@ -162,7 +179,7 @@ class CFlowCell : public CCellFrame {
 
   LMessage Handle(const LMessage& in) override;
 
-  LPopupList popup;
+  CPortPopup popup;
   LScrollFrame scroll;
   CFlowChainList chain;
   LTextPane title;  // "Flow 1": the column's flow, left of the pop-up
@@ -192,6 +209,11 @@ class CFlowList : public CCellListPane {
   // The user chose item `item` of flow `flow`'s pop-up, which holds
   // `item_count` items.
   void PortChosen(int32_t flow, int32_t item, int32_t item_count);
+  // A port pop-up is about to open: the offered ports are built again from
+  // a fresh device list, and when they changed the manager hears of it
+  // (InterfacesFoundChanged), which loads every cell again and runs the
+  // interface pass before the menu shows.
+  void RescanPorts();
   // A flow drag dropped at column gap `gap`; true when a flow moved.
   bool DropFlow(int32_t gap);
   // The flow drag starts at column `flow`.

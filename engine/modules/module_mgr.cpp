@@ -318,6 +318,7 @@ int32_t CModuleMgr::AddModule(size_t flow_index, uint32_t kind, std::string_view
   entry->driver = std::move(parts.driver);
   entry->window = std::move(parts.window);
   CModuleWin* const made = entry->window.get();
+  entry->doc_name = made->DocName();  // a document the window took while it was made
   position = chain.Insert(position, std::move(entry));
   RenumberModules();
   if (window) *window = made;
@@ -545,6 +546,11 @@ void CModuleMgr::UpdateInterfaces() {
     flow.holders.active->Configure(*request.release());
     Notify(CModuleNote::kIfcConfigured, index);
   }
+}
+
+void CModuleMgr::InterfacesFoundChanged() {
+  Notify(CModuleNote::kIfcListChanged);
+  UpdateInterfaces();
 }
 
 void CModuleMgr::HolderFailed(CDmxIoH* holder) {

@@ -227,6 +227,10 @@ class CModuleMgr : public LHandler {
 
   // ---- Interfaces
   void UpdateInterfaces();
+  // The interfaces present changed and no device note told of it (a device
+  // list made for the port pop-up found others): tells the listeners (7)
+  // and runs the interface pass at once.
+  void InterfacesFoundChanged();
   // The timing of the flow's interface text; (84, 0, 0) when none is stored.
   CDmxTiming GetIfcTiming(size_t flow) const;
   // Stores the timing under the port address text; true when the entry is new.

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/modules/module_mgr.h"
 #include "foundation/files/file_save.h"
 #include "foundation/files/location.h"
 #include "foundation/four_cc.h"
@@ -40,6 +41,9 @@ void CModule::RunOp(std::string_view) {}
 bool CModule::CanClose() { return true; }
 
 uint32_t CModuleWin::AskSaveChanges(std::string_view doc_name, uint32_t question) {
+  // The window comes forward under its question, so that the user sees which
+  // module asks (two untitled documents give the same text).
+  SelectWindow();
   CSaveChangesDialog dialog(this, this);
   dialog.SetTitleText(kSaveChangesTitle);
   dialog.SetDocumentName(doc_name);
@@ -91,6 +95,8 @@ void CModuleWin::SetModuleName(std::string_view display_name, std::string_view, 
 void CModuleWin::SetDocName(std::string_view doc_name) {
   m_doc_name = LStr(doc_name);
   UpdateTitle();
+  // The manager keeps every module's document name (the cue sheet shows it).
+  if (auto* const manager = dynamic_cast<CModuleMgr*>(Parent())) manager->SetModuleDocName(this, doc_name);
 }
 
 void CModuleWin::UpdateTitle() {

@@ -5,7 +5,8 @@
 // screen, preference keys and document chunks; kinds override what they need.
 // Title: the display name the manager gives ("Monitor #1"), or, once the
 // module has a document, the display name, "-" and the document name with no
-// blanks added ("Monitor #1-show.dms").
+// blanks added ("Monitor #1-show.dms"). Every change of the document name is
+// told to the module manager, which keeps it for the cue sheet's targets.
 // Close: "LStdCmd_Close" (and the window's close box) send "LFrame_Close" to
 // the frame's owner, the module manager, which asks CanClose and removes the
 // module; the window never closes itself.
@@ -115,9 +116,10 @@ class CModuleWin : public CModule, public LFrame {
   // walk the nested chunks themselves hand it what they do not know.
   void ReadBaseChunk(LChunkReader& chunk);
 
-  // Asks whether the changes of the module's document `doc_name` are to be
-  // saved before `question` happens (CSaveChangesDialog's questions: 1
-  // before closing), in a dialog titled with the application's name.
+  // Brings the window to the front and asks, in a dialog over it, whether
+  // the changes of the module's document `doc_name` are to be saved before
+  // `question` happens (CSaveChangesDialog's questions: 1 before closing),
+  // in a dialog titled with the application's name.
   // Answers 1 save, 0 cancel, 2 don't save.
   virtual uint32_t AskSaveChanges(std::string_view doc_name, uint32_t question);
 

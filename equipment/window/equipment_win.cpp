@@ -19,6 +19,7 @@
 #include "foundation/prefs/app_settings.h"
 #include "foundation/prefs/pref_node.h"
 #include "foundation/runtime/mouse_state.h"
+#include "foundation/text/str_compare.h"
 #include "ui/layout/layout_script.h"
 #include "ui/menus/menu.h"
 #include "ui/menus/menu_bar.h"
@@ -86,12 +87,15 @@ LStrListResRef OpenList(const char* name, uint32_t type) {
   return list;
 }
 
-// The first file named `name` in `node`'s entries, its own before those of
-// its folders (the equipment menus list files by name, sub-folders as
-// submenus); empty when there is none.
+// The first file named `name`, ignoring case, in `node`'s entries, its own
+// before those of its folders (the equipment menus list files by name,
+// sub-folders as submenus); empty when there is none.
 LStr FindInTree(const LStr& folder, const LFolderNode& node, std::string_view name) {
+  const std::string wanted(name);
   for (const auto& child : node.children) {
-    if (!child->IsFolder() && child->name.View() == name) return JoinPath(folder, name);
+    if (!child->IsFolder() && TextEqualNoCase(child->name.CStr(), wanted.c_str())) {
+      return JoinPath(folder, child->name.View());
+    }
   }
   for (const auto& child : node.children) {
     if (!child->IsFolder()) continue;
@@ -591,7 +595,8 @@ LStr CEquipmentWin::FindDefinition(std::string_view name) {
   // A bare name inside the equipment folders; a name that reaches outside
   // them is not looked up there.
   if (name.find('/') != std::string_view::npos || name == "." || name == "..") return LStr();
-  for (const LStr& folder : {GetSharedSupportPath("Equipments"), GetAdditionEquipmentsFolder()}) {
+  for (const LStr& folder :
+       {GetSharedEquipmentsFolder(), GetSharedSupportPath("Equipments"), GetAdditionEquipmentsFolder()}) {
     if (folder.IsEmpty()) continue;
     const LStr inside = JoinPath(folder, name);
     if (IsReadableFile(inside)) return inside;

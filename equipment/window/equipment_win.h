@@ -139,10 +139,11 @@ class CEquipmentWin : public CModuleWin, public CModulePlace<CEquipmentWin> {
   // read or parsed, or no worker, makes nothing.
   static bool Make(const SModuleMakeArgs& args, SModuleParts& parts);
   // The location of a definition: `name` itself when it is a readable file
-  // (a location text or a path), else the file of that name in the shared
-  // "Equipments" folder or one of its sub-folders (the equipment menus
-  // give the bare file name of an item in a submenu), else in the user's
-  // equipment folder; empty when none is.
+  // (a location text or a path), else the file of that name, ignoring case,
+  // in the shared "Quorvane Equipments" folder of the documents, the shared
+  // "Equipments" folder or the user's equipment folder, in that order, each
+  // with its sub-folders (the equipment menus give the bare file name of an
+  // item in a submenu); empty when none is.
   static LStr FindDefinition(std::string_view name);
   static SEqpLastSettings& LastSettings() noexcept;
   static void SaveLastSettings(LPrefNode& group);

@@ -413,7 +413,6 @@ void CMidiWin::UpdateLabels() {
     name += " (" + ports + ")";
   }
   SetDocName(name);
-  if (auto* manager = dynamic_cast<CModuleMgr*>(Parent())) manager->SetModuleDocName(this, name);
 }
 
 int CMidiWin::ChooseOutput(const std::string& endpoint) { return Choose(true, endpoint); }

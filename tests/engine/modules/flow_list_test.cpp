@@ -9,12 +9,14 @@
 #include "engine/modules/flow_chart_win.h"
 #include "engine/modules/module_kinds.h"
 #include "engine/modules/module_mgr.h"
+#include "foundation/log.h"
 #include "foundation/res/res_chain.h"
 #include "foundation/res/res_folder.h"
 #include "foundation/runtime/mouse_state.h"
 #include "ui/panes/key_state.h"
 #include "ui/panes/ui_root_handler.h"
 #include "platform/headless/drag_drop_headless.h"
+#include "tests/support/control_support.h"
 #include "tests/support/engine_support.h"
 #include "tests/support/flow_support.h"
 #include "tests/support/module_support.h"
@@ -160,6 +162,57 @@ TEST_F(FlowListTest, ThePopUpOffersTheInterfacesOnTheUsbBusAndAChosenOneOpens) {
   EXPECT_EQ(fake.bus.OpenHandles(), 1u);
   manager.RemoveAllFlows();  // before the bus goes
   EXPECT_EQ(fake.bus.OpenHandles(), 0u);
+}
+
+// A USB bus that gives no device notes, there before the manager is made.
+struct BusWithoutNotes {
+  BusWithoutNotes() {
+    SetLogSinkForTesting([this](std::string_view line) { log.emplace_back(line); });
+    fake.bus.SetHotplugOffered(false);
+  }
+  ~BusWithoutNotes() { SetLogSinkForTesting({}); }
+  std::vector<std::string> log;
+  usb_test::FakeUsb fake{false};
+};
+
+class FlowListWithoutNotes : public BusWithoutNotes, public FlowListTest {
+ protected:
+  void TearDown() override {
+    manager.RemoveAllFlows();  // before the bus goes
+    FlowListTest::TearDown();
+  }
+};
+
+// Where the bus tells of no arrivals, an interface plugged in shows up when
+// the user opens the port pop-up, and the one flow takes it then, as the log
+// says.
+TEST_F(FlowListWithoutNotes, AnInterfacePluggedInShowsUpWhenThePortPopUpOpens) {
+  MakeChart(1);
+  chart->SelectWindow();
+  module_test::RunDueTimers();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_NE(log[0].find("when the port menu is next opened"), std::string::npos) << log[0];
+  EXPECT_EQ(PopupItems(Cell(0).popup), std::vector<std::string>{" "});
+
+  fake.bus.Plug(usb_test::TestInterface());
+  module_test::RunDueTimers();
+  EXPECT_EQ(PopupItems(Cell(0).popup), std::vector<std::string>{" "}) << "nothing told of the arrival";
+
+  // The user presses the pop-up, which opens its menu.
+  auto& popup = control_support::Headless(Cell(0).popup);
+  ASSERT_TRUE(popup.Press());
+  EXPECT_EQ(popup.ItemCount(), 2) << "the menu opens with the new interface";
+  popup.Release();
+  EXPECT_EQ(PopupItems(Cell(0).popup), (std::vector<std::string>{" ", "AB12"}));
+  EXPECT_EQ(manager.Flow(0).name.View(), "AB12.0004") << "the one flow took it";
+  EXPECT_TRUE(manager.Flow(0).holder1.IsOpen());
+  EXPECT_EQ(Cell(0).popup.GetSelection(), 1);
+
+  // Pressed again with nothing changed: the interface stays as it is.
+  const size_t opened = fake.bus.Submitted();
+  ASSERT_TRUE(popup.Press());
+  popup.Release();
+  EXPECT_EQ(fake.bus.Submitted(), opened) << "no second pass for an unchanged list";
 }
 
 TEST_F(FlowListTest, ChoosingAPortTheOtherFlowUsesBlanksTheOtherPopUp) {

@@ -270,6 +270,24 @@ TEST_F(ModuleMgr, DocumentNamesAreKeptPerModuleAndToldToListeners) {
   manager.SetModuleDocName(window, "show.dms");
   EXPECT_EQ(manager.GetModuleDocName("Monitor", "Monitor", 0).View(), "show.dms");
   EXPECT_EQ(log.notes, std::vector<Note>{kNote(CModuleNote::kDocNameChanged, 0, 0)});
+  // A window that names its document tells the manager itself.
+  log.notes.clear();
+  window->SetDocName("rig");
+  EXPECT_EQ(manager.GetModuleDocName("Monitor", "Monitor", 0).View(), "rig");
+  EXPECT_EQ(log.notes, std::vector<Note>{kNote(CModuleNote::kDocNameChanged, 0, 0)});
+}
+
+// A window that took a document while it was made (a remembered file
+// reopened) has it known from the start.
+TEST_F(ModuleMgr, ADocumentNamedWhileTheWindowIsMadeIsKnownOnceItIsAdded) {
+  RegisterModuleKind(11, [](const SModuleMakeArgs& args, SModuleParts& parts) {
+    if (!module_test::MakeTestMonitor(args, parts)) return false;
+    parts.window->SetDocName("last.dmq");
+    return true;
+  });
+  ASSERT_TRUE(manager.AddInterface(0));
+  ASSERT_EQ(manager.AddModule(0, 11, "Lamp", 0, nullptr, false), 0);
+  EXPECT_EQ(manager.GetModuleDocName(ModuleTypeName(11), "Lamp", 0).View(), "last.dmq");
 }
 
 // The chain: frames from the interface input reach the interface output,
