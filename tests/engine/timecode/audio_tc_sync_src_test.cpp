@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <memory>
 #include <set>
 #include <string>
@@ -43,8 +44,11 @@ std::vector<int16_t> Ltc(uint32_t fps, uint32_t seconds) {
   };
   for (uint32_t s = 0; s < seconds; ++s)
     for (uint32_t f = 0; f < fps; ++f) {
-      const std::array<uint8_t, 8> data = {static_cast<uint8_t>(f % 10), static_cast<uint8_t>(f / 10),
-                                           static_cast<uint8_t>(s % 10), static_cast<uint8_t>(s / 10), 0, 0, 1, 0};
+      std::array<uint8_t, 8> data = {static_cast<uint8_t>(f % 10), static_cast<uint8_t>(f / 10),
+                                     static_cast<uint8_t>(s % 10), static_cast<uint8_t>(s / 10), 0, 0, 1, 0};
+      int ones = 0;
+      for (uint8_t byte : data) ones += std::popcount(byte);
+      if (ones % 2 == 0) data[3] ^= 0x08;  // phase correction bit 27: an odd count of ones
       for (uint8_t byte : data) put_byte(byte);
       put_byte(0xFC);
       put_byte(0xBF);
