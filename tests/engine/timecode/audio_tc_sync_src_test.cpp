@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/log.h"
 #include "foundation/text/text_stream.h"
 #include "platform/headless/audio_in_fake.h"
 #include "tests/support/ltc_signal.h"
@@ -115,6 +116,8 @@ TEST(AudioTcSyncSrc, DeliversTheStreamsTimesAtItsRateFromAnyCaptureFormat) {
 }
 
 TEST(AudioTcSyncSrc, WithoutADeviceOpenFailsAndTheSourceStaysClosed) {
+  std::vector<std::string> logged;
+  SetLogSinkForTesting([&](std::string_view line) { logged.emplace_back(line); });
   engine_test::ManualHost host;
   CAudioTcSyncSrc none(&host, {});
   EXPECT_FALSE(none.Open({}));
@@ -127,6 +130,10 @@ TEST(AudioTcSyncSrc, WithoutADeviceOpenFailsAndTheSourceStaysClosed) {
   });
   EXPECT_FALSE(refused.Open({"gone", ""}));
   EXPECT_FALSE(refused.IsOpen());
+  SetLogSinkForTesting({});
+  // The device's reason in words, never a bare error number.
+  ASSERT_EQ(logged.size(), 2u);
+  EXPECT_EQ(logged[1], "audio timecode: cannot open the audio input \"gone\": Input/output error");
 }
 
 TEST(AudioTcSyncSrc, GainInDbReachesTheDeviceAsPercent) {
