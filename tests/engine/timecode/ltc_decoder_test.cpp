@@ -305,6 +305,35 @@ TEST(LtcDecoder, BlocksPlayedAgainNeverYieldATimeThatWasNotSent) {
   }
 }
 
+TEST(LtcDecoder, AHeldFrameIsConfirmedOnlyByTheFrameOneFrameLengthAfterIt) {
+  // Two frames whose digits follow each other amid the stream (as bits
+  // garbled alike by a splice could) but with a replayed block between
+  // them: neither is a time. Without the block they are a jump, confirmed.
+  constexpr size_t kFrame = 80 * kCellSamples;
+  for (const bool replayed : {true, false}) {
+    SCOPED_TRACE(replayed);
+    LtcWriter writer;
+    for (uint32_t f = 0; f < 10; ++f) writer.Put(Frame(1, 0, 0, f));
+    writer.Put(Frame(5, 5, 5, 5));
+    writer.Put(Frame(5, 5, 5, 6));
+    for (uint32_t f = 12; f < 20; ++f) writer.Put(Frame(1, 0, 0, f));
+    std::vector<int32_t> samples = writer.Samples();
+    if (replayed) {
+      // 512 samples of the first one's data again, before its sync word.
+      const auto first = samples.begin() + 10 * kFrame;
+      const std::vector<int32_t> stale(first, first + 512);
+      samples.insert(first + 64 * kCellSamples, stale.begin(), stale.end());
+    }
+    CLtcDecoder decoder;
+    decoder.SetSampleRate(48000);
+    std::set<std::string> read;
+    for (const CTimeValue& time : Decode(decoder, samples)) read.insert(LtcText(time));
+    EXPECT_EQ(read.count("25 5:5:5:5"), replayed ? 0u : 1u);
+    EXPECT_EQ(read.count("25 5:5:5:6"), replayed ? 0u : 1u);
+    EXPECT_EQ(read.count("25 1:0:0:19"), 1u);
+  }
+}
+
 TEST(LtcDecoder, TheFirstTimeAfterADropOutIsAtMostOneFrameLate) {
   // 25 fps at 48 kHz: frames 0 to 49, a drop-out, frames 50 on. Frame 50's
   // sync word went before the drop-out, so 51 is the first that can be read;
