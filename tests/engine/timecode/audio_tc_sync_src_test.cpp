@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cerrno>
 #include <memory>
 #include <set>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "foundation/log.h"
@@ -124,16 +126,17 @@ TEST(AudioTcSyncSrc, WithoutADeviceOpenFailsAndTheSourceStaysClosed) {
   EXPECT_FALSE(none.IsOpen());
   EXPECT_EQ(none.LevelDb(), CLtcDecoder::kSilenceDb);
   platform::headless::FakeAudioInput::Options refusing;
-  refusing.open_answer = 5;
+  refusing.open_answer = EIO;
   CAudioTcSyncSrc refused(&host, [&] {
     return std::make_unique<platform::headless::FakeAudioInput>(platform::AudioFormat{}, std::vector<uint8_t>{}, refusing);
   });
   EXPECT_FALSE(refused.Open({"gone", ""}));
   EXPECT_FALSE(refused.IsOpen());
   SetLogSinkForTesting({});
-  // The device's reason in words, never a bare error number.
+  // The device's reason in words (in the user's language), never a bare
+  // error number.
   ASSERT_EQ(logged.size(), 2u);
-  EXPECT_EQ(logged[1], "audio timecode: cannot open the audio input \"gone\": Input/output error");
+  EXPECT_EQ(logged[1], "audio timecode: cannot open the audio input \"gone\": " + std::generic_category().message(EIO));
 }
 
 TEST(AudioTcSyncSrc, GainInDbReachesTheDeviceAsPercent) {

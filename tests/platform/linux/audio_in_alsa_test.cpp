@@ -17,6 +17,7 @@
 #include <fstream>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "tests/support/private_alsa.h"
@@ -138,7 +139,7 @@ TEST(AudioInAlsaTest, ADeviceThatCannotOpenAnswersAnErrorInWords) {
   EXPECT_NE(error, 0);
   EXPECT_FALSE(input->IsRunning());
   EXPECT_EQ(input->ErrorText(error), "no capture device of that name in the ALSA configuration");
-  EXPECT_EQ(input->ErrorText(EBUSY), "Device or resource busy");
+  EXPECT_EQ(input->ErrorText(EBUSY), std::generic_category().message(EBUSY));  // in the user's language
 }
 
 TEST(AudioInAlsaTest, ADeviceDefinedWhileRunningIsListedAndOpens) {
