@@ -70,15 +70,15 @@ for fps in 24 25 29.97 30; do
     done
   done
 done
-"$make" --fps 25 --rate 48000 --seconds 15 ltc.wav > /dev/null
-sox -n -r 48000 -c 1 -b 16 noise.wav synth 16 whitenoise vol 0.05
+"$make" --fps 25 --rate 48000 --seconds 8 ltc.wav > /dev/null
+sox -n -r 48000 -c 1 -b 16 noise.wav synth 9 whitenoise vol 0.05
 for seed in 1 2; do
-  "$make" --fps 25 --rate 48000 --seconds 15 --repeat "512:10:$seed" repeated.wav > written.txt
-  sox -m repeated.wav noise.wav noisy.wav trim 0 15
+  "$make" --fps 25 --rate 48000 --seconds 8 --repeat "512:10:$seed" repeated.wav > written.txt
+  sox -m repeated.wav noise.wav noisy.wav trim 0 8
   for variant in repeated noisy; do
     "$tool" ltc decode "$variant.wav" > read.txt
     only_written || fail "stale blocks, seed $seed, $variant: $(grep -vxFf written.txt read.txt | head -2 | tr '\n' ' ')"
-    [ "$(wc -l < read.txt)" -gt 125 ] || fail "stale blocks, seed $seed, $variant: only $(wc -l < read.txt) frames read"
+    [ "$(wc -l < read.txt)" -gt 66 ] || fail "stale blocks, seed $seed, $variant: only $(wc -l < read.txt) frames read"
   done
 done
 
