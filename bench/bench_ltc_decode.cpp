@@ -3,6 +3,7 @@
 // input delivers them, against summing the same samples in the same run.
 // "core_percent" is the decoder's share of one core in real time (a minute of
 // audio per iteration).
+#include <bit>
 #include <chrono>
 #include <cstdint>
 #include <vector>
@@ -36,10 +37,13 @@ const std::vector<uint8_t>& MinuteOfLtc() {
     };
     for (uint32_t frame = 0; frame < kSeconds * 25; ++frame) {
       const uint32_t f = frame % 25, s = frame / 25 % 60, m = frame / 1500;
-      const uint8_t data[10] = {static_cast<uint8_t>(f % 10), static_cast<uint8_t>(f / 10),
-                                static_cast<uint8_t>(s % 10), static_cast<uint8_t>(s / 10),
-                                static_cast<uint8_t>(m % 10), static_cast<uint8_t>(m / 10),
-                                0, 0, 0xFC, 0xBF};
+      uint8_t data[10] = {static_cast<uint8_t>(f % 10), static_cast<uint8_t>(f / 10),
+                          static_cast<uint8_t>(s % 10), static_cast<uint8_t>(s / 10),
+                          static_cast<uint8_t>(m % 10), static_cast<uint8_t>(m / 10),
+                          0, 0, 0xFC, 0xBF};
+      int ones = 0;
+      for (int i = 0; i < 8; ++i) ones += std::popcount(data[i]);
+      if (ones % 2 == 0) data[7] ^= 0x08;  // phase correction bit 59: an odd count of ones
       for (uint8_t byte : data) put_byte(byte);
     }
     return out;

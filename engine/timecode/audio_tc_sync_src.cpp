@@ -24,8 +24,7 @@ bool CAudioTcSyncSrc::Open(const platform::AudioInputChoice& choice) {
     LogLine(error == LAudioInHolder::kNoDevice
                 ? std::string("audio timecode: no audio input device on this system")
                 : "audio timecode: cannot open the audio input \"" +
-                      (choice.device.empty() ? std::string("default") : choice.device) + "\" (error " +
-                      std::to_string(error) + ")");
+                      (choice.device.empty() ? std::string("default") : choice.device) + "\": " + m_input.ErrorText());
     return false;
   }
   {

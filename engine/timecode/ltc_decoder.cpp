@@ -1,6 +1,7 @@
 #include "engine/timecode/ltc_decoder.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace {
@@ -10,6 +11,11 @@ constexpr uint32_t kWeakEnvelope = 2048;   // at or below: no usable signal
 constexpr uint32_t kFrameBits = 64;        // data bits after the sync word
 constexpr uint32_t kSettleTransitions = 32;  // fast averaging after Reset: about a sync word's worth
 constexpr uint8_t kDropFrameFlag = 0x04;   // bit 10: byte 1, bit 2
+constexpr uint32_t kWordBits = 80;         // a whole frame: data bits and sync word
+// A confirming frame ends one frame length after the held one, within this
+// part of it (5 bits): a block of audio played twice or lost shifts it by far
+// more, the wow of a tape by far less.
+constexpr uint32_t kStepTolerance = 16;
 
 // The rate a second's highest frame number shows; 0 when it shows none.
 uint32_t RateFromHighestFrame(uint32_t highest) noexcept {
@@ -40,6 +46,7 @@ void CLtcDecoder::Reset() noexcept {
   m_max_frame = 0;
   m_second_rate = false;
   m_frame_samples = 0;
+  m_sample_clock = 0;
   m_last = {};
   m_have_last = false;
   m_breaks = 0;
@@ -58,6 +65,7 @@ void CLtcDecoder::Break() noexcept {
 }
 
 bool CLtcDecoder::PutSample(int32_t sample) noexcept {
+  ++m_sample_clock;
   const int32_t x = std::clamp<int32_t>(sample, -32768, 32767);
   const int32_t dc = m_dc_sum / 16384;
   const int32_t y = x - dc;
@@ -71,6 +79,18 @@ bool CLtcDecoder::PutSample(int32_t sample) noexcept {
     return false;
   }
   ++m_interval;
+  // Every cell starts with a transition, so none for three average intervals
+  // (one and a half cells or more) means the code stopped: a drop-out
+  // whose fade, or a DC offset, keeps the envelope up. Its length must not
+  // reach the average, which would then take the next frames' cells for
+  // half cells; the decoder waits for a sync word again.
+  if (m_settling == 0 && m_interval > 3 * (m_avg / 128)) {
+    m_bit_counter = -1;
+    m_cell = 0;
+    m_interval = 0;
+    m_bit_value = 0;
+    return false;
+  }
   if (m_bit_counter >= 0) ++m_frame_samples;
   const int32_t threshold = static_cast<int32_t>(m_envelope / 1024);
   if ((y ^ m_polarity) >= -threshold) return false;
@@ -116,17 +136,41 @@ bool CLtcDecoder::DigitsValid(std::span<const uint8_t, 8> data) noexcept {
   return (data[6] & 15) + 10 * (data[7] & 3) < 24;
 }
 
-void CLtcDecoder::UpdateRate(uint32_t seconds, uint32_t frames, bool drop_frame, uint32_t frame_samples) noexcept {
-  if (drop_frame) {
-    m_stream_rate = 29;
-    return;
+bool CLtcDecoder::ParityValid(std::span<const uint8_t, 8> data) noexcept {
+  int ones = 0;
+  for (uint8_t byte : data) ones += std::popcount(byte);
+  return ones % 2 == 1;
+}
+
+void CLtcDecoder::UpdateRate(uint32_t seconds, uint32_t frames, bool drop_frame, bool flag_steady,
+                             uint32_t frame_samples) noexcept {
+  if (flag_steady) {
+    if (drop_frame) {
+      m_stream_rate = 29;
+      return;
+    }
+    if (m_stream_rate == 29) m_stream_rate = 30;  // the flag went away
+  } else if (m_stream_rate == 29) {
+    return;  // a flag gone from one frame only
   }
-  if (m_stream_rate == 29) m_stream_rate = 30;  // the flag went away
+  // The rate the frame's length gives at the sample rate, when both are known.
+  uint32_t length_rate = 0;
+  if (m_sample_rate != 0 && frame_samples != 0) {
+    // 64 of a frame's 80 bits lie between the sync word and the frame's end.
+    const uint64_t centi_fps = uint64_t{m_sample_rate} * 400 / (uint64_t{frame_samples} * 5);
+    // Within about 2 % of a rate (23.976 and 29.97 included); between them a
+    // stretched frame (a few samples played twice) tells nothing.
+    if (centi_fps >= 2340 && centi_fps <= 2440) length_rate = 24;
+    if (centi_fps >= 2460 && centi_fps <= 2550) length_rate = 25;
+    if (centi_fps >= 2930 && centi_fps <= 3060) length_rate = 30;
+  }
   // A second counts only when the next one follows it from its frame 0, so a
-  // cut in the tape does not pass for a short second.
+  // cut in the tape does not pass for a short second; nor does one whose
+  // last frame was cut out cleanly, when the frames' length says otherwise.
   if (static_cast<int32_t>(seconds) != m_second_seen) {
     if (m_second_seen >= 0 && frames == 0 && seconds == (static_cast<uint32_t>(m_second_seen) + 1) % 60) {
-      if (const uint32_t rate = RateFromHighestFrame(m_max_frame)) {
+      const uint32_t rate = RateFromHighestFrame(m_max_frame);
+      if (rate != 0 && (length_rate == 0 || length_rate == rate)) {
         m_stream_rate = rate;
         m_second_rate = true;
       }
@@ -136,11 +180,7 @@ void CLtcDecoder::UpdateRate(uint32_t seconds, uint32_t frames, bool drop_frame,
   } else {
     m_max_frame = std::max(m_max_frame, frames);
   }
-  if (!m_second_rate && m_sample_rate != 0 && frame_samples != 0) {
-    // 64 of a frame's 80 bits lie between the sync word and the frame's end.
-    const uint64_t centi_fps = uint64_t{m_sample_rate} * 400 / (uint64_t{frame_samples} * 5);
-    if (centi_fps >= 2000 && centi_fps <= 3500) m_stream_rate = centi_fps < 2450 ? 24 : centi_fps < 2750 ? 25 : 30;
-  }
+  if (!m_second_rate && length_rate != 0) m_stream_rate = length_rate;
   // A frame number the rate cannot hold raises it.
   if (frames >= m_stream_rate) m_stream_rate = frames >= 25 ? 30 : 25;
 }
@@ -166,7 +206,16 @@ bool CLtcDecoder::Follows(const Digits& before, const Digits& next) noexcept {
   return next.frames == first && before.frames >= 23;
 }
 
-CTimeValue CLtcDecoder::Report(const Digits& digits, bool follows) noexcept {
+bool CLtcDecoder::FollowsInTime(const Digits& before, const Digits& next) noexcept {
+  if (next.breaks != before.breaks || next.samples == 0) return false;
+  // `samples` spans the 64 data bits after the sync word.
+  const uint32_t length = next.samples * kWordBits / kFrameBits;
+  const uint32_t elapsed = next.end_sample - before.end_sample;
+  const uint32_t off = elapsed > length ? elapsed - length : length - elapsed;
+  return off <= length / kStepTolerance;
+}
+
+CTimeValue CLtcDecoder::Report(const Digits& digits, bool follows, bool flag_steady) noexcept {
   if (!follows || digits.breaks != m_rate_breaks) {
     // Frames or samples were lost since the second began: it must not pass
     // for a short one.
@@ -174,7 +223,7 @@ CTimeValue CLtcDecoder::Report(const Digits& digits, bool follows) noexcept {
     m_second_seen = -1;
     m_max_frame = 0;
   }
-  UpdateRate(digits.seconds, digits.frames, digits.drop_frame, digits.samples);
+  UpdateRate(digits.seconds, digits.frames, digits.drop_frame, flag_steady, digits.samples);
   CTimeValue time;
   time.Init(m_stream_rate);
   time.Set(digits.hours, digits.minutes, digits.seconds, digits.frames);
@@ -182,7 +231,7 @@ CTimeValue CLtcDecoder::Report(const Digits& digits, bool follows) noexcept {
 }
 
 uint32_t CLtcDecoder::TakeFrames(std::span<CTimeValue, 2> times) noexcept {
-  if (!DigitsValid(m_data)) return 0;
+  if (!DigitsValid(m_data) || !ParityValid(m_data)) return 0;
   Digits digits;
   digits.frames = (m_data[0] & 15u) + 10u * (m_data[1] & 3u);
   digits.seconds = (m_data[2] & 15u) + 10u * (m_data[3] & 7u);
@@ -191,7 +240,11 @@ uint32_t CLtcDecoder::TakeFrames(std::span<CTimeValue, 2> times) noexcept {
   digits.drop_frame = (m_data[1] & kDropFrameFlag) != 0;
   digits.samples = m_frame_samples;
   digits.breaks = m_breaks;
-  const bool follows = m_have_last && Follows(m_last, digits);
+  digits.end_sample = m_sample_clock;
+  // A held frame is confirmed only by the frame after it in time as well;
+  // a frame lost between two (its bits garbled) ends a second for the rate.
+  const bool in_time = m_have_last && FollowsInTime(m_last, digits);
+  const bool follows = m_have_last && Follows(m_last, digits) && (!m_held || in_time);
   const Digits before = m_last;
   const bool confirms_held = m_held;
   m_last = digits;
@@ -203,8 +256,17 @@ uint32_t CLtcDecoder::TakeFrames(std::span<CTimeValue, 2> times) noexcept {
   }
   m_held = false;
   uint32_t count = 0;
-  if (confirms_held) times[count++] = Report(before, false);  // it did not follow the frame before it
-  times[count++] = Report(digits, true);
+  // A frame's length counts for the rate only where the spacing to the frame
+  // before bears it out (a replayed block inside it would stretch it); the
+  // confirming frame's spacing bears out the held one's.
+  const bool flag_steady = in_time && before.drop_frame == digits.drop_frame;
+  if (confirms_held) {
+    Digits held = before;
+    held.samples = digits.samples;
+    times[count++] = Report(held, false, flag_steady);  // it did not follow the frame before it
+  }
+  if (!in_time) digits.samples = 0;
+  times[count++] = Report(digits, in_time, flag_steady);
   return count;
 }
 

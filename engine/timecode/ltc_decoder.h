@@ -2,22 +2,32 @@
 // from audio samples on a 16-bit signed scale, one sample at a time.
 // Per sample: the DC estimate (sum / 16384) is removed; an envelope (decaying
 // by 1/64 per sample) tracks the magnitude, and at 2048 or less the signal is
-// lost and the decoder waits for a sync word again. A crossing to the other
-// side by more than envelope / 1024 is a transition; transitions closer than
+// lost and the decoder waits for a sync word again; so it does when no
+// transition came for three average intervals (the code stopped, though a
+// fade or a DC offset holds the envelope up), and that wait never enters
+// the average. A crossing to the other side by more than envelope / 1024 is
+// a transition; transitions closer than
 // the running average interval are mid-cell ones (a "1" bit), otherwise the
 // cell ends and its bit enters a 16-bit shift register. The sync word
 // 0011 1111 1111 1101 starts a frame; the next 64 bits are its data bytes.
 // Played backwards the sync word arrives reversed and never starts a frame.
 // Frames are checked digit by digit (units at most 9, tens in range, hours
-// below 24); a frame that fails is dropped. A frame is reported only when it
-// follows the one decoded before it (the same or the next frame number, or
-// frame 0 of the next second; drop-frame minutes start at 2): the first frame
-// after a start, a jump or lost samples is held until the next one confirms
-// it, and both are reported then. Bits assembled across a splice in the audio
-// thus never pass for a time. Break() tells the decoder that samples were lost: the bits
+// below 24) and by the phase correction bit, which gives every 80-bit word an
+// even count of zeros (the 64 data bits an odd count of ones); a frame that
+// fails is dropped. A frame is reported only when it follows the one reported
+// before it (the same or the next frame number, or frame 0 of the next
+// second; drop-frame minutes start at 2): the first frame after a start, a
+// jump or lost samples is held until the next one confirms it, and both are
+// reported then. A confirming frame must follow the held one in time too: it
+// ends one frame length (measured on its own bits) after it, give or take a
+// sixteenth, with no Break between. Bits assembled across a splice in the
+// audio (lost samples, or a block the audio stack played twice) thus never
+// pass for a time. Break() tells the decoder that samples were lost: the bits
 // before and after cannot form one frame. The stream's rate is taken from
 // the highest frame number seen within the last second of frames and the
-// drop-frame flag: 24, 25, 29 (29.97 drop-frame) or 30.
+// drop-frame flag: 24, 25, 29 (29.97 drop-frame) or 30. The flag changes the
+// rate only when two frames in a row, in time, agree on it: two bits garbled
+// together can pass the correction bit, but not twice alike.
 // Until a whole second has been seen, the length of the frame in samples
 // and the sample rate (when given) tell 24, 25 and 30 apart.
 // Integer arithmetic only, no allocation. One thread at a time.
@@ -75,6 +85,9 @@ class CLtcDecoder {
   // Whether the last frame's digits form a time (units at most 9, tens in
   // range, hours below 24).
   static bool DigitsValid(std::span<const uint8_t, 8> data) noexcept;
+  // Whether the phase correction bit is right: the 64 data bits hold an odd
+  // count of ones (with the sync word's 13, an even count in the word).
+  static bool ParityValid(std::span<const uint8_t, 8> data) noexcept;
   // Takes a completed frame and answers how many times it reports, oldest
   // first in `times`, each labelled with the stream's rate: none for invalid
   // digits or a frame held until the next confirms it; one for a frame that
@@ -109,6 +122,7 @@ class CLtcDecoder {
   uint32_t m_sample_rate = 0;
   uint32_t m_input_gain = 100;
   uint32_t m_frame_samples = 0;  // samples since the sync word
+  uint32_t m_sample_clock = 0;   // samples fed since Reset (wraps; compared by difference)
 
   // A frame's digits, and its length in samples for the rate.
   struct Digits {
@@ -119,6 +133,7 @@ class CLtcDecoder {
     bool drop_frame = false;
     uint32_t samples = 0;
     uint32_t breaks = 0;  // Break calls before it was decoded
+    uint32_t end_sample = 0;  // the sample clock when its last bit ended
   };
   // The frame decoded last (valid digits); `m_held`: not yet reported,
   // waiting for the next one to confirm it.
@@ -129,8 +144,12 @@ class CLtcDecoder {
   uint32_t m_rate_breaks = 0;  // the count when the rate's current second began
 
   static bool Follows(const Digits& before, const Digits& next) noexcept;
+  // Whether `next` ended one frame length after `before`, no samples lost.
+  static bool FollowsInTime(const Digits& before, const Digits& next) noexcept;
   // Updates the rate with a reported frame (`follows`: it followed the frame
-  // decoded before it) and answers its time.
-  CTimeValue Report(const Digits& digits, bool follows) noexcept;
-  void UpdateRate(uint32_t seconds, uint32_t frames, bool drop_frame, uint32_t frame_samples) noexcept;
+  // decoded before it, one frame length later; `flag_steady`: its neighbour
+  // in time carries the same drop-frame flag) and answers its time.
+  CTimeValue Report(const Digits& digits, bool follows, bool flag_steady) noexcept;
+  void UpdateRate(uint32_t seconds, uint32_t frames, bool drop_frame, bool flag_steady,
+                  uint32_t frame_samples) noexcept;
 };

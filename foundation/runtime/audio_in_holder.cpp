@@ -7,7 +7,10 @@ int LAudioInHolder::Open(const platform::AudioInputChoice& choice, platform::Aud
   std::unique_ptr<platform::AudioInput> device = m_factory ? m_factory() : nullptr;
   if (!device) return kNoDevice;
   const int error = device->Open(choice, format);
-  if (error != 0) return error;  // the device that failed goes at once
+  if (error != 0) {
+    m_error_text = device->ErrorText(error);
+    return error;  // the device that failed goes at once
+  }
   m_device = std::move(device);
   if (m_volume != 100) m_device->SetVolume(m_volume);
   return 0;

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/devices/audio_input.h"
@@ -29,6 +30,8 @@ class LAudioInHolder {
   // 0 at once when a device is held already; otherwise the device's answer
   // (0, with `format` the one it set), or kNoDevice.
   int Open(const platform::AudioInputChoice& choice, platform::AudioFormat& format);
+  // Words for the error of the last Open that failed (the device's own).
+  const std::string& ErrorText() const { return m_error_text; }
   void Close();
   // A device is held and reports itself running.
   bool IsOpen() const { return m_device && m_device->IsRunning(); }
@@ -50,4 +53,5 @@ class LAudioInHolder {
   Factory m_factory;
   std::unique_ptr<platform::AudioInput> m_device;
   uint32_t m_volume = 100;
+  std::string m_error_text;
 };

@@ -11,6 +11,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace platform {
@@ -55,6 +56,8 @@ class AudioInput {
   // 0 when the device opened and runs, with `format` the one it set; an
   // error code otherwise.
   virtual int Open(const AudioInputChoice& choice, AudioFormat& format) = 0;
+  // Words for an error code Open answered, for the log.
+  virtual std::string ErrorText(int error) const { return std::generic_category().message(error); }
   virtual bool IsRunning() const = 0;
   virtual void Stop() = 0;
   virtual void Close() = 0;

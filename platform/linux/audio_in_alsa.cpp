@@ -20,6 +20,13 @@ namespace {
 constexpr snd_pcm_uframes_t kPeriodFrames = 512;
 constexpr int kWaitMs = 50;  // how soon the capture thread hears Stop
 
+// ALSA reads its configuration once per process and then only notices a
+// change of its top files, not of the user's ~/.asoundrc: dropping the
+// global tree makes the next use read it all again, so a device defined
+// while the program runs is listed and opens. Open PCMs keep their own
+// reference to the tree they were made from.
+void RereadConfiguration() { snd_config_update_free_global(); }
+
 // The card a PCM name names ("hw:1", "plughw:CARD=USB,DEV=0", "sysdefault:CARD=PCH"),
 // or -1.
 int CardOfName(const std::string& name) {
@@ -98,6 +105,7 @@ class AlsaAudioInput final : public AudioInput {
   ~AlsaAudioInput() override { Close(); }
 
   int Open(const AudioInputChoice& choice, AudioFormat& format) override;
+  std::string ErrorText(int error) const override;
   bool IsRunning() const override { return m_running.load(std::memory_order_acquire); }
   void Stop() override;
   void Close() override;
@@ -138,6 +146,7 @@ class AlsaAudioInput final : public AudioInput {
 int AlsaAudioInput::Open(const AudioInputChoice& choice, AudioFormat& format) {
   if (m_pcm) return 0;
   const std::string name = choice.device.empty() ? "default" : choice.device;
+  RereadConfiguration();
   snd_pcm_t* pcm = nullptr;
   int error = snd_pcm_open(&pcm, name.c_str(), SND_PCM_STREAM_CAPTURE, SND_PCM_NONBLOCK);
   if (error < 0) return -error;
@@ -200,6 +209,12 @@ int AlsaAudioInput::Open(const AudioInputChoice& choice, AudioFormat& format) {
   snd_pcm_start(pcm);
   m_thread = std::thread([this] { Capture(); });
   return 0;
+}
+
+std::string AlsaAudioInput::ErrorText(int error) const {
+  // snd_pcm_open answers ENOENT for a name its configuration does not define.
+  if (error == ENOENT) return "no capture device of that name in the ALSA configuration";
+  return snd_strerror(-error);
 }
 
 void AlsaAudioInput::Capture() {
@@ -306,6 +321,7 @@ void AlsaAudioInput::SetMonitor(bool monitor) {
 
 std::vector<AudioInputDevice> AlsaAudioInput::CaptureDevices() {
   std::vector<AudioInputDevice> devices;
+  RereadConfiguration();  // the chooser lists what opens now
   void** hints = nullptr;
   if (snd_device_name_hint(-1, "pcm", &hints) < 0) return devices;
   for (void** hint = hints; *hint; ++hint) {

@@ -6,6 +6,9 @@
 // capture volume element; a device without one (a plug-in, a virtual PCM)
 // gets the gain applied in software to 16-bit samples, so the gain acts
 // either way. The monitor plays the input to the "default" playback PCM.
+// ALSA's configuration is read again whenever devices are listed or one is
+// opened, so a device defined while the program runs can be chosen and
+// opened; an error to open is answered in words (ErrorText).
 // Capture runs on a thread of its own (snd_pcm_readi, non-blocking with a
 // short wait so Stop is heard): an overrun is recovered with
 // snd_pcm_prepare and costs only the lost samples; any other error (the

@@ -2,11 +2,13 @@
 // code (the level flips at every cell start, and mid-cell for a 1), least
 // significant bit first, 64 data bits then the sync word; one level per
 // sample, `cell` samples a bit (48 kHz at 25 fps: 24). Frames count up from
-// a start time at a whole-number rate; `Times` lists them as
-// "RATE HH:MM:SS:FF".
+// a start time at a whole-number rate, each with its phase correction bit
+// (bit 59 at 25 fps, else bit 27) giving the 80-bit word an even count of
+// zeros; `Times` lists them as "RATE HH:MM:SS:FF".
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -21,11 +23,14 @@ class LtcSignal {
   // `count` frames from hh:mm:ss:ff.
   void Put(uint32_t hours, uint32_t minutes, uint32_t seconds, uint32_t frames, uint32_t count) {
     for (uint32_t n = 0; n < count; ++n) {
-      const std::array<uint8_t, 8> data = {
+      std::array<uint8_t, 8> data = {
           static_cast<uint8_t>(frames % 10),  static_cast<uint8_t>(frames / 10),
           static_cast<uint8_t>(seconds % 10), static_cast<uint8_t>(seconds / 10),
           static_cast<uint8_t>(minutes % 10), static_cast<uint8_t>(minutes / 10),
           static_cast<uint8_t>(hours % 10),   static_cast<uint8_t>(hours / 10)};
+      int ones = 0;
+      for (uint8_t byte : data) ones += std::popcount(byte);
+      if (ones % 2 == 0) data[m_fps == 25 ? 7 : 3] ^= 0x08;
       for (uint8_t byte : data) PutByte(byte);
       PutByte(0xFC);  // sync word 0011 1111 1111 1101, as sent
       PutByte(0xBF);

@@ -1,10 +1,12 @@
 // Timecode signals for the tests of the timecode readers: linear timecode
 // as 16-bit mono samples at 48 kHz (biphase mark, full scale, one level per
-// sample, counting up from a start time at 25 frames a second), and MIDI
+// sample, counting up from a start time at 25 frames a second, each frame
+// with its phase correction bit), and MIDI
 // timecode as the quarter-frame packets of one time.
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <vector>
 
@@ -38,10 +40,13 @@ inline std::vector<uint8_t> LtcBytes(uint32_t hours, uint32_t minutes, uint32_t 
     uint32_t s = seconds + n / kLtcFps;
     const uint32_t m = minutes + s / 60;
     s %= 60;
-    const std::array<uint8_t, 8> data = {
+    std::array<uint8_t, 8> data = {
         static_cast<uint8_t>(f % 10), static_cast<uint8_t>(f / 10), static_cast<uint8_t>(s % 10),
         static_cast<uint8_t>(s / 10), static_cast<uint8_t>(m % 10), static_cast<uint8_t>(m / 10),
         static_cast<uint8_t>(hours % 10), static_cast<uint8_t>(hours / 10)};
+    int ones = 0;
+    for (uint8_t byte : data) ones += std::popcount(byte);
+    if (ones % 2 == 0) data[7] ^= 0x08;  // phase correction bit 59: an odd count of ones
     for (uint8_t byte : data) put_byte(byte);
     put_byte(0xFC);  // sync word
     put_byte(0xBF);

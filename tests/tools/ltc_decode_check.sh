@@ -4,7 +4,11 @@
 # sync word (the first frame precedes it): 24, 25, 29.97 drop-frame and 30
 # fps at 44.1 and 48 kHz, both polarities, 6 dB up and down, with noise,
 # resampled and as stereo 24-bit. libltc's own decoder agrees frame by frame.
-# Reversed tape and silence yield nothing.
+# Reversed tape and silence yield nothing. Drop-outs of 20 ms to 2 s, and
+# stale blocks replayed by an audio stack (with noise or without), yield no
+# time that was not written; after a drop-out the first frame whose sync word
+# follows it is read (the one before it cannot be, as with libltc).
+# Files that are not PCM at a real rate are refused with a reason.
 # Usage: ltc_decode_check.sh QUORVANE_TOOL LTC_MAKE
 set -euo pipefail
 export SOX_OPTS="-V1"  # clipping at +6 dB is intended
@@ -52,6 +56,57 @@ for fps in 24 25 29.97 30; do
   sox ltc.wav -r 44100 resampled.wav
   "$tool" ltc decode resampled.wav | diff -q expected.txt - > /dev/null || fail "$fps fps resampled"
 done
+# Only times that were written: every line read is a line written.
+only_written() { ! grep -vxFf written.txt read.txt > /dev/null; }
+for fps in 24 25 29.97 30; do
+  for rate in 44100 48000; do
+    for ms in 20 100 500 2000; do
+      "$make" --fps "$fps" --rate "$rate" --seconds 3 --silence "50:$ms" dropout.wav > written.txt
+      "$tool" ltc decode dropout.wav > read.txt
+      only_written || fail "$fps fps $rate Hz, $ms ms drop-out: $(grep -vxFf written.txt read.txt | head -2 | tr '\n' ' ')"
+      # Frame 49 (line 50) goes before the drop-out; 51 (line 52) is the first after it that can be read.
+      next="$(grep -A1 -xF "$(sed -n 50p written.txt)" read.txt | sed -n 2p)"
+      [ "$next" = "$(sed -n 52p written.txt)" ] || fail "$fps fps $rate Hz, $ms ms drop-out: '$next' came first after it"
+    done
+  done
+done
+"$make" --fps 25 --rate 48000 --seconds 8 ltc.wav > /dev/null
+sox -n -r 48000 -c 1 -b 16 noise.wav synth 9 whitenoise vol 0.05
+for seed in 1 2; do
+  "$make" --fps 25 --rate 48000 --seconds 8 --repeat "512:10:$seed" repeated.wav > written.txt
+  sox -m repeated.wav noise.wav noisy.wav trim 0 8
+  for variant in repeated noisy; do
+    "$tool" ltc decode "$variant.wav" > read.txt
+    only_written || fail "stale blocks, seed $seed, $variant: $(grep -vxFf written.txt read.txt | head -2 | tr '\n' ' ')"
+    [ "$(wc -l < read.txt)" -gt 66 ] || fail "stale blocks, seed $seed, $variant: only $(wc -l < read.txt) frames read"
+  done
+done
+
+# A header the decoder would misread is refused, saying why. The canonical
+# header: the rate at byte 24, the data chunk's length at byte 40.
+le32() { printf '\\x%02x\\x%02x\\x%02x\\x%02x' $(($1 & 255)) $(($1 >> 8 & 255)) $(($1 >> 16 & 255)) $(($1 >> 24 & 255)); }
+patched() {  # OFFSET VALUE: ltc.wav with a 32-bit field replaced, as bad.wav
+  cp ltc.wav bad.wav
+  printf "$(le32 "$2")" | dd of=bad.wav bs=1 seek="$1" conv=notrunc status=none
+}
+refused() {  # WHAT TEXT
+  if "$tool" ltc decode bad.wav > read.txt 2> said.txt; then
+    fail "$1 was decoded"
+  elif [ -s read.txt ] || ! grep -q "$2" said.txt; then
+    fail "$1: '$(cat said.txt)'"
+  fi
+}
+for rate in 0 1 2147483648; do
+  patched 24 "$rate"
+  refused "a sample rate of $rate Hz" "sample rate of $rate Hz"
+done
+patched 40 0
+refused "an empty data chunk" "holds no samples"
+patched 40 2147483648
+refused "a 2 GB data chunk in a short file" "cut short"
+sox -n -r 48000 -c 1 -e floating-point -b 32 bad.wav trim 0 1
+refused "float samples" "integer PCM"
+
 sox -n -r 48000 -c 1 -b 16 silence.wav trim 0 2
 [ -z "$("$tool" ltc decode silence.wav)" ] || fail "silence gave times"
 [ "$failed" = 0 ] && echo "all LTC files decoded as written"

@@ -2,16 +2,23 @@
 // the timecode decoder against an independent implementation. Test helper
 // only; nothing in the product links libltc.
 //   ltc-make [--fps 24|25|29.97|30] [--rate HZ] [--start HH:MM:SS:FF]
-//            [--seconds N] [--invert] [--volume DBFS] [--raw] FILE
+//            [--seconds N] [--invert] [--volume DBFS] [--raw]
+//            [--silence FRAMES:MS] [--repeat SAMPLES:PERCENT:SEED] FILE
 //       writes 16-bit signed mono (a WAV file, or raw little-endian samples
 //       with --raw) and prints each frame written, "HH:MM:SS:FF RATE" a line
-//       (RATE 24, 25, 29 for 29.97 drop-frame, or 30)
+//       (RATE 24, 25, 29 for 29.97 drop-frame, or 30). --silence puts MS ms
+//       of silence after the first FRAMES frames (a drop-out; the frames go
+//       on after it). --repeat plays the audio in blocks of SAMPLES and, by
+//       chance PERCENT in 100 before each block, a stale copy of one of the
+//       eight blocks before it, as an audio stack that replays its ring on
+//       an underrun does (SEED picks the chances).
 //   ltc-make --read FILE.wav
 //       decodes a 16-bit mono WAV file with libltc's decoder and prints each
 //       frame's time, "HH:MM:SS:FF" a line
 // Exit status: 0 done, 1 a file error, 2 a usage error.
 #include <ltc.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -19,6 +26,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -27,7 +35,8 @@ namespace {
 int Usage() {
   std::fputs(
       "usage: ltc-make [--fps 24|25|29.97|30] [--rate HZ] [--start HH:MM:SS:FF] [--seconds N]\n"
-      "                [--invert] [--volume DBFS] [--raw] FILE\n"
+      "                [--invert] [--volume DBFS] [--raw] [--silence FRAMES:MS]\n"
+      "                [--repeat SAMPLES:PERCENT:SEED] FILE\n"
       "       ltc-make --read FILE.wav\n",
       stderr);
   return 2;
@@ -97,6 +106,8 @@ int main(int argc, char** argv) {
   long length_seconds = 1;
   bool invert = false, raw = false;
   double volume = -3;
+  unsigned silence_after = 0, silence_ms = 0;
+  unsigned repeat_block = 0, repeat_percent = 0, repeat_seed = 0;
   const char* path = nullptr;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -123,6 +134,12 @@ int main(int argc, char** argv) {
       if (length_seconds < 1 || length_seconds > 3600) return Usage();
     } else if (arg == "--volume" && has_value) {
       volume = std::atof(argv[++i]);
+    } else if (arg == "--silence" && has_value) {
+      if (std::sscanf(argv[++i], "%u:%u", &silence_after, &silence_ms) != 2 || silence_ms > 60000) return Usage();
+    } else if (arg == "--repeat" && has_value) {
+      if (std::sscanf(argv[++i], "%u:%u:%u", &repeat_block, &repeat_percent, &repeat_seed) != 3 ||
+          repeat_block == 0 || repeat_percent > 100)
+        return Usage();
     } else if (arg == "--invert") {
       invert = true;
     } else if (arg == "--raw") {
@@ -147,6 +164,8 @@ int main(int argc, char** argv) {
   std::vector<uint8_t> data;
   const long frame_count = std::lround(length_seconds * fps);
   for (long f = 0; f < frame_count; ++f) {
+    if (silence_ms != 0 && f == static_cast<long>(silence_after))
+      data.insert(data.end(), size_t{rate} * silence_ms / 1000 * 2, 0);
     SMPTETimecode now;
     ltc_encoder_get_timecode(encoder, &now);
     std::printf("%02d:%02d:%02d:%02d %d\n", now.hours, now.mins, now.secs, now.frame, rate_code);
@@ -161,6 +180,22 @@ int main(int argc, char** argv) {
     ltc_encoder_inc_timecode(encoder);
   }
   ltc_encoder_free(encoder);
+  if (repeat_block != 0) {
+    const size_t block = size_t{repeat_block} * 2;
+    std::mt19937 chance(repeat_seed);
+    std::vector<uint8_t> played;
+    for (size_t at = 0; at < data.size(); at += block) {
+      if (at >= block && chance() % 100 < repeat_percent) {
+        const size_t back = std::min<size_t>(at / block, 8);
+        const size_t stale = at - block * (1 + chance() % back);
+        played.insert(played.end(), data.begin() + static_cast<long>(stale),
+                      data.begin() + static_cast<long>(stale + block));
+      }
+      played.insert(played.end(), data.begin() + static_cast<long>(at),
+                    data.begin() + static_cast<long>(std::min(at + block, data.size())));
+    }
+    data = std::move(played);
+  }
   std::ofstream out(path, std::ios::binary);
   if (!raw) {
     const std::vector<uint8_t> header = WavHeader(rate, static_cast<uint32_t>(data.size()));

@@ -5,13 +5,14 @@
 // transport timer following the source runs on its times. The file PCM has
 // no clock of its own (its "null" slave answers at once), so the test holds
 // each block back until its time at 48 kHz, as a sound card would deliver
-// it. Real time, with a deadline far beyond it.
+// it. Real time, with a deadline far beyond it: a few seconds of audio.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <set>
 #include <string>
 #include <thread>
@@ -149,6 +150,72 @@ TEST(AudioTcSyncSrcAlsa, TheTimerFollowsLtcReadFromAnAlsaCaptureDevice) {
   EXPECT_TRUE(running);
   EXPECT_NEAR(timer_ms, heard.last_ms, 40);  // a tick may have run since
   EXPECT_EQ(heard.last_ms, ((10 * 60 * 60 + 2) * 1000) + 24 * 40);
+}
+
+TEST(AudioTcSyncSrcAlsa, DropOutsStaleBlocksAndNoiseGiveNoTimeThatWasNotSent) {
+  // 25 fps at 48 kHz from 11:00:00:00: a second, a drop-out of 100 ms (the
+  // frames go on after it), half a second, then 20 frames in blocks of 512
+  // samples each preceded, by chance 1 in 10, by a stale copy of one of the
+  // four before it, under white noise at about -26 dBFS, and a clean half
+  // second to end; nothing tells the decoder of the splices.
+  engine_test::LtcSignal signal(25, 24);
+  signal.Put(11, 0, 0, 0, 70);
+  const std::vector<int16_t>& sent = signal.Samples();
+  constexpr size_t kFrame = 1920;
+  constexpr size_t kBlock = 512;
+  std::vector<int16_t> played(sent.begin(), sent.begin() + 25 * kFrame);
+  played.insert(played.end(), 4800, 0);
+  played.insert(played.end(), sent.begin() + 25 * kFrame, sent.begin() + 37 * kFrame);
+  std::mt19937 chance(7);
+  for (size_t at = 37 * kFrame; at < 57 * kFrame; at += kBlock) {
+    if (chance() % 10 == 0) {
+      const size_t stale = at - kBlock * (1 + chance() % 4);
+      played.insert(played.end(), sent.begin() + static_cast<long>(stale),
+                    sent.begin() + static_cast<long>(stale + kBlock));
+    }
+    played.insert(played.end(), sent.begin() + static_cast<long>(at),
+                  sent.begin() + static_cast<long>(std::min(at + kBlock, 57 * kFrame)));
+  }
+  const size_t noisy_end = played.size();
+  played.insert(played.end(), sent.begin() + 57 * kFrame, sent.end());
+  const size_t noisy = 37 * kFrame + 4800;
+  std::vector<uint8_t> bytes;
+  for (size_t i = 0; i < played.size(); ++i) {
+    const int32_t noise = i >= noisy && i < noisy_end ? static_cast<int32_t>(chance() % 4001) - 2000 : 0;
+    const int16_t sample = static_cast<int16_t>(std::clamp<int32_t>(played[i] + noise, -32768, 32767));
+    bytes.push_back(static_cast<uint8_t>(sample));
+    bytes.push_back(static_cast<uint8_t>(static_cast<uint16_t>(sample) >> 8));
+  }
+  const std::string raw = ::testing::TempDir() + "/ltc_spliced.raw";
+  std::ofstream(raw, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  engine_test::PrivateAlsa alsa(engine_test::PrivateAlsa::FilePcm("ltcfile", raw));
+
+  engine_test::ManualHost host;
+  CAudioTcSyncSrc source(&host,
+                         [] { return std::make_unique<PacedInput>(platform::alsa::MakeAlsaAudioInput(), 48000); });
+  Heard heard;
+  source.AddListener(&heard, &Heard::Callback);
+  ASSERT_TRUE(source.Open({"ltcfile", ""}));
+  const std::string last = signal.Times().back();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while ((heard.times.empty() || heard.times.back() != last) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));  // the capture thread works in real time
+    host.Advance(1);
+    host.DeliverEvents();
+  }
+  source.Close();
+
+  ASSERT_FALSE(heard.times.empty());
+  EXPECT_EQ(heard.times.back(), last);
+  const std::set<std::string> written(signal.Times().begin(), signal.Times().end());
+  for (const std::string& time : heard.times) EXPECT_TRUE(written.count(time)) << time;
+  EXPECT_TRUE(std::is_sorted(heard.times.begin(), heard.times.end()));
+  // Frame 25's sync word went before the drop-out; 26 is held until 27
+  // confirms it, and the source tells its listeners the later of the two.
+  const auto after = std::upper_bound(heard.times.begin(), heard.times.end(), signal.Times()[24]);
+  ASSERT_NE(after, heard.times.end());
+  EXPECT_EQ(*after, signal.Times()[27]);
 }
 
 }  // namespace

@@ -4,11 +4,15 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cerrno>
 #include <memory>
 #include <set>
 #include <string>
+#include <system_error>
 #include <vector>
 
+#include "foundation/log.h"
 #include "foundation/text/text_stream.h"
 #include "platform/headless/audio_in_fake.h"
 #include "tests/support/ltc_signal.h"
@@ -43,8 +47,11 @@ std::vector<int16_t> Ltc(uint32_t fps, uint32_t seconds) {
   };
   for (uint32_t s = 0; s < seconds; ++s)
     for (uint32_t f = 0; f < fps; ++f) {
-      const std::array<uint8_t, 8> data = {static_cast<uint8_t>(f % 10), static_cast<uint8_t>(f / 10),
-                                           static_cast<uint8_t>(s % 10), static_cast<uint8_t>(s / 10), 0, 0, 1, 0};
+      std::array<uint8_t, 8> data = {static_cast<uint8_t>(f % 10), static_cast<uint8_t>(f / 10),
+                                     static_cast<uint8_t>(s % 10), static_cast<uint8_t>(s / 10), 0, 0, 1, 0};
+      int ones = 0;
+      for (uint8_t byte : data) ones += std::popcount(byte);
+      if (ones % 2 == 0) data[3] ^= 0x08;  // phase correction bit 27: an odd count of ones
       for (uint8_t byte : data) put_byte(byte);
       put_byte(0xFC);
       put_byte(0xBF);
@@ -111,18 +118,25 @@ TEST(AudioTcSyncSrc, DeliversTheStreamsTimesAtItsRateFromAnyCaptureFormat) {
 }
 
 TEST(AudioTcSyncSrc, WithoutADeviceOpenFailsAndTheSourceStaysClosed) {
+  std::vector<std::string> logged;
+  SetLogSinkForTesting([&](std::string_view line) { logged.emplace_back(line); });
   engine_test::ManualHost host;
   CAudioTcSyncSrc none(&host, {});
   EXPECT_FALSE(none.Open({}));
   EXPECT_FALSE(none.IsOpen());
   EXPECT_EQ(none.LevelDb(), CLtcDecoder::kSilenceDb);
   platform::headless::FakeAudioInput::Options refusing;
-  refusing.open_answer = 5;
+  refusing.open_answer = EIO;
   CAudioTcSyncSrc refused(&host, [&] {
     return std::make_unique<platform::headless::FakeAudioInput>(platform::AudioFormat{}, std::vector<uint8_t>{}, refusing);
   });
   EXPECT_FALSE(refused.Open({"gone", ""}));
   EXPECT_FALSE(refused.IsOpen());
+  SetLogSinkForTesting({});
+  // The device's reason in words (in the user's language), never a bare
+  // error number.
+  ASSERT_EQ(logged.size(), 2u);
+  EXPECT_EQ(logged[1], "audio timecode: cannot open the audio input \"gone\": " + std::generic_category().message(EIO));
 }
 
 TEST(AudioTcSyncSrc, GainInDbReachesTheDeviceAsPercent) {

@@ -3,6 +3,7 @@
 // global operator new to count them.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstdint>
 #include <vector>
 
@@ -22,8 +23,11 @@ std::vector<uint8_t> MinuteOfLtc() {
   int32_t level = 12000;
   for (uint32_t frame = 0; frame < 60 * 25; ++frame) {
     const uint32_t f = frame % 25, s = frame / 25 % 60;
-    const uint8_t data[10] = {static_cast<uint8_t>(f % 10), static_cast<uint8_t>(f / 10),
-                              static_cast<uint8_t>(s % 10), static_cast<uint8_t>(s / 10), 0, 0, 0, 0, 0xFC, 0xBF};
+    uint8_t data[10] = {static_cast<uint8_t>(f % 10), static_cast<uint8_t>(f / 10),
+                        static_cast<uint8_t>(s % 10), static_cast<uint8_t>(s / 10), 0, 0, 0, 0, 0xFC, 0xBF};
+    int ones = 0;
+    for (int i = 0; i < 8; ++i) ones += std::popcount(data[i]);
+    if (ones % 2 == 0) data[7] ^= 0x08;  // phase correction bit 59: an odd count of ones
     for (uint8_t byte : data)
       for (int bit = 0; bit < 8; ++bit) {
         level = -level;

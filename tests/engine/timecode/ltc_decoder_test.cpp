@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -25,12 +27,23 @@ FrameBytes Frame(uint32_t hours, uint32_t minutes, uint32_t seconds, uint32_t fr
           static_cast<uint8_t>(hours % 10), static_cast<uint8_t>(hours / 10)};
 }
 
+// The frame with its phase correction bit (bit 59, as at 25 fps) set so that
+// the 64 data bits hold an odd count of ones.
+FrameBytes WithParity(FrameBytes data) {
+  int ones = 0;
+  for (uint8_t byte : data) ones += std::popcount(byte);
+  if (ones % 2 == 0) data[7] ^= 0x08;
+  return data;
+}
+
 // Biphase-mark code of whole frames (64 data bits, then the sync word), least
 // significant bit first: the level flips at every cell start, and in the
-// middle of a cell for a 1.
+// middle of a cell for a 1. Put sets the phase correction bit; PutAsIs keeps
+// the bits given.
 class LtcWriter {
  public:
-  void Put(const FrameBytes& data) {
+  void Put(const FrameBytes& data) { PutAsIs(WithParity(data)); }
+  void PutAsIs(const FrameBytes& data) {
     for (uint8_t byte : data) PutByte(byte);
     PutByte(0xFC);  // sync word 0011 1111 1111 1101, as sent
     PutByte(0xBF);
@@ -208,6 +221,153 @@ TEST(LtcDecoder, AudioWithSamplesMissingNeverYieldsATimeThatWasNotWritten) {
         ASSERT_GT(times.size(), before);
         EXPECT_EQ(LtcText(times.back()), "25 1:0:3:24");
       }
+    }
+  }
+}
+
+TEST(LtcDecoder, AFrameWhosePhaseCorrectionBitIsWrongIsDropped) {
+  // 29.97 drop-frame from 00:01:01:02; noise flips the drop-frame flag of
+  // frame 10, which keeps its digits valid and would read as a 30 fps time.
+  LtcWriter writer;
+  for (uint32_t f = 2; f < 20; ++f) {
+    FrameBytes data = WithParity(Frame(0, 1, 1, f, true));
+    if (f == 10) data[1] ^= 0x04;
+    writer.PutAsIs(data);
+  }
+  // A generator that never sets the bit gives no time at all.
+  LtcWriter without;
+  for (uint32_t f = 0; f < 20; ++f) {
+    FrameBytes data = Frame(0, 0, 1, f);
+    if (CLtcDecoder::ParityValid(data)) data[7] ^= 0x08;
+    without.PutAsIs(data);
+  }
+  CLtcDecoder decoder;
+  decoder.SetSampleRate(48000);
+  const std::vector<CTimeValue> times = Decode(decoder, writer.Samples());
+  ASSERT_FALSE(times.empty());
+  for (const CTimeValue& time : times) {
+    EXPECT_EQ(time.Rate(), 29u) << LtcText(time);
+    EXPECT_NE(time.Frames(), 10u) << LtcText(time);
+  }
+  EXPECT_EQ(LtcText(times.back()), "29 0:1:1:19");
+  CLtcDecoder other;
+  EXPECT_TRUE(Decode(other, without.Samples()).empty());
+}
+
+// Fifteen seconds at 25 fps from 00:00:00:00, and the texts of its times.
+struct Stream {
+  std::vector<int32_t> samples;
+  std::set<std::string> written;
+};
+Stream FifteenSeconds() {
+  LtcWriter writer;
+  Stream stream;
+  for (uint32_t s = 0; s < 15; ++s)
+    for (uint32_t f = 0; f < 25; ++f) {
+      writer.Put(Frame(0, 0, s, f));
+      stream.written.insert("25 0:0:" + std::to_string(s) + ":" + std::to_string(f));
+    }
+  stream.samples = writer.Samples();
+  return stream;
+}
+
+TEST(LtcDecoder, BlocksPlayedAgainNeverYieldATimeThatWasNotSent) {
+  // An audio stack that replays its ring on an underrun: before each block,
+  // by chance 1 in 10, a stale copy of one of the blocks before it (the last
+  // one, or any of the last eight) arrives first, and nobody says so.
+  const Stream stream = FifteenSeconds();
+  struct Case {
+    size_t block;
+    size_t depth;
+  };
+  for (const Case c : {Case{512, 1}, Case{512, 8}, Case{256, 8}, Case{1024, 4}}) {
+    for (uint32_t seed = 1; seed <= 4; ++seed) {
+      SCOPED_TRACE(testing::Message() << c.block << "-sample blocks, " << c.depth << " deep, seed " << seed);
+      std::mt19937 chance(seed);
+      std::vector<int32_t> played;
+      for (size_t at = 0; at < stream.samples.size(); at += c.block) {
+        if (at >= c.block && chance() % 10 == 0) {
+          const size_t stale = at - c.block * (1 + chance() % std::min(c.depth, at / c.block));
+          played.insert(played.end(), stream.samples.begin() + static_cast<long>(stale),
+                        stream.samples.begin() + static_cast<long>(stale + c.block));
+        }
+        played.insert(played.end(), stream.samples.begin() + static_cast<long>(at),
+                      stream.samples.begin() + static_cast<long>(std::min(at + c.block, stream.samples.size())));
+      }
+      CLtcDecoder decoder;
+      decoder.SetSampleRate(48000);
+      const std::vector<CTimeValue> times = Decode(decoder, played);
+      for (const CTimeValue& time : times) ASSERT_TRUE(stream.written.count(LtcText(time))) << LtcText(time);
+      // Frames between the splices still come through (with 256-sample
+      // blocks a splice falls in most frames).
+      EXPECT_GT(times.size(), stream.written.size() / 4);
+    }
+  }
+}
+
+TEST(LtcDecoder, AHeldFrameIsConfirmedOnlyByTheFrameOneFrameLengthAfterIt) {
+  // Two frames whose digits follow each other amid the stream (as bits
+  // garbled alike by a splice could) but with a replayed block between
+  // them: neither is a time. Without the block they are a jump, confirmed.
+  constexpr size_t kFrame = 80 * kCellSamples;
+  for (const bool replayed : {true, false}) {
+    SCOPED_TRACE(replayed);
+    LtcWriter writer;
+    for (uint32_t f = 0; f < 10; ++f) writer.Put(Frame(1, 0, 0, f));
+    writer.Put(Frame(5, 5, 5, 5));
+    writer.Put(Frame(5, 5, 5, 6));
+    for (uint32_t f = 12; f < 20; ++f) writer.Put(Frame(1, 0, 0, f));
+    std::vector<int32_t> samples = writer.Samples();
+    if (replayed) {
+      // 512 samples of the first one's data again, before its sync word.
+      const auto first = samples.begin() + 10 * kFrame;
+      const std::vector<int32_t> stale(first, first + 512);
+      samples.insert(first + 64 * kCellSamples, stale.begin(), stale.end());
+    }
+    CLtcDecoder decoder;
+    decoder.SetSampleRate(48000);
+    std::set<std::string> read;
+    for (const CTimeValue& time : Decode(decoder, samples)) read.insert(LtcText(time));
+    EXPECT_EQ(read.count("25 5:5:5:5"), replayed ? 0u : 1u);
+    EXPECT_EQ(read.count("25 5:5:5:6"), replayed ? 0u : 1u);
+    EXPECT_EQ(read.count("25 1:0:0:19"), 1u);
+  }
+}
+
+TEST(LtcDecoder, TheFirstTimeAfterADropOutIsAtMostOneFrameLate) {
+  // 25 fps at 48 kHz: frames 0 to 49, a drop-out, frames 50 on. Frame 50's
+  // sync word went before the drop-out, so 51 is the first that can be read;
+  // it is held until 52 confirms it. The code is symmetric, or off centre
+  // by half a step of libltc's 8-bit encoder, so that the decoder's DC
+  // estimate keeps the envelope up through the first part of the silence.
+  constexpr size_t kFrame = 80 * kCellSamples;
+  for (const int32_t offset : {0, -128}) {
+    for (const uint32_t silence_ms : {20u, 100u, 500u, 2000u}) {
+      SCOPED_TRACE(testing::Message() << silence_ms << " ms, offset " << offset);
+      LtcWriter before, after;
+      for (uint32_t f = 0; f < 50; ++f) before.Put(Frame(2, 0, f / 25, f % 25));
+      for (uint32_t f = 50; f < 60; ++f) after.Put(Frame(2, 0, f / 25, f % 25));
+      for (int32_t& sample : before.Samples()) sample += offset;
+      for (int32_t& sample : after.Samples()) sample += offset;
+      std::vector<int32_t> samples = before.Samples();
+      samples.insert(samples.end(), size_t{48} * silence_ms, 0);
+      const size_t resumed = samples.size();
+      samples.insert(samples.end(), after.Samples().begin(), after.Samples().end());
+      CLtcDecoder decoder;
+      decoder.SetSampleRate(48000);
+      std::array<CTimeValue, 2> taken;
+      std::string first;
+      size_t reported_at = 0;
+      for (size_t i = 0; i < samples.size() && first.empty(); ++i) {
+        if (!decoder.PutSample(samples[i])) continue;
+        const uint32_t count = decoder.TakeFrames(taken);
+        if (count != 0 && i >= resumed) {
+          first = LtcText(taken[0]);
+          reported_at = i;
+        }
+      }
+      EXPECT_EQ(first, "25 2:0:2:1");  // frame 51
+      EXPECT_LE(reported_at, resumed + 3 * kFrame);  // when 52 ends
     }
   }
 }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include <fstream>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "tests/support/private_alsa.h"
@@ -129,12 +131,31 @@ TEST(AudioInAlsaTest, DevicesListedAreThoseThatCapture) {
   EXPECT_EQ(std::find(names.begin(), names.end(), "null"), names.end());
 }
 
-TEST(AudioInAlsaTest, ADeviceThatCannotOpenAnswersAnError) {
+TEST(AudioInAlsaTest, ADeviceThatCannotOpenAnswersAnErrorInWords) {
   PrivateAlsa alsa("");
   std::unique_ptr<platform::AudioInput> input = platform::alsa::MakeAlsaAudioInput();
   platform::AudioFormat format;
-  EXPECT_NE(input->Open({"no_such_device", ""}, format), 0);
+  const int error = input->Open({"no_such_device", ""}, format);
+  EXPECT_NE(error, 0);
   EXPECT_FALSE(input->IsRunning());
+  EXPECT_EQ(input->ErrorText(error), "no capture device of that name in the ALSA configuration");
+  EXPECT_EQ(input->ErrorText(EBUSY), std::generic_category().message(EBUSY));  // in the user's language
+}
+
+TEST(AudioInAlsaTest, ADeviceDefinedWhileRunningIsListedAndOpens) {
+  // The configuration is read (devices listed, one opened) before the user
+  // adds a device to ~/.asoundrc; the chooser then lists it and it opens.
+  PrivateAlsa alsa(FilePcm("ltcfile", "/dev/null"));
+  std::unique_ptr<platform::AudioInput> input = platform::alsa::MakeAlsaAudioInput();
+  platform::AudioFormat format;
+  ASSERT_EQ(input->Open({"ltcfile", ""}, format), 0);
+  input->Close();
+  std::ofstream(alsa.Path(".asoundrc"), std::ios::app) << FilePcm("added", "/dev/null");
+  std::vector<std::string> names;
+  for (const platform::AudioInputDevice& device : input->CaptureDevices()) names.push_back(device.name);
+  EXPECT_NE(std::find(names.begin(), names.end(), "added"), names.end());
+  EXPECT_EQ(input->Open({"added", ""}, format), 0);
+  input->Close();
 }
 
 }  // namespace
