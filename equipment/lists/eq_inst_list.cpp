@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "equipment/definitions/eq_profile.h"
 #include "equipment/model/eq_merge_records.h"
@@ -467,18 +468,23 @@ std::pair<int32_t, int32_t> CPlomEqList::FocusedControl() {
 }
 
 void CPlomEqList::NewInputFrame(const CDmxFrame& frame) {
+  // The units are found against the old levels and refreshed once the list
+  // holds the new ones: a live strip loads its values as it is refreshed.
+  std::vector<size_t> changed;
   const uint32_t footprint = m_set.Footprint();
   for (size_t u = 0; u < m_set.InstrumentCount(); ++u) {
     const uint32_t base = m_set.Instrument(u)->Base();
     for (uint32_t k = 0; k < footprint && base + k < CDmxFrame::kMaxLength; ++k) {
       if (frame.LevelAt(base + k) != m_values.Frame().LevelAt(base + k)) {
-        RefreshUnit(u);
+        changed.push_back(u);
         break;
       }
     }
   }
   m_values.Frame().Assign(frame);
   m_values.Frame().SetLength(CDmxFrame::kMaxLength);
+  BatchScope batch(*this);
+  for (const size_t unit : changed) RefreshUnit(unit);
 }
 
 LMessage CPlomEqList::Handle(const LMessage& in) {

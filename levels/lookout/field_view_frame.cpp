@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "foundation/res/str_list_res.h"
 #include "foundation/graphics/color_cache.h"
@@ -25,6 +26,12 @@ constexpr uint32_t kFvEditGrey = 3;    // 192: a block being edited
 constexpr uint32_t kFvBorderGrey = 2;  // 128: its outline
 
 int32_t FvRoundHalfAway(double value) { return static_cast<int32_t>(std::lround(value)); }
+
+// The level of channel 1..512 in a frame; 0 past its length.
+uint8_t FvLevel(const CDmxFrame& frame, int32_t channel) noexcept {
+  const auto slot = static_cast<uint32_t>(channel);
+  return slot < frame.Length() ? frame[slot] : 0;
+}
 
 }  // namespace
 
@@ -49,18 +56,18 @@ void CFvGridList::FitGrid(int32_t cols, int32_t rows) {
 }
 
 void CFvGridList::Update(const CDmxFrame& frame) {
-  BatchScope batch(*this);
+  // Compared before the copy is replaced, reloaded after: a live cell's load
+  // reads the copy.
+  std::vector<CLPoint> changed;
   for (int32_t y = 0; y < Rows(); ++y) {
     for (int32_t x = 0; x < Columns(); ++x) {
       const int32_t channel = FvCell(*m_record, x, y);
-      if (channel == 0) continue;
-      const uint8_t level = static_cast<uint32_t>(channel) < frame.Length() ? frame[static_cast<uint32_t>(channel)] : 0;
-      uint8_t& stored = m_values[static_cast<size_t>(channel - 1)];
-      if (stored == level) continue;
-      stored = level;
-      UpdateCell({x, y});
+      if (channel != 0 && FvLevel(frame, channel) != FvLevel(m_shown, channel)) changed.push_back({x, y});
     }
   }
+  m_shown.Assign(frame);
+  BatchScope batch(*this);
+  for (const CLPoint position : changed) UpdateCell(position);
 }
 
 void CFvGridList::Restyle() {
@@ -87,7 +94,7 @@ bool CFvGridList::LoadCell(CCellFrame& frame, CLPoint position) {
   if (set && set->GetU8(kFvSetPatch) != 0 && FvInputSlot(*set, index) != index) {
     patch = std::to_string(FvInputSlot(*set, index) + 1);
   }
-  cell.Show(index, m_values[static_cast<size_t>(index)], *m_options, set ? FvName(*set, index) : LStr(), patch);
+  cell.Show(index, FvLevel(m_shown, channel), *m_options, set ? FvName(*set, index) : LStr(), patch);
   cell.ShowEntry(m_edit, channel);
   return true;
 }
@@ -307,6 +314,7 @@ void CFvViewFrame::AddBlock(LRec* record) {
   auto block = std::make_unique<CFvBlock>(this, record, m_options, m_set);
   block->SetEditMode(m_edit);
   block->Refresh(CentreOf(*record));
+  block->Grid().Update(m_shown);
   m_blocks.push_back(std::move(block));
 }
 
@@ -325,6 +333,7 @@ void CFvViewFrame::RefreshAll() {
 }
 
 void CFvViewFrame::Update(const CDmxFrame& frame) {
+  m_shown.Assign(frame);
   for (const auto& block : m_blocks) block->Grid().Update(frame);
 }
 

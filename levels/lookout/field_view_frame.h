@@ -31,7 +31,6 @@
 // Main thread only.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -54,6 +53,9 @@ class CFvGridList final : public CCellListPane {
 
   // Columns and rows as the record says (or as a resize drag shows).
   void FitGrid(int32_t cols, int32_t rows);
+  // Redraws the cells whose channel's level differs from the last frame
+  // shown, then keeps the whole frame: a cell given any channel later shows
+  // that channel's level at once.
   void Update(const CDmxFrame& frame);
   void Restyle();
   // Edit mode: each cell shows its channel entry; a fixed value v sets the
@@ -75,7 +77,7 @@ class CFvGridList final : public CCellListPane {
   const SLookoutOptions* const m_options;
   CRecNotifier* const m_set;
   bool m_edit = false;
-  std::array<uint8_t, 512> m_values{};
+  CDmxFrame m_shown;  // the last frame shown, every slot
 };
 
 // A block's name field: while it is not being edited, a click on it goes
@@ -150,6 +152,7 @@ class CFvViewFrame final : public LFrame {
   CFvBlock* FrontBlock() const noexcept;
   // Brings a block to the front and clears every other block's selection.
   void BlockClicked(CFvBlock* block);
+  // Every block shows the frame; a block made later shows it from the start.
   void Update(const CDmxFrame& frame);
   void RefreshAll();
   // The first block whose grid has a selection, or null.
@@ -194,6 +197,7 @@ class CFvViewFrame final : public LFrame {
   const SLookoutOptions* const m_options;
   std::vector<std::unique_ptr<CFvBlock>> m_blocks;
   bool m_edit = false;
+  CDmxFrame m_shown;  // the last frame shown, for blocks made later
   SGrab m_grab;
   LHandle<LImage> m_picture;
 };

@@ -318,19 +318,18 @@ CCellFrame* CCellListPane::PrepareCellAt(CLPoint position) {
 void CCellListPane::UpdateCell(CLPoint position) {
   if (!InGrid(position)) return;
   BatchScope batch(*this);
-  bool live = false;
   ForEachRecord([&](CellRecord& record) {
     if (!record.Holds(position)) return;
-    live = true;
     if (LoadCell(*record.frame, position)) {
       ApplyCellLook(*record.frame, position, IsSelected(position));
     } else {
       // Nothing to show any more: the background takes the cell.
       ReleaseRecord(record);
-      InvalRegion(CLRegion::Create(CellRect(position)));
     }
   });
-  if (!live) InvalRegion(CLRegion::Create(CellRect(position)));
+  // A live frame is drawn again as well: its panes may draw data the load
+  // does not hand them (levels the list keeps), which no pane invalidates.
+  InvalRegion(CLRegion::Create(CellRect(position)));
 }
 
 void CCellListPane::UpdateAllCells() {

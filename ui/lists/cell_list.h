@@ -119,8 +119,8 @@ class CCellListPane : public LListPane {
   // The prototype loaded with the position and placed on its cell; null
   // outside the grid or when the load fails. For measuring a row.
   CCellFrame* PrepareCellAt(CLPoint position);
-  // A live frame serving the position is loaded again; otherwise the cell
-  // is redrawn (by the prototype). Positions outside the grid are ignored.
+  // A live frame serving the position is loaded again; either way the cell
+  // is redrawn (by that frame or the prototype). Outside the grid: ignored.
   void UpdateCell(CLPoint position);
   void UpdateAllCells();
   void RefreshCell(const CellRef& cell);

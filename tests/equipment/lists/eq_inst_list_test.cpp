@@ -312,6 +312,27 @@ TEST_F(EqInstList, SelectedStripsAreHighlighted) {
   EXPECT_EQ(highlight(1), 0);
 }
 
+TEST_F(EqInstList, AStripShowsEachFrameOfAFadeAsItComesToTheEnd) {
+  // The strip the user last worked in is live; its neighbour is drawn by
+  // the prototype.
+  auto* pan = dynamic_cast<CNumVol*>(LiveCell(1).ControlPane(0));
+  ASSERT_NE(pan, nullptr);
+  const auto shown_by_prototype = [&](int32_t unit) {
+    auto* cell = dynamic_cast<CEqUnitCell*>(list->PrepareCellAt({unit, 0}));
+    auto* field = cell ? dynamic_cast<CNumVol*>(cell->ControlPane(0)) : nullptr;
+    return field ? field->GetValue() : -1.0f;
+  };
+  CDmxFrame frame;
+  frame.SetLength(CDmxFrame::kMaxLength);
+  for (const uint32_t level : {26214u, 28000u, 30500u, 32768u}) {
+    frame.SetValue(25, 2, 1, level);  // unit 1's pan
+    frame.SetValue(49, 2, 1, level);  // unit 2's pan
+    list->NewInputFrame(frame);
+    EXPECT_EQ(pan->GetValue(), static_cast<float>(level)) << "the live strip";
+    EXPECT_EQ(shown_by_prototype(2), static_cast<float>(level));
+  }
+}
+
 TEST_F(EqInstList, NewStripsStartFromTheGeneratedLevels) {
   list->Values().WriteValue(2, 0, 0x4321);
   CPlomEqList second(rig->window.get(), rig->window.get(), rig->driver, rig->set, rig->profile, nullptr,

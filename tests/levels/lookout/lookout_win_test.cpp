@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/containers/grow_buffer.h"
@@ -493,6 +494,66 @@ TEST_F(LookoutFieldView, LegacyFileOpensAsAOneRowBlockWhereItWas) {
   const CLRect area = View().Frame();
   EXPECT_EQ(Centre(Block(0).Frame()).x, static_cast<int32_t>(std::lround(area.Width() * 0.25)) + 0);
   EXPECT_FALSE(made->HasUnsavedDocument());
+}
+
+TEST_F(LookoutFieldView, CellsShowTheSteadyInputAtOnceWhateverGaveThemTheirChannel) {
+  Command("CLkoCmd_FvMode");
+  Send(Bytes({10, 20, 255, 40}));  // from now on the input holds steady
+  Command("CLkoCmd_FvEdit");
+  Command("CAppCmd_Create");
+  ResizeTo(0, 2, 1);
+  CFvGridList& grid = Block(0).Grid();
+  LRec* const record = made->Set()->Item(kFvSetBlocks, 0);
+  // What a cell shows: the live frame where the user works, else the
+  // prototype as it draws the cell.
+  const auto shown = [&](CFvGridList& list, CLPoint position) {
+    CCellListPane::CellRef ref(list, position, true);
+    auto* cell = ref.IsLive() ? static_cast<CLookoutCell*>(ref.Frame())
+                              : static_cast<CLookoutCell*>(list.PrepareCellAt(position));
+    return std::pair<std::string, int32_t>(cell->ValueText().Text(), cell->Meter().Level());
+  };
+  // A channel fixed in a cell's entry, as the entry reports a typed one.
+  const auto type_channel = [&](CLPoint position, int32_t channel) {
+    CLookoutCell& cell = LiveCell(grid, position);
+    ASSERT_TRUE(cell.ChannelEntry().IsVisible());
+    cell.ChannelEntry().SetValue(static_cast<float>(channel));
+    LMessage(CNumVol_Fix, &cell.ChannelEntry(), &cell).Send();
+  };
+
+  type_channel({0, 0}, 3);
+  type_channel({1, 0}, 3);
+  ASSERT_EQ(Cells(*record), (std::vector<int32_t>{3, 3}));
+  EXPECT_EQ(shown(grid, {0, 0}), (std::pair<std::string, int32_t>("255", 255)));
+  EXPECT_EQ(shown(grid, {1, 0}), (std::pair<std::string, int32_t>("255", 255)));
+  // Two cells of one channel both follow it.
+  Send(Bytes({10, 20, 128, 40}));
+  for (int ms = 0; ms < 40; ++ms) {  // the next redraw
+    host.Advance(1);
+    RunDueTimers();
+  }
+  EXPECT_EQ(shown(grid, {0, 0}).first, "128");
+  EXPECT_EQ(shown(grid, {1, 0}).first, "128");
+
+  type_channel({1, 0}, 4);
+  EXPECT_EQ(shown(grid, {1, 0}).first, "40");
+  ASSERT_TRUE(made->UndoQueue().Replay(false));
+  ASSERT_EQ(Cells(*record), (std::vector<int32_t>{3, 3}));
+  EXPECT_EQ(shown(grid, {1, 0}).first, "128") << "undone";
+
+  // A field view opened from a file: every cell at once.
+  file_test::TempTree tree;
+  tree.WriteFile("old.dfv", std::string(reinterpret_cast<const char*>(kLegacyDfv), sizeof kLegacyDfv));
+  Command("CLkoCmd_FvEdit");
+  platform::headless::HeadlessFilePanel().SetUser([&](const platform::FilePanelRequest&) {
+    return platform::FilePanelAnswer{true, tree.Path("old.dfv"), 0};
+  });
+  Command("LStdCmd_Open");
+  platform::headless::HeadlessFilePanel().Reset();
+  ASSERT_EQ(View().BlockCount(), 1U);
+  ASSERT_EQ(Cells(*made->Set()->Item(kFvSetBlocks, 0)), (std::vector<int32_t>{1, 2, 3}));
+  for (const auto& [x, value] : {std::pair<int32_t, const char*>{0, "10"}, {1, "20"}, {2, "128"}}) {
+    EXPECT_EQ(shown(Block(0).Grid(), {x, 0}).first, value) << "cell " << x;
+  }
 }
 
 TEST_F(LookoutWin, SelectionSetsComeBackWithTheStateAndTheRecordKeepsTheNames) {

@@ -249,6 +249,61 @@ TEST_F(MonitorWin, ClickOnABarOpensTheDetailThereAndDraggingPicksTheChannelUnder
   EXPECT_EQ(list.Level(64), 128);
 }
 
+TEST_F(MonitorWin, AClickedGroupsBarsKeepFollowingTheLevels) {
+  made->ShowWindow();
+  made->SelectWindow();
+  platform::headless::HeadlessWindow& native = window_support::Headless(*made);
+  // The window's next update, as the platform asks for it: the top of the
+  // green bar it drew for each channel (-1: none drawn there).
+  const auto update = [&](std::vector<int32_t> channels) {
+    native.Surface().ClearCalls();
+    made->Window()->UpdateNow();
+    std::vector<int32_t> tops;
+    for (const int32_t channel : channels) {
+      const CLRect bars = made->Bars().BarsRect(channel / CMonBarPane::kChannels);
+      const int32_t x = bars.left + 2 * (channel % CMonBarPane::kChannels) + 1;
+      int32_t top = -1;
+      for (const platform::headless::DrawCall& call : native.Surface().Fills()) {
+        if (call.color == platform::Color::Rgb(0, 255, 0) && call.rect.left == x) top = call.rect.top;
+      }
+      tops.push_back(top);
+    }
+    return tops;
+  };
+  const auto top_of = [&](int32_t channel, uint8_t level) {
+    return made->Bars().BarsRect(channel / CMonBarPane::kChannels).bottom - 3 - level / 4;
+  };
+  // A click on a bar, as the window hands it on: the cell under the mouse
+  // becomes live.
+  const CLRect content = made->WindowContentRect();
+  const auto click = [&](int32_t channel) {
+    const CLPoint bar = BarOf(channel);
+    mouse.Update(nullptr, {content.left + bar.x, content.top + bar.y}, 0);
+    native.Report(platform::WindowEvent::kCursor);
+    native.Report(platform::WindowEvent::kClick);
+    LMessage(LMouse_Release, &mouse, &made->Bars()).Send();
+    ASSERT_EQ(made->DetailChannel(), channel);
+    ASSERT_TRUE(CCellListPane::CellRef(made->Bars(), {channel / CMonBarPane::kChannels, 0}, true).IsLive());
+    update({});
+  };
+  Send(Levels(200, 200));
+  Advance(40);
+
+  click(0);
+  for (const uint8_t level : {50, 255, 0, 120}) {
+    SCOPED_TRACE(int{level});
+    Send(Levels(level, 0));
+    Advance(40);
+    EXPECT_EQ(update({0}), std::vector<int32_t>{top_of(0, level)}) << "the clicked group";
+    EXPECT_EQ(made->Detail().List().Level(0), level);
+  }
+  // Another group clicked: both follow.
+  click(64);
+  Send(Levels(30, 90));
+  Advance(40);
+  EXPECT_EQ(update({0, 64}), (std::vector<int32_t>{top_of(0, 30), top_of(64, 90)}));
+}
+
 TEST_F(MonitorWin, AClickOutsideTheBarsDragsTheDrawnLevelsAsANewScene) {
   settings->SetString("scninifu", "1.5");  // a scene default beats the last-used time
   SLastUsedValues last;
