@@ -12,7 +12,7 @@ packages=(
   locales fonts-dejavu-core fonts-dejavu-extra iproute2 util-linux
   socat curl liblo-tools python3-liblo
   mpv mpv-mpris playerctl sox dbus
-  ola tshark chromium xvfb xdotool
+  ola tshark chromium xvfb xdotool openbox
   unicode-data python3 bzip2 libxml2-utils
   desktop-file-utils shared-mime-info xdg-utils libglib2.0-bin
 )

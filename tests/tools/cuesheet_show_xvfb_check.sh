@@ -11,40 +11,25 @@
 # Steps: the clock (the sheet starts a second after opening) fires the
 # cues; a click on an empty part of the sheet and the typed cue key "q"
 # fire "Preset"; Ctrl+3 runs the clock again; Ctrl+4 captures a cue at the
-# running time, which the saved sheet holds; SIGTERM ends with status 0.
+# running time, which the saved sheet holds; scene selections sent by
+# oscsend to the OSC input (Cue Sheet > Receive OSC Scenes on) fire the cue
+# of that name and of that index; SIGTERM ends with status 0. The sheet was
+# saved with its sequences window open, which shows.
 # The sheet's Console operations name no module (an empty name, as stored):
 # they reach the Console that carries its kind's name.
 # Usage: cuesheet_show_xvfb_check.sh APP TOOL SHOW.dmq
 app="$1"
 tool="$2"
 show="$3"
-. "$(dirname "$0")/xvfb_session.sh"
+here="$(cd "$(dirname "$0")" && pwd)"
+. "$here/xvfb_session.sh"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}:detect_leaks=0"
 
-# The scene file and the sheet, made from the chunk rules ('ZOZO' and 'LIST'
-# hold chunks; a chunk is a tag, a big-endian u32 length, the data and a pad
-# byte after an odd length).
-python3 - "$show" show.dmq scenes.dms <<'EOF' || fail "the fixtures could not be made"
-import struct, sys
+cp "$show" show.dmq || fail "the sheet could not be copied"
+python3 "$here/console_scene_file.py" scenes.dms 1=255 2=100 || fail "the scene file could not be made"
 
-def chunk(tag, data):
-    return tag + struct.pack(">I", len(data)) + data + (b"\0" if len(data) & 1 else b"")
-
-with open(sys.argv[1], "rb") as f:
-    sheet = f.read()
-with open(sys.argv[2], "wb") as f:
-    f.write(sheet)
-
-def scene(number, level):
-    levels = bytes([0, level]) + bytes(511)  # start code, then slots 1 to 512
-    body = (b"SCNE" + chunk(b"NUMB", number + b"\0") + chunk(b"NAME", number + b"\0") + chunk(b"MISC", b"\0") +
-            chunk(b"PARM", struct.pack(">fffffI", 0, 0, 0, 0, 0, 0)) + chunk(b"FDRS", levels))
-    return chunk(b"ZOZO", body)
-
-with open(sys.argv[3], "wb") as f:
-    f.write(chunk(b"ZOZO", b"DMXS" + chunk(b"LIST", b"SCNS" + scene(b"1", 255) + scene(b"2", 100))))
-EOF
-
+osc_port="$(python3 -c 'import socket; s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')" ||
+  fail "no free UDP port"
 scenes="$("$tool" path to-location "$work/scenes.dms")" || fail "no location for the scene file"
 {
   echo 'flows/flow0/modules/module0/kind = "Console"'
@@ -59,6 +44,10 @@ scenes="$("$tool" path to-location "$work/scenes.dms")" || fail "no location for
   echo 'flows/flow0/modules/module1/param/txuniv = "11 "'
   echo 'flows/flow0/modules/module1/param/txenable = "1 "'
   echo 'cuesheet/timesync = "1 "'
+  # OSC input on a free port, and the cue sheet's Receive OSC Scenes.
+  echo 'prefs/osus = "1 "'
+  echo "prefs/ospt = \"$osc_port \""
+  echo 'prefs/cssr = "1 "'
 } | "$tool" prefs load || fail "the preferences could not be made"
 
 # The module set-up travels in the sheet and replaces the running one when
@@ -153,6 +142,16 @@ step_window_shows() {
   echo "the cue sheet shows"
 }
 
+step_sequences_window_shows() {
+  # show.dmq was saved with it open ('sqwo' 1).
+  seq_shown() { xdotool search --onlyvisible --name '^Sequences' >/dev/null 2>&1; }
+  wait_for 100 seq_shown || {
+    xdotool search --onlyvisible --name . getwindowname %@
+    fail "the sequences window the sheet was saved with does not show"
+  }
+  echo "the sequences window shows"
+}
+
 step_clock_fires_the_cues() {
   # Started by the sheet a second after it opened (time mode, a loop): cue
   # 0 at 1 s selects scene 1, cue 1 at 2 s scene 2.
@@ -217,6 +216,18 @@ step_ctrl4_captures_the_running_time() {
   echo "Ctrl+4 captures a cue at the running time"
 }
 
+step_osc_scenes_fire_their_cues() {
+  # The clock stands after cue 1 (slot 1 at 100): by name "Preset" (cue 0,
+  # scene 1 at 255), then by index 1 (cue 1, scene 2 at 100).
+  before="$(lines)"
+  oscsend 127.0.0.1 "$osc_port" /scene s Preset || fail "oscsend failed"
+  wait_for 100 wire_after "$before" 255 || { cat wire.txt app.err; fail "/scene s Preset did not fire Preset (slot 1 at 255)"; }
+  before="$(lines)"
+  oscsend 127.0.0.1 "$osc_port" /scene i 1 || fail "oscsend failed"
+  wait_for 100 wire_after "$before" 100 || { cat wire.txt app.err; fail "/scene i 1 did not fire cue 1 (slot 1 at 100)"; }
+  echo "OSC /scene s Preset and /scene i 1 fire their cues: 1=255, 1=100"
+}
+
 step_stops_on_sigterm() {
   kill -0 "$app_pid" 2>/dev/null || { cat app.err; fail "the application ended"; }
   kill -TERM "$app_pid"
@@ -228,8 +239,8 @@ step_stops_on_sigterm() {
   echo "status 0"
 }
 
-for step in step_window_shows step_clock_fires_the_cues step_click_empty_part step_ctrl2_ctrl1_stop_and_return \
+for step in step_window_shows step_sequences_window_shows step_clock_fires_the_cues step_click_empty_part step_ctrl2_ctrl1_stop_and_return \
             step_typed_key_fires_its_cue step_ctrl3_runs_the_clock step_ctrl4_captures_the_running_time \
-            step_stops_on_sigterm; do
+            step_osc_scenes_fire_their_cues step_stops_on_sigterm; do
   "$step"
 done
