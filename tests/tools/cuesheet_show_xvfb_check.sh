@@ -8,13 +8,13 @@
 # stay in the private network). Each step is a function, run in the order
 # of the list at the end, that prints one line or fails saying why; a new
 # behaviour is one more step in that list.
-# Steps: the clock (the sheet starts a second after opening) fires the
-# cues; a click on an empty part of the sheet and the typed cue key "q"
+# Steps: the sequences window the sheet was saved with shows (while it
+# shows, the sheet plays its first sequence) and Ctrl+W in it hides it; the
+# clock fires the main list's cues; a click on an empty part of the sheet and the typed cue key "q"
 # fire "Preset"; Ctrl+3 runs the clock again; Ctrl+4 captures a cue at the
 # running time, which the saved sheet holds; scene selections sent by
 # oscsend to the OSC input (Cue Sheet > Receive OSC Scenes on) fire the cue
-# of that name and of that index; SIGTERM ends with status 0. The sheet was
-# saved with its sequences window open, which shows.
+# of that name and of that index; SIGTERM ends with status 0.
 # The sheet's Console operations name no module (an empty name, as stored):
 # they reach the Console that carries its kind's name.
 # Usage: cuesheet_show_xvfb_check.sh APP TOOL SHOW.dmq
@@ -150,11 +150,27 @@ step_sequences_window_shows() {
     fail "the sequences window the sheet was saved with does not show"
   }
   echo "the sequences window shows"
+  # While it shows, the sheet plays its first sequence; Ctrl+W in it hides
+  # it, and the main cue list is current again, played from the start.
+  seq_window="$(xdotool search --onlyvisible --name '^Sequences' | head -n1)"
+  xdotool windowraise "$seq_window"
+  xdotool windowfocus "$seq_window"
+  wait_for 50 sh -c "[ \"\$(xdotool getwindowfocus)\" = $seq_window ]"
+  keys ctrl+w
+  seq_hidden() { ! seq_shown; }
+  wait_for 100 seq_hidden || fail "Ctrl+W did not close the sequences window"
+  sheet="$(sheet_window)"
+  xdotool windowraise "$sheet"
+  xdotool windowfocus "$sheet"
+  wait_for 50 sh -c "[ \"\$(xdotool getwindowfocus)\" = $sheet ]"
+  keys ctrl+1
+  keys ctrl+3
 }
 
 step_clock_fires_the_cues() {
-  # Started by the sheet a second after it opened (time mode, a loop): cue
-  # 0 at 1 s selects scene 1, cue 1 at 2 s scene 2.
+  # The main list played from the start (the sheet also starts by itself a
+  # second after it opened, in time mode with a loop): cue 0 at 1 s selects
+  # scene 1, cue 1 at 2 s scene 2.
   wait_for 300 wire_after 0 100 || {
     cat wire.txt app.err
     xdotool search --onlyvisible --name . getwindowname %@
