@@ -10,8 +10,8 @@
 # behaviour is one more step in that list.
 # Steps: the sequences window the sheet was saved with shows (while it
 # shows, the sheet plays its first sequence) and Ctrl+W in it hides it; the
-# clock fires the main list's cues; a click on an empty part of the sheet and the typed cue key "q"
-# fire "Preset"; Ctrl+3 runs the clock again; Ctrl+4 captures a cue at the
+# clock fires the main list's cues; a click on an empty part of the sheet
+# and the typed cue key "q" fire "Preset"; Ctrl+3 runs the clock again; Ctrl+4 captures a cue at the
 # running time, which the saved sheet holds; scene selections sent by
 # oscsend to the OSC input (Cue Sheet > Receive OSC Scenes on) fire the cue
 # of that name and of that index; SIGTERM ends with status 0.
