@@ -479,10 +479,15 @@ TEST(UdpMuxServer, OwnerRelaysAskTheListenerOnlyOnceTheirKeepIsFull) {
     }
   };
 
-  relay(kFill);  // 0 to 15, kept
-  EXPECT_EQ(server.ListenerChecksForTesting(), 0u);
-  relay(1);  // 16: no room; nobody waits, so the keep starts again
-  EXPECT_EQ(server.ListenerChecksForTesting(), 1u);
+  {
+    // The loop, late on a loaded machine, would otherwise look at the
+    // listener's empty queue in between and empty the keep by itself.
+    LHostLock lock(server.LoopForTesting());
+    relay(kFill);  // 0 to 15, kept
+    EXPECT_EQ(server.ListenerChecksForTesting(), 0u);
+    relay(1);  // 16: no room; nobody waits, so the keep starts again
+    EXPECT_EQ(server.ListenerChecksForTesting(), 1u);
+  }
   std::unique_ptr<RawClient> early;
   {
     LHostLock lock(server.LoopForTesting());  // the loop takes no connection on
