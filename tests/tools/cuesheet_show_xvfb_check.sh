@@ -163,6 +163,7 @@ step_sequences_window_shows() {
   xdotool windowraise "$sheet"
   xdotool windowfocus "$sheet"
   wait_for 50 sh -c "[ \"\$(xdotool getwindowfocus)\" = $sheet ]"
+  clock_from="$(lines)"
   keys ctrl+1
   keys ctrl+3
 }
@@ -171,7 +172,9 @@ step_clock_fires_the_cues() {
   # The main list played from the start (the sheet also starts by itself a
   # second after it opened, in time mode with a loop): cue 0 at 1 s selects
   # scene 1, cue 1 at 2 s scene 2.
-  wait_for 300 wire_after 0 100 || {
+  # Only what the wire shows after the return to the start counts: the
+  # second cue has fired once slot 1 shows 100 there.
+  wait_for 300 wire_after "${clock_from:-0}" 100 || {
     cat wire.txt app.err
     xdotool search --onlyvisible --name . getwindowname %@
     fail "the clock did not bring slot 1 to 100"
