@@ -20,6 +20,7 @@
 #include "cuesheet/module_registry.h"
 #include "cuesheet/window/cue_sheet_win.h"
 #include "engine/modules/module_kinds.h"
+#include "engine/modules/flow_chart_win.h"
 #include "engine/modules/module_mgr.h"
 #include "equipment/module_registry.h"
 #include "equipment/window/equipment_win.h"
