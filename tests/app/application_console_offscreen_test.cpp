@@ -22,6 +22,7 @@
 #include "foundation/threads/run_loop_thread.h"
 #include "levels/module_registry.h"
 #include "levels/monitor/monitor_win.h"
+#include "tests/support/app_fixture.h"
 #include "tests/support/file_support.h"
 #include "tests/support/offscreen/qt_loop_turns.h"
 #include "tests/support/socket_support.h"
@@ -35,11 +36,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Chooses a menu command in a window, as a menu item carrying it would.
-void ChooseCommand(LHandler& window, const char* command) {
-  LMenuItem item(nullptr, "", command);
-  LMessage(LMenuItem_Selected, &item, &window).Send();
-}
+using app_test::ChooseCommand;
 
 // Level 1 of every frame that reaches the Monitor's driver (on the worker).
 struct SlotOneLog {

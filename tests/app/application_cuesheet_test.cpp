@@ -51,14 +51,7 @@ std::string Bytes(const fs::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-std::vector<CSaveChangesDialog*> VisibleSaveDialogs() {
-  std::vector<CSaveChangesDialog*> found;
-  for (LWindow* window = LWindow::NextInOrder(nullptr); window; window = LWindow::NextInOrder(window)) {
-    auto* dialog = dynamic_cast<CSaveChangesDialog*>(window->GetFrame());
-    if (dialog && window->IsVisible()) found.push_back(dialog);
-  }
-  return found;
-}
+using app_test::VisibleSaveDialogs;
 
 class ApplicationCueSheet : public app_test::AppFixture<platform::headless::HeadlessLoop> {
  protected:

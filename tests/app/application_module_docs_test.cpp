@@ -46,19 +46,8 @@ namespace fs = std::filesystem;
 
 constexpr char kSample[] = "sample-moving-head.qvdef";
 
-void ChooseCommand(LHandler& window, const char* command) {
-  LMenuItem item(nullptr, "", command);
-  LMessage(LMenuItem_Selected, &item, &window).Send();
-}
-
-std::vector<CSaveChangesDialog*> VisibleSaveDialogs() {
-  std::vector<CSaveChangesDialog*> found;
-  for (LWindow* window = LWindow::NextInOrder(nullptr); window; window = LWindow::NextInOrder(window)) {
-    auto* dialog = dynamic_cast<CSaveChangesDialog*>(window->GetFrame());
-    if (dialog && window->IsVisible()) found.push_back(dialog);
-  }
-  return found;
-}
+using app_test::ChooseCommand;
+using app_test::VisibleSaveDialogs;
 
 class ApplicationModuleDocs : public app_test::AppFixture<platform::headless::HeadlessLoop> {
  protected:

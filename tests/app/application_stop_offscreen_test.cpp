@@ -36,6 +36,7 @@
 #include "remote/module_registry.h"
 #include "remote/serctlr/ser_ctlr_win.h"
 #include "remote/serctlr/ser_scene_doc.h"
+#include "tests/support/app_fixture.h"
 #include "tests/support/file_support.h"
 #include "tests/support/offscreen/qt_loop_turns.h"
 #include "ui/dialogs/dialog.h"
@@ -52,19 +53,8 @@ namespace fs = std::filesystem;
 
 int g_end_status = -1;  // what the process end was given; -1 while it was not called
 
-void ChooseCommand(LHandler& window, const char* command) {
-  LMenuItem item(nullptr, "", command);
-  LMessage(LMenuItem_Selected, &item, &window).Send();
-}
-
-std::vector<CSaveChangesDialog*> VisibleSaveDialogs() {
-  std::vector<CSaveChangesDialog*> found;
-  for (LWindow* window = LWindow::NextInOrder(nullptr); window; window = LWindow::NextInOrder(window)) {
-    auto* dialog = dynamic_cast<CSaveChangesDialog*>(window->GetFrame());
-    if (dialog && window->IsVisible()) found.push_back(dialog);
-  }
-  return found;
-}
+using app_test::ChooseCommand;
+using app_test::VisibleSaveDialogs;
 
 void CancelSaveDialogs() {
   for (CSaveChangesDialog* dialog : VisibleSaveDialogs()) dialog->SetResult(LModalDialog::kResultEscape);

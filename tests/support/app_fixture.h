@@ -14,6 +14,7 @@
 #include <initializer_list>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "app/app_singletons.h"
 #include "app/application.h"
@@ -23,8 +24,27 @@
 #include "foundation/runtime/ext_cmd.h"
 #include "platform/headless/headless_loop.h"
 #include "tests/support/file_support.h"
+#include "ui/dialogs/save_changes_dialog.h"
+#include "ui/menus/menu.h"
+#include "ui/windows/window.h"
 
 namespace app_test {
+
+// Chooses a menu command in a window, as a menu item carrying it would.
+inline void ChooseCommand(LHandler& window, const char* command) {
+  LMenuItem item(nullptr, "", command);
+  LMessage(LMenuItem_Selected, &item, &window).Send();
+}
+
+// The save-changes questions on screen, front first.
+inline std::vector<CSaveChangesDialog*> VisibleSaveDialogs() {
+  std::vector<CSaveChangesDialog*> found;
+  for (LWindow* window = LWindow::NextInOrder(nullptr); window; window = LWindow::NextInOrder(window)) {
+    auto* dialog = dynamic_cast<CSaveChangesDialog*>(window->GetFrame());
+    if (dialog && window->IsVisible()) found.push_back(dialog);
+  }
+  return found;
+}
 
 // What a loop runs after the application starts and after it stops.
 template <class Loop>
