@@ -51,6 +51,17 @@ struct Heard {
   }
 };
 
+// Turns the host until the source has told `heard` the time `last`, or 30 s
+// have passed: the capture thread works in real time.
+void HearUntil(const Heard& heard, const std::string& last, engine_test::ManualHost& host) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while ((heard.times.empty() || heard.times.back() != last) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    host.Advance(1);
+    host.DeliverEvents();
+  }
+}
+
 // The ALSA input, its blocks delivered no sooner than a device running at
 // `rate` would deliver them.
 class PacedInput final : public platform::AudioInput {
@@ -130,12 +141,7 @@ TEST(AudioTcSyncSrcAlsa, TheTimerFollowsLtcReadFromAnAlsaCaptureDevice) {
   ASSERT_TRUE(source->Open({"ltcfile", ""}));
   EXPECT_EQ(source->Format().rate, 48000u);
   const std::string last = signal.Times().back();
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while ((heard.times.empty() || heard.times.back() != last) && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));  // the capture thread works in real time
-    host.Advance(1);
-    host.DeliverEvents();
-  }
+  HearUntil(heard, last, host);
   const int64_t timer_ms = timer.GetTime();
   const bool running = timer.IsRunning();
   source->Close();
@@ -198,12 +204,7 @@ TEST(AudioTcSyncSrcAlsa, DropOutsStaleBlocksAndNoiseGiveNoTimeThatWasNotSent) {
   source.AddListener(&heard, &Heard::Callback);
   ASSERT_TRUE(source.Open({"ltcfile", ""}));
   const std::string last = signal.Times().back();
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while ((heard.times.empty() || heard.times.back() != last) && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));  // the capture thread works in real time
-    host.Advance(1);
-    host.DeliverEvents();
-  }
+  HearUntil(heard, last, host);
   source.Close();
 
   ASSERT_FALSE(heard.times.empty());
