@@ -53,6 +53,9 @@ sheet_file="$("$tool" path to-location "$work/one.dmq")" || fail "no location fo
   echo 'flows/flow0/modules/module1/param/wpos = "300 300 700 600 "'
   echo "cuesheet/cuesheetfile = \"$sheet_file\""
   echo 'cuesheet/wpos = "620 60 1220 660 "'
+  # The Flow chart clear of the title bars the check clicks: placed by the
+  # window manager it may cover the Console's.
+  echo 'flowchart/wpos = "700 720 1200 980 "'
 } | "$tool" prefs load || fail "the preferences could not be made"
 
 openbox --sm-disable > openbox.out 2> openbox.err &
@@ -65,7 +68,10 @@ app_pid=$!
 trap 'kill -KILL $app_pid $openbox_pid 2>/dev/null; cleanup' EXIT
 
 window() { xdotool search --name "$1" 2>/dev/null | head -n1; }
-all_shown() { [ -n "$(window 'Cue Sheet')" ] && [ -n "$(window 'Console #1-scenes')" ] && [ -n "$(window 'Art-Net #1')" ]; }
+all_shown() {
+  [ -n "$(window 'Cue Sheet')" ] && [ -n "$(window 'Console #1-scenes')" ] && [ -n "$(window 'Art-Net #1')" ] &&
+    [ -n "$(window '^Flow Chart')" ]
+}
 alive() { kill -0 "$app_pid" 2>/dev/null && [ "$(awk '{print $3}' "/proc/$app_pid/stat" 2>/dev/null)" != Z ]; }
 ended() { ! alive; }
 # no_report: the application runs and its stderr holds no sanitizer report.
