@@ -296,6 +296,11 @@ void CApplication::OpenFile(const LStr& location) {
   LogLine("No module opens " + (path ? *path : std::string(location.View())));
 }
 
+void CApplication::OpenHandedOver(std::vector<std::string> paths) {
+  m_handed_over.push_back(std::move(paths));
+  m_hand_over_timer.Start(0, kTimerModalAware);
+}
+
 void CApplication::RouteToPatchBay(CPatchConvReq& request) {
   auto* const requester = dynamic_cast<CModuleWin*>(request.requester);
   const CModuleMgr::Place place = requester ? m_modules->FindWindow(requester) : CModuleMgr::Place{};
@@ -733,6 +738,27 @@ LMessage CApplication::Handle(const LMessage& in) {
     if (const auto* command = dynamic_cast<const CExtCmd*>(in.Origin())) {
       LStr location;
       for (uint32_t index = 0; command->GetPath(index, location); ++index) OpenFile(location);
+    }
+    return LMessage::Empty();
+  }
+  if (in.Is(LTimer_Expire) && in.Origin() == &m_hand_over_timer) {
+    // Each request as one later start made it; a modal dialog one of them
+    // opens holds the rest until it is answered.
+    while (!m_handed_over.empty()) {
+      const std::vector<std::string> paths = std::move(m_handed_over.front());
+      m_handed_over.erase(m_handed_over.begin());
+      if (!paths.empty()) {
+        SendLaunchOpenCommands(m_main_loop.get(), paths);
+        continue;
+      }
+      FirstOpen();
+      for (LWindow* window = LWindow::NextInOrder(nullptr); window; window = LWindow::NextInOrder(window)) {
+        LFrame* const frame = window->GetFrame();
+        if (window->IsVisible() && frame && window->Kind() != LWindowSpec::kDialog) {
+          frame->SelectWindow();
+          break;
+        }
+      }
     }
     return LMessage::Empty();
   }

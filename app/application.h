@@ -101,6 +101,7 @@
 
 #include "engine/modules/last_used.h"
 #include "engine/timecode/sync_backends.h"
+#include "foundation/runtime/timer.h"
 #include "foundation/text/lstr.h"
 #include "ui/menus/menu.h"
 #include "ui/panes/ui_root_handler.h"
@@ -226,6 +227,12 @@ class CApplication : public CUIRootHandler {
   // A cue sheet document opens in the cue sheet window; any other document
   // is offered to the modules, flow by flow.
   void OpenFile(const LStr& location);
+  // The documents a later start handed over (app/running_copy.h), each an
+  // absolute path: once no modal dialog or question is up, they open as
+  // the launch's open commands open them, each in its own "CExtCmd_Open";
+  // without documents the front window is selected, which brings the
+  // application to the front.
+  void OpenHandedOver(std::vector<std::string> paths);
   // Hands the request to the Patch bay that follows its module (a kind-4
   // module right after it in its flow): mode 0 puts the pairs, made there
   // first when none follows and the create flag is set; mode 1 fills the
@@ -291,4 +298,6 @@ class CApplication : public CUIRootHandler {
   bool m_quit_asking = false;        // the quit check is asking the modules (a dialog may be up)
   bool m_quit_by_signal = false;     // the quit under way was asked for by a stop signal
   uint32_t m_signals_while_asking = 0;  // the stop signals the asking quit has heard
+  std::vector<std::vector<std::string>> m_handed_over;  // the later starts' documents, oldest first
+  LTimer m_hand_over_timer{this};  // held while a modal is up (kTimerModalAware)
 };

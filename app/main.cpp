@@ -5,7 +5,11 @@
 // nothing runs inside a signal handler. The Qt application is made from the
 // command line; the documents named on it open as if chosen in an Open
 // panel; the first open command also restores the preferences and opens the
-// Flow chart. The singletons are made by CreateAppSingletons
+// Flow chart. One copy runs per user and display (app/running_copy.h): a
+// start that finds one running hands it the documents named on its command
+// line and ends with status 0, before anything of its own is set up; the
+// running copy serves such hand-overs on its main loop until its singletons
+// go. The singletons are made by CreateAppSingletons
 // (app/app_singletons.h). The USB bus of the DMX interfaces is installed
 // before them.
 #include <poll.h>
@@ -13,6 +17,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <memory>
 #include <cstring>
 #include <string>
@@ -20,6 +25,7 @@
 
 #include "app/app_singletons.h"
 #include "app/application.h"
+#include "app/running_copy.h"
 #include "foundation/log.h"
 #include "engine/rec_registry.h"
 #include "engine/selsets/sel_set_suite.h"
@@ -98,6 +104,17 @@ int main(int argc, char** argv) {
     LogLine("Cannot set up the main loop: no event dispatcher");
     return 1;
   }
+  std::vector<std::string> documents = qt_application.DocumentPaths();
+  CRunningCopy running_copy;
+  {
+    const char* runtime_folder = std::getenv("XDG_RUNTIME_DIR");
+    std::string claim_error;
+    const CRunningCopy::Start start = running_copy.Claim(runtime_folder ? runtime_folder : "",
+                                                         CRunningCopy::CurrentDisplay(), documents, claim_error);
+    if (!claim_error.empty()) LogLine(claim_error);
+    if (start == CRunningCopy::Start::kHandedOver) return 0;
+    if (start == CRunningCopy::Start::kFailed) return 1;
+  }
 
   // Every record kind is known before any document or preference is read.
   RegisterFoundationSchemas();
@@ -149,6 +166,9 @@ int main(int argc, char** argv) {
     stop_watch = platform_loop.WatchFd(stop_signals.Fd(), POLLIN, [&](short) {
       if (stop_signals.Drain() && singletons.application) singletons.application->StopBySignal();
     });
+    running_copy.Serve(platform_loop, [&](std::vector<std::string> paths) {
+      if (singletons.application) singletons.application->OpenHandedOver(std::move(paths));
+    });
     // Scenes dragged out of a Monitor take the last-used times.
     CMonitorWin::SetLastUsedTimes(&application.LastUsed());
     CConsoleWin::SetLastUsedTimes(&application.LastUsed());
@@ -166,9 +186,10 @@ int main(int argc, char** argv) {
     CConsoleWin::SetLastUsedTimes(nullptr);
     CChaserWin::SetLastUsedTimes(nullptr);  // Chaser
     platform_loop.UnwatchFd(stop_watch);
+    running_copy.StopServing();
     DeleteAppSingletons(singletons);
   };
   platform::qt::AppBridge bridge(std::move(hooks));
-  bridge.Launch(qt_application.DocumentPaths());
+  bridge.Launch(std::move(documents));
   return platform_loop.Run();
 }
