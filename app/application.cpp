@@ -565,10 +565,13 @@ void CApplication::SaveForStop() {
 
 void CApplication::StopBySignal() {
   SaveForStop();
-  if (m_quit_asking) {
-    // The quit under way is asking the user already: no second dialog. The
-    // second signal it hears ends the process; everything is written.
-    if (++m_signals_while_asking < 2) return;
+  // The quit under way is asking the user already: no second dialog. The
+  // second signal it hears ends the process; everything is written. A signal
+  // while any other dialog or question runs its modal steps is the second
+  // at once: a quit asked from inside would stack its questions on it.
+  const bool ends = m_quit_asking ? ++m_signals_while_asking >= 2 : m_main_loop->TopHandler() != nullptr;
+  if (m_quit_asking || ends) {
+    if (!ends) return;
     if (g_process_end) {
       g_process_end(0);
       return;

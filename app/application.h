@@ -52,7 +52,10 @@
 // loop to quit, which may ask to save changes. A quit that is already asking
 // (by a signal or by Quit) is not asked again, so one save-changes dialog at
 // most is up; the second signal such a quit hears (the one that asked for it
-// counts) writes the same again and ends the process with status 0.
+// counts) writes the same again and ends the process with status 0. Any
+// other modal dialog or question (a message at start, a module's own save
+// question) is never asked twice either: a signal while one is up is the
+// second, written and ended at once.
 // Menus: each ready pass of the menu bar rebuilds the Window menu ("WINDOW":
 // its separators and module items go, then each flow that holds modules adds
 // a separator and one item per module window, titled with the window's
@@ -242,7 +245,9 @@ class CApplication : public CUIRootHandler {
   LMessage Handle(const LMessage& in) override;
   bool MayQuit() override;
 
-  // A stop signal arrived (see the header comment).
+  // A stop signal arrived (see the header comment). One that comes while a
+  // modal dialog or question is up (other than the asking quit's) counts as
+  // the second: everything is written and the process ends with status 0.
   void StopBySignal();
   // Writes the preferences (once the first open read them) and the recovery
   // copies of the unsaved documents.

@@ -40,6 +40,7 @@
 #include "tests/support/file_support.h"
 #include "tests/support/offscreen/qt_loop_turns.h"
 #include "ui/dialogs/dialog.h"
+#include "ui/dialogs/message_dialog.h"
 #include "ui/dialogs/save_changes_dialog.h"
 #include "ui/menus/menu.h"
 #include "ui/windows/window.h"
@@ -220,6 +221,54 @@ TEST_P(ApplicationStopAfter, TheSetUpIsSafeBeforeTheDialogAndTheSecondSignalEnds
 }
 
 INSTANTIATE_TEST_SUITE_P(Quits, ApplicationStopAfter, ::testing::Values(FirstAsk::kSignal, FirstAsk::kQuitCommand));
+
+// The modal states other than a quit's own question, each brought up the way
+// a user meets it: a module's save question at its close command, and the
+// file message of a document that does not exist.
+enum class Modal { kModuleSaveQuestion, kFileMessage };
+
+class ApplicationStopDuring : public ApplicationStop, public ::testing::WithParamInterface<Modal> {};
+
+// A signal while the modal is up counts as the second: the preferences are
+// whole on disk, each unsaved document has its recovery copy, the process
+// ends with status 0, and no question is stacked on the one that is up.
+TEST_P(ApplicationStopDuring, ASignalIsTheSecondAndEndsWithEverythingWritten) {
+  CApplication& application = StartWithUnsavedDocuments();
+  ASSERT_NE(m_console, nullptr);
+  ASSERT_FALSE(fs::exists(ConfigFile(kPrefFileName)));
+  bool modal_up = false;
+  QTimer::singleShot(0, [&] {
+    modal_up = application.MainLoop().TopHandler() != nullptr;
+    m_in_signal = true;
+    QTimer::singleShot(0, [this] {
+      if (!m_in_signal) return;
+      m_stacked = VisibleSaveDialogs().size();
+      CancelSaveDialogs();
+    });
+    application.StopBySignal();
+    m_in_signal = false;
+    // What the user would do next, had the process gone on.
+    CancelSaveDialogs();
+    if (auto* dialog = dynamic_cast<CSimpleMessageDialog*>(application.MainLoop().TopHandler())) {
+      dialog->SetResult(LModalDialog::kResultDefault);
+    }
+  });
+  if (GetParam() == Modal::kModuleSaveQuestion) {
+    ChooseCommand(*m_console, "LStdCmd_Close");
+  } else {
+    const std::string missing = (m_home / "missing.dmq").string();
+    SendLaunchOpenCommands(&application.MainLoop(), std::vector<std::string>{missing});
+  }
+  EXPECT_TRUE(modal_up) << "nothing modal came up";
+  EXPECT_EQ(m_stacked, 0u) << "the signal stacked a question on the one that was up";
+  EXPECT_EQ(g_end_status, 0) << "the signal did not end the process";
+  EXPECT_EQ(StoredKinds(), (std::vector<std::string>{"MIDI", "Console", "Serial", "Monitor"}));
+  for (const char* copy : {"Recovered MIDI #1.dmd", "Recovered Console #1.dms", "Recovered Serial controller #1.dsc"}) {
+    EXPECT_TRUE(fs::exists(ConfigFile(copy))) << copy;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modals, ApplicationStopDuring, ::testing::Values(Modal::kModuleSaveQuestion, Modal::kFileMessage));
 
 }  // namespace
 

@@ -12,7 +12,13 @@
 #   twice  SIGTERM twice: one dialog, then the process ends with status 0
 #          after writing the recovery copies;
 #   quit   Ctrl+Q, then SIGTERM: still one dialog; a second SIGTERM ends the
-#          process with status 0.
+#          process with status 0;
+#   question  SIGTERM while a module's own save question (Ctrl+W) is up: it
+#          counts as the second, so no question is stacked on it and the
+#          process ends with status 0 after writing the recovery copies;
+#   message   started with a document that does not exist, SIGTERM while the
+#          file message is up: the preferences are written whole and the
+#          process ends with status 0.
 # Usage: app_stop_signal_check.sh APP TOOL
 app="$1"
 tool="$2"
@@ -122,12 +128,13 @@ idle() {
   done
 }
 
-# start NAME: starts the application and waits until it is up (SIGTERM is
-# blocked for its signalfd and the main thread waits in poll) with its
-# module windows shown.
+# start NAME [DOCUMENT...]: starts the application and waits until it is up
+# (SIGTERM is blocked for its signalfd and the main thread waits in poll)
+# with its module windows shown.
 start() {
   run="$1"
-  "$app" > "$run.out" 2> "$run.err" < /dev/null &
+  shift
+  "$app" "$@" > "$run.out" 2> "$run.err" < /dev/null &
   pid=$!
   tenths=0
   until grep -Eq '^SigBlk:.*[4567cdef][0-9a-f]{3}$' "/proc/$pid/status" 2> /dev/null && idle; do
@@ -189,13 +196,18 @@ one_dialog() {
   [ "$count" -eq 1 ] || fail "$run: $count save-changes dialogs are up"
 }
 
-# copies: the preferences hold every module, and each recovery copy is named
-# in the log and readable: the scenes as a chunk file with the document's
-# tags, the MIDI map as XML holding its mappings.
-copies() {
+# whole: the preferences hold every module.
+whole() {
   "$tool" prefs dump > "$run.prefs" || fail "$run: the preferences do not read"
   kinds="$(sed -n 's|^flows/flow0/modules/module[0-9]*/kind = "\(.*\)"$|\1|p' "$run.prefs" | tr '\n' ' ')"
   [ "$kinds" = "MIDI Console Monitor " ] || fail "$run: the preferences hold the modules $kinds"
+}
+
+# copies: the preferences are whole, and each recovery copy is named in the
+# log and readable: the scenes as a chunk file with the document's tags, the
+# MIDI map as XML holding its mappings.
+copies() {
+  whole
   for copy in "$midi_copy" "$console_copy"; do
     [ -f "$copy" ] || fail "$run: no recovery copy $copy"
     grep -qF "written to $copy" "$run.err" || fail "$run: the log does not name $copy"
@@ -251,4 +263,30 @@ kill -0 "$pid" || fail "$run: the first SIGTERM ended the application"
 kill -TERM "$pid"
 ends_with 0
 copies
+
+start question
+change 'MIDI #1'
+await 'Console #1'
+x windowfocus --sync "$win"
+idle
+focus_on "$win"
+x key ctrl+j
+idle
+focus_on "$win"
+x key ctrl+w
+await Quorvane
+idle
+one_dialog
+rm -f "$folder/prefs.bin"
+kill -TERM "$pid"
+ends_with 0
+copies
+
+start message "$work/missing.dmq"
+await Message
+idle
+rm -f "$folder/prefs.bin"
+kill -TERM "$pid"
+ends_with 0
+whole
 echo "stopped safely"
