@@ -5,8 +5,9 @@
 #include <utility>
 
 CBkoDriver::CBkoDriver(LHandler* parent, LAsyncHost* host) noexcept
-    : CPacedDriver(parent, host, true) {
+    : CPacedDriver(parent, host) {
   m_held.SetLength(CDmxFrame::kMaxLength);
+  StartTurns();
 }
 
 void CBkoDriver::SetActive(bool active) {

@@ -10,12 +10,11 @@ void CModDriver::InPortNote(void* context, CDmxInPort::Note note, CDmxInPort&, C
   if (note == CDmxInPort::Note::kArrived) static_cast<CModDriver*>(context)->Arrived(frame);
 }
 
-CPacedDriver::CPacedDriver(LHandler* parent, LAsyncHost* host, bool start_turns) noexcept
+CPacedDriver::CPacedDriver(LHandler* parent, LAsyncHost* host) noexcept
     : CModDriver(parent, host), m_turn_gen(this, host) {
   m_own.Init(this, [](void* context, CDmxFrame&) {
     static_cast<CPacedDriver*>(context)->m_turn_gen.TurnDone();
   });
-  if (start_turns) m_turn_gen.Start();
 }
 
 CPacedDriver::~CPacedDriver() { Shutdown(); }

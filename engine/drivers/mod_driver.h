@@ -49,13 +49,15 @@ class CModDriver : public LHandler {
   CDmxOutPort m_out_port;
 };
 
-// The common part of the drivers paced by a turn generator. The generator is
-// started by the constructor unless told otherwise. The most derived
-// destructor calls Shutdown first, so that no turn or frame reaches a
-// half-destroyed driver.
+// The common part of the drivers paced by a turn generator. The most derived
+// constructor calls StartTurns as its last step (drivers whose turns first
+// run on a kick leave it out), and the most derived destructor calls Shutdown
+// first: the worker may deliver a turn at any moment while the generator
+// runs, so a turn never reaches a driver whose own part is not made yet or
+// already gone.
 class CPacedDriver : public CModDriver {
  public:
-  CPacedDriver(LHandler* parent, LAsyncHost* host, bool start_turns) noexcept;
+  CPacedDriver(LHandler* parent, LAsyncHost* host) noexcept;
   ~CPacedDriver() override;
 
   LMessage Handle(const LMessage& in) override;
@@ -63,6 +65,8 @@ class CPacedDriver : public CModDriver {
   CPlomTurnGen& TurnGen() noexcept { return m_turn_gen; }
 
  protected:
+  // Starts the turns with a turn period. Takes the engine lock.
+  void StartTurns() { m_turn_gen.Start(); }
   // Under the engine lock: stops input, takes the own frame back, stops turns.
   void Shutdown() noexcept;
   // A turn: compute into the own frame and send it (SendOwn), or end the

@@ -15,7 +15,7 @@
 
 class CCslDriver final : public CPacedDriver {
  public:
-  CCslDriver(LHandler* parent, LAsyncHost* host) noexcept : CPacedDriver(parent, host, true) {}
+  CCslDriver(LHandler* parent, LAsyncHost* host) noexcept : CPacedDriver(parent, host) { StartTurns(); }
   ~CCslDriver() override { Shutdown(); }
 
   void SetHold(bool hold);
@@ -35,7 +35,7 @@ class CCslDriver final : public CPacedDriver {
 
 class CMidiDriver final : public CPacedDriver {
  public:
-  CMidiDriver(LHandler* parent, LAsyncHost* host) noexcept : CPacedDriver(parent, host, true) {}
+  CMidiDriver(LHandler* parent, LAsyncHost* host) noexcept : CPacedDriver(parent, host) { StartTurns(); }
   ~CMidiDriver() override { Shutdown(); }
 
   // A callback kicks the generator; without one the driver declines turns.
@@ -60,7 +60,7 @@ class CChsDriver final : public CPacedDriver {
   };
 
   // Its turns first run when it is kicked (callback set or hold released).
-  CChsDriver(LHandler* parent, LAsyncHost* host) noexcept : CPacedDriver(parent, host, false) {}
+  CChsDriver(LHandler* parent, LAsyncHost* host) noexcept : CPacedDriver(parent, host) {}
   ~CChsDriver() override { Shutdown(); }
 
   void SetHold(bool hold);

@@ -21,7 +21,7 @@ class CPBayDriver final : public CPacedDriver {
   static constexpr uint32_t kBlinkPeriodMs = 1000;  // 255 for the first half, 0 for the second
   static constexpr uint32_t kBlinkOnMs = 500;
 
-  CPBayDriver(LHandler* parent, LAsyncHost* host) noexcept : CPacedDriver(parent, host, true) {}
+  CPBayDriver(LHandler* parent, LAsyncHost* host) noexcept : CPacedDriver(parent, host) { StartTurns(); }
   ~CPBayDriver() override { Shutdown(); }
 
   void SetHold(bool hold);

@@ -14,8 +14,9 @@ void AddOnce(List& list, const Item& item) {
 }  // namespace
 
 CEqDriver::CEqDriver(LHandler* parent, LAsyncHost* host) noexcept
-    : CPacedDriver(parent, host, true), m_input_event(this, host), m_changed_event(this, host) {
+    : CPacedDriver(parent, host), m_input_event(this, host), m_changed_event(this, host) {
   m_generated.SetLength(CDmxFrame::kMaxLength);
+  StartTurns();
 }
 
 CEqDriver::~CEqDriver() { Shutdown(); }

@@ -46,7 +46,7 @@ uint32_t StampOf(int64_t ms) { return static_cast<uint32_t>(std::clamp<int64_t>(
 }  // namespace
 
 CRecDriver::CRecDriver(LHandler* parent, LAsyncHost* host, CSyncSourceSet* sources)
-    : CPacedDriver(parent, host, false),
+    : CPacedDriver(parent, host),
       m_pass_event(this, host),
       m_note(this, host),
       m_timer(this, host, sources) {
