@@ -52,11 +52,14 @@ setup() {
     "$tool" prefs load || fail "the set-up could not be stored"
 }
 
-# copies: how many processes run the application.
+# copies: how many processes run the application for this check's runtime
+# folder (other checks run copies of the same program beside it).
 copies() {
   count=0
   for exe in /proc/[0-9]*/exe; do
-    [ "$(readlink "$exe" 2> /dev/null)" = "$app_path" ] && count=$((count + 1))
+    [ "$(readlink "$exe" 2> /dev/null)" = "$app_path" ] || continue
+    tr '\0' '\n' < "${exe%/exe}/environ" 2> /dev/null | grep -qxF "XDG_RUNTIME_DIR=$XDG_RUNTIME_DIR" &&
+      count=$((count + 1))
   done
   echo "$count"
 }
