@@ -16,7 +16,9 @@
 #include "engine/modules/patch_conv_req.h"
 #include "engine/timecode/audio_tc_sync_src.h"
 #include "engine/timecode/mtc_sync_src.h"
+#include "equipment/window/equipment_win.h"
 #include "foundation/files/xdg_folders.h"
+#include "foundation/files/file_problem.h"
 #include "foundation/files/location.h"
 #include "foundation/log.h"
 #include "foundation/prefs/app_settings.h"
@@ -35,8 +37,10 @@
 #include "remote/osc/osc_server_dlg.h"
 #include "platform/input/cursor.h"
 #include "ui/dialogs/about_dialog.h"
+#include "ui/dialogs/message_dialog.h"
 #include "ui/dialogs/view_prefs.h"
 #include "ui/dialogs/view_prefs_dlg.h"
+#include "ui/files/file_dialog.h"
 #include "ui/frames/frame.h"
 #include "ui/menus/equipment_menu.h"
 #include "ui/menus/menu.h"
@@ -186,6 +190,12 @@ CApplication::CApplication(platform::EventLoop& loop, const SSyncBackends& sync_
   m_sacn_port = std::make_unique<CSacnPortHolder>(this, m_worker.get(), m_settings.get(), loop);
   m_modules = std::make_unique<CModuleMgr>(this, m_worker.get());
   m_modules->BuildSyncSources(sync_backends);
+  // An Equipment module of a set-up read from a document whose definition
+  // does not read: said, and the user may choose another; else it is kept.
+  m_modules->SetRefusedModuleHandler(
+      [this](size_t flow, uint32_t kind, std::string_view name, uint32_t suffix) -> CModuleWin* {
+        return kind == kModuleKindEquipment ? ChooseOtherDefinition(flow, name, suffix, nullptr) : nullptr;
+      });
   m_flow_chart = std::make_unique<CFlowChartWin>(this, *m_modules);
   m_modules->SetWindowParent(m_flow_chart.get());
   const CSyncSourceSet& sources = m_modules->SyncSources();
@@ -289,11 +299,20 @@ CCueSheetWin& CApplication::ShowCueSheet(LPrefNode* keys) {
 }
 
 void CApplication::OpenFile(const LStr& location) {
-  if (CCueSheetWin::IsCueSheetFile(location) && ShowCueSheet().OpenFile(location)) return;
+  // A file that cannot be read at all (missing, forbidden, a folder) is said
+  // once, by its path and the system's reason: no module is asked.
+  if (!ReadProblem(location).empty()) {
+    ShowFileOpenError(this, nullptr, location);
+    return;
+  }
+  // A cue sheet that does not open is said by the cue sheet itself.
+  if (CCueSheetWin::IsCueSheetFile(location)) {
+    ShowCueSheet().OpenFile(location);
+    return;
+  }
   if (m_modules->OfferFile(location)) return;
   // No module of the set-up opens documents of this kind: said, not dropped silently.
-  const std::optional<std::string> path = LocationToPath(location);
-  LogLine("No module opens " + (path ? *path : std::string(location.View())));
+  LogLine("No module opens " + DisplayLocation(location));
 }
 
 void CApplication::OpenHandedOver(std::vector<std::string> paths) {
@@ -416,8 +435,9 @@ void CApplication::ReadModules(size_t flow, LPrefNode& modules) {
       const long suffix = module.GetInt("suffix", 0);
       const uint32_t kind = ModuleTypeFromName(kind_name.View());
       LPrefNode param(module, "param", LPrefOpen::kFindOnly);
-      if (CreateModule(flow, kind, name.View(), suffix < 0 ? 0u : static_cast<uint32_t>(suffix), &param) >= 0)
-        continue;
+      const uint32_t first_suffix = suffix < 0 ? 0u : static_cast<uint32_t>(suffix);
+      if (CreateModule(flow, kind, name.View(), first_suffix, &param) >= 0) continue;
+      if (kind == kModuleKindEquipment && ChooseOtherDefinition(flow, name.View(), first_suffix, &param)) continue;
     }
     // Refused, or past the limit: kept as read, to be written back at its place.
     SKeptEntry kept;
@@ -430,6 +450,35 @@ void CApplication::ReadModules(size_t flow, LPrefNode& modules) {
     LogLine("A stored flow holds " + std::to_string(index) + " modules: the first " +
             std::to_string(kMaxModulesRead) + " are opened, the other " + std::to_string(beyond) +
             " are kept as stored");
+  }
+}
+
+CModuleWin* CApplication::ChooseOtherDefinition(size_t flow, std::string_view name, uint32_t suffix,
+                                                LPrefNode* param) {
+  const LStr module = FormatModuleName(name, suffix);
+  std::string definition(name);
+  for (;;) {
+    const std::string text = CEquipmentWin::DefinitionProblemText(definition, module.View());
+    if (text.empty()) return nullptr;  // the definition reads: the module was refused for another reason
+    CSimpleMessageDialog question(this, nullptr, LWindowSpec(LWindowSpec::kDialog, LWindowStyle(LDialog::kStandardStyle)));
+    if (question.Run(text, 0, true) != CSimpleMessageDialog::kAnswerOk) return nullptr;
+    LOpenDialog panel;
+    const LStr folder = GetAdditionEquipmentsFolder();
+    if (!folder.IsEmpty()) panel.SetDefaultPath(folder);
+    panel.Run(0);
+    if (!panel.WasAccepted() || panel.GetPath().IsEmpty()) return nullptr;
+    // A definition of the equipment folders keeps its bare name, as the
+    // equipment menus give it; any other is named by its location.
+    const std::string file_name = GetPathFileName(panel.GetPath());
+    const bool in_folders = CEquipmentWin::FindDefinition(file_name).View() == panel.GetPath().View();
+    definition = in_folders ? file_name : std::string(panel.GetPath().View());
+    // At the end of the flow, as the set-up's other modules are read.
+    CModuleWin* window = nullptr;
+    if (m_modules->AddModule(flow, kModuleKindEquipment, definition, suffix, &window, false) >= 0 && window) {
+      if (param) window->ReadKeys(*param);
+      window->SelectWindow();
+      return window;
+    }
   }
 }
 

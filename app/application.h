@@ -119,6 +119,7 @@ class CMenuKeyReg;
 class CMtcReaderWin;
 class CSmpteReaderWin;
 class CModuleMgr;
+class CModuleWin;
 class CNetRcvMode;
 class CSacnPortHolder;
 class COSCSender_UDP;
@@ -271,6 +272,11 @@ class CApplication : public CUIRootHandler {
   };
 
   void ReadModules(size_t flow, LPrefNode& modules);
+  // An Equipment module of the set-up whose definition `name` could not be
+  // read: says which and why, and lets the user choose another definition
+  // (the window of the module then made with it, `param` its keys when
+  // given; null when none was).
+  CModuleWin* ChooseOtherDefinition(size_t flow, std::string_view name, uint32_t suffix, LPrefNode* param);
   void WriteModules(size_t flow, LPrefNode& modules);
   void RebuildWindowMenu(LMenuBar& bar);
   void EnableCommands(LMenuBar& bar);

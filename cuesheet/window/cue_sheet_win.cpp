@@ -13,6 +13,7 @@
 #include "engine/modules/flow_chart_win.h"
 #include "engine/modules/module_kinds.h"
 #include "engine/modules/module_mgr.h"
+#include "foundation/files/file_problem.h"
 #include "foundation/files/location.h"
 #include "foundation/containers/grow_buffer.h"
 #include "foundation/files/stream.h"
@@ -240,7 +241,7 @@ bool CCueSheetWin::IsCueSheetFile(const LStr& location) {
 }
 
 LStr CCueSheetWin::DocumentTitle() const {
-  const std::string name = m_file.IsEmpty() ? std::string() : GetPathFileName(m_file);
+  const std::string name = m_file.IsEmpty() ? std::string() : DisplayFileText(GetPathFileName(m_file));
   return LStr(name.empty() ? std::string_view(kUntitled) : std::string_view(name));
 }
 
@@ -265,7 +266,7 @@ void CCueSheetWin::AfterSetupRead() {
 
 bool CCueSheetWin::OpenFile(const LStr& location) {
   if (!LoadCueSheet(location, m_doc, this)) {
-    ShowFileErrorDialog(this, this);
+    ShowFileOpenError(this, this, location);
     return false;
   }
   TakeReadSheet(location);
@@ -317,7 +318,7 @@ void CCueSheetWin::OpenCommand() {
 
 bool CCueSheetWin::SaveTo(const LStr& location) {
   if (SaveCueSheet(location, m_doc) != 0) {
-    ShowFileErrorDialog(this, this);
+    ShowFileSaveError(this, this, location);
     return false;
   }
   m_file = location;
@@ -331,7 +332,7 @@ bool CCueSheetWin::SaveDocument() {
     if (SaveCueSheet(m_file, m_doc) == 0) return true;
     // The sheet's own file could not be written: say so, as SaveTo does,
     // then offer another place.
-    ShowFileErrorDialog(this, this);
+    ShowFileSaveError(this, this, m_file);
   }
   return SaveDocumentAs();
 }

@@ -19,8 +19,18 @@ void WriteFlows(const CModuleMgr& manager, LChunkWriter& list) {
     }
     LChunkWriter modules(item, kModuleDocTagList);
     modules.PutU32(kModuleDocModules);
-    for (size_t position = 0; position < flow.chain.Count(); ++position) {
-      const CModuleEntry& entry = flow.chain.At(position);
+    // The live modules in chain order, each kept one put back at its stored
+    // place (or at the end when the flow became shorter).
+    auto kept = flow.kept.begin();
+    size_t written = 0;
+    for (size_t position = 0; position < flow.chain.Count() || kept != flow.kept.end(); ++written) {
+      if (kept != flow.kept.end() && (kept->position <= written || position == flow.chain.Count())) {
+        LChunkWriter module(modules, kModuleDocTagItem);
+        module.PutBytes(kept->item);
+        ++kept;
+        continue;
+      }
+      const CModuleEntry& entry = flow.chain.At(position++);
       LChunkWriter module(modules, kModuleDocTagItem);
       module.PutU32(kModuleDocModule);
       {
@@ -103,26 +113,41 @@ void CModuleMgr::ReadDocChunk(LChunkReader& chunk) {
 }
 
 void CModuleMgr::ReadModuleList(size_t flow, LChunkReader& list) {
-  for (;;) {
+  for (size_t stored = 0;;) {
     LChunkReader item(list);
     if (item.Tag() == 0) break;
+    const uint64_t data_start = item.Stream().Pos();
     uint32_t item_type = 0;
     if (item.Tag() != kModuleDocTagItem || !item.GetU32(item_type) || item_type != kModuleDocModule) continue;
+    const size_t position = stored++;
     CModuleWin* window = nullptr;
+    bool refused = false;
     for (;;) {
       LChunkReader part(item);
       if (part.Tag() == 0) break;
-      if (part.Tag() == kModuleDocTagModuleId && !window) {
+      if (part.Tag() == kModuleDocTagModuleId && !window && !refused) {
         LStr key_name;
         uint32_t suffix = 0;
         LStr name;
-        if (part.GetLegacyText(key_name) && part.GetU16(suffix) && part.GetLegacyText(name)) {
-          AddModule(flow, ModuleTypeFromName(key_name.View()), name.View(), suffix, &window, false);
+        if (!part.GetLegacyText(key_name) || !part.GetU16(suffix) || !part.GetLegacyText(name)) continue;
+        const uint32_t kind = ModuleTypeFromName(key_name.View());
+        if (AddModule(flow, kind, name.View(), suffix, &window, false) < 0 && m_refused_module) {
+          window = m_refused_module(flow, kind, name.View(), suffix);
         }
+        refused = window == nullptr;
       } else if (part.Tag() == kModuleDocTagModuleUi && window) {
         window->ReadChunk(part);
       }
     }
-    if (window) window->SelectWindow();
+    if (window) {
+      window->SelectWindow();
+    } else if (refused && flow < m_flows.size()) {
+      // Kept as read, whole: the next write puts it back in its place.
+      CModuleFlow::SKeptModule kept;
+      kept.position = position;
+      item.Stream().SetPos(data_start);
+      kept.item.resize(static_cast<size_t>(item.Remaining()));
+      if (item.GetBytes(kept.item)) m_flows[flow]->kept.push_back(std::move(kept));
+    }
   }
 }

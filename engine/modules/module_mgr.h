@@ -38,6 +38,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -138,6 +139,15 @@ struct CModuleFlow {
   CDmxIoH holder2;
   SDmxIfcHolders holders;  // holder 1, holder 2 and the active one
   CModuleChain chain;
+  // The stored modules of a module list document that could not be made (a
+  // kind not known here, a fixture definition that does not read): each
+  // item's data as read and its place among the flow's stored modules, so
+  // that the next write puts it back there.
+  struct SKeptModule {
+    size_t position = 0;
+    std::vector<uint8_t> item;
+  };
+  std::vector<SKeptModule> kept;
 };
 
 class CModuleMgr : public LHandler {
@@ -256,7 +266,13 @@ class CModuleMgr : public LHandler {
   // The location of the document being read; empty outside such a read.
   const LStr& ReadingDocument() const noexcept { return m_reading_document; }
   // Appends the modules of one 'MDLS' list (its type already read) to a flow.
+  // A module the factory refuses goes to the refused-module handler, which
+  // may make it otherwise (its window, or null); one not made is kept as
+  // read (CModuleFlow::kept).
   void ReadModuleList(size_t flow, LChunkReader& list);
+  using RefusedModuleFn =
+      std::function<CModuleWin*(size_t flow, uint32_t kind, std::string_view name, uint32_t suffix)>;
+  void SetRefusedModuleHandler(RefusedModuleFn handler) { m_refused_module = std::move(handler); }
 
   LMessage Handle(const LMessage& in) override;
 
@@ -284,5 +300,6 @@ class CModuleMgr : public LHandler {
   LListenerArray<CModuleListenerFn> m_listeners;
   LTimer m_ifc_timer;
   LStr m_reading_document;
+  RefusedModuleFn m_refused_module;
   CDmxIfcNote m_ifc_note;  // arrivals and departures of interfaces start the pass
 };

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/modules/module_mgr.h"
+#include "foundation/files/file_problem.h"
 #include "foundation/files/file_save.h"
 #include "foundation/files/location.h"
 #include "foundation/four_cc.h"
@@ -93,10 +94,12 @@ void CModuleWin::SetModuleName(std::string_view display_name, std::string_view, 
 }
 
 void CModuleWin::SetDocName(std::string_view doc_name) {
-  m_doc_name = LStr(doc_name);
+  // A file name that is not UTF-8 (bytes from an older system) shows as
+  // well as it can, and is kept in that form.
+  m_doc_name = LStr(DisplayFileText(doc_name));
   UpdateTitle();
   // The manager keeps every module's document name (the cue sheet shows it).
-  if (auto* const manager = dynamic_cast<CModuleMgr*>(Parent())) manager->SetModuleDocName(this, doc_name);
+  if (auto* const manager = dynamic_cast<CModuleMgr*>(Parent())) manager->SetModuleDocName(this, m_doc_name.View());
 }
 
 void CModuleWin::UpdateTitle() {

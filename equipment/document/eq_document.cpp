@@ -320,6 +320,19 @@ bool ReadEquipmentDoc(LStrm& stream, CEqDocHeader& header, CEqScnSet& set, CSelS
   return true;
 }
 
+bool EquipmentDocNamesFixture(LStrm& stream) {
+  LChunkReader top(stream);
+  uint32_t type = 0;
+  if (top.Tag() != kEqTagForm || !top.GetU32(type) || type != kEqDocType) return false;
+  for (;;) {
+    LChunkReader chunk(top);
+    if (chunk.Tag() == 0) return false;
+    if (chunk.Tag() != kEqTagEquipmentId && chunk.Tag() != kTagTemplate) continue;
+    LStr name;
+    if (chunk.GetLegacyText(name) && !name.IsEmpty()) return true;
+  }
+}
+
 // ---- Scenes
 
 void WriteSceneBody(LChunkWriter& form, const CEqCtlChannelMap& map, const CEqScene& scene) {

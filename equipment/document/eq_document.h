@@ -67,6 +67,10 @@ void WriteEquipmentDoc(LStrm& stream, const CEqDocHeader& header, const CEqScnSe
 // False, with nothing changed, unless the chunk at the stream position is a
 // 'ZOZO' form of type 'DMXE'; the set is emptied before the rest is read.
 bool ReadEquipmentDoc(LStrm& stream, CEqDocHeader& header, CEqScnSet& set, CSelSetList* sets = nullptr);
+// Whether the chunk at the stream position is a 'ZOZO' form of type 'DMXE'
+// that names the fixture it was made for (a non-empty equipment id or
+// definition name); the stream is left after the form.
+bool EquipmentDocNamesFixture(LStrm& stream);
 
 // ---- Scenes
 void WriteSceneBody(LChunkWriter& form, const CEqCtlChannelMap& map, const CEqScene& scene);

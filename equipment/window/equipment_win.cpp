@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -11,6 +12,7 @@
 #include "equipment/definitions/eq_ctl_channel_map.h"
 #include "equipment/model/eq_effect.h"
 #include "foundation/files/file_ops.h"
+#include "foundation/files/file_problem.h"
 #include "foundation/files/location.h"
 #include "foundation/containers/grow_buffer.h"
 #include "foundation/files/stream.h"
@@ -20,6 +22,7 @@
 #include "foundation/prefs/pref_node.h"
 #include "foundation/runtime/mouse_state.h"
 #include "foundation/text/str_compare.h"
+#include "ui/dialogs/message_dialog.h"
 #include "ui/layout/layout_script.h"
 #include "ui/menus/menu.h"
 #include "ui/menus/menu_bar.h"
@@ -606,6 +609,43 @@ LStr CEquipmentWin::FindDefinition(std::string_view name) {
     if (IsReadableFile(nested)) return nested;
   }
   return LStr();
+}
+
+std::string CEquipmentWin::DefinitionProblemText(std::string_view name, std::string_view module) {
+  const LStr location = FindDefinition(name);
+  std::string reason;
+  if (location.IsEmpty()) {
+    // Named by a path: why that path does not open; a bare name was found
+    // in none of the equipment folders.
+    const bool path = name.starts_with("file://") || name.find('/') != std::string_view::npos;
+    if (path) reason = ReadProblem(name.starts_with("file://") ? LStr(name) : LocationFromPath(name));
+    if (reason.empty()) reason = SystemErrorText(ENOENT);
+  } else {
+    std::string text;
+    LNodeTree tree;
+    if (FileSize(location) > kMaxDefinitionBytes) {
+      reason = FileTooLargeReason(kMaxDefinitionBytes);
+    } else if (!ReadWholeFile(location, kMaxDefinitionBytes, text)) {
+      reason = ReadProblem(location);
+    } else if (ParseDefinitionText(text, tree)) {
+      return {};
+    }
+    if (reason.empty()) {
+      LStrListResRef texts;
+      texts.Open(LResKey(kMessagesName), nullptr, kResTypeStrings);
+      reason = texts.GetString(kMsgNoDefinitionReason).ToString();
+    }
+  }
+  LStrListResRef texts;
+  texts.Open(LResKey(kMessagesName), nullptr, kResTypeStrings);
+  std::string message = texts.GetString(kMsgDefinitionUnreadable).ToString();
+  const std::string shown = location.IsEmpty() ? DisplayFileText(name) : DisplayLocation(location);
+  for (const auto& [mark, value] : {std::pair{std::string_view("%0"), std::string_view(shown)},
+                                    std::pair{std::string_view("%1"), std::string_view(reason)},
+                                    std::pair{std::string_view("%2"), module}}) {
+    if (const size_t at = message.find(mark); at != std::string::npos) message.replace(at, 2, value);
+  }
+  return message;
 }
 
 SEqpLastSettings& CEquipmentWin::LastSettings() noexcept {

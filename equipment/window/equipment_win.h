@@ -123,6 +123,8 @@ class CEquipmentWin : public CModuleWin, public CModulePlace<CEquipmentWin> {
   static constexpr uint32_t kUndoBytes = 0x100000;
   static constexpr uint32_t kMsgUnreadable = 0;
   static constexpr uint32_t kMsgOtherFixture = 1;
+  static constexpr uint32_t kMsgNoDefinitionReason = 2;
+  static constexpr uint32_t kMsgDefinitionUnreadable = 3;
   static constexpr uint32_t kTagState = 0x45514950;  // 'EQIP'
   static constexpr uint64_t kMaxDefinitionBytes = 4u << 20;  // far past any fixture definition
   // Where a new window opens while the kind has no saved place.
@@ -145,6 +147,12 @@ class CEquipmentWin : public CModuleWin, public CModulePlace<CEquipmentWin> {
   // with its sub-folders (the equipment menus give the bare file name of an
   // item in a submenu); empty when none is.
   static LStr FindDefinition(std::string_view name);
+  // Empty when Make would find, read and parse the definition `name`; else
+  // message 3 of "EQWMSG": the definition, why it could not be read (the
+  // system's reason, the size limit, or not a definition) and that OK
+  // chooses another one for the module `module` (its display name) while
+  // Cancel keeps the module as it is stored.
+  static std::string DefinitionProblemText(std::string_view name, std::string_view module);
   static SEqpLastSettings& LastSettings() noexcept;
   static void SaveLastSettings(LPrefNode& group);
   static void LoadLastSettings(LPrefNode& group);
@@ -291,7 +299,8 @@ class CEquipmentWin : public CModuleWin, public CModulePlace<CEquipmentWin> {
   // Message `number` of "EQWMSG" with "%0" replaced by `name`, in the
   // message box; tests answer it.
   virtual void Message(uint32_t number, std::string_view name);
-  virtual void ShowFileError();
+  // A file message (ui/dialogs/message_dialog.h) in the message box.
+  virtual void ShowFileError(std::string_view text);
   // "scenemode": 1 while the scene frame is shown.
   void SetEngineVars(LLayoutScript& engine) override;
 

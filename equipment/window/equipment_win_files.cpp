@@ -12,7 +12,9 @@
 
 #include "equipment/document/eq_document.h"
 #include "equipment/document/eq_record_forms.h"
+#include "engine/modules/module_doc_steps.h"
 #include "equipment/window/equipment_win.h"
+#include "foundation/files/file_problem.h"
 #include "foundation/files/file_save.h"
 #include "foundation/files/location.h"
 #include "foundation/files/stream.h"
@@ -142,18 +144,30 @@ bool CEquipmentWin::Write(const LStr& location) {
 }
 
 bool CEquipmentWin::Load(const LStr& location, bool messages) {
-  const std::string file_name = GetPathFileName(location);
+  const std::string file_name = DisplayFileText(GetPathFileName(location));
   LForkStrm file(location, 0, 0);
-  bool readable = file.IsOpen();
-  if (readable) {
-    // A document cut short would be read as far as it goes: refuse it whole
-    // before anything is replaced.
-    const uint64_t size = file.SeekToEnd();
-    file.SetPos(0);
+  if (!file.IsOpen()) {
+    // Missing, forbidden or no file at all: the system's reason, not a
+    // guess at the content.
+    if (messages) ShowFileError(FileOpenErrorText(location));
+    return false;
+  }
+  // A document cut short would be read as far as it goes: refuse it whole
+  // before anything is replaced.
+  const uint64_t size = file.SeekToEnd();
+  file.SetPos(0);
+  bool readable = false;
+  {
     LChunkReader top(file);
     readable = top.Tag() != 0 && top.DataEnd() <= size && file.Error() == 0;
   }
   CEqDocHeader header;
+  if (readable) {
+    // A document names the fixture it was made for: one that names none is
+    // damaged, and is refused before it replaces a scene.
+    file.SetPos(0);
+    readable = EquipmentDocNamesFixture(file);
+  }
   if (readable) {
     file.SetPos(0);
     readable = ReadEquipmentDoc(file, header, m_set);
@@ -235,7 +249,7 @@ void CEquipmentWin::OpenCommand() {
 bool CEquipmentWin::SaveCommand() {
   if (m_doc_path.IsEmpty() || GetPathFileName(m_doc_path).empty()) return SaveAsCommand();
   if (Write(m_doc_path)) return true;
-  ShowFileError();
+  ShowFileError(FileSaveErrorText(m_doc_path));
   return SaveAsCommand();
 }
 
@@ -251,7 +265,7 @@ bool CEquipmentWin::SaveAsCommand() {
   dialog.Run();
   if (!dialog.WasAccepted() || dialog.GetPath().IsEmpty()) return false;
   if (!Write(dialog.GetPath())) {
-    ShowFileError();
+    ShowFileError(FileSaveErrorText(dialog.GetPath()));
     return false;
   }
   SetDocument(dialog.GetPath());
@@ -272,7 +286,7 @@ void CEquipmentWin::Message(uint32_t number, std::string_view name) {
   dialog.Run(FillName(texts.GetString(number).View(), name), 0, false);
 }
 
-void CEquipmentWin::ShowFileError() { ShowFileErrorDialog(this, this); }
+void CEquipmentWin::ShowFileError(std::string_view text) { module_doc::ShowMessage(*this, text); }
 
 void CEquipmentWin::ReadyFileMenus(LMenuBar& bar) {
   bar.EnableCommand(LStdCmd_Open, m_texts.GetString(kOpenTitle).View());

@@ -3,11 +3,9 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
-#include <QFile>
 #include <QGuiApplication>
 #include <QMetaObject>
 #include <QObject>
-#include <QStringList>
 #include <utility>
 
 #include "platform/input/input_timing.h"
@@ -76,8 +74,16 @@ void AppBridge::DeleteSingletons() {
 
 class QtApplication::Impl {
  public:
-  Impl(int& argc, char** argv) : app(argc, argv) {}
+  // QApplication takes its own options out of argv; what it leaves are the
+  // documents, kept as bytes: Qt's text form of an argument turns a name
+  // that is not UTF-8 (a Latin-1 "caf\xe9.dmc") into another name.
+  Impl(int& argc, char** argv) : app(argc, argv) {
+    for (int i = 1; i < argc; ++i) {
+      if (argv[i] && argv[i][0] != '\0') documents.emplace_back(argv[i]);
+    }
+  }
   QApplication app;
+  std::vector<std::string> documents;
 };
 
 QtApplication::QtApplication(int& argc, char** argv) : m_impl(std::make_unique<Impl>(argc, argv)) {
@@ -90,14 +96,6 @@ void QtApplication::SetDisplayName(std::string_view name) {
   QGuiApplication::setApplicationDisplayName(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
 }
 
-std::vector<std::string> QtApplication::DocumentPaths() const {
-  std::vector<std::string> paths;
-  const QStringList arguments = QCoreApplication::arguments();
-  for (qsizetype i = 1; i < arguments.size(); ++i) {
-    const QByteArray bytes = QFile::encodeName(arguments[i]);
-    if (!bytes.isEmpty()) paths.emplace_back(bytes.constData(), static_cast<size_t>(bytes.size()));
-  }
-  return paths;
-}
+std::vector<std::string> QtApplication::DocumentPaths() const { return m_impl->documents; }
 
 }  // namespace platform::qt

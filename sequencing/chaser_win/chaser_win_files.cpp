@@ -126,7 +126,7 @@ bool CChaserWin::SaveDocumentAs() {
   dialog.Run();
   if (!dialog.WasAccepted() || dialog.GetPath().IsEmpty()) return false;
   if (!WriteDocumentTo(dialog.GetPath())) {
-    ShowFileErrorDialog(this, this);
+    ShowFileSaveError(this, this, dialog.GetPath());
     return false;
   }
   return true;
@@ -142,7 +142,9 @@ void CChaserWin::OpenCommand() {
   const LStr& start = m_doc_location.IsEmpty() ? LastSettings().folder : m_doc_location;
   if (!start.IsEmpty()) dialog.SetDefaultPath(start);
   dialog.Run(0);
-  if (dialog.WasAccepted() && !dialog.GetPath().IsEmpty()) OpenDocument(dialog.GetPath());
+  if (dialog.WasAccepted() && !dialog.GetPath().IsEmpty() && !OpenDocument(dialog.GetPath())) {
+    ShowFileOpenError(this, this, dialog.GetPath());
+  }
 }
 
 bool CChaserWin::TakeFile(const LStr& location) {
@@ -157,7 +159,7 @@ bool CChaserWin::TakeFile(const LStr& location) {
     if (top.Tag() != kChsZozo || !top.GetU32(type) || type != kChsDocType) return false;
   }
   if (!CanClose()) return true;
-  OpenDocument(location);
+  if (!OpenDocument(location)) ShowFileOpenError(this, this, location);
   return true;
 }
 

@@ -291,8 +291,13 @@ bool CPatchBayWin::AskToGoOn(uint32_t question) {
 
 bool CPatchBayWin::OpenFile(const LStr& location) {
   std::vector<uint8_t> bytes;
-  const bool read = ReadWholeFile(location, kPatchMaxFileBytes, bytes);
-  if (read && IsPatchDocument(bytes)) {
+  if (!ReadWholeFile(location, kPatchMaxFileBytes, bytes)) {
+    // Missing, unreadable or past the size a patch may be: said with the
+    // file's name and why; the patch and its file stay.
+    ShowMessage(FileOpenErrorText(location, kPatchMaxFileBytes));
+    return false;
+  }
+  if (IsPatchDocument(bytes)) {
     LMemStrm stream(bytes);
     if (ReadPatchDoc(m_set, stream)) {
       m_undo.Buffer().Clear();
@@ -302,7 +307,7 @@ bool CPatchBayWin::OpenFile(const LStr& location) {
     }
   }
   CPatchPairList pairs;
-  if (read) ReadPatchTextPairs(bytes, pairs);
+  ReadPatchTextPairs(bytes, pairs);
   if (pairs.IsEmpty()) {
     // Neither a document nor pair text: the patch and its file stay.
     ShowMessage(Text(kTextNotPatchFile).View());
@@ -369,8 +374,13 @@ void CPatchBayWin::ShowFileError(uint32_t /*error*/) { ShowFileErrorDialog(this,
 
 bool CPatchBayWin::TakeFile(const LStr& location) {
   if (!HasDmpExtension(location)) return false;
-  std::vector<uint8_t> head;
-  if (!ReadWholeFile(location, kPatchMaxFileBytes, head) || !IsPatchDocument(head)) return false;
+  // The head alone tells a document: a large one is refused by OpenFile,
+  // with a message, not left to no module at all.
+  std::array<uint8_t, 12> head{};
+  {
+    LForkStrm file(location, 0, 0);
+    if (!file.IsOpen() || file.Read(head) != head.size() || !IsPatchDocument(head)) return false;
+  }
   if (AskToGoOn(CSaveChangesDialog::kQuestionSave)) OpenFile(location);
   return true;
 }

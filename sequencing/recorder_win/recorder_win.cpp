@@ -8,6 +8,7 @@
 
 #include "engine/modules/module_doc_steps.h"
 #include "engine/modules/module_mgr.h"
+#include "foundation/files/file_problem.h"
 #include "foundation/files/location.h"
 #include "foundation/files/stream.h"
 #include "foundation/prefs/pref_node.h"
@@ -166,6 +167,7 @@ SRecSettings CRecorderWin::Settings() {
 }
 
 bool CRecorderWin::OpenDocument(const LStr& location) {
+  if (FileSize(location) > kMaxDocumentBytes) return false;
   LForkStrm file(location, 0, 0);
   if (!file.IsOpen()) return false;
   SRecSettings settings;
@@ -213,7 +215,7 @@ bool CRecorderWin::TakeFile(const LStr& location) {
   }
   if (!CanClose()) return true;
   if (!OpenDocument(location)) {
-    ShowFileErrorDialog(this, this);
+    ShowFileOpenError(this, this, location, kMaxDocumentBytes);
     return true;
   }
   // A recording handed over from outside plays a second after it is read.
@@ -332,7 +334,7 @@ bool CRecorderWin::SaveDocumentAs() {
       module_doc::ChooseToSave(LResKey(kSaveTypesName), m_doc_location, LStr(), m_texts.GetString(kUntitled).View());
   if (chosen.IsEmpty()) return false;
   if (!SaveDocumentTo(chosen)) {
-    ShowFileErrorDialog(this, this);
+    ShowFileSaveError(this, this, chosen);
     return false;
   }
   return true;
@@ -342,7 +344,7 @@ bool CRecorderWin::SaveDocument() {
   if (!m_doc_location.IsEmpty()) {
     if (SaveDocumentTo(m_doc_location)) return true;
     // The file could not be written: say so, then offer another place.
-    ShowFileErrorDialog(this, this);
+    ShowFileSaveError(this, this, m_doc_location);
   }
   return SaveDocumentAs();
 }
@@ -352,7 +354,7 @@ void CRecorderWin::OpenCommand() {
   // The panel starts at the recording, else at the last one opened or saved.
   const LStr chosen = module_doc::ChooseToOpen(LResKey(kOpenTypesName), m_doc_location, LastRecorderDocument());
   if (chosen.IsEmpty()) return;
-  if (!OpenDocument(chosen)) ShowFileErrorDialog(this, this);
+  if (!OpenDocument(chosen)) ShowFileOpenError(this, this, chosen, kMaxDocumentBytes);
 }
 
 void CRecorderWin::ReadyMenus(LMenuBar& bar) {

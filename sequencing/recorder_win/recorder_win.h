@@ -56,6 +56,9 @@ class CRecorderWin : public CModuleWin, public CModulePlace<CRecorderWin> {
   static constexpr uint32_t kKind = 5;
   static constexpr char kTextsName[] = "RECWIN";
   static constexpr std::string_view kExtension = ".dmx";
+  // The largest recording that opens: reading one stops the main loop, and
+  // a larger one would hold it up for seconds.
+  static constexpr uint64_t kMaxDocumentBytes = uint64_t{64} << 20;
   // The Recorder menu's commands.
   static constexpr std::string_view kCmdPlay = "CRecCmd_Play";
   static constexpr std::string_view kCmdRecord = "CRecCmd_Record";

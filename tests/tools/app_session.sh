@@ -1,6 +1,7 @@
 # Sourced by the checks that start the application executable as a new user
 # starts it: offscreen, with a fresh HOME and configuration folder and a
-# private 0700 runtime folder. Defines run NAME, which starts it, waits until
+# private 0700 runtime folder. Defines run NAME [ARG...], which starts it
+# (with the arguments ARG), waits until
 # it is up, stops it with SIGTERM and checks that it ends with status 0
 # having said nothing on stderr but the one line a machine without MIDI
 # gives (see log_lines); and prefs NAME, which dumps the preferences
@@ -23,15 +24,17 @@ export QT_QPA_PLATFORM=offscreen
 bound=300
 
 run() {
-  "$app" > "$1.out" 2> "$1.err" < /dev/null &
+  name="$1"
+  shift
+  "$app" "$@" > "$name.out" 2> "$name.err" < /dev/null &
   pid=$!
   tenths=0
   until grep -Eq '^SigBlk:.*[4567cdef][0-9a-f]{3}$' "/proc/$pid/status" 2>/dev/null &&
     grep -q poll "/proc/$pid/wchan" 2>/dev/null; do
     if ! kill -0 "$pid" 2>/dev/null || [ "$tenths" -ge "$bound" ]; then
-      echo "$1: the application did not come up"
+      echo "$name: the application did not come up"
       kill -KILL "$pid" 2>/dev/null
-      cat "$1.err"
+      cat "$name.err"
       exit 1
     fi
     sleep 0.1
@@ -41,7 +44,7 @@ run() {
   tenths=0
   while kill -0 "$pid" 2>/dev/null && [ "$(awk '{print $3}' "/proc/$pid/stat" 2>/dev/null)" != Z ]; do
     if [ "$tenths" -ge "$bound" ]; then
-      echo "$1: the application did not stop on SIGTERM"
+      echo "$name: the application did not stop on SIGTERM"
       kill -KILL "$pid"
       exit 1
     fi
@@ -50,10 +53,10 @@ run() {
   done
   wait "$pid"
   status=$?
-  log_lines "$1" > "$1.log"
-  if [ "$status" -ne 0 ] || [ -s "$1.log" ]; then
-    echo "$1: exit status $status"
-    cat "$1.err"
+  log_lines "$name" > "$name.log"
+  if [ "$status" -ne 0 ] || [ -s "$name.log" ]; then
+    echo "$name: exit status $status"
+    cat "$name.err"
     exit 1
   fi
 }

@@ -298,7 +298,7 @@ const StringListNames kStringLists[] = {
     {"MONDTLF", 3},
     {"CROSSFRM", 6},
     {"CSIMPLEMESSAGEDIALOG", 3},
-    {"CFILEERRDIALOG", 2},
+    {"CFILEERRDIALOG", 6},
     {"CSAVECHANGESDIALOG", 6},
     {"CNAMINGDIALOG", 4},
     {"CMENUKEYDLG", 4},
@@ -336,7 +336,7 @@ const StringListNames kStringLists[] = {
     {"SCENEFFLT", 5},
     // The Equipment module window.
     {"EQPWIN", 23},
-    {"EQWMSG", 2},
+    {"EQWMSG", 4},
     {"EQPFFLT", 1},
     {"EQPFFMT", 1},
     // Equipment strips, merge and time-parameter windows.

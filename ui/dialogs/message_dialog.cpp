@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
 #include <string_view>
 
+#include "foundation/files/file_problem.h"
 #include "platform/system/clock.h"
 #include "ui/layout/layout_calc.h"
 
@@ -22,6 +24,29 @@ constexpr std::array<std::string_view, 3> kLayout = {
 };
 
 constexpr uint32_t kFileErrorText = 1;
+constexpr uint32_t kFileOpenErrorText = 2;  // "%0": the file's path, "%1": why
+constexpr uint32_t kNoDocumentReason = 3;
+constexpr uint32_t kFileSaveErrorText = 4;  // "%0": the file's path
+constexpr uint32_t kTooLargeReason = 5;     // "%0": the limit
+
+// `text` with "%0" and then "%1" replaced.
+std::string Fill(std::string_view text, std::string_view first, std::string_view second) {
+  std::string out(text);
+  if (const size_t at = out.find("%0"); at != std::string::npos) out.replace(at, 2, first);
+  if (const size_t at = out.find("%1"); at != std::string::npos) out.replace(at, 2, second);
+  return out;
+}
+
+LStr FileErrorString(uint32_t number) {
+  LStrListResRef texts;
+  texts.Open(LResKey(kFileErrorDialogName), nullptr, kResTypeStrings);
+  return texts.GetString(number);
+}
+
+void ShowFileMessage(LHandler* owner, LPane* parent, std::string_view text) {
+  CSimpleMessageDialog dialog(owner, parent, LWindowSpec(LWindowSpec::kDialog, LWindowStyle(LDialog::kStandardStyle)));
+  dialog.Run(text, 0, false);
+}
 
 }  // namespace
 
@@ -70,8 +95,30 @@ uint32_t CSimpleMessageDialog::Run(std::string_view text, uint32_t timeout_s, bo
 }
 
 void ShowFileErrorDialog(LHandler* owner, LPane* parent) {
-  LStrListResRef texts;
-  texts.Open(LResKey(kFileErrorDialogName), nullptr, kResTypeStrings);
-  CSimpleMessageDialog dialog(owner, parent, LWindowSpec(LWindowSpec::kDialog, LWindowStyle(LDialog::kStandardStyle)));
-  dialog.Run(texts.GetString(kFileErrorText).View(), 0, false);
+  ShowFileMessage(owner, parent, FileErrorString(kFileErrorText).View());
+}
+
+std::string FileOpenErrorText(const LStr& location, uint64_t size_limit) {
+  std::string reason = ReadProblem(location);
+  if (reason.empty() && size_limit > 0 && FileSize(location) > size_limit) {
+    reason = FileTooLargeReason(size_limit);
+  }
+  if (reason.empty()) reason = std::string(FileErrorString(kNoDocumentReason).View());
+  return Fill(FileErrorString(kFileOpenErrorText).View(), DisplayLocation(location), reason);
+}
+
+std::string FileTooLargeReason(uint64_t limit) {
+  return Fill(FileErrorString(kTooLargeReason).View(), std::to_string(limit >> 20) + " MB", {});
+}
+
+std::string FileSaveErrorText(const LStr& location) {
+  return Fill(FileErrorString(kFileSaveErrorText).View(), DisplayLocation(location), {});
+}
+
+void ShowFileOpenError(LHandler* owner, LPane* parent, const LStr& location, uint64_t size_limit) {
+  ShowFileMessage(owner, parent, FileOpenErrorText(location, size_limit));
+}
+
+void ShowFileSaveError(LHandler* owner, LPane* parent, const LStr& location) {
+  ShowFileMessage(owner, parent, FileSaveErrorText(location));
 }

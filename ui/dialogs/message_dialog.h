@@ -3,7 +3,10 @@
 // message every document open and save path shows after a failure.
 // Texts: the 'CST#' list "CSIMPLEMESSAGEDIALOG" gives the window title
 // (string 0), OK's title (1) and Cancel's title (2); the file-error message
-// is string 1 of "CFILEERRDIALOG". The layout is the program's own: the
+// is string 1 of "CFILEERRDIALOG", and the messages that name their file are
+// strings 2 (could not be opened, and why), 3 (the reason for a file that
+// opens but is no document of the kind), 4 (could not be written) and 5 (the
+// reason for a file past the size a window reads). The layout is the program's own: the
 // message is at most 50 characters wide (at least 20) unless wrapping is off,
 // right of the icon, above the two buttons at the bottom right.
 // OK is the default button; Escape and the close box press Cancel when it is
@@ -15,9 +18,11 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "foundation/res/str_list_res.h"
+#include "foundation/text/lstr.h"
 #include "ui/controls/std_button.h"
 #include "ui/dialogs/app_icon.h"
 #include "ui/dialogs/dialog.h"
@@ -65,3 +70,17 @@ class CSimpleMessageDialog : public LModalDialog {
 // style 0 inside `parent`'s window when given), without time-out and without
 // Cancel, and closes it.
 void ShowFileErrorDialog(LHandler* owner, LPane* parent);
+// The message for a document at `location` that could not be opened: its
+// path and the reason (foundation/files/file_problem.h); for a file that
+// opens, that it is larger than `size_limit` bytes (string 5; 0: no limit)
+// or else that it is no document of this kind or is damaged.
+std::string FileOpenErrorText(const LStr& location, uint64_t size_limit = 0);
+// The reason a file larger than `limit` bytes gives: string 5, naming the
+// limit in MB.
+std::string FileTooLargeReason(uint64_t limit);
+// The message for a document that could not be written to `location`.
+std::string FileSaveErrorText(const LStr& location);
+// FileOpenErrorText and FileSaveErrorText shown as ShowFileErrorDialog shows
+// its message.
+void ShowFileOpenError(LHandler* owner, LPane* parent, const LStr& location, uint64_t size_limit = 0);
+void ShowFileSaveError(LHandler* owner, LPane* parent, const LStr& location);

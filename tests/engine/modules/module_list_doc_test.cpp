@@ -187,6 +187,36 @@ TEST_F(ModuleListDoc, RefusedModulesAndEarlyWindowChunksAreSkipped) {
   EXPECT_EQ(chain.At(1).window->WindowContentRect(), kMoved);
 }
 
+// A module that cannot be made here (a kind this program does not offer)
+// is kept as read, its window chunk too, and written back in its place among
+// the others: read where its kind is offered, it comes back whole. A
+// document's next save does not lose it.
+TEST_F(ModuleListDoc, AModuleThatCannotBeMadeIsWrittenBackInItsPlace) {
+  const CLRect kMoved{700, 500, 1000, 700};
+  Read(manager, OneFlow({
+                    {"Monitor", 0, "A", 0, {}},
+                    {"Console", 0, "B", 2, kMoved},  // kind not offered
+                    {"Monitor", 0, "C", 0, {}},
+                }));
+  ASSERT_EQ(manager.Flow(0).chain.Count(), 2u);
+  const Bytes written = Write(manager);
+
+  constexpr uint32_t kConsoleKind = 2;
+  ASSERT_EQ(ModuleTypeFromName("Console"), kConsoleKind);
+  RegisterModuleKind(kConsoleKind, &module_test::MakeTestMonitor);
+  CModuleMgr offered{nullptr, &host};
+  Read(offered, written);
+  ASSERT_EQ(offered.FlowCount(), 1u);
+  const CModuleChain& chain = offered.Flow(0).chain;
+  ASSERT_EQ(chain.Count(), 3u);
+  EXPECT_EQ(chain.At(0).display_name.View(), "A #1");
+  EXPECT_EQ(chain.At(1).key_name.View(), "Console");
+  EXPECT_EQ(chain.At(1).display_name.View(), "B #1");
+  EXPECT_EQ(chain.At(1).window->WindowContentRect(), kMoved);
+  EXPECT_EQ(chain.At(2).display_name.View(), "C #1");
+  offered.RemoveAllFlows();
+}
+
 }  // namespace
 
 }  // namespace module_list_doc_test

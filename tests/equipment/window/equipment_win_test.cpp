@@ -61,13 +61,13 @@ class TestEquipmentWin final : public CEquipmentWin {
   }
 
   std::vector<std::pair<uint32_t, std::string>> messages;
-  int file_errors = 0;
+  std::vector<std::string> file_errors;
   int asked = 0;
   uint32_t answer = CSaveChangesDialog::kAnswerCancel;
 
  protected:
   void Message(uint32_t number, std::string_view name) override { messages.emplace_back(number, name); }
-  void ShowFileError() override { ++file_errors; }
+  void ShowFileError(std::string_view text) override { file_errors.emplace_back(text); }
 };
 
 class EquipmentWin : public window_support::WindowTest {

@@ -229,12 +229,17 @@ TEST_F(PatchBayWin, AFileThatIsNoPatchChangesNothingAndSaysSo) {
   ASSERT_TRUE(window->OpenFile(files.Location("show.dmp")));
   Modify();
   files.WriteFile("picture.png", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
-  for (const std::string name : {"picture.png", "missing.txt"}) {
+  // A file that does not read is named with the system's reason.
+  const std::pair<std::string, std::string> cases[] = {
+      {"picture.png", "not a patch file"},
+      {"missing.txt", "The file \u201c" + files.Path("missing.txt") + "\u201d could not be opened: No such file or directory."},
+  };
+  for (const auto& [name, said] : cases) {
     SCOPED_TRACE(name);
     window->messages.clear();
     EXPECT_FALSE(window->OpenFile(files.Location(name)));
     ASSERT_EQ(window->messages.size(), 1u);
-    EXPECT_NE(window->messages[0].find("not a patch file"), std::string::npos);
+    EXPECT_NE(window->messages[0].find(said), std::string::npos) << window->messages[0];
     EXPECT_EQ(PairsOf(window->Set()), (Pairs{{1, 2}, {3, 4}}));
     EXPECT_EQ(window->DocFile(), files.Location("show.dmp"));
     EXPECT_TRUE(window->Set().IsModified());

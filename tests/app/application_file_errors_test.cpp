@@ -1,0 +1,307 @@
+// Documents that do not open, as a user meets them: named on the command
+// line (the launch's open commands) or held by a restored set-up, in the
+// application started in-process on the headless platform with a fresh home.
+// Each is answered by one message naming the file and the reason, and
+// changes nothing it should not; the message boxes are answered by a timer
+// that looks for them at every turn of the loop.
+#include "app/application.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "console/module_registry.h"
+#include "cuesheet/module_registry.h"
+#include "cuesheet/window/cue_sheet_win.h"
+#include "engine/modules/module_kinds.h"
+#include "engine/modules/module_mgr.h"
+#include "equipment/module_registry.h"
+#include "equipment/window/equipment_win.h"
+#include "foundation/files/location.h"
+#include "foundation/runtime/main_loop.h"
+#include "levels/module_registry.h"
+#include "platform/headless/file_panel_headless.h"
+#include "platform/headless/headless_loop.h"
+#include "remote/module_registry.h"
+#include "sequencing/chaser_win/chaser_win.h"
+#include "sequencing/module_registry.h"
+#include "sequencing/patchbay/patch_bay_win.h"
+#include "sequencing/recorder_win/recorder_win.h"
+#include "tests/support/app_fixture.h"
+#include "tests/support/file_support.h"
+#include "tests/support/socket_support.h"
+#include "ui/dialogs/message_dialog.h"
+#include "ui/windows/window.h"
+
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace application_file_errors_test {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kSample[] = "sample-moving-head.qvdef";
+
+// Answers each message box that comes up while it lives (OK, or Cancel when
+// `cancel` is set) and keeps its text.
+class MessageAnswers {
+ public:
+  explicit MessageAnswers(platform::EventLoop& loop) : m_timer(loop.CreateWakeTimer([this] { Look(); })) {
+    m_timer->Arm(1);
+  }
+  std::vector<std::string> texts;
+  bool cancel = false;
+
+ private:
+  void Look() {
+    for (LWindow* window = LWindow::NextInOrder(nullptr); window; window = LWindow::NextInOrder(window)) {
+      auto* box = dynamic_cast<CSimpleMessageDialog*>(window->GetFrame());
+      if (!box || !window->IsVisible()) continue;
+      texts.push_back(box->Message());
+      LMessage(cancel ? LDialog_Escape : LDialog_Default, box, box).Send();
+      break;
+    }
+    m_timer->Arm(1);
+  }
+  std::unique_ptr<platform::WakeTimer> m_timer;
+};
+
+// A file of `size` bytes that starts with `head`, the rest a hole.
+void WriteLong(const fs::path& path, const std::string& head, uint64_t size) {
+  std::ofstream(path, std::ios::binary) << head;
+  fs::resize_file(path, size);
+}
+
+class ApplicationFileErrors : public app_test::AppFixture<platform::headless::HeadlessLoop> {
+ protected:
+  void SetUp() override {
+    UseFreshHome("quorvane-app-fileerr-");
+    app_test::RegisterForApp({RegisterConsoleModules, RegisterLevelsModules, RegisterRemoteModules,
+                              RegisterSequencingModules, RegisterEquipmentModules, RegisterCueSheetModules});
+  }
+  void TearDown() override {
+    platform::headless::HeadlessFilePanel().Reset();
+    AppFixture::TearDown();
+  }
+
+  // The file named at launch, as the command line names it; the loop runs
+  // the open command and what it queues.
+  void OpenAtLaunch(const fs::path& path) {
+    const std::vector<std::string> paths = {path.string()};
+    SendLaunchOpenCommands(&m_application->MainLoop(), paths);
+    for (int turn = 0; turn < 5; ++turn) m_loop.RunOnce(0);
+  }
+
+  template <class Window>
+  Window* AddModule(uint32_t kind, std::string_view name = {}) {
+    if (!m_application->AddModuleFromMenu(kind, name)) return nullptr;
+    return FindWindow<Window>(*m_application);
+  }
+
+  static std::string OpenError(const fs::path& path, const std::string& reason) {
+    return "The file \u201c" + path.string() + "\u201d could not be opened: " + reason + ".";
+  }
+};
+
+// Named at launch: a missing file, a folder, a FIFO, a damaged cue sheet and
+// documents past the size their window reads each give one message with the
+// path and the reason, no log line (a missing file is no file "no module
+// opens"), and leave the windows' documents as they were. The large ones
+// are refused before they are read: no read holds the main loop up.
+TEST_F(ApplicationFileErrors, ADocumentThatDoesNotOpenIsNamedOnceWithItsReason) {
+  StartApp();
+  auto* recorder = AddModule<CRecorderWin>(CRecorderWin::kKind);
+  ASSERT_NE(recorder, nullptr);
+  auto* bay = AddModule<CPatchBayWin>(kModuleKindPatch);
+  ASSERT_NE(bay, nullptr);
+  fs::create_directory(m_home / "folder.dme");
+  ASSERT_EQ(mkfifo((m_home / "pipe.dmx").c_str(), 0600), 0);
+  std::ofstream(m_home / "damaged.dmq", std::ios::binary) << std::string("ZOZO\0\0\0\x0c", 8) << "not a sheet!";
+  WriteLong(m_home / "long.dmx", "DMXF", 200u << 20);
+  WriteLong(m_home / "long.dmp", std::string("ZOZO\0\0\0\x04", 8) + "DMXP", 200u << 20);
+  const std::string not_a_document = "It is not a document of this kind, or it is damaged";
+  struct Case {
+    const char* name;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"missing.dmq", "No such file or directory"},
+      {"missing.dmc", "No such file or directory"},
+      {"folder.dme", "Is a directory"},
+      {"pipe.dmx", "Not a regular file"},
+      {"damaged.dmq", not_a_document},
+      {"long.dmx", "It is larger than 64 MB, the most a document of this kind may be"},
+      {"long.dmp", "It is larger than 16 MB, the most a document of this kind may be"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MessageAnswers answers(m_loop);
+    testutil::LogCapture log;
+    OpenAtLaunch(m_home / c.name);
+    EXPECT_EQ(answers.texts, std::vector<std::string>{OpenError(m_home / c.name, c.reason)});
+    EXPECT_EQ(log.Lines(), std::vector<std::string>{});
+  }
+  EXPECT_TRUE(recorder->DocumentLocation().IsEmpty());
+  EXPECT_FALSE(recorder->IsModified());
+  EXPECT_TRUE(bay->DocFile().IsEmpty());
+}
+
+// Linux names are bytes: documents whose names are Latin-1 ("café" from an
+// older system) open in the cue sheet and in a module as under an ASCII
+// name, and their titles show the name as well as they can.
+TEST_F(ApplicationFileErrors, DocumentsWhoseNamesAreNotUtf8Open) {
+  StartApp();
+  auto* chaser = AddModule<CChaserWin>(CChaserWin::kKind);
+  ASSERT_NE(chaser, nullptr);
+  const fs::path chases = m_home / "caf\xe9.dmc";
+  const fs::path sheet = m_home / "caf\xe9.dmq";
+  std::ofstream(chases, std::ios::binary) << file_test::ReadSourceFile("tests/sequencing/chaser/three_chases.dmc");
+  std::ofstream(sheet, std::ios::binary) << file_test::ReadSourceFile("tests/cuesheet/playback/three_cues.dmq");
+  MessageAnswers answers(m_loop);
+  testutil::LogCapture log;
+  OpenAtLaunch(chases);
+  EXPECT_EQ(chaser->DocumentLocation(), LocationFromPath(chases.string()));
+  EXPECT_EQ(chaser->DocName().View(), "caf\xc3\xa9.dmc");
+  // The sheet brings its own set-up: the Chaser goes.
+  OpenAtLaunch(sheet);
+  EXPECT_EQ(answers.texts, std::vector<std::string>{});
+  EXPECT_EQ(log.Lines(), std::vector<std::string>{});
+  CCueSheetWin& sheet_window = m_application->ShowCueSheet();
+  EXPECT_EQ(sheet_window.DocumentFile(), LocationFromPath(sheet.string()));
+  EXPECT_EQ(sheet_window.Window()->GetTitle().ToString(), "caf\xc3\xa9.dmq -Cue Sheet");
+}
+
+// An equipment document whose header is right but whose content is noise
+// names no fixture: it is refused with a message naming it, and the window
+// keeps its scenes, its file, its title and its unmodified state.
+TEST_F(ApplicationFileErrors, AnEquipmentDocumentOfNoiseIsRefusedAndChangesNothing) {
+  StartApp();
+  auto* window = AddModule<CEquipmentWin>(kModuleKindEquipment, kSample);
+  ASSERT_NE(window, nullptr);
+  CEqScnSet& set = window->Scenes();
+  ASSERT_EQ(set.InsertScene(nullptr, 0, set.NewScene()), 0);
+  set.SetSceneName(nullptr, 0, "Opening");
+  const fs::path show = m_home / "show.dme";
+  ASSERT_TRUE(window->Write(LocationFromPath(show.string())));
+  MessageAnswers answers(m_loop);
+  OpenAtLaunch(show);
+  ASSERT_EQ(answers.texts, std::vector<std::string>{});
+  const std::string title = window->ComposedTitle().ToString();
+
+  // 'ZOZO', the length, 'DMXE', then noise.
+  std::string noise(4000, '\0');
+  std::mt19937 random(74);
+  for (char& byte : noise) byte = static_cast<char>(random());
+  const uint32_t length = static_cast<uint32_t>(noise.size() + 4);
+  const char head[] = {'Z', 'O', 'Z', 'O', static_cast<char>(length >> 24), static_cast<char>(length >> 16),
+                       static_cast<char>(length >> 8), static_cast<char>(length), 'D', 'M', 'X', 'E'};
+  const fs::path damaged = m_home / "noise.dme";
+  std::ofstream(damaged, std::ios::binary) << std::string(head, sizeof head) << noise;
+  OpenAtLaunch(damaged);
+  EXPECT_EQ(answers.texts,
+            std::vector<std::string>{"\u201cnoise.dme\u201d is not an equipment document, or it is damaged. Nothing was changed."});
+  ASSERT_EQ(set.SceneCount(), 1u);
+  EXPECT_EQ(set.Scene(0)->Name().View(), "Opening");
+  EXPECT_FALSE(set.Modified());
+  EXPECT_EQ(window->DocumentPath(), LocationFromPath(show.string()));
+  EXPECT_EQ(window->ComposedTitle().ToString(), title);
+}
+
+// The equipment modules of the flow: their definition names.
+std::vector<std::string> EquipmentDefinitions(CApplication& application) {
+  std::vector<std::string> names;
+  const CModuleChain& chain = application.Modules().Flow(0).chain;
+  for (size_t position = 0; position < chain.Count(); ++position) {
+    if (auto* window = dynamic_cast<CEquipmentWin*>(chain.At(position).window.get())) {
+      names.push_back(window->DefinitionName().ToString());
+    }
+  }
+  return names;
+}
+
+// A set-up whose Equipment module's definition no longer reads: the start
+// names the definition and why, once; Cancel keeps the module as stored (no
+// window), so that with its definition mended the next start has it back;
+// OK lets the user choose another definition, which the module then uses.
+TEST_F(ApplicationFileErrors, AnEquipmentModuleWhoseDefinitionDoesNotReadIsKeptOrGivenAnother) {
+  const std::string good = file_test::ReadSourceFile(std::string("resources/Equipments/") + kSample);
+  ASSERT_GT(good.size(), 455u);
+  fs::create_directory(m_home / "defs");
+  const fs::path definition = m_home / "defs" / "head.qvdef";
+  const auto mend = [&] {
+    fs::remove_all(definition);
+    std::ofstream(definition, std::ios::binary) << good;
+  };
+  mend();
+  StartApp();
+  ASSERT_NE(AddModule<CEquipmentWin>(kModuleKindEquipment, definition.string()), nullptr);
+  StopApp();
+
+  std::string noise(3000, '\0');
+  std::mt19937 random(6);
+  for (char& byte : noise) byte = static_cast<char>(random());
+  const std::string damaged = "It is not a fixture definition, or it is damaged";
+  struct Case {
+    const char* label;
+    std::function<void()> spoil;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"truncated", [&] { std::ofstream(definition, std::ios::binary) << good.substr(0, 455); }, damaged},
+      {"noise", [&] { std::ofstream(definition, std::ios::binary) << noise; }, damaged},
+      {"huge", [&] { WriteLong(definition, good, 200u << 20); },
+       "It is larger than 4 MB, the most a document of this kind may be"},
+      {"folder", [&] { fs::create_directory(definition); }, "Is a directory"},
+      {"dangling link", [&] { fs::create_symlink(m_home / "gone.qvdef", definition); }, "No such file or directory"},
+      {"fifo", [&] { mkfifo(definition.c_str(), 0600); }, "Not a regular file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    fs::remove_all(definition);
+    c.spoil();
+    {
+      MessageAnswers answers(m_loop);
+      answers.cancel = true;
+      StartApp();
+      ASSERT_EQ(answers.texts.size(), 1u);
+      EXPECT_EQ(answers.texts[0].rfind("The fixture definition \u201c" + definition.string() +
+                                           "\u201d could not be read: " + c.reason + ".", 0),
+                0u)
+          << answers.texts[0];
+      EXPECT_EQ(EquipmentDefinitions(*m_application), std::vector<std::string>{});
+      StopApp();
+    }
+    mend();
+    MessageAnswers none(m_loop);
+    StartApp();
+    EXPECT_EQ(none.texts, std::vector<std::string>{});
+    EXPECT_EQ(EquipmentDefinitions(*m_application), std::vector<std::string>{definition.string()}) << "kept";
+    StopApp();
+  }
+
+  // OK: the user points the module at the shared sample.
+  fs::remove_all(definition);
+  std::ofstream(definition, std::ios::binary) << noise;
+  platform::headless::HeadlessFilePanel().SetUser([&](const platform::FilePanelRequest& request) {
+    const fs::path sample = fs::path(file_test::SourcePath("resources/Equipments")) / kSample;
+    return platform::FilePanelAnswer{true, sample.string(), request.selected_filter};
+  });
+  {
+    MessageAnswers answers(m_loop);
+    StartApp();
+    EXPECT_EQ(answers.texts.size(), 1u);
+    EXPECT_EQ(EquipmentDefinitions(*m_application), std::vector<std::string>{kSample});
+  }
+}
+
+}  // namespace
+
+}  // namespace application_file_errors_test
