@@ -212,13 +212,13 @@ uint32_t SaveSceneFile(const LStr& location, const CSceneSet& scenes, uint8_t se
   return save.Commit();
 }
 
-bool CanCloseSceneDocument(bool changed, const std::function<uint32_t()>& ask, const std::function<bool()>& save_as) {
+bool CanCloseSceneDocument(bool changed, const std::function<uint32_t()>& ask, const std::function<bool()>& save) {
   if (!changed) return true;
   switch (ask()) {
     case 2:  // don't save
       return true;
     case 1:  // save: only a written file lets the console go
-      return save_as();
+      return save();
     default:
       return false;
   }

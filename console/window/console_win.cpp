@@ -221,7 +221,7 @@ bool CConsoleWin::ChannelInfo(void* context, int32_t mode, uint32_t& index, LStr
 void CConsoleWin::SetModuleName(std::string_view display_name, std::string_view key_name, std::string_view name,
                                 uint32_t suffix) {
   CModuleWin::SetModuleName(display_name, key_name, name, suffix);
-  m_suite.SetTitlePrefix(ComposedTitle().View());
+  m_suite.SetTitlePrefix(display_name);
   m_scene_frame.List().SetCueTarget(key_name, static_cast<int32_t>(suffix));
 }
 

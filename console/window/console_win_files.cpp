@@ -218,7 +218,8 @@ bool CConsoleWin::CanClose() {
   return CanCloseSceneDocument(
       m_scenes.Modified(),
       [this] { return AskSaveChanges(DocumentTitle().View(), CSaveChangesDialog::kQuestionClose); },
-      [this] { return SaveDocumentAs(); });
+      // Save, as every module's question: the scene file when there is one.
+      [this] { return SaveDocument(); });
 }
 
 bool CConsoleWin::HasUnsavedDocument() const { return m_scenes.Modified(); }

@@ -1,10 +1,13 @@
 #include "engine/modules/module_doc_steps.h"
 
+#include <utility>
+
 #include "engine/modules/module_win.h"
 #include "foundation/files/location.h"
 #include "foundation/files/xdg_folders.h"
 #include "foundation/res/str_list_res.h"
 #include "ui/dialogs/message_dialog.h"
+#include "ui/dialogs/save_changes_dialog.h"
 #include "ui/files/file_dialog.h"
 #include "ui/files/file_type_list.h"
 
@@ -67,3 +70,86 @@ void ShowMessage(CModuleWin& window, std::string_view text) {
 }
 
 }  // namespace module_doc
+
+// ---- The document commands ------------------------------------------------------------
+
+CModuleDocSteps::CModuleDocSteps(CModuleWin& window, const SModuleDocKind& kind, Modified modified, Reader reader,
+                                 Writer writer)
+    : m_window(window),
+      m_kind(kind),
+      m_modified(std::move(modified)),
+      m_reader(std::move(reader)),
+      m_writer(std::move(writer)) {}
+
+std::string CModuleDocSteps::Title() const {
+  std::string name = GetPathFileName(m_file);
+  return name.empty() ? std::string(m_kind.untitled) : name;
+}
+
+void CModuleDocSteps::SetFile(const LStr& location) {
+  m_file = location;
+  m_window.SetDocName(m_kind.title == CModuleDocTitle::kWithoutExtension ? module_doc::TitleName(location)
+                                                                         : GetPathFileName(location));
+  LStr folder;
+  if (m_kind.folder && !location.IsEmpty() && NormalizeRelativePath(location, folder)) *m_kind.folder = folder;
+  if (file_taken) file_taken();
+}
+
+bool CModuleDocSteps::AskToGoOn(uint32_t question) {
+  if (!m_modified || !m_modified()) return true;
+  const uint32_t answer = m_window.AskSaveChanges(Title(), question);
+  if (answer == CSaveChangesDialog::kAnswerSave) return Save();
+  return answer == CSaveChangesDialog::kAnswerDontSave;
+}
+
+CModuleDocRead CModuleDocSteps::Read(const LStr& location) {
+  const CModuleDocRead read = m_reader ? m_reader(location) : CModuleDocRead::kNotRead;
+  if (read == CModuleDocRead::kDocument) SetFile(location);
+  return read;
+}
+
+bool CModuleDocSteps::Open() {
+  if (!AskToGoOn(CSaveChangesDialog::kQuestionSave)) return false;
+  const LStr chosen =
+      module_doc::ChooseToOpen(LResKey(m_kind.open_types), m_file, m_kind.folder ? *m_kind.folder : LStr());
+  if (chosen.IsEmpty()) return false;
+  if (Read(chosen) != CModuleDocRead::kNotRead) return true;
+  if (open_failed) open_failed(chosen);
+  return false;
+}
+
+bool CModuleDocSteps::Save() {
+  if (IsUntitled() || !m_writer) return SaveAs();
+  if (m_writer(m_file)) return true;
+  // Told with the file's name, then another place may be chosen.
+  if (write_failed) {
+    write_failed(m_file);
+  } else {
+    ShowFileSaveError(&m_window, &m_window, m_file);
+  }
+  return SaveAs();
+}
+
+bool CModuleDocSteps::SaveAs() {
+  const LStr chosen = module_doc::ChooseToSave(LResKey(m_kind.save_types), m_file,
+                                               m_kind.folder ? *m_kind.folder : LStr(), m_kind.untitled);
+  return !chosen.IsEmpty() && SaveTo(chosen);
+}
+
+bool CModuleDocSteps::SaveTo(const LStr& location) {
+  if (!m_writer || !m_writer(location)) {
+    if (write_failed) {
+      write_failed(location);
+    } else {
+      ShowFileSaveError(&m_window, &m_window, location);
+    }
+    return false;
+  }
+  SetFile(location);
+  return true;
+}
+
+void CModuleDocSteps::TakeHandedFile(const LStr& location) {
+  if (!AskToGoOn(CSaveChangesDialog::kQuestionSave)) return;
+  if (Read(location) == CModuleDocRead::kNotRead && open_failed) open_failed(location);
+}

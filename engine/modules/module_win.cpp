@@ -47,8 +47,16 @@ uint32_t CModuleWin::AskSaveChanges(std::string_view doc_name, uint32_t question
   SelectWindow();
   CSaveChangesDialog dialog(this, this);
   dialog.SetTitleText(kSaveChangesTitle);
-  dialog.SetDocumentName(doc_name);
+  dialog.SetDocumentName(SaveQuestionName(doc_name));
   return dialog.Ask(question);
+}
+
+std::string CModuleWin::SaveQuestionName(std::string_view doc_name) const {
+  std::string name(m_module_name.View());
+  if (doc_name.empty()) return name;
+  if (!name.empty()) name += '-';
+  name += doc_name;
+  return name;
 }
 
 bool CModuleWin::HasUnsavedDocument() const { return false; }

@@ -31,6 +31,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "foundation/res/res_chain.h"
@@ -119,9 +120,14 @@ class CModuleWin : public CModule, public LFrame {
   // Brings the window to the front and asks, in a dialog over it, whether
   // the changes of the module's document `doc_name` are to be saved before
   // `question` happens (CSaveChangesDialog's questions: 1 before closing),
-  // in a dialog titled with the application's name.
+  // in a dialog titled with the application's name. The question names the
+  // module as well as the document (SaveQuestionName), so that questions of
+  // several modules with untitled documents tell which one asks.
   // Answers 1 save, 0 cancel, 2 don't save.
   virtual uint32_t AskSaveChanges(std::string_view doc_name, uint32_t question);
+  // The display name, "-" and the document's name, as the title composes
+  // them ("Colors #1-untitled"); either alone when the other is empty.
+  std::string SaveQuestionName(std::string_view doc_name) const;
 
   // The module's document (see the header comment): whether it holds
   // changes not saved, the extension of its files (".dms"), and the whole

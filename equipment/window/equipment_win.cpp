@@ -659,7 +659,7 @@ void CEquipmentWin::SetModuleName(std::string_view display_name, std::string_vie
   m_equipment_id = LStr(name);
   m_scene_list.SetCueTarget(key_name, name, static_cast<int32_t>(kKind));
   // The selection sets window is titled after its module.
-  if (CSelSets::IsLive(this)) m_sel_sets.SetTitlePrefix(ComposedTitle().View());
+  if (CSelSets::IsLive(this)) m_sel_sets.SetTitlePrefix(display_name);
 }
 
 void CEquipmentWin::RunOp(std::string_view operation) {

@@ -47,6 +47,7 @@
 #include <vector>
 
 #include "engine/dmx/dmx_frame.h"
+#include "engine/modules/module_doc_steps.h"
 #include "engine/modules/module_kinds.h"
 #include "engine/modules/module_win.h"
 #include "engine/selsets/sel_set_suite.h"
@@ -187,7 +188,7 @@ class CEquipmentWin : public CModuleWin, public CModulePlace<CEquipmentWin> {
   bool Write(const LStr& location);
   // The document's file (empty: untitled); the title follows its name.
   void SetDocument(const LStr& location);
-  const LStr& DocumentPath() const noexcept { return m_doc_path; }
+  const LStr& DocumentPath() const noexcept { return m_doc.File(); }
 
   // Scene mode shows the scene frame beside the unit frame.
   void SetSceneMode(bool on);
@@ -365,6 +366,8 @@ class CEquipmentWin : public CModuleWin, public CModulePlace<CEquipmentWin> {
   std::vector<size_t> PanTiltEntries() const;
   void ClearUndoHistory();
   LStr DocumentTitle() const;
+  // What the equipment's document steps are made of.
+  static SModuleDocKind DocKind();
   // MIDI control, the pad, the motion editors and the pan/tilt keys
   // (equipment_win_motion.cpp).
   void ReadyMotionMenus(LMenuBar& bar);
@@ -468,7 +471,13 @@ class CEquipmentWin : public CModuleWin, public CModulePlace<CEquipmentWin> {
   int32_t m_scene_edit_split = -1;  // "scneddiv"
   bool m_showing_effect_units = false;  // the row's selection is set, not chosen
   bool m_going = false;  // in the destructor
-  LStr m_doc_path;
+  // Open, Save, Save As and the save question; Load is its reader (it
+  // settles the file itself: another fixture's document keeps the window's).
+  CModuleDocSteps m_doc{*this, DocKind(), [this] { return m_set.Modified(); },
+                        [this](const LStr& location) {
+                          return Load(location, true) ? CModuleDocRead::kFileSettled : CModuleDocRead::kNotRead;
+                        },
+                        [this](const LStr& location) { return Write(location); }};
   LStr m_equipment_id;
   // The commands' state (equipment_win_cmds.cpp).
   bool m_scene_mode = false;

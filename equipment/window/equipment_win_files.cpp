@@ -203,81 +203,30 @@ bool CEquipmentWin::Load(const LStr& location, bool messages) {
   return true;
 }
 
-void CEquipmentWin::SetDocument(const LStr& location) {
-  m_doc_path = location;
-  if (!location.IsEmpty()) LastSettings().folder = location;
-  const std::string name = GetPathFileName(location);
-  SetDocName(name);
+SModuleDocKind CEquipmentWin::DocKind() {
+  return {kOpenTypesName, kSaveTypesName, kUntitled, &LastSettings().folder};
 }
 
-LStr CEquipmentWin::DocumentTitle() const {
-  const std::string name = GetPathFileName(m_doc_path);
-  return LStr(name.empty() ? std::string_view(kUntitled) : std::string_view(name));
-}
+void CEquipmentWin::SetDocument(const LStr& location) { m_doc.SetFile(location); }
+
+LStr CEquipmentWin::DocumentTitle() const { return LStr(m_doc.Title()); }
 
 void CEquipmentWin::ClearUndoHistory() { m_undo.Buffer().Clear(); }
 
 bool CEquipmentWin::TakeFile(const LStr& location) {
   const std::string name = GetPathFileName(location);
   if (name.size() <= 4 || !name.ends_with(kExtension)) return false;
-  if (m_set.Modified()) {
-    const uint32_t answer = AskSaveChanges(DocumentTitle().View(), CSaveChangesDialog::kQuestionSave);
-    if (answer == CSaveChangesDialog::kAnswerCancel) return true;
-    if (answer == CSaveChangesDialog::kAnswerSave && !SaveCommand()) return true;
-  }
-  Load(location, true);
+  m_doc.TakeHandedFile(location);
   return true;
 }
 
-void CEquipmentWin::OpenCommand() {
-  if (m_set.Modified()) {
-    const uint32_t answer = AskSaveChanges(DocumentTitle().View(), CSaveChangesDialog::kQuestionSave);
-    if (answer == CSaveChangesDialog::kAnswerCancel) return;
-    if (answer == CSaveChangesDialog::kAnswerSave && !SaveCommand()) return;
-  }
-  LStrListResRef strings;
-  strings.Open(LResKey(kOpenTypesName), nullptr, kResTypeStrings);
-  const CFileTypeList types(strings);
-  LOpenDialog dialog;
-  dialog.SetTypesAndSelectFirst(&types);
-  const LStr& start = m_doc_path.IsEmpty() ? LastSettings().folder : m_doc_path;
-  if (!start.IsEmpty()) dialog.SetDefaultPath(start);
-  dialog.Run(0);
-  if (dialog.WasAccepted() && !dialog.GetPath().IsEmpty()) Load(dialog.GetPath(), true);
-}
+void CEquipmentWin::OpenCommand() { m_doc.Open(); }
 
-bool CEquipmentWin::SaveCommand() {
-  if (m_doc_path.IsEmpty() || GetPathFileName(m_doc_path).empty()) return SaveAsCommand();
-  if (Write(m_doc_path)) return true;
-  ShowFileError(FileSaveErrorText(m_doc_path));
-  return SaveAsCommand();
-}
+bool CEquipmentWin::SaveCommand() { return m_doc.Save(); }
 
-bool CEquipmentWin::SaveAsCommand() {
-  LStrListResRef strings;
-  strings.Open(LResKey(kSaveTypesName), nullptr, kResTypeStrings);
-  const CFileTypeList types(strings);
-  LSaveDialog dialog;
-  dialog.SetTypesAndSelectFirst(&types);
-  const LStr& start = m_doc_path.IsEmpty() ? LastSettings().folder : m_doc_path;
-  if (!start.IsEmpty()) dialog.SetDefaultPath(start);
-  if (m_doc_path.IsEmpty()) dialog.SetProposedName(LStr(kUntitled));
-  dialog.Run();
-  if (!dialog.WasAccepted() || dialog.GetPath().IsEmpty()) return false;
-  if (!Write(dialog.GetPath())) {
-    ShowFileError(FileSaveErrorText(dialog.GetPath()));
-    return false;
-  }
-  SetDocument(dialog.GetPath());
-  return true;
-}
+bool CEquipmentWin::SaveAsCommand() { return m_doc.SaveAs(); }
 
-bool CEquipmentWin::CanClose() {
-  if (!m_set.Modified()) return true;
-  const uint32_t answer = AskSaveChanges(DocumentTitle().View(), CSaveChangesDialog::kQuestionClose);
-  if (answer == CSaveChangesDialog::kAnswerSave) return SaveAsCommand();
-  return answer == CSaveChangesDialog::kAnswerDontSave;
-}
+bool CEquipmentWin::CanClose() { return m_doc.AskToGoOn(CSaveChangesDialog::kQuestionClose); }
 
 void CEquipmentWin::Message(uint32_t number, std::string_view name) {
   LStrListResRef texts;
@@ -313,7 +262,7 @@ void CEquipmentWin::WriteKeys(LPrefNode& node) {
   node.PutInt(kLfoUseKey, m_lfo_use ? 1 : 0);
   node.PutInt(kFxUseKey, m_fx_use ? 1 : 0);
   node.PutInt(kUnitNumbersKey, m_unit_numbers ? 1 : 0);
-  if (!m_doc_path.IsEmpty()) node.PutFileSpec(kFileKey, m_doc_path);
+  if (!m_doc.File().IsEmpty()) node.PutFileSpec(kFileKey, m_doc.File());
   node.PutRect(kPadPlaceKey, {m_pad_place.left, m_pad_place.top, m_pad_place.right, m_pad_place.bottom});
   std::vector<long> bases;
   for (size_t u = 0; u < m_set.InstrumentCount(); ++u) bases.push_back(m_set.Instrument(u)->Base());
@@ -390,7 +339,7 @@ void CEquipmentWin::WriteChunk(LChunkWriter& parent) {
     chunk.PutU16(static_cast<uint16_t>(m_pad_place.bottom));
     chunk.PutU16(m_unit_numbers ? 1 : 0);
     chunk.PutU16(m_fx_use ? 1 : 0);
-    chunk.PutText(FileSpecToURLText(m_doc_path).View());
+    chunk.PutText(FileSpecToURLText(m_doc.File()).View());
     chunk.PutU16(m_relative ? 1 : 0);
   }
   {

@@ -21,7 +21,6 @@
 #include "ui/dialogs/message_dialog.h"
 #include "ui/dialogs/save_changes_dialog.h"
 #include "ui/files/file_dialog.h"
-#include "ui/files/file_type_list.h"
 #include "ui/layout/layout_script.h"
 #include "ui/menus/menu.h"
 #include "ui/menus/menu_bar.h"
@@ -97,7 +96,11 @@ CAttenuatorWin::CAttenuatorWin(LHandler* manager, LPane* window_parent, LAsyncHo
       m_fader_scroll(this, this, LScrollFrame::kHorizontalBar, true),
       m_faders(&m_fader_scroll, &m_fader_scroll, m_set),
       m_curve_scroll(this, this, LScrollFrame::kVerticalBar, true),
-      m_curves(&m_curve_scroll, &m_curve_scroll, m_set) {
+      m_curves(&m_curve_scroll, &m_curve_scroll, m_set),
+      m_doc(*this, {kAttOpenTypes, kAttSaveTypes, kAttUntitled, &LastSettings().folder}, [this] { return m_set.IsModified(); },
+            [this](const LStr& location) { return ReadDocument(location); },
+            [this](const LStr& location) { return SaveTo(location); }) {
+  m_doc.write_failed = [this](const LStr&) { ShowFileError(LStrm::kWriteFailed); };
   m_texts.Open(LResKey(kTextsName), nullptr, kResTypeStrings);
   SetTitle(Text(kTextTitle).View());
   m_bypass.SetTitle(Text(kTextBypass).View());
@@ -243,32 +246,24 @@ void CAttenuatorWin::AllMax() { m_faders.AllMax(); }
 
 // ---- Documents ------------------------------------------------------------------------
 
-bool CAttenuatorWin::AskToGoOn(uint32_t question) {
-  if (!m_set.IsModified()) return true;
-  const std::string name = GetPathFileName(m_doc_file);
-  const uint32_t answer =
-      AskSaveChanges(name.empty() ? std::string_view(kAttUntitled) : std::string_view(name), question);
-  if (answer == CSaveChangesDialog::kAnswerSave) return SaveCommand();
-  return answer == CSaveChangesDialog::kAnswerDontSave;
-}
+bool CAttenuatorWin::AskToGoOn(uint32_t question) { return m_doc.AskToGoOn(question); }
 
-bool CAttenuatorWin::OpenFile(const LStr& location) {
+CModuleDocRead CAttenuatorWin::ReadDocument(const LStr& location) {
   std::vector<uint8_t> bytes;
-  if (!ReadWholeFile(location, kAttMaxFileBytes, bytes) || !IsAttenuatorDocument(bytes)) return false;
+  if (!ReadWholeFile(location, kAttMaxFileBytes, bytes) || !IsAttenuatorDocument(bytes)) {
+    return CModuleDocRead::kNotRead;
+  }
   LMemStrm stream(bytes);
-  if (!m_set.ReadFile(stream, &m_suite.Sets())) return false;
+  if (!m_set.ReadFile(stream, &m_suite.Sets())) return CModuleDocRead::kNotRead;
   m_undo.Buffer().Clear();
   m_set.SetModified(false);
   SelectCurve(m_set.CurveCount() > 0 ? 0 : -1);
-  SetDocFile(location);
-  return true;
+  return CModuleDocRead::kDocument;
 }
 
-void CAttenuatorWin::OpenCommand() {
-  if (!AskToGoOn(CSaveChangesDialog::kQuestionSave)) return;
-  const LStr chosen = module_doc::ChooseToOpen(LResKey(kAttOpenTypes), m_doc_file, LastSettings().folder);
-  if (!chosen.IsEmpty()) OpenFile(chosen);
-}
+bool CAttenuatorWin::OpenFile(const LStr& location) { return m_doc.Read(location) != CModuleDocRead::kNotRead; }
+
+void CAttenuatorWin::OpenCommand() { m_doc.Open(); }
 
 bool CAttenuatorWin::SaveTo(const LStr& location) {
   LFileSave save(location);
@@ -278,27 +273,11 @@ bool CAttenuatorWin::SaveTo(const LStr& location) {
   return true;
 }
 
-bool CAttenuatorWin::SaveCommand() {
-  if (module_doc::IsUntitled(m_doc_file)) return SaveAsCommand();
-  if (SaveTo(m_doc_file)) return true;
-  return SaveAsCommand();
-}
+bool CAttenuatorWin::SaveCommand() { return m_doc.Save(); }
 
-bool CAttenuatorWin::SaveAsCommand() {
-  const LStr chosen =
-      module_doc::ChooseToSave(LResKey(kAttSaveTypes), m_doc_file, LastSettings().folder, kAttUntitled);
-  if (chosen.IsEmpty()) return false;
-  if (!SaveTo(chosen)) {
-    ShowFileError(LStrm::kWriteFailed);
-    return false;
-  }
-  SetDocFile(chosen);
-  return true;
-}
+bool CAttenuatorWin::SaveAsCommand() { return m_doc.SaveAs(); }
 
-void CAttenuatorWin::SetDocFile(const LStr& location) {
-  module_doc::TakeFile(*this, m_doc_file, LastSettings().folder, location);
-}
+void CAttenuatorWin::SetDocFile(const LStr& location) { m_doc.SetFile(location); }
 
 void CAttenuatorWin::ShowMessage(std::string_view text) { module_doc::ShowMessage(*this, text); }
 
@@ -310,7 +289,7 @@ bool CAttenuatorWin::TakeFile(const LStr& location) {
   if (!HasDmaExtension(location)) return false;
   std::vector<uint8_t> bytes;
   if (!ReadWholeFile(location, kAttMaxFileBytes, bytes) || !IsAttenuatorDocument(bytes)) return false;
-  if (AskToGoOn(CSaveChangesDialog::kQuestionSave)) OpenFile(location);
+  m_doc.TakeHandedFile(location);
   return true;
 }
 
@@ -333,7 +312,7 @@ void CAttenuatorWin::WriteKeys(LPrefNode& node) {
   node.PutIntArray(kKeyFader, gains);
   node.PutInt(kKeyMaster, m_set.Gains().master);
   node.PutInt(kKeyBypass, Bypass() ? 1 : 0);
-  if (!GetPathFileName(m_doc_file).empty()) node.PutFileSpec(kKeyFile, m_doc_file);
+  if (!m_doc.IsUntitled()) node.PutFileSpec(kKeyFile, m_doc.File());
   {
     const CLRect place = m_curves.EditorPlace();
     LPrefNode editor(node, kKeyEditorGroup);
@@ -451,7 +430,7 @@ void CAttenuatorWin::StateChanged(LPaneState state) {
 void CAttenuatorWin::SetModuleName(std::string_view display_name, std::string_view key_name, std::string_view name,
                                    uint32_t suffix) {
   CModuleWin::SetModuleName(display_name, key_name, name, suffix);
-  m_suite.SetTitlePrefix(ComposedTitle().View());
+  m_suite.SetTitlePrefix(display_name);
 }
 
 // ---- Messages -------------------------------------------------------------------------

@@ -38,6 +38,7 @@
 #include <string_view>
 
 #include "engine/drivers/pass_drivers.h"
+#include "engine/modules/module_doc_steps.h"
 #include "engine/modules/module_kinds.h"
 #include "engine/modules/module_win.h"
 #include "foundation/res/str_list_res.h"
@@ -137,7 +138,7 @@ class CAttenuatorWin : public CModuleWin, public CModulePlace<CAttenuatorWin> {
   // Through a safe save; success clears the modified flag.
   bool SaveTo(const LStr& location);
   void SetDocFile(const LStr& location);
-  const LStr& DocFile() const noexcept { return m_doc_file; }
+  const LStr& DocFile() const noexcept { return m_doc.File(); }
 
   // ---- What the window is made of ----
   CAttCurveSet& Curves() noexcept { return m_set; }
@@ -166,6 +167,9 @@ class CAttenuatorWin : public CModuleWin, public CModulePlace<CAttenuatorWin> {
 
  private:
   static void OnSetChange(void* context, uint32_t code, int32_t index);
+  // The reader of the document steps: an attenuator document replaces the
+  // curves and gains; anything else changes nothing.
+  CModuleDocRead ReadDocument(const LStr& location);
   // "cols" (the columns a new window shows) and "tmstrsl" for the layout.
   void SetEngineVars(LLayoutScript& engine) override;
   // The selection sets a document carries (none while there are none).
@@ -186,7 +190,7 @@ class CAttenuatorWin : public CModuleWin, public CModulePlace<CAttenuatorWin> {
   CAttFaderList m_faders;
   LScrollFrame m_curve_scroll;
   CAttCurveList m_curves;
-  LStr m_doc_file;
+  CModuleDocSteps m_doc;
   int32_t m_columns = kNewColumns;  // "cols" of the next layout run
 };
 

@@ -39,6 +39,7 @@ namespace {
 constexpr std::string_view kKeyChannel = "channel";
 constexpr std::string_view kKeyColorFile = "colorfile";
 constexpr std::string_view kKeyLastChannel = "lastchannel";
+constexpr std::string_view kKeyColorsFolder = "fspec";
 constexpr char kUntitled[] = "untitled";
 constexpr uint32_t kUndoBytes = 1u << 20;
 // A definition text is small; anything much larger is no colour changer.
@@ -58,21 +59,6 @@ LStrListResRef OpenList(const char* name, uint32_t type) {
   LStrListResRef list;
   list.Open(LResKey(name), nullptr, type);
   return list;
-}
-
-// Whether `location` lies inside `folder` (a null folder holds nothing).
-bool LiesInside(const LStr& location, const LStr& folder) {
-  const std::optional<std::string> path = LocationToPath(location);
-  const std::optional<std::string> base = LocationToPath(folder);
-  if (!path || !base || base->empty()) return false;
-  const std::filesystem::path file = std::filesystem::path(*path).lexically_normal();
-  const std::filesystem::path root = std::filesystem::path(*base).lexically_normal();
-  const auto [end, ignored] = std::mismatch(root.begin(), root.end(), file.begin(), file.end());
-  if (end != root.end()) {
-    // A root ending in "/" has an empty last element.
-    if (std::next(end) != root.end() || !end->empty()) return false;
-  }
-  return file != root;
 }
 
 }  // namespace
@@ -332,6 +318,9 @@ CColorsWin::CColorsWin(LHandler* manager, LPane* window_parent, CCslDriver* driv
     : CModuleWin(manager, window_parent, ColorsSpec(manager), &SavedPlace()),
       m_driver(driver),
       m_undo(kUndoBytes),
+      m_doc(*this, {kOpenTypesName, kSaveTypesName, kUntitled, &Folder()}, [this] { return m_frames.Modified(); },
+            [this](const LStr& location) { return ReadDocument(location); },
+            [this](const LStr& location) { return WriteTo(location); }),
       m_count_caption(this, this),
       m_count(this, this, 0, 0),
       m_channel_caption(this, this),
@@ -342,6 +331,8 @@ CColorsWin::CColorsWin(LHandler* manager, LPane* window_parent, CCslDriver* driv
       m_title_value(this, this),
       m_scroll(this, this, LScrollFrame::kVerticalBar, false),
       m_list(&m_scroll, &m_scroll, m_frames) {
+  m_doc.write_failed = [this](const LStr&) { ShowFileError(); };
+  m_doc.open_failed = [this](const LStr&) { ShowFileError(); };
   m_texts = OpenList(kTextsName, kResTypeStrings);
   SetTitle(Text(kTextTitle).View());
   const LFont caption_font(platform::FontKind::kSmallSystem);
@@ -393,15 +384,23 @@ uint32_t& CColorsWin::LastChannel() noexcept {
   return channel;
 }
 
+LStr& CColorsWin::Folder() noexcept {
+  static LStr folder;
+  return folder;
+}
+
 void CColorsWin::SaveLastSettings(LPrefNode& group) {
   CModulePlace<CColorsWin>::SaveLastSettings(group);
   group.PutInt(kKeyLastChannel, LastChannel());
+  if (!Folder().IsEmpty()) group.PutFileSpec(kKeyColorsFolder, Folder());
 }
 
 void CColorsWin::LoadLastSettings(LPrefNode& group) {
   CModulePlace<CColorsWin>::LoadLastSettings(group);
   LastChannel() = static_cast<uint32_t>(
       std::clamp<long>(group.GetInt(kKeyLastChannel, LastChannel()), 0, CDmxFrame::kMaxSlots));
+  LStr folder;
+  if (group.GetFileSpec(kKeyColorsFolder, folder)) Folder() = folder;
 }
 
 LStr CColorsWin::ColorChangerFolder() {
@@ -445,30 +444,30 @@ void CColorsWin::FramesChanged(void* context, LRecChange& /*change*/) {
 
 // ---- The document -------------------------------------------------------------------
 
-bool CColorsWin::OpenDocument(const LStr& location) {
+CModuleDocRead CColorsWin::ReadDocument(const LStr& location) {
   std::string text;
   std::vector<SColorFrame> frames = m_frames.Frames();
-  if (!ReadWholeFile(location, kMaxTextBytes, text) || !ReadColorChangerText(text, frames)) return false;
+  if (!ReadWholeFile(location, kMaxTextBytes, text) || !ReadColorChangerText(text, frames)) {
+    return CModuleDocRead::kNotRead;
+  }
   m_list.ClearSelection();
   m_frames.SetFrames(nullptr, frames);
   m_undo.Buffer().Clear();
   m_frames.SetModified(false);
-  m_doc_path = location;
-  SetDocName(GetPathFileName(location));
   ComputeOutput();
+  return CModuleDocRead::kDocument;
+}
+
+bool CColorsWin::WriteTo(const LStr& location) {
+  if (SaveColorChangerFile(location, m_frames.Frames()) != 0) return false;
+  m_frames.SetModified(false);
+  m_wrote = true;
   return true;
 }
 
-bool CColorsWin::SaveDocument(const LStr& location) {
-  if (SaveColorChangerFile(location, m_frames.Frames()) != 0) {
-    ShowFileError();
-    return false;
-  }
-  m_doc_path = location;
-  m_frames.SetModified(false);
-  SetDocName(GetPathFileName(location));
-  return true;
-}
+bool CColorsWin::OpenDocument(const LStr& location) { return m_doc.Read(location) != CModuleDocRead::kNotRead; }
+
+bool CColorsWin::SaveDocument(const LStr& location) { return m_doc.SaveTo(location); }
 
 void CColorsWin::WriteDocument(LStrm& stream) { stream.WriteText(WriteColorChangerText(m_frames.Frames())); }
 
@@ -477,49 +476,32 @@ void CColorsWin::ShowFileError() { ShowFileErrorDialog(this, this); }
 void CColorsWin::ChangedEquipment() { LMessage(CPlomColorEditWin_ChangeEq, this, LHandler::Parent()).Send(); }
 
 bool CColorsWin::AskToGoOn(uint32_t question) {
-  if (!m_frames.Modified()) return true;
-  const std::string name = m_doc_path.IsEmpty() ? std::string(kUntitled) : GetPathFileName(m_doc_path);
-  const uint32_t answer = AskSaveChanges(name, question);
-  if (answer == CSaveChangesDialog::kAnswerSave) {
-    const bool saved = SaveAsCommand();
-    if (saved) ChangedEquipment();
-    return saved;
-  }
-  return answer == CSaveChangesDialog::kAnswerDontSave;
+  m_wrote = false;
+  const bool go_on = m_doc.AskToGoOn(question);
+  if (m_wrote) ChangedEquipment();
+  return go_on;
+}
+
+void CColorsWin::UseChangerFolder() {
+  // The folder is made before each panel; a window that has not used one
+  // starts there.
+  const LStr changer = ColorChangerFolder();
+  if (Folder().IsEmpty()) Folder() = changer;
 }
 
 void CColorsWin::OpenCommand() {
-  if (!AskToGoOn(CSaveChangesDialog::kQuestionSave)) return;
-  const CFileTypeList types(OpenList(kOpenTypesName, kResTypeStrings));
-  LOpenDialog dialog;
-  dialog.SetTypesAndSelectFirst(&types);
-  const LStr folder = ColorChangerFolder();
-  const LStr start = m_doc_path.IsEmpty() && !folder.IsEmpty() ? JoinPath(folder, kUntitled) : m_doc_path;
-  if (!start.IsEmpty()) dialog.SetDefaultPath(start);
-  dialog.Run(0);
-  if (!dialog.WasAccepted() || dialog.GetPath().IsEmpty()) return;
-  if (!OpenDocument(dialog.GetPath())) ShowFileError();
+  UseChangerFolder();
+  m_doc.Open();
 }
 
 bool CColorsWin::SaveCommand() {
-  if (!m_doc_path.IsEmpty() && !GetPathFileName(m_doc_path).empty() && SaveColorChangerFile(m_doc_path, m_frames.Frames()) == 0) {
-    m_frames.SetModified(false);
-    return true;
-  }
-  return SaveAsCommand();
+  UseChangerFolder();
+  return m_doc.Save();
 }
 
 bool CColorsWin::SaveAsCommand() {
-  const CFileTypeList types(OpenList(kSaveTypesName, kResTypeStrings));
-  LSaveDialog dialog;
-  dialog.SetTypesAndSelectFirst(&types);
-  const LStr folder = ColorChangerFolder();
-  const LStr start = m_doc_path.IsEmpty() && !folder.IsEmpty() ? JoinPath(folder, kUntitled) : m_doc_path;
-  if (!start.IsEmpty()) dialog.SetDefaultPath(start);
-  if (m_doc_path.IsEmpty()) dialog.SetProposedName(LStr(kUntitled));
-  dialog.Run();
-  if (!dialog.WasAccepted() || dialog.GetPath().IsEmpty()) return false;
-  return SaveDocument(dialog.GetPath());
+  UseChangerFolder();
+  return m_doc.SaveAs();
 }
 
 bool CColorsWin::CanClose() { return AskToGoOn(CSaveChangesDialog::kQuestionClose); }
@@ -528,7 +510,7 @@ bool CColorsWin::CanClose() { return AskToGoOn(CSaveChangesDialog::kQuestionClos
 
 void CColorsWin::WriteKeys(LPrefNode& node) {
   node.PutInt(kKeyChannel, static_cast<long>(std::lround(m_channel.GetValue())));
-  if (!GetPathFileName(m_doc_path).empty()) node.PutString(kKeyColorFile, FileSpecToURLText(m_doc_path).View());
+  if (!m_doc.IsUntitled()) node.PutString(kKeyColorFile, FileSpecToURLText(m_doc.File()).View());
   CModuleWin::WriteKeys(node);
 }
 
@@ -536,13 +518,8 @@ void CColorsWin::ReadKeys(LPrefNode& node) {
   const long channel = node.GetInt(kKeyChannel, static_cast<long>(std::lround(m_channel.GetValue())));
   m_channel.SetValue(static_cast<float>(std::clamp<long>(channel, 0, CDmxFrame::kMaxSlots)));
   LStr location;
-  // Only a file among the equipment definitions is taken: a key pointing
-  // elsewhere leaves the frames without a file.
-  if (node.GetFileSpec(kKeyColorFile, location) &&
-      (LiesInside(location, GetAdditionEquipmentsFolder()) ||
-       LiesInside(location, GetSharedSupportPath("Equipments")))) {
-    OpenDocument(location);
-  }
+  // The document comes back wherever it was saved, as every module's does.
+  if (node.GetFileSpec(kKeyColorFile, location)) OpenDocument(location);
   ComputeOutput();
   CModuleWin::ReadKeys(node);
 }

@@ -26,8 +26,9 @@
 // in the order of the members below) and "CEFRCELL". Menu bar "COLOREDIT"
 // ("CCesCmd_CedEvn": spread the values evenly). File types "COLORSFFLT"
 // (open) and "COLORSFFMT" (save).
-// Keys: "channel", "colorfile", then the base's. Family values: "lastplace"
-// and "lastchannel" (the channel a new window starts with).
+// Keys: "channel", "colorfile", then the base's. Family values: "lastplace",
+// "lastchannel" (the channel a new window starts with) and "fspec" (the
+// folder the document panels last used).
 // Main thread only; the hook runs on the driver's worker under its lock.
 #pragma once
 
@@ -38,6 +39,7 @@
 
 #include "engine/dmx/dmx_frame.h"
 #include "engine/drivers/paced_drivers.h"
+#include "engine/modules/module_doc_steps.h"
 #include "engine/modules/module_kinds.h"
 #include "engine/modules/module_win.h"
 #include "foundation/res/str_list_res.h"
@@ -170,13 +172,16 @@ class CColorsWin : public CModuleWin, public CModulePlace<CColorsWin> {
   // The "Color Changer" folder of the user's equipment folder, made when
   // missing; the null location when it cannot be had.
   static LStr ColorChangerFolder();
+  // "fspec": the folder the document panels last used; empty until the
+  // first panel, which starts in the "Color Changer" folder.
+  static LStr& Folder() noexcept;
 
   CColorFrames& Frames() noexcept { return m_frames; }
   CColorFrameList& List() noexcept { return m_list; }
   CNumVol& CountField() noexcept { return m_count; }
   CNumVol& ChannelField() noexcept { return m_channel; }
   CUNDOQ& UndoQueue() noexcept { return m_undo; }
-  const LStr& DocumentPath() const noexcept { return m_doc_path; }
+  const LStr& DocumentPath() const noexcept { return m_doc.File(); }
   bool Modified() const noexcept { return m_frames.Modified(); }
   // What the hook writes now: the channel (0 none) and the value.
   uint32_t OutChannel() const noexcept { return m_output.load() >> 8; }
@@ -214,6 +219,12 @@ class CColorsWin : public CModuleWin, public CModulePlace<CColorsWin> {
   static void FramesChanged(void* context, LRecChange& change);
   // True when the frames may be replaced: saved, or the user chose so.
   bool AskToGoOn(uint32_t question);
+  // The document steps' reader and writer.
+  CModuleDocRead ReadDocument(const LStr& location);
+  bool WriteTo(const LStr& location);
+  // Makes the "Color Changer" folder, and starts the panels there while the
+  // kind has used no other.
+  void UseChangerFolder();
   void ChangedEquipment();
   void ReadyMenus(LMenuBar& bar);
   LStr Text(uint32_t index) const { return m_texts.GetString(index); }
@@ -221,8 +232,9 @@ class CColorsWin : public CModuleWin, public CModulePlace<CColorsWin> {
   CCslDriver* const m_driver;  // owned by the module manager's entry
   CUNDOQ m_undo;
   CColorFrames m_frames;
+  CModuleDocSteps m_doc;
   LStrListResRef m_texts;
-  LStr m_doc_path;
+  bool m_wrote = false;  // a save happened during the last question
   // The channel << 8 | the value, read by the hook on the worker.
   std::atomic<uint32_t> m_output{0};
   int32_t m_rows_var = kShownRows;

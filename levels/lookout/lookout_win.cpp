@@ -298,6 +298,9 @@ CLookoutWin::CLookoutWin(LHandler* manager, LPane* window_parent, LAsyncHost* ho
       m_undo(kUndoBytes),
       m_holder((RegisterFieldViewSchemas(), LRec::Create(&FieldViewSetSchema()))),
       m_names(this, {this, &ChannelNames}),
+      m_doc(*this, {kLkoOpenTypesName, kLkoSaveTypesName, kLkoUntitled, &LkoLastFiles().field_view},
+            [this] { return m_holder.Modified(); }, [this](const LStr& location) { return ReadDocument(location); },
+            [this](const LStr& location) { return WriteTo(location); }),
       m_feed(LTicks::Now().ms),
       m_note(this, host),
       m_status_timer(this),
@@ -307,6 +310,7 @@ CLookoutWin::CLookoutWin(LHandler* manager, LPane* window_parent, LAsyncHost* ho
       m_scroll(this, this, LScrollFrame::kVerticalBar, false),
       m_list(&m_scroll, &m_options, &m_holder),
       m_field(this, &m_holder, &m_options) {
+  m_doc.write_failed = [this](const LStr&) { ShowFileError(); };
   m_texts = LkoOpenList(kLkoWindowName, kResTypeStrings);
   SetTitle(m_texts.GetString(kTextTitle).View());
   m_turn_strings.Open("TURNSTAT", nullptr, kResTypeStrings);
@@ -477,35 +481,30 @@ void CLookoutWin::SetEditMode(bool on) {
 
 // ---- The document ---------------------------------------------------------------------
 
-bool CLookoutWin::OpenDocument(const LStr& location) {
+CModuleDocRead CLookoutWin::ReadDocument(const LStr& location) {
   std::vector<uint8_t> bytes;
   CRecNotifier scratch(LRec::Create(&FieldViewSetSchema()));
   if (!scratch.Root() || !ReadWholeFile(location, kLkoMaxDocumentBytes, bytes) ||
       !ReadFieldViewDocument(bytes, scratch.Root())) {
-    return false;
+    return CModuleDocRead::kNotRead;
   }
   m_undo.Buffer().Clear();
   ReadFieldViewDocument(bytes, Set());
   m_holder.SetModified(false);
-  m_doc_path = location;
-  LkoLastFiles().field_view = location;
-  SetDocName(GetPathFileName(location));
+  return CModuleDocRead::kDocument;
+}
+
+bool CLookoutWin::WriteTo(const LStr& location) {
+  LFileSave save(location);
+  WriteDocument(save.Stream());
+  if (save.Commit() != 0) return false;
+  m_holder.SetModified(false);
   return true;
 }
 
-bool CLookoutWin::SaveDocument(const LStr& location) {
-  LFileSave save(location);
-  WriteDocument(save.Stream());
-  if (save.Commit() != 0) {
-    ShowFileError();
-    return false;
-  }
-  m_doc_path = location;
-  LkoLastFiles().field_view = location;
-  m_holder.SetModified(false);
-  SetDocName(GetPathFileName(location));
-  return true;
-}
+bool CLookoutWin::OpenDocument(const LStr& location) { return m_doc.Read(location) != CModuleDocRead::kNotRead; }
+
+bool CLookoutWin::SaveDocument(const LStr& location) { return m_doc.SaveTo(location); }
 
 bool CLookoutWin::LoadBackground(const LStr& location) {
   LImageFile file;
@@ -529,41 +528,13 @@ void CLookoutWin::BackgroundCommand() {
 
 void CLookoutWin::ShowFileError() { ShowFileErrorDialog(this, this); }
 
-bool CLookoutWin::AskToGoOn(uint32_t question) {
-  if (!m_holder.Modified()) return true;
-  const std::string name = m_doc_path.IsEmpty() ? std::string(kLkoUntitled) : GetPathFileName(m_doc_path);
-  const uint32_t answer = AskSaveChanges(name, question);
-  if (answer == CSaveChangesDialog::kAnswerSave) return SaveAsCommand();
-  return answer == CSaveChangesDialog::kAnswerDontSave;
-}
+bool CLookoutWin::AskToGoOn(uint32_t question) { return m_doc.AskToGoOn(question); }
 
-void CLookoutWin::OpenCommand() {
-  if (!AskToGoOn(CSaveChangesDialog::kQuestionSave)) return;
-  const CFileTypeList types(LkoOpenList(kLkoOpenTypesName, kResTypeStrings));
-  LOpenDialog dialog;
-  dialog.SetTypesAndSelectFirst(&types);
-  const LStr& start = m_doc_path.IsEmpty() ? LkoLastFiles().field_view : m_doc_path;
-  if (!start.IsEmpty()) dialog.SetDefaultPath(start);
-  dialog.Run(0);
-  if (dialog.WasAccepted() && !dialog.GetPath().IsEmpty()) OpenDocument(dialog.GetPath());
-}
+void CLookoutWin::OpenCommand() { m_doc.Open(); }
 
-bool CLookoutWin::SaveCommand() {
-  if (m_doc_path.IsEmpty() || GetPathFileName(m_doc_path).empty()) return SaveAsCommand();
-  return SaveDocument(m_doc_path) || SaveAsCommand();
-}
+bool CLookoutWin::SaveCommand() { return m_doc.Save(); }
 
-bool CLookoutWin::SaveAsCommand() {
-  const CFileTypeList types(LkoOpenList(kLkoSaveTypesName, kResTypeStrings));
-  LSaveDialog dialog;
-  dialog.SetTypesAndSelectFirst(&types);
-  const LStr& start = m_doc_path.IsEmpty() ? LkoLastFiles().field_view : m_doc_path;
-  if (!start.IsEmpty()) dialog.SetDefaultPath(start);
-  if (m_doc_path.IsEmpty()) dialog.SetProposedName(LStr(kLkoUntitled));
-  dialog.Run();
-  if (!dialog.WasAccepted() || dialog.GetPath().IsEmpty()) return false;
-  return SaveDocument(dialog.GetPath());
-}
+bool CLookoutWin::SaveAsCommand() { return m_doc.SaveAs(); }
 
 bool CLookoutWin::TakeFile(const LStr& location) {
   std::vector<uint8_t> bytes;
@@ -572,8 +543,14 @@ bool CLookoutWin::TakeFile(const LStr& location) {
       !ReadFieldViewDocument(bytes, scratch.Root())) {
     return false;
   }
-  if (AskToGoOn(CSaveChangesDialog::kQuestionSave)) OpenDocument(location);
+  m_doc.TakeHandedFile(location);
   return true;
+}
+
+void CLookoutWin::SetModuleName(std::string_view display_name, std::string_view key_name, std::string_view name,
+                                uint32_t suffix) {
+  CModuleWin::SetModuleName(display_name, key_name, name, suffix);
+  m_names.SetTitlePrefix(display_name);
 }
 
 bool CLookoutWin::CanClose() { return AskToGoOn(CSaveChangesDialog::kQuestionClose); }
@@ -591,7 +568,7 @@ void CLookoutWin::WriteKeys(LPrefNode& node) {
   node.PutInt(kLkoSizeKey, m_options.font_size);
   node.PutInt(kLkoMeterKey, m_options.meter ? 1 : 0);
   node.PutInt(kLkoNameKey, m_options.names ? 1 : 0);
-  if (!GetPathFileName(m_doc_path).empty()) node.PutString(kLkoFileKey, FileSpecToURLText(m_doc_path).View());
+  if (!m_doc.IsUntitled()) node.PutString(kLkoFileKey, FileSpecToURLText(m_doc.File()).View());
   if (!m_bg_path.IsEmpty()) node.PutString(kLkoPictureKey, FileSpecToURLText(m_bg_path).View());
   node.PutInt(kLkoModeKey, m_field_view ? 1 : 0);
   CModuleWin::WriteKeys(node);

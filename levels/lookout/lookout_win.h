@@ -41,6 +41,7 @@
 
 #include "engine/dmx/dmx_frame.h"
 #include "engine/drivers/pass_drivers.h"
+#include "engine/modules/module_doc_steps.h"
 #include "engine/modules/module_kinds.h"
 #include "engine/modules/module_win.h"
 #include "engine/selsets/sel_set_suite.h"
@@ -188,7 +189,7 @@ class CLookoutWin : public CModuleWin {
   CUNDOQ& UndoQueue() noexcept { return m_undo; }
   const CDmxFrame& DrawnFrame() const noexcept { return m_drawn; }
   const LStr& StatusText() const noexcept { return m_status_text; }
-  const LStr& DocumentPath() const noexcept { return m_doc_path; }
+  const LStr& DocumentPath() const noexcept { return m_doc.File(); }
   bool IsFieldViewMode() const noexcept { return m_field_view; }
   bool IsEditMode() const noexcept { return m_edit_mode; }
 
@@ -202,6 +203,9 @@ class CLookoutWin : public CModuleWin {
   bool LoadBackground(const LStr& location);
   const LStr& BackgroundPath() const noexcept { return m_bg_path; }
 
+  // The base's naming; the names' selection-set window is titled after the module.
+  void SetModuleName(std::string_view display_name, std::string_view key_name, std::string_view name,
+                     uint32_t suffix) override;
   bool TakeFile(const LStr& location) override;
   bool CanClose() override;
   bool HasUnsavedDocument() const override;
@@ -231,6 +235,9 @@ class CLookoutWin : public CModuleWin {
   void ReadyMenus(LMenuBar& bar);
   bool DoMenuItem(const LMenuItem& item);
   bool AskToGoOn(uint32_t question);
+  // The document steps' reader and writer.
+  CModuleDocRead ReadDocument(const LStr& location);
+  bool WriteTo(const LStr& location);
   void OpenCommand();
   bool SaveCommand();
   bool SaveAsCommand();
@@ -241,6 +248,7 @@ class CLookoutWin : public CModuleWin {
   CUNDOQ m_undo;
   CRecNotifier m_holder;
   CPlomSelSetSuit m_names;
+  CModuleDocSteps m_doc;
   CLookoutPatch m_patch;
   CDmxFrame m_shown;  // the worker's patched frame
   CMonitorFeed m_feed;
@@ -252,7 +260,6 @@ class CLookoutWin : public CModuleWin {
   LStrListResRef m_turn_strings;
   LStr m_status_text;
   SLookoutOptions m_options;
-  LStr m_doc_path;
   LStr m_bg_path;
   bool m_field_view = false;
   bool m_edit_mode = false;

@@ -146,6 +146,9 @@ CMidiWin::CMidiWin(LHandler* manager, LPane* window_parent, LAsyncHost* host, CM
       m_detect_event(this, host),
       m_send_timer(this, host),
       m_notes_off_timer(this, host) {
+  // The document name is the map's file and the connected ports.
+  m_doc.file_taken = [this] { UpdateLabels(); };
+  m_doc.write_failed = [this](const LStr&) { ShowFileError(); };
   m_texts.Open(LResKey(kTextsName), nullptr, kResTypeStrings);
   SetTitle(m_texts.GetString(0).View());
   m_out_button.SetTitle(m_texts.GetString(kOutputTitle).View());
@@ -406,7 +409,7 @@ void CMidiWin::UpdateLabels() {
     ports += m_texts.GetString(kInputDocName).View();
   }
   // The map's file, when it has one, then the connected ports in brackets.
-  std::string name = m_doc_path.IsEmpty() ? std::string() : GetPathFileName(m_doc_path);
+  std::string name = m_doc.File().IsEmpty() ? std::string() : GetPathFileName(m_doc.File());
   if (name.empty()) {
     name = ports;
   } else if (!ports.empty()) {
@@ -499,7 +502,9 @@ void CMidiWin::ReplaceSet(LRec& from) {
   m_holder.SetModified(false);
 }
 
-bool CMidiWin::OpenDocument(const LStr& location) {
+SModuleDocKind CMidiWin::DocKind() { return {kOpenTypesName, kSaveTypesName, kUntitled, &Choices().last_file}; }
+
+CModuleDocRead CMidiWin::ReadDocument(const LStr& location) {
   std::string text;
   CRecNotifier scratch(LRec::Create(&MidiMapSetSchema()));
   bool read = scratch.Root() && ReadWholeFile(location, kMaxDocumentBytes, text) && IsWholeXml(text);
@@ -509,77 +514,37 @@ bool CMidiWin::OpenDocument(const LStr& location) {
   }
   if (!read) {
     ShowMessage(m_texts.GetString(kReadError).View());
-    return false;
+    return CModuleDocRead::kNotRead;
   }
   const uint32_t reset = ResetUnknownModes(*scratch.Root());
   ReplaceSet(*scratch.Root());
-  m_doc_path = location;
-  Choices().last_file = location;
-  UpdateLabels();
   if (reset != 0) {
     // The mappings now differ from the file.
     m_holder.SetModified(true);
     ShowMessage(m_texts.GetString(kModesReset).View());
   }
-  return true;
+  return CModuleDocRead::kDocument;
 }
 
-bool CMidiWin::SaveDocument(const LStr& location) {
+bool CMidiWin::WriteTo(const LStr& location) {
   LFileSave save(location);
   WriteDocument(save.Stream());
-  if (save.Commit() != 0) {
-    ShowFileError();
-    return false;
-  }
-  m_doc_path = location;
-  Choices().last_file = location;
+  if (save.Commit() != 0) return false;
   m_holder.SetModified(false);
-  UpdateLabels();
   return true;
 }
 
-void CMidiWin::OpenCommand() {
-  if (IsChanged()) {
-    const uint32_t answer = AskSaveChanges(ComposedTitle().View(), CSaveChangesDialog::kQuestionSave);
-    if (answer == CSaveChangesDialog::kAnswerCancel) return;
-    if (answer == CSaveChangesDialog::kAnswerSave && !SaveCommand()) return;
-  }
-  LStrListResRef strings;
-  strings.Open(LResKey(kOpenTypesName), nullptr, kResTypeStrings);
-  const CFileTypeList types(strings);
-  LOpenDialog dialog;
-  dialog.SetTypesAndSelectFirst(&types);
-  const LStr& start = m_doc_path.IsEmpty() ? Choices().last_file : m_doc_path;
-  if (!start.IsEmpty()) dialog.SetDefaultPath(start);
-  dialog.Run(0);
-  if (dialog.WasAccepted() && !dialog.GetPath().IsEmpty()) OpenDocument(dialog.GetPath());
-}
+bool CMidiWin::OpenDocument(const LStr& location) { return m_doc.Read(location) != CModuleDocRead::kNotRead; }
 
-bool CMidiWin::SaveCommand() {
-  if (m_doc_path.IsEmpty() || GetPathFileName(m_doc_path).empty()) return SaveAsCommand();
-  return SaveDocument(m_doc_path);
-}
+bool CMidiWin::SaveDocument(const LStr& location) { return m_doc.SaveTo(location); }
 
-bool CMidiWin::SaveAsCommand() {
-  LStrListResRef strings;
-  strings.Open(LResKey(kSaveTypesName), nullptr, kResTypeStrings);
-  const CFileTypeList types(strings);
-  LSaveDialog dialog;
-  dialog.SetTypesAndSelectFirst(&types);
-  const LStr& start = m_doc_path.IsEmpty() ? Choices().last_file : m_doc_path;
-  if (!start.IsEmpty()) dialog.SetDefaultPath(start);
-  if (m_doc_path.IsEmpty()) dialog.SetProposedName(LStr(kUntitled));
-  dialog.Run();
-  if (!dialog.WasAccepted() || dialog.GetPath().IsEmpty()) return false;
-  return SaveDocument(dialog.GetPath());
-}
+void CMidiWin::OpenCommand() { m_doc.Open(); }
 
-bool CMidiWin::CanClose() {
-  if (!IsChanged()) return true;
-  const uint32_t answer = AskSaveChanges(ComposedTitle().View(), CSaveChangesDialog::kQuestionClose);
-  if (answer == CSaveChangesDialog::kAnswerSave) return SaveCommand();
-  return answer == CSaveChangesDialog::kAnswerDontSave;
-}
+bool CMidiWin::SaveCommand() { return m_doc.Save(); }
+
+bool CMidiWin::SaveAsCommand() { return m_doc.SaveAs(); }
+
+bool CMidiWin::CanClose() { return m_doc.AskToGoOn(CSaveChangesDialog::kQuestionClose); }
 
 bool CMidiWin::HasUnsavedDocument() const { return IsChanged(); }
 

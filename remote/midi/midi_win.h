@@ -59,6 +59,7 @@
 #include "engine/drivers/paced_drivers.h"
 #include "engine/midi/midi_in_port.h"
 #include "engine/midi/midi_out_port.h"
+#include "engine/modules/module_doc_steps.h"
 #include "engine/modules/module_kinds.h"
 #include "engine/modules/module_win.h"
 #include "foundation/records/rec.h"
@@ -149,7 +150,7 @@ class CMidiWin : public CModuleWin, public CModulePlace<CMidiWin> {
   CStateButton& OutputButton() noexcept { return m_out_button; }
   CStateButton& InputButton() noexcept { return m_in_button; }
   CUNDOQ& UndoQueue() noexcept { return m_undo; }
-  const LStr& DocPath() const noexcept { return m_doc_path; }
+  const LStr& DocPath() const noexcept { return m_doc.File(); }
   bool IsChanged() const noexcept { return m_holder.Modified(); }
   bool UsesOutput() const noexcept { return m_use_out; }
   bool UsesInput() const noexcept { return m_use_in; }
@@ -169,6 +170,10 @@ class CMidiWin : public CModuleWin, public CModulePlace<CMidiWin> {
   void SendPending();
   void NotesOffStep();
   void UpdateLabels();
+  // What the MIDI module's document steps are made of, its reader and writer.
+  static SModuleDocKind DocKind();
+  CModuleDocRead ReadDocument(const LStr& location);
+  bool WriteTo(const LStr& location);
   void ReadyMenus(LMenuBar& bar);
   bool DoMenuItem(const LMenuItem& item);
   void ChooseWithDialog(bool output);
@@ -214,5 +219,8 @@ class CMidiWin : public CModuleWin, public CModulePlace<CMidiWin> {
   LAsyncTimer m_send_timer;
   LAsyncTimer m_notes_off_timer;
   uint32_t m_notes_off_channel = 16;  // the next channel to switch off; 16: none
-  LStr m_doc_path;  // location; empty: untitled
+  // Open, Save, Save As and the save question over the map set.
+  CModuleDocSteps m_doc{*this, DocKind(), [this] { return IsChanged(); },
+                        [this](const LStr& location) { return ReadDocument(location); },
+                        [this](const LStr& location) { return WriteTo(location); }};
 };

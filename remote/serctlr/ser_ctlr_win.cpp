@@ -67,10 +67,6 @@ constexpr std::string_view kLastEolKey = "lasteol";
 constexpr std::string_view kLastHoldKey = "lasthold";
 
 
-void KeepFolder(void*, LDocFile::FolderOp operation, LStr& location) {
-  LDocFile::KeepFolder(&CSerCtlrWin::RememberedFolder(), operation, location);
-}
-
 // `text` with its "%0" replaced by `name`.
 std::string WithName(std::string_view text, std::string_view name) {
   std::string out(text);
@@ -95,7 +91,9 @@ CSerCtlrWin::CSerCtlrWin(LHandler* manager, LPane* window_parent, LAsyncHost* ho
     : CModuleWin(manager, window_parent, ModuleWindowSpec(manager, LResKey(kName)), &SavedPlace()),
       m_host(host),
       m_osc_sender(osc_sender),
-      m_file(kDefaultDocName, nullptr, &KeepFolder),
+      m_steps(*this, DocKind(), [this] { return m_doc.IsDirty(); },
+              [this](const LStr& location) { return ReadDocument(location); },
+              [this](const LStr& location) { return WriteFile(location); }),
       m_engine(this, host, m_doc, osc_sender),
       m_labels{{{this, this}, {this, this}, {this, this}, {this, this}}},
       m_scroll(this, this, LScrollFrame::kVerticalBar, false),
@@ -104,6 +102,7 @@ CSerCtlrWin::CSerCtlrWin(LHandler* manager, LPane* window_parent, LAsyncHost* ho
       m_name_space(&m_divider, &m_divider),
       m_rest_space(&m_divider, &m_divider),
       m_status(this, this) {
+  m_steps.write_failed = [this](const LStr&) { ShowFileError(); };
   m_texts.Open(LResKey(kWindowName), nullptr, kResTypeStrings);
   m_layout.Open(LResKey(kWindowName), nullptr, kResTypeLayout);
   m_status_texts.Open(LResKey(kStatusName), nullptr, kResTypeStrings);
@@ -231,11 +230,11 @@ void CSerCtlrWin::ShowMessage(std::string_view text) {
 
 void CSerCtlrWin::ShowFileError() { ShowFileErrorDialog(this, this); }
 
-void CSerCtlrWin::DocumentNamed() {
-  SetDocName(m_file.Location().IsEmpty() ? std::string_view() : std::string_view(m_file.GetTitle()));
-}
+SModuleDocKind CSerCtlrWin::DocKind() { return {kOpenTypes, kSaveTypes, kDefaultDocName, &RememberedFolder()}; }
 
-bool CSerCtlrWin::ReadFile(const LStr& location) {
+bool CSerCtlrWin::ReadFile(const LStr& location) { return m_steps.Read(location) != CModuleDocRead::kNotRead; }
+
+CModuleDocRead CSerCtlrWin::ReadDocument(const LStr& location) {
   CSerScnDoc read;
   read.SetEol(m_doc.Eol());
   read.SetPort(m_doc.Port().View());
@@ -247,14 +246,12 @@ bool CSerCtlrWin::ReadFile(const LStr& location) {
   }
   if (!ok) {
     ShowMessage(WithName(m_texts.GetString(kNotADocumentText).View(), GetPathFileName(location)));
-    return false;
+    return CModuleDocRead::kNotRead;
   }
   m_doc.ReplaceWith(read);
   m_doc.SetDirty(false);
   m_undo.Buffer().Clear();
-  m_file.SetSpec(location);
-  DocumentNamed();
-  return true;
+  return CModuleDocRead::kDocument;
 }
 
 bool CSerCtlrWin::WriteFile(const LStr& location) {
@@ -265,53 +262,13 @@ bool CSerCtlrWin::WriteFile(const LStr& location) {
   return true;
 }
 
-void CSerCtlrWin::OpenCommand() {
-  if (m_doc.IsDirty()) {
-    const uint32_t answer = AskSaveChanges(ComposedTitle().View(), CSaveChangesDialog::kQuestionSave);
-    if (answer == CSaveChangesDialog::kAnswerCancel) return;
-    if (answer == CSaveChangesDialog::kAnswerSave && !SaveCommand()) return;
-  }
-  LStrListResRef list;
-  list.Open(LResKey(kOpenTypes), nullptr, kResTypeStrings);
-  CFileTypeList types(list);
-  LOpenDialog dialog;
-  dialog.SetTypesAndSelectFirst(&types);
-  dialog.SetDefaultPath(m_file.GetOpenSpec());
-  dialog.Run(0);
-  if (dialog.WasAccepted() && !dialog.GetPath().IsEmpty()) ReadFile(dialog.GetPath());
-}
+void CSerCtlrWin::OpenCommand() { m_steps.Open(); }
 
-bool CSerCtlrWin::SaveCommand() {
-  if (!m_file.Location().IsEmpty() && !GetPathFileName(m_file.Location()).empty() && WriteFile(m_file.Location())) {
-    return true;
-  }
-  return SaveAsCommand();
-}
+bool CSerCtlrWin::SaveCommand() { return m_steps.Save(); }
 
-bool CSerCtlrWin::SaveAsCommand() {
-  LStrListResRef list;
-  list.Open(LResKey(kSaveTypes), nullptr, kResTypeStrings);
-  CFileTypeList types(list);
-  LSaveDialog dialog;
-  dialog.SetTypesAndSelectFirst(&types);
-  dialog.SetDefaultPath(m_file.GetSaveSpec());
-  dialog.Run();
-  if (!dialog.WasAccepted() || dialog.GetPath().IsEmpty()) return false;
-  if (!WriteFile(dialog.GetPath())) {
-    ShowFileError();
-    return false;
-  }
-  m_file.SetSpec(dialog.GetPath());
-  DocumentNamed();
-  return true;
-}
+bool CSerCtlrWin::SaveAsCommand() { return m_steps.SaveAs(); }
 
-bool CSerCtlrWin::CanClose() {
-  if (!m_doc.IsDirty()) return true;
-  const uint32_t answer = AskSaveChanges(ComposedTitle().View(), CSaveChangesDialog::kQuestionClose);
-  if (answer == CSaveChangesDialog::kAnswerSave) return SaveAsCommand();
-  return answer == CSaveChangesDialog::kAnswerDontSave;
-}
+bool CSerCtlrWin::CanClose() { return m_steps.AskToGoOn(CSaveChangesDialog::kQuestionClose); }
 
 bool CSerCtlrWin::HasUnsavedDocument() const { return m_doc.IsDirty(); }
 
@@ -415,7 +372,7 @@ bool CSerCtlrWin::MenuCommand(const LMenuItem& item) {
 void CSerCtlrWin::WriteKeys(LPrefNode& node) {
   node.PutInt(kDividerKey, m_name_right);
   node.PutInt(kOscPortKey, static_cast<long>(m_engine.OscPort()));
-  if (!m_file.Location().IsEmpty()) node.PutFileSpec(kSceneFileKey, m_file.Location());
+  if (!m_steps.File().IsEmpty()) node.PutFileSpec(kSceneFileKey, m_steps.File());
   CModuleWin::WriteKeys(node);
 }
 
@@ -432,8 +389,7 @@ void CSerCtlrWin::ReadKeys(LPrefNode& node) {
       m_doc.ReplaceWith(read);
       m_doc.SetDirty(false);
       m_undo.Buffer().Clear();
-      m_file.SetSpec(location);
-      DocumentNamed();
+      m_steps.SetFile(location);
     }
   }
   CModuleWin::ReadKeys(node);

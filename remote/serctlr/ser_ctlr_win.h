@@ -30,9 +30,9 @@
 #include <cstdint>
 #include <string_view>
 
+#include "engine/modules/module_doc_steps.h"
 #include "engine/modules/module_kinds.h"
 #include "engine/modules/module_win.h"
-#include "foundation/files/file_doc.h"
 #include "foundation/res/str_list_res.h"
 #include "remote/serctlr/ser_engine.h"
 #include "remote/serctlr/ser_scene_doc.h"
@@ -75,7 +75,8 @@ class CSerCtlrWin : public CModuleWin, public CModulePlace<CSerCtlrWin> {
   CSerScnDoc& Doc() noexcept { return m_doc; }
   CSerEngine& Engine() noexcept { return m_engine; }
   CPlomSerCtlrScnList& List() noexcept { return m_list; }
-  LDocFile& File() noexcept { return m_file; }
+  // The document's file (empty: untitled).
+  const LStr& DocFile() const noexcept { return m_steps.File(); }
   CUNDOQ& UndoQueue() noexcept { return m_undo; }
   CPaneDivider& Divider() noexcept { return m_divider; }
   int32_t NameRight() const noexcept { return m_name_right; }
@@ -127,7 +128,9 @@ class CSerCtlrWin : public CModuleWin, public CModulePlace<CSerCtlrWin> {
   void PortDialog();
   void OscPortDialog();
   void ChooseScriptFolder();
-  void DocumentNamed();
+  // What the controller's document steps are made of, and their reader.
+  static SModuleDocKind DocKind();
+  CModuleDocRead ReadDocument(const LStr& location);
 
   LAsyncHost* const m_host;
   COSCSender_UDP* const m_osc_sender;
@@ -135,7 +138,7 @@ class CSerCtlrWin : public CModuleWin, public CModulePlace<CSerCtlrWin> {
   LStrListResRef m_texts;
   LStrListResRef m_layout;
   LStrListResRef m_status_texts;
-  LDocFile m_file;
+  CModuleDocSteps m_steps;
   CSerScnDoc m_doc;
   CSerEngine m_engine;
   std::array<LTextPane, 4> m_labels;

@@ -12,6 +12,7 @@
 #include "foundation/records/rec_schema.h"
 #include "foundation/threads/async.h"
 #include "sequencing/chaser_win/speed_dlg.h"
+#include "ui/dialogs/message_dialog.h"
 #include "ui/draw/font.h"
 #include "ui/panes/key_state.h"
 #include "ui/menus/menu_bar.h"
@@ -86,6 +87,8 @@ CChaserWin::CChaserWin(LHandler* manager, LPane* window_parent, LAsyncHost* host
       m_chase_header(&m_chase_scroll, &m_chase_scroll, m_chase_list),
       m_step_scroll(this, this, LScrollFrame::kVerticalBar, true),
       m_step_list(&m_step_scroll, &m_step_scroll, m_set) {
+  // The reader says nothing of a file it refuses: told here, with its name.
+  m_doc.open_failed = [this](const LStr& location) { ShowFileOpenError(this, this, location); };
   m_texts.Open(LResKey(kWindowName), nullptr, kResTypeStrings);
   SetTitle(m_texts.GetString(0).View());
   m_bypass_check.SetTitle(m_texts.GetString(kBypassTitle).View());

@@ -46,6 +46,7 @@
 
 #include "engine/dmx/dmx_frame.h"
 #include "engine/drivers/paced_drivers.h"
+#include "engine/modules/module_doc_steps.h"
 #include "engine/modules/module_kinds.h"
 #include "engine/modules/module_win.h"
 #include "foundation/records/rec.h"
@@ -155,7 +156,7 @@ class CChaserWin : public CModuleWin, public CModulePlace<CChaserWin> {
   void ChaseSelected();
 
   // The document: its location (empty: none) and its title.
-  const LStr& DocumentLocation() const noexcept { return m_doc_location; }
+  const LStr& DocumentLocation() const noexcept { return m_doc.File(); }
   LStr DocumentTitle() const;
   // Replaces the chases by a chase document's; false, changing nothing,
   // when it is none.
@@ -203,6 +204,11 @@ class CChaserWin : public CModuleWin, public CModulePlace<CChaserWin> {
   void SetDocument(const LStr& location);
   // A stored rate, when it is a finite number, clamped into the field.
   static void SetStoredRate(CNumVol& field, double value);
+  // What the chaser's document steps are made of: the panels' types, the
+  // untitled name, the kind's folder; the reader and the writer.
+  static SModuleDocKind DocKind();
+  CModuleDocRead ReadDocument(const LStr& location);
+  bool WriteTo(const LStr& location);
 
   LAsyncHost* const m_host;
   CChsDriver* const m_driver;  // owned by the module manager's entry
@@ -215,7 +221,10 @@ class CChaserWin : public CModuleWin, public CModulePlace<CChaserWin> {
   CDmxFrame m_latched;  // the last input, under the engine lock
   std::atomic<bool> m_mix_in{false};
   bool m_bypassed = false;
-  LStr m_doc_location;
+  // Open, Save, Save As and the save question over the chase set.
+  CModuleDocSteps m_doc{*this, DocKind(), [this] { return m_set.IsModified(); },
+                        [this](const LStr& location) { return ReadDocument(location); },
+                        [this](const LStr& location) { return WriteTo(location); }};
   // Panes, in layout order.
   LStdCheck m_bypass_check;
   LStdCheck m_mix_in_check;

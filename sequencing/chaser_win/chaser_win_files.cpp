@@ -72,16 +72,11 @@ void CChaserWin::LoadLastSettings(LPrefNode& group) {
 
 // ---- Document
 
-LStr CChaserWin::DocumentTitle() const {
-  const std::string name = GetPathFileName(m_doc_location);
-  return LStr(name.empty() ? std::string_view(kUntitled) : std::string_view(name));
-}
+SModuleDocKind CChaserWin::DocKind() { return {kOpenTypesName, kSaveTypesName, kUntitled, &LastSettings().folder}; }
 
-void CChaserWin::SetDocument(const LStr& location) {
-  m_doc_location = location;
-  if (!location.IsEmpty()) LastSettings().folder = location;
-  SetDocName(location.IsEmpty() ? std::string() : GetPathFileName(location));
-}
+LStr CChaserWin::DocumentTitle() const { return LStr(m_doc.Title()); }
+
+void CChaserWin::SetDocument(const LStr& location) { m_doc.SetFile(location); }
 
 bool CChaserWin::HasUnsavedDocument() const { return m_set.IsModified(); }
 
@@ -89,63 +84,37 @@ std::string_view CChaserWin::DocumentExtension() const { return kExtension; }
 
 void CChaserWin::WriteDocument(LStrm& stream) { m_set.Write(stream); }
 
-bool CChaserWin::OpenDocument(const LStr& location) {
+CModuleDocRead CChaserWin::ReadDocument(const LStr& location) {
   LForkStrm file(location, 0, 0);
-  if (!file.IsOpen()) return false;
-  if (!m_set.Read(file)) return false;
+  if (!file.IsOpen()) return CModuleDocRead::kNotRead;
+  if (!m_set.Read(file)) return CModuleDocRead::kNotRead;
   // Steps recorded on the chases read over must not replay.
   m_undo.Buffer().Clear();
-  SetDocument(location);
   m_step_list.ShowChase(m_chase_list.SelectedRow());
-  return true;
+  return CModuleDocRead::kDocument;
 }
 
-bool CChaserWin::WriteDocumentTo(const LStr& location) {
+bool CChaserWin::WriteTo(const LStr& location) {
   LFileSave save(location);
   m_set.Write(save.Stream());
   if (save.Commit() != 0) return false;
   m_set.SetModified(false);
+  return true;
+}
+
+bool CChaserWin::OpenDocument(const LStr& location) { return m_doc.Read(location) != CModuleDocRead::kNotRead; }
+
+bool CChaserWin::WriteDocumentTo(const LStr& location) {
+  if (!WriteTo(location)) return false;
   SetDocument(location);
   return true;
 }
 
-bool CChaserWin::SaveDocument() {
-  if (!m_doc_location.IsEmpty() && WriteDocumentTo(m_doc_location)) return true;
-  return SaveDocumentAs();
-}
+bool CChaserWin::SaveDocument() { return m_doc.Save(); }
 
-bool CChaserWin::SaveDocumentAs() {
-  LStrListResRef strings;
-  strings.Open(LResKey(kSaveTypesName), nullptr, kResTypeStrings);
-  const CFileTypeList types(strings);
-  LSaveDialog dialog;
-  dialog.SetTypesAndSelectFirst(&types);
-  const LStr& start = m_doc_location.IsEmpty() ? LastSettings().folder : m_doc_location;
-  if (!start.IsEmpty()) dialog.SetDefaultPath(start);
-  dialog.SetProposedName(DocumentTitle());
-  dialog.Run();
-  if (!dialog.WasAccepted() || dialog.GetPath().IsEmpty()) return false;
-  if (!WriteDocumentTo(dialog.GetPath())) {
-    ShowFileSaveError(this, this, dialog.GetPath());
-    return false;
-  }
-  return true;
-}
+bool CChaserWin::SaveDocumentAs() { return m_doc.SaveAs(); }
 
-void CChaserWin::OpenCommand() {
-  if (!CanClose()) return;
-  LStrListResRef strings;
-  strings.Open(LResKey(kOpenTypesName), nullptr, kResTypeStrings);
-  const CFileTypeList types(strings);
-  LOpenDialog dialog;
-  dialog.SetTypesAndSelectFirst(&types);
-  const LStr& start = m_doc_location.IsEmpty() ? LastSettings().folder : m_doc_location;
-  if (!start.IsEmpty()) dialog.SetDefaultPath(start);
-  dialog.Run(0);
-  if (dialog.WasAccepted() && !dialog.GetPath().IsEmpty() && !OpenDocument(dialog.GetPath())) {
-    ShowFileOpenError(this, this, dialog.GetPath());
-  }
-}
+void CChaserWin::OpenCommand() { m_doc.Open(); }
 
 bool CChaserWin::TakeFile(const LStr& location) {
   const std::string name = GetPathFileName(location);
@@ -158,17 +127,11 @@ bool CChaserWin::TakeFile(const LStr& location) {
     uint32_t type = 0;
     if (top.Tag() != kChsZozo || !top.GetU32(type) || type != kChsDocType) return false;
   }
-  if (!CanClose()) return true;
-  if (!OpenDocument(location)) ShowFileOpenError(this, this, location);
+  m_doc.TakeHandedFile(location);
   return true;
 }
 
-bool CChaserWin::CanClose() {
-  if (!m_set.IsModified()) return true;
-  const uint32_t answer = AskSaveChanges(DocumentTitle().View(), CSaveChangesDialog::kQuestionClose);
-  if (answer == CSaveChangesDialog::kAnswerSave) return SaveDocumentAs();
-  return answer == CSaveChangesDialog::kAnswerDontSave;
-}
+bool CChaserWin::CanClose() { return m_doc.AskToGoOn(CSaveChangesDialog::kQuestionClose); }
 
 void CChaserWin::ReadyFileMenus(LMenuBar& bar) {
   bar.EnableCommand(LStdCmd_Open, m_texts.GetString(kOpenTitle).View());
@@ -197,7 +160,7 @@ void CChaserWin::WriteKeys(LPrefNode& node) {
   node.PutNum(kRelativeRateKey, m_relative_rate.GetValue());
   node.PutInt(kRateModeKey, FixedRateMode() ? 0 : 1);
   node.PutInt(kChaseMixKey, ChaseMixMode() ? 1 : 0);
-  if (!m_doc_location.IsEmpty()) node.PutFileSpec(kFileKey, m_doc_location);
+  if (!m_doc.File().IsEmpty()) node.PutFileSpec(kFileKey, m_doc.File());
   {
     LPrefNode settings(node, kSettingsNode);
     settings.PutInt(kSpeedOnKey, SpeedControl() ? 1 : 0);
@@ -242,7 +205,7 @@ void CChaserWin::WriteChunk(LChunkWriter& parent) {
     state.PutF32(m_fixed_rate.GetValue());
     state.PutF32(m_relative_rate.GetValue());
     state.PutU16(ChaseMixMode() ? 1 : 0);
-    state.PutText(m_doc_location.View());
+    state.PutText(m_doc.File().View());
   }
   m_set.Write(parent);
   if (m_settings) LRec::WriteChunk(parent, m_settings.get());
@@ -276,7 +239,6 @@ void CChaserWin::ReadChunk(LChunkReader& parent) {
       if (!chunk.GetU16(value)) continue;
       chase_mix = value != 0;
       if (chunk.GetLegacyText(location) && !location.IsEmpty() && LocationToPath(location)) {
-        m_doc_location = location;
         SetDocument(location);
       }
     } else if (tag == kChsZozo) {

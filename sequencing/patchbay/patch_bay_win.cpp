@@ -22,8 +22,6 @@
 #include "ui/draw/font.h"
 #include "ui/dnd/drop.h"
 #include "ui/dialogs/save_changes_dialog.h"
-#include "ui/files/file_dialog.h"
-#include "ui/files/file_type_list.h"
 #include "ui/layout/layout_script.h"
 #include "ui/menus/menu.h"
 #include "ui/menus/menu_bar.h"
@@ -102,6 +100,11 @@ CPatchBayWin::CPatchBayWin(LHandler* manager, LPane* window_parent, CPBayDriver*
       m_driver(driver),
       m_undo(kUndoBytes),
       m_names(this, {this, &ChannelInfo}),
+      m_doc(*this,
+            {kPatchOpenTypes, kPatchSaveTypes, kPatchUntitled, &LastSettings().folder,
+             CModuleDocTitle::kWithoutExtension},
+            [this] { return m_set.IsModified(); }, [this](const LStr& location) { return ReadDocument(location); },
+            [this](const LStr& location) { return SaveTo(location); }),
       m_drop(this, this, 1),
       m_bypass(this),
       m_span_caption(this, this),
@@ -281,29 +284,22 @@ bool CPatchBayWin::IsPatchDocument(std::span<const uint8_t> bytes) {
   return bytes.size() >= 12 && PatchBigEndianAt(bytes, 0) == kPatchWinZozo && PatchBigEndianAt(bytes, 8) == kPatchDocType;
 }
 
-bool CPatchBayWin::AskToGoOn(uint32_t question) {
-  if (!m_set.IsModified()) return true;
-  const std::string name = GetPathFileName(m_doc_file);
-  const uint32_t answer = AskSaveChanges(name.empty() ? std::string_view(kPatchUntitled) : std::string_view(name), question);
-  if (answer == CSaveChangesDialog::kAnswerSave) return SaveCommand();
-  return answer == CSaveChangesDialog::kAnswerDontSave;
-}
+bool CPatchBayWin::AskToGoOn(uint32_t question) { return m_doc.AskToGoOn(question); }
 
-bool CPatchBayWin::OpenFile(const LStr& location) {
+CModuleDocRead CPatchBayWin::ReadDocument(const LStr& location) {
   std::vector<uint8_t> bytes;
   if (!ReadWholeFile(location, kPatchMaxFileBytes, bytes)) {
     // Missing, unreadable or past the size a patch may be: said with the
     // file's name and why; the patch and its file stay.
     ShowMessage(FileOpenErrorText(location, kPatchMaxFileBytes));
-    return false;
+    return CModuleDocRead::kNotRead;
   }
   if (IsPatchDocument(bytes)) {
     LMemStrm stream(bytes);
     if (ReadPatchDoc(m_set, stream)) {
       m_undo.Buffer().Clear();
-      SetDocFile(location);
       m_set.SetModified(false);
-      return true;
+      return CModuleDocRead::kDocument;
     }
   }
   CPatchPairList pairs;
@@ -311,7 +307,7 @@ bool CPatchBayWin::OpenFile(const LStr& location) {
   if (pairs.IsEmpty()) {
     // Neither a document nor pair text: the patch and its file stay.
     ShowMessage(Text(kTextNotPatchFile).View());
-    return false;
+    return CModuleDocRead::kNotRead;
   }
   // Imported pairs: the text file never becomes the document file, so that
   // Save asks for a name instead of writing a document over the text.
@@ -321,19 +317,17 @@ bool CPatchBayWin::OpenFile(const LStr& location) {
   m_set.SetModified(true);
   LStr folder;
   if (NormalizeRelativePath(location, folder)) LastSettings().folder = folder;
-  return true;
+  return CModuleDocRead::kFileSettled;
 }
+
+bool CPatchBayWin::OpenFile(const LStr& location) { return m_doc.Read(location) != CModuleDocRead::kNotRead; }
 
 bool CPatchBayWin::OpenDropped(const LStr& location) {
   if (!AskToGoOn(CSaveChangesDialog::kQuestionSave)) return false;
   return OpenFile(location);
 }
 
-void CPatchBayWin::OpenCommand() {
-  if (!AskToGoOn(CSaveChangesDialog::kQuestionSave)) return;
-  const LStr chosen = module_doc::ChooseToOpen(LResKey(kPatchOpenTypes), m_doc_file, LastSettings().folder);
-  if (!chosen.IsEmpty()) OpenFile(chosen);
-}
+void CPatchBayWin::OpenCommand() { m_doc.Open(); }
 
 bool CPatchBayWin::SaveTo(const LStr& location) {
   LFileSave save(location);
@@ -344,27 +338,11 @@ bool CPatchBayWin::SaveTo(const LStr& location) {
   return true;
 }
 
-bool CPatchBayWin::SaveCommand() {
-  if (module_doc::IsUntitled(m_doc_file)) return SaveAsCommand();
-  if (SaveTo(m_doc_file)) return true;
-  return SaveAsCommand();
-}
+bool CPatchBayWin::SaveCommand() { return m_doc.Save(); }
 
-bool CPatchBayWin::SaveAsCommand() {
-  const LStr chosen =
-      module_doc::ChooseToSave(LResKey(kPatchSaveTypes), m_doc_file, LastSettings().folder, kPatchUntitled);
-  if (chosen.IsEmpty()) return false;
-  if (!SaveTo(chosen)) {
-    ShowFileError(1);
-    return false;
-  }
-  SetDocFile(chosen);
-  return true;
-}
+bool CPatchBayWin::SaveAsCommand() { return m_doc.SaveAs(); }
 
-void CPatchBayWin::SetDocFile(const LStr& location) {
-  module_doc::TakeFile(*this, m_doc_file, LastSettings().folder, location);
-}
+void CPatchBayWin::SetDocFile(const LStr& location) { m_doc.SetFile(location); }
 
 void CPatchBayWin::ShowMessage(std::string_view text) { module_doc::ShowMessage(*this, text); }
 
@@ -372,16 +350,22 @@ void CPatchBayWin::ShowFileError(uint32_t /*error*/) { ShowFileErrorDialog(this,
 
 // ---- The module -------------------------------------------------------------------------
 
+void CPatchBayWin::SetModuleName(std::string_view display_name, std::string_view key_name, std::string_view name,
+                                 uint32_t suffix) {
+  CModuleWin::SetModuleName(display_name, key_name, name, suffix);
+  m_names.SetTitlePrefix(display_name);
+}
+
 bool CPatchBayWin::TakeFile(const LStr& location) {
   if (!HasDmpExtension(location)) return false;
-  // The head alone tells a document: a large one is refused by OpenFile,
+  // The head alone tells a document: a large one is refused by the read,
   // with a message, not left to no module at all.
   std::array<uint8_t, 12> head{};
   {
     LForkStrm file(location, 0, 0);
     if (!file.IsOpen() || file.Read(head) != head.size() || !IsPatchDocument(head)) return false;
   }
-  if (AskToGoOn(CSaveChangesDialog::kQuestionSave)) OpenFile(location);
+  m_doc.TakeHandedFile(location);
   return true;
 }
 
@@ -394,7 +378,7 @@ std::string_view CPatchBayWin::DocumentExtension() const { return kExtension; }
 void CPatchBayWin::WriteDocument(LStrm& stream) { WritePatchDoc(m_set, stream); }
 
 void CPatchBayWin::WriteKeys(LPrefNode& node) {
-  if (!GetPathFileName(m_doc_file).empty()) node.PutString(kKeyFile, FileSpecToURLText(m_doc_file).View());
+  if (!m_doc.IsUntitled()) node.PutString(kKeyFile, FileSpecToURLText(m_doc.File()).View());
   node.PutInt(kKeyBypass, Bypass() ? 1 : 0);
   node.PutInt(kKeyDivide, View(PatchViewMode::kCables).Divide() ? 1 : 0);
   node.PutInt(kKeyViewMode, m_view_mode);
@@ -421,7 +405,7 @@ void CPatchBayWin::WriteChunk(LChunkWriter& parent) {
     state.PutU16(View(PatchViewMode::kCables).Divide() ? 1 : 0);
     state.PutU16(static_cast<uint16_t>(m_view_mode));
     state.PutU16(m_show_names ? 1 : 0);
-    state.PutText(FileSpecToURLText(m_doc_file).View());
+    state.PutText(FileSpecToURLText(m_doc.File()).View());
   }
   {
     LChunkWriter zozo(parent, kPatchWinZozo);

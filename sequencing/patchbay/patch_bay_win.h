@@ -50,6 +50,7 @@
 #include <vector>
 
 #include "engine/drivers/patch_driver.h"
+#include "engine/modules/module_doc_steps.h"
 #include "engine/modules/module_kinds.h"
 #include "engine/modules/module_win.h"
 #include "engine/modules/patch_conv_req.h"
@@ -117,6 +118,9 @@ class CPatchBayWin : public CModuleWin, public CModulePlace<CPatchBayWin>, publi
   static void LoadLastSettings(LPrefNode& group);
 
   // ---- The module ----
+  // The base's naming; the names' selection-set window is titled after the module.
+  void SetModuleName(std::string_view display_name, std::string_view key_name, std::string_view name,
+                     uint32_t suffix) override;
   bool TakeFile(const LStr& location) override;
   bool CanClose() override;
   bool HasUnsavedDocument() const override;
@@ -155,7 +159,7 @@ class CPatchBayWin : public CModuleWin, public CModulePlace<CPatchBayWin>, publi
   bool SaveTo(const LStr& location);
   // The document file (empty: untitled); the title follows its name.
   void SetDocFile(const LStr& location);
-  const LStr& DocFile() const noexcept { return m_doc_file; }
+  const LStr& DocFile() const noexcept { return m_doc.File(); }
 
   // ---- Commands ----
   // Runs the command-line text (patch_command_line.h); true when it
@@ -205,6 +209,8 @@ class CPatchBayWin : public CModuleWin, public CModulePlace<CPatchBayWin>, publi
 
  private:
   static void OnSetChange(void* context, uint32_t kind, uint32_t index);
+  // The reader of the document steps (OpenFile).
+  CModuleDocRead ReadDocument(const LStr& location);
   // The selection-set suite's view of the channel names (no colours).
   static bool ChannelInfo(void* context, int32_t mode, uint32_t& index, LStr& name, uint8_t* color);
   static void OnSettingsChange(void* context, LRecChange& change);
@@ -224,7 +230,7 @@ class CPatchBayWin : public CModuleWin, public CModulePlace<CPatchBayWin>, publi
   CPatchSet m_set;
   // Used only to load and save the channel names as selection-set files.
   CPlomSelSetSuit m_names;
-  LStr m_doc_file;
+  CModuleDocSteps m_doc;
   // Behind every other pane, over the whole window: takes dropped files.
   LDropPane m_drop;
   LStdCheck m_bypass;

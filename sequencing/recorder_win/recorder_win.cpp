@@ -328,10 +328,10 @@ void CRecorderWin::ReadChunk(LChunkReader& parent) {
 }
 
 bool CRecorderWin::SaveDocumentAs() {
-  // No remembered folder: an untitled recording's panel starts in the
-  // documents folder (module_doc_steps.h).
-  const LStr chosen =
-      module_doc::ChooseToSave(LResKey(kSaveTypesName), m_doc_location, LStr(), m_texts.GetString(kUntitled).View());
+  // The panel starts as every module's does (module_doc_steps.h): at the
+  // recording, else where the last one was opened or saved.
+  const LStr chosen = module_doc::ChooseToSave(LResKey(kSaveTypesName), m_doc_location, LastRecorderDocument(),
+                                               m_texts.GetString(kUntitled).View());
   if (chosen.IsEmpty()) return false;
   if (!SaveDocumentTo(chosen)) {
     ShowFileSaveError(this, this, chosen);

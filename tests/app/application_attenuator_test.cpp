@@ -153,7 +153,7 @@ TEST_F(ApplicationAttenuator, ItsDocumentAndGainsSurviveARestartAndSaveToTheSame
   EXPECT_EQ(curves.Gains().gain[5], 300);
   EXPECT_EQ(curves.Gains().master, 192);
   EXPECT_FALSE(curves.IsModified());
-  EXPECT_EQ(attenuator->DocName().View(), "a");
+  EXPECT_EQ(attenuator->DocName().View(), "a.dma");
   ASSERT_TRUE(attenuator->SaveTo(LocationFromPath(document.string())));
   EXPECT_EQ(FileBytes(document), saved);
 }
@@ -182,7 +182,7 @@ TEST_F(ApplicationAttenuator, ADocumentOfferedOpensInTheAttenuatorOfAFlow) {
   application.OpenFile(LocationFromPath(document.string()));
   EXPECT_EQ(attenuator->Curves().CurveCount(), 2u);
   EXPECT_EQ(attenuator->Curves().ChannelCurve(0), 2);
-  EXPECT_EQ(attenuator->DocName().View(), "rig");
+  EXPECT_EQ(attenuator->DocName().View(), "rig.dma");
   EXPECT_FALSE(attenuator->Curves().IsModified());
 }
 

@@ -27,6 +27,8 @@
 #include "foundation/files/location.h"
 #include "foundation/files/xdg_folders.h"
 #include "foundation/runtime/main_loop.h"
+#include "levels/colors/colors_win.h"
+#include "levels/lookout/lookout_win.h"
 #include "levels/module_registry.h"
 #include "platform/headless/file_panel_headless.h"
 #include "platform/headless/headless_loop.h"
@@ -134,6 +136,140 @@ INSTANTIATE_TEST_SUITE_P(Kinds, ModuleDocNames,
                                            DocKind{"PatchBay", kModuleKindPatch, ""},
                                            DocKind{"Equipment", kModuleKindEquipment, kSample}),
                          [](const ::testing::TestParamInfo<DocKind>& info) { return std::string(info.param.label); });
+
+struct KeptDoc {
+  const char* label;
+  uint32_t kind;
+  const char* name;                           // the module's name; empty: the kind's default
+  std::vector<const char*> changes;           // menu commands that change the document; none: left out of the close check
+  const char* title;                          // the document's name in the title after "<module>-"
+  bool file_kept = true;                      // false: the kind keeps its document in the preferences, not its file
+};
+
+class ModuleDocKept : public ApplicationModuleDocs, public ::testing::WithParamInterface<KeptDoc> {
+ protected:
+  // The module of the kind, with its document shown (the Console's belongs
+  // to its scene display).
+  CModuleWin& AddModule(CApplication& application) {
+    const KeptDoc& param = GetParam();
+    EXPECT_TRUE(application.AddModuleFromMenu(param.kind, param.name));
+    const CModuleEntry* entry = LastOfKind(application, param.kind);
+    EXPECT_NE(entry, nullptr);
+    CModuleWin& window = *entry->window;
+    if (auto* console = dynamic_cast<CConsoleWin*>(&window)) {
+      LRecRef(console->State().Root()).SetU8(nullptr, kCslSceneDisplay, 1);
+    }
+    return window;
+  }
+  // The kind's change commands; a mode command that is a toggle is left
+  // out while its mode is already on (a restored window may have it on).
+  // The Colors window gets one frame more first, typed into its count field.
+  static void Change(CModuleWin& window) {
+    if (auto* const colors = dynamic_cast<CColorsWin*>(&window)) {
+      CNumVol& count = colors->CountField();
+      count.SetValue(static_cast<float>(colors->Frames().Count() + 1));
+      LMessage(CNumVol_Fix, &count, count.Parent()).Send();
+    }
+    auto* const lookout = dynamic_cast<CLookoutWin*>(&window);
+    auto* const equipment = dynamic_cast<CEquipmentWin*>(&window);
+    for (const char* command : GetParam().changes) {
+      const std::string_view name(command);
+      if (lookout && name == "CLkoCmd_FvMode" && lookout->IsFieldViewMode()) continue;
+      if (lookout && name == "CLkoCmd_FvEdit" && lookout->IsEditMode()) continue;
+      if (equipment && name == "CEqpCmd_ScnMode" && equipment->SceneMode()) continue;
+      ChooseCommand(window, command);
+    }
+  }
+  // The folder the next Save As panel of `window` opens in (the panel is
+  // cancelled).
+  static std::string SaveAsFolder(CModuleWin& window) {
+    std::string folder;
+    platform::headless::HeadlessFilePanel().SetUser([&](const platform::FilePanelRequest& request) {
+      folder = request.directory;
+      return platform::FilePanelAnswer{false, {}, 0};
+    });
+    ChooseCommand(window, LStdCmd_SaveAs);
+    platform::headless::HeadlessFilePanel().SetUser({});
+    return fs::path(folder).lexically_normal().string();
+  }
+};
+
+// Every module kind keeps its document over a restart: the window comes
+// back titled "<module>-<document>" and unchanged; the panels of a new
+// module of the kind start in the folder its documents were saved to; and
+// Save in the close question names the module and its document and writes
+// that file, with no panel. The MIDI module keeps its mappings in the
+// preferences, not its file: it comes back with them, untitled.
+TEST_P(ModuleDocKept, TheDocumentComesBackAfterARestartAndSaveInTheCloseQuestionWritesIt) {
+  const KeptDoc& param = GetParam();
+  const fs::path folder = m_home / "show";
+  fs::create_directories(folder);
+  std::string title;
+  fs::path file;
+  {
+    CApplication& application = StartApp();
+    CModuleWin& window = AddModule(application);
+    Change(window);
+    const std::string extension(window.DocumentExtension());
+    file = folder / ("doc" + extension);
+    ChooseFile(window, LStdCmd_SaveAs, file);
+    ASSERT_TRUE(fs::exists(file)) << "Save As wrote nothing";
+    title = window.ComposedTitle().ToString();
+    EXPECT_EQ(title, std::string(window.ModuleName().View()) + "-" + param.title);
+    EXPECT_FALSE(window.HasUnsavedDocument());
+    StopApp();
+  }
+  CApplication& application = StartApp();
+  const CModuleEntry* entry = LastOfKind(application, param.kind);
+  ASSERT_NE(entry, nullptr);
+  CModuleWin& window = *entry->window;
+  const CModuleWin* const closed = &window;
+  if (!param.file_kept) title = window.ModuleName().ToString();
+  EXPECT_EQ(window.ComposedTitle().ToString(), title) << "the title after the restart";
+  EXPECT_EQ(window.Window()->GetTitle().ToString(), title);
+  EXPECT_FALSE(window.HasUnsavedDocument()) << "the document came back unchanged";
+
+  CModuleWin& second = AddModule(application);
+  EXPECT_EQ(SaveAsFolder(second), folder.lexically_normal().string()) << "a new module's Save As starts where the kind saved";
+
+  if (param.changes.empty()) return;
+  Change(window);
+  ASSERT_TRUE(window.HasUnsavedDocument());
+  const std::string before = file_test::ReadFile(file.string());
+  const std::string module_name = window.ModuleName().ToString();
+  const size_t panels = platform::headless::HeadlessFilePanel().Requests().size();
+  std::string asked;
+  std::unique_ptr<platform::WakeTimer> answer = m_loop.CreateWakeTimer([&] {
+    const std::vector<CSaveChangesDialog*> dialogs = VisibleSaveDialogs();
+    ASSERT_EQ(dialogs.size(), 1u);
+    asked = dialogs[0]->Message();
+    dialogs[0]->SetResult(LModalDialog::kResultDefault);  // Save
+  });
+  answer->Arm(0);
+  ChooseCommand(window, LStdCmd_Close);
+  EXPECT_NE(asked.find(module_name), std::string::npos)
+      << "the question names the module: " << asked;
+  EXPECT_NE(asked.find(fs::path(file).filename().string()), std::string::npos)
+      << "the question names the document: " << asked;
+  EXPECT_EQ(platform::headless::HeadlessFilePanel().Requests().size(), panels) << "Save showed a panel";
+  EXPECT_NE(file_test::ReadFile(file.string()), before) << "the document's file was not written";
+  EXPECT_FALSE(application.Modules().FindWindow(closed).IsFound()) << "the window stayed";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, ModuleDocKept,
+    ::testing::Values(KeptDoc{"Console", 2, "", {"CAppCmd_Create"}, "doc"},
+                      KeptDoc{"Chaser", 3, "", {"CAppCmd_Create"}, "doc.dmc"},
+                      KeptDoc{"Recorder", 5, "", {}, "doc.dmx"},
+                      KeptDoc{"Attenuator", 6, "", {"CAppCmd_Create"}, "doc.dma"},
+                      KeptDoc{"Lookout", 8, "", {"CLkoCmd_FvMode", "CLkoCmd_FvEdit", "CAppCmd_Create"}, "doc.dfv"},
+                      KeptDoc{"Colors", 9, "", {"CCesCmd_CedEvn"}, "doc"},
+                      KeptDoc{"SerialController", 12, "", {"CAppCmd_Create"}, "doc.dsc"},
+                      KeptDoc{"Midi", 20, "", {}, "doc.dmd", false},
+                      KeptDoc{"PatchBay", kModuleKindPatch, "", {"CAppCmd_Create"}, "doc"},
+                      KeptDoc{"Equipment", kModuleKindEquipment, kSample, {"CEqpCmd_ScnMode", "CAppCmd_Create"},
+                              "doc.dme"}),
+    [](const ::testing::TestParamInfo<KeptDoc>& info) { return std::string(info.param.label); });
 
 // At Quit two Consoles hold untitled changes: each question comes with its
 // own Console brought to the front right behind it.

@@ -57,6 +57,8 @@ uint32_t CFileTypeList::TypeAt(uint32_t index) const noexcept {
 }
 
 LStr CFileTypeList::AllowedType(uint32_t index) const {
+  // Type codes are no part of a file's name here: a type without an
+  // extension takes files of any name, and a save adds none.
   const LStr name = NameAt(index);
-  return name.IsEmpty() ? FourCCToText(TypeAt(index)) : name;
+  return name.IsEmpty() ? LStr("*") : name;
 }

@@ -6,8 +6,8 @@
 // of fewer lines is skipped. Codes are taken in the application's legacy
 // encoding, up to four characters, blanks filling the rest ("AB" is 'AB  ').
 // Past the end a list answers "", "", '????' and 'TEXT'.
-// An extension of "*" stands for any file; an empty one for the type code as
-// text (AllowedType).
+// An extension of "*" stands for any file; so does an empty one, a type
+// whose files carry no extension (the type code is never taken for one).
 // Any thread; a list is used by one thread at a time.
 #pragma once
 
@@ -34,8 +34,8 @@ class CFileTypeList {
   LStr TextAt(uint32_t index) const;
   uint32_t CreatorAt(uint32_t index) const noexcept;
   uint32_t TypeAt(uint32_t index) const noexcept;
-  // What a panel allows for record `index`: its extension, or its type code
-  // as text when the extension is empty.
+  // What a panel allows for record `index`: its extension, or "*" (any
+  // name, none added) when the extension is empty.
   LStr AllowedType(uint32_t index) const;
 
  private:

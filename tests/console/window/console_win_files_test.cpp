@@ -457,8 +457,12 @@ TEST_F(ConsoleFiles, AWriteThatFailsPartWayShowsTheErrorKeepsTheFileAndRefusesTo
       closes = window->CanClose();
     }
     EXPECT_FALSE(closes);
-    ASSERT_EQ(root.messages.size(), 1u) << "the file-error dialog";
-    EXPECT_NE(root.messages[0].find("could not be read or written"), std::string::npos);
+    // Save writes the scene file first, then offers the panel: each failed
+    // write shows the file-error dialog.
+    ASSERT_EQ(root.messages.size(), 2u) << "the file-error dialogs";
+    for (const std::string& message : root.messages) {
+      EXPECT_NE(message.find("could not be read or written"), std::string::npos);
+    }
     EXPECT_EQ(file_test::ReadFile(tree.Path(c.name)), old);
     EXPECT_TRUE(window->Scenes().Modified());
   }

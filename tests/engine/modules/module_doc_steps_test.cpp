@@ -5,10 +5,13 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "foundation/files/location.h"
 #include "foundation/files/xdg_folders.h"
 #include "platform/headless/file_panel_headless.h"
+#include "platform/windows/window_style.h"
+#include "ui/dialogs/save_changes_dialog.h"
 #include "tests/support/file_support.h"
 #include "tests/support/layout_support.h"
 #include "tests/support/module_support.h"
@@ -112,6 +115,113 @@ TEST_F(ModuleDocSteps, ThePanelsStartAtTheFileOrElseTheRememberedFolderAndPropos
   ASSERT_EQ(panel().Requests().size(), 6u);
   for (size_t k : {4u, 5u}) EXPECT_EQ(panel().Requests()[k].directory, *documents) << k;
   EXPECT_EQ(panel().Requests()[4].file_name, "untitled.dmp") << "the proposed name stays";
+}
+
+// A module window whose save question is answered by the test, over a
+// document that is one text.
+class AnsweringWin final : public CModuleWin {
+ public:
+  explicit AnsweringWin(LHandler* manager)
+      : CModuleWin(manager, nullptr,
+                   LWindowSpec(LWindowSpec::kModule, LWindowStyle(platform::kWindowTitled, 0)), nullptr) {}
+  uint32_t AskSaveChanges(std::string_view doc_name, uint32_t) override {
+    asked.push_back(SaveQuestionName(doc_name));
+    return answer;
+  }
+  uint32_t answer = CSaveChangesDialog::kAnswerSave;
+  std::vector<std::string> asked;
+};
+
+struct StepsRig {
+  explicit StepsRig(LHandler* manager, CModuleDocTitle title = CModuleDocTitle::kFileName)
+      : window(manager),
+        steps(window, {"PBAYFFLT", kSaveTypes, "untitled.dmp", &folder, title}, [this] { return modified; },
+              [this](const LStr& location) {
+                read.push_back(location);
+                return readable ? CModuleDocRead::kDocument : CModuleDocRead::kNotRead;
+              },
+              [this](const LStr& location) {
+                written.push_back(location);
+                if (!writable) return false;
+                modified = false;
+                return true;
+              }) {
+    window.SetModuleName("Patch #1", "Patch", "Patch", 0);
+    steps.write_failed = [this](const LStr&) { ++write_errors; };
+  }
+  AnsweringWin window;
+  LStr folder;
+  CModuleDocSteps steps;
+  bool modified = true;
+  bool readable = true;
+  bool writable = true;
+  int write_errors = 0;
+  std::vector<LStr> read;
+  std::vector<LStr> written;
+};
+
+// The question before a titled document is given up names the module and
+// the file; its Save writes that file without a panel; a write that fails
+// goes on to the Save panel, and a failed Save As says so and keeps the file.
+TEST_F(ModuleDocSteps, SaveInTheQuestionWritesTheTitledFileAndAFailedWriteGoesToThePanel) {
+  StepsRig rig(&manager);
+  rig.steps.SetFile(files.Location("show/Front.dmp"));
+  EXPECT_EQ(rig.window.ComposedTitle().View(), "Patch #1-Front.dmp");
+  EXPECT_TRUE(rig.steps.AskToGoOn(CSaveChangesDialog::kQuestionClose));
+  ASSERT_EQ(rig.window.asked.size(), 1u);
+  EXPECT_EQ(rig.window.asked[0], "Patch #1-Front.dmp");
+  ASSERT_EQ(rig.written.size(), 1u);
+  EXPECT_EQ(rig.written[0], files.Location("show/Front.dmp"));
+  EXPECT_TRUE(panel().Requests().empty()) << "no panel for a titled document";
+  EXPECT_TRUE(rig.steps.AskToGoOn(CSaveChangesDialog::kQuestionClose)) << "nothing unsaved: no question";
+  EXPECT_EQ(rig.window.asked.size(), 1u);
+
+  // The file cannot be written: Save goes on to the panel; the chosen
+  // file cannot be written either: the error is told, the file stays.
+  rig.modified = true;
+  rig.writable = false;
+  chosen = files.Path("show/Other.dmp");
+  EXPECT_FALSE(rig.steps.Save());
+  EXPECT_EQ(panel().Requests().size(), 1u);
+  EXPECT_EQ(rig.write_errors, 1);
+  EXPECT_EQ(rig.steps.File(), files.Location("show/Front.dmp"));
+  rig.window.answer = CSaveChangesDialog::kAnswerSave;
+  EXPECT_FALSE(rig.steps.AskToGoOn(CSaveChangesDialog::kQuestionSave)) << "a save that did not happen stops";
+  rig.window.answer = CSaveChangesDialog::kAnswerDontSave;
+  EXPECT_TRUE(rig.steps.AskToGoOn(CSaveChangesDialog::kQuestionSave));
+
+  // An untitled document is asked for by the untitled name.
+  StepsRig untitled(&manager);
+  untitled.window.answer = CSaveChangesDialog::kAnswerCancel;
+  EXPECT_FALSE(untitled.steps.AskToGoOn(CSaveChangesDialog::kQuestionClose));
+  EXPECT_EQ(untitled.window.asked, std::vector<std::string>{"Patch #1-untitled.dmp"});
+}
+
+// Open asks first, then reads the chosen file, which becomes the
+// document's; a file the reader refuses leaves the document's file, and a
+// kind whose title drops the extension shows the name without it.
+TEST_F(ModuleDocSteps, OpenReadsTheChosenFileAndARefusedFileChangesNothing) {
+  StepsRig rig(&manager, CModuleDocTitle::kWithoutExtension);
+  rig.window.answer = CSaveChangesDialog::kAnswerDontSave;
+  chosen = files.Path("show/Rig.dmp");
+  EXPECT_TRUE(rig.steps.Open());
+  EXPECT_EQ(rig.window.asked.size(), 1u);
+  EXPECT_EQ(rig.read, std::vector<LStr>{files.Location("show/Rig.dmp")});
+  EXPECT_EQ(rig.steps.File(), files.Location("show/Rig.dmp"));
+  EXPECT_EQ(rig.window.ComposedTitle().View(), "Patch #1-Rig");
+  LStr folder;
+  ASSERT_TRUE(NormalizeRelativePath(files.Location("show/Rig.dmp"), folder));
+  EXPECT_EQ(rig.folder, folder) << "the kind remembers the folder";
+
+  rig.modified = false;
+  rig.readable = false;
+  int refused = 0;
+  rig.steps.open_failed = [&](const LStr&) { ++refused; };
+  chosen = files.Path("show/Notes.txt");
+  EXPECT_FALSE(rig.steps.Open());
+  EXPECT_EQ(refused, 1);
+  EXPECT_EQ(rig.steps.File(), files.Location("show/Rig.dmp"));
+  EXPECT_EQ(rig.window.ComposedTitle().View(), "Patch #1-Rig");
 }
 
 }  // namespace

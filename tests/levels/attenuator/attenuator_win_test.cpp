@@ -179,7 +179,7 @@ TEST_F(AttenuatorWin, SavedDocumentOpensAgainAsItWasAndSavesTheSameBytes) {
   Command(LStdCmd_Save);  // untitled: through the panel
   EXPECT_EQ(panels, 1);
   EXPECT_FALSE(window->Curves().IsModified());
-  EXPECT_EQ(window->DocName().View(), "a");
+  EXPECT_EQ(window->DocName().View(), "a.dma");
   const std::string saved = file_test::ReadFile(path);
   EXPECT_EQ(saved, DocumentBytes(window->Curves()));
 
@@ -223,7 +223,7 @@ TEST_F(AttenuatorWin, OfferedFilesAreTakenOnlyWhenTheyAreAttenuatorDocuments) {
   window->answer = CSaveChangesDialog::kAnswerDontSave;
   EXPECT_TRUE(window->TakeFile(LocationFromPath(path)));
   EXPECT_EQ(window->Curves().CurveCount(), 0u);
-  EXPECT_EQ(window->DocName().View(), "b");
+  EXPECT_EQ(window->DocName().View(), "b.dma");
 }
 
 TEST_F(AttenuatorWin, FailedSaveReportsItAndKeepsTheChanges) {

@@ -258,7 +258,9 @@ TEST_F(ColorsWin, TheRecoveryCopyOfUnsavedFramesIsTheTextASaveWrites) {
             file_test::ReadSourceFile("tests/levels/colors/color_changer_golden.txt"));
 }
 
-TEST_F(ColorsWin, ColorFileKeyOpensOnlyFilesAmongTheEquipment) {
+// The document comes back from the keys wherever it was saved, among the
+// equipment or elsewhere; a file no longer there leaves the window untitled.
+TEST_F(ColorsWin, ColorFileKeyOpensTheDocumentWhereverItWasSaved) {
   window->Frames().SetFrames(nullptr, Wheel());
   ASSERT_EQ(SaveColorChangerFile(LocationFromPath(tree.Path("elsewhere")), Wheel()), 0u);
   std::filesystem::create_directories(ChangerPath(""));
@@ -267,7 +269,8 @@ TEST_F(ColorsWin, ColorFileKeyOpensOnlyFilesAmongTheEquipment) {
     std::string path;
     bool taken;
   };
-  const Case kCases[] = {{tree.Path("elsewhere"), false}, {ChangerPath("Wheel"), true}};
+  const Case kCases[] = {
+      {tree.Path("elsewhere"), true}, {ChangerPath("Wheel"), true}, {tree.Path("gone"), false}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.path);
     std::vector<uint8_t> prefs;

@@ -316,7 +316,7 @@ TEST_F(SerCtlrWin, OpeningAsksFirstAndANonDocumentChangesNothing) {
   EXPECT_NE(window->messages[0].find("notes.dsc"), std::string::npos);
   EXPECT_EQ(window->Doc().Count(), 1u);
   EXPECT_TRUE(window->Doc().IsDirty());
-  EXPECT_TRUE(window->File().Location().IsEmpty());
+  EXPECT_TRUE(window->DocFile().IsEmpty());
 
   // A real document replaces the scenes and names the window.
   CSerScnDoc saved;

@@ -119,12 +119,13 @@ TEST_F(FileDialogTest, ATypeOfAnyFileRestrictsNothing) {
   EXPECT_TRUE(bare.GetSelectedType().any);
 }
 
+// A type without an extension allows any name: its type code is no extension.
 TEST_F(FileDialogTest, ChoosingTheSecondFilterSelectsThatTypeAndAllowsOnlyItsExtension) {
   const CFileTypeList types = Types({"QVxx\nTEXT\ntxt\nPlain text", "QVxx\nQVSL\n\nSelection set", "\n\n*\nAny file"});
   LSaveDialog dialog;
   dialog.SetPanel(&m_panel);
   dialog.SetTypesAndSelectFirst(&types);
-  EXPECT_EQ(dialog.AllowedExtensions(), (std::vector<std::string>{"txt", "QVSL", "*"}));
+  EXPECT_EQ(dialog.AllowedExtensions(), (std::vector<std::string>{"txt", "*", "*"}));
   EXPECT_EQ(dialog.GetSaveType().extension.View(), "txt");
 
   std::vector<std::vector<std::string>> allowed_while_running;
@@ -137,11 +138,11 @@ TEST_F(FileDialogTest, ChoosingTheSecondFilterSelectsThatTypeAndAllowsOnlyItsExt
   dialog.Run();
   ASSERT_EQ(m_panel.Requests().size(), 1u);
   EXPECT_EQ(m_panel.Requests()[0].name_filters,
-            (std::vector<std::string>{"Plain text (*.txt)", "Selection set (*.QVSL)", "Any file (*)"}));
+            (std::vector<std::string>{"Plain text (*.txt)", "Selection set (*)", "Any file (*)"}));
   EXPECT_EQ(m_panel.Requests()[0].selected_filter, 0);
   ASSERT_EQ(allowed_while_running.size(), 2u);
   EXPECT_EQ(allowed_while_running[0], std::vector<std::string>{"txt"});
-  EXPECT_EQ(allowed_while_running[1], std::vector<std::string>{"QVSL"});
+  EXPECT_EQ(allowed_while_running[1], std::vector<std::string>{}) << "no extension is added";
 
   EXPECT_TRUE(dialog.WasAccepted());
   EXPECT_EQ(dialog.GetPath().View(), m_tree.Location("Front.QVSL").View());

@@ -33,7 +33,7 @@ TEST(FileTypeList, ReadsFourLinesPerTypeAndSkipsShorterEntries) {
   EXPECT_EQ(list.NameAt(0).View(), "txt");
   EXPECT_EQ(list.TextAt(0).View(), "Plain text");
   EXPECT_EQ(list.CreatorAt(1), FourCC("AB  "));
-  EXPECT_EQ(list.AllowedType(1).View(), "QVSL") << "an empty extension stands for the type code";
+  EXPECT_EQ(list.AllowedType(1).View(), "*") << "an empty extension is none: the type code is no extension";
   EXPECT_EQ(list.CreatorAt(2), 0u);
   EXPECT_EQ(list.AllowedType(2).View(), "*");
 
@@ -53,7 +53,7 @@ TEST(FileTypeList, EachTypeBecomesThePanelsNameFilter) {
   };
   const Case cases[] = {{0, "Plain text (*.txt)"},
                         {1, "Any file (*)"},
-                        {2, "(*.QVSL)"},
+                        {2, "(*)"},  // no extension: never the type code
                         {3, "Console Scenes (*.dms)"},  // a text naming its own pattern keeps it once
                         {4, "Table (*.cms) (*.csv)"}};
   for (const Case& c : cases) {
