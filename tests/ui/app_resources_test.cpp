@@ -350,7 +350,7 @@ const StringListNames kStringLists[] = {
     {"EQENVLIST", 3},
     {"EQENVHCELL", 3},
     {"EQLFOHCELL", 7},
-    {"EQFXLIST", 1},
+    {"EQFXLIST", 2},
     // Equipment motion editors and MIDI control.
     {"EQPADWIN", 1},
     {"EQKCHASE", 14},
