@@ -118,9 +118,9 @@ const LayoutNames kLayoutNames[] = {
     // The Equipment module window.
     {"EQPWIN", 3, {"scenemode"}, true},
     // Equipment strips, merge and time-parameter windows.
-    {"EQMRGWIN", 3, {"cells"}},
+    {"EQMRGWIN", 3, {"cells", "rowh"}},
     {"EQMRGCELL", 3, {}, true},
-    {"EQPTMWIN", 3, {"cells"}},
+    {"EQPTMWIN", 3, {"cells", "rowh"}},
     {"EQPTMCELL", 3, {}, true},
     {"EQUNITCELL", 3, {"nums", "names"}, true},
     {"EQINSTCELL", 3, {}, true},
