@@ -942,6 +942,7 @@ TEST_F(ChaserMenu, CommandsToggleTheModesAndTheSpeedDialogSetsTheChannel) {
   }
   EXPECT_TRUE(Checked("CChsCmd_FixRate"));
   EXPECT_FALSE(Checked("CChsCmd_ChsMix"));
+  EXPECT_TRUE(Item("CChsCmd_SpdCtl")->Title().View().ends_with("…")) << "it opens a dialog";
 
   Choose("CChsCmd_FixRate");
   Choose("CChsCmd_ChsMix");
