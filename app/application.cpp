@@ -35,6 +35,7 @@
 #include "remote/osc/osc_server_dlg.h"
 #include "platform/input/cursor.h"
 #include "ui/dialogs/about_dialog.h"
+#include "ui/dialogs/message_dialog.h"
 #include "ui/dialogs/view_prefs.h"
 #include "ui/dialogs/view_prefs_dlg.h"
 #include "ui/frames/frame.h"
@@ -64,6 +65,17 @@ bool IsDialogOpen() {
     if (window->Kind() == LWindowSpec::kDialog && window->IsVisible()) return true;
   }
   return false;
+}
+
+// Help > Help: no help book is installed, and the user hears so instead of
+// nothing (as the desktop says of a program without help).
+constexpr char kNoHelpTexts[] = "NOHELP";  // string 0: the message
+
+void SayNoHelpInstalled(LHandler* owner) {
+  LStrListResRef texts;
+  texts.Open(LResKey(kNoHelpTexts), nullptr, kResTypeStrings);
+  CSimpleMessageDialog dialog(owner, nullptr, LWindowSpec(LWindowSpec::kDialog, LWindowStyle(LDialog::kStandardStyle)));
+  dialog.Run(texts.GetString(0).View(), 0, false);
 }
 
 std::string Numbered(std::string_view stem, size_t index) { return std::string(stem) + std::to_string(index); }
@@ -677,7 +689,10 @@ bool CApplication::RunCommand(LMenuItem& item) {
     if (m_mtc_reader) m_mtc_reader->SelectWindow();
     return true;
   }
-  if (item.HasCommand(LStdCmd_Help)) return true;
+  if (item.HasCommand(LStdCmd_Help)) {
+    SayNoHelpInstalled(this);
+    return true;
+  }
   if (item.HasCommand(cUseOscIn)) {
     ToggleOscIn();
     return true;

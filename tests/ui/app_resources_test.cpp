@@ -299,6 +299,7 @@ const StringListNames kStringLists[] = {
     {"CROSSFRM", 6},
     {"CSIMPLEMESSAGEDIALOG", 3},
     {"CFILEERRDIALOG", 2},
+    {"NOHELP", 1},
     {"CSAVECHANGESDIALOG", 6},
     {"CNAMINGDIALOG", 4},
     {"CMENUKEYDLG", 4},
