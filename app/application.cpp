@@ -660,7 +660,7 @@ void CApplication::FillEquipmentMenus(LMenuBar& bar) {
   if (user) {
     if (user->Count() == 0) {
       const LStr folders[] = {GetAdditionEquipmentsFolder()};
-      BuildFolderTreeMenu(*user, folders, CAppCmd_AddEqp);
+      BuildFolderTreeMenu(*user, folders, CAppCmd_AddEqp, EquipmentTitler());
     }
     if (user->Count() > 0 && IsModuleKindOffered(kModuleKindEquipment)) bar.EnableCommand(cAddUserEq);
   }
