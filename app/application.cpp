@@ -277,7 +277,11 @@ int32_t CApplication::CreateModule(size_t flow, uint32_t kind, std::string_view 
   CModuleWin* window = nullptr;
   const int32_t position = m_modules->AddModule(flow, kind, name, suffix, &window, param == nullptr);
   if (position < 0 || !window) return position;
-  if (param) window->ReadKeys(*param);
+  if (param) {
+    window->ReadKeys(*param);
+  } else {
+    window->PlaceBesideOthers();
+  }
   window->SelectWindow();
   return position;
 }
@@ -682,11 +686,11 @@ bool CApplication::RunCommand(LMenuItem& item) {
     return true;
   }
   if (item.HasCommand(CAppCmd_SMPTER)) {
-    if (m_smpte_reader) m_smpte_reader->SelectWindow();
+    if (m_smpte_reader) m_smpte_reader->ShowPlaced();
     return true;
   }
   if (item.HasCommand(CAppCmd_MTCR)) {
-    if (m_mtc_reader) m_mtc_reader->SelectWindow();
+    if (m_mtc_reader) m_mtc_reader->ShowPlaced();
     return true;
   }
   if (item.HasCommand(LStdCmd_Help)) {
