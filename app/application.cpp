@@ -70,6 +70,17 @@ bool IsDialogOpen() {
   return false;
 }
 
+// Help > Help: no help book is installed, and the user hears so instead of
+// nothing (as the desktop says of a program without help).
+constexpr char kNoHelpTexts[] = "NOHELP";  // string 0: the message
+
+void SayNoHelpInstalled(LHandler* owner) {
+  LStrListResRef texts;
+  texts.Open(LResKey(kNoHelpTexts), nullptr, kResTypeStrings);
+  CSimpleMessageDialog dialog(owner, nullptr, LWindowSpec(LWindowSpec::kDialog, LWindowStyle(LDialog::kStandardStyle)));
+  dialog.Run(texts.GetString(0).View(), 0, false);
+}
+
 std::string Numbered(std::string_view stem, size_t index) { return std::string(stem) + std::to_string(index); }
 
 // The children of `parent` named `stem` and a number ("module3"), in the
@@ -275,7 +286,11 @@ int32_t CApplication::CreateModule(size_t flow, uint32_t kind, std::string_view 
   CModuleWin* window = nullptr;
   const int32_t position = m_modules->AddModule(flow, kind, name, suffix, &window, param == nullptr);
   if (position < 0 || !window) return position;
-  if (param) window->ReadKeys(*param);
+  if (param) {
+    window->ReadKeys(*param);
+  } else {
+    window->PlaceBesideOthers();
+  }
   window->SelectWindow();
   return position;
 }
@@ -705,7 +720,7 @@ void CApplication::FillEquipmentMenus(LMenuBar& bar) {
   if (user) {
     if (user->Count() == 0) {
       const LStr folders[] = {GetAdditionEquipmentsFolder()};
-      BuildFolderTreeMenu(*user, folders, CAppCmd_AddEqp);
+      BuildFolderTreeMenu(*user, folders, CAppCmd_AddEqp, EquipmentTitler());
     }
     if (user->Count() > 0 && IsModuleKindOffered(kModuleKindEquipment)) bar.EnableCommand(cAddUserEq);
   }
@@ -727,14 +742,17 @@ bool CApplication::RunCommand(LMenuItem& item) {
     return true;
   }
   if (item.HasCommand(CAppCmd_SMPTER)) {
-    if (m_smpte_reader) m_smpte_reader->SelectWindow();
+    if (m_smpte_reader) m_smpte_reader->ShowPlaced();
     return true;
   }
   if (item.HasCommand(CAppCmd_MTCR)) {
-    if (m_mtc_reader) m_mtc_reader->SelectWindow();
+    if (m_mtc_reader) m_mtc_reader->ShowPlaced();
     return true;
   }
-  if (item.HasCommand(LStdCmd_Help)) return true;
+  if (item.HasCommand(LStdCmd_Help)) {
+    SayNoHelpInstalled(this);
+    return true;
+  }
   if (item.HasCommand(cUseOscIn)) {
     ToggleOscIn();
     return true;

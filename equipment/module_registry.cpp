@@ -7,6 +7,7 @@
 #include "equipment/model/eq_merge_records.h"
 #include "equipment/model/eq_snapshot_forms.h"
 #include "equipment/window/equipment_win.h"
+#include "ui/menus/equipment_menu.h"
 
 namespace {
 
@@ -36,4 +37,6 @@ void RegisterEquipmentModules() {
   SetEqSnapshotForms(&EqDocSnapshotForms());
   RegisterModuleKind(CEquipmentWin::kKind, &CEquipmentWin::Make);
   RegisterModuleGroup("eqp", &SaveEqpGroup, &LoadEqpGroup);
+  // The menus name a definition by its fixture, as the module is named.
+  SetEquipmentTitler([](std::string_view file_name) { return CEquipmentWin::FixtureName(file_name); });
 }

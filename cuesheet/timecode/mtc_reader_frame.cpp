@@ -125,10 +125,13 @@ void CMtcReaderFrame::ReadKeys(LPrefNode& node) {
   std::array<int32_t, 4> rect{};
   if (node.GetRect("wpos", rect) && rect[2] > rect[0] && rect[3] > rect[1]) {
     SetWindowContentRect(KeptOnScreens(Window(), CLRect{rect[0], rect[1], rect[2], rect[3]}));
+    m_placed = true;
   }
   if (node.GetInt("visible", 0) != 0) SelectWindow();
   if (node.GetInt("use", 0) != 0) m_use_kept = !Connect();
 }
+
+void CMtcReaderFrame::ShowPlaced() { SelectWindowPlaced(*this, m_placed); }
 
 LMessage CMtcReaderFrame::Handle(const LMessage& in) {
   if (in.Is(LAsyncEvent_Note) && in.Origin() == &m_event) {

@@ -62,6 +62,9 @@ class CMtcReaderFrame : public LFrame {
 
   void WriteKeys(LPrefNode& node);
   void ReadKeys(LPrefNode& node);
+  // Brings the window to the front; the first time, unless ReadKeys gave it
+  // a place, beside the windows it would cover.
+  void ShowPlaced();
 
   LTextPane& SourceText() noexcept { return m_source_text; }
   LStdButton& SourceButton() noexcept { return m_source_button; }
@@ -86,6 +89,7 @@ class CMtcReaderFrame : public LFrame {
   LAsyncEvent m_event;
   SMidiInChoice m_choice;
   bool m_use_kept = false;  // "use" was read but the port did not connect: written back as read
+  bool m_placed = false;  // the window has a place: read, or found when first shown
 };
 
 class CMtcReaderWin final : public CModule, public CMtcReaderFrame {

@@ -88,6 +88,9 @@ class CTcReaderFrame : public LFrame {
 
   void WriteKeys(LPrefNode& node);
   void ReadKeys(LPrefNode& node);
+  // Brings the window to the front; the first time, unless ReadKeys gave it
+  // a place, beside the windows it would cover.
+  void ShowPlaced();
 
   LTextPane& InputText() noexcept { return m_input_text; }
   LStdButton& InputButton() noexcept { return m_input_button; }
@@ -126,6 +129,7 @@ class CTcReaderFrame : public LFrame {
   int32_t m_gain = 0;
   bool m_monitor = false;
   bool m_use_kept = false;  // "use" was read but the input did not open: written back as read
+  bool m_placed = false;  // the window has a place: read, or found when first shown
 };
 
 class CSmpteReaderWin final : public CModule, public CTcReaderFrame {

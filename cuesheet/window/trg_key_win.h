@@ -1,6 +1,7 @@
 // The trigger-key assigner in a small modeless window of its own, which the
 // cue sheet window opens from "Trigger Key…" and brings to the front on later
-// requests. The cue list it is handed drives it: while the window is shown,
+// requests. It is an auxiliary window serving the cue sheet (no menu bar of
+// its own), first shown beside the cue sheet where it covers no window. The cue list it is handed drives it: while the window is shown,
 // the assigner shows the selected cue's key (disabled when no cue is
 // selected), and its button assigns the key shown to the selected cue. The
 // close box hides the window and lets the list go.
@@ -34,4 +35,5 @@ class CTrgKeyWin final : public LDialog {
   LStrListResRef m_layout;
   CTrgKeyAsnr m_assigner;
   CCsCueList* m_list = nullptr;
+  bool m_placed = false;  // shown once: it keeps the place the user leaves it at
 };

@@ -128,13 +128,20 @@ void CModuleWin::SetKindNumber(uint32_t number) { m_kind_number = number; }
 void CModuleWin::PlaceWindow(const CLRect& rect) {
   const CLRect saved = m_saved_place ? *m_saved_place : CLRect{};
   SetBounds(rect);
-  if (m_saved_place && !saved.IsEmpty()) {
+  m_at_first_place = !m_saved_place || saved.IsEmpty();
+  if (!m_at_first_place) {
     MoveTo(KeptOnScreens(Window(), saved));
     KeepVisibleSpec screens;
     screens.Init();
     KeepWindowVisible(screens, *this);
   }
   if (m_saved_place) *m_saved_place = saved;
+}
+
+void CModuleWin::PlaceBesideOthers() {
+  if (!m_at_first_place || !Window()) return;
+  m_at_first_place = false;
+  MoveTo(PlacedBeside(Window(), WindowContentRect()));
 }
 
 void CModuleWin::WriteLastPlace(LPrefNode& group, const CLRect& place) {

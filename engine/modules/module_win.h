@@ -101,6 +101,10 @@ class CModuleWin : public CModule, public LFrame {
   // a real one, the window goes there, kept clear of the other windows'
   // corners. The saved rectangle keeps the value it had before the call.
   void PlaceWindow(const CLRect& rect);
+  // A window that PlaceWindow left at its kind's first place (no saved one)
+  // moves where it covers no other shown window, wholly on the screen
+  // (PlacedBeside); once, for a module the user has just added.
+  void PlaceBesideOthers();
   // A kind's saved rectangle as "lastplace" in its family group; reading a
   // missing or short value leaves the rectangle as it was.
   static void WriteLastPlace(LPrefNode& group, const CLRect& place);
@@ -153,6 +157,7 @@ class CModuleWin : public CModule, public LFrame {
 
  private:
   CLRect* const m_saved_place;
+  bool m_at_first_place = false;  // PlaceWindow found no saved place
   uint32_t m_kind_number = 0;
   LStr m_module_name;
   LStr m_doc_name;

@@ -339,7 +339,9 @@ LMessage CEqFxCtlFrame::Handle(const LMessage& in) {
 
 namespace {
 
-constexpr int32_t kFxListWidth = 160;  // the effect names; the controls take the rest
+constexpr int32_t kFxListWidth = 160;  // the effect names; the header and the controls take the rest
+constexpr uint32_t kInstrumentHintText = 1;  // of EQFXLIST
+constexpr int32_t kHintGap = 6;               // between the controls and the hint below them
 
 }  // namespace
 
@@ -347,9 +349,16 @@ CEqFxFrame::CEqFxFrame(LHandler* owner, LPane* parent, CEqScnSet& set, CEqFxEngi
     : LFrame(owner, parent),
       m_set(set),
       m_engine(engine),
+      m_header(this, kHeaderAlignRight, false, 0),
       m_controls(std::make_unique<CEqFxCtlFrame>(this, this, [this](size_t index, float value) { SetValue(index, value); })),
+      m_hint(this, this),
       m_list(std::make_unique<CEqFxList>(this, this, set)) {
+  LStrListResRef texts;
+  texts.Open(kFxNames, nullptr, kResTypeStrings);
+  m_hint.SetFont(LFont(platform::FontKind::kSmallSystem));
+  m_hint.SetText(texts.GetString(kInstrumentHintText).View());
   EqShowPane(*m_controls, false);
+  EqShowPane(m_hint, false);
   m_set.AddListener(this, &OnSceneSet);
 }
 
@@ -364,9 +373,22 @@ void CEqFxFrame::SetScene(int32_t scene) {
 void CEqFxFrame::ShowEffect() {
   const int32_t effect = Effect();
   m_shown_effect = effect;
-  m_controls->SetDescription(effect >= 0 ? &m_set.Effect(static_cast<size_t>(effect))->Desc() : nullptr);
+  const CEqEffectDesc* desc = effect >= 0 ? &m_set.Effect(static_cast<size_t>(effect))->Desc() : nullptr;
+  m_header.RemoveAllItems();
+  m_controls->SetDescription(desc);
+  if (desc) {
+    for (size_t n = 0; n < desc->ParamCount(); ++n) {
+      m_header.AddItem(desc->ParamName(n).View(), LFont(platform::FontKind::kSmallSystem));
+    }
+  }
   FrameChanged(Frame());
   LoadValues();
+}
+
+void CEqFxFrame::ShowHint() {
+  const int32_t effect = Effect();
+  const CEqEffect* shown = effect >= 0 ? m_set.Effect(static_cast<size_t>(effect)) : nullptr;
+  EqShowPane(m_hint, shown && shown->Instruments().empty() && m_controls->IsVisible());
 }
 
 void CEqFxFrame::LoadValues() {
@@ -377,17 +399,45 @@ void CEqFxFrame::LoadValues() {
     for (size_t n = 0; n < list.size() && n < m_controls->ControlCount(); ++n) m_controls->ShowValue(n, list[n]);
   }
   EqShowPane(*m_controls, shown);
+  EqShowPane(m_header, shown);
+  ShowHint();
 }
 
 void CEqFxFrame::FrameChanged(const CLRect& old_frame) {
   LFrame::FrameChanged(old_frame);
+  PlaceParts();
+}
+
+void CEqFxFrame::StateChanged(LPaneState state) {
+  LFrame::StateChanged(state);
+  // New fonts move the controls: the names follow.
+  if (state == LPaneState::kRelayout) PlaceParts();
+}
+
+void CEqFxFrame::PlaceParts() {
   const CLRect f = Frame();
   const int32_t width = f.right - f.left;
   const int32_t height = f.bottom - f.top;
   const int32_t list_width = std::min(kFxListWidth, width);
   m_list->SetFrame({0, 0, list_width, height});
-  m_controls->SetFrame({list_width, 0, std::max(width, list_width), height});
+  const int32_t header_right = std::min(width, list_width + m_header.PrefWidth(0));
+  m_header.SetFrame({list_width, 0, header_right, height});
+  m_controls->SetFrame({header_right, 0, std::max(width, header_right), height});
   m_controls->Relayout();
+  // Each name's baseline level with its control's text.
+  const CLRect controls = m_controls->Frame();
+  int32_t bottom = 0;
+  for (size_t n = 0; n < m_controls->ControlCount() && n < m_header.ItemCount(); ++n) {
+    LPane* pane = m_controls->Control(n);
+    if (!pane) continue;
+    const CLRect rect = pane->Frame();
+    m_header.PlaceItemAtBaseline(static_cast<int32_t>(n),
+                                 controls.top + rect.top + pane->PrefHeight(LTextPane::kHintBaselineToo));
+    bottom = std::max(bottom, static_cast<int32_t>(controls.top + rect.bottom));
+  }
+  const int32_t hint_top = bottom + kHintGap;
+  m_hint.SetFrame({list_width + CSideHeaderFrame::kInset, hint_top, std::max(width, list_width + CSideHeaderFrame::kInset),
+                   hint_top + m_hint.PrefHeight(0)});
 }
 
 void CEqFxFrame::OnSceneSet(void* context, uint32_t code, int32_t a, int32_t b, int32_t, int32_t) {
@@ -399,6 +449,9 @@ void CEqFxFrame::OnSceneSet(void* context, uint32_t code, int32_t a, int32_t b, 
       break;
     case kEqEffectValueChanged:
       if (a == self->m_scene && b == self->Effect()) self->LoadValues();
+      break;
+    case kEqEffectUnitsChanged:
+      if (b == self->Effect()) self->ShowHint();
       break;
     default:
       break;

@@ -9,7 +9,11 @@
 // this process takes back; dropping a row next to itself does nothing.
 // Delete removes the selected effects in one undo step (string list
 // EQFXLIST).
-// Frame: copy puts the shown values ('EFXP') and the effect's name ('EFXI')
+// Frame: a side header names each control of the selected effect, its
+// baseline level with the control's; below the controls a hint says, while
+// the effect has no instruments, that it runs on the instruments selected in
+// the row above (string 1 of EQFXLIST).
+// Copy puts the shown values ('EFXP') and the effect's name ('EFXI')
 // on the clipboard; paste takes only values copied from an effect of
 // exactly the same name. Each value edit is undoable and tells the effect
 // engine.
@@ -30,6 +34,7 @@
 #include "ui/panes/separator_pane.h"
 #include "ui/panes/text_pane.h"
 #include "ui/frames/frame.h"
+#include "ui/headers/side_header_frame.h"
 
 class CEqEffectDesc;
 class CEqFxEngine;
@@ -135,6 +140,8 @@ class CEqFxFrame final : public LFrame {
 
   CEqFxList& List() noexcept { return *m_list; }
   CEqFxCtlFrame& Controls() noexcept { return *m_controls; }
+  CSideHeaderFrame& Header() noexcept { return m_header; }
+  LTextPane& InstrumentHint() noexcept { return m_hint; }
   int32_t Scene() const noexcept { return m_scene; }
   void SetScene(int32_t scene);
   // The selected effect, -1 for none.
@@ -152,18 +159,25 @@ class CEqFxFrame final : public LFrame {
   bool DoCommand(const LMenuItem& item);
   LMessage Handle(const LMessage& in) override;
   void FrameChanged(const CLRect& old_frame) override;
+  void StateChanged(LPaneState state) override;
 
  private:
   // The selected effect's controls and values (hidden without a scene or
   // an effect).
   void ShowEffect();
   void LoadValues();
+  // Places the list, the header, the controls and the hint, each name level
+  // with its control.
+  void PlaceParts();
+  void ShowHint();
   static void OnSceneSet(void* context, uint32_t code, int32_t a, int32_t b, int32_t c, int32_t d);
 
   CEqScnSet& m_set;
   CEqFxEngine* const m_engine;
   int32_t m_shown_effect = -1;
+  CSideHeaderFrame m_header;
   std::unique_ptr<CEqFxCtlFrame> m_controls;
+  LTextPane m_hint;
   int32_t m_scene = -1;
   std::unique_ptr<CEqFxList> m_list;
 };

@@ -124,9 +124,13 @@ CEqMergeWin::~CEqMergeWin() {
 void CEqMergeWin::SetLayoutVars(LLayoutCalc& calc) {
   LModalDialog::SetLayoutVars(calc);
   calc.SetVar("cells", m_list ? m_list->Rows() : 0);
+  // Rows as high as the list's cells are, whatever the fonts make them.
+  if (m_list && m_list->CellHeight() > 0) calc.SetVar("rowh", m_list->CellHeight());
 }
 
 void CEqMergeWin::SetEngineVars(LLayoutScript& engine) {
   LModalDialog::SetEngineVars(engine);
   engine.SetVar("cells", m_list ? m_list->Rows() : 0);
+  // Rows as high as the list's cells are, whatever the fonts make them.
+  if (m_list && m_list->CellHeight() > 0) engine.SetVar("rowh", m_list->CellHeight());
 }

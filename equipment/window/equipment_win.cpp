@@ -9,6 +9,7 @@
 
 #include "engine/modules/module_mgr.h"
 #include "equipment/definitions/definition_text.h"
+#include "foundation/text/brace_text.h"
 #include "equipment/definitions/eq_ctl_channel_map.h"
 #include "equipment/model/eq_effect.h"
 #include "foundation/files/file_ops.h"
@@ -103,6 +104,35 @@ LStr FindInTree(const LStr& folder, const LFolderNode& node, std::string_view na
   for (const auto& child : node.children) {
     if (!child->IsFolder()) continue;
     LStr found = FindInTree(JoinPath(folder, child->name.View()), *child, name);
+    if (!found.IsEmpty()) return found;
+  }
+  return LStr();
+}
+
+// The "name" of the definition at `location` (its displayed value); empty
+// when the file cannot be read or parsed.
+LStr ReadFixtureName(const LStr& location) {
+  std::string text;
+  if (!ReadWholeFile(location, CEquipmentWin::kMaxDefinitionBytes, text)) return LStr();
+  LNodeTree tree;
+  if (!ParseDefinitionText(text, tree)) return LStr();
+  return LNode::GetChildValue(tree, "name");
+}
+
+// The first definition in `node`'s entries whose fixture is named `name`,
+// its own files before those of its folders; `file_name` takes its name.
+LStr FindByFixtureName(const LStr& folder, const LFolderNode& node, std::string_view name, LStr& file_name) {
+  for (const auto& child : node.children) {
+    if (child->IsFolder()) continue;
+    const LStr location = JoinPath(folder, child->name.View());
+    if (ReadFixtureName(location).View() == name) {
+      file_name = child->name;
+      return location;
+    }
+  }
+  for (const auto& child : node.children) {
+    if (!child->IsFolder()) continue;
+    LStr found = FindByFixtureName(JoinPath(folder, child->name.View()), *child, name, file_name);
     if (!found.IsEmpty()) return found;
   }
   return LStr();
@@ -578,28 +608,33 @@ CEquipmentWin::~CEquipmentWin() {
 
 bool CEquipmentWin::Make(const SModuleMakeArgs& args, SModuleParts& parts) {
   if (!args.host) return false;
-  const LStr location = FindDefinition(args.name);
+  LStr file_name;
+  const LStr location = FindDefinition(args.name, &file_name);
   if (location.IsEmpty()) return false;
   std::string text;
   if (!ReadWholeFile(location, kMaxDefinitionBytes, text)) return false;
   LNodeTree tree;
   if (!ParseDefinitionText(text, tree)) return false;
   auto driver = std::make_unique<CEqDriver>(&args.manager, args.host);
+  // The definition's name (which documents record) stays the file's name,
+  // whichever name the module found it by.
   parts.window = std::make_unique<CEquipmentWin>(&args.manager, args.window_parent, *args.host, *driver,
-                                                 tree, args.name);
+                                                 tree, file_name.View());
   parts.driver = std::move(driver);
   return true;
 }
 
-LStr CEquipmentWin::FindDefinition(std::string_view name) {
+LStr CEquipmentWin::FindDefinition(std::string_view name, LStr* file_name) {
+  if (file_name) *file_name = LStr(name);
   if (name.empty()) return LStr();
   const LStr given = name.starts_with("file://") ? LStr(name) : LocationFromPath(name);
   if (IsReadableFile(given)) return given;
   // A bare name inside the equipment folders; a name that reaches outside
   // them is not looked up there.
   if (name.find('/') != std::string_view::npos || name == "." || name == "..") return LStr();
-  for (const LStr& folder :
-       {GetSharedEquipmentsFolder(), GetSharedSupportPath("Equipments"), GetAdditionEquipmentsFolder()}) {
+  const LStr folders[] = {GetSharedEquipmentsFolder(), GetSharedSupportPath("Equipments"),
+                          GetAdditionEquipmentsFolder()};
+  for (const LStr& folder : folders) {
     if (folder.IsEmpty()) continue;
     const LStr inside = JoinPath(folder, name);
     if (IsReadableFile(inside)) return inside;
@@ -607,6 +642,16 @@ LStr CEquipmentWin::FindDefinition(std::string_view name) {
     ScanFolderTree(folder, tree);
     const LStr nested = FindInTree(folder, tree, name);
     if (IsReadableFile(nested)) return nested;
+  }
+  for (const LStr& folder : folders) {
+    if (folder.IsEmpty()) continue;
+    LFolderNode tree;
+    ScanFolderTree(folder, tree);
+    LStr found_name;
+    const LStr found = FindByFixtureName(folder, tree, name, found_name);
+    if (found.IsEmpty()) continue;
+    if (file_name) *file_name = found_name;
+    return found;
   }
   return LStr();
 }
@@ -646,6 +691,11 @@ std::string CEquipmentWin::DefinitionProblemText(std::string_view name, std::str
     if (const size_t at = message.find(mark); at != std::string::npos) message.replace(at, 2, value);
   }
   return message;
+}
+
+LStr CEquipmentWin::FixtureName(std::string_view file_name) {
+  const LStr location = FindDefinition(file_name);
+  return location.IsEmpty() ? LStr() : ReadFixtureName(location);
 }
 
 SEqpLastSettings& CEquipmentWin::LastSettings() noexcept {

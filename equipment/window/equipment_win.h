@@ -147,7 +147,13 @@ class CEquipmentWin : public CModuleWin, public CModulePlace<CEquipmentWin> {
   // "Equipments" folder or the user's equipment folder, in that order, each
   // with its sub-folders (the equipment menus give the bare file name of an
   // item in a submenu); empty when none is.
-  static LStr FindDefinition(std::string_view name);
+  // Past the file names, a definition whose fixture is named `name` (the
+  // menus title a definition by its fixture's name), searched the same way;
+  // `file_name`, when given, then receives that file's name, else `name`.
+  static LStr FindDefinition(std::string_view name, LStr* file_name = nullptr);
+  // The fixture's name of the definition file named `file_name`; empty when
+  // it has none or cannot be read (the menus then show the file name).
+  static LStr FixtureName(std::string_view file_name);
   // Empty when Make would find, read and parse the definition `name`; else
   // message 3 of "EQWMSG": the definition, why it could not be read (the
   // system's reason, the size limit, or not a definition) and that OK

@@ -241,7 +241,10 @@ void CEquipmentWin::NewSceneFromLevels() {
     made = EqInsertSceneFromLevels(m_set, this, m_scene_list.SelectedRow(),
                                    [this](size_t u, size_t k) { return EntryLevel(u, k); });
   }
-  if (made >= 0) m_scene_list.SelectSceneRow(made);
+  if (made < 0) return;
+  m_scene_list.SelectSceneRow(made);
+  // The keys typed next name it.
+  m_scene_list.BeginRename(made);
 }
 
 void CEquipmentWin::SortScenes() {

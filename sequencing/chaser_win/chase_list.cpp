@@ -15,6 +15,8 @@
 #include "sequencing/chaser/chase_set.h"
 #include "ui/dnd/drop.h"
 #include "ui/draw/font.h"
+#include "ui/layout/layout_calc.h"
+#include "ui/layout/layout_script.h"
 #include "ui/menus/menu.h"
 #include "ui/menus/menu_bar.h"
 
@@ -25,6 +27,9 @@ constexpr char kCellTexts[] = "CHASECELL";
 constexpr uint32_t kFirstOrderText = 6;  // CHASECELL 6-9: forward, backward, bounce, random
 constexpr uint32_t kOrderCount = 4;
 // CHASECELL 0-5: the field names, which name the undo steps.
+constexpr uint32_t kNumberCaption = 11;  // CHASELIST 11; 0-5 name .. order
+constexpr int32_t kCaptionMargin = 2;
+constexpr int32_t kCaptionGap = 6;  // at least this much between two captions of the header
 constexpr uint32_t kFieldName = 0;
 constexpr uint32_t kFieldRate = 1;
 constexpr uint32_t kFieldFade = 2;
@@ -97,12 +102,44 @@ CPlomChaseCell::CPlomChaseCell(CCellListPane* list, const LStrListResRef& texts)
   m_fade_in.SetRange(0, CPlomChaseList::kMaxFadeTime, 0.1f);
   m_fade_out.SetRange(0, CPlomChaseList::kMaxFadeTime, 0.1f);
   for (uint32_t order = 0; order < kOrderCount; ++order) m_order.AddItem(texts.GetString(kFirstOrderText + order).View());
+  // Measured in the font the header draws the captions in, with a gap
+  // before the next caption.
+  LStrListResRef captions;
+  captions.Open(LResKey(kListTexts), nullptr, kResTypeStrings);
+  LTextStyle style;
+  style.SetFont(LFont(platform::FontKind::kSmallSystem));
+  const auto width = [&](uint32_t text) {
+    style.SetText(captions.GetString(text).View());
+    return style.GetWidth() + kCaptionGap;
+  };
+  m_captions = {width(kNumberCaption), width(kFieldName),   width(kFieldRate),
+                width(kFieldFade),     width(kFieldFadeIn), width(kFieldFadeOut)};
   LStrListResRef layout;
   layout.Open(LResKey(kCellTexts), nullptr, kResTypeLayout);
   SetLayout(layout, LLayoutMode::kLive);
 }
 
 CPlomChaseCell::~CPlomChaseCell() = default;
+
+template <class Target>
+void CPlomChaseCell::SetCaptionVars(Target& target) const {
+  target.SetVar("cnum", m_captions.number);
+  target.SetVar("cname", m_captions.name);
+  target.SetVar("crate", m_captions.rate);
+  target.SetVar("cfade", m_captions.fade);
+  target.SetVar("cfin", m_captions.fade_in);
+  target.SetVar("cfout", m_captions.fade_out);
+}
+
+void CPlomChaseCell::SetLayoutVars(LLayoutCalc& calc) {
+  CCellFrame::SetLayoutVars(calc);
+  SetCaptionVars(calc);
+}
+
+void CPlomChaseCell::SetEngineVars(LLayoutScript& engine) {
+  CCellFrame::SetEngineVars(engine);
+  SetCaptionVars(engine);
+}
 
 void CPlomChaseCell::Show(const CChase& chase, uint32_t row, bool chase_mix, bool fixed_rate) {
   m_number.SetText(std::to_string(row + 1));
@@ -573,12 +610,6 @@ LMessage CPlomChaseList::Handle(const LMessage& in) {
       [this](int32_t dropping) { TrackDrop(dropping); });
 }
 
-namespace {
-
-constexpr uint32_t kNumberCaption = 11;  // CHASELIST 11; 0-5 name .. order
-constexpr int32_t kCaptionMargin = 2;
-
-}  // namespace
 
 CPlomChaseHeader::CPlomChaseHeader(LHandler* owner, LPane* parent, CPlomChaseList& list)
     : LListPane(owner, parent, LListSelTracker::kModeNone), m_list(list) {

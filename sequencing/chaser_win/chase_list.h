@@ -84,7 +84,21 @@ class CPlomChaseCell final : public CCellFrame {
   CNumVol& FadeOut() noexcept { return m_fade_out; }
   LPopupList& Order() noexcept { return m_order; }
 
+ protected:
+  // The caption widths, so that each column is at least as wide as the
+  // caption the header draws over it (layout variables cnum, cname, crate,
+  // cfade, cfin and cfout).
+  void SetLayoutVars(LLayoutCalc& calc) override;
+  void SetEngineVars(LLayoutScript& engine) override;
+
  private:
+  struct SCaptionWidths {
+    int32_t number = 0, name = 0, rate = 0, fade = 0, fade_in = 0, fade_out = 0;
+  };
+  template <class Target>
+  void SetCaptionVars(Target& target) const;
+
+  SCaptionWidths m_captions;
   LTextPane m_number;
   LEditText m_name;
   CNumVol m_rate;

@@ -45,6 +45,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr char kSample[] = "sample-moving-head.qvdef";  // 16 channels: pan 1-2, tilt 3-4, dimmer 6
+constexpr char kSampleName[] = "Sample Spot 250";  // its fixture's name
+constexpr char kSpot18Name[] = "Sample Spot 18";    // the fixture of "Moving Heads/sample-spot-18.qvdef"
 
 // The enabled item of the application's menus that adds the equipment
 // `title`; null when there is none.
@@ -100,9 +102,12 @@ class ApplicationEquipment : public app_test::InProcessApp {
 TEST_F(ApplicationEquipment, AddModuleOffersTheSampleFixturesAndOpensAWindowWithOneInstrument) {
   CApplication& application = StartApp();
   RunMenuReadyPass(MenuCommandTarget());
-  // A fixture at the top of the shared folder and one in a sub-folder's submenu.
-  ASSERT_NE(EquipmentItem("sample-spot-18.qvdef"), nullptr) << "the \"Moving Heads\" submenu";
-  LMenuItem* item = EquipmentItem(kSample);
+  // A fixture at the top of the shared folder and one in a sub-folder's
+  // submenu, each listed by its fixture's name, not by its file's.
+  ASSERT_NE(EquipmentItem(kSpot18Name), nullptr) << "the \"Moving Heads\" submenu";
+  EXPECT_EQ(EquipmentItem("sample-spot-18.qvdef"), nullptr);
+  EXPECT_EQ(EquipmentItem(kSample), nullptr);
+  LMenuItem* item = EquipmentItem(kSampleName);
   ASSERT_NE(item, nullptr);
   LMessage(LMenuItem_Selected, item, MenuCommandTarget()).Send();
   QApplication::processEvents();
@@ -110,10 +115,10 @@ TEST_F(ApplicationEquipment, AddModuleOffersTheSampleFixturesAndOpensAWindowWith
   auto* window = FindWindow<CEquipmentWin>(application);
   ASSERT_NE(window, nullptr);
   EXPECT_TRUE(window->IsVisible());
-  EXPECT_EQ(window->DefinitionName().View(), kSample);
-  // The module is named after the fixture's file, as its menu item is.
+  EXPECT_EQ(window->DefinitionName().View(), kSample) << "documents keep naming the definition's file";
+  // The module is named after the fixture, as its menu item is.
   QV_GCC12_STRING_MOVE_WARNINGS_OFF
-  EXPECT_EQ(window->ComposedTitle().View(), std::string(kSample) + " #1");
+  EXPECT_EQ(window->ComposedTitle().View(), std::string(kSampleName) + " #1");
   QV_GCC12_STRING_MOVE_WARNINGS_ON
   auto* monitor = FindWindow<CMonitorWin>(application);
   ASSERT_NE(monitor, nullptr);

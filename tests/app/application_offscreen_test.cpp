@@ -57,6 +57,7 @@
 #include "foundation/runtime/ext_cmd.h"
 #include "foundation/runtime/main_loop.h"
 #include "foundation/runtime/mouse_state.h"
+#include "ui/dialogs/message_dialog.h"
 #include "levels/delay/delay_win.h"
 #include "levels/module_registry.h"
 #include "levels/monitor/monitor_win.h"
@@ -877,6 +878,23 @@ TEST_F(ApplicationStart, AboutShowsTheVersionUntilOkAndThePointerOutsideTheWindo
   platform::SetCursorShape(platform::CursorShape::kIBeam);
   LMessage(LMouse_Cursor, LMouseState::Instance(), &application.MainLoop()).Send();
   EXPECT_EQ(platform::CurrentCursorShape(), platform::CursorShape::kArrow);
+}
+
+TEST_F(ApplicationStart, HelpSaysThatNoHelpIsInstalledUntilOk) {
+  StartApp();
+  std::string message;
+  QObject scope;  // the timer goes with the test
+  QTimer::singleShot(0, &scope, [&] {
+    LWindow* window = LWindow::FindByKind(LWindowSpec::kDialog);
+    auto* box = window ? dynamic_cast<CSimpleMessageDialog*>(window->GetFrame()) : nullptr;
+    if (!box) return;
+    message = box->Message();
+    box->OkButton().SendSelected();
+  });
+  ASSERT_NE(Choose(LStdCmd_Help), nullptr);
+  EXPECT_NE(message.find("No help is installed"), std::string::npos) << "Help > Help is never silent: " << message;
+  EXPECT_NE(message.find("README"), std::string::npos) << message;
+  EXPECT_EQ(LWindow::FindByKind(LWindowSpec::kDialog), nullptr);
 }
 
 TEST_F(ApplicationStart, AKeyPressReachesTheFrontModuleWindow) {

@@ -22,6 +22,7 @@
 #include "foundation/prefs/pref_file.h"
 #include "foundation/prefs/pref_node.h"
 #include "platform/headless/audio_in_fake.h"
+#include "platform/headless/desktop_headless.h"
 #include "platform/headless/midi_headless.h"
 #include "platform/headless/headless_loop.h"
 #include "platform/system/clock.h"
@@ -100,6 +101,28 @@ TEST_F(ApplicationTimecodeReaders, WindowMenuBringsEachReaderToTheFrontAndCloseH
     EXPECT_FALSE(readers[i]->Window()->IsVisible()) << commands[i] << ": the close command hides it";
   }
   EXPECT_TRUE(application.FlowChart()->Window()->IsVisible()) << "and nothing else closes";
+}
+
+// The readers come up beside the windows they would cover (the Flow chart
+// at the screen's top left, its menu bar included), wholly on the screen.
+TEST_F(ApplicationTimecodeReaders, EachReaderOpensBesideTheOtherWindowsWhollyOnTheScreen) {
+  const CLRect area{0, 30, 1280, 1024};
+  platform::headless::SystemHeadlessDesktop().SetScreens({{ToPlatform(area), ToPlatform(area)}});
+  CApplication& application = Start();
+  LFrame* const readers[] = {application.SmpteReader(), application.MtcReader()};
+  const char* const commands[] = {CAppCmd_SMPTER, CAppCmd_MTCR};
+  for (size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(commands[i]);
+    ASSERT_NE(Choose(commands[i]), nullptr);
+    const CLRect frame = readers[i]->Window()->GetFrameRectGlobal();
+    EXPECT_TRUE(frame.left >= area.left && frame.top >= area.top && frame.right <= area.right &&
+                frame.bottom <= area.bottom);
+    for (LWindow* other = LWindow::Next(nullptr); other; other = LWindow::Next(other)) {
+      if (other == readers[i]->Window() || !other->IsVisible()) continue;
+      EXPECT_FALSE(frame.Overlaps(other->GetFrameRectGlobal())) << "covers " << other->GetTitle().ToString();
+    }
+  }
+  platform::headless::SystemHeadlessDesktop().SetScreens({});
 }
 
 TEST_F(ApplicationTimecodeReaders, MtcReaderShowsTheRunningTimePlusTwoFrames) {

@@ -118,9 +118,9 @@ const LayoutNames kLayoutNames[] = {
     // The Equipment module window.
     {"EQPWIN", 3, {"scenemode"}, true},
     // Equipment strips, merge and time-parameter windows.
-    {"EQMRGWIN", 3, {"cells"}},
+    {"EQMRGWIN", 3, {"cells", "rowh"}},
     {"EQMRGCELL", 3, {}, true},
-    {"EQPTMWIN", 3, {"cells"}},
+    {"EQPTMWIN", 3, {"cells", "rowh"}},
     {"EQPTMCELL", 3, {}, true},
     {"EQUNITCELL", 3, {"nums", "names"}, true},
     {"EQINSTCELL", 3, {}, true},
@@ -299,6 +299,7 @@ const StringListNames kStringLists[] = {
     {"CROSSFRM", 6},
     {"CSIMPLEMESSAGEDIALOG", 3},
     {"CFILEERRDIALOG", 6},
+    {"NOHELP", 1},
     {"CSAVECHANGESDIALOG", 6},
     {"CNAMINGDIALOG", 4},
     {"CMENUKEYDLG", 4},
@@ -350,7 +351,7 @@ const StringListNames kStringLists[] = {
     {"EQENVLIST", 3},
     {"EQENVHCELL", 3},
     {"EQLFOHCELL", 7},
-    {"EQFXLIST", 1},
+    {"EQFXLIST", 2},
     // Equipment motion editors and MIDI control.
     {"EQPADWIN", 1},
     {"EQKCHASE", 14},

@@ -52,7 +52,10 @@ void CPushBtn::Draw(LDrawContext& context) {
   }
   if (m_picture) DrawPicture(context, *m_picture, face);
   const LHandle<LColorSpec> light = LColorSpec::FromIndex(3);
-  const LHandle<LColorSpec> dark = LColorSpec::FromIndex(1);
+  // The shadow side in the text colour: standard colour 1 is the window's
+  // background here and would leave the button without its bottom and
+  // right edges.
+  const LHandle<LColorSpec> dark = LColorSpec::FromIndex(7);
   DrawBevelFrame(context, frame, pressed ? dark : light, pressed ? light : dark);
   const int32_t text_height = m_title.GetHeight();
   const int32_t top = Saturate32(frame.top + (frame.Height() - text_height) / 2 + (pressed ? 1 : 0));

@@ -5,8 +5,9 @@
 // the owner; a release inside replies "CPushBtn_Selected".
 // Drawing: the face, inset 1, in standard colour 2 while pressed, else in the
 // face colour when there is one; then the picture, when one is set, over the
-// face; a bevel with standard colour 3 above and left and 1 below and right,
-// swapped while pressed; the title centred, one pixel lower while pressed.
+// face; a bevel with standard colour 3 above and left and 7 (the text
+// colour, so that all four edges show on the window's background) below and
+// right, swapped while pressed; the title centred, one pixel lower while pressed.
 // Main thread only.
 #pragma once
 

@@ -162,3 +162,83 @@ CLRect KeptOnScreens(const LWindow* window, const CLRect& content) {
   const int64_t top = std::clamp<int64_t>(content.top, min_top, min_top + room_height - height);
   return {Saturate32(left), Saturate32(top), Saturate32(left + width), Saturate32(top + height)};
 }
+
+CLRect PlacedBeside(const LWindow* window, const CLRect& content) {
+  const CLRect kept = KeptOnScreens(window, content);
+  const std::vector<platform::Screen> screens = platform::SystemDesktop().Screens();
+  if (screens.empty()) return kept;
+  const platform::Screen* screen = platform::ScreenOfRect(screens, ToPlatform(kept));
+  if (!screen) screen = &screens.front();
+  const CLRect area = FromPlatform(screen->visible);
+  constexpr int32_t kProbe = 100;
+  const CLRect probe{0, 0, kProbe, kProbe};
+  const CLRect decorated = window ? window->FrameRectForContent(probe) : probe;
+  const int64_t left_inset = std::max<int64_t>(0, -int64_t{decorated.left});
+  const int64_t top_inset = std::max<int64_t>(0, -int64_t{decorated.top});
+  const int64_t right_inset = std::max<int64_t>(0, int64_t{decorated.right} - kProbe);
+  const int64_t bottom_inset = std::max<int64_t>(0, int64_t{decorated.bottom} - kProbe);
+  const int64_t width = kept.Width();
+  const int64_t height = kept.Height();
+
+  std::vector<CLRect> others;
+  for (LWindow* other = LWindow::Next(nullptr); other; other = LWindow::Next(other)) {
+    if (other != window && other->IsVisible()) others.push_back(other->GetFrameRectGlobal());
+  }
+  // Whether a window whose content starts at (left, top) would lie wholly
+  // on the screen and clear of every other window.
+  const auto fits = [&](int64_t left, int64_t top) {
+    const int64_t frame_left = left - left_inset;
+    const int64_t frame_top = top - top_inset;
+    const int64_t frame_right = left + width + right_inset;
+    const int64_t frame_bottom = top + height + bottom_inset;
+    if (frame_left < area.left || frame_top < area.top || frame_right > area.right || frame_bottom > area.bottom) {
+      return false;
+    }
+    return std::none_of(others.begin(), others.end(), [&](const CLRect& other) {
+      return frame_left < other.right && other.left < frame_right && frame_top < other.bottom &&
+             other.top < frame_bottom;
+    });
+  };
+  if (fits(kept.left, kept.top)) return kept;
+
+  constexpr int64_t kGap = 4;  // between two windows side by side
+  bool found = false;
+  int64_t best_left = 0;
+  int64_t best_top = 0;
+  int64_t best_distance = 0;
+  const auto consider = [&](int64_t left, int64_t top) {
+    if (!fits(left, top)) return;
+    const int64_t dx = left - kept.left;
+    const int64_t dy = top - kept.top;
+    const int64_t distance = dx * dx + dy * dy;
+    if (found && distance >= best_distance) return;
+    found = true;
+    best_left = left;
+    best_top = top;
+    best_distance = distance;
+  };
+  for (const CLRect& other : others) {
+    const int64_t right_of = int64_t{other.right} + kGap + left_inset;
+    const int64_t left_of = int64_t{other.left} - kGap - right_inset - width;
+    const int64_t below = int64_t{other.bottom} + kGap + top_inset;
+    const int64_t above = int64_t{other.top} - kGap - bottom_inset - height;
+    for (const int64_t top : {int64_t{kept.top}, int64_t{other.top} + top_inset}) {
+      consider(right_of, top);
+      consider(left_of, top);
+    }
+    for (const int64_t left : {int64_t{kept.left}, int64_t{other.left} + left_inset}) {
+      consider(left, below);
+      consider(left, above);
+    }
+  }
+  if (!found) return kept;
+  return {Saturate32(best_left), Saturate32(best_top), Saturate32(best_left + width), Saturate32(best_top + height)};
+}
+
+void SelectWindowPlaced(LFrame& frame, bool& placed) {
+  if (!placed && frame.Window() && !frame.Window()->IsVisible()) {
+    frame.SetWindowContentRect(PlacedBeside(frame.Window(), frame.WindowContentRect()));
+  }
+  placed = true;
+  frame.SelectWindow();
+}

@@ -97,3 +97,15 @@ void KeepWindowVisible(const KeepVisibleSpec& desc, LFrame& frame);
 // decoration, and moved so that its frame lies inside that area. Unchanged
 // without screens. `window` gives the decoration; null: none.
 CLRect KeptOnScreens(const LWindow* window, const CLRect& content);
+
+// Where a window opening without a place of its own goes: `content` kept on
+// the screens when its frame (decoration included) covers no other shown
+// window; otherwise the place of that size nearest to it, beside one of the
+// other windows (right of, below, left of or above it, in line with it or
+// with `content`), whose frame lies wholly on the screen and covers none;
+// `content` kept on the screens when there is no such place.
+CLRect PlacedBeside(const LWindow* window, const CLRect& content);
+
+// Brings a window frame's window to the front; while `placed` is false it
+// first moves beside the other windows (PlacedBeside). `placed` is then set.
+void SelectWindowPlaced(LFrame& frame, bool& placed);

@@ -698,6 +698,9 @@ TEST_F(CueSheetWin, TheCueListBesideTheGridTakesNewCuesKeysAndTheEditCommands) {
   // Trigger Key… opens the assigner on the selected cue; its button keys it.
   Choose(cCsKeyAsnr);
   ASSERT_NE(window->KeyAssigner(), nullptr);
+  ASSERT_NE(window->KeyAssigner()->Window(), nullptr);
+  EXPECT_EQ(window->KeyAssigner()->Window()->NativeMenuBar(), nullptr)
+      << "a small window serving the cue sheet, without the application's whole menu bar";
   CTrgKeyAsnr& assigner = window->KeyAssigner()->Assigner();
   window->Cues().SelectCues(1, 1);
   EXPECT_TRUE(assigner.IsEnabled());

@@ -1,10 +1,15 @@
 // The effect list and frame: activation clicks, row drags that only their
-// own list takes, and value copy between effects of one name.
+// own list takes, value copy between effects of one name, and the names and
+// the instrument hint beside the controls.
 #include "equipment/lists/eq_fx_frame.h"
 
 #include <gtest/gtest.h>
 
 #include "engine/modules/process_identity.h"
+#include "equipment/definitions/definition_text.h"
+#include "equipment/definitions/eq_effect_desc.h"
+#include "equipment/model/eq_effect.h"
+#include "foundation/text/brace_text.h"
 #include "ui/numeric/num_vol.h"
 #include "tests/equipment/lists/eq_lists_support.h"
 
@@ -85,6 +90,52 @@ TEST_F(EqFxFrameTest, ValuesPasteOnlyOntoAnEffectOfTheSameName) {
   EXPECT_TRUE(frame.Paste());
   EXPECT_EQ(set.Scene(0)->Values(2)->Values(), (std::vector<float>{321.0f}));
   EXPECT_EQ(set.Scene(0)->Values(1)->Values(), (std::vector<float>{10.0f}));
+}
+
+TEST_F(EqFxFrameTest, ASideHeaderNamesEachControlOnItsBaselineAndAHintAsksForInstrumentsUntilTheyAreChosen) {
+  CEqFxFrame& frame = Make({});
+  const std::string text =
+      "effect: { calc: \"OUT[0] = IN[0];\"; controls: PAN }; "
+      "controls: { name: Rate; ini: 30; max: 300 }, { name: Depth; ini: 50; max: 100 };";
+  LNodeTree tree;
+  ASSERT_TRUE(ParseDefinitionText(text, tree));
+  set.InsertEffect(nullptr, 0, std::make_unique<CEqEffect>(LStr("Pulse"), LStr(text), std::make_unique<CEqEffectDesc>(tree)));
+  frame.SetScene(0);
+  frame.List().SelectRow(0);
+  ASSERT_EQ(frame.Controls().ControlCount(), 2u);
+  ASSERT_EQ(frame.Header().ItemCount(), 2u);
+  EXPECT_TRUE(frame.Header().IsVisible());
+  const CLRect header = frame.Header().Frame();
+  const CLRect controls = frame.Controls().Frame();
+  EXPECT_LE(frame.List().Frame().right, header.left);
+  EXPECT_LE(header.right, controls.left) << "the names stand beside the controls, not under them";
+  const char* const names[] = {"Rate", "Depth"};
+  for (int32_t n = 0; n < 2; ++n) {
+    SCOPED_TRACE(names[n]);
+    CRespText* item = frame.Header().TextItem(n);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->Text(), names[n]);
+    EXPECT_GE(header.Width(), item->PrefWidth(0)) << "the whole name shows";
+    LPane* control = frame.Controls().Control(static_cast<size_t>(n));
+    const int32_t name_baseline = header.top + item->Frame().top + item->PrefHeight(LTextPane::kHintBaseline);
+    const int32_t control_baseline =
+        controls.top + control->Frame().top + control->PrefHeight(LTextPane::kHintBaselineToo);
+    EXPECT_EQ(name_baseline, control_baseline);
+  }
+
+  // The effect moves no instrument yet: the hint below the controls says so.
+  EXPECT_TRUE(frame.InstrumentHint().IsVisible());
+  EXPECT_NE(frame.InstrumentHint().Text().find("instruments"), std::string::npos);
+  EXPECT_GE(frame.InstrumentHint().Frame().top, controls.top + frame.Controls().Control(1)->Frame().bottom);
+  const uint16_t chosen[] = {0};
+  set.SetEffectInstruments(nullptr, 0, chosen);
+  EXPECT_FALSE(frame.InstrumentHint().IsVisible());
+  set.SetEffectInstruments(nullptr, 0, {});
+  EXPECT_TRUE(frame.InstrumentHint().IsVisible());
+
+  frame.List().ClearSelection();
+  EXPECT_EQ(frame.Header().ItemCount(), 0u);
+  EXPECT_FALSE(frame.InstrumentHint().IsVisible());
 }
 
 TEST_F(EqFxFrameTest, TheSelectedEffectsControlsShowTheShownScenesValues) {

@@ -15,6 +15,9 @@
 #include "equipment/window/dialogs/eq_quick_zero_dlg.h"
 #include "equipment/window/dialogs/eq_reverse_pt_dlg.h"
 #include "equipment/window/dialogs/eq_step_ini_dlg.h"
+#include "equipment/model/eq_merge_records.h"
+#include "equipment/module_registry.h"
+#include "equipment/window/eq_merge_win.h"
 #include "foundation/prefs/app_settings.h"
 #include "tests/support/offscreen/window_grab.h"
 
@@ -83,6 +86,28 @@ TEST(EqCmdDialogsQt, EachDialogFitsItsPanesAndShowsThem) {
     find.SetPattern("wash");
     CheckAndGrab(find, "find");
   }
+}
+
+// Merge Settings with the rows of a seven-control fixture: the window is
+// sized to its rows as tall as the fonts make them, so the last one shows
+// whole.
+TEST(EqCmdDialogsQt, TheMergeWindowShowsEveryRowOfASevenControlFixture) {
+  layout_support::UseAppResources();
+  RegisterEquipmentModules();
+  LHandler owner;
+  LRecPtr merge = LRec::Create(&EqMergeSetSchema());
+  uint32_t n = 0;
+  for (const char* name : {"Pan", "Tilt", "Speed", "Dimmer", "Shutter", "Colour wheel", "Gobo"}) {
+    LRecPtr control = LRec::Create(&EqMergeControlSchema());
+    control->SetStringRaw(kEqmcName, LStr(name));
+    merge->InsertItemRaw(kEqmsControls, n++, std::move(control));
+  }
+  CRecNotifier holder(std::move(merge));
+  CEqMergeWin window(&owner, nullptr, *holder.Root());
+  CheckAndGrab(window, "merge");
+  CEqMergeList& list = window.List();
+  ASSERT_EQ(list.Rows(), 7);
+  EXPECT_GE(list.Frame().Height(), 7 * list.CellHeight()) << "the last row (Gobo) is cut";
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // An Equipment module made by the module factory from a shipped sample, on
-// the Qt desktop: the window shows the instrument strips, and scene mode
-// makes room for the scene list beside them.
+// the Qt desktop: the window shows the instrument strips, scene mode makes
+// room for the scene list beside them, and a name typed right after New
+// Scene lands in the new row.
 // Set QUORVANE_EQ_WINDOW_PNG (and QUORVANE_EQ_SCENES_PNG for scene mode) to
 // a path to keep the grabbed pictures.
 #include <gtest/gtest.h>
@@ -20,7 +21,13 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QTest>
 #include <QWidget>
+
+#include "foundation/runtime/mouse_state.h"
+#include "ui/menus/menu.h"
+#include "ui/panes/key_state.h"
+#include "ui/panes/ui_root_handler.h"
 
 // Compiled with the other tests of its folder: its helpers keep to themselves.
 namespace equipment_win_offscreen_test {
@@ -99,6 +106,47 @@ TEST(EquipmentWinQt, AModuleFromASampleShowsItsStrips) {
                     static_cast<int>(grid.top) + equipment->UnitRow().CellHeight()),
               0)
         << "the instrument row over the grid";
+    manager.RemoveAllFlows();
+  }
+  ClearModuleKindsForTesting();
+}
+
+TEST(EquipmentWinQt, ANameTypedRightAfterNewSceneLandsInTheNewRow) {
+  layout_support::UseAppResources();
+  RegisterEquipmentModules();
+  LKeyState keys;
+  LMouseState mouse;
+  engine_test::ManualHost host;
+  CUIRootHandler root;  // gives the focus a pane asks for, as the application does
+  {
+    CModuleMgr manager(&root, &host);
+    ASSERT_TRUE(manager.AddInterface(0));
+    CModuleWin* window = nullptr;
+    ASSERT_GE(manager.AddModule(0, kModuleKindEquipment, "sample-moving-head.qvdef", 0, &window, false), 0);
+    auto* equipment = dynamic_cast<CEquipmentWin*>(window);
+    ASSERT_NE(equipment, nullptr);
+    equipment->SetWindowContentRect({40, 40, 1100, 700});
+    equipment->SetSceneMode(true);
+    window->SelectWindow();
+    QApplication::processEvents();
+    for (int made = 1; made <= 2; ++made) {
+      SCOPED_TRACE(made);
+      LMenuItem item(nullptr, "", "CAppCmd_Create");  // Equipment > New Scene
+      LMessage(LMenuItem_Selected, &item, equipment).Send();
+      QApplication::processEvents();
+      CEqScnSet& set = equipment->Scenes();
+      ASSERT_EQ(set.SceneCount(), static_cast<size_t>(made));
+      const int32_t row = equipment->SceneList().SelectedRow();
+      ASSERT_GE(row, 0);
+      const std::string name = made == 1 ? "Intro" : "Ballad";
+      for (const char c : name) {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr) << "no field holds the keys before '" << c << "'";
+        QTest::keyClick(focus, c);
+        QApplication::processEvents();
+      }
+      EXPECT_EQ(set.Scene(static_cast<size_t>(row))->Name().View(), name) << "the new row's name field took the keys";
+    }
     manager.RemoveAllFlows();
   }
   ClearModuleKindsForTesting();

@@ -525,7 +525,15 @@ TEST_F(ChaserWin, CaptionsStandOverTheColumnsTheRowsShow) {
     ASSERT_FALSE(captions.empty());
     EXPECT_EQ(captions.front().left, (c.mix ? static_cast<LPane&>(row->Number()) : row->Name()).Frame().left);
     EXPECT_EQ(captions.back().left, row->Order().Frame().left);
-    for (size_t k = 1; k < captions.size(); ++k) EXPECT_GT(captions[k].left, captions[k - 1].left) << k;
+    // No caption runs into the next one, whatever the font makes of them.
+    LTextStyle measure;
+    measure.SetFont(LFont(platform::FontKind::kSmallSystem));
+    for (size_t k = 1; k < captions.size(); ++k) {
+      measure.SetText(captions[k - 1].text);
+      EXPECT_GE(captions[k].left, captions[k - 1].left + measure.GetWidth() + 2)
+          << '"' << captions[k - 1].text << "\" touches \"" << captions[k].text << '"';
+    }
+    EXPECT_LE(row->Order().Frame().right, list.CellWidth()) << "the last column stays in the row";
   }
   // A wider window widens the captions' row with the list.
   window->SetBounds({100, 100, 1000, 400});
@@ -934,6 +942,7 @@ TEST_F(ChaserMenu, CommandsToggleTheModesAndTheSpeedDialogSetsTheChannel) {
   }
   EXPECT_TRUE(Checked("CChsCmd_FixRate"));
   EXPECT_FALSE(Checked("CChsCmd_ChsMix"));
+  EXPECT_TRUE(Item("CChsCmd_SpdCtl")->Title().View().ends_with("…")) << "it opens a dialog";
 
   Choose("CChsCmd_FixRate");
   Choose("CChsCmd_ChsMix");

@@ -86,12 +86,14 @@ TEST_F(PushButtonTest, PressedLookSwapsTheBevelFillsTheFaceAndLowersTheTitle) {
 
   const auto selection = platform::Color::System(platform::SystemColor::kSelectedTextBackground);
   const auto window = platform::Color::System(platform::SystemColor::kWindowBackground);
+  const auto text = platform::Color::System(platform::SystemColor::kText);
   ASSERT_EQ(up.size(), 5u) << "four bevel sides and the title";
   EXPECT_EQ(up[0].color, selection) << "light top when up";
-  EXPECT_EQ(up[2].color, window);
+  EXPECT_EQ(up[2].color, text) << "the shadow side shows on the window's background";
+  for (size_t side = 0; side < 4; ++side) EXPECT_NE(up[side].color, window) << "every edge shows before a press";
   ASSERT_EQ(down.size(), 6u) << "the face, the bevel and the title";
   EXPECT_EQ(down[0].rect, (platform::Rect{21, 21, 79, 39}));
-  EXPECT_EQ(down[1].color, window) << "the bevel swaps while pressed";
+  EXPECT_EQ(down[1].color, text) << "the bevel swaps while pressed";
   EXPECT_EQ(down[3].color, selection);
   EXPECT_EQ(down[5].rect.top, up[4].rect.top + 1);
   EXPECT_EQ(up[4].text, "Go");

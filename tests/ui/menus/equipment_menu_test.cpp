@@ -44,6 +44,28 @@ TEST(EquipmentMenu, TwoFoldersMergeIntoOneSortedMenuWithFoldersAsSubmenus) {
             "Par.qvdef [CAppCmd_AddEqp]\n");
 }
 
+TEST(EquipmentMenu, FilesTakeTheirTitlersTitleUnlessAnotherItemHasItOrThereIsNone) {
+  file_test::TempTree shared;
+  shared.WriteFile("Moving heads/spot-575.qvdef", "");
+  shared.WriteFile("par.qvdef", "");
+  shared.WriteFile("par-copy.qvdef", "");
+  shared.WriteFile("odd.qvdef", "");
+  LMenu menu(nullptr, "Add equipment");
+  const LStr folders[] = {shared.Location()};
+  BuildFolderTreeMenu(menu, folders, "CAppCmd_AddEqp", [](std::string_view file_name) {
+    if (file_name == "spot-575.qvdef") return LStr("Spot 575");
+    if (file_name.starts_with("par")) return LStr("Par 64");
+    return LStr();  // no fixture name
+  });
+  EXPECT_EQ(Outline(menu),
+            "Moving heads [CAppCmd_AddEqp]\n"
+            "  Spot 575 [CAppCmd_AddEqp]\n"
+            "odd.qvdef [CAppCmd_AddEqp]\n"
+            "Par 64 [CAppCmd_AddEqp]\n"
+            "par.qvdef [CAppCmd_AddEqp]\n")
+      << "the second file of a fixture keeps its file name, so that each item names one file";
+}
+
 TEST(EquipmentMenu, TheLibraryMenuListsTheSharedAndTheUsersEquipment) {
   file_test::TempTree data;
   data.WriteFile("quorvane/Addition/Equipments/Mine/My fixture.qvdef", "");

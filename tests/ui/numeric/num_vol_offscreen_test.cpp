@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QImage>
 #include <QLineEdit>
 #include <QPixmap>
@@ -62,6 +63,7 @@ class NumVolOffscreen : public ::testing::Test {
   LFrame window{&root, nullptr, LWindowSpec(LWindowSpec::kDialog, LWindowStyle(6))};
   CNumVol cue_time{&window, &window, 2u, 0u};
   CNumVol level{&window, &window, 1u, 0u};
+  CNumVol frames{&window, &window, 0u, 0u};  // an integer field, as the Colors "Frames"
 };
 
 // Pixels clearly darker than the field's white inside a rectangle.
@@ -101,6 +103,25 @@ TEST_F(NumVolOffscreen, FieldsShowPointDecimalsAndTypedTextIsCutToANumber) {
   std::printf("grabbed %s\n", path.c_str());
   // The idle field draws its digits inside its text rectangle.
   EXPECT_GT(DarkPixels(picture, QRect(12, 12, 96, 18)), 20);
+}
+
+// An integer field refuses a comma or a point typed or pasted into it (with
+// the alert sound), so "0,5" never becomes a different whole number.
+TEST_F(NumVolOffscreen, AnIntegerFieldRefusesATypedOrPastedDecimalMark) {
+  frames.SetFrame({120, 10, 190, 32});
+  frames.SetRange(0, 100, 1);
+  frames.RequestFocus();
+  QLineEdit* editor = EditorOf(frames);
+  ASSERT_NE(editor, nullptr);
+  editor->selectAll();
+  QTest::keyClicks(editor, "1,");
+  EXPECT_EQ(editor->text().toStdString(), "1") << "the comma keystroke is refused";
+  QTest::keyClicks(editor, ".");
+  EXPECT_EQ(editor->text().toStdString(), "1") << "and so is the point";
+  QApplication::clipboard()->setText("0,5");
+  editor->selectAll();
+  editor->paste();
+  EXPECT_EQ(editor->text().toStdString(), "1") << "a pasted \"0,5\" is refused whole, not taken as 5";
 }
 
 }  // namespace

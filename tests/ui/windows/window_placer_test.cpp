@@ -86,6 +86,33 @@ TEST_F(WindowPlacement, StaggeringFollowsTheModeAndWrapsAtTheScreenEdges) {
   }
 }
 
+TEST_F(WindowPlacement, ANewWindowGoesBesideTheWindowsItWouldCoverWhollyOnTheScreen) {
+  // Content rectangles; each frame adds a 22-px title bar above.
+  const CLRect chart{40, 60, 440, 360};
+  const CLRect wanted{40, 60, 340, 260};
+  struct Case {
+    const char* what;
+    CLRect area;
+    std::vector<CLRect> others;
+    CLRect expected;
+  };
+  const Case kCases[] = {
+      {"a free place stays", {0, 30, 1280, 1024}, {{600, 600, 800, 800}}, wanted},
+      {"below the window it would cover, the nearest free place", {0, 30, 1280, 1024}, {chart}, {40, 386, 340, 586}},
+      {"right of it when below is taken", {0, 30, 1280, 1024}, {chart, {40, 382, 440, 1000}}, {444, 60, 744, 260}},
+      {"no free place on the screen: kept where it was", {0, 30, 500, 400}, {chart}, wanted},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    Desktop().SetScreens({{ToPlatform(c.area), ToPlatform(c.area)}});
+    std::vector<std::unique_ptr<LFrame>> others;
+    for (const CLRect& other : c.others) others.push_back(OpenWindow(other));
+    auto added = std::make_unique<LFrame>(&owner, nullptr, LWindowSpec(LWindowSpec::kModule, LWindowStyle(6)));
+    added->SetWindowContentRect(wanted);
+    EXPECT_EQ(PlacedBeside(added->Window(), wanted), c.expected);
+  }
+}
+
 TEST_F(WindowPlacement, PlacerLimitsAreHeldToItsScreen) {
   // A panel of 30 px on the main screen; a second screen to the right.
   Desktop().SetScreens({{{0, 0, 1920, 1080}, {0, 30, 1920, 1080}}, {{1920, 0, 3200, 1024}, {1920, 0, 3200, 1024}}});
