@@ -111,6 +111,7 @@ CPatchBayWin::CPatchBayWin(LHandler* manager, LPane* window_parent, CPBayDriver*
       m_span(this, this),
       m_command_caption(this, this),
       m_command(this, this) {
+  m_doc.write_failed = [this](const LStr&) { ShowFileError(1); };
   m_texts.Open(LResKey(kTextsName), nullptr, kResTypeStrings);
   SetTitle(Text(kTextTitle).View());
   m_bypass.SetTitle(Text(kTextBypass).View());

@@ -799,6 +799,8 @@ TEST_F(ApplicationStart, EachDocumentOfAnOpenCommandGoesToTheFirstModuleThatTake
   QApplication::processEvents();
   const fs::path show = m_home / "show.qvtest";
   const fs::path other = m_home / "notes.txt";
+  std::ofstream(show) << "show";
+  std::ofstream(other) << "notes";
   const std::vector<std::string> paths = {show.string(), other.string()};
   SendLaunchOpenCommands(&application.MainLoop(), paths);
   QApplication::processEvents();

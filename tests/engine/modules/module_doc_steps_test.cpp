@@ -176,14 +176,15 @@ TEST_F(ModuleDocSteps, SaveInTheQuestionWritesTheTitledFileAndAFailedWriteGoesTo
   EXPECT_TRUE(rig.steps.AskToGoOn(CSaveChangesDialog::kQuestionClose)) << "nothing unsaved: no question";
   EXPECT_EQ(rig.window.asked.size(), 1u);
 
-  // The file cannot be written: Save goes on to the panel; the chosen
-  // file cannot be written either: the error is told, the file stays.
+  // The file cannot be written: that is told and Save goes on to the
+  // panel; the chosen file cannot be written either: told again, the file
+  // stays.
   rig.modified = true;
   rig.writable = false;
   chosen = files.Path("show/Other.dmp");
   EXPECT_FALSE(rig.steps.Save());
   EXPECT_EQ(panel().Requests().size(), 1u);
-  EXPECT_EQ(rig.write_errors, 1);
+  EXPECT_EQ(rig.write_errors, 2);
   EXPECT_EQ(rig.steps.File(), files.Location("show/Front.dmp"));
   rig.window.answer = CSaveChangesDialog::kAnswerSave;
   EXPECT_FALSE(rig.steps.AskToGoOn(CSaveChangesDialog::kQuestionSave)) << "a save that did not happen stops";
