@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include "platform/windows/desktop.h"
@@ -137,21 +138,44 @@ void KeepWindowVisible(const KeepVisibleSpec& desc, LFrame& frame) {
   frame.SetWindowContentRect(moved);
 }
 
-CLRect KeptOnScreens(const LWindow* window, const CLRect& content) {
+namespace {
+
+// The visible area of the screen that holds `content` (else the first
+// screen), and how far `window`'s frame reaches out around its content.
+struct SScreenRoom {
+  CLRect area;
+  int64_t left_inset = 0;
+  int64_t top_inset = 0;
+  int64_t right_inset = 0;
+  int64_t bottom_inset = 0;
+};
+
+std::optional<SScreenRoom> ScreenRoom(const LWindow* window, const CLRect& content) {
   const std::vector<platform::Screen> screens = platform::SystemDesktop().Screens();
-  if (screens.empty()) return content;
+  if (screens.empty()) return std::nullopt;
   const platform::Screen* screen = platform::ScreenOfRect(screens, ToPlatform(content));
   if (!screen) screen = &screens.front();
-  const CLRect area = FromPlatform(screen->visible);
   // The decoration, measured around a plain rectangle: the stored one may be
   // too far out for the frame around it to be told.
   constexpr int32_t kProbe = 100;
   const CLRect probe{0, 0, kProbe, kProbe};
   const CLRect decorated = window ? window->FrameRectForContent(probe) : probe;
-  const int64_t left_inset = std::max<int64_t>(0, -int64_t{decorated.left});
-  const int64_t top_inset = std::max<int64_t>(0, -int64_t{decorated.top});
-  const int64_t right_inset = std::max<int64_t>(0, int64_t{decorated.right} - kProbe);
-  const int64_t bottom_inset = std::max<int64_t>(0, int64_t{decorated.bottom} - kProbe);
+  return SScreenRoom{FromPlatform(screen->visible), std::max<int64_t>(0, -int64_t{decorated.left}),
+                     std::max<int64_t>(0, -int64_t{decorated.top}),
+                     std::max<int64_t>(0, int64_t{decorated.right} - kProbe),
+                     std::max<int64_t>(0, int64_t{decorated.bottom} - kProbe)};
+}
+
+}  // namespace
+
+CLRect KeptOnScreens(const LWindow* window, const CLRect& content) {
+  const std::optional<SScreenRoom> room = ScreenRoom(window, content);
+  if (!room) return content;
+  const CLRect& area = room->area;
+  const int64_t left_inset = room->left_inset;
+  const int64_t top_inset = room->top_inset;
+  const int64_t right_inset = room->right_inset;
+  const int64_t bottom_inset = room->bottom_inset;
   const int64_t room_width = std::max<int64_t>(0, area.Width() - left_inset - right_inset);
   const int64_t room_height = std::max<int64_t>(0, area.Height() - top_inset - bottom_inset);
   const int64_t width = std::clamp<int64_t>(content.Width(), 0, room_width);
@@ -165,18 +189,13 @@ CLRect KeptOnScreens(const LWindow* window, const CLRect& content) {
 
 CLRect PlacedBeside(const LWindow* window, const CLRect& content) {
   const CLRect kept = KeptOnScreens(window, content);
-  const std::vector<platform::Screen> screens = platform::SystemDesktop().Screens();
-  if (screens.empty()) return kept;
-  const platform::Screen* screen = platform::ScreenOfRect(screens, ToPlatform(kept));
-  if (!screen) screen = &screens.front();
-  const CLRect area = FromPlatform(screen->visible);
-  constexpr int32_t kProbe = 100;
-  const CLRect probe{0, 0, kProbe, kProbe};
-  const CLRect decorated = window ? window->FrameRectForContent(probe) : probe;
-  const int64_t left_inset = std::max<int64_t>(0, -int64_t{decorated.left});
-  const int64_t top_inset = std::max<int64_t>(0, -int64_t{decorated.top});
-  const int64_t right_inset = std::max<int64_t>(0, int64_t{decorated.right} - kProbe);
-  const int64_t bottom_inset = std::max<int64_t>(0, int64_t{decorated.bottom} - kProbe);
+  const std::optional<SScreenRoom> room = ScreenRoom(window, kept);
+  if (!room) return kept;
+  const CLRect& area = room->area;
+  const int64_t left_inset = room->left_inset;
+  const int64_t top_inset = room->top_inset;
+  const int64_t right_inset = room->right_inset;
+  const int64_t bottom_inset = room->bottom_inset;
   const int64_t width = kept.Width();
   const int64_t height = kept.Height();
 
