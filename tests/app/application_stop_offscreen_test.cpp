@@ -121,6 +121,20 @@ class ApplicationStop : public app_test::QtAppFixture {
 
   fs::path ConfigFile(const std::string& name) const { return m_home / "config" / "quorvane" / name; }
 
+  // A stop signal while a dialog is up. Were it to open a dialog of its
+  // own, the check queued here would run inside that one, count the
+  // save-changes dialogs then up into m_stacked and close them.
+  void SignalWhileADialogIsUp(CApplication& application) {
+    m_in_signal = true;
+    QTimer::singleShot(0, [this] {
+      if (!m_in_signal) return;
+      m_stacked = VisibleSaveDialogs().size();
+      CancelSaveDialogs();
+    });
+    application.StopBySignal();
+    m_in_signal = false;
+  }
+
   CMidiWin* m_midi = nullptr;
   CConsoleWin* m_console = nullptr;
   CSerCtlrWin* m_serial = nullptr;
@@ -152,18 +166,7 @@ TEST_P(ApplicationStopAfter, TheSetUpIsSafeBeforeTheDialogAndTheSecondSignalEnds
     std::vector<std::string> kinds_on_disk;
     bool ended_early = false;  // ended by the signal that should only have saved
   } seen;
-  // A signal while the dialog is up; were it to open a dialog of its own,
-  // the check queued here would run inside that one and close both.
-  const auto signal = [&] {
-    m_in_signal = true;
-    QTimer::singleShot(0, [this] {
-      if (!m_in_signal) return;
-      m_stacked = VisibleSaveDialogs().size();
-      CancelSaveDialogs();
-    });
-    application.StopBySignal();
-    m_in_signal = false;
-  };
+  const auto signal = [&] { SignalWhileADialogIsUp(application); };
   // Runs inside the save-changes dialog's modal step.
   QTimer::singleShot(0, [&] {
     const std::vector<CSaveChangesDialog*> dialogs = VisibleSaveDialogs();
@@ -239,14 +242,7 @@ TEST_P(ApplicationStopDuring, ASignalIsTheSecondAndEndsWithEverythingWritten) {
   bool modal_up = false;
   QTimer::singleShot(0, [&] {
     modal_up = application.MainLoop().TopHandler() != nullptr;
-    m_in_signal = true;
-    QTimer::singleShot(0, [this] {
-      if (!m_in_signal) return;
-      m_stacked = VisibleSaveDialogs().size();
-      CancelSaveDialogs();
-    });
-    application.StopBySignal();
-    m_in_signal = false;
+    SignalWhileADialogIsUp(application);
     // What the user would do next, had the process gone on.
     CancelSaveDialogs();
     if (auto* dialog = dynamic_cast<CSimpleMessageDialog*>(application.MainLoop().TopHandler())) {

@@ -160,9 +160,9 @@ focus_on() {
   done
 }
 
-# change TITLE: Ctrl+J in the window titled TITLE, then Ctrl+W, which must ask
-# to save the change; Escape answers Cancel.
-change() {
+# ask_to_save TITLE: Ctrl+J in the window titled TITLE, then Ctrl+W, which
+# must ask to save the change; win is then the question.
+ask_to_save() {
   await "$1"
   x windowfocus --sync "$win"
   idle
@@ -172,6 +172,11 @@ change() {
   focus_on "$win"
   x key ctrl+w
   await Quorvane
+}
+
+# change TITLE: ask_to_save, and Escape answers Cancel.
+change() {
+  ask_to_save "$1"
   x windowfocus --sync "$win" key Escape
   gone Quorvane
   [ -n "$(visible "$1")" ] || fail "$run: \"$1\" closed although the save was cancelled"
@@ -266,15 +271,7 @@ copies
 
 start question
 change 'MIDI #1'
-await 'Console #1'
-x windowfocus --sync "$win"
-idle
-focus_on "$win"
-x key ctrl+j
-idle
-focus_on "$win"
-x key ctrl+w
-await Quorvane
+ask_to_save 'Console #1'
 idle
 one_dialog
 rm -f "$folder/prefs.bin"
