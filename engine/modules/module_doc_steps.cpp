@@ -38,13 +38,6 @@ std::string TitleName(const LStr& location) {
   return name;
 }
 
-void TakeFile(CModuleWin& window, LStr& doc_file, LStr& folder, const LStr& location) {
-  doc_file = location;
-  window.SetDocName(TitleName(location));
-  LStr taken;
-  if (!location.IsEmpty() && NormalizeRelativePath(location, taken)) folder = taken;
-}
-
 bool IsUntitled(const LStr& doc_file) { return doc_file.IsEmpty() || GetPathFileName(doc_file).empty(); }
 
 LStr ChooseToOpen(const LResKey& types, const LStr& doc_file, const LStr& folder) {

@@ -46,9 +46,6 @@ namespace module_doc {
 
 // The document name the title shows for `location`.
 std::string TitleName(const LStr& location);
-// Makes `location` the window's document file `doc_file`: the title follows
-// its name, and `folder` (the kind's remembered folder) its folder.
-void TakeFile(CModuleWin& window, LStr& doc_file, LStr& folder, const LStr& location);
 // Whether Save must ask for a location: no file, or a location with no
 // file name.
 bool IsUntitled(const LStr& doc_file);

@@ -62,19 +62,20 @@ TEST(ModuleDocStepsNames, TheTitleDropsOnlyTheLastExtensionOfTheFileName) {
 
 TEST_F(ModuleDocSteps, TakingAFileNamesTheTitleAndRemembersItsFolderUntitledKeepsTheFolder) {
   TestModuleWin window(&manager, nullptr);
-  LStr doc_file;
   LStr folder;
-  EXPECT_TRUE(module_doc::IsUntitled(doc_file));
-  module_doc::TakeFile(window, doc_file, folder, files.Location("show/Front.dma"));
-  EXPECT_EQ(doc_file, files.Location("show/Front.dma"));
+  CModuleDocSteps steps(window, {"PBAYFFLT", kSaveTypes, "untitled.dma", &folder, CModuleDocTitle::kWithoutExtension},
+                        nullptr, nullptr, nullptr);
+  EXPECT_TRUE(steps.IsUntitled());
+  steps.SetFile(files.Location("show/Front.dma"));
+  EXPECT_EQ(steps.File(), files.Location("show/Front.dma"));
   EXPECT_EQ(window.DocName().View(), "Front");
   LStr expected_folder;
   ASSERT_TRUE(NormalizeRelativePath(files.Location("show/Front.dma"), expected_folder));
   EXPECT_EQ(folder, expected_folder);
-  EXPECT_FALSE(module_doc::IsUntitled(doc_file));
+  EXPECT_FALSE(steps.IsUntitled());
 
-  module_doc::TakeFile(window, doc_file, folder, LStr());
-  EXPECT_TRUE(doc_file.IsEmpty());
+  steps.SetFile(LStr());
+  EXPECT_TRUE(steps.File().IsEmpty());
   EXPECT_TRUE(window.DocName().IsEmpty());
   EXPECT_EQ(folder, expected_folder);
 }
