@@ -12,8 +12,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
+#include <optional>
 #include <utility>
+
+#include "foundation/files/location.h"
 
 namespace {
 
@@ -82,12 +84,10 @@ bool SendRequest(const std::string& socket_path, const std::string& request, Clo
   }
 }
 
+// `path` made absolute against the current folder; empty when it cannot be.
 std::string Absolute(const std::string& path) {
-  if (path.empty() || path.front() == '/') return path;
-  std::error_code error;
-  const std::filesystem::path here = std::filesystem::current_path(error);
-  if (error) return {};
-  return here.string() + "/" + path;
+  std::optional<std::string> made = LocationToPath(LocationFromPath(path));
+  return made ? std::move(*made) : std::string();
 }
 
 }  // namespace
