@@ -63,8 +63,12 @@ copies() {
   done
   echo "$count"
 }
+# up: the copy waits in its main loop and serves later starts. Its toolkit
+# may wait in poll, signals blocked, before the copy has claimed the display:
+# the socket shows that it has.
 up() {
-  grep -Eq '^SigBlk:.*[4567cdef][0-9a-f]{3}$' "/proc/$pid/status" && grep -q poll "/proc/$pid/wchan"
+  grep -Eq '^SigBlk:.*[4567cdef][0-9a-f]{3}$' "/proc/$pid/status" && grep -q poll "/proc/$pid/wchan" &&
+    ls "$XDG_RUNTIME_DIR"/quorvane-*.sock > /dev/null 2>&1
 }
 shown() { xdotool search --onlyvisible --name "$1" > /dev/null 2>&1; }
 holds_both() { shown 'three_cues' && shown 'names'; }
