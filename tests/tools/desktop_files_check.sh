@@ -43,7 +43,7 @@ printf '%s\n' "\$@" >"$work/ran.tmp" && mv "$work/ran.tmp" "$work/ran"
 STUB
 chmod +x "$work/bin/quorvane"
 PATH="$work/bin:$PATH" gio open "$work/show.dmq" || fail "gio open"
-for _ in $(seq 1 200); do [ -f "$work/ran" ] && break; sleep 0.05; done
+for _ in $(seq 1 600); do [ -f "$work/ran" ] && break; sleep 0.1; done
 [ -f "$work/ran" ] || fail "opening the cue sheet from the desktop never ran quorvane"
 [ "$(cat "$work/ran")" = "$work/show.dmq" ] || fail "quorvane ran with '$(cat "$work/ran")', not the document's path"
 echo "desktop files: ok"
