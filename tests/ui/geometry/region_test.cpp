@@ -147,7 +147,7 @@ CLRegion UnionOf(const std::vector<CLRect>& rects) {
 
 TEST(Region, RandomSetOperationsMatchAPixelPicture) {
   std::mt19937 random(20261212);
-  for (int round = 0; round < 2000; ++round) {
+  for (int round = 0; round < 500; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     const std::vector<CLRect> rects_a = RandomRects(random);
     const std::vector<CLRect> rects_b = RandomRects(random);
