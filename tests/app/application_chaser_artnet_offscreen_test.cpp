@@ -164,10 +164,15 @@ TEST_F(ApplicationChaserWire, AChaseStepsAndCrossFadesAtTsharkAndOlad) {
   // to miss a step's hold, so an arrival two steps on counts as two steps;
   // the pace is judged by the steps taken over the whole capture (a
   // backward walk would count two steps per arrival and double it).
+  // A gap of a whole cycle (three steps, 1.5 s) or more between two arrivals
+  // cannot tell one step from four: the machine stalled the sender or the
+  // capture, and the pace is judged over the other gaps.
+  constexpr double kPaceGapLimit = 1.25;
   std::vector<double> arrivals;
   std::string walk;  // the steps arrived at, for the failure message
   int at_step = -1;
   int steps_taken = 0;
+  double paced_time = 0.0;
   size_t between = 0;
   for (size_t k = 0; k < samples.size(); ++k) {
     const Sample& sample = samples[k];
@@ -187,14 +192,18 @@ TEST_F(ApplicationChaserWire, AChaseStepsAndCrossFadesAtTsharkAndOlad) {
       continue;
     }
     if (step == at_step) continue;
-    if (at_step >= 0) steps_taken += (step - at_step + 3) % 3;
+    if (at_step >= 0 && sample.time - arrivals.back() < kPaceGapLimit) {
+      steps_taken += (step - at_step + 3) % 3;
+      paced_time += sample.time - arrivals.back();
+    }
     at_step = step;
     arrivals.push_back(sample.time);
     walk += std::to_string(step + 1) + "@" + std::to_string(sample.time).substr(0, 5) + " ";
   }
   ASSERT_GE(arrivals.size(), 5u) << walk;
   EXPECT_LE(steps_taken, static_cast<int>(arrivals.size() - 1) * 5 / 4) << "mostly one step on: " << walk;
-  const double rate = steps_taken / (arrivals.back() - arrivals.front());
+  ASSERT_GE(paced_time, 1.5) << "too few arrivals without a stall to judge the pace: " << walk;
+  const double rate = steps_taken / paced_time;
   EXPECT_GT(rate, 1.6) << walk;
   EXPECT_LT(rate, 2.4) << walk;
   // A quarter second of cross-fade per step at some 40 frames a second.

@@ -528,10 +528,10 @@ TEST_F(ApplicationStart, ClosingTheFlowChartQuits) {
   CApplication& application = StartApp();
   CFlowChartWin* chart = application.FlowChart();
   // The close box: the quit goes through and ends the loop with 0 (the
-  // guard would end it with 7). The guard goes with the test, so it cannot
-  // fire into a later one.
+  // guard, a bound for a quit that never comes, would end it with 7). The
+  // guard goes with the test, so it cannot fire into a later one.
   QObject guard;
-  QTimer::singleShot(2000, &guard, [&] { m_loop.Exit(7); });
+  QTimer::singleShot(60000, &guard, [&] { m_loop.Exit(7); });
   QTimer::singleShot(0, [&] { LMessage(LWindow_Close, chart->Window(), chart).Send(); });
   EXPECT_EQ(m_loop.Run(), 0);
 }

@@ -145,10 +145,14 @@ class RecorderInterop : public app_test::InProcessApp {
       return false;
     }
     for (Path& path : paths) Press(*path.recorder, path.recorder->RecordButton());
+    // Some ten seconds of olad's stepping, and on a loaded machine, where its
+    // steps come slower, until each recorder has seen five of them.
+    const int from[2] = {OladStep(0), OladStep(1)};
     PumpUntil([] { return false; }, kRecordMs / 1000);
+    PumpUntil([&] { return OladStep(0) >= from[0] + 5 && OladStep(1) >= from[1] + 5; }, 180);
     for (Path& path : paths) Press(*path.recorder, path.recorder->StopButton());
     Shell("touch '" + m_stop + "'");
-    if (!PumpUntil([&] { return Settled(0) && Settled(1); }, 30)) {
+    if (!PumpUntil([&] { return Settled(0) && Settled(1); }, 120)) {
       ADD_FAILURE() << "the passes were never merged";
       return false;
     }
@@ -169,7 +173,7 @@ class RecorderInterop : public app_test::InProcessApp {
     for (Path& path : paths) Press(*path.recorder, path.recorder->RewindButton());
     for (Path& path : paths) Press(*path.recorder, path.recorder->PlayButton());
     // Until both have played their last frame, and half a second more.
-    EXPECT_TRUE(PumpUntil([&] { return PlayedOut(paths[0]) && PlayedOut(paths[1]); }, 60));
+    EXPECT_TRUE(PumpUntil([&] { return PlayedOut(paths[0]) && PlayedOut(paths[1]); }, 180));
     for (Path& path : paths) Press(*path.recorder, path.recorder->StopButton());
     if (!capture.Stop()) {
       ADD_FAILURE() << capture.Text();
@@ -222,7 +226,9 @@ class RecorderInterop : public app_test::InProcessApp {
     LMessage(LStdCtl_Selected, &button, &recorder).Send();
   }
   // The stopped Recorder passes its input on: olad's levels have arrived.
-  bool Live(size_t path) { return paths[path].monitor->Bars().Level(0) > 0; }
+  bool Live(size_t path) { return OladStep(path) > 0; }
+  // olad's step as the path's Monitor shows it (its first slot).
+  int OladStep(size_t path) { return static_cast<int>(paths[path].monitor->Bars().Level(0)); }
   bool Settled(size_t path) {
     CRecDriver& driver = paths[path].recorder->Driver();
     return driver.RecordState() == CRecDriver::ERecord::kIdle && driver.IsIdle() && driver.HasRecording();

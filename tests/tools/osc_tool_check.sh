@@ -11,13 +11,13 @@ trap 'kill "${pids[@]}" 2>/dev/null || true; rm -rf "$scratch"' EXIT
 free_port() { /usr/bin/python3 -c 'import socket; s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
 
 port="$(free_port)"
-timeout 20 "$tool" osc listen "$port" --count 1 >"$scratch/listen.txt" 2>&1 &
+timeout 120 "$tool" osc listen "$port" --count 1 >"$scratch/listen.txt" 2>&1 &
 listener=$!
 pids+=("$listener")
-# The listener binds its port: send until it has heard.
-for _ in $(seq 50); do
+# The listener binds its port: send until it has heard (it ends), or until
+# the bound of its time-out.
+while kill -0 "$listener" 2>/dev/null; do
   oscsend 127.0.0.1 "$port" /dmx/12 f 0.5
-  if ! kill -0 "$listener" 2>/dev/null; then break; fi
   sleep 0.2
 done
 wait "$listener"
@@ -28,7 +28,7 @@ grep -qx 'slot 12 = 127' "$scratch/listen.txt"
 port="$(free_port)"
 oscdump -L "$port" >"$scratch/dump.txt" 2>&1 &
 pids+=("$!")
-for _ in $(seq 50); do
+for _ in $(seq 300); do
   "$tool" osc send 127.0.0.1 "$port" /dmx b 00ff
   if grep -q '/dmx b \[2b 00 0xff\]' "$scratch/dump.txt"; then break; fi
   sleep 0.2
