@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <span>
 
 #include "foundation/byte_order.h"
@@ -11,7 +12,11 @@
 
 namespace {
 
-constexpr uint32_t kCopyBlock = 1024;  // bytes moved at a time between the document and the recording
+constexpr uint32_t kSettingsBlock = 1024;  // bytes read at a time while looking for the end of the settings
+// Bytes moved at a time between the document and the recording: a recording
+// near the size limit then takes a few hundred reads and writes, not tens of
+// thousands, while the main loop waits on them.
+constexpr size_t kCopyBlock = size_t{256} << 10;
 constexpr uint16_t kLoopTag = 1;
 constexpr uint16_t kLoopLength = 9;
 constexpr uint16_t kSyncTag = 2;
@@ -95,18 +100,26 @@ class SettingsReader {
   std::array<uint8_t, kLoopLength> m_data{};
 };
 
+// Copies `from` from its position to its end into `to` at its position; the
+// bytes copied. A failed write ends the copy (the error stays on `to`).
+uint64_t CopyToEnd(LStrm& from, LStrm& to) {
+  const auto block = std::make_unique_for_overwrite<uint8_t[]>(kCopyBlock);
+  const std::span<uint8_t> space(block.get(), kCopyBlock);
+  uint64_t copied = 0;
+  for (;;) {
+    const uint64_t got = from.Read(space);
+    if (got == 0 || to.Error() != 0) break;
+    to.Write(space.first(got));
+    copied += got;
+  }
+  return copied;
+}
+
 // Copies `in` from its position to its end into `recording` from offset 0;
 // the bytes copied, the recording ending there.
 uint64_t CopyRecording(LStrm& in, LStrm& recording) {
-  std::array<uint8_t, kCopyBlock> block{};
   recording.SetPos(0);
-  uint64_t copied = 0;
-  for (;;) {
-    const uint64_t got = in.Read(block);
-    if (got == 0) break;
-    recording.Write(std::span<const uint8_t>(block).first(got));
-    copied += got;
-  }
+  const uint64_t copied = CopyToEnd(in, recording);
   recording.SetEOF();
   return copied;
 }
@@ -127,7 +140,7 @@ ERecDocRead ReadRecDocument(LStrm& in, LStrm& recording, SRecSettings& settings)
   SRecSettings read = settings;
   if (lead_count == lead.size() && GetBigU32(lead.data()) == kRecDocType) {
     SettingsReader reader(read);
-    std::array<uint8_t, kCopyBlock> block{};
+    std::array<uint8_t, kSettingsBlock> block{};
     uint64_t position = in.Pos();
     bool marker = false;
     while (!marker) {
@@ -178,13 +191,8 @@ bool WriteRecDocument(LStrm& out, LStrm& recording, const SRecSettings& settings
   WritePiece(out, sync_head);
   WritePiece(out, sync);
 
-  std::array<uint8_t, kCopyBlock> block{};
   recording.SetPos(0);
-  for (;;) {
-    const uint64_t got = recording.Read(block);
-    if (got == 0) break;
-    out.Write(std::span<const uint8_t>(block).first(got));
-  }
+  CopyToEnd(recording, out);
   return out.Error() == 0 && recording.Error() == 0;
 }
 

@@ -1,5 +1,7 @@
 #include "sequencing/recorder/rec_file.h"
 
+#include <algorithm>
+
 #include "foundation/files/stream.h"
 
 CRecFileReader::CRecFileReader(LStrm& file, uint64_t offset) noexcept : m_file(file), m_offset(offset) {}
@@ -27,17 +29,28 @@ bool CRecFileReader::Next() noexcept {
 
 CRecFileWriter::CRecFileWriter(LStrm& file) noexcept : m_file(file) { m_file.SetPos(0); }
 
-void CRecFileWriter::Write(std::span<const uint8_t> bytes) noexcept {
-  m_file.Write(bytes);
-  if (m_file.Error() == 0) m_written += bytes.size();
+static_assert(kRecMaxRecordBytes <= CRecFileWriter::kBlockBytes, "a record always fits once the block is written");
+
+void CRecFileWriter::Flush() noexcept {
+  if (m_gathered == 0) return;
+  m_file.Write(std::span<const uint8_t>(m_block).first(m_gathered));
+  if (m_file.Error() == 0) m_written += m_gathered;
+  m_gathered = 0;
+}
+
+void CRecFileWriter::Gather(std::span<const uint8_t> bytes) noexcept {
+  if (bytes.size() > m_block.size() - m_gathered) Flush();
+  std::copy(bytes.begin(), bytes.end(), m_block.begin() + m_gathered);
+  m_gathered += static_cast<uint32_t>(bytes.size());
 }
 
 void CRecFileWriter::Add(std::span<const uint8_t> frame, uint32_t time_ms) noexcept {
-  Write(m_encoder.Encode(frame, time_ms));
+  Gather(m_encoder.Encode(frame, time_ms));
 }
 
 bool CRecFileWriter::Finish() noexcept {
-  Write(kRecSyncMarker);
+  Gather(kRecSyncMarker);
+  Flush();
   m_file.SetEOF();
   return m_file.Error() == 0 && m_file.Pos() == m_written;
 }

@@ -1,9 +1,11 @@
 // Recordings read and written record by record on positioned streams (the
 // recorder's scratch files), and the merge of a recorded pass into the
 // recording.
-// The reader decodes whole frames in 1024-byte reads; the writer codes frames
-// with a key frame every 60th and checks every write and the final size, so a
-// full disk shows as a failed write instead of a short recording.
+// The reader decodes whole frames from 64 kB reads; the writer codes frames
+// with a key frame every 60th, gathers the records into 64 kB writes, and
+// checks every write and the final size, so a full disk shows as a failed
+// write instead of a short recording. A recording near the size limit thus
+// takes a thousand reads and writes, not one for each of its frames.
 // Merging: the old recording's frames before the pass's first one, then the
 // whole pass, then the old frames from the first one at or after the pass's
 // last time; every frame is decoded and coded again, so key frames are spaced
@@ -25,7 +27,7 @@ class LStrm;
 
 class CRecFileReader {
  public:
-  static constexpr uint32_t kBlockBytes = 1024;
+  static constexpr uint32_t kBlockBytes = 65536;
 
   // Reads `file` from `offset` on.
   explicit CRecFileReader(LStrm& file, uint64_t offset = 0) noexcept;
@@ -49,22 +51,29 @@ class CRecFileReader {
 
 class CRecFileWriter {
  public:
+  static constexpr uint32_t kBlockBytes = 65536;
+
   // Writes a new recording into `file` from offset 0.
   explicit CRecFileWriter(LStrm& file) noexcept;
 
   void Add(std::span<const uint8_t> frame, uint32_t time_ms) noexcept;
-  // Writes the final marker and ends the file there. True when every write
-  // went through and the file holds exactly what was written.
+  // Writes what is gathered and the final marker, and ends the file there.
+  // True when every write went through and the file holds exactly what was
+  // written.
   bool Finish() noexcept;
 
-  uint64_t BytesWritten() const noexcept { return m_written; }
+  // The recording's bytes so far, those still gathered included.
+  uint64_t BytesWritten() const noexcept { return m_written + m_gathered; }
 
  private:
-  void Write(std::span<const uint8_t> bytes) noexcept;
+  void Gather(std::span<const uint8_t> bytes) noexcept;
+  void Flush() noexcept;
 
   LStrm& m_file;
   CRecEncoder m_encoder;
-  uint64_t m_written = 0;
+  uint64_t m_written = 0;  // bytes that reached the stream
+  uint32_t m_gathered = 0;
+  std::array<uint8_t, kBlockBytes> m_block{};
 };
 
 // Merges the pass `pass` into the recording `recording`, writing the result

@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "foundation/containers/grow_buffer.h"
+#include "foundation/files/file_temp.h"
 #include "foundation/files/stream.h"
 #include "sequencing/recorder/rec_coding.h"
+#include "sequencing/recorder/rec_file.h"
 #include "tests/support/file_support.h"
 
 // Compiled with the other tests of its folder: its helpers keep to themselves.
@@ -248,6 +250,49 @@ TEST(RecDocument, SaveReplacesTheFileOnlyWhenWrittenWhole) {
     EXPECT_EQ(file_test::ReadFile(tree.Path("show.dmx")), std::string(kDocument.begin(), kDocument.end()));
   }
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tree.Root()), {}), 1) << "no temporary file is left";
+}
+
+TEST(RecDocument, LongRecordingSavesAndOpensByteForByteThroughFiles) {
+  // About 700 kB of records from the recorder's own writer: many copy
+  // blocks, none of them ending on a 512-byte boundary of the file.
+  std::mt19937 random(7);
+  LGrowBuffer<uint8_t> recording_buffer;
+  LMemStrm recording_stream(recording_buffer);
+  CRecFileWriter writer(recording_stream);
+  Bytes frame(kRecMaxFrameLength, 0);
+  for (uint32_t i = 0; i < 1400; ++i) {
+    for (uint32_t slot = 1 + i % 3; slot < frame.size(); slot += 1 + random() % 4) frame[slot] = random() % 256;
+    writer.Add(frame, i * 23);
+  }
+  ASSERT_TRUE(writer.Finish());
+  const Bytes recording(recording_buffer.Data(), recording_buffer.Data() + recording_stream.Length());
+  ASSERT_GT(recording.size(), 600'000u);
+  // The document as the settings' bytes above, then the recording as it is.
+  Bytes document(kDocument.begin(), kDocument.end() - static_cast<std::ptrdiff_t>(kRecording.size()));
+  document.insert(document.end(), recording.begin(), recording.end());
+
+  file_test::TempTree tree;
+  {
+    LMemStrm source(recording);
+    ASSERT_EQ(SaveRecDocument(tree.Location("long.dmx"), source, kSettings), 0u);
+  }
+  const std::string saved = file_test::ReadFile(tree.Path("long.dmx"));
+  ASSERT_EQ(saved.size(), document.size());
+  EXPECT_TRUE(Bytes(saved.begin(), saved.end()) == document) << "the saved file differs";
+
+  // Opened into a scratch file that held more: the recording, ending there.
+  LScratchFile scratch("rec document test", tree.Root());
+  LForkStrm into(scratch.Descriptor(), LStrm::kReadWrite);
+  into.Write(document);
+  into.Write(document);
+  LForkStrm in(tree.Location("long.dmx"), 0, 0);
+  SRecSettings settings;
+  ASSERT_EQ(ReadRecDocument(in, into, settings), ERecDocRead::kRead);
+  EXPECT_EQ(settings, kSettings);
+  Bytes opened(recording.size() + 1);
+  into.SetPos(0);
+  opened.resize(into.Read(opened));
+  EXPECT_TRUE(opened == recording) << "the opened recording differs";
 }
 
 // The sample recording was written by make_sample_dmx.py beside this test,

@@ -94,6 +94,31 @@ TEST(RecFile, WrittenFramesReadBackWithAKeyFrameEverySixty) {
   EXPECT_EQ(index, 130u);
 }
 
+TEST(RecFile, LongRecordingHoldsItsRecordsByteForByteAndReadsBack) {
+  // Full 513-byte frames, about 200 kB: the writer's and the reader's blocks
+  // go round several times and records straddle their ends.
+  std::mt19937 random(12);
+  std::vector<STimed> frames;
+  for (uint32_t i = 0; i < 400; ++i) {
+    Bytes frame(kRecMaxFrameLength);
+    for (uint8_t& slot : frame) slot = static_cast<uint8_t>(random() % 5 == 0 ? 0 : random());
+    frames.push_back({i * 23, frame});
+  }
+  SRecording recording;
+  Write(recording, frames);
+  // The file is the encoder's records one after another, then the marker.
+  CRecEncoder encoder;
+  Bytes expected;
+  for (const STimed& f : frames) {
+    const std::span<const uint8_t> record = encoder.Encode(f.frame, f.time);
+    expected.insert(expected.end(), record.begin(), record.end());
+  }
+  expected.insert(expected.end(), kRecSyncMarker.begin(), kRecSyncMarker.end());
+  ASSERT_GT(expected.size(), 3u * CRecFileWriter::kBlockBytes);
+  EXPECT_TRUE(Bytes(recording.buffer.Data(), recording.buffer.Data() + recording.Size()) == expected);
+  EXPECT_EQ(ReadAll(recording.stream), frames);
+}
+
 // The merge's rule, stated on frame lists.
 std::vector<STimed> ExpectedMerge(const std::vector<STimed>& pass, const std::vector<STimed>& old) {
   if (pass.empty()) return old;
