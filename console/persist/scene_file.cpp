@@ -211,15 +211,3 @@ uint32_t SaveSceneFile(const LStr& location, const CSceneSet& scenes, uint8_t se
   writer(save.Stream(), scenes, separate_fade, sets);
   return save.Commit();
 }
-
-bool CanCloseSceneDocument(bool changed, const std::function<uint32_t()>& ask, const std::function<bool()>& save) {
-  if (!changed) return true;
-  switch (ask()) {
-    case 2:  // don't save
-      return true;
-    case 1:  // save: only a written file lets the console go
-      return save();
-    default:
-      return false;
-  }
-}

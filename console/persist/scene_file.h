@@ -126,8 +126,3 @@ using SceneDocumentWriter = void (*)(LStrm& stream, const CSceneSet& scenes, uin
 uint32_t SaveSceneFile(const LStr& location, const CSceneSet& scenes, uint8_t separate_fade,
                        const CSelSetList* sets = nullptr, SceneDocumentWriter writer = &WriteSceneDocument);
 
-// Whether the console may close with its scene document: an unchanged one
-// may; otherwise `ask` (CModuleWin::AskSaveChanges with the document's
-// title: 1 save, 0 cancel, 2 don't save) decides, and a save must write a
-// file (`save`: the Save command, true when written).
-bool CanCloseSceneDocument(bool changed, const std::function<uint32_t()>& ask, const std::function<bool()>& save);

@@ -37,9 +37,8 @@ bool RunSceneOpenPanel(const LStr& default_location, bool& merge, LStr& chosen, 
   return true;
 }
 
-SceneSaveAs SaveScenesAs(const LStr& default_location, const CSceneSet& scenes, uint8_t separate_fade,
-                         const CSelSetList* sets, LStr& written, platform::FilePanel* panel,
-                         const SSceneExportContext& exchange) {
+SceneSaveAs RunSceneSavePanel(const LStr& default_location, const CSceneSet& scenes, LStr& chosen,
+                              platform::FilePanel* panel, const SSceneExportContext& exchange) {
   const CFileTypeList types = TypesFrom(kSceneSaveTypes);
   LSaveDialog dialog;
   if (panel) dialog.SetPanel(panel);
@@ -48,19 +47,17 @@ SceneSaveAs SaveScenesAs(const LStr& default_location, const CSceneSet& scenes, 
   dialog.SetDefaultPath(default_location);
   dialog.Run();
   if (!dialog.WasAccepted() || dialog.GetPath().IsEmpty()) return SceneSaveAs::kCancelled;
+  chosen = dialog.GetPath();
   // The save type picks the form: the native document, or an exchange text.
   const std::string_view type = dialog.GetSaveType().extension.View();
-  if (!type.empty() && SceneFileFormOf(type) != SceneFileForm::kNative) {
-    switch (SaveSceneExchangeFile(dialog.GetPath(), type, scenes, exchange)) {
-      case SceneExport::kCancelled:
-        return SceneSaveAs::kCancelled;
-      case SceneExport::kFailed:
-        return SceneSaveAs::kFailed;
-      case SceneExport::kWritten:
-        return SceneSaveAs::kExported;
-    }
+  if (type.empty() || SceneFileFormOf(type) == SceneFileForm::kNative) return SceneSaveAs::kDocument;
+  switch (SaveSceneExchangeFile(chosen, type, scenes, exchange)) {
+    case SceneExport::kCancelled:
+      return SceneSaveAs::kCancelled;
+    case SceneExport::kFailed:
+      return SceneSaveAs::kFailed;
+    case SceneExport::kWritten:
+      break;
   }
-  if (SaveSceneFile(dialog.GetPath(), scenes, separate_fade, sets) != 0) return SceneSaveAs::kFailed;
-  written = dialog.GetPath();
-  return SceneSaveAs::kWritten;
+  return SceneSaveAs::kExported;
 }

@@ -13,7 +13,6 @@
 #include "foundation/text/lstr.h"
 
 class CSceneSet;
-class CSelSetList;
 class LOpenDialog;
 namespace platform {
 class FilePanel;
@@ -36,18 +35,18 @@ class CConsoleExtra {
 bool RunSceneOpenPanel(const LStr& default_location, bool& merge, LStr& chosen,
                        platform::FilePanel* panel = nullptr);
 
-// Save As with the save panel: the scenes (and selection sets, may be null)
-// written in the chosen form to the chosen file, the native document
-// through SaveSceneFile, the exchange texts (cms, csv and the cue files)
-// through SaveSceneExchangeFile with `exchange` (console/exchange/
-// scene_export.h: the window as owner of the options dialog and sender of
-// the patch request, the settings and the console's modes).
+// Save As's panel: `chosen` is the file picked; the save type picks the
+// form. The native document is left to the caller (the window's document
+// steps write it through SaveSceneFile); an exchange text (cms, csv and the
+// cue files) is written here through SaveSceneExchangeFile with `exchange`
+// (console/exchange/scene_export.h: the window as owner of the options
+// dialog and sender of the patch request, the settings and the console's
+// modes).
 enum class SceneSaveAs : uint8_t {
   kCancelled,  // the panel or the cue-file options were cancelled: nothing written
-  kWritten,    // `written` names the file
-  kFailed,     // the write failed: the old file is as it was (the window shows the file-error dialog)
-  kExported,   // an exchange text was written: the document keeps its own file
+  kDocument,   // the native document is to be written to `chosen`
+  kFailed,     // the exchange text could not be written to `chosen`: the old file is as it was
+  kExported,   // an exchange text was written to `chosen`: the document keeps its own file
 };
-SceneSaveAs SaveScenesAs(const LStr& default_location, const CSceneSet& scenes, uint8_t separate_fade,
-                         const CSelSetList* sets, LStr& written, platform::FilePanel* panel = nullptr,
-                         const SSceneExportContext& exchange = {});
+SceneSaveAs RunSceneSavePanel(const LStr& default_location, const CSceneSet& scenes, LStr& chosen,
+                              platform::FilePanel* panel = nullptr, const SSceneExportContext& exchange = {});

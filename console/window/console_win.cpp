@@ -129,6 +129,7 @@ CConsoleWin::CConsoleWin(LHandler* manager, LPane* window_parent, LAsyncHost* ho
                kDefaultPlace.top + static_cast<int32_t>(size.Height())});
   FitRelayout();
   if (m_driver) m_driver->SetCallback(this, &Compute);
+  SetUpDocSteps();
   FollowMeterView();
   if (CWindowMenuBar* bar = Window() ? Window()->MenuBar() : nullptr) {
     for (LMenu* menu : bar->OwnMenus()) {

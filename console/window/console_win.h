@@ -17,9 +17,8 @@
 // "hdrw" (the side header's) and "areah" (the channel area's height for
 // one row of cells).
 // Texts ('CST#' "CSLWIN"): 0 the title, 1-4 the control frame's and the
-// master's titles, 5-9 the scene menu items' titles, 10 the message for a
-// scene file that cannot be read, 11 the message for a scene number no
-// scene has, 12-23 undo step names (12 take input, 13 channel edit, 15 all
+// master's titles, 5-9 the scene menu items' titles, 11 the message for a
+// scene number no scene has, 12-23 undo step names (12 take input, 13 channel edit, 15 all
 // levels to zero, 16 numbering, 17 sort by number, 19 record scene, 20
 // store levels into a scene, 21 a level applied to scenes, 22 merge a
 // scene file, 23 channel times of a scene).
@@ -68,6 +67,7 @@
 #include "console/window/cross_frame.h"
 #include "engine/drivers/paced_drivers.h"
 #include "engine/modules/last_used.h"
+#include "engine/modules/module_doc_steps.h"
 #include "engine/modules/module_kinds.h"
 #include "engine/modules/module_win.h"
 #include "engine/selsets/sel_set_suite.h"
@@ -134,27 +134,31 @@ class CConsoleWin : public CModuleWin, public CModulePlace<CConsoleWin> {
   // Module chunks (console_chunks.h), then 'DMUI'; reading applies them.
   void WriteChunk(LChunkWriter& parent) override;
   void ReadChunk(LChunkReader& parent) override;
-  // Unsaved scenes ask first; "save" runs Save As and lets the console go
-  // only when a file was written.
+  // Unsaved scenes ask first; "save" runs Save and lets the console go only
+  // when the scene file was written.
   bool CanClose() override;
   bool HasUnsavedDocument() const override;
   std::string_view DocumentExtension() const override;
   void WriteDocument(LStrm& stream) override;
   // The settings of the controls as the chunks and keys hold them.
   SCslControls Controls() const;
-  // The scene file (empty: none); the window's title follows its name.
-  const LStr& SceneFile() const noexcept { return m_scene_file; }
+  // The scene file (empty: none); the window's title follows its name
+  // without the extension.
+  const LStr& SceneFile() const noexcept { return m_doc.File(); }
   void SetSceneFile(const LStr& location);
-  // Replaces the scenes by a file's: false, with the message, when nothing
-  // could be read (scenes and undo history untouched).
+  // Replaces the scenes by a file's: false, with the message naming the
+  // file and the reason, when nothing could be read (scenes and undo
+  // history untouched).
   bool OpenSceneFile(const LStr& location);
   // Merges a file's scenes by number (asking when the numbers differ) as
   // one undo step; false when unreadable (with the message) or cancelled.
   bool MergeSceneFile(const LStr& location);
-  // Save: the scene file, or Save As when there is none or the write
-  // failed. Save As: the panel and the chosen form. Each answers true when a
-  // file was written; a failed write shows the file-error dialog and leaves
-  // the old file as it was.
+  // The document steps' Save and Save As (module_doc_steps.h): Save writes
+  // the scene file, or runs Save As when there is none or the write failed.
+  // Save As's panel offers the save types: the native document becomes the
+  // scene file; an exchange text is written beside it and the scenes stay
+  // unsaved (false). Each answers true when the scene file was written; a
+  // failed write names the file and leaves the old one as it was.
   bool SaveDocument();
   bool SaveDocumentAs();
   // The HTML print-out in the desktop's viewer.
@@ -298,16 +302,20 @@ class CConsoleWin : public CModuleWin, public CModulePlace<CConsoleWin> {
   // took the item.
   void ReadyFileMenus(LMenuBar& bar);
   bool DoFileCommand(const LMenuItem& item);
-  void OpenCommand();
   // What a 'CNSL' chunk or the keys set, applied to the controls and the
   // engine; then the scene flags, view and title.
   void ApplySettings(const SCslControls& controls);
   void ApplyFlags(const SCslControls& controls);
-  // The scene file's name ("untitled.dms" without one) and where the
-  // panels start.
+  // The scene file's name ("untitled.dms" without one).
   LStr DocumentTitle() const;
-  LStr PanelLocation() const;
-  void ShowUnreadable(const LStr& location);
+  // The document steps: the kind, the reader and writer of the scene file,
+  // and the panels (the Open panel's merge box, Save As's exchange forms).
+  static SModuleDocKind DocKind();
+  void SetUpDocSteps();
+  CModuleDocRead ReadScenes(const LStr& location);
+  bool WriteScenes(const LStr& location);
+  LStr ChooseToOpen(const LStr& start);
+  LStr ChooseToSave(const LStr& start);
   // A new console takes the process's last settings.
   void ApplyLastSettings();
   bool IsSceneDisplay() const;
@@ -433,5 +441,7 @@ class CConsoleWin : public CModuleWin, public CModulePlace<CConsoleWin> {
   LTimer m_meter_timer;
   int32_t m_layout_columns = 1;  // "cols" outside SizeForColumns
   int32_t m_fitted_height = 0;   // the minimum height at the last FitRelayout
-  LStr m_scene_file;
+  CModuleDocSteps m_doc{*this, DocKind(), [this] { return m_scenes.Modified(); },
+                        [this](const LStr& location) { return ReadScenes(location); },
+                        [this](const LStr& location) { return WriteScenes(location); }};
 };

@@ -2,12 +2,12 @@
 // chunks in module-list documents, the scene file (Open with the merge box,
 // Save, Save As in any of the save types, closing with unsaved scenes) and
 // the HTML print-out.
-// The scenes are the console's document: Save writes the .dms to the scene
-// file; Save As writes the form the user picks and makes a .dms written
-// there the scene file; an exchange text leaves the scene file as it was.
-// Every write goes through LFileSave, so a failed one shows the file-error
-// dialog and leaves the old file. An open that reads nothing says so (string
-// 10 of CSLWIN) and changes nothing.
+// The scenes are the console's document, run through the module document
+// steps: Save writes the .dms to the scene file; Save As writes the form the
+// user picks and makes a .dms written there the scene file; an exchange text
+// leaves the scene file as it was. Every write goes through LFileSave, so a
+// failed one names the file and leaves the old one. An open that reads
+// nothing names the file and the reason and changes nothing.
 // Main thread only.
 #include <algorithm>
 #include <string>
@@ -43,24 +43,9 @@ constexpr uint32_t kOpenTitle = 6;
 constexpr uint32_t kSaveTitle = 7;
 constexpr uint32_t kSaveAsTitle = 8;
 constexpr uint32_t kPrintTitle = 9;
-constexpr uint32_t kUnreadableText = 10;
 constexpr uint32_t kMergeStep = 22;
 
 SLastUsedValues* g_last_used = nullptr;
-
-// The name a location gives without its extension ("show.dms": "show").
-std::string DocNameOf(const LStr& location) {
-  std::string name = GetPathFileName(location);
-  const size_t dot = name.rfind('.');
-  if (dot != std::string::npos && dot > 0) name.erase(dot);
-  return name;
-}
-
-// The folder of a scene file, for the next panel.
-void RememberFolder(const LStr& location) {
-  LStr folder;
-  if (NormalizeRelativePath(location, folder)) ConsoleLastSettings().folder = folder;
-}
 
 }  // namespace
 
@@ -113,7 +98,7 @@ SCslControls CConsoleWin::Controls() const {
   c.automatic_slot = slots.auto_trigger;
   c.automatic_toggle = m_output.AutoToggle();
   c.command_input_shown = m_command_input_shown;
-  c.scene_file = m_scene_file;
+  c.scene_file = m_doc.File();
   return c;
 }
 
@@ -177,7 +162,7 @@ void CConsoleWin::ReadKeys(LPrefNode& node) {
   ReadConsoleKeys(node, m_context, controls);
   ApplySettings(controls);
   // The scenes come from the scene file, never from the preferences.
-  if (!m_scene_file.IsEmpty()) OpenSceneFile(m_scene_file);
+  if (!m_doc.File().IsEmpty()) OpenSceneFile(m_doc.File());
   ApplyFlags(controls);
   CModuleWin::ReadKeys(node);
   LPrefNode suite(node, kSelSuitNode, LPrefOpen::kFindOnly);
@@ -214,13 +199,7 @@ void CConsoleWin::ReadChunk(LChunkReader& parent) {
   m_scenes.SetModified(false);
 }
 
-bool CConsoleWin::CanClose() {
-  return CanCloseSceneDocument(
-      m_scenes.Modified(),
-      [this] { return AskSaveChanges(DocumentTitle().View(), CSaveChangesDialog::kQuestionClose); },
-      // Save, as every module's question: the scene file when there is one.
-      [this] { return SaveDocument(); });
-}
+bool CConsoleWin::CanClose() { return m_doc.AskToGoOn(CSaveChangesDialog::kQuestionClose); }
 
 bool CConsoleWin::HasUnsavedDocument() const { return m_scenes.Modified(); }
 
@@ -230,52 +209,46 @@ void CConsoleWin::WriteDocument(LStrm& stream) {
   WriteSceneDocument(stream, m_scenes, m_state.Root() ? m_state.Root()->GetU8(kCslSeparateFade) : 0, &m_suite.Sets());
 }
 
-void CConsoleWin::SetSceneFile(const LStr& location) {
-  m_scene_file = location;
-  const std::string name = m_scene_file.IsEmpty() ? std::string() : DocNameOf(m_scene_file);
-  SetDocName(name);
+SModuleDocKind CConsoleWin::DocKind() {
+  return {kSceneOpenTypes, kSceneSaveTypes, kUntitled, &ConsoleLastSettings().folder,
+          CModuleDocTitle::kWithoutExtension};
 }
 
-LStr CConsoleWin::DocumentTitle() const {
-  const std::string name = m_scene_file.IsEmpty() ? std::string() : GetPathFileName(m_scene_file);
-  return LStr(name.empty() ? std::string_view(kUntitled) : std::string_view(name));
+void CConsoleWin::SetUpDocSteps() {
+  m_doc.choose_to_open = [this](const LStr& start) { return ChooseToOpen(start); };
+  m_doc.choose_to_save = [this](const LStr& start) { return ChooseToSave(start); };
 }
 
-LStr CConsoleWin::PanelLocation() const {
-  if (!m_scene_file.IsEmpty()) return m_scene_file;
-  const LStr& folder = ConsoleLastSettings().folder;
-  return JoinPath(folder.IsEmpty() ? StdFolder(LStdFolder::kDocuments) : folder, kUntitled);
-}
+void CConsoleWin::SetSceneFile(const LStr& location) { m_doc.SetFile(location); }
 
-void CConsoleWin::ShowUnreadable(const LStr& location) {
-  LStr text;
-  const std::string name = GetPathFileName(location);
-  FormatText(text, m_texts.GetString(kUnreadableText).CStr(), {std::string_view(name)});
-  CSimpleMessageDialog box(this, this, LWindowSpec(LWindowSpec::kDialog, LWindowStyle(0)));
-  box.Run(text.View(), 0, false);
-}
+LStr CConsoleWin::DocumentTitle() const { return LStr(m_doc.Title()); }
 
-bool CConsoleWin::OpenSceneFile(const LStr& location) {
+CModuleDocRead CConsoleWin::ReadScenes(const LStr& location) {
   SSceneFileContext context;
   context.handler = this;
   context.last = &LastUsed();
   context.sets = &m_suite.Sets();
   const int result = ::OpenSceneFile(location, m_scenes, context, [this] { m_undo.Buffer().Clear(); });
-  if (result == kSceneFileUnread) {
-    ShowUnreadable(location);
-    return false;
-  }
+  if (result == kSceneFileUnread) return CModuleDocRead::kNotRead;
   LRecRef(m_state.Root()).SetI32(nullptr, kCslSelectedScene, -1);
-  RememberFolder(location);
   if (result == kSceneFileNative) {
-    SetSceneFile(location);
     m_scenes.SetModified(false);
-  } else {
-    // Converted from an exchange text: the next save asks for a name.
-    SetSceneFile(LStr());
+    return CModuleDocRead::kDocument;
   }
+  // Converted from an exchange text: the next save asks for a name.
+  m_doc.SetFile(LStr());
+  m_doc.RememberFolderOf(location);
+  return CModuleDocRead::kFileSettled;
+}
+
+bool CConsoleWin::WriteScenes(const LStr& location) {
+  const uint8_t separate = m_state.Root() ? m_state.Root()->GetU8(kCslSeparateFade) : 0;
+  if (SaveSceneFile(location, m_scenes, separate, &m_suite.Sets()) != 0) return false;
+  m_scenes.SetModified(false);
   return true;
 }
+
+bool CConsoleWin::OpenSceneFile(const LStr& location) { return m_doc.ReadOrTell(location); }
 
 bool CConsoleWin::MergeSceneFile(const LStr& location) {
   SSceneFileContext context;
@@ -291,25 +264,23 @@ bool CConsoleWin::MergeSceneFile(const LStr& location) {
   };
   const SceneMerge merged =
       ::MergeSceneFile(location, m_scenes, this, context, ask, m_texts.GetString(kMergeStep).View());
-  if (merged == SceneMerge::kUnreadable) ShowUnreadable(location);
+  if (merged == SceneMerge::kUnreadable) m_doc.TellOpenFailed(location);
   if (merged != SceneMerge::kMerged) return false;
-  RememberFolder(location);
+  m_doc.RememberFolderOf(location);
   return true;
 }
 
-bool CConsoleWin::SaveDocument() {
-  if (!m_scene_file.IsEmpty()) {
-    const uint8_t separate = m_state.Root()->GetU8(kCslSeparateFade);
-    if (SaveSceneFile(m_scene_file, m_scenes, separate, &m_suite.Sets()) == 0) {
-      m_scenes.SetModified(false);
-      return true;
-    }
-    ShowFileErrorDialog(this, this);
-  }
-  return SaveDocumentAs();
+LStr CConsoleWin::ChooseToOpen(const LStr& start) {
+  bool merge = false;
+  LStr chosen;
+  if (!RunSceneOpenPanel(start, merge, chosen)) return LStr();
+  if (!merge) return chosen;
+  // Merged into the scenes: the document keeps its own file.
+  MergeSceneFile(chosen);
+  return LStr();
 }
 
-bool CConsoleWin::SaveDocumentAs() {
+LStr CConsoleWin::ChooseToSave(const LStr& start) {
   const LRec* root = m_state.Root();
   SSceneExportContext exchange;
   exchange.handler = this;
@@ -318,44 +289,32 @@ bool CConsoleWin::SaveDocumentAs() {
   const SSceneViewFlags& flags = m_scene_frame.Flags();
   exchange.modes.simple = flags.single_fade;
   exchange.modes.link = flags.wait_and_link;
-  exchange.modes.use_wait = root->GetU8(kCslUseWait) == 1;
-  exchange.modes.separate_fade = root->GetU8(kCslSeparateFade);
-  LStr written;
-  switch (SaveScenesAs(PanelLocation(), m_scenes, exchange.modes.separate_fade, &m_suite.Sets(), written, nullptr,
-                       exchange)) {
-    case SceneSaveAs::kCancelled:
-      return false;
+  exchange.modes.use_wait = root && root->GetU8(kCslUseWait) == 1;
+  exchange.modes.separate_fade = root ? root->GetU8(kCslSeparateFade) : 0;
+  LStr chosen;
+  switch (RunSceneSavePanel(m_doc.IsUntitled() ? JoinPath(start, kUntitled) : start, m_scenes, chosen, nullptr,
+                            exchange)) {
+    case SceneSaveAs::kDocument:
+      return chosen;
     case SceneSaveAs::kFailed:
-      ShowFileErrorDialog(this, this);
-      return false;
+      m_doc.TellWriteFailed(chosen);
+      break;
+    case SceneSaveAs::kCancelled:
     case SceneSaveAs::kExported:
-      return true;
-    case SceneSaveAs::kWritten:
       break;
   }
-  SetSceneFile(written);
-  RememberFolder(written);
-  m_scenes.SetModified(false);
-  return true;
+  return LStr();
 }
+
+bool CConsoleWin::SaveDocument() { return m_doc.Save(); }
+
+bool CConsoleWin::SaveDocumentAs() { return m_doc.SaveAs(); }
 
 void CConsoleWin::Print() {
   const LStr title = DocumentTitle();
   const SConsolePrintView view =
       ConsolePrintView(m_context, Controls(), title.View(), static_cast<uint32_t>(m_list.FocusedValueKind()));
   if (PrintConsolePage(m_scenes, view).IsEmpty()) ShowFileErrorDialog(this, this);
-}
-
-void CConsoleWin::OpenCommand() {
-  if (!CanClose()) return;
-  bool merge = false;
-  LStr chosen;
-  if (!RunSceneOpenPanel(PanelLocation(), merge, chosen)) return;
-  if (merge) {
-    MergeSceneFile(chosen);
-  } else {
-    OpenSceneFile(chosen);
-  }
 }
 
 void CConsoleWin::ReadyFileMenus(LMenuBar& bar) {
@@ -368,7 +327,7 @@ void CConsoleWin::ReadyFileMenus(LMenuBar& bar) {
 bool CConsoleWin::DoFileCommand(const LMenuItem& item) {
   // The scene file belongs to the scene display.
   if (!m_state.Root() || m_state.Root()->GetU8(kCslSceneDisplay) == 0) return false;
-  if (item.HasCommand(LStdCmd_Open)) return OpenCommand(), true;
+  if (item.HasCommand(LStdCmd_Open)) return m_doc.Open(), true;
   if (item.HasCommand(LStdCmd_Save)) return SaveDocument(), true;
   if (item.HasCommand(LStdCmd_SaveAs)) return SaveDocumentAs(), true;
   if (item.HasCommand(LStdCmd_Print)) return Print(), true;

@@ -20,8 +20,7 @@ namespace {
 // sheet's panels), never the folder the program happened to start in.
 void Prepare(LFileDialog& dialog, const CFileTypeList& types, const LStr& doc_file, const LStr& folder) {
   dialog.SetTypesAndSelectFirst(&types);
-  const LStr& start = !doc_file.IsEmpty() ? doc_file : folder;
-  dialog.SetDefaultPath(start.IsEmpty() ? StdFolder(LStdFolder::kDocuments) : start);
+  dialog.SetDefaultPath(PanelStart(doc_file, folder));
 }
 
 CFileTypeList TypesOf(const LResKey& key) {
@@ -31,6 +30,11 @@ CFileTypeList TypesOf(const LResKey& key) {
 }
 
 }  // namespace
+
+LStr PanelStart(const LStr& doc_file, const LStr& folder) {
+  if (!doc_file.IsEmpty()) return doc_file;
+  return folder.IsEmpty() ? StdFolder(LStdFolder::kDocuments) : folder;
+}
 
 std::string TitleName(const LStr& location) {
   std::string name = GetPathFileName(location);
@@ -83,9 +87,41 @@ void CModuleDocSteps::SetFile(const LStr& location) {
   m_file = location;
   m_window.SetDocName(m_kind.title == CModuleDocTitle::kWithoutExtension ? module_doc::TitleName(location)
                                                                          : GetPathFileName(location));
-  LStr folder;
-  if (m_kind.folder && !location.IsEmpty() && NormalizeRelativePath(location, folder)) *m_kind.folder = folder;
+  RememberFolderOf(location);
   if (file_taken) file_taken();
+}
+
+void CModuleDocSteps::RememberFolderOf(const LStr& location) {
+  if (!m_kind.folder || location.IsEmpty()) return;
+  LStr folder;
+  if (m_kind.remembers_file) {
+    *m_kind.folder = location;
+  } else if (NormalizeRelativePath(location, folder)) {
+    *m_kind.folder = folder;
+  }
+}
+
+void CModuleDocSteps::TellOpenFailed(const LStr& location) {
+  Tell(FileOpenErrorText(location, m_kind.size_limit));
+}
+
+void CModuleDocSteps::TellWriteFailed(const LStr& location) { Tell(FileSaveErrorText(location)); }
+
+void CModuleDocSteps::Tell(std::string_view text) {
+  if (tell) return tell(text);
+  module_doc::ShowMessage(m_window, text);
+}
+
+void CModuleDocSteps::OpenFailed(const LStr& location) {
+  if (open_failed) {
+    open_failed(location);
+  } else {
+    TellOpenFailed(location);
+  }
+}
+
+LStr CModuleDocSteps::PanelStart() const {
+  return module_doc::PanelStart(m_file, m_kind.folder ? *m_kind.folder : LStr());
 }
 
 bool CModuleDocSteps::AskToGoOn(uint32_t question) {
@@ -103,11 +139,15 @@ CModuleDocRead CModuleDocSteps::Read(const LStr& location) {
 
 bool CModuleDocSteps::Open() {
   if (!AskToGoOn(CSaveChangesDialog::kQuestionSave)) return false;
-  const LStr chosen =
-      module_doc::ChooseToOpen(LResKey(m_kind.open_types), m_file, m_kind.folder ? *m_kind.folder : LStr());
-  if (chosen.IsEmpty()) return false;
-  if (Read(chosen) != CModuleDocRead::kNotRead) return true;
-  if (open_failed) open_failed(chosen);
+  const LStr chosen = choose_to_open ? choose_to_open(PanelStart())
+                                     : module_doc::ChooseToOpen(LResKey(m_kind.open_types), m_file,
+                                                                m_kind.folder ? *m_kind.folder : LStr());
+  return !chosen.IsEmpty() && ReadOrTell(chosen);
+}
+
+bool CModuleDocSteps::ReadOrTell(const LStr& location) {
+  if (Read(location) != CModuleDocRead::kNotRead) return true;
+  OpenFailed(location);
   return false;
 }
 
@@ -115,34 +155,27 @@ bool CModuleDocSteps::Save() {
   if (IsUntitled() || !m_writer) return SaveAs();
   if (m_writer(m_file)) return true;
   // Told with the file's name, then another place may be chosen.
-  if (write_failed) {
-    write_failed(m_file);
-  } else {
-    ShowFileSaveError(&m_window, &m_window, m_file);
-  }
+  TellWriteFailed(m_file);
   return SaveAs();
 }
 
 bool CModuleDocSteps::SaveAs() {
-  const LStr chosen = module_doc::ChooseToSave(LResKey(m_kind.save_types), m_file,
-                                               m_kind.folder ? *m_kind.folder : LStr(), m_kind.untitled);
+  const LStr chosen = choose_to_save ? choose_to_save(PanelStart())
+                                     : module_doc::ChooseToSave(LResKey(m_kind.save_types), m_file,
+                                                                m_kind.folder ? *m_kind.folder : LStr(),
+                                                                m_kind.untitled);
   return !chosen.IsEmpty() && SaveTo(chosen);
 }
 
 bool CModuleDocSteps::SaveTo(const LStr& location) {
   if (!m_writer || !m_writer(location)) {
-    if (write_failed) {
-      write_failed(location);
-    } else {
-      ShowFileSaveError(&m_window, &m_window, location);
-    }
+    TellWriteFailed(location);
     return false;
   }
   SetFile(location);
   return true;
 }
 
-void CModuleDocSteps::TakeHandedFile(const LStr& location) {
-  if (!AskToGoOn(CSaveChangesDialog::kQuestionSave)) return;
-  if (Read(location) == CModuleDocRead::kNotRead && open_failed) open_failed(location);
+bool CModuleDocSteps::TakeHandedFile(const LStr& location) {
+  return AskToGoOn(CSaveChangesDialog::kQuestionSave) && ReadOrTell(location);
 }

@@ -21,14 +21,17 @@
 //   title drops the extension say so (kWithoutExtension).
 // - Save: with a file, writes it; untitled, or when the write fails, Save As.
 // - Save As: the Save panel (start as above); a written file becomes the
-//   document's; a failed write shows the file-error dialog and keeps the
-//   old file and the document's name as they were.
+//   document's; a failed write is told with the file's name
+//   (FileSaveErrorText) and keeps the old file and the document's name as
+//   they were.
 // - Going on with unsaved changes (before Open, closing, a file handed
 //   over): the save question names the module and the document ("Colors
 //   #1-gels"); Save runs Save, so a document with a file is written there
 //   without a panel; Cancel, or a save that did not happen, stops.
 // - Open and a file handed over: once the user may go on, the reader reads
-//   the file; a file read as the document becomes the document's file.
+//   the file; a file read as the document becomes the document's file; a
+//   file not read is told with its name and the reason (past the kind's
+//   size limit, missing, no document of the kind).
 // Main thread only.
 #pragma once
 
@@ -44,6 +47,9 @@ class CModuleWin;
 
 namespace module_doc {
 
+// Where the Open and Save panels start: `doc_file`, else `folder`, else
+// the user's documents folder.
+LStr PanelStart(const LStr& doc_file, const LStr& folder);
 // The document name the title shows for `location`.
 std::string TitleName(const LStr& location);
 // Whether Save must ask for a location: no file, or a location with no
@@ -73,6 +79,8 @@ struct SModuleDocKind {
   std::string_view untitled;            // the name of a document without a file ("untitled.dma")
   LStr* folder = nullptr;               // the kind's remembered folder (may be null: none kept)
   CModuleDocTitle title = CModuleDocTitle::kFileName;
+  uint64_t size_limit = 0;              // the largest file the reader takes, named when it refuses one (0: none)
+  bool remembers_file = false;          // `folder` keeps the last document itself, not its folder
 };
 
 // What the reader made of a file.
@@ -106,6 +114,8 @@ class CModuleDocSteps {
   bool AskToGoOn(uint32_t question);
   // The reader over `location`; a document read becomes the document's file.
   CModuleDocRead Read(const LStr& location);
+  // Read, and a file not read told as Open tells it; true when it was read.
+  bool ReadOrTell(const LStr& location);
   // Open: the question, the Open panel, then Read. False when nothing was read.
   bool Open();
   bool Save();
@@ -114,20 +124,41 @@ class CModuleDocSteps {
   // document's file; a failed write is told and changes nothing.
   bool SaveTo(const LStr& location);
   // A file handed over that the kind takes (the caller has checked its
-  // kind): the question, then Read.
-  void TakeHandedFile(const LStr& location);
+  // kind): the question, then Read. True when the file was read.
+  bool TakeHandedFile(const LStr& location);
+  // Makes the folder of `location` (or `location` itself, for a kind that
+  // remembers its last document) the kind's remembered folder: for a file
+  // read or written that does not become the document's file.
+  void RememberFolderOf(const LStr& location);
 
-  // The failed write's message; the file-error message naming the file
-  // unless a window gives its own.
-  std::function<void(const LStr& location)> write_failed;
+  // Where the file messages go: a message box in front of the window unless
+  // a window gives its own (tests read the text there).
+  std::function<void(std::string_view text)> tell;
   // Told after the document's file changed (SetFile), for windows whose
   // document name says more than the file's name.
   std::function<void()> file_taken;
-  // Told when Open's chosen file or a file handed over was not read;
-  // nothing unless a window gives it (the reader may have said why).
+  // Told when Open's chosen file or a file handed over was not read: the
+  // message naming the file and the reason (FileOpenErrorText with the
+  // kind's size limit) unless a window gives its own; a window whose reader
+  // says why itself gives one that does nothing.
   std::function<void(const LStr& location)> open_failed;
+  // The Open panel, for a kind whose panel holds more than the types
+  // (module_doc::ChooseToOpen unless given): the chosen location, empty
+  // when cancelled. `start` is where the panels start (module_doc::PanelStart).
+  std::function<LStr(const LStr& start)> choose_to_open;
+  // The Save panel likewise (module_doc::ChooseToSave unless given): the
+  // location the writer is to write, empty when nothing more is to be done.
+  std::function<LStr(const LStr& start)> choose_to_save;
+
+  // The messages as the steps tell them, for a window's own paths.
+  void TellOpenFailed(const LStr& location);
+  void TellWriteFailed(const LStr& location);
 
  private:
+  void Tell(std::string_view text);
+  void OpenFailed(const LStr& location);
+  LStr PanelStart() const;
+
   CModuleWin& m_window;
   SModuleDocKind m_kind;
   Modified m_modified;

@@ -236,7 +236,7 @@ bool CPlomSelSetSuit::ReadSetFile(const LStr& location, bool show) {
   {
     LBufForkStrm stream(location, 0);
     if (stream.Error() != 0) {
-      ShowFileErrorDialog(this, dynamic_cast<LPane*>(Owner()));
+      ShowFileOpenError(this, dynamic_cast<LPane*>(Owner()), location);
       return false;
     }
     read = CSelSetFile::Read(stream, m_sets, m_info, &whole);
@@ -268,7 +268,7 @@ bool CPlomSelSetSuit::WriteSetFile(const LStr& location) {
   LFileSave save(location);
   CSelSetFile::Write(save.Stream(), m_sets, m_info);
   if (save.Commit() != 0) {
-    ShowFileErrorDialog(this, dynamic_cast<LPane*>(Owner()));
+    ShowFileSaveError(this, dynamic_cast<LPane*>(Owner()), location);
     return false;
   }
   m_file.SetSpec(location);

@@ -26,7 +26,8 @@
 // an answer of "CPlomSelSetSuit_Handled" means the suite dealt with it,
 // anything else that the owner goes on.
 // Files: the .sel file (CSelSetFile) is written through LFileSave, so a
-// failed save leaves the old file and shows the file-error dialog; a file
+// failed save leaves the old file and names it in the file-error message
+// (as a file that cannot be opened is named, with the reason); a file
 // that is no set file (or holds no list of sets) changes nothing and says
 // so, but is remembered as the current file; a cut or damaged one gives
 // the sets it holds up to the damage and says that it was damaged. The folder of the last set file of any suite is one application-wide

@@ -191,6 +191,8 @@ CEquipmentWin::CEquipmentWin(LHandler* manager, LPane* window_parent, LAsyncHost
       m_env_list(&m_step_area, &m_step_area, m_set, &m_runner),
       m_lfo_head(&m_step_area, &m_step_area),
       m_lfo_list(&m_step_area, &m_step_area, m_set, &m_runner) {
+  m_doc.tell = [this](std::string_view text) { ShowFileError(text); };
+  m_doc.open_failed = [](const LStr&) {};  // Load names the file it refuses and why
   m_texts.Open(LResKey(kTextsName), nullptr, kResTypeStrings);
   SetTitle(m_texts.GetString(0).View());
   BuildFrames();

@@ -97,10 +97,11 @@ CAttenuatorWin::CAttenuatorWin(LHandler* manager, LPane* window_parent, LAsyncHo
       m_faders(&m_fader_scroll, &m_fader_scroll, m_set),
       m_curve_scroll(this, this, LScrollFrame::kVerticalBar, true),
       m_curves(&m_curve_scroll, &m_curve_scroll, m_set),
-      m_doc(*this, {kAttOpenTypes, kAttSaveTypes, kAttUntitled, &LastSettings().folder}, [this] { return m_set.IsModified(); },
+      m_doc(*this, {kAttOpenTypes, kAttSaveTypes, kAttUntitled, &LastSettings().folder, CModuleDocTitle::kFileName,
+                    kAttMaxFileBytes}, [this] { return m_set.IsModified(); },
             [this](const LStr& location) { return ReadDocument(location); },
             [this](const LStr& location) { return SaveTo(location); }) {
-  m_doc.write_failed = [this](const LStr&) { ShowFileError(LStrm::kWriteFailed); };
+  m_doc.tell = [this](std::string_view text) { ShowFileError(text); };
   m_texts.Open(LResKey(kTextsName), nullptr, kResTypeStrings);
   SetTitle(Text(kTextTitle).View());
   m_bypass.SetTitle(Text(kTextBypass).View());
@@ -234,7 +235,7 @@ void CAttenuatorWin::ImportCommand() {
   if (NormalizeRelativePath(location, folder)) LastSettings().import_folder = folder;
   std::vector<uint8_t> bytes;
   if (!ReadWholeFile(location, kAttMaxFileBytes, bytes)) {
-    ShowFileError(LStrm::kReadFailed);
+    ShowFileError(FileOpenErrorText(location, kAttMaxFileBytes));
     return;
   }
   const SCurveImport result =
@@ -281,7 +282,7 @@ void CAttenuatorWin::SetDocFile(const LStr& location) { m_doc.SetFile(location);
 
 void CAttenuatorWin::ShowMessage(std::string_view text) { module_doc::ShowMessage(*this, text); }
 
-void CAttenuatorWin::ShowFileError(uint32_t /*error*/) { ShowFileErrorDialog(this, this); }
+void CAttenuatorWin::ShowFileError(std::string_view text) { ShowMessage(text); }
 
 // ---- The module -----------------------------------------------------------------------
 

@@ -163,7 +163,9 @@ class CAttenuatorWin : public CModuleWin, public CModulePlace<CAttenuatorWin> {
  protected:
   // The user-facing messages; tests answer them.
   virtual void ShowMessage(std::string_view text);
-  virtual void ShowFileError(uint32_t error);
+  // A file message naming the file and the reason (a failed open, save or
+  // import).
+  virtual void ShowFileError(std::string_view text);
 
  private:
   static void OnSetChange(void* context, uint32_t code, int32_t index);

@@ -318,7 +318,7 @@ CColorsWin::CColorsWin(LHandler* manager, LPane* window_parent, CCslDriver* driv
     : CModuleWin(manager, window_parent, ColorsSpec(manager), &SavedPlace()),
       m_driver(driver),
       m_undo(kUndoBytes),
-      m_doc(*this, {kOpenTypesName, kSaveTypesName, kUntitled, &Folder()}, [this] { return m_frames.Modified(); },
+      m_doc(*this, {kOpenTypesName, kSaveTypesName, kUntitled, &Folder(), CModuleDocTitle::kFileName, kMaxTextBytes}, [this] { return m_frames.Modified(); },
             [this](const LStr& location) { return ReadDocument(location); },
             [this](const LStr& location) { return WriteTo(location); }),
       m_count_caption(this, this),
@@ -331,8 +331,7 @@ CColorsWin::CColorsWin(LHandler* manager, LPane* window_parent, CCslDriver* driv
       m_title_value(this, this),
       m_scroll(this, this, LScrollFrame::kVerticalBar, false),
       m_list(&m_scroll, &m_scroll, m_frames) {
-  m_doc.write_failed = [this](const LStr&) { ShowFileError(); };
-  m_doc.open_failed = [this](const LStr&) { ShowFileError(); };
+  m_doc.tell = [this](std::string_view text) { ShowFileError(text); };
   m_texts = OpenList(kTextsName, kResTypeStrings);
   SetTitle(Text(kTextTitle).View());
   const LFont caption_font(platform::FontKind::kSmallSystem);
@@ -471,7 +470,7 @@ bool CColorsWin::SaveDocument(const LStr& location) { return m_doc.SaveTo(locati
 
 void CColorsWin::WriteDocument(LStrm& stream) { stream.WriteText(WriteColorChangerText(m_frames.Frames())); }
 
-void CColorsWin::ShowFileError() { ShowFileErrorDialog(this, this); }
+void CColorsWin::ShowFileError(std::string_view text) { module_doc::ShowMessage(*this, text); }
 
 void CColorsWin::ChangedEquipment() { LMessage(CPlomColorEditWin_ChangeEq, this, LHandler::Parent()).Send(); }
 

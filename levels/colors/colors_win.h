@@ -199,8 +199,9 @@ class CColorsWin : public CModuleWin, public CModulePlace<CColorsWin> {
   void OpenCommand();
   bool SaveCommand();
   bool SaveAsCommand();
-  // The file-error message (tests count it).
-  virtual void ShowFileError();
+  // A file message naming the file and the reason (a failed open or save),
+  // in the message box; tests read it.
+  virtual void ShowFileError(std::string_view text);
 
   bool CanClose() override;
   bool HasUnsavedDocument() const override { return m_frames.Modified(); }

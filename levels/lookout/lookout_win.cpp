@@ -298,7 +298,8 @@ CLookoutWin::CLookoutWin(LHandler* manager, LPane* window_parent, LAsyncHost* ho
       m_undo(kUndoBytes),
       m_holder((RegisterFieldViewSchemas(), LRec::Create(&FieldViewSetSchema()))),
       m_names(this, {this, &ChannelNames}),
-      m_doc(*this, {kLkoOpenTypesName, kLkoSaveTypesName, kLkoUntitled, &LkoLastFiles().field_view},
+      m_doc(*this, {kLkoOpenTypesName, kLkoSaveTypesName, kLkoUntitled, &LkoLastFiles().field_view,
+                    CModuleDocTitle::kFileName, kLkoMaxDocumentBytes},
             [this] { return m_holder.Modified(); }, [this](const LStr& location) { return ReadDocument(location); },
             [this](const LStr& location) { return WriteTo(location); }),
       m_feed(LTicks::Now().ms),
@@ -310,7 +311,7 @@ CLookoutWin::CLookoutWin(LHandler* manager, LPane* window_parent, LAsyncHost* ho
       m_scroll(this, this, LScrollFrame::kVerticalBar, false),
       m_list(&m_scroll, &m_options, &m_holder),
       m_field(this, &m_holder, &m_options) {
-  m_doc.write_failed = [this](const LStr&) { ShowFileError(); };
+  m_doc.tell = [this](std::string_view text) { ShowFileError(text); };
   m_texts = LkoOpenList(kLkoWindowName, kResTypeStrings);
   SetTitle(m_texts.GetString(kTextTitle).View());
   m_turn_strings.Open("TURNSTAT", nullptr, kResTypeStrings);
@@ -526,7 +527,7 @@ void CLookoutWin::BackgroundCommand() {
   if (dialog.WasAccepted() && !dialog.GetPath().IsEmpty()) LoadBackground(dialog.GetPath());
 }
 
-void CLookoutWin::ShowFileError() { ShowFileErrorDialog(this, this); }
+void CLookoutWin::ShowFileError(std::string_view text) { module_doc::ShowMessage(*this, text); }
 
 bool CLookoutWin::AskToGoOn(uint32_t question) { return m_doc.AskToGoOn(question); }
 

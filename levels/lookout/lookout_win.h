@@ -219,8 +219,9 @@ class CLookoutWin : public CModuleWin {
   LMessage Handle(const LMessage& in) override;
 
  protected:
-  // Tells of a failed save (the file error dialog).
-  virtual void ShowFileError();
+  // A file message naming the file and the reason (a failed open or save),
+  // in the message box; tests read it.
+  virtual void ShowFileError(std::string_view text);
 
  private:
   static void FrameArrived(void* context, CDmxFrame& frame);

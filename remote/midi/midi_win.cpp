@@ -44,7 +44,6 @@ constexpr uint32_t kOutputDocName = 11;
 constexpr uint32_t kInputDocName = 12;
 constexpr uint32_t kOutputErrorBase = 13;  // + the open result
 constexpr uint32_t kInputErrorBase = 17;   // + the open result
-constexpr uint32_t kReadError = 20;
 constexpr uint32_t kDetectStep = 21;
 constexpr uint32_t kMidiSaveTitle = 22;
 constexpr uint32_t kModesReset = 23;
@@ -148,7 +147,7 @@ CMidiWin::CMidiWin(LHandler* manager, LPane* window_parent, LAsyncHost* host, CM
       m_notes_off_timer(this, host) {
   // The document name is the map's file and the connected ports.
   m_doc.file_taken = [this] { UpdateLabels(); };
-  m_doc.write_failed = [this](const LStr&) { ShowFileError(); };
+  m_doc.tell = [this](std::string_view text) { ShowFileError(text); };
   m_texts.Open(LResKey(kTextsName), nullptr, kResTypeStrings);
   SetTitle(m_texts.GetString(0).View());
   m_out_button.SetTitle(m_texts.GetString(kOutputTitle).View());
@@ -479,7 +478,7 @@ void CMidiWin::ShowMessage(std::string_view text) {
   dialog.Run(text, 0, false);
 }
 
-void CMidiWin::ShowFileError() { ShowFileErrorDialog(this, this); }
+void CMidiWin::ShowFileError(std::string_view text) { ShowMessage(text); }
 
 void CMidiWin::NewMapping() {
   LRec* set = Set();
@@ -502,7 +501,9 @@ void CMidiWin::ReplaceSet(LRec& from) {
   m_holder.SetModified(false);
 }
 
-SModuleDocKind CMidiWin::DocKind() { return {kOpenTypesName, kSaveTypesName, kUntitled, &Choices().last_file}; }
+SModuleDocKind CMidiWin::DocKind() {
+  return {kOpenTypesName, kSaveTypesName, kUntitled, &Choices().last_file, CModuleDocTitle::kFileName, kMaxDocumentBytes};
+}
 
 CModuleDocRead CMidiWin::ReadDocument(const LStr& location) {
   std::string text;
@@ -512,10 +513,7 @@ CModuleDocRead CMidiWin::ReadDocument(const LStr& location) {
     LCharSrc source(text);
     read = LRec::ReadXml(source, scratch.Root());
   }
-  if (!read) {
-    ShowMessage(m_texts.GetString(kReadError).View());
-    return CModuleDocRead::kNotRead;
-  }
+  if (!read) return CModuleDocRead::kNotRead;
   const uint32_t reset = ResetUnknownModes(*scratch.Root());
   ReplaceSet(*scratch.Root());
   if (reset != 0) {
@@ -534,7 +532,7 @@ bool CMidiWin::WriteTo(const LStr& location) {
   return true;
 }
 
-bool CMidiWin::OpenDocument(const LStr& location) { return m_doc.Read(location) != CModuleDocRead::kNotRead; }
+bool CMidiWin::OpenDocument(const LStr& location) { return m_doc.ReadOrTell(location); }
 
 bool CMidiWin::SaveDocument(const LStr& location) { return m_doc.SaveTo(location); }
 

@@ -12,9 +12,8 @@
 // 8-10 the menu titles of Open, Save As and New Mapping, 11 and 12 the
 // document name shown with a connected output and input, 14-15 the output
 // errors (1 no MIDI or refused, 2 no such destination), 18-19 the input
-// errors, 20 the message for a document that cannot be read, 22 the menu
-// title of Save, 23 the message for mappings whose unknown modes became
-// none.
+// errors, 22 the menu title of Save, 23 the message for mappings whose
+// unknown modes became none.
 // Menus (menu bar "QVMIDIWIN"): Open, Save and Save As of '.dmd' documents (the
 // XML form of the 'DMPS' record; types "QVMIDIFFLT" and "QVMIDIFFMT"), New
 // Mapping, Detect (while on, the next note-on, control change or program
@@ -24,7 +23,8 @@
 // go out, one MIDI channel every 128 ms); the list's cut, copy, paste and
 // delete; Undo and Redo.
 // Opening over a changed document asks to save first; a file that cannot be
-// read changes nothing (mappings, path, changed flag, undo) and says so. A
+// read changes nothing (mappings, path, changed flag, undo) and says so,
+// naming the file and the reason (message_dialog.h). A
 // mapping mode past the last (a file, the preferences or a document made
 // elsewhere) becomes none, and opening a file that held one says so.
 // Save writes an opened or saved map back to its file (an untitled one goes
@@ -160,7 +160,8 @@ class CMidiWin : public CModuleWin, public CModulePlace<CMidiWin> {
  protected:
   // The user-facing messages; tests answer them.
   virtual void ShowMessage(std::string_view text);
-  virtual void ShowFileError();
+  // A file message naming the file and the reason (a failed open or save).
+  virtual void ShowFileError(std::string_view text);
 
  private:
   static void OnFrame(void* context, CDmxFrame& frame);

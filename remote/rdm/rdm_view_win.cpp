@@ -317,7 +317,7 @@ bool CRdmViewWin::ExportTo(const LStr& location) {
     if (g_error_reporter) {
       g_error_reporter(this);
     } else {
-      ShowFileErrorDialog(this, nullptr);
+      ShowFileSaveError(this, nullptr, location);
     }
     return false;
   }

@@ -6,8 +6,8 @@
 // or the decoded RDM message (rdm_decode.h), its failed checks in red. The
 // input passes on unchanged. Turning capture on empties the log. Save As
 // exports the log as CSV (RdmWriteCsv) through a temporary file that
-// replaces the target only when everything was written; a failure shows the
-// file-error message and leaves no file; a success remembers the path under
+// replaces the target only when everything was written; a failure names the
+// file in the file-error message and leaves no file; a success remembers the path under
 // the application setting "RdmViewExportSpec". Neither log nor capture is
 // saved; keys and chunks are the base's.
 // The list scrolls one row per Up or Down key, within the log. The window
@@ -80,7 +80,7 @@ class CRdmViewWin : public CModuleWin {
   static bool Make(const SModuleMakeArgs& args, SModuleParts& parts);
 
   // Writes the log to `location`; on failure shows the file-error message
-  // (or the test's reporter) and answers false.
+  // naming it (or the test's reporter) and answers false.
   bool ExportTo(const LStr& location);
   using ErrorReporter = void (*)(LHandler* owner);
   static void SetErrorReporterForTesting(ErrorReporter reporter) noexcept;

@@ -102,7 +102,8 @@ CSerCtlrWin::CSerCtlrWin(LHandler* manager, LPane* window_parent, LAsyncHost* ho
       m_name_space(&m_divider, &m_divider),
       m_rest_space(&m_divider, &m_divider),
       m_status(this, this) {
-  m_steps.write_failed = [this](const LStr&) { ShowFileError(); };
+  m_steps.tell = [this](std::string_view text) { ShowFileError(text); };
+  m_steps.open_failed = [](const LStr&) {};  // the reader names the file it refuses
   m_texts.Open(LResKey(kWindowName), nullptr, kResTypeStrings);
   m_layout.Open(LResKey(kWindowName), nullptr, kResTypeLayout);
   m_status_texts.Open(LResKey(kStatusName), nullptr, kResTypeStrings);
@@ -228,7 +229,7 @@ void CSerCtlrWin::ShowMessage(std::string_view text) {
   dialog.Run(text, 0, false);
 }
 
-void CSerCtlrWin::ShowFileError() { ShowFileErrorDialog(this, this); }
+void CSerCtlrWin::ShowFileError(std::string_view text) { ShowMessage(text); }
 
 SModuleDocKind CSerCtlrWin::DocKind() { return {kOpenTypes, kSaveTypes, kDefaultDocName, &RememberedFolder()}; }
 

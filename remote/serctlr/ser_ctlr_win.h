@@ -114,7 +114,8 @@ class CSerCtlrWin : public CModuleWin, public CModulePlace<CSerCtlrWin> {
   // file-error message, and the serial port and OSC port dialogs (answering
   // the dialog's result).
   virtual void ShowMessage(std::string_view text);
-  virtual void ShowFileError();
+  // A file message naming the file and the reason (a failed save).
+  virtual void ShowFileError(std::string_view text);
   virtual uint32_t RunDialog(LModalDialog& dialog);
 
  private:

@@ -111,7 +111,8 @@ CPatchBayWin::CPatchBayWin(LHandler* manager, LPane* window_parent, CPBayDriver*
       m_span(this, this),
       m_command_caption(this, this),
       m_command(this, this) {
-  m_doc.write_failed = [this](const LStr&) { ShowFileError(1); };
+  m_doc.tell = [this](std::string_view text) { ShowFileError(text); };
+  m_doc.open_failed = [](const LStr&) {};  // the reader says why it refuses a file
   m_texts.Open(LResKey(kTextsName), nullptr, kResTypeStrings);
   SetTitle(Text(kTextTitle).View());
   m_bypass.SetTitle(Text(kTextBypass).View());
@@ -347,7 +348,7 @@ void CPatchBayWin::SetDocFile(const LStr& location) { m_doc.SetFile(location); }
 
 void CPatchBayWin::ShowMessage(std::string_view text) { module_doc::ShowMessage(*this, text); }
 
-void CPatchBayWin::ShowFileError(uint32_t /*error*/) { ShowFileErrorDialog(this, this); }
+void CPatchBayWin::ShowFileError(std::string_view text) { ShowMessage(text); }
 
 // ---- The module -------------------------------------------------------------------------
 

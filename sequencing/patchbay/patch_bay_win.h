@@ -205,7 +205,8 @@ class CPatchBayWin : public CModuleWin, public CModulePlace<CPatchBayWin>, publi
  protected:
   // The user-facing messages; tests answer them.
   virtual void ShowMessage(std::string_view text);
-  virtual void ShowFileError(uint32_t error);
+  // A file message naming the file and the reason (a failed save).
+  virtual void ShowFileError(std::string_view text);
 
  private:
   static void OnSetChange(void* context, uint32_t kind, uint32_t index);

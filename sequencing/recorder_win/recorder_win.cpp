@@ -56,6 +56,13 @@ LWindowSpec RecorderSpec(LHandler* manager) {
   return ModuleWindowSpec(manager, LResKey(CRecorderWin::kTextsName), CModuleWinSizing::kFixed);
 }
 
+// The untitled document's name: string 5 of the window's texts.
+std::string UntitledName() {
+  LStrListResRef texts;
+  texts.Open(LResKey(CRecorderWin::kTextsName), nullptr, kResTypeStrings);
+  return std::string(texts.GetString(kUntitled).View());
+}
+
 // The recording's time as minutes:seconds.hundredths.
 std::string TimeText(int64_t ms) {
   const bool negative = ms < 0;
@@ -78,7 +85,14 @@ CRecorderWin::CRecorderWin(LHandler* manager, LPane* window_parent, CRecDriver* 
     : CModuleWin(manager, window_parent, RecorderSpec(manager), &SavedPlace()),
       m_driver(driver),
       m_control(this, driver),
-      m_status(this, this) {
+      m_status(this, this),
+      m_untitled(UntitledName()),
+      m_doc(*this,
+            {kOpenTypesName, kSaveTypesName, m_untitled, &LastRecorderDocument(), CModuleDocTitle::kFileName,
+             kMaxDocumentBytes, true},
+            [this] { return m_modified; }, [this](const LStr& location) { return ReadRecording(location); },
+            [this](const LStr& location) { return WriteRecording(location); }) {
+  m_doc.file_taken = [this] { m_state.location = m_doc.File().ToString(); };
   m_texts.Open(LResKey(kTextsName), nullptr, kResTypeStrings);
   m_layout.Open(LResKey(kTextsName), nullptr, kResTypeLayout);
   SetTitle(m_texts.GetString(kTitle).View());
@@ -166,34 +180,34 @@ SRecSettings CRecorderWin::Settings() {
   return settings;
 }
 
-bool CRecorderWin::OpenDocument(const LStr& location) {
-  if (FileSize(location) > kMaxDocumentBytes) return false;
+bool CRecorderWin::OpenDocument(const LStr& location) { return m_doc.Read(location) != CModuleDocRead::kNotRead; }
+
+CModuleDocRead CRecorderWin::ReadRecording(const LStr& location) {
+  if (FileSize(location) > kMaxDocumentBytes) return CModuleDocRead::kNotRead;
   LForkStrm file(location, 0, 0);
-  if (!file.IsOpen()) return false;
+  if (!file.IsOpen()) return CModuleDocRead::kNotRead;
   SRecSettings settings;
   const ERecDocRead read = m_driver->ReadDocument(file, settings);
-  if (read != ERecDocRead::kRead && read != ERecDocRead::kEmpty) return false;
+  if (read != ERecDocRead::kRead && read != ERecDocRead::kEmpty) return CModuleDocRead::kNotRead;
   m_control.SetDocumentSettings(settings.loop_switch, settings.loop_start_ms, settings.loop_end_ms,
                                 static_cast<int32_t>(settings.sync_offset_ms));
   m_control.FillState(m_state);
-  TakeLocation(location);
+  m_modified = false;
   m_swap = ESwap::kNone;
   UpdateStatus();
+  return CModuleDocRead::kDocument;
+}
+
+bool CRecorderWin::WriteRecording(const LStr& location) {
+  if (m_driver->SaveDocument(location, Settings()) != 0) return false;
+  m_modified = false;
   return true;
 }
 
 bool CRecorderWin::SaveDocumentTo(const LStr& location) {
-  if (m_driver->SaveDocument(location, Settings()) != 0) return false;
-  TakeLocation(location);
+  if (!WriteRecording(location)) return false;
+  m_doc.SetFile(location);
   return true;
-}
-
-void CRecorderWin::TakeLocation(const LStr& location) {
-  m_doc_location = location;
-  LastRecorderDocument() = location;
-  m_state.location = location.ToString();
-  m_modified = false;
-  SetDocName(GetPathFileName(location));
 }
 
 std::string_view CRecorderWin::DocumentExtension() const { return kExtension; }
@@ -213,13 +227,8 @@ bool CRecorderWin::TakeFile(const LStr& location) {
     const bool bare = got >= 3 && head[0] == 0 && head[1] == 0 && head[2] == 1;
     if (!dmxf && !bare) return false;
   }
-  if (!CanClose()) return true;
-  if (!OpenDocument(location)) {
-    ShowFileOpenError(this, this, location, kMaxDocumentBytes);
-    return true;
-  }
   // A recording handed over from outside plays a second after it is read.
-  RestartPlayback();
+  if (m_doc.TakeHandedFile(location)) RestartPlayback();
   return true;
 }
 
@@ -230,20 +239,11 @@ void CRecorderWin::RunOp(std::string_view operation) {
   UpdateStatus();
 }
 
-bool CRecorderWin::CanClose() {
-  if (!m_modified) return true;
-  const std::string name = m_doc_location.IsEmpty() ? std::string(m_texts.GetString(kUntitled).View())
-                                                    : GetPathFileName(m_doc_location);
-  const uint32_t answer = AskSaveChanges(name, CSaveChangesDialog::kQuestionClose);
-  // Saving is the Save command: to the document's file, else (untitled, or
-  // that file cannot be written) through the save panel.
-  if (answer == CSaveChangesDialog::kAnswerSave) return SaveDocument();
-  return answer == CSaveChangesDialog::kAnswerDontSave;
-}
+bool CRecorderWin::CanClose() { return m_doc.AskToGoOn(CSaveChangesDialog::kQuestionClose); }
 
 void CRecorderWin::WriteKeys(LPrefNode& node) {
   m_control.FillState(m_state);
-  if (!m_doc_location.IsEmpty()) node.PutFileSpec(kFileKey, m_doc_location);
+  if (!m_doc.File().IsEmpty()) node.PutFileSpec(kFileKey, m_doc.File());
   node.PutString(kOffsetKey, m_state.sync_offset);
   node.PutString(kLoopStartKey, m_state.loop_start);
   node.PutString(kLoopEndKey, m_state.loop_end);
@@ -300,7 +300,7 @@ void CRecorderWin::SetModuleName(std::string_view display_name, std::string_view
 
 void CRecorderWin::WriteChunk(LChunkWriter& parent) {
   m_control.FillState(m_state);
-  m_state.location = m_doc_location.ToString();
+  m_state.location = m_doc.File().ToString();
   m_state.fade_seconds = m_driver->FadeTime();
   m_state.play_state = static_cast<uint16_t>(m_driver->PlayState());
   WriteRecState(parent, m_state);
@@ -325,36 +325,6 @@ void CRecorderWin::ReadChunk(LChunkReader& parent) {
   }
   CModuleWin::ReadChunk(parent);
   FitRestoredPlace();
-}
-
-bool CRecorderWin::SaveDocumentAs() {
-  // The panel starts as every module's does (module_doc_steps.h): at the
-  // recording, else where the last one was opened or saved.
-  const LStr chosen = module_doc::ChooseToSave(LResKey(kSaveTypesName), m_doc_location, LastRecorderDocument(),
-                                               m_texts.GetString(kUntitled).View());
-  if (chosen.IsEmpty()) return false;
-  if (!SaveDocumentTo(chosen)) {
-    ShowFileSaveError(this, this, chosen);
-    return false;
-  }
-  return true;
-}
-
-bool CRecorderWin::SaveDocument() {
-  if (!m_doc_location.IsEmpty()) {
-    if (SaveDocumentTo(m_doc_location)) return true;
-    // The file could not be written: say so, then offer another place.
-    ShowFileSaveError(this, this, m_doc_location);
-  }
-  return SaveDocumentAs();
-}
-
-void CRecorderWin::OpenCommand() {
-  if (!CanClose()) return;
-  // The panel starts at the recording, else at the last one opened or saved.
-  const LStr chosen = module_doc::ChooseToOpen(LResKey(kOpenTypesName), m_doc_location, LastRecorderDocument());
-  if (chosen.IsEmpty()) return;
-  if (!OpenDocument(chosen)) ShowFileOpenError(this, this, chosen, kMaxDocumentBytes);
 }
 
 void CRecorderWin::ReadyMenus(LMenuBar& bar) {
@@ -385,9 +355,9 @@ bool CRecorderWin::DoCommand(std::string_view command) {
     UpdateStatus();
     return true;
   }
-  if (command == LStdCmd_Open) return OpenCommand(), true;
-  if (command == LStdCmd_Save) return SaveDocument(), true;
-  if (command == LStdCmd_SaveAs) return SaveDocumentAs(), true;
+  if (command == LStdCmd_Open) return m_doc.Open(), true;
+  if (command == LStdCmd_Save) return m_doc.Save(), true;
+  if (command == LStdCmd_SaveAs) return m_doc.SaveAs(), true;
   return false;
 }
 

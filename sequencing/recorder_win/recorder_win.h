@@ -2,12 +2,15 @@
 // the start of the recording), the transport time and the count of frames
 // lost for want of a buffer, over the engine side CRecDriver
 // (sequencing/recorder/rec_driver.h).
-// Document: a ".dmx" recording. Open asks CanClose first and reads through
-// the driver, which keeps the recording as it was unless records were read;
-// a file that is no recording shows the file-error message. Save writes
-// through LFileSave (the old file stays on any failure); a document file that
-// cannot be written shows the file-error message, then the Save panel. Once
+// Document: a ".dmx" recording, through the module document steps
+// (engine/modules/module_doc_steps.h). Open asks first and reads through the
+// driver, which keeps the recording as it was unless records were read; a
+// file that is no recording, or past 64 MB, is named with the reason. Save
+// writes through LFileSave (the old file stays on any failure); a document
+// file that cannot be written is named, then the Save panel offered. Once
 // the window has a document file the title names it ("Recorder #1-take.dmx").
+// The kind remembers its last document, where an untitled window's panels
+// start.
 // A restored window place keeps its position; its size follows the layout
 // (the editor mode is not stored: a restored window shows no editor).
 // Keys: "fspec" the document's location, "fadetime" the crossfade in
@@ -32,9 +35,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
+#include "engine/modules/module_doc_steps.h"
 #include "engine/modules/module_kinds.h"
 #include "engine/modules/module_win.h"
 #include "foundation/res/str_list_res.h"
@@ -84,7 +89,7 @@ class CRecorderWin : public CModuleWin, public CModulePlace<CRecorderWin> {
   CRecCtlFrame& ControlFrame() noexcept { return m_control; }
   // Whether playback is due to start (1 s after a restored state asked for it).
   bool IsPlayPending() const noexcept { return !m_play_timer.IsStopped(); }
-  const LStr& DocumentLocation() const noexcept { return m_doc_location; }
+  const LStr& DocumentLocation() const noexcept { return m_doc.File(); }
   bool IsModified() const noexcept { return m_modified; }
   // The time and lost-frame line as shown.
   std::string StatusText();
@@ -136,12 +141,10 @@ class CRecorderWin : public CModuleWin, public CModulePlace<CRecorderWin> {
   static void Heard(void* context, uint32_t change);
   void UpdateStatus();
   void ReadyMenus(LMenuBar& bar);
-  void OpenCommand();
-  bool SaveDocument();
-  bool SaveDocumentAs();
-  // `location` becomes the document (read or written whole): the title, the
-  // last document and the state follow; nothing left to save.
-  void TakeLocation(const LStr& location);
+  // The document steps' reader and writer: a recording read or written whole
+  // leaves nothing to save.
+  CModuleDocRead ReadRecording(const LStr& location);
+  bool WriteRecording(const LStr& location);
   // After a restored place: the window's size as its layout gives it.
   void FitRestoredPlace();
   SRecSettings Settings();
@@ -154,7 +157,8 @@ class CRecorderWin : public CModuleWin, public CModulePlace<CRecorderWin> {
   CRecCtlFrame m_control;
   LTextPane m_status;
   LTimer m_play_timer{this};  // starts playback 1 s after a restore
-  LStr m_doc_location;
+  std::string m_untitled;
+  CModuleDocSteps m_doc;
   SRecState m_state;
   bool m_modified = false;
   bool m_control_all = false;

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "console/module_registry.h"
+#include "console/window/console_win.h"
 #include "cuesheet/module_registry.h"
 #include "cuesheet/window/cue_sheet_win.h"
 #include "engine/modules/module_kinds.h"
@@ -27,6 +28,8 @@
 #include "equipment/window/equipment_win.h"
 #include "foundation/files/location.h"
 #include "foundation/runtime/main_loop.h"
+#include "levels/attenuator/attenuator_win.h"
+#include "levels/lookout/lookout_win.h"
 #include "levels/module_registry.h"
 #include "platform/headless/file_panel_headless.h"
 #include "platform/headless/headless_loop.h"
@@ -39,6 +42,7 @@
 #include "tests/support/file_support.h"
 #include "tests/support/socket_support.h"
 #include "ui/dialogs/message_dialog.h"
+#include "ui/menus/menu.h"
 #include "ui/windows/window.h"
 
 // Compiled with the other tests of its folder: its helpers keep to themselves.
@@ -152,6 +156,63 @@ TEST_F(ApplicationFileErrors, ADocumentThatDoesNotOpenIsNamedOnceWithItsReason) 
   EXPECT_TRUE(recorder->DocumentLocation().IsEmpty());
   EXPECT_FALSE(recorder->IsModified());
   EXPECT_TRUE(bay->DocFile().IsEmpty());
+}
+
+// In module windows with a document, as the user meets it through File:
+// Save As to a place that cannot take the file (a file stands where its
+// folder should be, which refuses the write whoever runs the test), Open of
+// a missing file and Open of a file that is no document of the kind. Each
+// gives one message that names the file.
+TEST_F(ApplicationFileErrors, AFailedSaveOrOpenInAModuleWindowNamesTheFile) {
+  StartApp();
+  std::ofstream(m_home / "blocked") << "a file where a folder should be";
+  struct Case {
+    const char* label;
+    std::function<CModuleWin*()> add;
+    const char* extension;
+  };
+  const Case cases[] = {
+      {"Console",
+       [this]() -> CModuleWin* {
+         auto* console = AddModule<CConsoleWin>(CConsoleWin::kKind);
+         // The scene file's commands belong to the scene display.
+         if (console) LRecRef(console->State().Root()).SetU8(nullptr, kCslSceneDisplay, 1);
+         return console;
+       },
+       ".dms"},
+      {"Recorder", [this] { return AddModule<CRecorderWin>(CRecorderWin::kKind); }, ".dmx"},
+      {"Lookout", [this] { return AddModule<CLookoutWin>(CLookoutWin::kKind); }, ".dfv"},
+      {"Attenuator", [this] { return AddModule<CAttenuatorWin>(CAttenuatorWin::kKind); }, ".dma"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    CModuleWin* window = c.add();
+    ASSERT_NE(window, nullptr);
+    const fs::path damaged = m_home / (std::string("damaged") + c.extension);
+    std::ofstream(damaged, std::ios::binary) << "no document at all";
+    const struct {
+      const char* command;
+      fs::path file;
+      const char* said;
+    } steps[] = {
+        {LStdCmd_SaveAs, m_home / "blocked" / (std::string("show") + c.extension), "could not be written"},
+        {LStdCmd_Open, m_home / (std::string("missing") + c.extension), "could not be opened"},
+        {LStdCmd_Open, damaged, "could not be opened"},
+    };
+    for (const auto& step : steps) {
+      SCOPED_TRACE(step.file.string());
+      platform::headless::HeadlessFilePanel().SetUser([&step](const platform::FilePanelRequest& request) {
+        return platform::FilePanelAnswer{true, step.file.string(), request.selected_filter};
+      });
+      MessageAnswers answers(m_loop);
+      LMenu menu(nullptr, "File");
+      LMenuItem item(&menu, "Item", step.command);
+      LMessage(LMenuItem_Selected, &item, window).Send();
+      ASSERT_EQ(answers.texts.size(), 1u);
+      EXPECT_NE(answers.texts[0].find("\u201c" + step.file.string() + "\u201d " + step.said), std::string::npos)
+          << answers.texts[0];
+    }
+  }
 }
 
 // Linux names are bytes: documents whose names are Latin-1 ("café" from an

@@ -252,28 +252,6 @@ TEST_F(SceneFile, ChannelAccessStaysInsideTheChannels) {
   EXPECT_EQ(set.GetChanColor(9), 2);
 }
 
-TEST_F(SceneFile, CloseAsksOnlyWithChanges) {
-  struct Case {
-    bool changed;
-    uint32_t answer;
-    bool saved;
-    bool may_close;
-    int saves;
-  };
-  const Case cases[] = {
-      {false, 0, false, true, 0}, {true, 2, false, true, 0}, {true, 0, true, false, 0},
-      {true, 1, true, true, 1},   {true, 1, false, false, 1},
-  };
-  for (const Case& c : cases) {
-    int asked = 0, saves = 0;
-    EXPECT_EQ(CanCloseSceneDocument(
-                  c.changed, [&] { return ++asked, c.answer; }, [&] { return ++saves, c.saved; }),
-              c.may_close);
-    EXPECT_EQ(asked, c.changed ? 1 : 0);
-    EXPECT_EQ(saves, c.saves);
-  }
-}
-
 TEST_F(SceneFile, OpensALongShowQuickly) {
   CSceneSet scenes;
   uint8_t frame[kSceneTurnSize] = {};

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "console/persist/scene_file.h"
@@ -65,27 +66,21 @@ TEST_F(ScenePanels, OpenPanelCarriesTheMergeBox) {
   }
 }
 
-TEST_F(ScenePanels, SaveAsWritesTheDocumentWhereTheUserSays) {
+TEST_F(ScenePanels, SaveAsPanelLeavesTheNativeDocumentWhereTheUserSaysToTheCaller) {
   panel.SetUser([&](const FilePanelRequest& request) {
     EXPECT_EQ(request.kind, platform::FilePanelKind::kSave);
     EXPECT_EQ(request.file_name, "untitled.dms");
     EXPECT_EQ(request.selected_filter, 0);  // the native document
     return FilePanelAnswer{true, tree.Path("show.dms"), 0};
   });
-  LStr written;
-  EXPECT_EQ(SaveScenesAs(tree.Location("untitled.dms"), scenes, 0, nullptr, written, &panel), SceneSaveAs::kWritten);
-  EXPECT_EQ(written, tree.Location("show.dms"));
-  CSceneSet reopened;
-  EXPECT_EQ(LoadSceneFile(written, reopened, {}), kSceneFileNative);
-  EXPECT_EQ(reopened.Count(), 1u);
+  LStr chosen;
+  EXPECT_EQ(RunSceneSavePanel(tree.Location("untitled.dms"), scenes, chosen, &panel), SceneSaveAs::kDocument);
+  EXPECT_EQ(chosen, tree.Location("show.dms"));
+  EXPECT_FALSE(std::filesystem::exists(tree.Path("show.dms"))) << "the caller writes the document";
 
   panel.SetUser([&](const FilePanelRequest&) { return FilePanelAnswer{false, "", 0}; });
   LStr none;
-  EXPECT_EQ(SaveScenesAs(tree.Location("untitled.dms"), scenes, 0, nullptr, none, &panel), SceneSaveAs::kCancelled);
-  EXPECT_TRUE(none.IsEmpty());
-
-  panel.SetUser([&](const FilePanelRequest&) { return FilePanelAnswer{true, tree.Path("gone/show.dms"), 0}; });
-  EXPECT_EQ(SaveScenesAs(tree.Location("untitled.dms"), scenes, 0, nullptr, none, &panel), SceneSaveAs::kFailed);
+  EXPECT_EQ(RunSceneSavePanel(tree.Location("untitled.dms"), scenes, none, &panel), SceneSaveAs::kCancelled);
   EXPECT_TRUE(none.IsEmpty());
 }
 
@@ -98,13 +93,14 @@ TEST_F(ScenePanels, SaveAsAnExchangeTypeExportsAndKeepsTheDocumentsFile) {
   for (const auto& c : cases) {
     panel.SetUser([&](const FilePanelRequest&) { return FilePanelAnswer{true, tree.Path(c.name), c.filter}; });
     LStr written;
-    EXPECT_EQ(SaveScenesAs(tree.Location("untitled.dms"), scenes, 0, nullptr, written, &panel), SceneSaveAs::kExported);
-    EXPECT_TRUE(written.IsEmpty()) << c.name;
+    EXPECT_EQ(RunSceneSavePanel(tree.Location("untitled.dms"), scenes, written, &panel), SceneSaveAs::kExported);
+    EXPECT_EQ(written, tree.Location(c.name));
     EXPECT_EQ(file_test::ReadFile(tree.Path(c.name)).rfind(c.start, 0), 0u) << c.name;
   }
   panel.SetUser([&](const FilePanelRequest&) { return FilePanelAnswer{true, tree.Path("gone/show.csv"), 2}; });
-  LStr none;
-  EXPECT_EQ(SaveScenesAs(tree.Location("untitled.dms"), scenes, 0, nullptr, none, &panel), SceneSaveAs::kFailed);
+  LStr failed;
+  EXPECT_EQ(RunSceneSavePanel(tree.Location("untitled.dms"), scenes, failed, &panel), SceneSaveAs::kFailed);
+  EXPECT_EQ(failed, tree.Location("gone/show.csv")) << "the file the message names";
 }
 
 }  // namespace

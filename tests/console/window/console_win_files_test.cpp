@@ -310,8 +310,8 @@ TEST_F(ConsoleFiles, KeysWrittenAndReadBackRestoreTheConsoleAndOpenTheSceneFile)
   EXPECT_EQ(other->DocName().View(), "show");
   EXPECT_FALSE(other->Scenes().Modified());
 
-  // A scene file gone since: the console says so and keeps its name for the
-  // next save.
+  // A scene file gone since: the console names it and why, and keeps its
+  // name for the next save.
   std::filesystem::remove(tree.Path("show.dms"));
   root.messages.clear();
   other = Make();
@@ -322,7 +322,9 @@ TEST_F(ConsoleFiles, KeysWrittenAndReadBackRestoreTheConsoleAndOpenTheSceneFile)
     LPrefNode node(store, "console");
     other->ReadKeys(node);
   }
-  EXPECT_EQ(root.messages, std::vector<std::string>{"The scene file “show.dms” cannot be read."});
+  ASSERT_EQ(root.messages.size(), 1u);
+  EXPECT_NE(root.messages[0].find("“" + tree.Path("show.dms") + "”"), std::string::npos) << root.messages[0];
+  EXPECT_NE(root.messages[0].find("No such file or directory"), std::string::npos) << root.messages[0];
   EXPECT_EQ(other->Scenes().Count(), 0u);
   EXPECT_EQ(other->SceneFile(), tree.Location("show.dms"));
 }
@@ -416,7 +418,7 @@ TEST_F(ConsoleFiles, SaveAsAnExchangeTextKeepsTheSceneFile) {
   State(*window).SetU8(nullptr, kCslSceneDisplay, 1);
   AddScene(*window, "Open", "1", 10);
   PanelAnswers("show.cms", 1);  // the second save type
-  EXPECT_TRUE(window->SaveDocumentAs());
+  EXPECT_FALSE(window->SaveDocumentAs()) << "the document itself is not saved: a close question would stop";
   EXPECT_EQ(file_test::ReadFile(tree.Path("show.cms")).substr(0, 7), "0512,\r\n");
   EXPECT_TRUE(window->SceneFile().IsEmpty());
   EXPECT_TRUE(window->Scenes().Modified()) << "the document itself is not saved";
@@ -458,11 +460,12 @@ TEST_F(ConsoleFiles, AWriteThatFailsPartWayShowsTheErrorKeepsTheFileAndRefusesTo
     }
     EXPECT_FALSE(closes);
     // Save writes the scene file first, then offers the panel: each failed
-    // write shows the file-error dialog.
-    ASSERT_EQ(root.messages.size(), 2u) << "the file-error dialogs";
-    for (const std::string& message : root.messages) {
-      EXPECT_NE(message.find("could not be read or written"), std::string::npos);
-    }
+    // write names its file.
+    ASSERT_EQ(root.messages.size(), 2u) << "the file-error messages";
+    EXPECT_NE(root.messages[0].find("“" + tree.Path("show.dms") + "” could not be written"), std::string::npos)
+        << root.messages[0];
+    EXPECT_NE(root.messages[1].find("“" + tree.Path(c.name) + "” could not be written"), std::string::npos)
+        << root.messages[1];
     EXPECT_EQ(file_test::ReadFile(tree.Path(c.name)), old);
     EXPECT_TRUE(window->Scenes().Modified());
   }
@@ -529,7 +532,8 @@ TEST_F(ConsoleFiles, ADamagedFileLeavesScenesAndUndoAndSaysSo) {
     root.messages.clear();
     EXPECT_FALSE(window->OpenSceneFile(tree.Location(name)));
     ASSERT_EQ(root.messages.size(), 1u);
-    EXPECT_EQ(root.messages[0], std::string("The scene file “") + name + "” cannot be read.");
+    EXPECT_NE(root.messages[0].find("“" + tree.Path(name) + "” could not be opened"), std::string::npos)
+        << root.messages[0];
     EXPECT_EQ(Names(*window), (std::vector<std::string>{"Open", "Kept"}));
     EXPECT_EQ(window->UndoQueue().Buffer().UndoCount(), steps);
     EXPECT_EQ(window->SceneFile(), tree.Location("show.dms"));

@@ -148,7 +148,7 @@ struct StepsRig {
                 return true;
               }) {
     window.SetModuleName("Patch #1", "Patch", "Patch", 0);
-    steps.write_failed = [this](const LStr&) { ++write_errors; };
+    steps.tell = [this](std::string_view text) { told.emplace_back(text); };
   }
   AnsweringWin window;
   LStr folder;
@@ -156,7 +156,7 @@ struct StepsRig {
   bool modified = true;
   bool readable = true;
   bool writable = true;
-  int write_errors = 0;
+  std::vector<std::string> told;  // the file messages
   std::vector<LStr> read;
   std::vector<LStr> written;
 };
@@ -177,15 +177,17 @@ TEST_F(ModuleDocSteps, SaveInTheQuestionWritesTheTitledFileAndAFailedWriteGoesTo
   EXPECT_TRUE(rig.steps.AskToGoOn(CSaveChangesDialog::kQuestionClose)) << "nothing unsaved: no question";
   EXPECT_EQ(rig.window.asked.size(), 1u);
 
-  // The file cannot be written: that is told and Save goes on to the
-  // panel; the chosen file cannot be written either: told again, the file
-  // stays.
+  // The file cannot be written: that is told, naming it, and Save goes on
+  // to the panel; the chosen file cannot be written either: told again, the
+  // file stays.
   rig.modified = true;
   rig.writable = false;
   chosen = files.Path("show/Other.dmp");
   EXPECT_FALSE(rig.steps.Save());
   EXPECT_EQ(panel().Requests().size(), 1u);
-  EXPECT_EQ(rig.write_errors, 2);
+  ASSERT_EQ(rig.told.size(), 2u);
+  EXPECT_NE(rig.told[0].find(files.Path("show/Front.dmp")), std::string::npos) << rig.told[0];
+  EXPECT_NE(rig.told[1].find(files.Path("show/Other.dmp")), std::string::npos) << rig.told[1];
   EXPECT_EQ(rig.steps.File(), files.Location("show/Front.dmp"));
   rig.window.answer = CSaveChangesDialog::kAnswerSave;
   EXPECT_FALSE(rig.steps.AskToGoOn(CSaveChangesDialog::kQuestionSave)) << "a save that did not happen stops";
@@ -200,8 +202,10 @@ TEST_F(ModuleDocSteps, SaveInTheQuestionWritesTheTitledFileAndAFailedWriteGoesTo
 }
 
 // Open asks first, then reads the chosen file, which becomes the
-// document's; a file the reader refuses leaves the document's file, and a
-// kind whose title drops the extension shows the name without it.
+// document's; a file the reader refuses is named with the reason and leaves
+// the document's file (a window whose reader says why gives its own
+// open_failed); a kind whose title drops the extension shows the name
+// without it.
 TEST_F(ModuleDocSteps, OpenReadsTheChosenFileAndARefusedFileChangesNothing) {
   StepsRig rig(&manager, CModuleDocTitle::kWithoutExtension);
   rig.window.answer = CSaveChangesDialog::kAnswerDontSave;
@@ -217,11 +221,17 @@ TEST_F(ModuleDocSteps, OpenReadsTheChosenFileAndARefusedFileChangesNothing) {
 
   rig.modified = false;
   rig.readable = false;
-  int refused = 0;
-  rig.steps.open_failed = [&](const LStr&) { ++refused; };
+  files.WriteFile("show/Notes.txt", "no patch");
   chosen = files.Path("show/Notes.txt");
   EXPECT_FALSE(rig.steps.Open());
+  ASSERT_EQ(rig.told.size(), 1u);
+  EXPECT_NE(rig.told[0].find("\u201c" + files.Path("show/Notes.txt") + "\u201d could not be opened"), std::string::npos)
+      << rig.told[0];
+  int refused = 0;
+  rig.steps.open_failed = [&](const LStr&) { ++refused; };
+  EXPECT_FALSE(rig.steps.Open());
   EXPECT_EQ(refused, 1);
+  EXPECT_EQ(rig.told.size(), 1u) << "the window's own answer replaces the message";
   EXPECT_EQ(rig.steps.File(), files.Location("show/Rig.dmp"));
   EXPECT_EQ(rig.window.ComposedTitle().View(), "Patch #1-Rig");
 }

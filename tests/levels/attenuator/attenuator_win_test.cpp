@@ -59,10 +59,10 @@ class Attenuator final : public CAttenuatorWin {
     return answer;
   }
   void ShowMessage(std::string_view text) override { messages.emplace_back(text); }
-  void ShowFileError(uint32_t) override { ++file_errors; }
+  void ShowFileError(std::string_view text) override { file_errors.emplace_back(text); }
   uint32_t answer = CSaveChangesDialog::kAnswerDontSave;
   int asked = 0;
-  int file_errors = 0;
+  std::vector<std::string> file_errors;  // the file messages, as shown
   std::vector<std::string> messages;
 };
 
@@ -235,7 +235,8 @@ TEST_F(AttenuatorWin, FailedSaveReportsItAndKeepsTheChanges) {
   chosen = files.Path("taken.dma");
   Doubling();
   Command(LStdCmd_SaveAs);
-  EXPECT_EQ(window->file_errors, 1);
+  ASSERT_EQ(window->file_errors.size(), 1u);
+  EXPECT_NE(window->file_errors[0].find("taken.dma"), std::string::npos) << window->file_errors[0];
   EXPECT_TRUE(window->Curves().IsModified());
   EXPECT_TRUE(window->DocFile().IsEmpty());
   EXPECT_EQ(file_test::ReadFile(files.Path("taken.dma/inside")), "kept");

@@ -44,11 +44,11 @@ class Colors final : public CColorsWin {
     ++asked;
     return answer;
   }
-  void ShowFileError() override { ++file_errors; }
+  void ShowFileError(std::string_view text) override { file_errors.emplace_back(text); }
 
   uint32_t answer = CSaveChangesDialog::kAnswerCancel;
   int asked = 0;
-  int file_errors = 0;
+  std::vector<std::string> file_errors;  // the file messages, as shown
 };
 
 // Four frames out of value order, as the golden text holds them.
@@ -244,7 +244,8 @@ TEST_F(ColorsWin, SaveWritesTheGoldenTextIntoTheUsersFolderAndOpenReadsItBack) {
   tree.WriteFile("quorvane/Addition/Equipments/Color Changer/Other", "{ \"controls\" { { \"type\" \"selector\" } } }");
   AnswerFilePanel(ChangerPath("Other"));
   Command(LStdCmd_Open);
-  EXPECT_EQ(window->file_errors, 1);
+  ASSERT_EQ(window->file_errors.size(), 1u);
+  EXPECT_NE(window->file_errors[0].find("Color Changer/Other"), std::string::npos) << window->file_errors[0];
   EXPECT_EQ(window->Frames().Frames(), sorted);
 }
 

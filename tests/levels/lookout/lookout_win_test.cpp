@@ -44,11 +44,11 @@ class Lookout final : public CLookoutWin {
     ++asked;
     return answer;
   }
-  void ShowFileError() override { ++file_errors; }
+  void ShowFileError(std::string_view text) override { file_errors.emplace_back(text); }
 
   uint32_t answer = CSaveChangesDialog::kAnswerDontSave;
   int asked = 0;
-  int file_errors = 0;
+  std::vector<std::string> file_errors;  // the file messages, as shown
 };
 
 class LookoutWin : public window_support::WindowTest {
@@ -281,7 +281,8 @@ TEST_F(LookoutWin, DocumentSavesOpensAndRefusesWhatItCannotRead) {
   // A save that cannot be made says so and leaves the old file whole.
   tree.WriteFile("folder-is-a-file", "x");
   EXPECT_FALSE(other.SaveDocument(tree.Location("folder-is-a-file/x.dfv")));
-  EXPECT_EQ(other.file_errors, 1);
+  ASSERT_EQ(other.file_errors.size(), 1u);
+  EXPECT_NE(other.file_errors[0].find("folder-is-a-file/x.dfv"), std::string::npos) << other.file_errors[0];
   EXPECT_TRUE(other.HasUnsavedDocument());
   EXPECT_EQ(file_test::ReadFile(tree.Path("x.dfv")), saved);
 }

@@ -49,13 +49,13 @@ class TestMidiWin final : public CMidiWin {
   }
 
   std::vector<std::string> messages;
-  int file_errors = 0;
+  std::vector<std::string> file_errors;  // the file messages, as shown
   int asked = 0;
   uint32_t answer = CSaveChangesDialog::kAnswerCancel;
 
  protected:
   void ShowMessage(std::string_view text) override { messages.emplace_back(text); }
-  void ShowFileError() override { ++file_errors; }
+  void ShowFileError(std::string_view text) override { file_errors.emplace_back(text); }
 };
 
 class MidiWin : public window_support::WindowTest {
@@ -373,7 +373,7 @@ TEST_F(MidiWinFiles, AnOpenedMapSavesInPlaceAndItsFileNamesTheWindow) {
   EXPECT_TRUE(window->CanClose());
   EXPECT_TRUE(platform::headless::HeadlessFilePanel().Requests().empty());
   EXPECT_EQ(MappingsIn(location), 3u);
-  EXPECT_EQ(window->file_errors, 0);
+  EXPECT_EQ(window->file_errors, std::vector<std::string>{});
 }
 
 TEST_F(MidiWinFiles, SavingAnUntitledMapAsksWhereAndThenNamesTheWindow) {
@@ -492,9 +492,10 @@ TEST_F(MidiWinFiles, AFileThatFailsToReadLeavesEverythingAsItWas) {
   };
   for (const auto& [name, contents] : bad) {
     tree.WriteFile(name, contents);
-    window->messages.clear();
+    window->file_errors.clear();
     EXPECT_FALSE(window->OpenDocument(tree.Location(name))) << name;
-    EXPECT_EQ(window->messages.size(), 1u) << name;
+    ASSERT_EQ(window->file_errors.size(), 1u) << name;
+    EXPECT_NE(window->file_errors[0].find(name), std::string::npos) << window->file_errors[0];
     EXPECT_EQ(window->DocPath(), good) << name;
     EXPECT_TRUE(window->IsChanged()) << name;
     EXPECT_EQ(window->Set()->ItemCount(kMidiMapSetList), 2u) << name;

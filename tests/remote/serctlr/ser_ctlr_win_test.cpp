@@ -70,7 +70,7 @@ class TestSerCtlrWin final : public CSerCtlrWin {
 
  protected:
   void ShowMessage(std::string_view text) override { messages.emplace_back(text); }
-  void ShowFileError() override { messages.emplace_back("file error"); }
+  void ShowFileError(std::string_view text) override { messages.emplace_back(text); }
   uint32_t RunDialog(LModalDialog& dialog) override { return dialogs ? dialogs(dialog) : 0; }
 };
 

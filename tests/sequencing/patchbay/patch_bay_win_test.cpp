@@ -81,11 +81,11 @@ class PatchBay final : public CPatchBayWin {
     return answer;
   }
   void ShowMessage(std::string_view text) override { messages.emplace_back(text); }
-  void ShowFileError(uint32_t) override { ++file_errors; }
+  void ShowFileError(std::string_view text) override { file_errors.emplace_back(text); }
 
   uint32_t answer = CSaveChangesDialog::kAnswerDontSave;
   int asked = 0;
-  int file_errors = 0;
+  std::vector<std::string> file_errors;  // the file messages, as shown
   std::vector<std::string> messages;
 };
 
@@ -329,7 +329,8 @@ TEST_F(PatchBayWin, AFailedSaveKeepsTheModifiedFlagAndTheFile) {
   EXPECT_TRUE(window->Set().IsModified());
   chosen = files.Path("folder.dmp");
   EXPECT_FALSE(window->SaveAsCommand());
-  EXPECT_EQ(window->file_errors, 1);
+  ASSERT_EQ(window->file_errors.size(), 1u);
+  EXPECT_NE(window->file_errors[0].find("folder.dmp"), std::string::npos) << window->file_errors[0];
   EXPECT_TRUE(window->DocFile().IsEmpty());
   EXPECT_TRUE(std::filesystem::is_directory(files.Path("folder.dmp")));
 }
