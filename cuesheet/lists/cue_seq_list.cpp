@@ -129,8 +129,7 @@ uint32_t CCsSeqList::CreateSequence() {
     return at;
   }
   SelectSequences(at, 1);
-  ScrollIntoView({0, static_cast<int32_t>(at)});
-  FocusCellAt({0, static_cast<int32_t>(at)});
+  SelectAndEditCell({0, static_cast<int32_t>(at)});
   return at;
 }
 
