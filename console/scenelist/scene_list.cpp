@@ -542,7 +542,6 @@ int32_t CPlomSceneList::CreateScene(uint32_t group, std::string_view action) {
     CUndoStrmGroup record(Undo(), action);
     row = m_scenes.InsertScene(Undo(), at, scene.Record());
   }
-  SelectRow(row);
   // The keys typed next name it.
   SelectAndEditCell({0, row});
   return row;
