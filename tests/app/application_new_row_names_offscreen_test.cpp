@@ -1,13 +1,15 @@
 // The application started in-process on the offscreen platform: in every
 // window whose list makes a row and lets the user name it, the keys typed
 // right after the command that makes the row land in that row's name field,
-// as real key events into whatever widget holds the keyboard focus.
+// as real key events into whatever widget holds the keyboard focus; a new
+// selection set, named in a question first, takes the keys typed into it.
 #include "app/application.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 #include <functional>
 #include <string>
@@ -20,6 +22,8 @@
 #include "cuesheet/model/cue_sheet_doc.h"
 #include "cuesheet/window/cue_seq_win.h"
 #include "cuesheet/window/cue_sheet_win.h"
+#include "engine/selsets/sel_set_list.h"
+#include "engine/selsets/sel_set_suite.h"
 #include "equipment/module_registry.h"
 #include "equipment/window/equipment_win.h"
 #include "levels/attenuator/attenuator_win.h"
@@ -29,6 +33,9 @@
 #include "sequencing/chaser_win/chaser_win.h"
 #include "sequencing/module_registry.h"
 #include "tests/support/offscreen/app_in_process.h"
+#include "ui/dialogs/naming_dialog.h"
+#include "ui/windows/window.h"
+#include "platform/qt/desktop_qt.h"
 
 // Compiled with the other tests of its folder: its helpers keep to themselves.
 namespace application_new_row_names_offscreen_test {
@@ -178,6 +185,47 @@ TEST_F(ApplicationNewRowNames, ANameTypedRightAfterTheNewRowCommandLandsInTheNew
       EXPECT_EQ(c.names(), expected) << "the new row's name field took the keys";
     }
   }
+}
+
+// A selection set is named in a question before its row is made: the keys
+// typed right after the command land in the question's field.
+TEST_F(ApplicationNewRowNames, ANameTypedRightAfterAddSelectionSetNamesTheNewSet) {
+  CApplication& application = StartApp();
+  auto* console = Add<CConsoleWin>(application, CConsoleWin::kKind);
+  ASSERT_NE(console, nullptr);
+  console->SelectWindow();
+  QApplication::processEvents();
+  bool asked = false;
+  int turns = 0;
+  // Runs inside the question's modal loop, once the question holds the
+  // window activation the platform gives a new window.
+  std::function<void()> answer = [&] {
+    CNamingDialog* question = nullptr;
+    for (LWindow* window = LWindow::NextInOrder(nullptr); window; window = LWindow::NextInOrder(window)) {
+      if (auto* naming = dynamic_cast<CNamingDialog*>(window->GetFrame()); naming && window->IsVisible()) question = naming;
+    }
+    QWidget* widget = question ? static_cast<platform::qt::QtWindow*>(question->Window()->Native())->Widget() : nullptr;
+    if ((!widget || QApplication::activeWindow() != widget) && ++turns < 2000) {
+      QTimer::singleShot(5, answer);
+      return;
+    }
+    if (!question) return;
+    asked = true;
+    if (QWidget* focus = QApplication::focusWidget()) {
+      QTest::keyClicks(focus, "Front truss");
+      QTest::keyClick(focus, Qt::Key_Return);
+    }
+    // Keys that went elsewhere leave the question up: it is cancelled.
+    if (question->Result() != LModalDialog::kResultDefault) QTest::keyClick(widget, Qt::Key_Escape);
+  };
+  QTimer::singleShot(0, answer);
+  app_test::ChooseCommand(*console, "CSelCmd_Add");
+  ASSERT_TRUE(asked) << "the naming question came up";
+  CSelSetList& sets = console->SelectionSets().Sets();
+  ASSERT_EQ(sets.Count(), 1);
+  CSelSetRec set;
+  ASSERT_TRUE(sets.GetSet(0, set));
+  EXPECT_EQ(set.name.View(), "Front truss");
 }
 
 }  // namespace
