@@ -144,6 +144,8 @@ void CPlomSceneList::PrepareCell(CCellFrame& frame) {
   static_cast<CSceneCell&>(frame).ApplyFlags(m_flags, UseWait());
 }
 
+LPane* CPlomSceneList::NameField(CCellFrame& frame) { return &static_cast<CSceneCell&>(frame).Name(); }
+
 void CPlomSceneList::UpdateHighlight() {
   LHandle<LColorSpec> color = LColorSpec::FromIndex(1);
   if (SettingOn(*m_context, kSetChrs)) {
@@ -540,7 +542,8 @@ int32_t CPlomSceneList::CreateScene(uint32_t group, std::string_view action) {
     CUndoStrmGroup record(Undo(), action);
     row = m_scenes.InsertScene(Undo(), at, scene.Record());
   }
-  SelectRow(row);
+  // The keys typed next name it.
+  SelectAndEditCell({0, row});
   return row;
 }
 

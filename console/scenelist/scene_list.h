@@ -149,6 +149,7 @@ class CPlomSceneList final : public CCellListPane {
   std::unique_ptr<CCellFrame> CreateCell() override;
   bool LoadCell(CCellFrame& frame, CLPoint position) override;
   void PrepareCell(CCellFrame& frame) override;
+  LPane* NameField(CCellFrame& frame) override;
   void ApplyCellLook(CCellFrame& frame, CLPoint position, bool selected) override;
   int32_t CellSizePolicy(int32_t& width, int32_t& height) override;
   void FrameChanged(const CLRect& old_frame) override;

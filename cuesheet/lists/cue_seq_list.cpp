@@ -128,9 +128,7 @@ uint32_t CCsSeqList::CreateSequence() {
   if (!sequence || !LRecRef(m_doc.Sequences()).InsertItem(m_undo_source, kCsqsSequences, at, std::move(sequence))) {
     return at;
   }
-  SelectSequences(at, 1);
-  ScrollIntoView({0, static_cast<int32_t>(at)});
-  FocusCellAt({0, static_cast<int32_t>(at)});
+  SelectAndEditCell({0, static_cast<int32_t>(at)});
   return at;
 }
 

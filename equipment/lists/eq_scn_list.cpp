@@ -113,16 +113,6 @@ void CEqScnList::SelectSceneRow(int32_t n) {
   SelectCell({0, n});
 }
 
-void CEqScnList::BeginRename(int32_t n) {
-  if (n < 0 || n >= Rows()) return;
-  ScrollIntoView({0, n});
-  if (auto* cell = dynamic_cast<CEqScnCell*>(PrepareCellAt({0, n}))) {
-    FocusCellAt({0, n});
-    cell->Name().Activate();
-    cell->Name().SelectAll();
-  }
-}
-
 // ---- Clipboard
 
 LHandle<LScrapData> CEqScnList::CopyPayload() const {

@@ -82,8 +82,6 @@ class CEqScnList final : public CCellListPane {
   // Row n alone selected, scrolled so it stands near where the previous
   // selection stood.
   void SelectSceneRow(int32_t n);
-  // Scrolls row n into view and puts the focus in its name editor.
-  void BeginRename(int32_t n);
 
   // The copy payload of the selection ('EQSN' and 'CSOP'); null without one.
   LHandle<LScrapData> CopyPayload() const;

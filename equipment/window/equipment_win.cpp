@@ -310,7 +310,15 @@ void CEquipmentWin::SetEntryMode(int32_t mode) {
 }
 
 void CEquipmentWin::SetLfoEditMode(int32_t mode) {
+  const bool leaves_effects = m_lfo_edit == 2 && mode != 2;
   m_lfo_edit = std::clamp(mode, 0, 2);
+  if (leaves_effects) {
+    // The instrument row showed the effect's instruments; the steps and LFO
+    // views give that selection no meaning, so it must not stay lit there.
+    m_showing_effect_units = true;
+    m_unit_row.ClearSelection();
+    m_showing_effect_units = false;
+  }
   ShowEditMode();
 }
 

@@ -244,7 +244,7 @@ void CEquipmentWin::NewSceneFromLevels() {
   if (made < 0) return;
   m_scene_list.SelectSceneRow(made);
   // The keys typed next name it.
-  m_scene_list.BeginRename(made);
+  m_scene_list.SelectAndEditCell({0, made});
 }
 
 void CEquipmentWin::SortScenes() {

@@ -188,14 +188,6 @@ int32_t CAttCurveList::SelectedRow() const {
   return GetFocusCell(focus) && focus.y < Rows() ? focus.y : -1;
 }
 
-void CAttCurveList::SelectAndEdit(int32_t row) {
-  if (row < 0 || row >= Rows()) return;
-  const CLPoint cell{0, row};
-  ScrollIntoView(cell);
-  SelectCell(cell);
-  FocusCellAt(cell);
-}
-
 LHandle<LScrapData> CAttCurveList::CopyPayload() const {
   const std::vector<uint32_t> rows = SelectedRows();
   if (rows.empty()) return {};

@@ -80,8 +80,6 @@ class CAttCurveList final : public CCellListPane {
   // The selected row, else the row whose name has the focus, else -1.
   int32_t SelectedRow() const;
   std::vector<uint32_t> SelectedRows() const;
-  // Scrolls to the row, selects it and puts the focus into its name.
-  void SelectAndEdit(int32_t row);
   // The editor shows row `row`'s curve (none for -1 or past the end).
   void ShowInEditor(int32_t row);
   // A click on row `row` (-1: none): a double click opens the editor on it,

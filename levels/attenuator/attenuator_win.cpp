@@ -209,7 +209,7 @@ int32_t CAttenuatorWin::NewCurve() {
   const int32_t selected = SelectedCurve();
   const uint32_t at = selected >= 0 ? static_cast<uint32_t>(selected) + 1 : m_set.CurveCount();
   const int32_t index = m_set.InsertCurve(this, at, std::make_unique<CAttCurve>());
-  if (index >= 0) m_curves.SelectAndEdit(index);
+  if (index >= 0) m_curves.SelectAndEditCell({0, index});
   return index;
 }
 

@@ -743,7 +743,12 @@ bool CLookoutWin::DoMenuItem(const LMenuItem& item) {
     return true;
   }
   if (item.HasCommand("CAppCmd_Create") && m_field_view && m_edit_mode) {
-    FvAppendBlock(this, Set());
+    // The keys typed next name the new block.
+    const LRec* block = FvAppendBlock(this, Set());
+    if (CFvBlock* pane = block ? m_field.BlockOf(block) : nullptr) {
+      pane->NameField().Activate();
+      pane->NameField().SelectAll();
+    }
     return true;
   }
   static constexpr std::pair<std::string_view, FvShift> kCellCommands[] = {{"cFvInsR", FvShift::kInsertRight},

@@ -188,8 +188,8 @@ void CSerCtlrWin::RunOp(std::string_view operation) {
 void CSerCtlrWin::NewScene() {
   const int32_t made = m_list.NewScene();
   if (made < 0) return;
-  m_list.ScrollToSelection();
-  m_list.FocusCellAt({0, made});
+  // The keys typed next name it.
+  m_list.SelectAndEditCell({0, made});
 }
 
 void CSerCtlrWin::SetNameRight(int32_t right) {

@@ -157,9 +157,8 @@ void CSerPortDlg::Add() {
   const int32_t row = m_registry.Add();
   if (row < 0) return;
   m_list.Reload();
-  m_list.SelectCell({0, row});
-  m_list.ScrollToSelection();
-  m_list.FocusCellAt({0, row});
+  // The keys typed next name the new port.
+  m_list.SelectAndEditCell({0, row});
   UpdateRemove();
 }
 

@@ -248,9 +248,8 @@ int32_t CChaserWin::CreateChase() {
   m_chase_list.RecordInserted(kNewChaseAction, static_cast<uint32_t>(index), 1);
   m_chase_list.SelectRow(static_cast<uint32_t>(index));
   ChaseSelected();
-  // The keys typed next name it: its first field takes the focus, not only
-  // the selection's highlight.
-  m_chase_list.FocusCellAt({0, index});
+  // The keys typed next name it.
+  m_chase_list.SelectAndEditCell({0, index});
   return index;
 }
 

@@ -6,6 +6,7 @@
 #include "foundation/runtime/mouse_state.h"
 #include "ui/draw/draw_context.h"
 #include "ui/panes/key_state.h"
+#include "ui/text/edit_text.h"
 
 namespace {
 
@@ -24,6 +25,17 @@ bool LiesIn(const LHandler* handler, const LPane* frame, const LPane* list) noex
     at = pane ? static_cast<const LHandler*>(pane->ParentPane()) : at->Parent();
   }
   return false;
+}
+
+// The innermost focused pane of a cell frame: down its frames' focused
+// children; null when the frame has none.
+LPane* FocusedField(CCellFrame& cell) {
+  LPane* field = cell.FocusedChild();
+  while (auto* inner = dynamic_cast<LFrame*>(field)) {
+    if (!inner->FocusedChild()) break;
+    field = inner->FocusedChild();
+  }
+  return field;
 }
 
 int32_t ClampTo(int64_t value, int32_t low, int32_t high) noexcept {
@@ -390,6 +402,20 @@ void CCellListPane::FocusCellAt(CLPoint position) {
   if (frame) frame->TabFocus(false, true);
 }
 
+void CCellListPane::SelectAndEditCell(CLPoint position) {
+  if (!InGrid(position)) return;
+  BatchScope batch(*this);
+  ScrollIntoView(position);
+  SelectCell(position);
+  FocusCellAt(position);
+  if (!m_focus.Holds(position)) return;
+  LPane* const name = NameField(*m_focus.frame);
+  if (name && name->FocusTarget()) name->RequestFocus();
+  if (!m_focus.Holds(position)) return;
+  // A text field shows its whole text selected.
+  if (auto* text = dynamic_cast<LEditText*>(FocusedField(*m_focus.frame))) text->SelectAll();
+}
+
 bool CCellListPane::ClickCellAt(CLPoint position, CLPoint point) {
   BatchScope batch(*this);
   ReleaseCells();
@@ -407,11 +433,7 @@ bool CCellListPane::ClickCellAt(CLPoint position, CLPoint point) {
 
 CLPoint CCellListPane::FocusedFieldCentre() {
   CCellFrame& cell = *m_focus.frame;
-  LPane* field = cell.FocusedChild();
-  while (auto* inner = dynamic_cast<LFrame*>(field)) {
-    if (!inner->FocusedChild()) break;
-    field = inner->FocusedChild();
-  }
+  LPane* const field = FocusedField(cell);
   if (!field) return {CellWidth() / 2, CellHeight() / 2};
   const CLPoint origin = field->OriginIn(&cell);
   const CLRect& rect = field->Frame();
@@ -865,6 +887,8 @@ void CCellListPane::CellSizeChanged() {
 // ---- What subclasses may change
 
 void CCellListPane::PrepareCell(CCellFrame& /*frame*/) {}
+
+LPane* CCellListPane::NameField(CCellFrame& /*frame*/) { return nullptr; }
 
 void CCellListPane::ApplyCellLook(CCellFrame& frame, CLPoint /*position*/, bool selected) {
   ApplyCellBackground(frame, selected);

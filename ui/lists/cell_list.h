@@ -137,6 +137,12 @@ class CCellListPane : public LListPane {
   bool GetFocusCell(CLPoint& position) const;
   // Gives the keyboard focus to the first field of the cell.
   void FocusCellAt(CLPoint position);
+  // The row a command just made, ready to be named: the cell is selected,
+  // scrolled into view, and its name field (NameField; the first field when
+  // there is none) takes the keyboard focus with its text selected, so the
+  // keys typed next replace it. Selecting alone only gives the row the
+  // selection's look; the keys would go elsewhere. Outside the grid: nothing.
+  void SelectAndEditCell(CLPoint position);
   // Makes the position the edit cell, scrolled the least to be wholly
   // visible, and focuses its field nearest to `point` (cell coordinates).
   // True when a field took the focus.
@@ -177,6 +183,9 @@ class CCellListPane : public LListPane {
   // After creation and after the look changed (state code 23).
   virtual void PrepareCell(CCellFrame& frame);
   virtual void ApplyCellLook(CCellFrame& frame, CLPoint position, bool selected);
+  // The field of a live cell frame that names its row; null: the first
+  // field takes the name.
+  virtual LPane* NameField(CCellFrame& frame);
   // May change the cell size it is given; the code says how the size
   // follows the prototype and the pane after a relayout: 0 the prototype's
   // (a single column or row as wide or high as the pane stays so), 1 pane

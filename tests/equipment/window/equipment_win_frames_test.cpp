@@ -365,6 +365,46 @@ TEST_F(EquipmentWinFrames, InTheEffectsViewTheInstrumentRowEditsTheEffectsInstru
   EXPECT_EQ(set.Effect(0)->Instruments(), (std::vector<uint16_t>{1}));
 }
 
+// Leaving the effects view for the steps or the LFOs, with instruments
+// selected in the strips, lights none of the effect's instruments in the
+// instrument row, and the effect keeps them.
+TEST_F(EquipmentWinFrames, LeavingTheEffectsViewLeavesNoEffectInstrumentLitInTheInstrumentRow) {
+  CEqScnSet& set = win->Scenes();
+  set.AddInstrument(nullptr, -1, 10);
+  set.AddInstrument(nullptr, -1, 20);
+  LNodeTree tree;
+  const char kEffect[] = "effect: { calc: \"OUT[0] = IN[0];\"; controls: PAN }; controls: { name: Size; ini: 10 };";
+  ASSERT_TRUE(ParseDefinitionText(kEffect, tree));
+  set.InsertEffect(nullptr, 0, std::make_unique<CEqEffect>(LStr("Circle"), LStr(kEffect),
+                                                           std::make_unique<CEqEffectDesc>(tree)));
+  const std::vector<uint16_t> outer{0, 2};
+  set.SetEffectInstruments(nullptr, 0, outer);
+  win->SetSceneMode(true);
+  win->InstrumentList().SetSelection(CLRegion::Create(CLRect{1, 0, 2, 1}));
+  const auto row_selection = [&] {
+    std::vector<uint16_t> units;
+    for (int32_t u = 0; u < win->UnitRow().Columns(); ++u) {
+      if (win->UnitRow().Selection().Contains({u, 0})) units.push_back(static_cast<uint16_t>(u));
+    }
+    return units;
+  };
+  const auto show_view = [&](int32_t mode) {
+    win->Handle(LMessage(LStdCtl_Selected, &win->EditModeButton(mode), win.get()));
+  };
+  for (const int32_t view : {0, 1}) {
+    SCOPED_TRACE(view == 0 ? "steps" : "LFOs");
+    show_view(2);
+    win->FxFrame().List().SelectCell({0, 0});
+    ASSERT_EQ(row_selection(), outer);
+    show_view(view);
+    EXPECT_TRUE(row_selection().empty()) << "the effect's instruments stay lit";
+    EXPECT_EQ(set.Effect(0)->Instruments(), outer);
+    show_view(2);
+    EXPECT_EQ(row_selection(), outer) << "the effects view shows them again";
+    win->FxFrame().List().ClearSelection();
+  }
+}
+
 // The value format, relative modify and entry mode reach the strips and the
 // grid, and the process-wide values that new windows start from.
 TEST_F(EquipmentWinFrames, ViewOptionsReachTheListsAndTheLastSettings) {

@@ -103,6 +103,9 @@ class TestList : public CCellListPane {
     return true;
   }
   void PrepareCell(CCellFrame& /*frame*/) override { ++prepares; }
+  LPane* NameField(CCellFrame& frame) override {
+    return name_field < 0 ? nullptr : static_cast<TestCell&>(frame).fields[static_cast<size_t>(name_field)].get();
+  }
   int32_t CellSizePolicy(int32_t& width, int32_t& height) override {
     if (policy >= 5) {
       width = 33;
@@ -114,6 +117,7 @@ class TestList : public CCellListPane {
   int creates = 0;
   int prepares = 0;
   int32_t policy = 0;
+  int name_field = -1;  // the field NameField answers; none below 0
   std::vector<CLPoint> loads;
   std::set<std::pair<int32_t, int32_t>> failing;
   std::set<std::pair<int32_t, int32_t>> fieldless;
@@ -393,6 +397,42 @@ TEST_F(CellListTest, FocusingAFieldClearsTheSelectionUnlessItsCellIsSelectedAndK
     // when the option is set.
     list->SetSelection(CLRegion::Create({1, 5, 3, 6}));
     EXPECT_EQ(FocusCell() == (CLPoint{1, 5}), test.keep);
+    list.reset();
+    window.reset();
+  }
+}
+
+TEST_F(CellListTest, ANewRowToNameIsScrolledToAndItsNameFieldTakesTheFocus) {
+  struct Case {
+    int name_field;
+    bool keep;
+  };
+  const Case kCases[] = {
+      {-1, false},  // no name field: the first field
+      {1, false},   // the name field, although another comes first
+      {1, true},    // a list that keeps the selection on focus keeps the row selected
+  };
+  for (const Case& test : kCases) {
+    SCOPED_TRACE(testing::Message() << "name field " << test.name_field << ", keep " << test.keep);
+    ListSetup setup;
+    setup.field_count = 2;
+    setup.keep_selection_on_focus = test.keep;
+    Open(setup);
+    list->name_field = test.name_field;
+    list->SelectAndEditCell({1, 100});  // past the last row
+    EXPECT_EQ(FocusCell(), (CLPoint{-1, -1}));
+    EXPECT_TRUE(list->Selection().IsNull());
+    EXPECT_EQ(list->FirstRow(), 0);
+
+    list->SelectAndEditCell({1, 60});
+    EXPECT_LE(list->FirstRow(), 60);
+    EXPECT_GT(list->FirstRow() + list->FullRows(), 60) << "the row is in view";
+    ASSERT_EQ(FocusCell(), (CLPoint{1, 60}));
+    CCellListPane::CellRef cell(*list, {1, 60}, true);
+    ASSERT_TRUE(cell.IsLive());
+    const size_t name = test.name_field < 0 ? 0 : static_cast<size_t>(test.name_field);
+    EXPECT_EQ(FocusedField(), static_cast<TestCell*>(cell.Frame())->fields[name].get());
+    EXPECT_EQ(list->Selection().Contains({1, 60}), test.keep);
     list.reset();
     window.reset();
   }
