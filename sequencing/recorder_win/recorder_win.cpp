@@ -167,11 +167,13 @@ SRecSettings CRecorderWin::Settings() {
 }
 
 bool CRecorderWin::OpenDocument(const LStr& location) {
+  m_open_refusal = {};
   if (FileSize(location) > kMaxDocumentBytes) return false;
   LForkStrm file(location, 0, 0);
   if (!file.IsOpen()) return false;
   SRecSettings settings;
   const ERecDocRead read = m_driver->ReadDocument(file, settings);
+  if (read == ERecDocRead::kNotARecording) m_open_refusal = LReadRefusal::Foreign();
   if (read != ERecDocRead::kRead && read != ERecDocRead::kEmpty) return false;
   m_control.SetDocumentSettings(settings.loop_switch, settings.loop_start_ms, settings.loop_end_ms,
                                 static_cast<int32_t>(settings.sync_offset_ms));
@@ -215,7 +217,7 @@ bool CRecorderWin::TakeFile(const LStr& location) {
   }
   if (!CanClose()) return true;
   if (!OpenDocument(location)) {
-    ShowFileOpenError(this, this, location, kMaxDocumentBytes);
+    ShowFileOpenError(this, this, location, kMaxDocumentBytes, m_open_refusal);
     return true;
   }
   // A recording handed over from outside plays a second after it is read.
@@ -354,7 +356,7 @@ void CRecorderWin::OpenCommand() {
   // The panel starts at the recording, else at the last one opened or saved.
   const LStr chosen = module_doc::ChooseToOpen(LResKey(kOpenTypesName), m_doc_location, LastRecorderDocument());
   if (chosen.IsEmpty()) return;
-  if (!OpenDocument(chosen)) ShowFileOpenError(this, this, chosen, kMaxDocumentBytes);
+  if (!OpenDocument(chosen)) ShowFileOpenError(this, this, chosen, kMaxDocumentBytes, m_open_refusal);
 }
 
 void CRecorderWin::ReadyMenus(LMenuBar& bar) {
