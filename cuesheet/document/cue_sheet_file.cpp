@@ -11,6 +11,7 @@
 #include "foundation/files/stream.h"
 #include "foundation/four_cc.h"
 #include "foundation/records/chunk_format.h"
+#include "foundation/records/read_faults.h"
 #include "foundation/records/undo_strm.h"
 #include "foundation/text/encoding.h"
 #include "foundation/text/numbers.h"
@@ -298,6 +299,9 @@ bool ReadCueSheet(LStrm& stream, CCueSheetDoc& doc, const LStr& document, LHandl
 
 bool LoadCueSheet(const LStr& location, CCueSheetDoc& doc, LHandler* undo_owner, CueSheetSetup setup) {
   LBufForkStrm stream(location, 0);
-  if (stream.Error() != 0) return false;
+  if (stream.Error() != 0) {
+    LReadFaults::NoteStreamFailure();  // nothing was read: no word on the content
+    return false;
+  }
   return ReadCueSheet(stream, doc, location, undo_owner, setup);
 }

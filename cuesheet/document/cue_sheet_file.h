@@ -51,6 +51,7 @@ enum class CueSheetSetup : uint8_t { kApply, kSkip };
 // chunk is not a cue sheet.
 bool ReadCueSheet(LStrm& stream, CCueSheetDoc& doc, const LStr& document, LHandler* undo_owner = nullptr,
                   CueSheetSetup setup = CueSheetSetup::kApply);
-// Opens and reads a file; false when it cannot be opened or is no cue sheet.
+// Opens and reads a file; false when it cannot be opened or is no cue sheet
+// (a read-fault scope around the call, read_faults.h, tells which).
 bool LoadCueSheet(const LStr& location, CCueSheetDoc& doc, LHandler* undo_owner = nullptr,
                   CueSheetSetup setup = CueSheetSetup::kApply);

@@ -22,6 +22,7 @@
 #include "foundation/prefs/app_settings.h"
 #include "foundation/prefs/pref_node.h"
 #include "foundation/records/param_list.h"
+#include "foundation/records/read_faults.h"
 #include "foundation/records/undo_strm.h"
 #include "foundation/runtime/hot_keys.h"
 #include "foundation/runtime/main_loop.h"
@@ -265,8 +266,9 @@ void CCueSheetWin::AfterSetupRead() {
 }
 
 bool CCueSheetWin::OpenFile(const LStr& location) {
+  LReadFaults faults;
   if (!LoadCueSheet(location, m_doc, this)) {
-    ShowFileOpenError(this, this, location);
+    ShowFileOpenError(this, this, location, 0, faults.Refusal());
     return false;
   }
   TakeReadSheet(location);

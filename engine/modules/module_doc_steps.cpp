@@ -102,7 +102,7 @@ void CModuleDocSteps::RememberFolderOf(const LStr& location) {
 }
 
 void CModuleDocSteps::TellOpenFailed(const LStr& location) {
-  Tell(FileOpenErrorText(location, m_kind.size_limit));
+  Tell(FileOpenErrorText(location, m_kind.size_limit, refusal ? refusal() : LReadRefusal{}));
 }
 
 void CModuleDocSteps::TellWriteFailed(const LStr& location) { Tell(FileSaveErrorText(location)); }

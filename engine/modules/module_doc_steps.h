@@ -40,6 +40,7 @@
 #include <string>
 #include <string_view>
 
+#include "foundation/records/read_faults.h"
 #include "foundation/res/res_chain.h"
 #include "foundation/text/lstr.h"
 
@@ -142,6 +143,9 @@ class CModuleDocSteps {
   // kind's size limit) unless a window gives its own; a window whose reader
   // says why itself gives one that does nothing.
   std::function<void(const LStr& location)> open_failed;
+  // Why the reader refused the file it last refused, for the message above
+  // (not a document of this kind, damaged at a byte); unknown unless given.
+  std::function<LReadRefusal()> refusal;
   // The Open panel, for a kind whose panel holds more than the types
   // (module_doc::ChooseToOpen unless given): the chosen location, empty
   // when cancelled. `start` is where the panels start (module_doc::PanelStart).

@@ -12,6 +12,7 @@
 #include "equipment/model/eq_effect.h"
 #include "equipment/model/eq_scn_set.h"
 #include "foundation/records/chunk_format.h"
+#include "foundation/records/read_faults.h"
 #include "foundation/records/rec_schema.h"
 #include "foundation/text/brace_text.h"
 
@@ -326,7 +327,11 @@ bool EquipmentDocNamesFixture(LStrm& stream) {
   if (top.Tag() != kEqTagForm || !top.GetU32(type) || type != kEqDocType) return false;
   for (;;) {
     LChunkReader chunk(top);
-    if (chunk.Tag() == 0) return false;
+    if (chunk.Tag() == 0) {
+      // The form ends without naming its fixture.
+      LReadFaults::NoteDamage(top.DataEnd());
+      return false;
+    }
     if (chunk.Tag() != kEqTagEquipmentId && chunk.Tag() != kTagTemplate) continue;
     LStr name;
     if (chunk.GetLegacyText(name) && !name.IsEmpty()) return true;

@@ -69,7 +69,8 @@ void WriteEquipmentDoc(LStrm& stream, const CEqDocHeader& header, const CEqScnSe
 bool ReadEquipmentDoc(LStrm& stream, CEqDocHeader& header, CEqScnSet& set, CSelSetList* sets = nullptr);
 // Whether the chunk at the stream position is a 'ZOZO' form of type 'DMXE'
 // that names the fixture it was made for (a non-empty equipment id or
-// definition name); the stream is left after the form.
+// definition name); the stream is left after the form. A form that names
+// none notes a read fault at its end (read_faults.h).
 bool EquipmentDocNamesFixture(LStrm& stream);
 
 // ---- Scenes

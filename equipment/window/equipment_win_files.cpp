@@ -20,6 +20,7 @@
 #include "foundation/files/stream.h"
 #include "foundation/prefs/pref_node.h"
 #include "foundation/records/chunk_format.h"
+#include "foundation/records/read_faults.h"
 #include "foundation/records/undo_strm.h"
 #include "ui/dialogs/message_dialog.h"
 #include "ui/dialogs/save_changes_dialog.h"
@@ -144,7 +145,6 @@ bool CEquipmentWin::Write(const LStr& location) {
 }
 
 bool CEquipmentWin::Load(const LStr& location, bool messages) {
-  const std::string file_name = DisplayFileText(GetPathFileName(location));
   LForkStrm file(location, 0, 0);
   if (!file.IsOpen()) {
     // Missing, forbidden or no file at all: the system's reason, not a
@@ -156,10 +156,16 @@ bool CEquipmentWin::Load(const LStr& location, bool messages) {
   // before anything is replaced.
   const uint64_t size = file.SeekToEnd();
   file.SetPos(0);
+  LReadFaults faults;
   bool readable = false;
   {
     LChunkReader top(file);
     readable = top.Tag() != 0 && top.DataEnd() <= size && file.Error() == 0;
+    // An equipment document cut short is damaged where the file ends.
+    uint32_t type = 0;
+    if (!readable && top.Tag() == kEqTagForm && top.DataEnd() > size && top.GetU32(type) && type == kEqDocType) {
+      LReadFaults::NoteDamage(size);
+    }
   }
   CEqDocHeader header;
   if (readable) {
@@ -173,7 +179,10 @@ bool CEquipmentWin::Load(const LStr& location, bool messages) {
     readable = ReadEquipmentDoc(file, header, m_set);
   }
   if (!readable) {
-    if (messages) Message(kMsgUnreadable, file_name);
+    // Said with the file's path and what the reading found (nothing to go
+    // by when the file itself failed).
+    const LReadRefusal refusal = file.Error() != 0 ? LReadRefusal{} : faults.Refusal();
+    if (messages) ShowFileError(FileOpenErrorText(location, 0, refusal));
     return false;
   }
   ClearUndoHistory();

@@ -6,6 +6,7 @@
 
 #include "foundation/text/encoding.h"
 #include "foundation/files/stream.h"
+#include "foundation/records/read_faults.h"
 
 namespace {
 
@@ -21,6 +22,19 @@ uint32_t GetBE32(const uint8_t* in) {
 }
 
 constexpr uint32_t kTextBlock = 128;  // texts are fetched this many bytes at a time
+
+// A read at `position` that got `got` bytes of the `wanted` its chunk says
+// are there: noted as data read, and a short read as data cut short, unless
+// the stream itself failed.
+void NoteReadAt(const LStrm& stream, uint64_t position, uint64_t got, uint64_t wanted) {
+  if (got > 0) LReadFaults::NoteRead(position + got);
+  if (got >= wanted) return;
+  if (stream.Error() != 0) {
+    LReadFaults::NoteStreamFailure();
+  } else {
+    LReadFaults::NoteCut(position + got);
+  }
+}
 
 }  // namespace
 
@@ -98,11 +112,20 @@ LChunkReader::~LChunkReader() { m_stream->SetPos(m_next); }
 void LChunkReader::ReadHeader(uint64_t limit, bool nested) {
   const uint64_t start = m_stream->Pos();
   m_data_end = m_next = start;
-  if (nested && (start > limit || limit - start < LChunkWriter::kHeaderSize)) return;
+  if (nested && (start > limit || limit - start < LChunkWriter::kHeaderSize)) {
+    // At the parent's very end its children simply end; fewer bytes than a
+    // header before it are malformed.
+    if (start < limit) LReadFaults::NoteDamage(start);
+    return;
+  }
   uint8_t header[LChunkWriter::kHeaderSize];
-  if (m_stream->Read(header) != sizeof header) return;
+  const uint64_t got = m_stream->Read(header);
+  // A top-level header cut short may be any kind of file's first bytes.
+  NoteReadAt(*m_stream, start, got, nested || m_stream->Error() != 0 ? sizeof header : got);
+  if (got != sizeof header) return;
   const uint64_t data = start + sizeof header;
   const uint64_t length = GetBE32(header + 4);
+  if (data + length > limit) LReadFaults::NoteDamage(start);  // the length overruns the parent
   m_tag = GetBE32(header);
   m_data_end = std::min(limit, data + length);
   m_next = std::min(limit, data + length + (length & 1));
@@ -115,7 +138,14 @@ uint64_t LChunkReader::Remaining() const noexcept {
 
 bool LChunkReader::Fetch(std::span<uint8_t> out) {
   const uint64_t position = m_stream->Pos();
-  if (position > m_data_end || m_data_end - position < out.size() || m_stream->Read(out) != out.size()) {
+  if (position > m_data_end || m_data_end - position < out.size()) {
+    if (position < m_data_end) LReadFaults::NoteDamage(position);  // the field overruns its chunk
+    m_stream->SetPos(m_data_end);
+    return false;
+  }
+  const uint64_t got = m_stream->Read(out);
+  NoteReadAt(*m_stream, position, got, out.size());
+  if (got != out.size()) {
     m_stream->SetPos(m_data_end);
     return false;
   }
@@ -165,8 +195,10 @@ bool LChunkReader::GetF32(float& value) {
 }
 
 bool LChunkReader::GetBytes(std::span<uint8_t> out, uint64_t* count) {
+  const uint64_t position = m_stream->Pos();
   const uint64_t wanted = std::min<uint64_t>(out.size(), Remaining());
   const uint64_t got = wanted == 0 ? 0 : m_stream->Read(out.first(wanted));
+  NoteReadAt(*m_stream, position, got, wanted);
   if (count) *count = got;
   return got == out.size();
 }
@@ -183,8 +215,11 @@ bool LChunkReader::GetRawText(std::string& bytes) {
   bytes.clear();
   uint8_t block[kTextBlock];
   for (;;) {
+    const uint64_t at = m_stream->Pos();
     const uint64_t wanted = std::min<uint64_t>(sizeof block, Remaining());
     const uint64_t got = wanted == 0 ? 0 : m_stream->Read(std::span(block, wanted));
+    NoteReadAt(*m_stream, at, got, wanted);
+    if (wanted == 0 && at > start) LReadFaults::NoteDamage(start);  // the chunk ends before the text's NUL
     if (got == 0) {
       m_stream->SetPos(m_data_end);
       return false;

@@ -18,6 +18,9 @@
 //     if (child.Tag() == 0) break;
 //     ... dispatch on child.Tag(); unknown tags are simply not read
 //   }
+// What a reader skips as cut short or malformed is noted, with its offset, to
+// the thread's read-fault scopes (read_faults.h), for the message of a reader
+// that then refuses the file.
 // Writers and readers are short-lived stack objects whose lifetimes nest like
 // their chunks; one thread per stream.
 #pragma once

@@ -87,7 +87,9 @@ CChaserWin::CChaserWin(LHandler* manager, LPane* window_parent, LAsyncHost* host
       m_chase_header(&m_chase_scroll, &m_chase_scroll, m_chase_list),
       m_step_scroll(this, this, LScrollFrame::kVerticalBar, true),
       m_step_list(&m_step_scroll, &m_step_scroll, m_set) {
-  // The reader says nothing of a file it refuses: told here, with its name.
+  // The reader says nothing of a file it refuses: the steps tell it, with
+  // its name and what the reader found.
+  m_doc.refusal = [this] { return m_refusal; };
   m_texts.Open(LResKey(kWindowName), nullptr, kResTypeStrings);
   SetTitle(m_texts.GetString(0).View());
   m_bypass_check.SetTitle(m_texts.GetString(kBypassTitle).View());

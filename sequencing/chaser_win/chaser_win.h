@@ -49,6 +49,7 @@
 #include "engine/modules/module_doc_steps.h"
 #include "engine/modules/module_kinds.h"
 #include "engine/modules/module_win.h"
+#include "foundation/records/read_faults.h"
 #include "foundation/records/rec.h"
 #include "foundation/res/str_list_res.h"
 #include "foundation/threads/async_event.h"
@@ -207,6 +208,7 @@ class CChaserWin : public CModuleWin, public CModulePlace<CChaserWin> {
   // What the chaser's document steps are made of: the panels' types, the
   // untitled name, the kind's folder; the reader and the writer.
   static SModuleDocKind DocKind();
+  // Reads the chase set; a file it refuses leaves why in m_refusal.
   CModuleDocRead ReadDocument(const LStr& location);
   bool WriteTo(const LStr& location);
 
@@ -221,6 +223,7 @@ class CChaserWin : public CModuleWin, public CModulePlace<CChaserWin> {
   CDmxFrame m_latched;  // the last input, under the engine lock
   std::atomic<bool> m_mix_in{false};
   bool m_bypassed = false;
+  LReadRefusal m_refusal;  // why the last file refused was not read
   // Open, Save, Save As and the save question over the chase set.
   CModuleDocSteps m_doc{*this, DocKind(), [this] { return m_set.IsModified(); },
                         [this](const LStr& location) { return ReadDocument(location); },

@@ -14,6 +14,7 @@
 #include "foundation/files/stream.h"
 #include "foundation/prefs/pref_node.h"
 #include "foundation/records/chunk_format.h"
+#include "foundation/records/read_faults.h"
 #include "sequencing/chaser_win/chaser_win.h"
 #include "ui/dialogs/message_dialog.h"
 #include "ui/dialogs/save_changes_dialog.h"
@@ -85,9 +86,14 @@ std::string_view CChaserWin::DocumentExtension() const { return kExtension; }
 void CChaserWin::WriteDocument(LStrm& stream) { m_set.Write(stream); }
 
 CModuleDocRead CChaserWin::ReadDocument(const LStr& location) {
+  m_refusal = {};
   LForkStrm file(location, 0, 0);
   if (!file.IsOpen()) return CModuleDocRead::kNotRead;
-  if (!m_set.Read(file)) return CModuleDocRead::kNotRead;
+  LReadFaults faults;
+  if (!m_set.Read(file)) {
+    m_refusal = faults.Refusal();
+    return CModuleDocRead::kNotRead;
+  }
   // Steps recorded on the chases read over must not replay.
   m_undo.Buffer().Clear();
   m_step_list.ShowChase(m_chase_list.SelectedRow());

@@ -13,6 +13,7 @@
 #include "foundation/prefs/app_settings.h"
 #include "foundation/prefs/pref_node.h"
 #include "foundation/records/chunk_format.h"
+#include "foundation/records/read_faults.h"
 #include "foundation/res/res_chain.h"
 #include "foundation/text/numbers.h"
 #include "platform/system/beep.h"
@@ -307,8 +308,20 @@ CModuleDocRead CPatchBayWin::ReadDocument(const LStr& location) {
   CPatchPairList pairs;
   ReadPatchTextPairs(bytes, pairs);
   if (pairs.IsEmpty()) {
-    // Neither a document nor pair text: the patch and its file stay.
-    ShowMessage(Text(kTextNotPatchFile).View());
+    // Neither a document nor pair text: the patch and its file stay. A
+    // document head cut short is said as damaged, where it is.
+    LReadFaults faults;
+    {
+      LMemStrm head(bytes);
+      LChunkReader top(head);
+      uint32_t type = 0;
+      if (top.Tag() == kPatchWinZozo) (void)top.GetU32(type);
+    }
+    if (faults.HasDamage()) {
+      ShowMessage(FileOpenErrorText(location, kPatchMaxFileBytes, faults.Refusal()));
+    } else {
+      ShowMessage(Text(kTextNotPatchFile).View());
+    }
     return CModuleDocRead::kNotRead;
   }
   // Imported pairs: the text file never becomes the document file, so that

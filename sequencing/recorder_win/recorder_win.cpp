@@ -93,6 +93,7 @@ CRecorderWin::CRecorderWin(LHandler* manager, LPane* window_parent, CRecDriver* 
             [this] { return m_modified; }, [this](const LStr& location) { return ReadRecording(location); },
             [this](const LStr& location) { return WriteRecording(location); }) {
   m_doc.file_taken = [this] { m_state.location = m_doc.File().ToString(); };
+  m_doc.refusal = [this] { return m_open_refusal; };
   m_texts.Open(LResKey(kTextsName), nullptr, kResTypeStrings);
   m_layout.Open(LResKey(kTextsName), nullptr, kResTypeLayout);
   SetTitle(m_texts.GetString(kTitle).View());
@@ -183,11 +184,13 @@ SRecSettings CRecorderWin::Settings() {
 bool CRecorderWin::OpenDocument(const LStr& location) { return m_doc.Read(location) != CModuleDocRead::kNotRead; }
 
 CModuleDocRead CRecorderWin::ReadRecording(const LStr& location) {
+  m_open_refusal = {};
   if (FileSize(location) > kMaxDocumentBytes) return CModuleDocRead::kNotRead;
   LForkStrm file(location, 0, 0);
   if (!file.IsOpen()) return CModuleDocRead::kNotRead;
   SRecSettings settings;
   const ERecDocRead read = m_driver->ReadDocument(file, settings);
+  if (read == ERecDocRead::kNotARecording) m_open_refusal = LReadRefusal::Foreign();
   if (read != ERecDocRead::kRead && read != ERecDocRead::kEmpty) return CModuleDocRead::kNotRead;
   m_control.SetDocumentSettings(settings.loop_switch, settings.loop_start_ms, settings.loop_end_ms,
                                 static_cast<int32_t>(settings.sync_offset_ms));

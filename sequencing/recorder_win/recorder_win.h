@@ -42,6 +42,7 @@
 #include "engine/modules/module_doc_steps.h"
 #include "engine/modules/module_kinds.h"
 #include "engine/modules/module_win.h"
+#include "foundation/records/read_faults.h"
 #include "foundation/res/str_list_res.h"
 #include "sequencing/recorder/rec_driver.h"
 #include "sequencing/recorder/rec_state.h"
@@ -94,7 +95,8 @@ class CRecorderWin : public CModuleWin, public CModulePlace<CRecorderWin> {
   // The time and lost-frame line as shown.
   std::string StatusText();
 
-  // Reads a ".dmx" document; false (and the recording as it was) otherwise.
+  // Reads a ".dmx" document; false (and the recording as it was) otherwise,
+  // with why kept for the message.
   bool OpenDocument(const LStr& location);
   // Saves the recording to `location`; false when the save failed.
   bool SaveDocumentTo(const LStr& location);
@@ -164,6 +166,7 @@ class CRecorderWin : public CModuleWin, public CModulePlace<CRecorderWin> {
   bool m_control_all = false;
   enum class ESwap : uint32_t { kNone, kUndo, kRedo };
   ESwap m_swap = ESwap::kNone;
+  LReadRefusal m_open_refusal;  // why the last document refused was not read
 
   // ---- editors (rec_win_editors.cpp): the time and level editors under the
   // transport, one at a time (editor mode 0 none, 1 time, 2 level). Layout

@@ -115,7 +115,7 @@ class ApplicationFileErrors : public app_test::AppFixture<platform::headless::He
   }
 };
 
-// Named at launch: a missing file, a folder, a FIFO, a damaged cue sheet and
+// Named at launch: a missing file, a folder, a FIFO, a form that is no cue sheet and
 // documents past the size their window reads each give one message with the
 // path and the reason, no log line (a missing file is no file "no module
 // opens"), and leave the windows' documents as they were. The large ones
@@ -131,7 +131,6 @@ TEST_F(ApplicationFileErrors, ADocumentThatDoesNotOpenIsNamedOnceWithItsReason) 
   std::ofstream(m_home / "damaged.dmq", std::ios::binary) << std::string("ZOZO\0\0\0\x0c", 8) << "not a sheet!";
   WriteLong(m_home / "long.dmx", "DMXF", 200u << 20);
   WriteLong(m_home / "long.dmp", std::string("ZOZO\0\0\0\x04", 8) + "DMXP", 200u << 20);
-  const std::string not_a_document = "It is not a document of this kind, or it is damaged";
   struct Case {
     const char* name;
     std::string reason;
@@ -141,7 +140,7 @@ TEST_F(ApplicationFileErrors, ADocumentThatDoesNotOpenIsNamedOnceWithItsReason) 
       {"missing.dmc", "No such file or directory"},
       {"folder.dme", "Is a directory"},
       {"pipe.dmx", "Not a regular file"},
-      {"damaged.dmq", not_a_document},
+      {"damaged.dmq", "It is not a document of this kind"},
       {"long.dmx", "It is larger than 64 MB, the most a document of this kind may be"},
       {"long.dmp", "It is larger than 16 MB, the most a document of this kind may be"},
   };
@@ -215,6 +214,74 @@ TEST_F(ApplicationFileErrors, AFailedSaveOrOpenInAModuleWindowNamesTheFile) {
   }
 }
 
+// A file that opens but does not read as a document says which it is: not a
+// document of the kind (another kind's document, text, noise), or one that
+// is damaged, with the byte where the reading found the fault. Cue sheets
+// and equipment documents named at launch, the other kinds through their
+// window's Open. A sheet cut short past its head is read as far as it goes,
+// as before: no message.
+TEST_F(ApplicationFileErrors, AFileThatDoesNotReadSaysWhetherItIsAnotherKindOrDamagedAndWhere) {
+  StartApp();
+  auto* equipment = AddModule<CEquipmentWin>(kModuleKindEquipment, kSample);
+  auto* chaser = AddModule<CChaserWin>(CChaserWin::kKind);
+  auto* bay = AddModule<CPatchBayWin>(kModuleKindPatch);
+  auto* recorder = AddModule<CRecorderWin>(CRecorderWin::kKind);
+  ASSERT_TRUE(equipment && chaser && bay && recorder);
+  const std::string sheet = file_test::ReadSourceFile("tests/cuesheet/playback/three_cues.dmq");
+  const std::string chases = file_test::ReadSourceFile("tests/sequencing/chaser/three_chases.dmc");
+  ASSERT_TRUE(equipment->Write(LocationFromPath((m_home / "whole.dme").string())));
+  const std::string scenes = file_test::ReadFile((m_home / "whole.dme").string());
+  ASSERT_GT(scenes.size(), 100u);
+  std::string noise(600, '\0');
+  std::mt19937 random(12);
+  for (char& byte : noise) byte = static_cast<char>(random());
+  const std::string other_kind = "It is not a document of this kind";
+  const auto damaged_at = [](size_t at) { return "It is damaged at byte " + std::to_string(at); };
+  struct Case {
+    const char* name;
+    std::string bytes;
+    CModuleWin* window;  // opened by its Open; null: named at launch
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"chases.dmq", chases, nullptr, other_kind},
+      {"notes.dmq", "Cue 1: house lights\n", nullptr, other_kind},
+      {"noise.dmq", noise, nullptr, other_kind},
+      {"head.dmq", sheet.substr(0, 10), nullptr, damaged_at(10)},
+      {"sheet.dme", sheet, nullptr, other_kind},
+      {"cut.dme", scenes.substr(0, 100), nullptr, damaged_at(100)},
+      {"nameless.dme", std::string("ZOZO\0\0\0\x04" "DMXE", 12), nullptr, damaged_at(12)},
+      {"sheet.dmc", sheet, chaser, other_kind},
+      {"head.dmc", chases.substr(0, 10), chaser, damaged_at(10)},
+      {"head.dmp", std::string("ZOZO\0\0\0\x04" "DM", 10), bay, damaged_at(10)},
+      {"notes.dmx", "Cue 1\n", recorder, other_kind},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path path = m_home / c.name;
+    std::ofstream(path, std::ios::binary) << c.bytes;
+    MessageAnswers answers(m_loop);
+    testutil::LogCapture log;
+    if (c.window) {
+      platform::headless::HeadlessFilePanel().SetUser([path](const platform::FilePanelRequest& request) {
+        return platform::FilePanelAnswer{true, path.string(), request.selected_filter};
+      });
+      app_test::ChooseCommand(*c.window, LStdCmd_Open);
+    } else {
+      OpenAtLaunch(path);
+    }
+    EXPECT_EQ(answers.texts, std::vector<std::string>{OpenError(path, c.reason)});
+    EXPECT_EQ(log.Lines(), std::vector<std::string>{});
+  }
+
+  const fs::path cut = m_home / "cut.dmq";
+  std::ofstream(cut, std::ios::binary) << sheet.substr(0, 300);
+  MessageAnswers answers(m_loop);
+  OpenAtLaunch(cut);
+  EXPECT_EQ(answers.texts, std::vector<std::string>{});
+  EXPECT_EQ(m_application->ShowCueSheet().DocumentFile(), LocationFromPath(cut.string()));
+}
+
 // Linux names are bytes: documents whose names are Latin-1 ("café" from an
 // older system) open in the cue sheet and in a module as under an ASCII
 // name, and their titles show the name as well as they can.
@@ -241,8 +308,9 @@ TEST_F(ApplicationFileErrors, DocumentsWhoseNamesAreNotUtf8Open) {
 }
 
 // An equipment document whose header is right but whose content is noise
-// names no fixture: it is refused with a message naming it, and the window
-// keeps its scenes, its file, its title and its unmodified state.
+// names no fixture: it is refused with a message naming it and where it is
+// damaged (its first chunk runs past the form), and the window keeps its
+// scenes, its file, its title and its unmodified state.
 TEST_F(ApplicationFileErrors, AnEquipmentDocumentOfNoiseIsRefusedAndChangesNothing) {
   StartApp();
   auto* window = AddModule<CEquipmentWin>(kModuleKindEquipment, kSample);
@@ -267,8 +335,7 @@ TEST_F(ApplicationFileErrors, AnEquipmentDocumentOfNoiseIsRefusedAndChangesNothi
   const fs::path damaged = m_home / "noise.dme";
   std::ofstream(damaged, std::ios::binary) << std::string(head, sizeof head) << noise;
   OpenAtLaunch(damaged);
-  EXPECT_EQ(answers.texts,
-            std::vector<std::string>{"\u201cnoise.dme\u201d is not an equipment document, or it is damaged. Nothing was changed."});
+  EXPECT_EQ(answers.texts, std::vector<std::string>{OpenError(damaged, "It is damaged at byte 12")});
   ASSERT_EQ(set.SceneCount(), 1u);
   EXPECT_EQ(set.Scene(0)->Name().View(), "Opening");
   EXPECT_FALSE(set.Modified());

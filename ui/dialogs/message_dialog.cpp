@@ -28,6 +28,8 @@ constexpr uint32_t kFileOpenErrorText = 2;  // "%0": the file's path, "%1": why
 constexpr uint32_t kNoDocumentReason = 3;
 constexpr uint32_t kFileSaveErrorText = 4;  // "%0": the file's path
 constexpr uint32_t kTooLargeReason = 5;     // "%0": the limit
+constexpr uint32_t kForeignReason = 6;
+constexpr uint32_t kDamagedReason = 7;  // "%0": the byte offset
 
 // `text` with "%0" and then "%1" replaced.
 std::string Fill(std::string_view text, std::string_view first, std::string_view second) {
@@ -46,6 +48,19 @@ LStr FileErrorString(uint32_t number) {
 void ShowFileMessage(LHandler* owner, LPane* parent, std::string_view text) {
   CSimpleMessageDialog dialog(owner, parent, LWindowSpec(LWindowSpec::kDialog, LWindowStyle(LDialog::kStandardStyle)));
   dialog.Run(text, 0, false);
+}
+
+// What the reader of a file that opened found.
+std::string RefusalReason(const LReadRefusal& refusal) {
+  switch (refusal.kind) {
+    case LReadRefusal::Kind::kForeign:
+      return std::string(FileErrorString(kForeignReason).View());
+    case LReadRefusal::Kind::kDamaged:
+      return Fill(FileErrorString(kDamagedReason).View(), std::to_string(refusal.offset), {});
+    case LReadRefusal::Kind::kUnknown:
+      break;
+  }
+  return std::string(FileErrorString(kNoDocumentReason).View());
 }
 
 }  // namespace
@@ -98,12 +113,12 @@ void ShowFileErrorDialog(LHandler* owner, LPane* parent) {
   ShowFileMessage(owner, parent, FileErrorString(kFileErrorText).View());
 }
 
-std::string FileOpenErrorText(const LStr& location, uint64_t size_limit) {
+std::string FileOpenErrorText(const LStr& location, uint64_t size_limit, const LReadRefusal& refusal) {
   std::string reason = ReadProblem(location);
   if (reason.empty() && size_limit > 0 && FileSize(location) > size_limit) {
     reason = FileTooLargeReason(size_limit);
   }
-  if (reason.empty()) reason = std::string(FileErrorString(kNoDocumentReason).View());
+  if (reason.empty()) reason = RefusalReason(refusal);
   return Fill(FileErrorString(kFileOpenErrorText).View(), DisplayLocation(location), reason);
 }
 
@@ -115,8 +130,9 @@ std::string FileSaveErrorText(const LStr& location) {
   return Fill(FileErrorString(kFileSaveErrorText).View(), DisplayLocation(location), {});
 }
 
-void ShowFileOpenError(LHandler* owner, LPane* parent, const LStr& location, uint64_t size_limit) {
-  ShowFileMessage(owner, parent, FileOpenErrorText(location, size_limit));
+void ShowFileOpenError(LHandler* owner, LPane* parent, const LStr& location, uint64_t size_limit,
+                       const LReadRefusal& refusal) {
+  ShowFileMessage(owner, parent, FileOpenErrorText(location, size_limit, refusal));
 }
 
 void ShowFileSaveError(LHandler* owner, LPane* parent, const LStr& location) {

@@ -5,8 +5,10 @@
 // (string 0), OK's title (1) and Cancel's title (2); the file-error message
 // is string 1 of "CFILEERRDIALOG", and the messages that name their file are
 // strings 2 (could not be opened, and why), 3 (the reason for a file that
-// opens but is no document of the kind), 4 (could not be written) and 5 (the
-// reason for a file past the size a window reads). The layout is the program's own: the
+// opens but is no document of the kind, or is damaged, when its reader cannot
+// tell which), 4 (could not be written), 5 (the reason for a file past the
+// size a window reads), 6 (not a document of the kind) and 7 (damaged at a
+// byte offset). The layout is the program's own: the
 // message is at most 50 characters wide (at least 20) unless wrapping is off,
 // right of the icon, above the two buttons at the bottom right.
 // OK is the default button; Escape and the close box press Cancel when it is
@@ -21,6 +23,7 @@
 #include <string>
 #include <string_view>
 
+#include "foundation/records/read_faults.h"
 #include "foundation/res/str_list_res.h"
 #include "foundation/text/lstr.h"
 #include "ui/controls/std_button.h"
@@ -72,9 +75,10 @@ class CSimpleMessageDialog : public LModalDialog {
 void ShowFileErrorDialog(LHandler* owner, LPane* parent);
 // The message for a document at `location` that could not be opened: its
 // path and the reason (foundation/files/file_problem.h); for a file that
-// opens, that it is larger than `size_limit` bytes (string 5; 0: no limit)
-// or else that it is no document of this kind or is damaged.
-std::string FileOpenErrorText(const LStr& location, uint64_t size_limit = 0);
+// opens, that it is larger than `size_limit` bytes (string 5; 0: no limit),
+// or else what its reader found (`refusal`): not a document of this kind,
+// damaged at byte N, or when the reader cannot tell, either.
+std::string FileOpenErrorText(const LStr& location, uint64_t size_limit = 0, const LReadRefusal& refusal = {});
 // The reason a file larger than `limit` bytes gives: string 5, naming the
 // limit in MB.
 std::string FileTooLargeReason(uint64_t limit);
@@ -82,5 +86,6 @@ std::string FileTooLargeReason(uint64_t limit);
 std::string FileSaveErrorText(const LStr& location);
 // FileOpenErrorText and FileSaveErrorText shown as ShowFileErrorDialog shows
 // its message.
-void ShowFileOpenError(LHandler* owner, LPane* parent, const LStr& location, uint64_t size_limit = 0);
+void ShowFileOpenError(LHandler* owner, LPane* parent, const LStr& location, uint64_t size_limit = 0,
+                       const LReadRefusal& refusal = {});
 void ShowFileSaveError(LHandler* owner, LPane* parent, const LStr& location);

@@ -194,29 +194,39 @@ TEST_F(EquipmentWin, AFileThatFailsToReadChangesNothingAndSaysSo) {
   AddScene(win, "Unsaved");
   const Bytes before = Document(win);
 
+  // Said with the file's path and what the reading found: another kind, or
+  // an equipment document cut short where the file ends.
+  const std::string other_kind = "It is not a document of this kind";
+  const auto damaged_at = [](size_t at) { return "It is damaged at byte " + std::to_string(at); };
   struct Case {
     const char* name;
     Bytes bytes;
+    std::string reason;
   };
   const std::vector<Case> cases = {
-      {"text.dme", Bytes{'h', 'e', 'l', 'l', 'o', '\n'}},
-      {"empty.dme", Bytes{}},
-      {"cut.dme", Bytes(whole.begin(), whole.end() - 7)},
-      {"header.dme", Bytes(whole.begin(), whole.begin() + 12)},
+      {"text.dme", Bytes{'h', 'e', 'l', 'l', 'o', '\n'}, other_kind},
+      {"empty.dme", Bytes{}, other_kind},
+      {"cut.dme", Bytes(whole.begin(), whole.end() - 7), damaged_at(whole.size() - 7)},
+      {"header.dme", Bytes(whole.begin(), whole.begin() + 12), damaged_at(12)},
   };
   for (const Case& bad : cases) {
     tree.WriteFile(bad.name, std::string(bad.bytes.begin(), bad.bytes.end()));
     win.messages.clear();
+    win.file_errors.clear();
     EXPECT_FALSE(win.Load(tree.Location(bad.name), true)) << bad.name;
-    EXPECT_EQ(win.messages, (std::vector<std::pair<uint32_t, std::string>>{{0, bad.name}})) << bad.name;
+    EXPECT_EQ(win.file_errors, std::vector<std::string>{"The file \u201c" + tree.Path(bad.name) +
+                                                        "\u201d could not be opened: " + bad.reason + "."})
+        << bad.name;
+    EXPECT_TRUE(win.messages.empty()) << bad.name;
     EXPECT_EQ(Document(win), before) << bad.name;
     EXPECT_EQ(win.DocumentPath().View(), tree.Location("kept.dme").View()) << bad.name;
     EXPECT_TRUE(win.HasUnsavedDocument()) << bad.name;
     EXPECT_TRUE(win.UndoQueue().Buffer().CanUndo()) << bad.name;
   }
   win.messages.clear();
+  win.file_errors.clear();
   EXPECT_FALSE(win.Load(tree.Location("missing.dme"), false));
-  EXPECT_TRUE(win.messages.empty()) << "quiet when asked to be";
+  EXPECT_TRUE(win.messages.empty() && win.file_errors.empty()) << "quiet when asked to be";
 }
 
 TEST_F(EquipmentWin, SavedDocumentReopensIdenticalAndBecomesTheWindowsFile) {
