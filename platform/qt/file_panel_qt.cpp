@@ -20,6 +20,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -28,7 +29,9 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QGridLayout>
+#include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
@@ -187,13 +190,17 @@ class BytePathDialog final : public QFileDialog {
     } else if (layout()) {
       layout()->addWidget(m_unlisted);
     }
-    QObject::connect(this, &QFileDialog::directoryEntered,
-                     [this](const QString& folder) { ListUnlisted(folder); });
-    QObject::connect(m_unlisted, &QListWidget::itemClicked, [this](QListWidgetItem* item) {
-      if (m_name) m_name->setText(item->text());
-    });
+    // Every folder the panel comes to, however it came there.
+    if (auto* const model = findChild<QFileSystemModel*>()) {
+      QObject::connect(model, &QFileSystemModel::rootPathChanged,
+                       [this](const QString& folder) { ListUnlisted(folder); });
+    } else {
+      QObject::connect(this, &QFileDialog::directoryEntered,
+                       [this](const QString& folder) { ListUnlisted(folder); });
+    }
+    QObject::connect(m_unlisted, &QListWidget::itemClicked, [this](QListWidgetItem* item) { Pick(*item); });
     QObject::connect(m_unlisted, &QListWidget::itemActivated, [this](QListWidgetItem* item) {
-      if (m_name) m_name->setText(item->text());
+      Pick(*item);
       accept();
     });
     // After Qt's own check, which finds no listed file of the name.
@@ -282,6 +289,16 @@ class BytePathDialog final : public QFileDialog {
     }
   }
 
+  // The entry's text goes to the name field, which names the file only
+  // while nothing in Qt's list is selected (a folder entered by typing its
+  // path stays selected there).
+  void Pick(const QListWidgetItem& item) {
+    if (auto* const view = findChild<QAbstractItemView*>(QStringLiteral("listView")); view && view->selectionModel()) {
+      view->selectionModel()->clearSelection();
+    }
+    if (m_name) m_name->setText(item.text());
+  }
+
   QLineEdit* m_name = nullptr;
   QListWidget* m_unlisted = nullptr;
   QString m_folder;  // the folder listed
@@ -324,8 +341,7 @@ class QtFilePanel final : public FilePanel {
     dialog.ListUnlisted(dialog.directory().absolutePath());
     if (!request.file_name.empty()) dialog.selectFile(ShownName(request.file_name));
     const bool save = request.kind == FilePanelKind::kSave;
-    if (save && !filters.isEmpty())
-      dialog.setDefaultSuffix(ExtensionOf(dialog.selectedNameFilter()));
+    if (save && !filters.isEmpty()) dialog.setDefaultSuffix(ExtensionOf(dialog.selectedNameFilter()));
     QObject::connect(&dialog, &QFileDialog::filterSelected, [&](const QString& filter) {
       if (save) dialog.setDefaultSuffix(ExtensionOf(filter));
       const qsizetype index = filters.indexOf(filter);
@@ -347,8 +363,7 @@ class QtFilePanel final : public FilePanel {
     FilePanelAnswer answer;
     const bool ok = dialog.exec() == QDialog::Accepted;
     if (box) *request.check_box = box->isChecked();
-    answer.selected_filter =
-        filters.isEmpty() ? -1 : static_cast<int>(filters.indexOf(dialog.selectedNameFilter()));
+    answer.selected_filter = filters.isEmpty() ? -1 : static_cast<int>(filters.indexOf(dialog.selectedNameFilter()));
     const QStringList chosen = dialog.selectedFiles();
     if (ok && !chosen.isEmpty()) {
       answer.accepted = true;
