@@ -204,8 +204,9 @@ class BytePathDialog final : public QFileDialog {
       accept();
     });
     // After Qt's own check, which finds no listed file of the name.
-    if (m_name)
+    if (m_name) {
       QObject::connect(m_name, &QLineEdit::textChanged, [this] { EnableAcceptForUnlisted(); });
+    }
   }
 
   // Lists the unlisted entries of `folder`.
@@ -219,8 +220,8 @@ class BytePathDialog final : public QFileDialog {
         const QString shown = ShownName(entry);
         struct stat status {};
         const std::string path = ToBytes(bytes) + "/" + entry;
-        if (stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
-          continue;  // Qt cannot enter it
+        // A folder: Qt cannot enter it.
+        if (stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) continue;
         if (!patterns.isEmpty() && !QDir::match(patterns, shown)) continue;
         m_unlisted->addItem(shown);
       }
