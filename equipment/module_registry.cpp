@@ -37,6 +37,7 @@ void RegisterEquipmentModules() {
   SetEqSnapshotForms(&EqDocSnapshotForms());
   RegisterModuleKind(CEquipmentWin::kKind, &CEquipmentWin::Make);
   RegisterModuleGroup("eqp", &SaveEqpGroup, &LoadEqpGroup);
-  // The menus name a definition by its fixture, as the module is named.
-  SetEquipmentTitler([](std::string_view file_name) { return CEquipmentWin::FixtureName(file_name); });
+  // The menus name a definition by its fixture, as the module is named, or
+  // by its file's name as text.
+  SetEquipmentTitler([](std::string_view file_name) { return CEquipmentWin::MenuTitle(file_name); });
 }

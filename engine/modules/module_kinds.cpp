@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "foundation/files/file_problem.h"
 #include "foundation/prefs/pref_node.h"
 #include "foundation/text/numbers.h"
 #include "foundation/text/text_stream.h"
@@ -73,7 +74,9 @@ uint32_t ModuleKindFromCommand(std::string_view command) noexcept {
 
 LStr FormatModuleName(std::string_view name, uint32_t suffix) {
   LInlineTextStream out;
-  out.WriteText(name);
+  // An Equipment module is named after its definition's file, whose name
+  // may be Latin-1 from an older system: shown as file names are.
+  out.WriteText(DisplayFileText(name));
   out.WriteText(" #");
   out.WriteText(FormatULong(uint64_t{suffix} + 1).View());
   return out.ToStr();

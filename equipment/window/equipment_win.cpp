@@ -93,17 +93,22 @@ LStrListResRef OpenList(const char* name, uint32_t type) {
 
 // The first file named `name`, ignoring case, in `node`'s entries, its own
 // before those of its folders (the equipment menus list files by name,
-// sub-folders as submenus); empty when there is none.
-LStr FindInTree(const LStr& folder, const LFolderNode& node, std::string_view name) {
+// sub-folders as submenus); empty when there is none. A name that is not
+// UTF-8 also answers to the text it shows as (DisplayFileText), which is how
+// the menus title it; `found_name` then takes the file's own name.
+LStr FindInTree(const LStr& folder, const LFolderNode& node, std::string_view name, LStr* found_name) {
   const std::string wanted(name);
   for (const auto& child : node.children) {
-    if (!child->IsFolder() && TextEqualNoCase(child->name.CStr(), wanted.c_str())) {
+    if (child->IsFolder()) continue;
+    if (TextEqualNoCase(child->name.CStr(), wanted.c_str())) return JoinPath(folder, child->name.View());
+    if (DisplayFileText(child->name.View()) == name) {
+      if (found_name) *found_name = child->name;
       return JoinPath(folder, child->name.View());
     }
   }
   for (const auto& child : node.children) {
     if (!child->IsFolder()) continue;
-    LStr found = FindInTree(JoinPath(folder, child->name.View()), *child, name);
+    LStr found = FindInTree(JoinPath(folder, child->name.View()), *child, name, found_name);
     if (!found.IsEmpty()) return found;
   }
   return LStr();
@@ -650,8 +655,11 @@ LStr CEquipmentWin::FindDefinition(std::string_view name, LStr* file_name) {
     if (IsReadableFile(inside)) return inside;
     LFolderNode tree;
     ScanFolderTree(folder, tree);
-    const LStr nested = FindInTree(folder, tree, name);
-    if (IsReadableFile(nested)) return nested;
+    LStr nested_name(name);
+    const LStr nested = FindInTree(folder, tree, name, &nested_name);
+    if (!IsReadableFile(nested)) continue;
+    if (file_name) *file_name = nested_name;
+    return nested;
   }
   for (const LStr& folder : folders) {
     if (folder.IsEmpty()) continue;
@@ -706,6 +714,13 @@ std::string CEquipmentWin::DefinitionProblemText(std::string_view name, std::str
 LStr CEquipmentWin::FixtureName(std::string_view file_name) {
   const LStr location = FindDefinition(file_name);
   return location.IsEmpty() ? LStr() : ReadFixtureName(location);
+}
+
+LStr CEquipmentWin::MenuTitle(std::string_view file_name) {
+  LStr title = FixtureName(file_name);
+  if (!title.IsEmpty()) return title;
+  const std::string shown = DisplayFileText(file_name);
+  return shown == file_name ? LStr() : LStr(shown);
 }
 
 SEqpLastSettings& CEquipmentWin::LastSettings() noexcept {

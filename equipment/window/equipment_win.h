@@ -146,7 +146,9 @@ class CEquipmentWin : public CModuleWin, public CModulePlace<CEquipmentWin> {
   // in the shared "Quorvane Equipments" folder of the documents, the shared
   // "Equipments" folder or the user's equipment folder, in that order, each
   // with its sub-folders (the equipment menus give the bare file name of an
-  // item in a submenu); empty when none is.
+  // item in a submenu); empty when none is. A file whose name is not UTF-8
+  // also answers to the text it shows as (DisplayFileText, the menus' title
+  // for it); `file_name`, when given, then receives the file's own name.
   // Past the file names, a definition whose fixture is named `name` (the
   // menus title a definition by its fixture's name), searched the same way;
   // `file_name`, when given, then receives that file's name, else `name`.
@@ -154,6 +156,10 @@ class CEquipmentWin : public CModuleWin, public CModulePlace<CEquipmentWin> {
   // The fixture's name of the definition file named `file_name`; empty when
   // it has none or cannot be read (the menus then show the file name).
   static LStr FixtureName(std::string_view file_name);
+  // The title of the definition file named `file_name` in the equipment
+  // menus: its fixture's name, else its name as text when that is not UTF-8
+  // (DisplayFileText); empty for the file name itself.
+  static LStr MenuTitle(std::string_view file_name);
   // Empty when Make would find, read and parse the definition `name`; else
   // message 3 of "EQWMSG": the definition, why it could not be read (the
   // system's reason, the size limit, or not a definition) and that OK

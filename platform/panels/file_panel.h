@@ -8,7 +8,7 @@
 // file to open, such as merging it into what is there): its text and the
 // caller's bool, which gives the box its first state and takes the state the
 // box has when the panel closes.
-// Paths are POSIX paths in UTF-8. The Qt backend runs a non-native
+// Paths are POSIX paths as bytes (a name need not be UTF-8). Qt runs a non-native
 // QFileDialog (the box below its controls); the headless backend
 // (headless/file_panel_headless.h) records each request and answers as a
 // test tells it, the test setting the box through the request.

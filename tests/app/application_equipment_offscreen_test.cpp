@@ -5,12 +5,22 @@
 // show what the merge modes do to the levels that leave the module; the
 // window's keys and the "eqp" group reach the preferences file, and the
 // window comes back from them after a restart, as it does from a module
-// list document.
+// list document. Definitions and documents whose file names are Latin-1
+// are offered, added, restored and opened, and named as text.
 #include "app/application.h"
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -19,17 +29,22 @@
 
 #include "console/module_registry.h"
 #include "console/window/console_win.h"
+#include "engine/modules/flow_chart_win.h"
 #include "engine/modules/module_kinds.h"
 #include "engine/modules/module_mgr.h"
 #include "equipment/model/eq_merge_records.h"
 #include "equipment/module_registry.h"
 #include "equipment/window/equipment_win.h"
 #include "foundation/files/location.h"
+#include "foundation/files/xdg_folders.h"
 #include "foundation/prefs/pref_file.h"
 #include "foundation/runtime/ext_cmd.h"
 #include "foundation/threads/run_loop_thread.h"
 #include "levels/module_registry.h"
 #include "levels/monitor/monitor_win.h"
+#include "platform/qt/desktop_qt.h"
+#include "platform/qt/native_menu_qt.h"
+#include "tests/support/file_support.h"
 #include "tests/support/gcc_string_warnings.h"
 #include "tests/support/offscreen/app_in_process.h"
 #include "tests/support/pref_support.h"
@@ -58,6 +73,19 @@ LMenuItem* EquipmentItem(std::string_view title) {
     }
   });
   return found;
+}
+
+// The action of the item titled `title` in the application bar's menu
+// `menu`, after the menu's ready pass (as when it opens).
+QAction* MenuAction(std::string_view menu, std::string_view title) {
+  LMenuBar* bar = LMenuBar::Main();
+  if (!bar || !bar->FindMenu(menu)) return nullptr;
+  QMenu* native = static_cast<platform::qt::QtNativeMenu*>(bar->FindMenu(menu)->Native())->Menu();
+  emit native->aboutToShow();
+  for (QAction* action : native->actions()) {
+    if (action->text().section('\t', 0, 0).toStdString() == title) return action;
+  }
+  return nullptr;
 }
 
 // Slot 6 (the sample's dimmer) of every frame that reaches the Monitor's
@@ -330,6 +358,156 @@ TEST_F(ApplicationEquipment, TheWindowsComeBackFromThePreferencesAndFromAModuleL
     application.Modules().ReadDoc(stream);
   }
   check_windows(application, "from the module list document");
+}
+
+// The title the window shows on screen.
+QString ShownTitle(CModuleWin& window) {
+  return static_cast<platform::qt::QtWindow*>(window.Window()->Native())->Widget()->windowTitle();
+}
+
+// Definitions copied from an older system or a FAT stick keep Latin-1 file
+// names. Each is offered in Add Module under a title that reads as text (its
+// fixture's name, else its file's name as messages show it), choosing it
+// adds the module, which comes back from the stored set-up at the next
+// start; a set-up that names the file itself (as one from an older system
+// does) finds it too. The module's name reads as text throughout: in its
+// window's title and in the flow chart.
+TEST_F(ApplicationEquipment, ADefinitionWhoseFileNameIsLatin1IsOfferedAddedAndRestored) {
+  struct Case {
+    const char* file_name;  // in the user's equipment folder
+    const char* fixture;    // its fixture's name; null: none
+    const char* item;       // the Add Module item that adds it; null: the set-up names the file
+    const char* title;      // the window's title
+  };
+  const Case cases[] = {
+      {"Proj\xe9ktor.qvdef", "Projektor B", "Projektor B", "Projektor B #1"},
+      {"Lumi\xe8re.qvdef", nullptr, "Lumi\u00e8re.qvdef", "Lumi\u00e8re.qvdef #1"},
+      {"Sc\xe8ne.qvdef", nullptr, nullptr, "Sc\u00e8ne.qvdef #1"},
+  };
+  const std::string sample = file_test::ReadSourceFile(std::string("resources/Equipments/") + kSample);
+  const std::string sample_name = std::string("name: ") + kSampleName + ", ";
+  const size_t name_at = sample.find(sample_name);
+  ASSERT_NE(name_at, std::string::npos);
+  const size_t name_end = sample.find('\n', name_at);
+  const fs::path user_folder = *LocationToPath(GetAdditionEquipmentsFolder());
+  fs::create_directories(user_folder);
+  for (const Case& c : cases) {
+    const std::string name_line = c.fixture ? std::string("name: ") + c.fixture + ";" : std::string();
+    std::ofstream(user_folder / c.file_name, std::ios::binary)
+        << sample.substr(0, name_at) << name_line << sample.substr(name_end);
+  }
+  const auto check_windows = [&](CApplication& application, const char* how) {
+    const std::vector<CEquipmentWin*> windows = EquipmentWindows(application);
+    ASSERT_EQ(windows.size(), std::size(cases)) << how;
+    for (size_t i = 0; i < windows.size(); ++i) {
+      SCOPED_TRACE(cases[i].file_name);
+      EXPECT_EQ(windows[i]->DefinitionName().View(), cases[i].file_name) << how;
+      EXPECT_EQ(ShownTitle(*windows[i]).toStdString(), cases[i].title) << how;
+      ASSERT_NE(application.FlowChart()->List().CellOf(0), nullptr);
+      EXPECT_EQ(application.FlowChart()->List().CellOf(0)->chain.RowText(
+                    static_cast<int32_t>(PositionOf(application, windows[i]) + 1)),
+                cases[i].title)
+          << how << ": the flow chart's row";
+    }
+  };
+  {
+    CApplication& application = StartApp();
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.file_name);
+      if (!c.item) {
+        ASSERT_TRUE(application.AddModuleFromMenu(kModuleKindEquipment, c.file_name));
+        continue;
+      }
+      RunMenuReadyPass(MenuCommandTarget());
+      LMenuItem* item = EquipmentItem(c.item);
+      ASSERT_NE(item, nullptr) << "not offered";
+      LMessage(LMenuItem_Selected, item, MenuCommandTarget()).Send();
+      QApplication::processEvents();
+    }
+    check_windows(application, "added");
+    StopApp();
+  }
+  check_windows(StartApp(), "after a restart");
+}
+
+// File > Open in the Equipment window: the user goes to the folder of a
+// document whose name is Latin-1 (which Qt does not list), picks it in the
+// panel's list of such files and opens it; the window takes the document
+// and its title names it as text.
+TEST_F(ApplicationEquipment, FileOpenTakesADocumentWhoseNameIsLatin1) {
+  CApplication& application = StartApp();
+  ASSERT_TRUE(application.AddModuleFromMenu(kModuleKindEquipment, kSample));
+  auto* window = FindWindow<CEquipmentWin>(application);
+  ASSERT_NE(window, nullptr);
+  CEqScnSet& set = window->Scenes();
+  ASSERT_EQ(set.InsertScene(nullptr, 0, set.NewScene()), 0);
+  set.SetSceneName(nullptr, 0, "Opening");
+  const fs::path folder = m_home / "shows";
+  fs::create_directories(folder);
+  const fs::path show = folder / "sc\xe8ne.dme";
+  ASSERT_TRUE(window->Write(LocationFromPath(show.string())));
+  set.DeleteScene(nullptr, 0);
+  set.SetModified(false);
+  window->SelectWindow();
+  QApplication::processEvents();
+
+  // The user's part, once the Open panel is up (the menu's command may come
+  // a turn later).
+  bool picked = false;
+  QTimer look;
+  QObject::connect(&look, &QTimer::timeout, [&] {
+    QFileDialog* panel = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      if (auto* dialog = qobject_cast<QFileDialog*>(widget); dialog && dialog->isVisible()) panel = dialog;
+    }
+    if (!panel) return;
+    look.stop();
+    auto* name = panel->findChild<QLineEdit*>("fileNameEdit");
+    auto* unlisted = panel->findChild<QListWidget*>("filePanelUnlisted");
+    if (!name || !unlisted) {
+      ADD_FAILURE() << "the panel's name field or its list of unlisted files is missing";
+      panel->reject();
+      return;
+    }
+    // The user types the folder and Return, then picks the file.
+    name->setText(QString::fromStdString(folder.string()));
+    QTest::keyClick(name, Qt::Key_Return);
+    // Listed, and laid out where a click reaches it.
+    const auto listed = [&]() -> QListWidgetItem* {
+      const QList<QListWidgetItem*> items = unlisted->findItems("sc\u00e8ne.dme", Qt::MatchExactly);
+      if (!unlisted->isVisible() || items.isEmpty()) return nullptr;
+      const QPoint middle = unlisted->visualItemRect(items.first()).center();
+      return unlisted->viewport()->rect().contains(middle) ? items.first() : nullptr;
+    };
+    if (!QTest::qWaitFor([&] { return listed() != nullptr; }, 20000)) {
+      ADD_FAILURE() << "the document is not offered";
+      panel->reject();
+      return;
+    }
+    QTest::mouseClick(unlisted->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      unlisted->visualItemRect(listed()).center());
+    EXPECT_EQ(name->text().toStdString(), "sc\u00e8ne.dme");
+    picked = true;
+    auto* buttons = panel->findChild<QDialogButtonBox*>("buttonBox");
+    QPushButton* accept = buttons ? buttons->button(QDialogButtonBox::Open) : nullptr;
+    if (!accept || !accept->isEnabled()) {
+      ADD_FAILURE() << "Open is not offered";
+      panel->reject();
+      return;
+    }
+    QTest::mouseClick(accept, Qt::LeftButton);
+  });
+  QAction* open = MenuAction("FILE", "Open Equipment Document\u2026");
+  ASSERT_NE(open, nullptr);
+  ASSERT_TRUE(open->isEnabled());
+  look.start(10);
+  open->trigger();
+  ASSERT_TRUE(PumpUntil([&] { return !look.isActive() && !QApplication::activeModalWidget(); }));
+  EXPECT_TRUE(picked);
+  EXPECT_EQ(window->DocumentPath(), LocationFromPath(show.string()));
+  ASSERT_EQ(set.SceneCount(), 1u);
+  EXPECT_EQ(set.Scene(0)->Name().View(), "Opening");
+  EXPECT_EQ(ShownTitle(*window).toStdString(), std::string(kSample) + " #1-sc\u00e8ne.dme");
 }
 
 }  // namespace
