@@ -273,6 +273,9 @@ bool CCueSheetWin::OpenFile(const LStr& location) {
   }
   TakeReadSheet(location);
   SelectWindow();
+  // A sheet cut short opens as far as it goes: the user learns that it is
+  // not whole before saving over the file.
+  if (faults.HasDamage()) ShowFilePartRead(this, this, location, faults.DamageOffset());
   return true;
 }
 

@@ -132,8 +132,12 @@ bool CModuleDocSteps::AskToGoOn(uint32_t question) {
 }
 
 CModuleDocRead CModuleDocSteps::Read(const LStr& location) {
+  LReadFaults faults;
   const CModuleDocRead read = m_reader ? m_reader(location) : CModuleDocRead::kNotRead;
   if (read == CModuleDocRead::kDocument) SetFile(location);
+  // A reader that takes what comes before a fault: the user learns that the
+  // document is not whole before saving over the file.
+  if (read != CModuleDocRead::kNotRead && faults.HasDamage()) Tell(FilePartReadText(location, faults.DamageOffset()));
   return read;
 }
 

@@ -113,6 +113,10 @@ class ApplicationFileErrors : public app_test::AppFixture<platform::headless::He
   static std::string OpenError(const fs::path& path, const std::string& reason) {
     return "The file \u201c" + path.string() + "\u201d could not be opened: " + reason + ".";
   }
+  static std::string PartRead(const fs::path& path, size_t at) {
+    return "The file \u201c" + path.string() + "\u201d is damaged at byte " + std::to_string(at) +
+           ": only what comes before it was read. Save the document under another name to keep the file as it is.";
+  }
 };
 
 // Named at launch: a missing file, a folder, a FIFO, a form that is no cue sheet and
@@ -274,12 +278,28 @@ TEST_F(ApplicationFileErrors, AFileThatDoesNotReadSaysWhetherItIsAnotherKindOrDa
     EXPECT_EQ(log.Lines(), std::vector<std::string>{});
   }
 
-  const fs::path cut = m_home / "cut.dmq";
-  std::ofstream(cut, std::ios::binary) << sheet.substr(0, 300);
-  MessageAnswers answers(m_loop);
-  OpenAtLaunch(cut);
-  EXPECT_EQ(answers.texts, std::vector<std::string>{});
-  EXPECT_EQ(m_application->ShowCueSheet().DocumentFile(), LocationFromPath(cut.string()));
+  // Cut short past their heads, a chase file and a sheet open as far as they
+  // go, and say where the reading stopped (the sheet last: its set-up
+  // replaces the modules).
+  {
+    const fs::path cut = m_home / "cut.dmc";
+    std::ofstream(cut, std::ios::binary) << chases.substr(0, 1500);
+    platform::headless::HeadlessFilePanel().SetUser([cut](const platform::FilePanelRequest& request) {
+      return platform::FilePanelAnswer{true, cut.string(), request.selected_filter};
+    });
+    MessageAnswers answers(m_loop);
+    app_test::ChooseCommand(*chaser, LStdCmd_Open);
+    EXPECT_EQ(answers.texts, std::vector<std::string>{PartRead(cut, 1500)});
+    EXPECT_EQ(chaser->DocumentLocation(), LocationFromPath(cut.string()));
+  }
+  {
+    const fs::path cut = m_home / "cut.dmq";
+    std::ofstream(cut, std::ios::binary) << sheet.substr(0, 300);
+    MessageAnswers answers(m_loop);
+    OpenAtLaunch(cut);
+    EXPECT_EQ(answers.texts, std::vector<std::string>{PartRead(cut, 300)});
+    EXPECT_EQ(m_application->ShowCueSheet().DocumentFile(), LocationFromPath(cut.string()));
+  }
 }
 
 // Linux names are bytes: documents whose names are Latin-1 ("café" from an

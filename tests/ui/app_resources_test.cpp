@@ -298,7 +298,7 @@ const StringListNames kStringLists[] = {
     {"MONDTLF", 3},
     {"CROSSFRM", 6},
     {"CSIMPLEMESSAGEDIALOG", 3},
-    {"CFILEERRDIALOG", 8},
+    {"CFILEERRDIALOG", 9},
     {"NOHELP", 1},
     {"CSAVECHANGESDIALOG", 6},
     {"CNAMINGDIALOG", 4},

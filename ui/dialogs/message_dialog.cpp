@@ -30,6 +30,7 @@ constexpr uint32_t kFileSaveErrorText = 4;  // "%0": the file's path
 constexpr uint32_t kTooLargeReason = 5;     // "%0": the limit
 constexpr uint32_t kForeignReason = 6;
 constexpr uint32_t kDamagedReason = 7;  // "%0": the byte offset
+constexpr uint32_t kPartReadText = 8;   // "%0": the file's path, "%1": the byte offset
 
 // `text` with "%0" and then "%1" replaced.
 std::string Fill(std::string_view text, std::string_view first, std::string_view second) {
@@ -126,6 +127,10 @@ std::string FileTooLargeReason(uint64_t limit) {
   return Fill(FileErrorString(kTooLargeReason).View(), std::to_string(limit >> 20) + " MB", {});
 }
 
+std::string FilePartReadText(const LStr& location, uint64_t offset) {
+  return Fill(FileErrorString(kPartReadText).View(), DisplayLocation(location), std::to_string(offset));
+}
+
 std::string FileSaveErrorText(const LStr& location) {
   return Fill(FileErrorString(kFileSaveErrorText).View(), DisplayLocation(location), {});
 }
@@ -137,4 +142,8 @@ void ShowFileOpenError(LHandler* owner, LPane* parent, const LStr& location, uin
 
 void ShowFileSaveError(LHandler* owner, LPane* parent, const LStr& location) {
   ShowFileMessage(owner, parent, FileSaveErrorText(location));
+}
+
+void ShowFilePartRead(LHandler* owner, LPane* parent, const LStr& location, uint64_t offset) {
+  ShowFileMessage(owner, parent, FilePartReadText(location, offset));
 }

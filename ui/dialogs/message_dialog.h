@@ -82,6 +82,9 @@ std::string FileOpenErrorText(const LStr& location, uint64_t size_limit = 0, con
 // The reason a file larger than `limit` bytes gives: string 5, naming the
 // limit in MB.
 std::string FileTooLargeReason(uint64_t limit);
+// The message for a document at `location` that was read only up to the
+// fault at byte `offset`: what came before it is open.
+std::string FilePartReadText(const LStr& location, uint64_t offset);
 // The message for a document that could not be written to `location`.
 std::string FileSaveErrorText(const LStr& location);
 // FileOpenErrorText and FileSaveErrorText shown as ShowFileErrorDialog shows
@@ -89,3 +92,4 @@ std::string FileSaveErrorText(const LStr& location);
 void ShowFileOpenError(LHandler* owner, LPane* parent, const LStr& location, uint64_t size_limit = 0,
                        const LReadRefusal& refusal = {});
 void ShowFileSaveError(LHandler* owner, LPane* parent, const LStr& location);
+void ShowFilePartRead(LHandler* owner, LPane* parent, const LStr& location, uint64_t offset);
