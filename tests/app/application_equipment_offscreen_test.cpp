@@ -47,6 +47,7 @@
 #include "tests/support/file_support.h"
 #include "tests/support/gcc_string_warnings.h"
 #include "tests/support/offscreen/app_in_process.h"
+#include "tests/support/offscreen/menu_actions.h"
 #include "tests/support/pref_support.h"
 #include "tests/support/socket_support.h"
 #include "ui/menus/menu.h"
@@ -75,18 +76,7 @@ LMenuItem* EquipmentItem(std::string_view title) {
   return found;
 }
 
-// The action of the item titled `title` in the application bar's menu
-// `menu`, after the menu's ready pass (as when it opens).
-QAction* MenuAction(std::string_view menu, std::string_view title) {
-  LMenuBar* bar = LMenuBar::Main();
-  if (!bar || !bar->FindMenu(menu)) return nullptr;
-  QMenu* native = static_cast<platform::qt::QtNativeMenu*>(bar->FindMenu(menu)->Native())->Menu();
-  emit native->aboutToShow();
-  for (QAction* action : native->actions()) {
-    if (action->text().section('\t', 0, 0).toStdString() == title) return action;
-  }
-  return nullptr;
-}
+using offscreen_test::MenuAction;
 
 // Slot 6 (the sample's dimmer) of every frame that reaches the Monitor's
 // driver (on the worker).

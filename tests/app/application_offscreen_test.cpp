@@ -72,6 +72,7 @@
 #include "platform/windows/window_style.h"
 #include "tests/support/file_support.h"
 #include "tests/support/offscreen/qt_loop_turns.h"
+#include "tests/support/offscreen/menu_actions.h"
 #include "tests/support/pref_support.h"
 #include "ui/dialogs/about_dialog.h"
 #include "ui/dialogs/dialog.h"
@@ -261,18 +262,7 @@ TEST_F(ApplicationStart, AFreshStartShowsTheDefaultMonitorAndARestartRestoresIt)
   EXPECT_EQ(again.FlowChart()->List().CellOf(0)->chain.RowText(1), "Monitor #1");
 }
 
-// The action of the item titled `title` in the application bar's menu
-// `menu`, after the menu's ready pass (as when it opens).
-QAction* MenuAction(std::string_view menu, std::string_view title) {
-  LMenuBar* bar = LMenuBar::Main();
-  if (!bar || !bar->FindMenu(menu)) return nullptr;
-  QMenu* native = static_cast<platform::qt::QtNativeMenu*>(bar->FindMenu(menu)->Native())->Menu();
-  emit native->aboutToShow();
-  for (QAction* action : native->actions()) {
-    if (action->text().section('\t', 0, 0).toStdString() == title) return action;
-  }
-  return nullptr;
-}
+using offscreen_test::MenuAction;
 
 LMenuItem* BarItem(std::string_view command) {
   LMenuItem* found = nullptr;

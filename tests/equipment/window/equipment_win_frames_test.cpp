@@ -58,6 +58,26 @@ class EquipmentWinFrames : public window_support::WindowTest {
     driver.reset();
     window_support::WindowTest::TearDown();
   }
+  // Three instruments, and one effect (a circle) on the first and the last.
+  void AddCircleOnTheOuterOfThreeInstruments() {
+    CEqScnSet& set = win->Scenes();
+    set.AddInstrument(nullptr, -1, 10);
+    set.AddInstrument(nullptr, -1, 20);
+    LNodeTree tree;
+    const char kEffect[] = "effect: { calc: \"OUT[0] = IN[0];\"; controls: PAN }; controls: { name: Size; ini: 10 };";
+    ASSERT_TRUE(ParseDefinitionText(kEffect, tree));
+    set.InsertEffect(nullptr, 0, std::make_unique<CEqEffect>(LStr("Circle"), LStr(kEffect),
+                                                             std::make_unique<CEqEffectDesc>(tree)));
+    set.SetEffectInstruments(nullptr, 0, std::vector<uint16_t>{0, 2});
+  }
+  // The instruments the instrument row shows selected.
+  std::vector<uint16_t> UnitRowSelection() {
+    std::vector<uint16_t> units;
+    for (int32_t u = 0; u < win->UnitRow().Columns(); ++u) {
+      if (win->UnitRow().Selection().Contains({u, 0})) units.push_back(static_cast<uint16_t>(u));
+    }
+    return units;
+  }
   // The main thread catches up: noted driver events and due timers.
   void Settle() {
     host.DeliverEvents();
@@ -333,28 +353,14 @@ TEST_F(EquipmentWinFrames, EditModesSwitchBetweenGridLfoRowAndEffects) {
 // instruments, and choosing instruments there gives them to the effect.
 TEST_F(EquipmentWinFrames, InTheEffectsViewTheInstrumentRowEditsTheEffectsInstruments) {
   CEqScnSet& set = win->Scenes();
-  set.AddInstrument(nullptr, -1, 10);
-  set.AddInstrument(nullptr, -1, 20);
-  LNodeTree tree;
-  const char kEffect[] = "effect: { calc: \"OUT[0] = IN[0];\"; controls: PAN }; controls: { name: Size; ini: 10 };";
-  ASSERT_TRUE(ParseDefinitionText(kEffect, tree));
-  set.InsertEffect(nullptr, 0, std::make_unique<CEqEffect>(LStr("Circle"), LStr(kEffect),
-                                                           std::make_unique<CEqEffectDesc>(tree)));
+  ASSERT_NO_FATAL_FAILURE(AddCircleOnTheOuterOfThreeInstruments());
   const std::vector<uint16_t> outer{0, 2};
-  set.SetEffectInstruments(nullptr, 0, outer);
   win->SetSceneMode(true);
   win->Handle(LMessage(LStdCtl_Selected, &win->EditModeButton(2), win.get()));
-  const auto row_selection = [&] {
-    std::vector<uint16_t> units;
-    for (int32_t u = 0; u < win->UnitRow().Columns(); ++u) {
-      if (win->UnitRow().Selection().Contains({u, 0})) units.push_back(static_cast<uint16_t>(u));
-    }
-    return units;
-  };
-  EXPECT_TRUE(row_selection().empty()) << "no effect chosen";
+  EXPECT_TRUE(UnitRowSelection().empty()) << "no effect chosen";
   win->FxFrame().List().SelectCell({0, 0});
   ASSERT_EQ(win->FxFrame().Effect(), 0);
-  EXPECT_EQ(row_selection(), outer);
+  EXPECT_EQ(UnitRowSelection(), outer);
   EXPECT_EQ(set.Effect(0)->Instruments(), outer) << "showing them changes nothing";
 
   win->UnitRow().ApplySelection(CLRegion::Create(CLRect{1, 0, 2, 1}));  // as a click on it
@@ -370,24 +376,10 @@ TEST_F(EquipmentWinFrames, InTheEffectsViewTheInstrumentRowEditsTheEffectsInstru
 // instrument row, and the effect keeps them.
 TEST_F(EquipmentWinFrames, LeavingTheEffectsViewLeavesNoEffectInstrumentLitInTheInstrumentRow) {
   CEqScnSet& set = win->Scenes();
-  set.AddInstrument(nullptr, -1, 10);
-  set.AddInstrument(nullptr, -1, 20);
-  LNodeTree tree;
-  const char kEffect[] = "effect: { calc: \"OUT[0] = IN[0];\"; controls: PAN }; controls: { name: Size; ini: 10 };";
-  ASSERT_TRUE(ParseDefinitionText(kEffect, tree));
-  set.InsertEffect(nullptr, 0, std::make_unique<CEqEffect>(LStr("Circle"), LStr(kEffect),
-                                                           std::make_unique<CEqEffectDesc>(tree)));
+  ASSERT_NO_FATAL_FAILURE(AddCircleOnTheOuterOfThreeInstruments());
   const std::vector<uint16_t> outer{0, 2};
-  set.SetEffectInstruments(nullptr, 0, outer);
   win->SetSceneMode(true);
   win->InstrumentList().SetSelection(CLRegion::Create(CLRect{1, 0, 2, 1}));
-  const auto row_selection = [&] {
-    std::vector<uint16_t> units;
-    for (int32_t u = 0; u < win->UnitRow().Columns(); ++u) {
-      if (win->UnitRow().Selection().Contains({u, 0})) units.push_back(static_cast<uint16_t>(u));
-    }
-    return units;
-  };
   const auto show_view = [&](int32_t mode) {
     win->Handle(LMessage(LStdCtl_Selected, &win->EditModeButton(mode), win.get()));
   };
@@ -395,12 +387,12 @@ TEST_F(EquipmentWinFrames, LeavingTheEffectsViewLeavesNoEffectInstrumentLitInThe
     SCOPED_TRACE(view == 0 ? "steps" : "LFOs");
     show_view(2);
     win->FxFrame().List().SelectCell({0, 0});
-    ASSERT_EQ(row_selection(), outer);
+    ASSERT_EQ(UnitRowSelection(), outer);
     show_view(view);
-    EXPECT_TRUE(row_selection().empty()) << "the effect's instruments stay lit";
+    EXPECT_TRUE(UnitRowSelection().empty()) << "the effect's instruments stay lit";
     EXPECT_EQ(set.Effect(0)->Instruments(), outer);
     show_view(2);
-    EXPECT_EQ(row_selection(), outer) << "the effects view shows them again";
+    EXPECT_EQ(UnitRowSelection(), outer) << "the effects view shows them again";
     win->FxFrame().List().ClearSelection();
   }
 }
