@@ -102,7 +102,7 @@ void CModuleDocSteps::RememberFolderOf(const LStr& location) {
 }
 
 void CModuleDocSteps::TellOpenFailed(const LStr& location) {
-  Tell(FileOpenErrorText(location, m_kind.size_limit, refusal ? refusal() : LReadRefusal{}));
+  Tell(FileOpenErrorText(location, m_kind.size_limit, refusal ? refusal() : m_read_refusal));
 }
 
 void CModuleDocSteps::TellWriteFailed(const LStr& location) { Tell(FileSaveErrorText(location)); }
@@ -138,6 +138,9 @@ CModuleDocRead CModuleDocSteps::Read(const LStr& location) {
   // A reader that takes what comes before a fault: the user learns that the
   // document is not whole before saving over the file.
   if (read != CModuleDocRead::kNotRead && faults.HasDamage()) Tell(FilePartReadText(location, faults.DamageOffset()));
+  // A refused file that the chunk reader found damaged says where; other
+  // refusals keep the reason that cannot tell another kind from damage.
+  m_read_refusal = read == CModuleDocRead::kNotRead ? faults.Refusal(LReadRefusal{}) : LReadRefusal{};
   return read;
 }
 

@@ -144,7 +144,8 @@ class CModuleDocSteps {
   // says why itself gives one that does nothing.
   std::function<void(const LStr& location)> open_failed;
   // Why the reader refused the file it last refused, for the message above
-  // (not a document of this kind, damaged at a byte); unknown unless given.
+  // (not a document of this kind, damaged at a byte); unless given, the
+  // fault the chunk reader found in the last file read, if any.
   std::function<LReadRefusal()> refusal;
   // The Open panel, for a kind whose panel holds more than the types
   // (module_doc::ChooseToOpen unless given): the chosen location, empty
@@ -169,4 +170,5 @@ class CModuleDocSteps {
   Reader m_reader;
   Writer m_writer;
   LStr m_file;
+  LReadRefusal m_read_refusal;  // why the last file read was refused, as far as the chunk reader knows
 };

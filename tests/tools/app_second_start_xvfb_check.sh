@@ -80,12 +80,12 @@ start() {
   shift
   "$app" "$@" > "$run.out" 2> "$run.err" < /dev/null &
   pid=$!
-  wait_for 900 up || { cat "$run.err"; fail "$run: the application did not come up"; }
+  wait_for 3000 up || { cat "$run.err"; fail "$run: the application did not come up"; }
 }
 # stop NAME: SIGTERM, and the copy ends with status 0 having logged nothing.
 stop() {
   kill -TERM "$pid"
-  wait_for 900 ended || fail "$1: the application did not end on SIGTERM"
+  wait_for 3000 ended || fail "$1: the application did not end on SIGTERM"
   wait "$pid"
   status=$?
   pid=""
@@ -108,7 +108,7 @@ setup
 start first
 before="$(cksum < "$prefs")"
 later second three_cues.dmq names.dmp
-wait_for 900 holds_both || fail "the running copy does not show the documents"
+wait_for 3000 holds_both || fail "the running copy does not show the documents"
 echo "a second start hands over its documents"
 later third
 [ "$(cksum < "$prefs")" = "$before" ] || fail "the preferences were written before the end"
@@ -127,7 +127,7 @@ wait "$pid" 2> /dev/null
 ls "$XDG_RUNTIME_DIR"/quorvane-*.lock "$XDG_RUNTIME_DIR"/quorvane-*.sock > /dev/null ||
   fail "a killed copy left no lock and socket"
 start after_kill docs/three_cues.dmq docs/names.dmp
-wait_for 900 holds_both || fail "after a killed copy the next start does not show its documents"
+wait_for 3000 holds_both || fail "after a killed copy the next start does not show its documents"
 [ "$(copies)" -eq 1 ] || fail "after_kill: $(copies) copies run"
 stop after_kill
 echo "a killed copy's lock holds nobody up"

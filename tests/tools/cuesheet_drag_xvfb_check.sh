@@ -69,7 +69,8 @@ trap 'kill -KILL $app_pid $openbox_pid 2>/dev/null; cleanup' EXIT
 
 window() { xdotool search --name "$1" 2>/dev/null | head -n1; }
 all_shown() {
-  [ -n "$(window 'Cue Sheet')" ] && [ -n "$(window 'Console #1-scenes')" ] && [ -n "$(window 'Art-Net #1')" ] &&
+  # The sheet's title names its file once the sheet is read.
+  [ -n "$(window 'one.dmq -Cue Sheet')" ] && [ -n "$(window 'Console #1-scenes')" ] && [ -n "$(window 'Art-Net #1')" ] &&
     [ -n "$(window '^Flow Chart')" ]
 }
 alive() { kill -0 "$app_pid" 2>/dev/null && [ "$(awk '{print $3}' "/proc/$app_pid/stat" 2>/dev/null)" != Z ]; }
@@ -111,11 +112,13 @@ step_windows_show() {
 step_click_brings_the_console_forward() {
   # A click on the Console's title bar, above its client area (again when
   # the window manager was still placing windows).
+  # On a loaded machine the window manager and the application may take
+  # seconds to answer a click, so each try waits up to 10 s.
   active() { xdotool getactivewindow getwindowname | grep -q 'Console #1-scenes'; }
-  for try in 1 2 3 4 5; do
+  for try in 1 2 3 4 5 6 7 8; do
     at 'Console #1-scenes' 100 0
     xdotool mousemove "$x" $((y - 8)) click 1
-    wait_for 20 active && break
+    wait_for 100 active && break
   done
   active || fail "a click did not bring the Console forward ($(xdotool getactivewindow getwindowname))"
   echo "a click brings the Console forward"

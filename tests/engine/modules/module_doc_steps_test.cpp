@@ -9,6 +9,7 @@
 
 #include "foundation/files/location.h"
 #include "foundation/files/xdg_folders.h"
+#include "foundation/records/read_faults.h"
 #include "platform/headless/file_panel_headless.h"
 #include "platform/windows/window_style.h"
 #include "ui/dialogs/save_changes_dialog.h"
@@ -139,6 +140,7 @@ struct StepsRig {
         steps(window, {"PBAYFFLT", kSaveTypes, "untitled.dmp", &folder, title}, [this] { return modified; },
               [this](const LStr& location) {
                 read.push_back(location);
+                if (fault_at >= 0) LReadFaults::NoteDamage(static_cast<uint64_t>(fault_at));
                 return readable ? CModuleDocRead::kDocument : CModuleDocRead::kNotRead;
               },
               [this](const LStr& location) {
@@ -156,6 +158,7 @@ struct StepsRig {
   bool modified = true;
   bool readable = true;
   bool writable = true;
+  int64_t fault_at = -1;  // where the reader finds the file damaged (-1: nowhere)
   std::vector<std::string> told;  // the file messages
   std::vector<LStr> read;
   std::vector<LStr> written;
@@ -234,6 +237,33 @@ TEST_F(ModuleDocSteps, OpenReadsTheChosenFileAndARefusedFileChangesNothing) {
   EXPECT_EQ(rig.told.size(), 1u) << "the window's own answer replaces the message";
   EXPECT_EQ(rig.steps.File(), files.Location("show/Rig.dmp"));
   EXPECT_EQ(rig.window.ComposedTitle().View(), "Patch #1-Rig");
+}
+
+// A fault the chunk reader notes while reading is told with its byte: a
+// file read as far as it goes opens and says where the reading stopped; a
+// refused one says it is damaged there; a refusal without a fault keeps the
+// reason that cannot tell another kind from damage.
+TEST_F(ModuleDocSteps, AFaultTheReaderFoundIsToldWithItsByte) {
+  StepsRig rig(&manager);
+  rig.modified = false;
+  files.WriteFile("show/Cut.dmp", "cut short");
+  chosen = files.Path("show/Cut.dmp");
+  const std::string named = "\u201c" + files.Path("show/Cut.dmp") + "\u201d ";
+  rig.fault_at = 42;
+  EXPECT_TRUE(rig.steps.Open());
+  EXPECT_EQ(rig.steps.File(), files.Location("show/Cut.dmp"));
+  rig.readable = false;
+  EXPECT_FALSE(rig.steps.Open());
+  rig.fault_at = -1;
+  EXPECT_FALSE(rig.steps.Open());
+  ASSERT_EQ(rig.told.size(), 3u);
+  EXPECT_NE(rig.told[0].find(named + "is damaged at byte 42: only what comes before it was read"), std::string::npos)
+      << rig.told[0];
+  EXPECT_NE(rig.told[1].find(named + "could not be opened: It is damaged at byte 42."), std::string::npos)
+      << rig.told[1];
+  EXPECT_NE(rig.told[2].find(named + "could not be opened: It is not a document of this kind, or it is damaged."),
+            std::string::npos)
+      << rig.told[2];
 }
 
 }  // namespace

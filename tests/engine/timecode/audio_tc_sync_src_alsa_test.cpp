@@ -12,6 +12,7 @@
 #include <chrono>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <set>
 #include <string>
@@ -63,24 +64,30 @@ void HearUntil(const Heard& heard, const std::string& last, engine_test::ManualH
 }
 
 // The ALSA input, its blocks delivered no sooner than a device running at
-// `rate` would deliver them.
+// `rate` would deliver them, from the start: the file PCM reads as fast as it
+// is asked, so a capture started before its user sets the callback (as the
+// source does once it knows the format) would otherwise have read the whole
+// file while a loaded machine held that user up.
 class PacedInput final : public platform::AudioInput {
  public:
   PacedInput(std::unique_ptr<platform::AudioInput> input, uint32_t rate) : m_input(std::move(input)), m_rate(rate) {}
   int Open(const platform::AudioInputChoice& choice, platform::AudioFormat& format) override {
+    m_input->SetCallback([this](std::span<const uint8_t> block) {
+      // Capture thread: 16-bit mono, two bytes a frame.
+      if (m_frames == 0) m_start = std::chrono::steady_clock::now();
+      m_frames += block.size() / 2;
+      std::this_thread::sleep_until(m_start + std::chrono::microseconds(m_frames * 1000000 / m_rate));
+      std::lock_guard lock(m_mutex);
+      if (m_callback) m_callback(block);
+    });
     return m_input->Open(choice, format);
   }
   bool IsRunning() const override { return m_input->IsRunning(); }
   void Stop() override { m_input->Stop(); }
   void Close() override { m_input->Close(); }
   void SetCallback(DataCallback callback) override {
-    m_input->SetCallback([this, callback = std::move(callback)](std::span<const uint8_t> block) {
-      // Capture thread: 16-bit mono, two bytes a frame.
-      if (m_frames == 0) m_start = std::chrono::steady_clock::now();
-      m_frames += block.size() / 2;
-      std::this_thread::sleep_until(m_start + std::chrono::microseconds(m_frames * 1000000 / m_rate));
-      callback(block);
-    });
+    std::lock_guard lock(m_mutex);
+    m_callback = std::move(callback);
   }
   void SetGapCallback(GapCallback callback) override { m_input->SetGapCallback(std::move(callback)); }
   void SetVolume(uint32_t percent) override { m_input->SetVolume(percent); }
@@ -91,6 +98,8 @@ class PacedInput final : public platform::AudioInput {
  private:
   std::unique_ptr<platform::AudioInput> m_input;
   const uint32_t m_rate;
+  std::mutex m_mutex;
+  DataCallback m_callback;  // guarded by m_mutex
   uint64_t m_frames = 0;  // capture thread
   std::chrono::steady_clock::time_point m_start;
 };

@@ -106,9 +106,12 @@ TEST(AudioInAlsaTest, SoftwareGainActsWhereTheDeviceHasNoCaptureVolume) {
   input->SetVolume(10);  // about -20 dB
   EXPECT_EQ(input->GetVolume(), 10u);
   Collector collector;
+  // The callback is set before the start: the file PCM gives silence once
+  // its file is read, which a test thread held up for a second on a loaded
+  // machine would otherwise see alone.
+  input->SetCallback([&](std::span<const uint8_t> block) { collector.Put(block, 2); });
   platform::AudioFormat format;
   ASSERT_EQ(input->Open({"ltcfile", ""}, format), 0);
-  input->SetCallback([&](std::span<const uint8_t> block) { collector.Put(block, 2); });
   ASSERT_TRUE(collector.WaitFor(2000));
   input->Close();
   int peak = 0;
