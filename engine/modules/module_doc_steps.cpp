@@ -70,6 +70,13 @@ void ShowMessage(CModuleWin& window, std::string_view text) {
 
 // ---- The document commands ------------------------------------------------------------
 
+namespace {
+
+// The folder the kind's panels last used; none for a kind that keeps none.
+LStr KindFolder(const SModuleDocKind& kind) { return kind.folder ? *kind.folder : LStr(); }
+
+}  // namespace
+
 CModuleDocSteps::CModuleDocSteps(CModuleWin& window, const SModuleDocKind& kind, Modified modified, Reader reader,
                                  Writer writer)
     : m_window(window),
@@ -121,7 +128,7 @@ void CModuleDocSteps::OpenFailed(const LStr& location) {
 }
 
 LStr CModuleDocSteps::PanelStart() const {
-  return module_doc::PanelStart(m_file, m_kind.folder ? *m_kind.folder : LStr());
+  return module_doc::PanelStart(m_file, KindFolder(m_kind));
 }
 
 bool CModuleDocSteps::AskToGoOn(uint32_t question) {
@@ -148,7 +155,7 @@ bool CModuleDocSteps::Open() {
   if (!AskToGoOn(CSaveChangesDialog::kQuestionSave)) return false;
   const LStr chosen = choose_to_open ? choose_to_open(PanelStart())
                                      : module_doc::ChooseToOpen(LResKey(m_kind.open_types), m_file,
-                                                                m_kind.folder ? *m_kind.folder : LStr());
+                                                                KindFolder(m_kind));
   return !chosen.IsEmpty() && ReadOrTell(chosen);
 }
 
@@ -169,7 +176,7 @@ bool CModuleDocSteps::Save() {
 bool CModuleDocSteps::SaveAs() {
   const LStr chosen = choose_to_save ? choose_to_save(PanelStart())
                                      : module_doc::ChooseToSave(LResKey(m_kind.save_types), m_file,
-                                                                m_kind.folder ? *m_kind.folder : LStr(),
+                                                                KindFolder(m_kind),
                                                                 m_kind.untitled);
   return !chosen.IsEmpty() && SaveTo(chosen);
 }
