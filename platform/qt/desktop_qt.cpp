@@ -11,10 +11,12 @@
 #include <QPainter>
 #include <QScreen>
 #include <QStyleHints>
+#include <QTimer>
 #include <QWheelEvent>
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
+#include <chrono>
 #include <limits>
 
 #include "foundation/runtime/main_loop.h"
@@ -132,6 +134,7 @@ class QtWindowView final : public QWidget {
         handled = true;
         break;
       case QEvent::ShortcutOverride:
+        if (m_owner) m_owner->m_desktop.OnTypedInto(m_owner);
         // Key equivalents are the program's: no Qt shortcut acts on a key.
         if (OfferKeyEquivalent(static_cast<QKeyEvent&>(*event))) event->accept();
         handled = true;
@@ -288,6 +291,7 @@ class QtWindowView final : public QWidget {
   }
 
   void HandleKey(QKeyEvent& event) {
+    if (m_owner && event.type() == QEvent::KeyPress) m_owner->m_desktop.OnTypedInto(m_owner);
     if (!m_owner) return;
     KeyEvent key = ToKeyEvent(event);
     if (key.kind == KeyEvent::Kind::kModifiers) {
@@ -647,10 +651,16 @@ void QtDesktop::HideWindow(NativeWindow& native) {
 void QtDesktop::MakeKey(NativeWindow& native) {
   QtWindow* window = Live(native);
   if (!window || !window->IsVisible() || m_key == window) return;
+  TakeKeys(window, true);
+}
+
+void QtDesktop::TakeKeys(QtWindow* window, bool ask_system) {
   QtWindow* old_key = m_key;
   m_key = window;
-  Settle();
-  window->m_view->activateWindow();
+  if (ask_system) {
+    Settle();
+    window->m_view->activateWindow();
+  }
   if (old_key) Send(old_key, WindowEvent::kUnfocus);
   if (window->Kind() != kWindowKindAuxiliary && m_active != window) {
     QtWindow* old_active = m_active;
@@ -745,12 +755,38 @@ void QtDesktop::OnQtActivated(QtWindow* window) {
   if (window == m_key) return;
   if (MonotonicMs() < m_settle_until_ms) {
     // An older request arriving late, or a window Qt activated as it showed
-    // it: the key window takes the keys back.
+    // it: the key window takes the keys back. The system may refuse (X
+    // ignores a focus request older than the user's last focus change), and
+    // the keys then stay with this window: once the settling is over, the
+    // window that has them is made key.
     if (m_key) m_key->m_view->activateWindow();
+    CheckKeysAfterSettling(window);
     return;
   }
   BringToFront(window);
   MakeKey(*window);
+}
+
+void QtDesktop::OnTypedInto(QtWindow* window) {
+  if (window == m_key || !IsLive(window) || !window->IsVisible() || window->Kind() == kWindowKindAuxiliary) return;
+  // The system holds it active while the program's key window settles, and
+  // the user types into it: the keys are the user's choice, not an echo.
+  if (QApplication::activeWindow() != window->m_view.get()) return;
+  BringToFront(window);
+  TakeKeys(window, false);
+}
+
+void QtDesktop::CheckKeysAfterSettling(QtWindow* window) {
+  const uint64_t now = MonotonicMs();
+  const uint64_t wait = m_settle_until_ms > now ? m_settle_until_ms - now : 0;
+  // Goes with the window's widget; the window itself is looked up first.
+  QTimer::singleShot(std::chrono::milliseconds(wait + kSettledCheckMs), window->m_view.get(), [this, window] {
+    if (!IsLive(window) || window == m_key || !window->IsVisible()) return;
+    if (MonotonicMs() < m_settle_until_ms) return CheckKeysAfterSettling(window);
+    if (QApplication::activeWindow() != window->m_view.get()) return;
+    BringToFront(window);
+    TakeKeys(window, false);
+  });
 }
 
 void QtDesktop::OnQtDeactivated(QtWindow* window) {

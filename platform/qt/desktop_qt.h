@@ -194,8 +194,12 @@ class QtDesktop final : public Desktop {
   // Qt activates windows later than asked, and may activate a window it
   // shows: for this long after the program selected, showed or made a window
   // key, Qt's activation of another window is such an echo, not the user's,
-  // and the key window takes the keys back.
+  // and the key window takes the keys back. The system may refuse that: a
+  // window it still holds active kSettledCheckMs after the settling, or one a
+  // key reaches before, becomes the key window, with no settling of its own
+  // (the system asked for nothing).
   static constexpr uint64_t kActivationWaitMs = 250;
+  static constexpr uint64_t kSettledCheckMs = 20;
 
   QtDesktop();
   ~QtDesktop() override;
@@ -233,6 +237,13 @@ class QtDesktop final : public Desktop {
   // Qt made the window active (the window manager or a click), or took the
   // activation from it.
   void OnQtActivated(QtWindow* window);
+  // After the settling, makes `window` key if it still has the keys.
+  void CheckKeysAfterSettling(QtWindow* window);
+  // A key reached `window`: made key when the system holds it active.
+  void OnTypedInto(QtWindow* window);
+  // Makes the live, shown `window` the key window with its reports; asks the
+  // system to activate it and lets it settle, unless the system has already.
+  void TakeKeys(QtWindow* window, bool ask_system);
   void Settle();
   void OnQtDeactivated(QtWindow* window);
 

@@ -57,8 +57,9 @@ fail() {
   exit 1
 }
 
-# A display of our own: Xvfb picks a free number and writes it.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3> display.txt 2> xvfb.err &
+# A display of our own: Xvfb picks a free number and writes it; it does not
+# reset when the last client goes, which a client connecting then may wait on.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3> display.txt 2> xvfb.err &
 xvfb_pid=$!
 tenths=0
 until [ -s display.txt ]; do

@@ -34,7 +34,9 @@ wait_for() {
   done
 }
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3> display.txt 2> xvfb.err &
+# No reset when the last client goes (the application between two starts):
+# a client that connects while the server resets may wait for ever.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3> display.txt 2> xvfb.err &
 xvfb_pid=$!
 wait_for 300 test -s display.txt || { cat xvfb.err; fail "Xvfb did not start"; }
 DISPLAY=":$(head -n1 display.txt)"

@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QMenuBar>
@@ -16,6 +17,7 @@
 #include <QTest>
 #include <QWheelEvent>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
 #include <functional>
 #include <memory>
@@ -333,6 +335,44 @@ TEST_F(QtDesktopTest, SelectingAndHidingFollowTheKeyRules) {
   first->Widget()->close();
   EXPECT_TRUE(first->IsVisible());
   EXPECT_EQ(TakeJournal(), (Journal{"a:close"}));
+}
+
+// The user gives the second window the keys while the first, just made key,
+// is settling, and the system refuses the first its take-back, as X does with
+// a request older than the user's focus change: the second becomes key once
+// the settling is over, or at once when a key reaches it.
+TEST_F(QtDesktopTest, AWindowThatKeepsTheKeysWhileAnotherSettlesBecomesKey) {
+  for (const bool typed : {false, true}) {
+    SCOPED_TRACE(typed ? "a key typed into it" : "the settling over");
+    windows.clear();
+    QtWindow* first = Make("a", platform::kWindowKindModule);
+    QtWindow* second = Make("b", platform::kWindowKindModule, 6, {500, 100, 800, 300});
+    desktop.SelectWindow(*second);
+    desktop.SelectWindow(*first);
+    TakeJournal();
+    first->Widget()->windowHandle()->setFlag(Qt::WindowDoesNotAcceptFocus, true);
+    second->Widget()->activateWindow();
+    EXPECT_EQ(TakeJournal(), Journal{});
+    EXPECT_EQ(desktop.KeyWindow(), first);
+    ASSERT_EQ(QApplication::activeWindow(), second->Widget());
+
+    if (typed) {
+      QTest::keyClick(second->Widget(), Qt::Key_A);
+    } else {
+      clock.Advance(QtDesktop::kActivationWaitMs);
+      QDeadlineTimer deadline(5000);
+      while (desktop.KeyWindow() != second && !deadline.hasExpired()) {
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+      }
+    }
+    EXPECT_EQ(TakeJournal(), (Journal{"a:unfocus", "a:deactivate", "b:activate", "b:focus"}));
+    EXPECT_EQ(desktop.FrontToBack(), (std::vector<NativeWindow*>{second, first}));
+    if (typed) continue;
+    // The program asked for nothing: the user's next activation is no echo.
+    first->Widget()->windowHandle()->setFlag(Qt::WindowDoesNotAcceptFocus, false);
+    first->Widget()->activateWindow();
+    EXPECT_EQ(TakeJournal(), (Journal{"b:unfocus", "b:deactivate", "a:activate", "a:focus"}));
+  }
 }
 
 class QtMouseTest : public QtDesktopTest {
