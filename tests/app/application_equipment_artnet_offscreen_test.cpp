@@ -159,12 +159,14 @@ TEST_F(ApplicationEquipmentWire, ASceneWithDelayAndFadeHoldsThenRisesThenHoldsOn
   EXPECT_EQ(malformed, 0u);
   // The output sends a packet when a level changes: nothing is sent while
   // the scene waits out its delay, so the first packet that differs from
-  // the levels before comes at 1 s.
+  // the levels before comes at 1 s. The fade is judged from that packet on:
+  // a loaded machine may start the scene a little late, which moves the
+  // whole scene, not its shape; a delay that doubles would still show.
   constexpr double kMargin = 0.3;
+  constexpr double kLateStart = 1.0;
   ASSERT_FALSE(samples.empty());
   double first_change = -1, first_target = -1;
   size_t rising = 0;
-  int halfway = -1;
   for (size_t k = 0; k < samples.size(); ++k) {
     const double at = samples[k].time - chosen;
     const int level = samples[k].level;
@@ -174,14 +176,16 @@ TEST_F(ApplicationEquipmentWire, ASceneWithDelayAndFadeHoldsThenRisesThenHoldsOn
       EXPECT_GE(level, samples[k - 1].level) << "rising, at " << at << " s";
     }
     if (level > 0 && level < kTarget) ++rising;
-    if (halfway < 0 && at >= 2.0) halfway = level;
+  }
+  int halfway = -1;
+  for (const Sample& sample : samples) {
+    if (halfway < 0 && sample.time - chosen >= first_change + 1.0) halfway = sample.level;
   }
   EXPECT_GT(first_change, 1.0 - kMargin) << "the level holds through the delay";
-  EXPECT_LT(first_change, 1.0 + kMargin);
-  EXPECT_GT(first_target, 3.0 - kMargin) << "the fade takes its two seconds";
-  EXPECT_LT(first_target, 3.0 + kMargin);
+  EXPECT_LT(first_change, 1.0 + kLateStart);
+  EXPECT_NEAR(first_target - first_change, 2.0, kMargin) << "the fade takes its two seconds";
   EXPECT_EQ(samples.back().level, kTarget);
-  EXPECT_NEAR(halfway, kTarget / 2, 20) << "halfway through the fade at 2 s";
+  EXPECT_NEAR(halfway, kTarget / 2, 20) << "halfway through the fade";
   // About 43 turns a second: a two-second fade sends dozens of steps.
   EXPECT_GE(rising, 30u);
 

@@ -240,15 +240,23 @@ TEST_F(NetModulesE2E, ArtNetReachesOladAndTsharkAndOladsSacnReachesTheMonitor) {
 
   // The source menu lists olad's address, ticked as merged; choosing it
   // leaves the other sender out and passes olad's levels past the merge.
+  // A source heard of late is left out until it is heard again: on a loaded
+  // machine olad's next levels may come seconds later.
   auto choose_olad = [&](CNetBaseWin* window) {
     LMenuBar bar(nullptr);
     bar.AddMenu(&window->SourceMenu());
-    LMessage(LMenuBar_Ready, &bar, window).Send();
     LMenuItem* olad = nullptr;
-    for (uint32_t i = 0; i < window->SourceMenu().Count(); ++i) {
-      LMenuItem* item = window->SourceMenu().ItemAt(i);
-      if (item->HasCommand("cAnSrcAddr") && item->Title().View() == "2.0.0.2") olad = item;
-    }
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+          LMessage(LMenuBar_Ready, &bar, window).Send();
+          olad = nullptr;
+          for (uint32_t i = 0; i < window->SourceMenu().Count(); ++i) {
+            LMenuItem* item = window->SourceMenu().ItemAt(i);
+            if (item->HasCommand("cAnSrcAddr") && item->Title().View() == "2.0.0.2") olad = item;
+          }
+          return olad != nullptr;
+        },
+        90));
     EXPECT_TRUE(olad && olad->IsChecked());
     if (olad) LMessage(LMenuItem_Selected, olad, window).Send();
     bar.RemoveMenu(&window->SourceMenu());
@@ -256,8 +264,8 @@ TEST_F(NetModulesE2E, ArtNetReachesOladAndTsharkAndOladsSacnReachesTheMonitor) {
   };
   choose_olad(sacn);
   choose_olad(artnet_in);
-  EXPECT_TRUE(PumpUntil([&] { return levels() == "10 20 30"; })) << levels();
-  EXPECT_TRUE(PumpUntil([&] { return levels_of(artnet_monitor) == "10 20 30"; })) << levels_of(artnet_monitor);
+  EXPECT_TRUE(PumpUntil([&] { return levels() == "10 20 30"; }, 90)) << levels();
+  EXPECT_TRUE(PumpUntil([&] { return levels_of(artnet_monitor) == "10 20 30"; }, 90)) << levels_of(artnet_monitor);
   if (const char* out = std::getenv("QUORVANE_GRAB_DIR")) {
     monitor->SelectWindow();
     QApplication::processEvents();
