@@ -4,13 +4,15 @@
 # own (olad takes lan1 away, which no other check may see). Two moving heads
 # of the sample definition at 1 and 17 play the sample Circle (half a turn a
 # second, 20 % wide, the heads a quarter turn apart) through Art-Net universe
-# 1 for 3 s while tshark captures: every ArtDmx decodes, and the pan and tilt
+# 1 for 6 s while tshark captures: every ArtDmx decodes, and the pan and tilt
 # slots read from the capture go round the circle, the second head a quarter
-# turn ahead. Then the Circle stands still (speed 0) while olad, with an
-# Art-Net input on universe 1, shows the levels it received: the pan and tilt
-# of both heads equal those `quorvane-tool eqp play` computes for the same
-# effect. Real time with wide margins: a loaded machine starts olad, tshark
-# and the tool late, and every wait is bounded at 60 s.
+# turn ahead (three turns: a loaded machine sends fewer frames, and each turn
+# meets the circle at other angles). Then the Circle stands still (speed 0)
+# while olad, with an Art-Net input on universe 1, shows the levels it
+# received: the pan and tilt of both heads equal those `quorvane-tool eqp
+# play` computes for the same effect. Real time with wide margins: a loaded
+# machine starts olad, tshark and the tool late, and every wait is bounded at
+# 60 s.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 interop="$here/../../../remote/interop"
@@ -31,7 +33,7 @@ tshark -i lan0 -a duration:120 -F pcap -w "$work/capture.pcap" -f 'udp port 6454
 capture=$!
 for _ in $(seq 600); do grep -q "Capturing on" "$work/tshark.err" && break; sleep 0.1; done
 grep -q "Capturing on" "$work/tshark.err" || { cat "$work/tshark.err" >&2; exit 1; }
-"$tool" eqp run "$definition" "$circle" --units 1,17 --values 0.5,20,50 --artnet 1 --seconds 3 \
+"$tool" eqp run "$definition" "$circle" --units 1,17 --values 0.5,20,50 --artnet 1 --seconds 6 \
   >"$work/run.out" 2>>"$work/tools.err"
 sleep 0.5
 kill -INT "$capture" 2>/dev/null || true
