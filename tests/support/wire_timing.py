@@ -11,6 +11,8 @@ file, keeps the packets to one port, and checks the hub's timing rules:
                    1 s for sACN, 4 s for Art-Net), plus --slack
   --stale-at T     the local data went stale at T seconds: no packet later
                    than T + 1 s (+ --slack)
+  --median-gap S   the middle gap lies within 20 % of S: the repeat rate, which
+                   a few late packets on a loaded machine do not move
 Prints one line per broken rule and exits 1, or prints "ok N packets" and
 exits 0. Exit 2 on unreadable input.
 """
@@ -32,8 +34,14 @@ def read_times(stream, port):
     return sorted(times)
 
 
-def check(times, min_gap=None, keep_alive=None, stale_at=None, slack=0.1):
+def check(times, min_gap=None, keep_alive=None, stale_at=None, slack=0.1, median_gap=None):
     problems = []
+    if median_gap is not None:
+        gaps = sorted(after - before for before, after in zip(times, times[1:]))
+        middle = gaps[len(gaps) // 2] if gaps else None
+        if middle is None or abs(middle - median_gap) > 0.2 * median_gap:
+            shown = "none" if middle is None else f"{middle:.3f} s"
+            problems.append(f"middle gap {shown} (expected {median_gap} s)")
     for before, after in zip(times, times[1:]):
         gap = after - before
         if min_gap is not None and gap < min_gap:
@@ -55,6 +63,7 @@ def main(argv):
     parser.add_argument("--keep-alive", type=float)
     parser.add_argument("--stale-at", type=float)
     parser.add_argument("--slack", type=float, default=0.1)
+    parser.add_argument("--median-gap", type=float)
     args = parser.parse_args(argv)
     try:
         if args.capture:
@@ -65,7 +74,7 @@ def main(argv):
     except (OSError, ValueError) as problem:
         print(problem, file=sys.stderr)
         return 2
-    problems = check(times, args.min_gap, args.keep_alive, args.stale_at, args.slack)
+    problems = check(times, args.min_gap, args.keep_alive, args.stale_at, args.slack, args.median_gap)
     for problem in problems:
         print(problem)
     if problems:

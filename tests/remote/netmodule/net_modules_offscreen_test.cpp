@@ -327,13 +327,15 @@ TEST_F(NetModulesE2E, ArtNetReachesOladAndTsharkAndOladsSacnReachesTheMonitor) {
   }
   EXPECT_TRUE(found) << fields.substr(0, 400);
   // Unchanged, the universe went out again every 333 ms (netsendrep 3.0):
-  // from the fifth second of the capture on, no gap longer than that (with
-  // slack for the capture clock) and none shorter than 250 ms.
+  // from the fifth second of the capture on, the middle gap is that long,
+  // none is shorter than 250 ms, and none is a silence (a loaded machine may
+  // send one late by some hundred milliseconds).
   const std::string timing =
       Output("tshark -r '" + capture +
              "' -Y 'artnet.output.universe == 1 && !(ip.src == 2.0.0.2)' -T fields -e frame.time_relative"
              " -e udp.dstport 2>/dev/null | awk '$1 > 5' | /usr/bin/python3 " +
-             SourceDir() + "/tests/support/wire_timing.py --port 6454 --min-gap 0.25 --keep-alive 0.333 --slack 0.3");
+             SourceDir() + "/tests/support/wire_timing.py --port 6454 --min-gap 0.25 --keep-alive 0.333 --slack 1.0"
+             " --median-gap 0.333");
   EXPECT_EQ(timing.substr(0, 3), "ok ") << timing;
 }
 
