@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cstdint>
@@ -156,9 +157,14 @@ TEST_F(ApplicationChaserWire, AChaseStepsAndCrossFadesAtTsharkAndOlad) {
   EXPECT_EQ(wire_test::Capture::Malformed(capture_file), "");
 
   bool read = false;
-  const std::vector<Sample> samples = Samples(wire_test::Capture::Read(
+  std::vector<Sample> samples = Samples(wire_test::Capture::Read(
       capture_file, "-Y artnet.output -T fields -E separator=';' -e frame.time_relative -e dmx_chan.data_filter", &read));
   ASSERT_TRUE(read);
+  // The output's levels before the chase's first step (all off): a loaded
+  // machine may send them after the capture started.
+  const auto first_step =
+      std::find_if(samples.begin(), samples.end(), [](const Sample& s) { return s.slot1 != 0 || s.slot2 != 0; });
+  samples.erase(samples.begin(), first_step);
   ASSERT_GT(samples.size(), 20u);
   // The steps arrived at, in order. A loaded machine may send late enough
   // to miss a step's hold, so an arrival two steps on counts as two steps;
