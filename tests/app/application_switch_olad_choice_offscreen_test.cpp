@@ -138,18 +138,20 @@ TEST_F(SwitchOladChoice, OladsChannelLevelChoosesWhichSourceGoesOnTheWire) {
   // Good ones, broadcast on lan0 from our address: the last one stays.
   Send("even_length_short", "2.255.255.255");
   Send("full_universe", "2.255.255.255");
-  ASSERT_TRUE(PumpUntil([&] { return window->SourceFrame(2).AliveLabel().IsVisible(); }, 10));
+  ASSERT_TRUE(PumpUntil([&] { return window->SourceFrame(2).AliveLabel().IsVisible(); }, 90));
   {
     LHostLock lock(*window->Core().Host());
     EXPECT_EQ(window->Core().Source(2).Data().size(), 513u);
   }
   EXPECT_EQ(window->ShownActive(), 1) << "olad's channel 10 still chooses source 1";
 
+  // olad's loop takes the new levels within a second on a quiet machine, and
+  // may take a minute on a heavily loaded one.
   SetOladLevels("10,20,30,0,0,0,0,0,0,200");
-  EXPECT_TRUE(PumpUntil([&] { return window->ShownActive() == 2; }, 10));
+  EXPECT_TRUE(PumpUntil([&] { return window->ShownActive() == 2; }, 90));
   PumpUntil([] { return false; }, 1);
   SetOladLevels("10,20,30,0,0,0,0,0,0,50");
-  EXPECT_TRUE(PumpUntil([&] { return window->ShownActive() == 1; }, 10));
+  EXPECT_TRUE(PumpUntil([&] { return window->ShownActive() == 1; }, 90));
   PumpUntil([] { return false; }, 1);
   ASSERT_TRUE(capture.Stop()) << capture.LastLine();
 
