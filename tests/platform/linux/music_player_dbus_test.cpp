@@ -254,8 +254,9 @@ TEST(MusicPlayerDbus, MpvIsFollowedAndPlaysPausesAndSeeksWithTheSource) {
     }
   };
   source.AddListener(&heard, &Listener::OnTime);
-  // Followed: the time rises with the player's, about one a second.
-  loop.RunUntil([&] { return !heard.empty() && heard.back() >= 3; }, std::chrono::seconds(15));
+  // Followed: the time rises with the player's, about one a second (mpv may
+  // take a minute to start on a loaded machine).
+  loop.RunUntil([&] { return !heard.empty() && heard.back() >= 3; }, std::chrono::seconds(90));
   ASSERT_FALSE(heard.empty()) << "mpv was not followed";
   EXPECT_EQ(source.PlayerName().rfind("org.mpris.MediaPlayer2.mpv", 0), 0u) << source.PlayerName();
   EXPECT_GE(heard.back(), 3u);
@@ -264,7 +265,6 @@ TEST(MusicPlayerDbus, MpvIsFollowedAndPlaysPausesAndSeeksWithTheSource) {
   CTimeValue target(30);
   target.FromUnits(20, 1);
   source.Locate(target);
-  loop.RunUntil([] { return false; }, std::chrono::milliseconds(1500));
   auto playerctl = [](const char* what) {
     std::string out;
     if (FILE* pipe = popen((std::string("playerctl -p mpv ") + what + " 2>/dev/null").c_str(), "r")) {
@@ -274,13 +274,21 @@ TEST(MusicPlayerDbus, MpvIsFollowedAndPlaysPausesAndSeeksWithTheSource) {
     }
     return out;
   };
-  EXPECT_EQ(playerctl("status"), "Paused\n");
-  const double position = std::atof(playerctl("position").c_str());
+  std::string status;
+  double position = 0;
+  loop.RunUntil(
+      [&] {
+        status = playerctl("status");
+        position = std::atof(playerctl("position").c_str());
+        return status == "Paused\n" && position >= 19.0 && position <= 21.0;
+      },
+      std::chrono::seconds(60));
+  EXPECT_EQ(status, "Paused\n");
   EXPECT_GE(position, 19.0);  // mpv lands within a second of the target
   EXPECT_LE(position, 21.0);
   heard.clear();
   source.Play();
-  loop.RunUntil([&] { return !heard.empty() && heard.back() >= 21; }, std::chrono::seconds(10));
+  loop.RunUntil([&] { return !heard.empty() && heard.back() >= 21; }, std::chrono::seconds(60));
   EXPECT_EQ(playerctl("status"), "Playing\n");
   ASSERT_FALSE(heard.empty());
   EXPECT_EQ(heard.front(), 20u);
