@@ -266,8 +266,10 @@ TEST(MusicPlayerDbus, MpvIsFollowedAndPlaysPausesAndSeeksWithTheSource) {
   target.FromUnits(20, 1);
   source.Locate(target);
   auto playerctl = [](const char* what) {
+    std::string command = "playerctl -p mpv ";
+    command.append(what).append(" 2>/dev/null");
     std::string out;
-    if (FILE* pipe = popen((std::string("playerctl -p mpv ") + what + " 2>/dev/null").c_str(), "r")) {
+    if (FILE* pipe = popen(command.c_str(), "r")) {
       char line[128];
       if (std::fgets(line, sizeof line, pipe)) out = line;
       pclose(pipe);
