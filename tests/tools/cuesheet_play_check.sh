@@ -12,7 +12,7 @@ trap 'kill "${pids[@]}" 2>/dev/null || true; rm -rf "$scratch"' EXIT
 stdbuf -oL oscdump -L 51000 >"$scratch/dump.txt" 2>&1 &
 pids+=("$!")
 # oscdump binds its port: play until it has heard the first cue.
-for _ in $(seq 50); do
+for _ in $(seq 300); do
   : >"$scratch/dump.txt"
   "$tool" cuesheet play "$sheet" --send >"$scratch/play.txt"
   sleep 0.2

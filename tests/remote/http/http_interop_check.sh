@@ -18,7 +18,7 @@ trap 'kill "${pids[@]}" 2>/dev/null || true; wait 2>/dev/null || true; rm -rf "$
 exec 3>&1 >"$scratch/out.txt"
 "$tool" http serve --port 0 --levels 1=255,2=16 --seconds 120 --password "pa:ss" >"$scratch/tool.txt" 2>&1 &
 pids+=("$!")
-for _ in $(seq 100); do
+for _ in $(seq 1200); do
   grep -q '^listening' "$scratch/tool.txt" && break
   sleep 0.1
 done

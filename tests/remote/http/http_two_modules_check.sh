@@ -11,7 +11,7 @@ trap 'kill "${pids[@]}" 2>/dev/null || true; wait 2>/dev/null || true; rm -rf "$
 
 "$tool" http serve --port 0 --levels 1=255,2=16 --seconds 60 --modules 2 >"$scratch/tool.txt" 2>&1 &
 pids+=("$!")
-for _ in $(seq 100); do
+for _ in $(seq 1200); do
   grep -q '^listening' "$scratch/tool.txt" && break
   sleep 0.1
 done
@@ -27,7 +27,7 @@ echo "post /2/: $(curl -s -d 'fdr=1+77&mod=rmt' -o /dev/null -w '%{http_code}' "
 echo "post /3/: $(curl -s -d 'fdr=1+78' -o /dev/null -w '%{http_code}' "$url/3/.Cmd")"
 echo "page /3/: $(curl -s "$url/3/" | grep -c 'Not Found.')"
 # The tool reports each module's posted levels and remote mode every 100 ms.
-for _ in $(seq 50); do
+for _ in $(seq 600); do
   grep -q '^/2/ 1=77$' "$scratch/tool.txt" && break
   sleep 0.1
 done

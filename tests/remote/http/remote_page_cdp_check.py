@@ -89,20 +89,26 @@ def tool_lines(path):
         return [line.strip() for line in log]
 
 
+def wait_for(ready, bound):
+    """Polls ready() until it gives something true or bound seconds pass: a
+    loaded machine starts a tool or a browser late, and each step is judged
+    by what it shows, not by how soon."""
+    end = time.monotonic() + bound
+    while True:
+        value = ready()
+        if value or time.monotonic() > end:
+            return value
+        time.sleep(0.1)
+
+
 with tempfile.TemporaryDirectory() as scratch:
     log_path = os.path.join(scratch, "tool.txt")
     with open(log_path, "w") as log:
         tool = subprocess.Popen([args.tool, "http", "serve", "--port", "0", "--levels", "1=10",
-                                 "--seconds", str(args.seconds + 60)], stdout=log, stderr=subprocess.STDOUT)
+                                 "--seconds", str(args.seconds + 600)], stdout=log, stderr=subprocess.STDOUT)
     try:
-        port = None
-        for _ in range(100):
-            for line in tool_lines(log_path):
-                if line.startswith("listening on "):
-                    port = int(line.split()[2])
-            if port:
-                break
-            time.sleep(0.1)
+        port = wait_for(lambda: next((int(line.split()[2]) for line in tool_lines(log_path)
+                                      if line.startswith("listening on ")), None), 120)
         if not port:
             sys.exit("the tool did not listen")
         browser = Browser(os.path.join(scratch, "profile"))
@@ -114,34 +120,27 @@ with tempfile.TemporaryDirectory() as scratch:
                 result = browser.call("Runtime.evaluate", {"expression": expression, "returnByValue": True}, session)
                 return result.get("result", {}).get("value")
 
-            state = None
-            for _ in range(100):
-                state = evaluate("document.getElementById('connection') && "
-                                 "document.getElementById('connection').textContent")
-                if state == "connected":
-                    break
-                time.sleep(0.1)
-            print("page: %s" % state)
+            def connection():
+                return evaluate("document.getElementById('connection') && "
+                                "document.getElementById('connection').textContent")
+
+            wait_for(lambda: connection() == "connected", 120)
+            print("page: %s" % connection())
             evaluate("(function () { var f = document.querySelectorAll('#bank input')[0]; f.value = '200';"
                      " f.dispatchEvent(new Event('input', {bubbles: true}));"
                      " f.dispatchEvent(new Event('change', {bubbles: true})); })()")
             evaluate("(function () { var r = document.getElementById('remote'); r.checked = true;"
                      " r.dispatchEvent(new Event('change', {bubbles: true})); })()")
-            time.sleep(1)
-            lines = tool_lines(log_path)
-            print("fader 1: %s" % ("200" if "1=200" in lines else "not posted"))
-            print("remote: %s" % ("on" if "remote on" in lines else "off"))
+            posted = wait_for(lambda: "1=200" in tool_lines(log_path), 60)
+            print("fader 1: %s" % ("200" if posted else "not posted"))
+            remote = wait_for(lambda: "remote on" in tool_lines(log_path), 60)
+            print("remote: %s" % ("on" if remote else "off"))
             time.sleep(args.seconds)
             lines = tool_lines(log_path)
             print("after %d s: %s" % (args.seconds, "still on" if "remote off" not in lines else "ended early"))
             evaluate("(function () { var r = document.getElementById('remote'); r.checked = false;"
                      " r.dispatchEvent(new Event('change', {bubbles: true})); })()")
-            ended = False
-            for _ in range(50):
-                if "remote off" in tool_lines(log_path):
-                    ended = True
-                    break
-                time.sleep(0.1)
+            ended = wait_for(lambda: "remote off" in tool_lines(log_path), 60)
             print("switched off: %s" % ("remote off" if ended else "still on"))
         finally:
             browser.close()

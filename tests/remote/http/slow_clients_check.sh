@@ -10,10 +10,11 @@ log="$(mktemp)"
 # The sanitizers' quarantine would hold on to every freed block: the memory
 # figure is the server's own only without it.
 ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=0:thread_local_quarantine_size_kb=0" \
-  "$tool" http serve --port 0 --levels 1=255 --seconds 60 >"$log" 2>&1 &
+  "$tool" http serve --port 0 --levels 1=255 --seconds 300 >"$log" 2>&1 &
 server=$!
 trap 'kill "$server" 2>/dev/null || true; wait 2>/dev/null || true; rm -f "$log"' EXIT
-for _ in $(seq 100); do
+# A loaded machine may take a while to start the tool: wait for it, up to 2 min.
+for _ in $(seq 1200); do
   grep -q '^listening' "$log" && break
   sleep 0.1
 done

@@ -25,7 +25,7 @@ echo "keys agree with zlib: $agree"
 
 # The listener is ready once its port is bound.
 wait_bound() {
-  for _ in $(seq 100); do ss -uln | grep -q ":$1 " && return 0; sleep 0.1; done
+  for _ in $(seq 1200); do ss -uln | grep -q ":$1 " && return 0; sleep 0.1; done
   return 1
 }
 
