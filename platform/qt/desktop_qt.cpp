@@ -763,8 +763,11 @@ void QtDesktop::OnQtActivated(QtWindow* window) {
     CheckKeysAfterSettling(window);
     return;
   }
+  // The system has activated it: asking again would only send a request
+  // whose late echo, on a loaded machine, comes after the settling and takes
+  // the keys from whatever window the user picks next.
   BringToFront(window);
-  MakeKey(*window);
+  TakeKeys(window, false);
 }
 
 void QtDesktop::OnTypedInto(QtWindow* window) {

@@ -197,7 +197,8 @@ class QtDesktop final : public Desktop {
   // and the key window takes the keys back. The system may refuse that: a
   // window it still holds active kSettledCheckMs after the settling, or one a
   // key reaches before, becomes the key window, with no settling of its own
-  // (the system asked for nothing).
+  // (the system asked for nothing). A window the system activates outside the
+  // settling becomes key the same way, without a request of the program's.
   static constexpr uint64_t kActivationWaitMs = 250;
   static constexpr uint64_t kSettledCheckMs = 20;
 

@@ -375,6 +375,24 @@ TEST_F(QtDesktopTest, AWindowThatKeepsTheKeysWhileAnotherSettlesBecomesKey) {
   }
 }
 
+// On a loaded machine the system's activations come long after the program
+// asked: taken as requests of the program's own, each would start a settling
+// of its own, and the window the user picks next would be taken back.
+TEST_F(QtDesktopTest, AWindowTheSystemActivatesBecomesKeyWithoutAskingAgain) {
+  QtWindow* first = Make("a", platform::kWindowKindModule);
+  QtWindow* second = Make("b", platform::kWindowKindModule, 6, {500, 100, 800, 300});
+  desktop.SelectWindow(*first);
+  desktop.SelectWindow(*second);
+  clock.Advance(QtDesktop::kActivationWaitMs);
+  TakeJournal();
+  first->Widget()->activateWindow();  // the late echo of the first selection
+  EXPECT_EQ(TakeJournal(), (Journal{"b:unfocus", "b:deactivate", "a:activate", "a:focus"}));
+  second->Widget()->activateWindow();  // the user's click, at once
+  EXPECT_EQ(TakeJournal(), (Journal{"a:unfocus", "a:deactivate", "b:activate", "b:focus"}));
+  EXPECT_EQ(desktop.KeyWindow(), second);
+  EXPECT_EQ(QApplication::activeWindow(), second->Widget());
+}
+
 class QtMouseTest : public QtDesktopTest {
  protected:
   QtWindow* Shown(const char* name = "w") {
