@@ -57,6 +57,12 @@ uint32_t UnsentBytes(int fd) noexcept {
   return static_cast<uint32_t>(queued);
 }
 
+uint32_t UnreadBytes(int fd) noexcept {
+  int waiting = 0;
+  if (ioctl(fd, FIONREAD, &waiting) != 0 || waiting < 0) return 0;
+  return static_cast<uint32_t>(waiting);
+}
+
 bool PeerUid(int fd, uint32_t* uid) noexcept {
   ucred credentials{};
   socklen_t length = sizeof credentials;

@@ -38,6 +38,10 @@ bool BindSocketToInterface(int fd, uint32_t interface_index) noexcept;
 // (SIOCOUTQ); 0 when unknown.
 uint32_t UnsentBytes(int fd) noexcept;
 
+// Bytes that have arrived on a socket and wait to be read (FIONREAD); 0 when
+// unknown.
+uint32_t UnreadBytes(int fd) noexcept;
+
 // The uid of the process at the other end of a Unix-domain socket; false
 // when the system cannot tell.
 bool PeerUid(int fd, uint32_t* uid) noexcept;

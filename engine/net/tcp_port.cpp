@@ -276,6 +276,11 @@ uint32_t CBsdTCPPort::Unsent() const {
   return (m_fd >= 0 ? UnsentBytes(m_fd) : 0) + pending;
 }
 
+uint32_t CBsdTCPPort::Unread() const {
+  LHostLock lock(*m_host);
+  return m_fd >= 0 ? UnreadBytes(m_fd) : 0;
+}
+
 // The connection is gone: the parent hears of it on the main thread.
 void CBsdTCPPort::Lost() {
   m_state = kIdle;

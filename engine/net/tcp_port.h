@@ -84,6 +84,8 @@ class CTCPPort : public LHandler {
   // Bytes not yet taken by the peer: those in the socket plus those of the
   // pending send not yet handed to it.
   virtual uint32_t Unsent() const = 0;
+  // Bytes the peer sent that no receive has taken yet.
+  virtual uint32_t Unread() const = 0;
 };
 
 class CBsdTCPPort final : public CTCPPort {
@@ -115,6 +117,7 @@ class CBsdTCPPort final : public CTCPPort {
   int RecvSome(std::span<uint8_t> buffer) override;
   void Receive(std::span<uint8_t> buffer) override;
   uint32_t Unsent() const override;
+  uint32_t Unread() const override;
 
   LMessage Handle(const LMessage& in) override;
 

@@ -82,10 +82,14 @@ void CHttpServer::Accept() {
   bool refuse = from_peer >= kMaxPerClient;
   if (!refuse && open >= kMaxConnections) {
     // Make room by closing the oldest connection that has not sent a whole
-    // request head: a slow or silent client.
-    auto oldest = std::find_if(m_connections.begin(), m_connections.end(), [](const auto& c) {
-      return !c->dead && !c->refused && c->engine.ReadingHead();
-    });
+    // request head: a slow or silent client. One whose bytes have arrived
+    // but wait for the worker to read them is no such client (in a crowd of
+    // newcomers it could otherwise go with its whole request unread), unless
+    // every unfinished connection is such a one.
+    const auto unfinished = [](const auto& c) { return !c->dead && !c->refused && c->engine.ReadingHead(); };
+    auto oldest = std::find_if(m_connections.begin(), m_connections.end(),
+                               [&](const auto& c) { return unfinished(c) && c->port->Unread() == 0; });
+    if (oldest == m_connections.end()) oldest = std::find_if(m_connections.begin(), m_connections.end(), unfinished);
     if (oldest == m_connections.end()) {
       refuse = true;
     } else {

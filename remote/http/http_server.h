@@ -7,7 +7,8 @@
 // Limits against hostile and slow clients, beside the per-connection ones of
 // CHttpConnection: at most kMaxConnections at once and kMaxPerClient from one
 // client address. When all are open, a newcomer closes the oldest connection
-// still waiting for its request head; when none is, the newcomer gets "503
+// still waiting for its request head, passing over those whose bytes have
+// arrived unread while there is another; when none is, the newcomer gets "503
 // Service Unavailable." and is closed, as is a client past its own limit.
 // Connections past a deadline are closed, and their descriptors freed, at the
 // worker's next look (every kSweepMs while any deadline runs).

@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -198,6 +199,35 @@ TEST_F(HttpServer, NewcomerClosesTheOldestUnfinishedConnectionOrGets503) {
             "HTTP/1.1 503 Service Unavailable.\r\nConnection: close\r\nContent-Length:0\r\n\r\n");
   EXPECT_TRUE(AwaitClose(refused));
   close(refused);
+  for (int fd : clients) close(fd);
+  EXPECT_TRUE(PumpUntil([&] { return Connections() == 0; }));
+}
+
+// A newcomer arrives while the worker has yet to read a request that came in
+// whole (a crowd of newcomers on a loaded machine): that connection is no
+// slow client, and the next unfinished one goes in its place.
+TEST_F(HttpServer, ANewcomerPassesOverAConnectionWhoseRequestWaitsUnread) {
+  std::vector<int> clients;
+  for (uint32_t i = 0; i < CHttpServer::kMaxConnections; ++i) {
+    clients.push_back(Connect(port, static_cast<uint8_t>(2 + i / CHttpServer::kMaxPerClient)));
+    ASSERT_TRUE(PumpUntil([&] { return Connections() == i + 1; }));
+  }
+  events.RunOnce(0);
+  pollfd told{worker.MainDeliveryFd(), POLLIN, 0};
+  ASSERT_EQ(poll(&told, 1, 0), 0);
+  const int newcomer = Connect(port, 9);
+  // The worker has taken the newcomer once the main thread is told of it.
+  const auto patience = std::chrono::duration_cast<std::chrono::milliseconds>(testutil::kPatience);
+  ASSERT_EQ(poll(&told, 1, static_cast<int>(patience.count())), 1);
+  {
+    // The worker waits while the request arrives and the newcomer is let in.
+    LHostLock hold(worker);
+    Send(clients[0], kPoll);
+    events.RunOnce(0);
+  }
+  EXPECT_NE(AwaitText(clients[0], kPollAnswer).find("200 OK."), std::string::npos);
+  EXPECT_TRUE(AwaitClose(clients[1]));
+  close(newcomer);
   for (int fd : clients) close(fd);
   EXPECT_TRUE(PumpUntil([&] { return Connections() == 0; }));
 }
