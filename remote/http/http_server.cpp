@@ -1,6 +1,8 @@
 #include "remote/http/http_server.h"
 
 #include <algorithm>
+#include <map>
+#include <utility>
 
 #include "foundation/res/res_chain.h"
 #include "foundation/res/str_list_res.h"
@@ -81,19 +83,10 @@ void CHttpServer::Accept() {
   connection->port = std::move(port);
   bool refuse = from_peer >= kMaxPerClient;
   if (!refuse && open >= kMaxConnections) {
-    // Make room by closing the oldest connection that has not sent a whole
-    // request head: a slow or silent client. One whose bytes have arrived
-    // but wait for the worker to read them is no such client (in a crowd of
-    // newcomers it could otherwise go with its whole request unread), unless
-    // every unfinished connection is such a one.
-    const auto unfinished = [](const auto& c) { return !c->dead && !c->refused && c->engine.ReadingHead(); };
-    auto oldest = std::find_if(m_connections.begin(), m_connections.end(),
-                               [&](const auto& c) { return unfinished(c) && c->port->Unread() == 0; });
-    if (oldest == m_connections.end()) oldest = std::find_if(m_connections.begin(), m_connections.end(), unfinished);
-    if (oldest == m_connections.end()) {
-      refuse = true;
+    if (Connection* slow = PickToClose()) {
+      Kill(*slow);
     } else {
-      Kill(**oldest);
+      refuse = true;
     }
   }
   if (refuse) {
@@ -102,6 +95,23 @@ void CHttpServer::Accept() {
   }
   m_connections.push_back(std::move(connection));
   Pump(*m_connections.back());
+}
+
+CHttpServer::Connection* CHttpServer::PickToClose() {
+  std::map<uint32_t, uint32_t> held;  // open connections by client address
+  for (const auto& c : m_connections)
+    if (!c->dead && !c->refused) ++held[c->engine.PeerIPv4()];
+  Connection* pick = nullptr;
+  std::pair<uint32_t, bool> pick_rank;  // connections its client holds, no bytes waiting unread
+  for (const auto& c : m_connections) {  // oldest first: the oldest of equals goes
+    if (c->dead || c->refused || !c->engine.ReadingHead()) continue;
+    const std::pair<uint32_t, bool> rank{held[c->engine.PeerIPv4()], c->port->Unread() == 0};
+    if (!pick || rank > pick_rank) {
+      pick = c.get();
+      pick_rank = rank;
+    }
+  }
+  return pick;
 }
 
 void CHttpServer::Pump(Connection& connection) {

@@ -6,9 +6,8 @@
 // and a built-in page (status 200) for any path no provider serves.
 // Limits against hostile and slow clients, beside the per-connection ones of
 // CHttpConnection: at most kMaxConnections at once and kMaxPerClient from one
-// client address. When all are open, a newcomer closes the oldest connection
-// still waiting for its request head, passing over those whose bytes have
-// arrived unread while there is another; when none is, the newcomer gets "503
+// client address. When all are open, a newcomer closes a connection still
+// waiting for its request head (see PickToClose); when none is, it gets "503
 // Service Unavailable." and is closed, as is a client past its own limit.
 // Connections past a deadline are closed, and their descriptors freed, at the
 // worker's next look (every kSweepMs while any deadline runs).
@@ -75,6 +74,13 @@ class CHttpServer : public LHandler {
   void Accept();
   Connection* Find(const LHandler* port);
   void Pump(Connection& connection);
+  // The connection still waiting for its request head that a newcomer closes
+  // to make room, or null: one of the client address that holds the most
+  // connections (a crowd from a few addresses never pushes a lone client
+  // out), passing over one whose bytes have arrived but wait for the worker
+  // to read them (no slow client: a crowd of newcomers on a loaded machine
+  // could otherwise close it with its request unread), the oldest of equals.
+  Connection* PickToClose();
   void Kill(Connection& connection);
   void Sweep();
   void ArmSweep();

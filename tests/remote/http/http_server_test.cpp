@@ -203,6 +203,22 @@ TEST_F(HttpServer, NewcomerClosesTheOldestUnfinishedConnectionOrGets503) {
   EXPECT_TRUE(PumpUntil([&] { return Connections() == 0; }));
 }
 
+TEST_F(HttpServer, ACrowdFromOtherAddressesClosesItsOwnConnectionsNotALoneClients) {
+  std::vector<int> clients{Connect(port, 9)};  // the lone client, oldest of all
+  ASSERT_TRUE(PumpUntil([&] { return Connections() == 1; }));
+  for (uint32_t i = 1; i < CHttpServer::kMaxConnections; ++i) {
+    clients.push_back(Connect(port, static_cast<uint8_t>(2 + (i - 1) / CHttpServer::kMaxPerClient)));
+    ASSERT_TRUE(PumpUntil([&] { return Connections() == i + 1; }));
+  }
+  const int newcomer = Connect(port, 6);
+  EXPECT_TRUE(AwaitClose(clients[1]));  // the oldest of an address holding the most
+  Send(clients[0], kPoll);
+  EXPECT_NE(AwaitText(clients[0], kPollAnswer).find("200 OK."), std::string::npos);
+  close(newcomer);
+  for (int fd : clients) close(fd);
+  EXPECT_TRUE(PumpUntil([&] { return Connections() == 0; }));
+}
+
 // A newcomer arrives while the worker has yet to read a request that came in
 // whole (a crowd of newcomers on a loaded machine): that connection is no
 // slow client, and the next unfinished one goes in its place.
