@@ -74,22 +74,30 @@ click_empty_part() {
   xdotool mousemove --window "$sheet" -- $((WIDTH - 60)) $((HEIGHT - 60)) click 1
   sleep 0.3
 }
-"$app" > setup.out 2> setup.err < /dev/null &
-app_pid=$!
-trap 'kill -KILL $app_pid 2>/dev/null; cleanup' EXIT
-wait_for 900 all_shown || { cat setup.err; fail "the cue sheet and the modules do not show"; }
-sleep 1
-click_empty_part
-keys ctrl+4
-sleep 0.5
 # The first signal writes the copy and asks whether to save; the second
-# ends the application.
-kill -TERM "$app_pid"
+# ends the application. A loaded machine may still be reading the capture's
+# keys when the signal comes: the sheet is then unchanged and the first
+# signal ends the application; the set-up is then made again.
 copy_path() { sed -n 's/^.*The unsaved document of Cue Sheet was written to //p' setup.err | head -n1; }
 copy_written() { [ -n "$(copy_path)" ]; }
-wait_for 300 copy_written || { cat setup.err; fail "no sheet holds the set-up"; }
-kill -TERM "$app_pid"
 ended() { ! kill -0 "$app_pid" 2>/dev/null || [ "$(awk '{print $3}' "/proc/$app_pid/stat" 2>/dev/null)" = Z ]; }
+copy_or_end() { copy_written || ended; }
+trap 'kill -KILL $app_pid 2>/dev/null; cleanup' EXIT
+for try in 1 2 3 4 5; do
+  "$app" > setup.out 2> setup.err < /dev/null &
+  app_pid=$!
+  wait_for 900 all_shown || { cat setup.err; fail "the cue sheet and the modules do not show"; }
+  sleep 1
+  click_empty_part
+  keys ctrl+4
+  sleep 0.5
+  kill -TERM "$app_pid"
+  wait_for 300 copy_or_end
+  copy_written && break
+  wait "$app_pid"
+done
+copy_written || { cat setup.err; fail "no sheet holds the set-up"; }
+kill -TERM "$app_pid"
 wait_for 300 ended || fail "a second SIGTERM did not end the application"
 wait "$app_pid"
 app_pid=""
@@ -205,6 +213,7 @@ step_ctrl3_runs_the_clock() {
   started_ms="$(now_ms)"
   keys ctrl+3
   wait_for 100 wire_after "$before" 100 || { cat wire.txt; fail "Ctrl+3 did not run the clock to cue 1 (slot 1 at 100)"; }
+  acked_ms="$(now_ms)"
   echo "Ctrl+3 runs the clock: 1=100"
 }
 
@@ -215,23 +224,28 @@ step_ctrl4_captures_the_running_time() {
   sleep 0.3
   keys ctrl+2
   keys ctrl+s
-  # The capture's time: after the 1 s the clock started from, within a
-  # second of the time that ran since Ctrl+3.
-  ran=$((captured_ms - started_ms))
-  # The saved sheet's cue that is none of the file's three.
+  # The saved sheet's cue that is none of the file's three (numbered 1, 2
+  # and 2.5).
   captured() {
     "$tool" cuesheet dump "$work/show.dmq" 2>/dev/null | grep -E '^[0-9]{2}:' |
-      grep -vE '^00:00:0(1|2|5)\.000 ' | head -n1 | cut -d' ' -f1
+      awk '$2 != "1" && $2 != "2" && $2 != "2.5" { print $1; exit }'
   }
   has_capture() { test -n "$(captured)"; }
   wait_for 100 has_capture
+  seen_ms="$(now_ms)"
   at="$(captured)"
   [ -n "$at" ] || { "$tool" cuesheet dump "$work/show.dmq"; fail "Ctrl+4 and Ctrl+S left no captured cue in the saved sheet"; }
   ms="$("$tool" time ms 100 "$at")"
-  low=$((1000 + ran - 1000))
-  high=$((1000 + ran + 1000))
+  # The capture's time: the clock ran from 1 s when the application took
+  # Ctrl+3 (between sending it and the wire's answer) until it took Ctrl+4
+  # (between sending it and finding it saved), less 100 ms of rounding.
+  low=$((1000 + captured_ms - acked_ms - 100))
+  high=$((1000 + seen_ms - started_ms + 100))
+  # A machine so slow that the clock may have passed the sheet's last cue
+  # (5 s, where it loops) leaves only the start to judge by.
+  [ "$high" -lt 5000 ] || { low=1000; high=5000; }
   [ "$ms" -gt 1000 ] && [ "$ms" -ge "$low" ] && [ "$ms" -le "$high" ] ||
-    fail "the captured cue is at $at ($ms ms), not near the running time ($((1000 + ran)) ms)"
+    fail "the captured cue is at $at ($ms ms), not between $low and $high ms"
   echo "Ctrl+4 captures a cue at the running time"
 }
 

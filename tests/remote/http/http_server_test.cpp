@@ -133,6 +133,15 @@ struct HttpServer : ::testing::Test {
     return closed;
   }
   size_t Connections() { return form->Server().ConnectionCount(); }
+  // Connects `clients` (appended) until the server holds them all, each
+  // from 127.0.0.2-5 in runs of kMaxPerClient, one after another.
+  void Fill(std::vector<int>& clients) {
+    for (uint32_t i = 0; clients.size() < CHttpServer::kMaxConnections; ++i) {
+      clients.push_back(Connect(port, static_cast<uint8_t>(2 + i / CHttpServer::kMaxPerClient)));
+      const size_t held = clients.size();
+      ASSERT_TRUE(PumpUntil([&] { return Connections() == held; }));
+    }
+  }
 };
 
 constexpr std::string_view kPoll = "GET /1/.mon HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
@@ -177,10 +186,7 @@ TEST_F(HttpServer, SlowAndSilentClientsAreClosedTenSecondsAfterTheAccept) {
 TEST_F(HttpServer, NewcomerClosesTheOldestUnfinishedConnectionOrGets503) {
   // 64 connections from four addresses, each sending part of a head.
   std::vector<int> clients;
-  for (uint32_t i = 0; i < CHttpServer::kMaxConnections; ++i) {
-    clients.push_back(Connect(port, static_cast<uint8_t>(2 + i / CHttpServer::kMaxPerClient)));
-    ASSERT_TRUE(PumpUntil([&] { return Connections() == i + 1; }));
-  }
+  ASSERT_NO_FATAL_FAILURE(Fill(clients));
   const int newcomer = Connect(port, 9);
   EXPECT_TRUE(AwaitClose(clients[0]));  // the oldest one went
   Send(newcomer, kPoll);
@@ -206,10 +212,7 @@ TEST_F(HttpServer, NewcomerClosesTheOldestUnfinishedConnectionOrGets503) {
 TEST_F(HttpServer, ACrowdFromOtherAddressesClosesItsOwnConnectionsNotALoneClients) {
   std::vector<int> clients{Connect(port, 9)};  // the lone client, oldest of all
   ASSERT_TRUE(PumpUntil([&] { return Connections() == 1; }));
-  for (uint32_t i = 1; i < CHttpServer::kMaxConnections; ++i) {
-    clients.push_back(Connect(port, static_cast<uint8_t>(2 + (i - 1) / CHttpServer::kMaxPerClient)));
-    ASSERT_TRUE(PumpUntil([&] { return Connections() == i + 1; }));
-  }
+  ASSERT_NO_FATAL_FAILURE(Fill(clients));
   const int newcomer = Connect(port, 6);
   EXPECT_TRUE(AwaitClose(clients[1]));  // the oldest of an address holding the most
   Send(clients[0], kPoll);
@@ -224,10 +227,7 @@ TEST_F(HttpServer, ACrowdFromOtherAddressesClosesItsOwnConnectionsNotALoneClient
 // slow client, and the next unfinished one goes in its place.
 TEST_F(HttpServer, ANewcomerPassesOverAConnectionWhoseRequestWaitsUnread) {
   std::vector<int> clients;
-  for (uint32_t i = 0; i < CHttpServer::kMaxConnections; ++i) {
-    clients.push_back(Connect(port, static_cast<uint8_t>(2 + i / CHttpServer::kMaxPerClient)));
-    ASSERT_TRUE(PumpUntil([&] { return Connections() == i + 1; }));
-  }
+  ASSERT_NO_FATAL_FAILURE(Fill(clients));
   events.RunOnce(0);
   pollfd told{worker.MainDeliveryFd(), POLLIN, 0};
   ASSERT_EQ(poll(&told, 1, 0), 0);
