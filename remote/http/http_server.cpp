@@ -1,7 +1,6 @@
 #include "remote/http/http_server.h"
 
 #include <algorithm>
-#include <map>
 #include <utility>
 
 #include "foundation/res/res_chain.h"
@@ -72,18 +71,19 @@ void CHttpServer::Accept() {
   if (m_listener.Accept(this, &port, 0) != 0 || !port) return;
   const uint32_t peer = port->GetPeerAddr().IPv4Address();
   uint32_t open = 0;
-  uint32_t from_peer = 0;
+  std::map<uint32_t, uint32_t> held;  // open connections by client address
   for (const auto& c : m_connections) {
     if (c->dead || c->refused) continue;
     ++open;
-    if (c->engine.PeerIPv4() == peer) ++from_peer;
+    ++held[c->engine.PeerIPv4()];
   }
+  const uint32_t from_peer = held[peer];
   const uint32_t now = m_host->Now();
   auto connection = std::make_unique<Connection>(m_site, port->GetLocalAddr().IPv4Address(), peer, now);
   connection->port = std::move(port);
   bool refuse = from_peer >= kMaxPerClient;
   if (!refuse && open >= kMaxConnections) {
-    if (Connection* slow = PickToClose()) {
+    if (Connection* slow = PickToClose(held)) {
       Kill(*slow);
     } else {
       refuse = true;
@@ -97,15 +97,12 @@ void CHttpServer::Accept() {
   Pump(*m_connections.back());
 }
 
-CHttpServer::Connection* CHttpServer::PickToClose() {
-  std::map<uint32_t, uint32_t> held;  // open connections by client address
-  for (const auto& c : m_connections)
-    if (!c->dead && !c->refused) ++held[c->engine.PeerIPv4()];
+CHttpServer::Connection* CHttpServer::PickToClose(const std::map<uint32_t, uint32_t>& held) {
   Connection* pick = nullptr;
   std::pair<uint32_t, bool> pick_rank;  // connections its client holds, no bytes waiting unread
   for (const auto& c : m_connections) {  // oldest first: the oldest of equals goes
     if (c->dead || c->refused || !c->engine.ReadingHead()) continue;
-    const std::pair<uint32_t, bool> rank{held[c->engine.PeerIPv4()], c->port->Unread() == 0};
+    const std::pair<uint32_t, bool> rank{held.at(c->engine.PeerIPv4()), c->port->Unread() == 0};
     if (!pick || rank > pick_rank) {
       pick = c.get();
       pick_rank = rank;

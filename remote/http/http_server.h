@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <functional>
 #include <list>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -75,12 +76,13 @@ class CHttpServer : public LHandler {
   Connection* Find(const LHandler* port);
   void Pump(Connection& connection);
   // The connection still waiting for its request head that a newcomer closes
-  // to make room, or null: one of the client address that holds the most
-  // connections (a crowd from a few addresses never pushes a lone client
-  // out), passing over one whose bytes have arrived but wait for the worker
-  // to read them (no slow client: a crowd of newcomers on a loaded machine
-  // could otherwise close it with its request unread), the oldest of equals.
-  Connection* PickToClose();
+  // to make room, or null; `held` counts the open connections by client
+  // address. One of the address that holds the most (a crowd from a few
+  // addresses never pushes a lone client out), passing over one whose bytes
+  // have arrived but wait for the worker to read them (no slow client: a
+  // crowd of newcomers on a loaded machine could otherwise close it with its
+  // request unread), the oldest of equals.
+  Connection* PickToClose(const std::map<uint32_t, uint32_t>& held);
   void Kill(Connection& connection);
   void Sweep();
   void ArmSweep();
