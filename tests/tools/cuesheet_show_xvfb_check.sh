@@ -94,6 +94,7 @@ for try in 1 2 3 4 5; do
   kill -TERM "$app_pid"
   wait_for 300 copy_or_end
   copy_written && break
+  ended || break  # neither a copy nor an end: said below
   wait "$app_pid"
 done
 copy_written || { cat setup.err; fail "no sheet holds the set-up"; }
@@ -241,9 +242,6 @@ step_ctrl4_captures_the_running_time() {
   # (between sending it and finding it saved), less 100 ms of rounding.
   low=$((1000 + captured_ms - acked_ms - 100))
   high=$((1000 + seen_ms - started_ms + 100))
-  # A machine so slow that the clock may have passed the sheet's last cue
-  # (5 s, where it loops) leaves only the start to judge by.
-  [ "$high" -lt 5000 ] || { low=1000; high=5000; }
   [ "$ms" -gt 1000 ] && [ "$ms" -ge "$low" ] && [ "$ms" -le "$high" ] ||
     fail "the captured cue is at $at ($ms ms), not between $low and $high ms"
   echo "Ctrl+4 captures a cue at the running time"
