@@ -31,5 +31,12 @@ XDG_RUNTIME_DIR="$(mktemp -d)"  # mode 0700
 TEST_TMPDIR="$(mktemp -d)"
 export XDG_RUNTIME_DIR TEST_TMPDIR
 trap 'rm -rf "$XDG_RUNTIME_DIR" "$TEST_TMPDIR"' EXIT
+# The user's folders are the run's own too: whatever a check that does not
+# make its own writes to a home, configuration, data, cache or state folder
+# lands in the run's temporary folder, never in the user's (root's, in CI).
+# Each test program makes its own inside it (tests/support/user_folders.h).
+for folder in home config data cache state; do mkdir -m 0700 "$TEST_TMPDIR/$folder"; done
+export HOME="$TEST_TMPDIR/home" XDG_CONFIG_HOME="$TEST_TMPDIR/config" XDG_DATA_HOME="$TEST_TMPDIR/data" \
+  XDG_CACHE_HOME="$TEST_TMPDIR/cache" XDG_STATE_HOME="$TEST_TMPDIR/state"
 cd "$build"
 "$root/tools/isolated" ctest --output-on-failure -j "$(nproc)" -LE '^(tsan|fuzz|slow|realtime)$' "$@"

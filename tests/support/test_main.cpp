@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/source_filter.h"
+#include "tests/support/user_folders.h"
 
 int main(int argc, char** argv) {
+  const testutil::PrivateUserFolders user_folders;
   std::setlocale(LC_ALL, "");
   testing::InitGoogleTest(&argc, argv);
   if (!testutil::KeepOnlyTestsOfSource()) return 1;

@@ -1,7 +1,9 @@
 // quorvane-shot's Recorder scenes: a Recorder window with the sample 10 s
 // recording of the source tree loaded and its transport 4 s in, the level
 // editor open on channel 5 from 2 s to 4 s ("recorder") or the time editor
-// squeezing the recording into 5 s ("recordertime"); grabbed as a PNG. The scratch files stay in memory (no cache folder is touched).
+// squeezing the recording into 5 s ("recordertime"); grabbed as a PNG. The
+// scratch files stay in memory: the cache folder named lies under a file, so
+// that no user, root included, can make it, and nothing is written anywhere.
 // Main thread, inside a QApplication.
 #pragma once
 
@@ -30,7 +32,7 @@ inline bool IsScene(std::string_view scene) { return scene == "recorder" || scen
 // tests/ui/res_tree, from which the sample recording is found.
 inline int Grab(const char* out, const char* fixtures, std::string_view scene = "recorder") {
   AddAppResourceSources(DefaultResChain());
-  setenv("XDG_CACHE_HOME", "/nonexistent-quorvane-shot-cache", 1);
+  setenv("XDG_CACHE_HOME", "/dev/null/quorvane-shot-cache", 1);
   const std::filesystem::path sample =
       std::filesystem::path(fixtures).parent_path().parent_path() / "sequencing/recorder/chase_10s.dmx";
   engine_test::ManualHost host;

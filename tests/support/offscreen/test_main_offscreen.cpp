@@ -13,8 +13,10 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/source_filter.h"
+#include "tests/support/user_folders.h"
 
 int main(int argc, char** argv) {
+  const testutil::PrivateUserFolders user_folders;
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   std::setlocale(LC_ALL, "");
   QApplication app(argc, argv);
