@@ -21,20 +21,23 @@ namespace testutil {
 class PrivateUserFolders {
  public:
   PrivateUserFolders() {
-    std::string base;
-    for (const char* name : {"TEST_TMPDIR", "TMPDIR"}) {
-      if (const char* value = std::getenv(name); value && value[0] == '/') {
-        base = value;
+    // A child the test started as another user may not write to the run's
+    // folder: it takes its own in the system's temporary folder.
+    std::string made;
+    const char* const candidates[] = {std::getenv("TEST_TMPDIR"), std::getenv("TMPDIR"), "/tmp"};
+    for (const char* candidate : candidates) {
+      if (!candidate || candidate[0] != '/') continue;
+      std::string pattern = std::string(candidate) + "/qv-user-XXXXXX";
+      if (mkdtemp(pattern.data())) {
+        made = pattern;
         break;
       }
     }
-    if (base.empty()) base = "/tmp";
-    std::string pattern = base + "/qv-user-XXXXXX";
-    if (!mkdtemp(pattern.data())) {
+    if (made.empty()) {
       std::perror("cannot make the test's user folders");
       std::exit(1);
     }
-    m_root = pattern;
+    m_root = made;
     const struct {
       const char* variable;
       const char* folder;
