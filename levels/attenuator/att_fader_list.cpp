@@ -202,7 +202,11 @@ void CAttFaderList::StartDrag() {
   m_dragger.reset();
   m_dragger = std::make_unique<CDragger>(this);
   m_dragger->SetPayload(DragPayload());
-  m_dragger->SetRegion(CLRegion::Create(Frame()));
+  // The picture of the drag is the list, in global coordinates.
+  CLRect area = Frame();
+  const CLPoint origin = GlobalToLocal({0, 0});
+  area.Offset(-origin.x, -origin.y);
+  m_dragger->SetRegion(CLRegion::Create(area));
 }
 
 std::optional<LMessage> CAttFaderList::HandleCellMessage(const LMessage& in) {

@@ -72,12 +72,26 @@ void AppBridge::DeleteSingletons() {
   if (m_hooks.delete_singletons) m_hooks.delete_singletons();
 }
 
+namespace {
+
+// Logical pixels stay whole device pixels: a desktop scaled 125 % or 150 %
+// gets the nearest whole scale (fonts follow its dots per inch), so
+// one-pixel frames and grid lines come out even. Set before the application
+// object exists; passes `argc` through so that it can be called on the way
+// to making it.
+int& WithWholeScale(int& argc) {
+  QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);
+  return argc;
+}
+
+}  // namespace
+
 class QtApplication::Impl {
  public:
   // QApplication takes its own options out of argv; what it leaves are the
   // documents, kept as bytes: Qt's text form of an argument turns a name
   // that is not UTF-8 (a Latin-1 "caf\xe9.dmc") into another name.
-  Impl(int& argc, char** argv) : app(argc, argv) {
+  Impl(int& argc, char** argv) : app(WithWholeScale(argc), argv) {
     for (int i = 1; i < argc; ++i) {
       if (argv[i] && argv[i][0] != '\0') documents.emplace_back(argv[i]);
     }

@@ -55,7 +55,9 @@ class AppBridge {
 
 // The Qt application object of the program: made from the command line
 // (Qt takes its own options, such as -platform, out of it). The desktop's
-// style and palette are kept, and its key-repeat times are taken.
+// style and palette are kept, and its key-repeat times are taken. A scaled
+// desktop's factor is rounded to a whole number (Qt's Round policy), so
+// logical pixels stay whole device pixels.
 class QtApplication {
  public:
   QtApplication(int& argc, char** argv);

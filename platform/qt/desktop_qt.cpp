@@ -481,9 +481,29 @@ void QtWindow::SetMenuBarWidget(QWidget* bar) {
   if (widened) m_view->ReportPlaceLater();
 }
 
-Rect QtWindow::FrameRectForContent(const Rect& content) const {
+QMargins QtWindow::DecorationMargins() const {
   const QWindow* handle = m_view->windowHandle();
-  const QMargins margins = handle ? handle->frameMargins() : QMargins();
+  const QMargins own = handle ? handle->frameMargins() : QMargins();
+  if (!own.isNull() || m_view->isVisible() || (m_view->windowFlags() & Qt::FramelessWindowHint)) return own;
+  // The window manager frames a window only once it shows: until then the
+  // decoration is that of a shown window of the same type and title bar, so
+  // that a window placed before it shows keeps its whole frame clear of the
+  // others.
+  constexpr Qt::WindowFlags kDecorationFlags =
+      Qt::WindowType_Mask | Qt::FramelessWindowHint | Qt::WindowTitleHint | Qt::CustomizeWindowHint;
+  const Qt::WindowFlags decoration = m_view->windowFlags() & kDecorationFlags;
+  for (const QtWindow* other : m_desktop.m_order) {
+    if (other == this || !other->m_view->isVisible()) continue;
+    if ((other->m_view->windowFlags() & kDecorationFlags) != decoration) continue;
+    const QWindow* other_handle = other->m_view->windowHandle();
+    const QMargins seen = other_handle ? other_handle->frameMargins() : QMargins();
+    if (!seen.isNull()) return seen;
+  }
+  return own;
+}
+
+Rect QtWindow::FrameRectForContent(const Rect& content) const {
+  const QMargins margins = DecorationMargins();
   return {Saturate(int64_t{content.left} - margins.left()),
           Saturate(int64_t{content.top} - margins.top() - m_top_inset),
           Saturate(int64_t{content.right} + margins.right()), Saturate(int64_t{content.bottom} + margins.bottom())};

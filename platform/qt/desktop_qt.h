@@ -2,7 +2,9 @@
 // front-to-back order and key window over them, the screens from QScreen.
 // A window's widget (QtWindow::Widget) is both the native window and its
 // content view: its geometry is the content rectangle, its frame the window
-// manager's decoration around it. Kind and style choose the Qt window flags
+// manager's decoration around it (before a window first shows, which is when
+// the window manager frames it, the decoration of a shown window of the same
+// type and title bar). Kind and style choose the Qt window flags
 // (WindowFlagsFor): the style mask gives the decoration hints (titled: title
 // bar; closable: close button; miniaturizable: minimize button; mask 0: no
 // frame at all), a window that is not resizable keeps the size the program
@@ -142,6 +144,9 @@ class QtWindow final : public NativeWindow {
   // The narrowest the window may be: the menu bar's width, or 0.
   int32_t LeastWidth() const;
   bool IsFloating() const noexcept;
+  // The window manager's decoration around the content (see
+  // FrameRectForContent).
+  QMargins DecorationMargins() const;
 
   QtDesktop& m_desktop;
   WindowListener& m_listener;

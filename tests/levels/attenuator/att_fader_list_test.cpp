@@ -1,7 +1,8 @@
 // The fader list as a user reaches it: its gains dragged onto a console's
 // scene list become a scene, a curve number typed into a channel's field
 // (and confirmed) assigns it, a channel without a curve shows an empty
-// field, and a click in the sliders' band starts the drag.
+// field, and a click in the sliders' band starts the drag, whose picture is
+// the list where it stands on the screen.
 #include "levels/attenuator/att_fader_list.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include "console/window/dmx_line_state.h"
 #include "foundation/records/chunk_payload.h"
 #include "levels/attenuator/att_curves.h"
+#include "platform/headless/drag_drop_headless.h"
 #include "tests/support/rec_support.h"
 #include "tests/support/scene_list_support.h"
 #include "ui/dnd/dragger.h"
@@ -100,6 +102,23 @@ TEST_F(FaderList, AClickInTheSliderBandStartsADragOfTheGains) {
   mouse.Update(nullptr, {300 - origin.x, 255 - origin.y}, 0);
   LMessage(LMouse_Click, &mouse, faders.get()).Send();
   EXPECT_FALSE(faders->Dragger());
+}
+
+TEST_F(FaderList, TheDragPictureIsTheListWhereItStandsOnTheScreen) {
+  auto& slider = Cell(0).Slider();
+  const CLPoint origin = faders->GlobalToLocal({0, 0});
+  const int32_t y = (slider.Frame().top + slider.Frame().bottom) / 2;
+  mouse.Update(nullptr, {300 - origin.x, y - origin.y}, 0);
+  LMessage(LMouse_Click, &mouse, faders.get()).Send();
+  ASSERT_TRUE(faders->Dragger());
+  // The mouse, captured by the drag request, moves far enough for a drag.
+  mouse.Update(nullptr, {310 - origin.x, y - origin.y}, 0);
+  LMessage(LMouse_Move, &mouse, faders->Dragger()).Send();
+  const auto& drags = platform::headless::SystemHeadlessDragDrop().Drags();
+  ASSERT_EQ(drags.size(), 1u);
+  // The window's content starts at (50, 500) on the screen.
+  EXPECT_EQ(drags[0].image, (std::vector<platform::Rect>{{50, 500, 650, 760}}));
+  platform::headless::SystemHeadlessDragDrop().Reset();
 }
 
 }  // namespace
