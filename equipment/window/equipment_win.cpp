@@ -118,7 +118,7 @@ LStr FindInTree(const LStr& folder, const LFolderNode& node, std::string_view na
 // when the file cannot be read or parsed.
 LStr ReadFixtureName(const LStr& location) {
   std::string text;
-  if (!ReadWholeFile(location, CEquipmentWin::kMaxDefinitionBytes, text)) return LStr();
+  if (!ReadWholeText(location, CEquipmentWin::kMaxDefinitionBytes, text)) return LStr();
   LNodeTree tree;
   if (!ParseDefinitionText(text, tree)) return LStr();
   return LNode::GetChildValue(tree, "name");
@@ -627,7 +627,7 @@ bool CEquipmentWin::Make(const SModuleMakeArgs& args, SModuleParts& parts) {
   const LStr location = FindDefinition(args.name, &file_name);
   if (location.IsEmpty()) return false;
   std::string text;
-  if (!ReadWholeFile(location, kMaxDefinitionBytes, text)) return false;
+  if (!ReadWholeText(location, kMaxDefinitionBytes, text)) return false;
   LNodeTree tree;
   if (!ParseDefinitionText(text, tree)) return false;
   auto driver = std::make_unique<CEqDriver>(&args.manager, args.host);
@@ -688,7 +688,7 @@ std::string CEquipmentWin::DefinitionProblemText(std::string_view name, std::str
     LNodeTree tree;
     if (FileSize(location) > kMaxDefinitionBytes) {
       reason = FileTooLargeReason(kMaxDefinitionBytes);
-    } else if (!ReadWholeFile(location, kMaxDefinitionBytes, text)) {
+    } else if (!ReadWholeText(location, kMaxDefinitionBytes, text)) {
       reason = ReadProblem(location);
     } else if (ParseDefinitionText(text, tree)) {
       return {};
