@@ -772,8 +772,17 @@ bool CApplication::RunCommand(LMenuItem& item) {
     if (kind <= kLastMenuKind) {
       AddModuleFromMenu(kind, {});
     } else if (!AddModuleFromMenu(kind, item.Title().View())) {
-      // A plug-in or an equipment file that cannot be made.
-      platform::Beep();
+      // An equipment definition that does not read (damaged, empty) is said
+      // by its file and why, as any document that does not open; a plug-in,
+      // or a definition that is gone or was refused for another reason,
+      // beeps.
+      const std::string_view name = item.Title().View();
+      const LStr location = kind == kModuleKindEquipment ? CEquipmentWin::FindDefinition(name) : LStr();
+      if (!location.IsEmpty() && !CEquipmentWin::DefinitionProblemText(name, {}).empty()) {
+        ShowFileOpenError(this, nullptr, location, CEquipmentWin::kMaxDefinitionBytes);
+      } else {
+        platform::Beep();
+      }
     }
     return true;
   }

@@ -6,6 +6,7 @@
 
 #include "console/exchange/cue_reading.h"
 #include "console/scenes/scene_set.h"
+#include "foundation/text/encoding.h"
 #include "foundation/text/numbers.h"
 #include "foundation/text/text_read.h"
 
@@ -187,7 +188,7 @@ bool CJAsciiReader::Line(const SLine& line) {
       Times(line.keyword, line.rest);
       break;
     case SLine::kText:
-      m_set.SetName(m_undo, scene, line.rest);
+      m_set.SetName(m_undo, scene, ImportedTextToUTF8(line.rest, Windows1252Encoding()));
       break;
     case SLine::kLink:
       if (const auto tenths = CueTenths(FirstWord(line.rest))) {

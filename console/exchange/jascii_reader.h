@@ -11,6 +11,8 @@
 // so is a time that cannot be read. Channels outside 1-512 and cues outside
 // 0.1-9999.9 are skipped. Scenes end up sorted by number and linked in turn
 // unless the file links them.
+// A TEXT that is not UTF-8 is read as Windows-1252, the 8-bit encoding of
+// the desks and PCs that write these files.
 // Main thread only (scenes are records).
 #pragma once
 

@@ -12,6 +12,7 @@
 #include "engine/modules/module_win.h"
 #include "engine/modules/patch_conv_req.h"
 #include "foundation/files/stream.h"
+#include "foundation/text/encoding_readers.h"
 
 namespace {
 
@@ -32,11 +33,12 @@ int ReadFileText(LStrm& stream, SSceneFileData& data, Read&& read) {
 bool ReadExchangeText(LStrm& stream, std::string& text) {
   text.clear();
   stream.SetPos(0);
-  uint8_t buffer[16384];
+  LStrmCharSrc source(stream);  // past a byte-order mark
+  char buffer[16384];
   for (;;) {
-    const uint64_t got = stream.Read(buffer);
+    const size_t got = source.Read(buffer, sizeof buffer);
     if (stream.Error() != 0 || text.size() + got > kMaxExchangeText) return false;
-    text.append(reinterpret_cast<const char*>(buffer), static_cast<size_t>(got));
+    text.append(buffer, got);
     if (got < sizeof buffer) return true;
   }
 }

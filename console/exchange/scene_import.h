@@ -27,8 +27,8 @@ struct SSceneFileData;
 inline constexpr int kExchangeCancelled = -1;
 inline constexpr uint64_t kMaxExchangeText = uint64_t{64} << 20;
 
-// The stream's bytes from its start; false when they cannot be read or
-// pass the limit.
+// The stream's bytes from its start, without a byte-order mark; false when
+// they cannot be read or pass the limit.
 bool ReadExchangeText(LStrm& stream, std::string& text);
 
 int ReadJAsciiSceneText(const std::string& text, CSceneSet& fresh);

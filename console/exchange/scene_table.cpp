@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "console/scenes/scene_set.h"
+#include "foundation/text/encoding.h"
 #include "foundation/text/numbers.h"
 #include "foundation/text/quoted_fields.h"
 #include "foundation/text/text_read.h"
@@ -171,7 +172,7 @@ bool CSceneTable::PutInto(LHandler* undo, CSceneSet& set) const {
     const int32_t added = set.AppendNew(undo);
     if (added < 0) return false;
     const auto n = static_cast<uint32_t>(added);
-    set.SetNumber(undo, n, column.text);
+    set.SetNumber(undo, n, ImportedTextToUTF8(column.text, Windows1252Encoding()));
     set.SetUpFade(undo, n, column.time);
     set.SetDownFade(undo, n, column.time);
     uint8_t frame[kSceneTurnSize] = {};

@@ -6,7 +6,8 @@
 // channel 1..N ("c,," then per scene the level in percent: empty for 0, "FF"
 // for 100), N being the highest channel lit in any scene.
 // Both directions pass through CSceneTable, so a read finishes before the
-// scene list is touched; a table without columns leaves it alone.
+// scene list is touched; a table without columns leaves it alone. A scene
+// number that is not UTF-8 is read as Windows-1252.
 // Main thread only (the scene set is a record).
 #pragma once
 

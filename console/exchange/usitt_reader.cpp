@@ -9,6 +9,7 @@
 #include "console/exchange/scene_table.h"
 #include "console/scenes/scene_set.h"
 #include "engine/modules/patch_conv_req.h"
+#include "foundation/text/encoding.h"
 #include "foundation/text/numbers.h"
 #include "foundation/text/text_read.h"
 
@@ -339,7 +340,7 @@ void CUAsciiReader::Content(const SULine& line) {
       Chan(line);
       break;
     case kText:
-      m_set.SetName(m_undo, scene, line.words[0]);
+      m_set.SetName(m_undo, scene, ImportedTextToUTF8(line.words[0], Windows1252Encoding()));
       break;
     case kDown:
     case kUp:

@@ -12,6 +12,8 @@
 // other unknown keywords are skipped.
 // Channels outside 1-512 and cues outside 0.1-9999.9 are skipped; a percent
 // level above 100 is full.
+// A TEXT that is not UTF-8 is read as Windows-1252, the 8-bit encoding of
+// the desks and PCs that write these files.
 // Main thread only (scenes are records).
 #pragma once
 

@@ -6,7 +6,7 @@
 #include "equipment/definitions/eq_effect_desc.h"
 #include "equipment/model/eq_effect.h"
 #include "foundation/files/file_ops.h"
-#include "foundation/files/stream.h"
+#include "foundation/files/whole_file.h"
 #include "foundation/files/xdg_folders.h"
 #include "foundation/text/brace_text.h"
 
@@ -22,17 +22,8 @@ bool ReadLibraryEffect(const LStr& folder, std::string_view name, LStr& text) {
   if (name.empty() || name.find('\0') != std::string_view::npos) return false;
   LStr found;
   if (!FindFileInTree(folder, name, found)) return false;
-  LForkStrm file(found, 0, 0);
-  if (!file.IsOpen()) return false;
   std::string bytes;
-  std::string block(4096, '\0');
-  for (;;) {
-    const uint64_t got = file.Read({reinterpret_cast<uint8_t*>(block.data()), block.size()});
-    bytes.append(block, 0, got);
-    if (bytes.size() > kMaxEffectFileBytes) return false;
-    if (got < block.size()) break;
-  }
-  if (file.Close() != 0) return false;
+  if (!ReadWholeText(found, kMaxEffectFileBytes, bytes)) return false;
   text = LStr(bytes);
   return true;
 }

@@ -114,13 +114,20 @@ LStr FindInTree(const LStr& folder, const LFolderNode& node, std::string_view na
   return LStr();
 }
 
+// A fixture definition read from its text: false when it does not parse, or
+// when it holds nothing at all (an empty file, or blanks and comments only),
+// which would make a module of no controls that no document can use.
+bool IsFixtureDefinition(std::string_view text, LNodeTree& tree) {
+  return ParseDefinitionText(text, tree) && !tree.IsEmpty();
+}
+
 // The "name" of the definition at `location` (its displayed value); empty
 // when the file cannot be read or parsed.
 LStr ReadFixtureName(const LStr& location) {
   std::string text;
-  if (!ReadWholeFile(location, CEquipmentWin::kMaxDefinitionBytes, text)) return LStr();
+  if (!ReadWholeText(location, CEquipmentWin::kMaxDefinitionBytes, text)) return LStr();
   LNodeTree tree;
-  if (!ParseDefinitionText(text, tree)) return LStr();
+  if (!IsFixtureDefinition(text, tree)) return LStr();
   return LNode::GetChildValue(tree, "name");
 }
 
@@ -627,9 +634,9 @@ bool CEquipmentWin::Make(const SModuleMakeArgs& args, SModuleParts& parts) {
   const LStr location = FindDefinition(args.name, &file_name);
   if (location.IsEmpty()) return false;
   std::string text;
-  if (!ReadWholeFile(location, kMaxDefinitionBytes, text)) return false;
+  if (!ReadWholeText(location, kMaxDefinitionBytes, text)) return false;
   LNodeTree tree;
-  if (!ParseDefinitionText(text, tree)) return false;
+  if (!IsFixtureDefinition(text, tree)) return false;
   auto driver = std::make_unique<CEqDriver>(&args.manager, args.host);
   // The definition's name (which documents record) stays the file's name,
   // whichever name the module found it by.
@@ -688,9 +695,9 @@ std::string CEquipmentWin::DefinitionProblemText(std::string_view name, std::str
     LNodeTree tree;
     if (FileSize(location) > kMaxDefinitionBytes) {
       reason = FileTooLargeReason(kMaxDefinitionBytes);
-    } else if (!ReadWholeFile(location, kMaxDefinitionBytes, text)) {
+    } else if (!ReadWholeText(location, kMaxDefinitionBytes, text)) {
       reason = ReadProblem(location);
-    } else if (ParseDefinitionText(text, tree)) {
+    } else if (IsFixtureDefinition(text, tree)) {
       return {};
     }
     if (reason.empty()) {

@@ -139,7 +139,8 @@ class CEquipmentWin : public CModuleWin, public CModulePlace<CEquipmentWin> {
 
   // The factory's maker of kind 23: `args.name` names the definition file,
   // found by FindDefinition; a name found nowhere, a file that cannot be
-  // read or parsed, or no worker, makes nothing.
+  // read or parsed or holds nothing (an empty definition), or no worker,
+  // makes nothing.
   static bool Make(const SModuleMakeArgs& args, SModuleParts& parts);
   // The location of a definition: `name` itself when it is a readable file
   // (a location text or a path), else the file of that name, ignoring case,

@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "foundation/files/stream.h"
+#include "foundation/text/encoding_readers.h"
 
 namespace {
 
@@ -28,3 +29,18 @@ bool ReadWholeFile(const LStr& location, uint64_t limit, std::vector<uint8_t>& b
 }
 
 bool ReadWholeFile(const LStr& location, uint64_t limit, std::string& text) { return ReadInto(location, limit, text); }
+
+bool ReadWholeText(const LStr& location, uint64_t limit, std::string& text) {
+  LForkStrm file(location, 0, 0);
+  if (!file.IsOpen()) return false;
+  text.clear();
+  LStrmCharSrc source(file);
+  std::string block(kWholeFileBlock, '\0');
+  for (;;) {
+    const size_t got = source.Read(block.data(), block.size());
+    text.append(block, 0, got);
+    if (text.size() > limit) return false;
+    if (got < block.size()) break;
+  }
+  return file.Error() == 0;
+}

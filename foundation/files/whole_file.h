@@ -18,3 +18,8 @@ inline constexpr uint32_t kWholeFileBlock = 65536;
 // opened or read, or is longer.
 bool ReadWholeFile(const LStr& location, uint64_t limit, std::vector<uint8_t>& bytes);
 bool ReadWholeFile(const LStr& location, uint64_t limit, std::string& text);
+// A UTF-8 text file (a definition, an XML document, an exchange text): as
+// ReadWholeFile, read through LStrmCharSrc, so that a byte-order mark that an
+// editor put at the start is left out of `text` (the limit counts what is
+// left).
+bool ReadWholeText(const LStr& location, uint64_t limit, std::string& text);

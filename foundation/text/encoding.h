@@ -97,6 +97,9 @@ class LSingleByteEncoding final : public LLegacyEncoding {
 };
 
 const LLegacyEncoding& MacRomanEncoding();
+// Windows-1252: ISO 8859-1 with typographic characters at 0x80-0x9F, the
+// 8-bit encoding of the cue files and tables that other systems write.
+const LLegacyEncoding& Windows1252Encoding();
 // The application's legacy text encoding: Mac OS Roman, the encoding of
 // documents written on macOS.
 const LLegacyEncoding& AppTextEncoding();
@@ -108,6 +111,10 @@ const char* NextLegacyChar(const char* text, const LLegacyEncoding& encoding = A
 // the legacy encoding); malformed UTF-8 counts as unconvertible.
 std::string LegacyToUTF8(std::string_view bytes, const LLegacyEncoding& encoding = AppTextEncoding());
 std::string UTF8ToLegacy(std::string_view text, const LLegacyEncoding& encoding = AppTextEncoding());
+// A text read from a file another program wrote: kept when it is UTF-8
+// (strictly, so that no invalid sequence reaches a document), else converted
+// from `encoding`.
+std::string ImportedTextToUTF8(std::string_view text, const LLegacyEncoding& encoding);
 
 // ---- Strings from outside text ----
 

@@ -233,13 +233,12 @@ void CAttenuatorWin::ImportCommand() {
   const LStr location = dialog.GetPath();
   LStr folder;
   if (NormalizeRelativePath(location, folder)) LastSettings().import_folder = folder;
-  std::vector<uint8_t> bytes;
-  if (!ReadWholeFile(location, kAttMaxFileBytes, bytes)) {
+  std::string text;
+  if (!ReadWholeText(location, kAttMaxFileBytes, text)) {
     ShowFileError(FileOpenErrorText(location, kAttMaxFileBytes));
     return;
   }
-  const SCurveImport result =
-      ImportCurveText(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  const SCurveImport result = ImportCurveText(text);
   ShowMessage(WithNumber(Text(result.stopped_early ? kTextImportStopped : kTextImported).View(), result.points));
 }
 

@@ -446,7 +446,7 @@ void CColorsWin::FramesChanged(void* context, LRecChange& /*change*/) {
 CModuleDocRead CColorsWin::ReadDocument(const LStr& location) {
   std::string text;
   std::vector<SColorFrame> frames = m_frames.Frames();
-  if (!ReadWholeFile(location, kMaxTextBytes, text) || !ReadColorChangerText(text, frames)) {
+  if (!ReadWholeText(location, kMaxTextBytes, text) || !ReadColorChangerText(text, frames)) {
     return CModuleDocRead::kNotRead;
   }
   m_list.ClearSelection();

@@ -508,7 +508,7 @@ SModuleDocKind CMidiWin::DocKind() {
 CModuleDocRead CMidiWin::ReadDocument(const LStr& location) {
   std::string text;
   CRecNotifier scratch(LRec::Create(&MidiMapSetSchema()));
-  bool read = scratch.Root() && ReadWholeFile(location, kMaxDocumentBytes, text) && IsWholeXml(text);
+  bool read = scratch.Root() && ReadWholeText(location, kMaxDocumentBytes, text) && IsWholeXml(text);
   if (read) {
     LCharSrc source(text);
     read = LRec::ReadXml(source, scratch.Root());

@@ -8,6 +8,7 @@
 #include "foundation/byte_order.h"
 #include "foundation/files/file_save.h"
 #include "foundation/files/stream.h"
+#include "foundation/records/read_faults.h"
 #include "sequencing/recorder/rec_coding.h"
 
 namespace {
@@ -28,29 +29,40 @@ class SettingsReader {
  public:
   explicit SettingsReader(SRecSettings& settings) noexcept : m_settings(settings) {}
 
-  // True when `byte` ended a marker.
-  bool Take(uint8_t byte) noexcept {
+  // True when `byte`, at `offset` in the file, ended a marker.
+  bool Take(uint8_t byte, uint64_t offset) noexcept {
     if (byte == 0x00) {
+      if (m_zeros == 0) m_zero_offset = offset;
       if (m_zeros < 2) {
         ++m_zeros;
       } else {
-        Code(0x00);
+        Code(0x00, m_zero_offset++);
       }
       return false;
     }
     if (byte == 0x01 && m_zeros == 2) return true;
     Finish();
-    Code(byte);
+    Code(byte, offset);
     return false;
   }
 
   // The stream ended: zeros held back for a marker were data.
   void Finish() noexcept {
-    for (; m_zeros > 0; --m_zeros) Code(0x00);
+    for (; m_zeros > 0; --m_zeros) Code(0x00, m_zero_offset++);
   }
 
+  // The settings as written are whole pieces: no literal run short of its
+  // bytes and no chunk cut inside its header or data. Anything else is a
+  // damaged document (or random bytes after a 'DMXF'), whose settings and
+  // recording cannot be trusted.
+  bool IsWhole() const noexcept { return m_literals == 0 && m_head_count == 0; }
+  // Where the piece that is not whole starts in the file.
+  uint64_t BrokenAt() const noexcept { return m_head_count > 0 ? m_chunk_offset : m_literal_offset; }
+
  private:
-  void Code(uint8_t byte) noexcept {
+  // Decodes `byte`, found at `offset` in the file.
+  void Code(uint8_t byte, uint64_t offset) noexcept {
+    m_offset = offset;
     if (m_literals > 0) {
       --m_literals;
       Output(byte);
@@ -59,6 +71,7 @@ class SettingsReader {
       Output(0);
     } else if (byte < 0x80) {
       m_literals = byte;
+      m_literal_offset = m_offset;
     } else {
       for (uint32_t i = 0; i <= (byte & 0x7Fu); ++i) Output(m_last_output);
     }
@@ -67,6 +80,7 @@ class SettingsReader {
   void Output(uint8_t byte) noexcept {
     m_last_output = byte;
     if (m_head_count < m_head.size()) {
+      if (m_head_count == 0) m_chunk_offset = m_offset;
       m_head[m_head_count++] = byte;
       if (m_head_count == m_head.size()) {
         m_tag = static_cast<uint16_t>(m_head[0] << 8 | m_head[1]);
@@ -98,6 +112,10 @@ class SettingsReader {
   uint16_t m_length = 0;
   uint32_t m_data_count = 0;
   std::array<uint8_t, kLoopLength> m_data{};
+  uint64_t m_offset = 0;          // of the byte being decoded
+  uint64_t m_zero_offset = 0;     // of the first zero held back
+  uint64_t m_chunk_offset = 0;    // of the byte that began the current chunk
+  uint64_t m_literal_offset = 0;  // of the current literal run's count
 };
 
 // Copies `from` from its position to its end into `to` at its position; the
@@ -147,20 +165,38 @@ ERecDocRead ReadRecDocument(LStrm& in, LStrm& recording, SRecSettings& settings)
       const uint64_t got = in.Read(block);
       if (got == 0) break;
       for (uint64_t i = 0; i < got && !marker; ++i) {
+        marker = reader.Take(block[i], position);
         ++position;
-        marker = reader.Take(block[i]);
       }
     }
     if (in.Error() != 0) return ERecDocRead::kFailed;
     if (!marker) {
+      // Without a recording the settings are all there is: they must be
+      // whole pieces, as every writer leaves them.
       reader.Finish();
+      if (!reader.IsWhole()) {
+        LReadFaults::NoteDamage(reader.BrokenAt());
+        return ERecDocRead::kDamaged;
+      }
       recording.SetPos(0);
       recording.SetEOF();
       if (recording.Error() != 0) return ERecDocRead::kFailed;
       settings = read;
       return ERecDocRead::kEmpty;
     }
-    in.SetPos(position - kRecSyncMarker.size());
+    // The recording opens with a record header (or is the lone final
+    // marker): its four time bytes all have bit 7 set.
+    const uint64_t first = position - kRecSyncMarker.size();
+    std::array<uint8_t, kRecHeaderBytes> header{};
+    in.SetPos(position);
+    const uint64_t header_count = in.Read(header);
+    if (in.Error() != 0) return ERecDocRead::kFailed;
+    const bool timed = std::all_of(header.begin() + 2, header.end(), [](uint8_t byte) { return (byte & 0x80) != 0; });
+    if (header_count != 0 && (header_count < header.size() || !timed)) {
+      LReadFaults::NoteDamage(first);
+      return ERecDocRead::kDamaged;
+    }
+    in.SetPos(first);
   } else {
     in.SetPos(start);
     if (lead_count < kRecSyncMarker.size() || !std::equal(kRecSyncMarker.begin(), kRecSyncMarker.end(), lead.begin())) {

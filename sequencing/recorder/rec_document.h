@@ -9,7 +9,12 @@
 // Readers decode the settings as one run of key-frame data up to the first
 // marker, as (u16 tag, u16 length, data) chunks: tag 1 counts when it has 9
 // bytes or more, tag 2 with 4 or more, other tags are skipped, and a length
-// reaching past the decoded bytes ends the settings there. A stream without
+// reaching past the decoded bytes ends the settings there. A 'DMXF' whose
+// bytes do not hold a document is damaged (random bytes after the lead-in,
+// say), and nothing is taken from it: settings that run to the end of the
+// file without ending at the end of a chunk (a length reaching past the
+// decoded bytes, a header or a literal run cut short), or a first record
+// whose header is cut short or whose time bytes lack bit 7. A stream without
 // 'DMXF' is a bare recording, taken only when it starts with a marker, as
 // every recording does: anything else would play as random levels.
 // Used by the thread that owns the streams.
@@ -36,6 +41,8 @@ enum class ERecDocRead : uint8_t {
   kRead,           // records were copied
   kEmpty,          // a document with no recording in it: nothing was copied
   kNotARecording,  // neither 'DMXF' nor a marker at the start: nothing was taken
+  kDamaged,        // 'DMXF' with settings that are not whole: nothing was taken,
+                   // the fault's offset is noted (LReadFaults)
   kFailed,         // reading the document or writing the recording failed
 };
 

@@ -13,6 +13,7 @@
 #include "foundation/files/stream.h"
 #include "foundation/prefs/pref_node.h"
 #include "foundation/records/chunk_format.h"
+#include "foundation/records/read_faults.h"
 #include "platform/windows/window_style.h"
 #include "ui/dialogs/message_dialog.h"
 #include "ui/dialogs/save_changes_dialog.h"
@@ -189,8 +190,10 @@ CModuleDocRead CRecorderWin::ReadRecording(const LStr& location) {
   LForkStrm file(location, 0, 0);
   if (!file.IsOpen()) return CModuleDocRead::kNotRead;
   SRecSettings settings;
+  LReadFaults faults;
   const ERecDocRead read = m_driver->ReadDocument(file, settings);
   if (read == ERecDocRead::kNotARecording) m_open_refusal = LReadRefusal::Foreign();
+  if (read == ERecDocRead::kDamaged) m_open_refusal = faults.Refusal();
   if (read != ERecDocRead::kRead && read != ERecDocRead::kEmpty) return CModuleDocRead::kNotRead;
   m_control.SetDocumentSettings(settings.loop_switch, settings.loop_start_ms, settings.loop_end_ms,
                                 static_cast<int32_t>(settings.sync_offset_ms));

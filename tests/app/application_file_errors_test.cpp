@@ -259,6 +259,7 @@ TEST_F(ApplicationFileErrors, AFileThatDoesNotReadSaysWhetherItIsAnotherKindOrDa
       {"head.dmc", chases.substr(0, 10), chaser, damaged_at(10)},
       {"head.dmp", std::string("ZOZO\0\0\0\x04" "DM", 10), bay, damaged_at(10)},
       {"notes.dmx", "Cue 1\n", recorder, other_kind},
+      {"noise.dmx", "DMXF" + noise, recorder, damaged_at(5)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -375,6 +376,26 @@ std::vector<std::string> EquipmentDefinitions(CApplication& application) {
   return names;
 }
 
+// Chosen in the Add menu, a definition in the user's equipment folder that
+// holds nothing (an empty file, or blanks only) makes no module and is said
+// once, by its file and why.
+TEST_F(ApplicationFileErrors, AnEmptyDefinitionChosenInTheAddMenuMakesNoModuleAndIsSaid) {
+  const fs::path folder = m_home / "data" / "quorvane" / "Addition" / "Equipments";
+  fs::create_directories(folder);
+  const fs::path definition = folder / "empty.qvdef";
+  StartApp();
+  for (const char* text : {"", " \n\t\n"}) {
+    SCOPED_TRACE(testing::Message() << '"' << text << '"');
+    std::ofstream(definition, std::ios::binary) << text;
+    MessageAnswers answers(m_loop);
+    LMenuItem item(nullptr, "empty.qvdef", CAppCmd_AddEqp);
+    LMessage(LMenuItem_Selected, &item, m_application).Send();
+    EXPECT_EQ(answers.texts,
+              std::vector<std::string>{OpenError(definition, "It is not a document of this kind, or it is damaged")});
+    EXPECT_EQ(EquipmentDefinitions(*m_application), std::vector<std::string>{});
+  }
+}
+
 // A set-up whose Equipment module's definition no longer reads: the start
 // names the definition and why, once; Cancel keeps the module as stored (no
 // window), so that with its definition mended the next start has it back;
@@ -405,6 +426,8 @@ TEST_F(ApplicationFileErrors, AnEquipmentModuleWhoseDefinitionDoesNotReadIsKeptO
   const Case cases[] = {
       {"truncated", [&] { std::ofstream(definition, std::ios::binary) << good.substr(0, 455); }, damaged},
       {"noise", [&] { std::ofstream(definition, std::ios::binary) << noise; }, damaged},
+      {"empty", [&] { std::ofstream(definition, std::ios::binary); }, damaged},
+      {"blanks only", [&] { std::ofstream(definition, std::ios::binary) << " \n\t\n"; }, damaged},
       {"huge", [&] { WriteLong(definition, good, 200u << 20); },
        "It is larger than 4 MB, the most a document of this kind may be"},
       {"folder", [&] { fs::create_directory(definition); }, "Is a directory"},

@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   LMemStrm in(bytes);
   const ERecDocRead result = ReadRecDocument(in, recording, settings);
   Check(result != ERecDocRead::kFailed);
-  if (result == ERecDocRead::kNotARecording) {
+  if (result == ERecDocRead::kNotARecording || result == ERecDocRead::kDamaged) {
     Check(settings == before);
     Check(Contents(buffer, recording) == std::vector<uint8_t>(std::begin(kept), std::end(kept)));
     return 0;

@@ -40,9 +40,11 @@ int Dump(const char* path) {
   LMemStrm recording(buffer);
   SRecSettings settings;
   const ERecDocRead result = ReadRecDocument(file, recording, settings);
-  if (result == ERecDocRead::kNotARecording || result == ERecDocRead::kFailed) {
+  if (result == ERecDocRead::kNotARecording || result == ERecDocRead::kFailed || result == ERecDocRead::kDamaged) {
     std::fprintf(stderr, "%s: %s\n", path,
-                 result == ERecDocRead::kFailed ? "cannot be read" : "not a recording (no DMXF, no record marker)");
+                 result == ERecDocRead::kFailed    ? "cannot be read"
+                 : result == ERecDocRead::kDamaged ? "a damaged recording document"
+                                                   : "not a recording (no DMXF, no record marker)");
     return 1;
   }
   if (document) {

@@ -414,6 +414,34 @@ TEST_F(ConsoleFiles, OpeningASceneFileRedrawsTheChannelNamesAndColours) {
   }
 }
 
+// Cue files from other desks with their labels in an 8-bit encoding: the
+// scene list shows the labels as written, and the console document saved
+// after holds them as UTF-8, not as the file's bytes.
+TEST_F(ConsoleFiles, CueFileLabelsInAnEightBitEncodingReadAndSaveAsUtf8) {
+  State(*window).SetU8(nullptr, kCslSceneDisplay, 1);
+  const struct {
+    const char* name;
+    std::string text;
+  } cases[] = {
+      {"latin.asc", "IDENT 3:0\r\nCUE 1\r\nTEXT Caf\xE9 cr\xE8me\r\nCHAN 1@50\r\nENDDATA\r\n"},
+      {"latin.jas", "JASCII 1:0\r\nCUE 1\r\nTEXT Caf\xE9 cr\xE8me\r\nCHAN 1@50\r\nENDDATA\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    tree.WriteFile(c.name, c.text);
+    window->answer = CSaveChangesDialog::kAnswerDontSave;
+    PanelAnswers(c.name);
+    Choose(*window, kOpen);
+    EXPECT_EQ(root.messages, std::vector<std::string>{});
+    EXPECT_EQ(Names(*window), std::vector<std::string>{"Caf\xC3\xA9 cr\xC3\xA8me"});
+    PanelAnswers("saved.dms");
+    ASSERT_TRUE(window->SaveDocumentAs());
+    const std::string saved = file_test::ReadFile(tree.Path("saved.dms"));
+    EXPECT_NE(saved.find("Caf\xC3\xA9 cr\xC3\xA8me"), std::string::npos);
+    EXPECT_EQ(saved.find("Caf\xE9"), std::string::npos);
+  }
+}
+
 TEST_F(ConsoleFiles, SaveAsAnExchangeTextKeepsTheSceneFile) {
   State(*window).SetU8(nullptr, kCslSceneDisplay, 1);
   AddScene(*window, "Open", "1", 10);

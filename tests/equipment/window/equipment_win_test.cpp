@@ -513,6 +513,37 @@ TEST_F(EquipmentModules, TheFactoryMakesAModuleFromASampleAndRefusesAMissingDefi
   EXPECT_EQ(window, nullptr);
 }
 
+// Definitions as an editor may save them, with a byte-order mark first: the
+// brace form (whose first member names the fixture) and the XML form each
+// make their module with every control, and keep the fixture's name.
+TEST_F(EquipmentModules, ADefinitionThatStartsWithAByteOrderMarkMakesItsModule) {
+  const std::string mark = "\xEF\xBB\xBF";
+  const struct {
+    const char* file;
+    std::string text;
+  } cases[] = {
+      {"brace.qvdef", mark + kHead},
+      {"xml.qvdef", mark + "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<fixture><name>Test Head</name><controls>"
+                           "<control name=\"Pan\" channel=\"1\" channels=\"2\" lsb=\"1\"/>"
+                           "<control name=\"Tilt\" channel=\"3\" channels=\"2\" lsb=\"1\"/>"
+                           "<control name=\"Dimmer\" channel=\"5\"/></controls></fixture>\n"},
+  };
+  file_test::TempTree files;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    files.WriteFile(c.file, c.text);
+    const std::string path = files.Path(c.file);
+    EXPECT_EQ(CEquipmentWin::DefinitionProblemText(path, "Equipment #1"), "");
+    EXPECT_EQ(CEquipmentWin::FixtureName(path).View(), "Test Head");
+    CModuleWin* window = nullptr;
+    ASSERT_GE(manager->AddModule(0, kModuleKindEquipment, path, 0, &window, false), 0);
+    auto* equipment = dynamic_cast<CEquipmentWin*>(window);
+    ASSERT_NE(equipment, nullptr);
+    EXPECT_EQ(equipment->Profile().ControlCount(), 3u);
+    EXPECT_EQ(equipment->Profile().Footprint(), 5u);
+  }
+}
+
 }  // namespace
 
 }  // namespace equipment_win_test

@@ -54,6 +54,36 @@ TEST(WholeFile, ReadsAFileUpToTheLimitAndRefusesALongerOne) {
   }
 }
 
+// An editor's byte-order mark is left out of a text, only at the start and
+// only whole; bytes read as they are keep it.
+TEST(WholeFile, ATextLeavesOutAByteOrderMarkAtItsStart) {
+  const struct {
+    std::string contents;
+    std::string text;
+  } cases[] = {
+      {"\xEF\xBB\xBFname: Spot;", "name: Spot;"},
+      {"\xEF\xBB\xBF", ""},
+      {"\xEF\xBBname", "\xEF\xBBname"},
+      {"x\xEF\xBB\xBF", "x\xEF\xBB\xBF"},
+      {"\xEF\xBB\xBF" + Pattern(kWholeFileBlock + 3), Pattern(kWholeFileBlock + 3)},
+  };
+  file_test::TempTree files;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.contents.substr(0, 16));
+    files.WriteFile("doc", c.contents);
+    std::string text = "left over";
+    ASSERT_TRUE(ReadWholeText(files.Location("doc"), 16u << 20, text));
+    EXPECT_EQ(text, c.text);
+    std::string bytes;
+    ASSERT_TRUE(ReadWholeFile(files.Location("doc"), 16u << 20, bytes));
+    EXPECT_EQ(bytes, c.contents);
+  }
+  std::string text;
+  EXPECT_FALSE(ReadWholeText(files.Location("missing"), 100, text));
+  files.WriteFile("doc", "\xEF\xBB\xBF" + Pattern(11));
+  EXPECT_FALSE(ReadWholeText(files.Location("doc"), 10, text));
+}
+
 TEST(WholeFile, AMissingFileOrAFolderIsNotRead) {
   file_test::TempTree files;
   std::string text;

@@ -216,6 +216,32 @@ TEST(LegacyText, AnyTextKeepsUtf8AndConvertsTheRest) {
   EXPECT_EQ(out.View(), Utf8({0x2022}));
 }
 
+// Text from another program's file: strict UTF-8 stays, anything else is
+// read as Windows-1252 (Latin-1 with the typographic characters at 0x80-0x9F)
+// and always comes out as strict UTF-8.
+TEST(LegacyText, ImportedTextKeepsUtf8AndReadsTheRestAsWindows1252) {
+  const struct {
+    std::string text;
+    std::string converted;
+  } cases[] = {
+      {"Caf\xE9", "Caf\xC3\xA9"},
+      {"Caf\xC3\xA9", "Caf\xC3\xA9"},
+      {"\x80 \x93x\x94 \x9F", Utf8({0x20AC, ' ', 0x201C, 'x', 0x201D, ' ', 0x178})},
+      {"\x81\xFF", Utf8({0x81, 0xFF})},
+      {"\xC0\x80", Utf8({0xC0, 0x20AC})},  // an overlong form is no UTF-8
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::string converted = ImportedTextToUTF8(c.text, Windows1252Encoding());
+    EXPECT_EQ(converted, c.converted);
+    EXPECT_TRUE(IsStrictUTF8(converted));
+  }
+  std::string all;
+  for (int byte = 0; byte < 256; ++byte) all += static_cast<char>(byte);
+  EXPECT_EQ(UTF8ToLegacy(LegacyToUTF8(all, Windows1252Encoding()), Windows1252Encoding()), all);
+}
+
 TEST(LineEnds, EveryLineEndBecomesOneLf) {
   struct Case {
     const char* in;

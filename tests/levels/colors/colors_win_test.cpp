@@ -249,6 +249,19 @@ TEST_F(ColorsWin, SaveWritesTheGoldenTextIntoTheUsersFolderAndOpenReadsItBack) {
   EXPECT_EQ(window->Frames().Frames(), sorted);
 }
 
+// A colour text that an editor saved with a byte-order mark first opens as
+// the frames it holds.
+TEST_F(ColorsWin, AColorTextThatStartsWithAByteOrderMarkOpens) {
+  tree.WriteFile("quorvane/Addition/Equipments/Color Changer/Marked",
+                 "\xEF\xBB\xBF" + file_test::ReadSourceFile("tests/levels/colors/color_changer_golden.txt"));
+  AnswerFilePanel(ChangerPath("Marked"));
+  Command(LStdCmd_Open);
+  EXPECT_EQ(window->file_errors, std::vector<std::string>{});
+  std::vector<SColorFrame> sorted = Wheel();
+  std::stable_sort(sorted.begin(), sorted.end(), [](const SColorFrame& a, const SColorFrame& b) { return a.value < b.value; });
+  EXPECT_EQ(window->Frames().Frames(), sorted);
+}
+
 // A stop with unsaved frames writes them as the text a save would write.
 TEST_F(ColorsWin, TheRecoveryCopyOfUnsavedFramesIsTheTextASaveWrites) {
   window->SetModuleName("Colors #1", "", "", 0);

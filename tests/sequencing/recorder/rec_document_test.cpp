@@ -11,6 +11,7 @@
 #include "foundation/containers/grow_buffer.h"
 #include "foundation/files/file_temp.h"
 #include "foundation/files/stream.h"
+#include "foundation/records/read_faults.h"
 #include "sequencing/recorder/rec_coding.h"
 #include "sequencing/recorder/rec_file.h"
 #include "tests/support/file_support.h"
@@ -179,6 +180,37 @@ TEST(RecDocument, StreamsThatAreNoRecordingChangeNothing) {
     EXPECT_EQ(read.result, ERecDocRead::kNotARecording) << document.size();
     EXPECT_EQ(read.settings, (SRecSettings{3, 7, 8, 9}));
     EXPECT_EQ(read.recording, (Bytes{0x00, 0x00, 0x01, 0x42}));
+  }
+}
+
+// 'DMXF' followed by bytes that hold no document (random bytes, say) is
+// damaged where the reading found it, and nothing is taken: settings that
+// run to the end without ending at the end of a chunk, or a first record
+// that is cut short or lacks its time bytes.
+TEST(RecDocument, ADmxfWhoseBytesHoldNoDocumentIsDamagedAndChangesNothing) {
+  struct Case {
+    const char* what;
+    Bytes rest;
+    uint64_t at;
+  };
+  const Case cases[] = {
+      {"a literal run without its bytes", {0x03}, 4},
+      {"a chunk header cut short", {0x02, 0x00, 0x02}, 5},
+      {"a length past the end", {0x04, 0x00, 0x02, 0xFF, 0xFF, 0x04, 0x01, 0x02, 0x03, 0x04}, 5},
+      {"a zero past the end", {0x00}, 4},
+      {"a first record without time bytes", {0x00, 0x00, 0x01, 0x00, 0x06, 0x80, 0x80, 0x05, 0x80}, 4},
+      {"a first record cut short", {0x00, 0x00, 0x01, 0x00, 0x06, 0x80}, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes document = {'D', 'M', 'X', 'F'};
+    document.insert(document.end(), c.rest.begin(), c.rest.end());
+    LReadFaults faults;
+    const SReadResult read = Read(document);
+    EXPECT_EQ(read.result, ERecDocRead::kDamaged);
+    EXPECT_EQ(faults.Refusal(), LReadRefusal::Damaged(c.at));
+    EXPECT_EQ(read.settings, (SRecSettings{3, 7, 8, 9}));
+    EXPECT_EQ(read.recording, (Bytes{0xAA}));
   }
 }
 
