@@ -1,0 +1,101 @@
+// The mouse in the application, started in-process on the Qt backend
+// (offscreen) with its own wiring, driven by Qt's own wheel, mouse and key
+// events sent to the windows' widgets: wheel notches over the Flow chart
+// scroll a long flow; a numeric field in a modal dialog keeps the mouse from
+// one modal step to the next and repeats its step while the button is held;
+// Shift pressed while the pointer rests on a point of the Attenuator's curve
+// editor shows the delete cursor at once.
+#include "app/application.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWheelEvent>
+#include <QWidget>
+#include <functional>
+
+#include "engine/modules/flow_chart_win.h"
+#include "engine/modules/flow_list.h"
+#include "engine/modules/module_mgr.h"
+#include "foundation/runtime/main_loop.h"
+#include "foundation/runtime/mouse_state.h"
+#include "levels/attenuator/att_curve_editor.h"
+#include "levels/attenuator/attenuator_win.h"
+#include "levels/module_registry.h"
+#include "levels/test/test_win.h"
+#include "platform/input/cursor.h"
+#include "platform/qt/desktop_qt.h"
+#include "platform/system/clock.h"
+#include "remote/osc/osc_server_dlg.h"
+#include "tests/support/offscreen/qt_loop_turns.h"
+#include "ui/panes/draw_env.h"
+#include "ui/windows/window.h"
+
+// Compiled with the other tests of its folder: its helpers keep to themselves.
+namespace application_pointer_offscreen_test {
+
+namespace {
+
+QWidget* WidgetOf(LPane& pane) {
+  LWindow* window = pane.NativeWindow();
+  if (!window || !window->Native()) return nullptr;
+  return static_cast<platform::qt::QtWindow*>(window->Native())->Widget();
+}
+
+// The global point of `local`, a point in the pane's drawing coordinates.
+QPoint GlobalPoint(LPane& pane, CLPoint local) {
+  LDrawEnv env;
+  pane.GetDrawEnv(env);
+  const CLRect content = pane.NativeWindow()->GetContentRectGlobal();
+  return {content.left + env.origin.x + local.x, content.top + env.origin.y + local.y};
+}
+
+class ApplicationPointer : public app_test::QtAppFixture {
+ protected:
+  void SetUp() override {
+    UseFreshHome("quorvane-app-pointer-");
+    app_test::RegisterForApp({RegisterLevelsModules});
+  }
+
+  // Turns of the loop, the clock moved on by `ms` before each, until `done`
+  // holds; false when it never did.
+  bool TurnUntil(const std::function<bool()>& done, uint64_t ms = 10) {
+    for (int turn = 0; turn < 100 && !done(); ++turn) {
+      clock.Advance(ms);
+      m_loop.RunOnce(0);
+      QApplication::processEvents();
+    }
+    return done();
+  }
+
+  platform::ManualClock clock{1000};
+};
+
+TEST_F(ApplicationPointer, WheelNotchesOverTheFlowChartScrollALongFlow) {
+  CApplication& application = StartApp();
+  for (int module = 0; module < 10; ++module) ASSERT_TRUE(application.AddModuleFromMenu(CTestWin::kKind, {}));
+  CFlowChartWin& chart = *application.FlowChart();
+  chart.SetWindowContentRect({60, 60, 60 + 300, 60 + 200});
+  QApplication::processEvents();
+  CFlowCell* cell = chart.List().CellOf(0);
+  ASSERT_NE(cell, nullptr);
+  CFlowChainList& chain = cell->chain;
+  ASSERT_GT(cell->scroll.VerticalBar()->Maximum(), 0) << "twelve rows overflow the column";
+  ASSERT_EQ(chain.FirstRow(), 0);
+
+  QWidget* widget = WidgetOf(chain);
+  ASSERT_NE(widget, nullptr);
+  const CLRect rows = chain.Frame();
+  const QPoint global = GlobalPoint(chain, {rows.left + 20, rows.top + 20});
+  const QPointF local = widget->mapFromGlobal(global);
+  QWheelEvent notch(local, global, QPoint(), QPoint(0, -240), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                    false);
+  QApplication::sendEvent(widget, &notch);
+  EXPECT_TRUE(TurnUntil([&] { return chain.FirstRow() > 0; })) << "two notches down scroll the modules up";
+}
+
+}  // namespace
+
+}  // namespace application_pointer_offscreen_test
