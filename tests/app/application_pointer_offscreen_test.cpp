@@ -96,6 +96,51 @@ TEST_F(ApplicationPointer, WheelNotchesOverTheFlowChartScrollALongFlow) {
   EXPECT_TRUE(TurnUntil([&] { return chain.FirstRow() > 0; })) << "two notches down scroll the modules up";
 }
 
+TEST_F(ApplicationPointer, ANumberFieldInADialogKeepsTheMouseAcrossModalStepsAndRepeats) {
+  CApplication& application = StartApp();
+  COscServerDlg dialog(&application, nullptr);
+  dialog.SetPort(8000);
+  ASSERT_EQ(dialog.RunOnce(0), LModalDialog::kResultRunning);  // shows it
+  QApplication::processEvents();
+  CNumVol& field = dialog.PortField();
+  QWidget* widget = WidgetOf(field);
+  ASSERT_NE(widget, nullptr);
+  LMouseState* mouse = LMouseState::Instance();
+  ASSERT_NE(mouse, nullptr);
+
+  // Pressed on the right half of the field: one step up, again while held.
+  const CLRect frame = field.Frame();
+  const CLPoint corner = field.OriginIn(nullptr);
+  const CLRect content = field.NativeWindow()->GetContentRectGlobal();
+  const QPoint global(content.left + corner.x + (frame.right - frame.left) * 3 / 4,
+                      content.top + corner.y + (frame.bottom - frame.top) / 2);
+  const QPointF local = widget->mapFromGlobal(global);
+  QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(widget, &press);
+  ASSERT_EQ(mouse->Capture(), &field) << "the click takes the mouse";
+  const uint32_t pressed = dialog.Port();
+
+  for (int step = 0; step < 3; ++step) {
+    dialog.RunOnce(0);
+    ASSERT_EQ(mouse->Capture(), &field) << "modal step " << step << " keeps the held field's mouse";
+  }
+  EXPECT_TRUE(TurnUntil(
+      [&] {
+        dialog.RunOnce(0);
+        return dialog.Port() >= pressed + 2;
+      },
+      100))
+      << "the held button repeats the step: " << dialog.Port() << " after " << pressed;
+
+  QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(widget, &release);
+  EXPECT_EQ(mouse->Capture(), nullptr);
+  const uint32_t released = dialog.Port();
+  clock.Advance(1000);
+  dialog.RunOnce(0);
+  EXPECT_EQ(dialog.Port(), released) << "no repeat after the release";
+}
+
 }  // namespace
 
 }  // namespace application_pointer_offscreen_test
