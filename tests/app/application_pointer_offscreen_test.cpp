@@ -141,6 +141,40 @@ TEST_F(ApplicationPointer, ANumberFieldInADialogKeepsTheMouseAcrossModalStepsAnd
   EXPECT_EQ(dialog.Port(), released) << "no repeat after the release";
 }
 
+TEST_F(ApplicationPointer, ShiftOverACurvePointShowsTheDeleteCursorWithoutAMove) {
+  CApplication& application = StartApp();
+  ASSERT_TRUE(application.AddModuleFromMenu(CAttenuatorWin::kKind, {}));
+  CAttenuatorWin* attenuator = FindWindow<CAttenuatorWin>(application);
+  ASSERT_NE(attenuator, nullptr);
+  ASSERT_EQ(attenuator->NewCurve(), 0);
+  attenuator->Curves().GetCurve(0)->AddPoint({0.5f, 0.5f});
+  attenuator->CurveList().OpenEditor(0);
+  ASSERT_NE(attenuator->CurveList().Editor(), nullptr);
+  CAttCurveEditWin& editor = *attenuator->CurveList().Editor();
+  editor.SelectWindow();
+  QApplication::processEvents();
+  CGraphEditPane& graph = editor.Graph();
+  QWidget* widget = WidgetOf(graph);
+  ASSERT_NE(widget, nullptr);
+
+  // The pointer comes to rest on the middle point: the arrow.
+  const QPoint global = GlobalPoint(graph, graph.PointToPixel({0.5f, 0.5f}));
+  const QPointF local = widget->mapFromGlobal(global);
+  QMouseEvent move(QEvent::MouseMove, local, global, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(widget, &move);
+  ASSERT_EQ(graph.HotPoint(), 1) << "the pointer is on the point";
+  ASSERT_EQ(platform::CurrentCursorImage(), nullptr);
+
+  // As the window system reports a modifier key: with the modifiers held
+  // before it (Qt's event answers those after it).
+  QKeyEvent shift_down(QEvent::KeyPress, Qt::Key_Shift, Qt::NoModifier);
+  QApplication::sendEvent(widget, &shift_down);
+  EXPECT_NE(platform::CurrentCursorImage(), nullptr) << "the delete cursor shows as Shift goes down";
+  QKeyEvent shift_up(QEvent::KeyRelease, Qt::Key_Shift, Qt::ShiftModifier);
+  QApplication::sendEvent(widget, &shift_up);
+  EXPECT_EQ(platform::CurrentCursorImage(), nullptr) << "and goes as Shift comes up";
+}
+
 }  // namespace
 
 }  // namespace application_pointer_offscreen_test
