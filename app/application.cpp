@@ -179,10 +179,12 @@ CApplication::CApplication(platform::EventLoop& loop, const SSyncBackends& sync_
   g_instance = this;
   m_main_loop = std::make_unique<CMainLoopBase>(this, loop);
   // Menu commands go to the key window's focused pane; timers and nested
-  // modal steps know the modal window; the cursor follows the window under
-  // the pointer and rests while a menu is open or a drag is active.
+  // modal steps know the modal window; coalesced wheel events find the
+  // window under them; the cursor follows the window under the pointer and
+  // rests while a menu is open or a drag is active.
   LWindow::InstallCommandTargetQuery(*m_main_loop);
   LWindow::InstallModalWindowQuery(*m_main_loop);
+  LWindow::InstallWheelWindowQuery(*m_main_loop);
   LWindow::InstallCursorQueries(*m_main_loop);
   m_worker = std::make_unique<LRunLoopThread>(&m_main_loop->Loop());
   if (!m_worker->IsRunning()) LogLine("The engine's worker thread could not be started");

@@ -295,7 +295,12 @@ class QtWindowView final : public QWidget {
     if (!m_owner) return;
     KeyEvent key = ToKeyEvent(event);
     if (key.kind == KeyEvent::Kind::kModifiers) {
-      if (LMouseState* mouse = LMouseState::Instance()) mouse->SetFlags(key.modifiers);
+      LMouseState* mouse = LMouseState::Instance();
+      if (!mouse) return;
+      mouse->SetFlags(key.modifiers);
+      // The pane under a pointer that rests shows the cursor for the new
+      // modifiers at once (Shift over a curve point: the delete cursor).
+      if (CMainLoopBase* loop = CMainLoopBase::Current()) loop->UpdateMouse();
       return;
     }
     m_owner->m_listener.OnKeyEvent(std::move(key));

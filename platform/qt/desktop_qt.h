@@ -36,7 +36,8 @@
 // capture pane and clears the capture. Wheel deltas
 // (pixels when the device gives them, else 20 pixels per notch) go to the
 // main loop's coalescing. Keys reach the listener (qt_input.h), Tab and
-// back-tab included; a modifier key alone only sets the mouse state's flags.
+// back-tab included; a modifier key alone sets the mouse state's flags and
+// runs the main loop's mouse step (UpdateMouse), so the cursor follows it.
 // A key with Ctrl, Alt or Meta is first offered to the listener as a key
 // equivalent (on Qt's ShortcutOverride); a key it takes never reaches the
 // window. On X11 a key sent to one window while another is in front goes to

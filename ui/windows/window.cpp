@@ -157,6 +157,9 @@ LWindow* LWindow::FindByKind(uint32_t kind) {
 }
 
 LHandler* LWindow::ModalWindowFrame(const CMainLoopBase& loop) {
+  // A dialog on screen is modal between its steps too: a control in it keeps
+  // the mouse from one step to the next.
+  if (const LWindow* dialog = FindByKind(LWindowSpec::kDialog)) return dialog->Parent();
   for (LHandler* handler = loop.TopHandler(); handler; handler = handler->Parent()) {
     for (LWindow& window : WindowList().Items<LWindow>()) {
       if (window.Parent() == handler) return handler;

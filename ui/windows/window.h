@@ -110,11 +110,12 @@ class LWindow : public LHandler, public SSLink, private platform::WindowListener
   // The front window on screen of that kind, or null.
   static LWindow* FindByKind(uint32_t kind);
 
-  // The frame of the window running a modal step: the first window frame
-  // on the parent chain of the main loop's top modal handler; null when the
-  // top handler lies in no window (or there is none). Installed as the main
-  // loop's modal-window query, which the timers' modal rule and RunModal
-  // read.
+  // The frame of the modal window: the front dialog on screen, whether or
+  // not it is running a step now; without one, the first window frame on
+  // the parent chain of the main loop's top modal handler (a locked module
+  // window); null when that lies in no window (or there is none). Installed
+  // as the main loop's modal-window query, which the timers' modal rule,
+  // the cursor and RunModal read.
   static LHandler* ModalWindowFrame(const CMainLoopBase& loop);
   static void InstallModalWindowQuery(CMainLoopBase& loop);
   // Installs FromNative as the main loop's window lookup for coalesced

@@ -12,6 +12,7 @@
 #include "foundation/runtime/main_loop.h"
 #include "foundation/runtime/mouse_state.h"
 #include "foundation/runtime/root_handler.h"
+#include "foundation/runtime/timer.h"
 #include "platform/system/clock.h"
 #include "platform/input/drag_drop.h"
 #include "platform/headless/drag_drop_headless.h"
@@ -175,6 +176,31 @@ TEST_F(WindowList, ModalWindowIsTheWindowHoldingTheTopModalHandler) {
   EXPECT_EQ(loop.GetModalWindow(), nullptr) << "the top handler lies in no window";
   loop.PopHandler();
   loop.PopHandler();
+  loop.SetModalWindowQuery({});
+}
+
+TEST_F(WindowList, ADialogOnScreenIsTheModalWindowBetweenItsSteps) {
+  platform::ManualClock clock(1000);
+  platform::headless::HeadlessLoop events;
+  TestRoot root;
+  CMainLoopBase loop(&root, events);
+  LWindow::InstallModalWindowQuery(loop);
+  LMouseState mouse;
+  auto document = MakeFrame(LWindowSpec::kModule);
+  auto dialog = MakeFrame(LWindowSpec::kDialog);
+  LPane field(dialog.get(), dialog.get());
+  document->ShowWindow();
+  dialog->ShowWindow();
+
+  EXPECT_EQ(loop.GetModalWindow(), dialog.get()) << "no step runs, the dialog is up";
+  loop.SetCapture(&field);
+  LTimer due(&field);  // keeps the step short
+  due.Start(0);
+  loop.RunModal(dialog.get());
+  EXPECT_EQ(mouse.Capture(), &field) << "the next step leaves the dialog's field its mouse";
+  dialog->HideWindow();
+  EXPECT_EQ(loop.GetModalWindow(), nullptr);
+  loop.SetCapture(nullptr);
   loop.SetModalWindowQuery({});
 }
 
