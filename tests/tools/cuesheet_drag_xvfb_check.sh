@@ -213,8 +213,12 @@ step_stops_on_sigterm() {
   no_report "the checks"
   # A drop that changed the sheet is saved first: SIGTERM asks about unsaved work.
   xdotool windowactivate --sync "$(window 'Cue Sheet')" 2>/dev/null
+  before="$(stat -c '%y %s' one.dmq)"
   xdotool key --clearmodifiers ctrl+s
-  sleep 0.5
+  # The save replaces the file; a sheet nothing changed is not written, and
+  # the last step says what the cue holds.
+  saved() { [ "$(stat -c '%y %s' one.dmq)" != "$before" ]; }
+  wait_for 100 saved
   kill -TERM "$app_pid"
   wait_for 300 ended || fail "SIGTERM did not end the application"
   wait "$app_pid"
