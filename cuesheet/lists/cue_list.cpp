@@ -641,14 +641,23 @@ uint32_t CCsCueList::DropCues(std::span<const uint8_t> payload, int32_t gap, boo
   return static_cast<uint32_t>(inserted.size());
 }
 
-bool CCsCueList::DropOperation(uint32_t row, std::span<const uint8_t> payload) {
+uint32_t CCsCueList::DropOperations(uint32_t row, std::span<const std::span<const uint8_t>> payloads) {
   LRec* cue = m_doc.CueAt(row);
-  if (!cue) return false;
-  LRecPtr operation = ReadCueSheetOp(payload, m_doc.Modules());
-  if (!operation) return false;
+  if (!cue) return 0;
+  std::vector<LRecPtr> operations;
+  for (const std::span<const uint8_t> payload : payloads) {
+    if (LRecPtr operation = ReadCueSheetOp(payload, m_doc.Modules())) operations.push_back(std::move(operation));
+  }
+  if (operations.empty()) return 0;
+  uint32_t appended = 0;
   CUndoStrmGroup group(m_undo_source, ListString(kActDrop).View());
-  // The operation's module becomes a target of the sheet when it is new.
-  return m_doc.InsertOperation(m_undo_source, cue, cue->ItemCount(kCueOperations), std::move(operation)) >= 0;
+  for (LRecPtr& operation : operations) {
+    // The operation's module becomes a target of the sheet when it is new.
+    if (m_doc.InsertOperation(m_undo_source, cue, cue->ItemCount(kCueOperations), std::move(operation)) >= 0) {
+      ++appended;
+    }
+  }
+  return appended;
 }
 
 LHandle<LScrapData> CCsCueList::CopyPayload() const {
@@ -657,8 +666,9 @@ LHandle<LScrapData> CCsCueList::CopyPayload() const {
   return CopyRecListSelection(CueScrapType(), list.record, list.field, Selection(), kRows);
 }
 
-// An operation dragged over the rows: the row under the pointer is marked,
-// and a drop appends the operation to that row's cue.
+// Operations dragged over the rows: the row under the pointer is marked, and
+// a drop appends every dragged operation, in the drag's order, to that row's
+// cue (a selection of Console scenes travels as one operation per scene).
 void CCsCueList::TrackOperationDrop(const LMessage& in) {
   switch (m_drag.CListDropHelper::Track(in)) {
     case kDropStateEnter:
@@ -676,8 +686,8 @@ void CCsCueList::TrackOperationDrop(const LMessage& in) {
     case kDropStateDrop: {
       const int32_t row = m_drag.MarkPosition().y;
       LDropReader reader(m_drag.Drag());
-      const std::optional<std::span<const uint8_t>> bytes = DragBytes(reader, CueSheetOpFlavor());
-      const bool done = row >= 0 && bytes && DropOperation(static_cast<uint32_t>(row), *bytes);
+      const std::vector<std::span<const uint8_t>> payloads = reader.GetFlavorItems(CueSheetOpFlavor());
+      const bool done = row >= 0 && DropOperations(static_cast<uint32_t>(row), payloads) > 0;
       m_drag.CListDropHelper::SetEffect(done ? kDropCopy : kDropNone);
       break;
     }

@@ -158,9 +158,10 @@ class CCsCueList final : public CCellListPane {
   // Inserts the cues of a 'CSCU' payload at their times' places (one undo
   // group); the number inserted (0: nothing changed).
   uint32_t PasteCues(std::span<const uint8_t> payload);
-  // Appends a 'CSOP' payload's operation to cue `row` (the target added when
-  // new), one undo entry; false when it does not read.
-  bool DropOperation(uint32_t row, std::span<const uint8_t> payload);
+  // Appends the operations of 'CSOP' payloads to cue `row` in their order
+  // (each target added when new), one undo entry; a payload that does not
+  // read is passed over. The number appended.
+  uint32_t DropOperations(uint32_t row, std::span<const std::span<const uint8_t>> payloads);
 
   // ---- Position band ---------------------------------------------------------
   // The row the band marks (root field 12), -1 when none is shown (time mode

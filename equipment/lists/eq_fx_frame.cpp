@@ -18,6 +18,8 @@
 #include "ui/dnd/drop_target.h"
 #include "ui/draw/color_spec.h"
 #include "ui/draw/draw_context.h"
+#include "ui/draw/text_style.h"
+#include "ui/text/edit_text.h"
 #include "ui/menus/menu.h"
 #include "ui/menus/menu_bar.h"
 #include "ui/windows/window.h"
@@ -343,6 +345,26 @@ constexpr int32_t kFxListWidth = 160;  // the effect names; the header and the c
 constexpr uint32_t kInstrumentHintText = 1;  // of EQFXLIST
 constexpr int32_t kHintGap = 6;               // between the controls and the hint below them
 
+// The ascent of a font: text hangs from the top of its rectangle by it, so
+// that is where its baseline is drawn.
+int32_t AscentOf(const LFont& font) {
+  LTextStyle line;
+  line.SetFont(font);
+  return line.Ascent();
+}
+
+// Where a control draws its text's baseline, below the control's top. The
+// baseline size hint does not say it alike for every kind: a number field
+// answers with the bottom of its text line, a text pane with the room below
+// its baseline.
+int32_t ControlBaseline(LPane& pane) {
+  if (const auto* field = dynamic_cast<const LEditText*>(&pane)) {
+    return field->TextRect().top - field->Frame().top + AscentOf(field->TextFont());
+  }
+  if (const auto* text = dynamic_cast<const LTextPane*>(&pane)) return AscentOf(text->Font());
+  return pane.PrefHeight(LTextPane::kHintBaselineToo);
+}
+
 }  // namespace
 
 CEqFxFrame::CEqFxFrame(LHandler* owner, LPane* parent, CEqScnSet& set, CEqFxEngine* engine)
@@ -424,15 +446,19 @@ void CEqFxFrame::PlaceParts() {
   m_header.SetFrame({list_width, 0, header_right, height});
   m_controls->SetFrame({header_right, 0, std::max(width, header_right), height});
   m_controls->Relayout();
-  // Each name's baseline level with its control's text.
+  // Each name's baseline level with its control's text, as both are drawn.
   const CLRect controls = m_controls->Frame();
+  const int32_t right = std::max(static_cast<int32_t>(m_header.Frame().Width()) - CSideHeaderFrame::kInset,
+                                 CSideHeaderFrame::kInset + 1);
   int32_t bottom = 0;
   for (size_t n = 0; n < m_controls->ControlCount() && n < m_header.ItemCount(); ++n) {
     LPane* pane = m_controls->Control(n);
-    if (!pane) continue;
+    CRespText* name = m_header.TextItem(static_cast<int32_t>(n));
+    if (!pane || !name) continue;
     const CLRect rect = pane->Frame();
-    m_header.PlaceItemAtBaseline(static_cast<int32_t>(n),
-                                 controls.top + rect.top + pane->PrefHeight(LTextPane::kHintBaselineToo));
+    const int32_t top =
+        controls.top + rect.top + ControlBaseline(*pane) - AscentOf(name->Font()) - m_header.Frame().top;
+    name->SetFrame({CSideHeaderFrame::kInset, top, right, top + std::max(name->PrefHeight(0), 1)});
     bottom = std::max(bottom, static_cast<int32_t>(controls.top + rect.bottom));
   }
   const int32_t hint_top = bottom + kHintGap;

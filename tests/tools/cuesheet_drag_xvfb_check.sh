@@ -1,11 +1,13 @@
 #!/bin/sh
 # Dragging a Console scene onto a cue, on a private X server under a window
 # manager (openbox), with real pointer input (xdotool): a Console holding
-# scenes "1" and "2" beside a cue sheet restored with one cue. A click
+# scenes "1", "2" and "3" beside a cue sheet restored with one cue. A click
 # brings the Console forward; the scene row is dragged onto the cue's name;
 # a second drag crosses the cue list and leaves it while another window
-# comes forward, and ends over the desktop. The application stays alive (no
-# sanitizer report), and SIGTERM ends it with status 0.
+# comes forward, and ends over the desktop; then all three scenes are
+# selected and the middle row drags them onto the cue. The application stays
+# alive (no sanitizer report), SIGTERM ends it with status 0, and the saved
+# cue ends with the three scenes' operations in their order.
 # Each step is a function, run in the order of the list at the end, that
 # prints one line or fails saying why.
 # Usage: cuesheet_drag_xvfb_check.sh APP TOOL SHOW.dmq
@@ -17,7 +19,8 @@ command -v openbox >/dev/null || { echo "openbox is missing"; exit 77; }
 . "$here/xvfb_session.sh"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}:detect_leaks=0"
 
-# The sheet: show.dmq with its last cue only (no operations), and no set-up.
+# The sheet: show.dmq with its last cue only (no operations), without its
+# sequences (so that the cue list shows that cue), and no set-up.
 python3 - "$show" one.dmq <<'EOF' || fail "the sheet could not be made"
 import struct, sys
 
@@ -35,13 +38,15 @@ with open(sys.argv[1], "rb") as f:
     sheet = f.read()
 body = b""
 for part in chunks(sheet[12:]):
+    if part[:4] == b"ZOZO" and part[8:12] == b"CSQS":
+        continue
     if part[:4] == b"LIST" and part[8:12] == b"CUES":
         part = chunk(b"LIST", b"CUES" + list(chunks(part[12:]))[-1])
     body += part
 with open(sys.argv[2], "wb") as f:
     f.write(chunk(b"ZOZO", sheet[8:12] + body))
 EOF
-python3 "$here/console_scene_file.py" scenes.dms 1=255 2=100 || fail "the scene file could not be made"
+python3 "$here/console_scene_file.py" scenes.dms 1=255 2=100 3=50 || fail "the scene file could not be made"
 scenes="$("$tool" path to-location "$work/scenes.dms")" || fail "no location for the scene file"
 sheet_file="$("$tool" path to-location "$work/one.dmq")" || fail "no location for the sheet"
 {
@@ -90,7 +95,8 @@ at() {
 }
 # Where the Console's first scene row ("1") and the cue's name field lie in
 # their windows, as the layouts place them with the test fonts.
-scene_row() { at 'Console #1-scenes' 205 466; }
+scene_row() { at 'Console #1-scenes' 205 $((466 + ${1:-0} * row_pitch)); }
+row_pitch=24  # the rows with the test fonts
 cue_name() { at 'Cue Sheet' 104 64; }
 # drag_path FROM_X FROM_Y TO_X TO_Y: the pointer pressed at the first point
 # walks to the second in steps, a drag as a hand makes it.
@@ -161,12 +167,58 @@ step_drag_leaves_while_another_window_comes_forward() {
   echo "the application survives a drag that leaves the cue list while another window comes forward"
 }
 
+step_dragged_selection_lands_in_order() {
+  # (Apart from an earlier click on the title bar: two would be a double click.)
+  sleep 1
+  at 'Console #1-scenes' 100 0
+  xdotool mousemove "$x" $((y - 8)) click 1
+  sleep 0.5
+  # Rows 1 to 3 selected: a click on the first, Shift and a click on the last.
+  scene_row 0
+  xdotool click 1
+  sleep 0.5
+  scene_row 2
+  xdotool keydown shift click 1 keyup shift
+  sleep 0.5
+  cue_name
+  to_x="$x"
+  to_y="$y"
+  # The press on the middle row, already selected; a hand's pace, and a rest
+  # before letting go, so that the window system delivers the drop.
+  scene_row 1
+  xdotool mousemove "$x" "$y" mousedown 1
+  sleep 0.2
+  for i in $(seq 1 16); do
+    xdotool mousemove $((x + (to_x - x) * i / 16)) $((y + (to_y - y) * i / 16))
+    sleep 0.06
+  done
+  sleep 0.5
+  xdotool mouseup 1
+  sleep 1
+  no_report "the drag of three selected scenes"
+  echo "the application survives three selected scenes dragged by their middle row"
+}
+
+step_saved_cue_ends_with_the_dragged_scenes() {
+  # The cue's operations, after its name in the dump.
+  operations="$("$tool" cuesheet dump one.dmq | tail -n1 | sed 's/^[^"]*"[^"]*" *//')"
+  case "$operations" in
+    *"Console #1 1, Console #1 2, Console #1 3") ;;
+    *) fail "the cue holds \"$operations\", not the three dragged scenes at its end" ;;
+  esac
+  echo "the cue ends with the dragged scenes in order: Console #1 1, Console #1 2, Console #1 3"
+}
+
 step_stops_on_sigterm() {
   no_report "the checks"
   # A drop that changed the sheet is saved first: SIGTERM asks about unsaved work.
   xdotool windowactivate --sync "$(window 'Cue Sheet')" 2>/dev/null
+  before="$(stat -c '%y %s' one.dmq)"
   xdotool key --clearmodifiers ctrl+s
-  sleep 0.5
+  # The save replaces the file; a sheet nothing changed is not written, and
+  # the last step says what the cue holds.
+  saved() { [ "$(stat -c '%y %s' one.dmq)" != "$before" ]; }
+  wait_for 100 saved
   kill -TERM "$app_pid"
   wait_for 300 ended || fail "SIGTERM did not end the application"
   wait "$app_pid"
@@ -177,7 +229,7 @@ step_stops_on_sigterm() {
 }
 
 for step in step_windows_show step_click_brings_the_console_forward step_drag_scene_onto_the_cue \
-            step_drag_leaves_while_another_window_comes_forward \
-            step_stops_on_sigterm; do
+            step_drag_leaves_while_another_window_comes_forward step_dragged_selection_lands_in_order \
+            step_stops_on_sigterm step_saved_cue_ends_with_the_dragged_scenes; do
   "$step"
 done

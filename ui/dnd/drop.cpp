@@ -316,6 +316,24 @@ std::optional<std::span<const uint8_t>> LDropReader::GetFlavorData(const LScrapF
   return std::span<const uint8_t>(m_received.back()->bytes);
 }
 
+std::vector<std::span<const uint8_t>> LDropReader::GetFlavorItems(const LScrapFlavor& flavor) {
+  std::vector<std::span<const uint8_t>> result;
+  if (!m_drop) return result;
+  std::vector<uint8_t> entry;
+  if (!CScrapAcs_Cca(m_drop->Data()).Read(flavor, entry)) return result;
+  const auto items = platform::UnframeClipboardItems(entry);
+  if (!items) return result;
+  const std::string mime = flavor.MimeType();
+  result.reserve(items->size());
+  for (size_t index = 0; index < items->size(); ++index) {
+    const auto item = (*items)[index];
+    m_received.push_back(std::make_unique<Received>(
+        Received{mime, static_cast<uint32_t>(index), {item.begin(), item.end()}}));
+    result.emplace_back(m_received.back()->bytes);
+  }
+  return result;
+}
+
 std::optional<std::string> FileUrlToPath(std::string_view url) {
   constexpr std::string_view kPrefixes[] = {"file://localhost/", "file:///"};
   std::string_view rest;

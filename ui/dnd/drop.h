@@ -182,6 +182,10 @@ class LDropReader {
   // or the index lies past its items, and nothing read anew outside a report
   // (the platform's data is gone by then).
   std::optional<std::span<const uint8_t>> GetFlavorData(const LScrapFlavor& flavor, uint32_t index);
+  // Every item of the flavour's entry in order, read at once: nothing when
+  // the drag has no such entry or the entry is malformed. The bytes stay
+  // valid as long as the reader.
+  std::vector<std::span<const uint8_t>> GetFlavorItems(const LScrapFlavor& flavor);
 
  private:
   struct Received {

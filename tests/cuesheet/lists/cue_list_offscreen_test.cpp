@@ -28,6 +28,7 @@
 #include "platform/qt/desktop_qt.h"
 #include "platform/qt/drag_drop_qt.h"
 #include "tests/support/layout_support.h"
+#include "tests/support/offscreen/drag_events.h"
 
 // Compiled with the other tests of its folder: its helpers keep to themselves.
 namespace cue_list_offscreen_test {
@@ -172,6 +173,40 @@ TEST(CueListQt, AnOperationDraggedAwayWhileAnotherWindowComesForwardAndBackLands
   EXPECT_TRUE(drop.isAccepted());
   ASSERT_EQ(doc.CueAt(1)->ItemCount(kCueOperations), 1u);
   EXPECT_EQ(doc.CueAt(1)->Item(kCueOperations, 0)->GetString(kCueOpCommand).ToString(), "2");
+  EXPECT_EQ(doc.CueAt(0)->ItemCount(kCueOperations), 0u);
+}
+
+// The drag of a selection of Console scenes: one operation per scene, in
+// the list's order.
+std::unique_ptr<QMimeData> ScenesDrag(std::initializer_list<const char*> scenes) {
+  LHandle<LScrapData> scrap(new LScrapData);
+  for (const char* scene : scenes) EXPECT_TRUE(PutCueSheetOp(*scrap, "Console", "Console", 0, scene));
+  platform::DragContent content;
+  content.local_only = WriteScrapItems(*scrap, content.data);
+  return platform::qt::MakeDragMimeData(content);
+}
+
+TEST(CueListQt, ADraggedSelectionOfScenesLandsOnItsCueAsItsScenesInOrder) {
+  layout_support::UseAppResources();
+  CCueSheetDoc doc(nullptr);
+  for (int32_t i = 0; i < 2; ++i) doc.InsertCue(nullptr, doc.CueCount(), CCueSheetDoc::NewCue(), false);
+  Root root;
+  LFrame sheet(&root, nullptr, LWindowSpec(LWindowSpec::kModule, LWindowStyle(6)));
+  CCsCueList list(&sheet, &sheet, doc, nullptr);
+  sheet.SetWindowContentRect({40, 40, 420, 40 + 2 * list.CellHeight() + 10});
+  list.SetFrame({0, 0, 380, 2 * list.CellHeight()});
+  sheet.SelectWindow();
+  QApplication::processEvents();
+
+  const auto mime = ScenesDrag({"Red", "Blue", "Green"});
+  drag_events::DragOnto(WidgetOf(sheet), QPoint(100, list.CellHeight() + list.CellHeight() / 2), *mime,
+                        Qt::CopyAction | Qt::MoveAction);
+  const LRec* cue = doc.CueAt(1);
+  ASSERT_EQ(cue->ItemCount(kCueOperations), 3u);
+  const char* const scenes[] = {"Red", "Blue", "Green"};
+  for (uint32_t n = 0; n < 3; ++n) {
+    EXPECT_EQ(cue->Item(kCueOperations, n)->GetString(kCueOpCommand).ToString(), scenes[n]);
+  }
   EXPECT_EQ(doc.CueAt(0)->ItemCount(kCueOperations), 0u);
 }
 

@@ -10,7 +10,9 @@
 #include "equipment/definitions/eq_effect_desc.h"
 #include "equipment/model/eq_effect.h"
 #include "foundation/text/brace_text.h"
+#include "ui/draw/text_style.h"
 #include "ui/numeric/num_vol.h"
+#include "ui/text/edit_text.h"
 #include "tests/equipment/lists/eq_lists_support.h"
 
 namespace eq_fx_frame_test {
@@ -116,11 +118,15 @@ TEST_F(EqFxFrameTest, ASideHeaderNamesEachControlOnItsBaselineAndAHintAsksForIns
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->Text(), names[n]);
     EXPECT_GE(header.Width(), item->PrefWidth(0)) << "the whole name shows";
-    LPane* control = frame.Controls().Control(static_cast<size_t>(n));
-    const int32_t name_baseline = header.top + item->Frame().top + item->PrefHeight(LTextPane::kHintBaseline);
-    const int32_t control_baseline =
-        controls.top + control->Frame().top + control->PrefHeight(LTextPane::kHintBaselineToo);
-    EXPECT_EQ(name_baseline, control_baseline);
+    // Text hangs from the top of its rectangle by its font's ascent.
+    auto* field = dynamic_cast<LEditText*>(frame.Controls().Control(static_cast<size_t>(n)));
+    ASSERT_NE(field, nullptr);
+    LTextStyle name_line;
+    name_line.SetFont(item->Font());
+    LTextStyle value_line;
+    value_line.SetFont(field->TextFont());
+    EXPECT_EQ(header.top + item->Frame().top + name_line.Ascent(),
+              controls.top + field->TextRect().top + value_line.Ascent());
   }
 
   // The effect moves no instrument yet: the hint below the controls says so.
