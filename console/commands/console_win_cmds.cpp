@@ -323,10 +323,8 @@ bool CConsoleWin::DoCommand(const LMenuItem& item) {
     return true;
   }
   if (item.HasCommand(kLightColorsCommand) || item.HasCommand(kDarkColorsCommand)) {
+    // The lists that draw marks follow the setting by its change notice.
     SetDarkMarkColors(item.HasCommand(kDarkColorsCommand));
-    // The marks the lists draw change their tint.
-    m_list.UpdateAllCells();
-    m_scene_frame.List().UpdateAllCells();
     return false;  // the application hears of it too
   }
   if (item.HasCommand(kChannelColorCommand)) {

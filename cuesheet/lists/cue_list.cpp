@@ -316,7 +316,9 @@ void CCsCueList::OnDocChange(void* context, LRecChange& change) {
 void CCsCueList::OnSettingsChange(void* context, LRecChange& change) {
   auto& self = *static_cast<CCsCueList*>(context);
   // The colour scheme changes the mark colours the names are drawn in.
-  if (change.kind == LRecChangeKind::kValue && change.field == kSetCssr) self.UpdateAllCells();
+  if (change.kind == LRecChangeKind::kValue && change.record == self.m_settings->Root() && change.field == kSetCcst) {
+    self.UpdateAllCells();
+  }
 }
 
 // ---- Selection --------------------------------------------------------------------

@@ -820,7 +820,7 @@ void CCueSheetWin::ReadyMenus(LMenuBar& bar) {
     check(cCslNumByOrder, SettingsFlag(kSetNbyo) != 0);
     check(cCslOrderByNum, SettingsFlag(kSetObyn) != 0);
   }
-  const bool dark = SettingsFlag(kSetChrs) != 0;
+  const bool dark = DarkMarkColors();
   check(CCslCmd_ColorLt, !dark);
   check(CCslCmd_ColorDk, dark);
 }
@@ -885,7 +885,7 @@ bool CCueSheetWin::DoCommand(const LMenuItem& item) {
   }
   if (item.HasCommand(cCsSeq)) return ShowSequences(), true;
   if (item.HasCommand(CCslCmd_ColorLt) || item.HasCommand(CCslCmd_ColorDk)) {
-    if (LRec* root = SettingsRoot()) LRecRef(root).SetU8(nullptr, kSetChrs, item.HasCommand(CCslCmd_ColorDk) ? 1 : 0);
+    SetDarkMarkColors(item.HasCommand(CCslCmd_ColorDk));
     return true;
   }
   if (item.HasCommand(LStdCmd_Delete)) {

@@ -5,6 +5,7 @@
 #include "engine/modules/module_win.h"
 #include "foundation/files/location.h"
 #include "foundation/files/xdg_folders.h"
+#include "foundation/records/undo_strm.h"
 #include "foundation/res/str_list_res.h"
 #include "ui/dialogs/message_dialog.h"
 #include "ui/dialogs/save_changes_dialog.h"
@@ -141,6 +142,9 @@ bool CModuleDocSteps::AskToGoOn(uint32_t question) {
 CModuleDocRead CModuleDocSteps::Read(const LStr& location) {
   LReadFaults faults;
   const CModuleDocRead read = m_reader ? m_reader(location) : CModuleDocRead::kNotRead;
+  // Steps recorded on the document given up must not replay over the one
+  // read: Undo and Redo start empty.
+  if (read != CModuleDocRead::kNotRead) CUndoStrm::ClearHistory(&m_window);
   if (read == CModuleDocRead::kDocument) SetFile(location);
   // A reader that takes what comes before a fault: the user learns that the
   // document is not whole before saving over the file.

@@ -29,9 +29,10 @@
 //   #1-gels"); Save runs Save, so a document with a file is written there
 //   without a panel; Cancel, or a save that did not happen, stops.
 // - Open and a file handed over: once the user may go on, the reader reads
-//   the file; a file read as the document becomes the document's file; a
-//   file not read is told with its name and the reason (past the kind's
-//   size limit, missing, no document of the kind).
+//   the file; a file read as the document becomes the document's file; any
+//   file read empties the window's undo history (Undo and Redo start
+//   disabled); a file not read is told with its name and the reason (past
+//   the kind's size limit, missing, no document of the kind).
 // Main thread only.
 #pragma once
 

@@ -3,7 +3,8 @@
 // it to the cue sheet's targets after Save As and Open; at Quit each
 // save-changes question stands over its own window, brought to the front;
 // and an Equipment module of a restored set-up finds its definition in the
-// shared equipment folder and whatever the case of its file's name.
+// shared equipment folder and whatever the case of its file's name. Opening a
+// document leaves nothing to undo in any window that keeps one.
 #include "app/application.h"
 
 #include <gtest/gtest.h>
@@ -37,6 +38,7 @@
 #include "tests/support/app_fixture.h"
 #include "ui/dialogs/save_changes_dialog.h"
 #include "ui/menus/menu.h"
+#include "ui/menus/menu_bar.h"
 #include "ui/windows/window.h"
 
 // Compiled with the other tests of its folder: its helpers keep to themselves.
@@ -270,6 +272,80 @@ INSTANTIATE_TEST_SUITE_P(
                       KeptDoc{"Equipment", kModuleKindEquipment, kSample, {"CEqpCmd_ScnMode", "CAppCmd_Create"},
                               "doc.dme"}),
     [](const ::testing::TestParamInfo<KeptDoc>& info) { return std::string(info.param.label); });
+
+// The cue sheet in the table below: not a kind the module menu adds.
+constexpr uint32_t kTheCueSheet = ~0u;
+
+struct UndoneDoc {
+  const char* label;
+  uint32_t kind;     // a module kind, or kTheCueSheet
+  const char* name;  // the module's name; empty: the kind's default
+  const char* change;  // a menu command that makes one undoable change
+  std::vector<const char*> modes = {};  // menu commands that set up a mode the change needs, chosen first
+};
+
+class ModuleDocUndo : public ApplicationModuleDocs, public ::testing::WithParamInterface<UndoneDoc> {
+ protected:
+  CModuleWin& ShowWindow(CApplication& application) {
+    const UndoneDoc& param = GetParam();
+    if (param.kind == kTheCueSheet) return application.ShowCueSheet();
+    EXPECT_TRUE(application.AddModuleFromMenu(param.kind, param.name));
+    const CModuleEntry* entry = LastOfKind(application, param.kind);
+    EXPECT_NE(entry, nullptr);
+    CModuleWin& window = *entry->window;
+    if (auto* console = dynamic_cast<CConsoleWin*>(&window)) {
+      LRecRef(console->State().Root()).SetU8(nullptr, kCslSceneDisplay, 1);
+    }
+    return window;
+  }
+  // Whether the Edit menu offers `command` when the user opens it over
+  // `window`.
+  static bool Offered(CModuleWin& window, const char* command) {
+    window.SelectWindow();
+    RunMenuReadyPass(&window);
+    return LMenuBar::Main() && LMenuBar::Main()->FindEnabledByCommand(command) != nullptr;
+  }
+};
+
+// A document is changed twice after it was saved, one change is undone, and
+// the user opens the saved file and answers Don't Save: the steps recorded
+// on the document given up are gone, Undo and Redo are both disabled.
+TEST_P(ModuleDocUndo, OpeningADocumentLeavesNothingToUndoOrRedo) {
+  const UndoneDoc& param = GetParam();
+  CApplication& application = StartApp();
+  CModuleWin& window = ShowWindow(application);
+  for (const char* mode : param.modes) ChooseCommand(window, mode);
+  ChooseCommand(window, param.change);
+  const fs::path file = m_home / ("doc" + std::string(window.DocumentExtension()));
+  ChooseFile(window, LStdCmd_SaveAs, file);
+  ASSERT_TRUE(fs::exists(file)) << "Save As wrote nothing";
+  ChooseCommand(window, param.change);
+  ASSERT_TRUE(Offered(window, LStdCmd_Undo)) << "the change is no step to undo";
+  ChooseCommand(window, LStdCmd_Undo);
+  ASSERT_TRUE(Offered(window, LStdCmd_Redo));
+  ASSERT_TRUE(Offered(window, LStdCmd_Undo)) << "the first change is still a step";
+
+  std::unique_ptr<platform::WakeTimer> answer = m_loop.CreateWakeTimer([] {
+    for (CSaveChangesDialog* dialog : VisibleSaveDialogs()) dialog->SetResult(CSaveChangesDialog::kResultDontSave);
+  });
+  answer->Arm(0);
+  ChooseFile(window, LStdCmd_Open, file);
+  EXPECT_FALSE(Offered(window, LStdCmd_Undo)) << "a step of the document given up";
+  EXPECT_FALSE(Offered(window, LStdCmd_Redo));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, ModuleDocUndo,
+    ::testing::Values(UndoneDoc{"Console", 2, "", "CAppCmd_Create"}, UndoneDoc{"Chaser", 3, "", "CAppCmd_Create"},
+                      UndoneDoc{"Attenuator", 6, "", "CAppCmd_Create"},
+                      UndoneDoc{"Lookout", 8, "", "CAppCmd_Create", {"CLkoCmd_FvMode", "CLkoCmd_FvEdit"}},
+                      UndoneDoc{"Colors", 9, "", "CCesCmd_CedEvn"},
+                      UndoneDoc{"SerialController", 12, "", "CAppCmd_Create"},
+                      UndoneDoc{"Midi", 20, "", "CAppCmd_Create"},
+                      UndoneDoc{"PatchBay", kModuleKindPatch, "", "CAppCmd_Create"},
+                      UndoneDoc{"Equipment", kModuleKindEquipment, kSample, "CAppCmd_Create", {"CEqpCmd_ScnMode"}},
+                      UndoneDoc{"CueSheet", kTheCueSheet, "", "CAppCmd_Create"}),
+    [](const ::testing::TestParamInfo<UndoneDoc>& info) { return std::string(info.param.label); });
 
 // At Quit two Consoles hold untitled changes: each question comes with its
 // own Console brought to the front right behind it.

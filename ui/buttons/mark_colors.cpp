@@ -2,20 +2,26 @@
 
 #include <cstring>
 
+#include "foundation/prefs/app_settings.h"
 #include "ui/menus/menu.h"
 
 namespace {
-
-bool g_dark_marks = false;
 
 uint8_t Light(uint8_t c) noexcept { return static_cast<uint8_t>(c * 127 / 255 + 128); }
 uint8_t Dark(uint8_t c) noexcept { return static_cast<uint8_t>(c * 128 / 255); }
 
 }  // namespace
 
-void SetDarkMarkColors(bool dark) noexcept { g_dark_marks = dark; }
+void SetDarkMarkColors(bool dark) {
+  CAppSettings* settings = CAppSettings::Instance();
+  if (LRec* root = settings ? settings->Root() : nullptr) LRecRef(root).SetU8(nullptr, kSetCcst, dark ? 1 : 0);
+}
 
-bool DarkMarkColors() noexcept { return g_dark_marks; }
+bool DarkMarkColors() noexcept {
+  const CAppSettings* settings = CAppSettings::Instance();
+  const LRec* root = settings ? settings->Root() : nullptr;
+  return root && root->GetU8(kSetCcst) != 0;
+}
 
 LRGB LightMarkTint(LRGB entry) noexcept { return {Light(entry.red), Light(entry.green), Light(entry.blue)}; }
 
@@ -24,7 +30,7 @@ LRGB DarkMarkTint(LRGB entry) noexcept { return {Dark(entry.red), Dark(entry.gre
 LHandle<LColorSpec> GetMarkColor(int32_t n) {
   if (n < 1 || n > 6) return {};
   const LRGB entry = kMarkPalette[static_cast<size_t>(n)];
-  const LRGB tint = g_dark_marks ? DarkMarkTint(entry) : LightMarkTint(entry);
+  const LRGB tint = DarkMarkColors() ? DarkMarkTint(entry) : LightMarkTint(entry);
   return LColorSpec::FromRGB(tint.red, tint.green, tint.blue);
 }
 

@@ -2,7 +2,10 @@
 // Marks 1 to 6 are red, yellow, green, cyan, blue and magenta (0 is white,
 // used only for swatches). They are shown as tints of the palette entry c:
 // light, c x 127 / 255 + 128 per component, or, while the application shows
-// dark colours, dark, c x 128 / 255 (integer division).
+// dark colours, dark, c x 128 / 255 (integer division). The choice is one
+// application setting, field 'ccst' of the settings record, so every window
+// that draws marks follows it (its listeners hear the change) and it is kept
+// with the preferences.
 // Main thread only.
 #pragma once
 
@@ -28,8 +31,10 @@ inline constexpr std::array<LRGB, 7> kMarkPalette = {{
     {255, 0, 255},
 }};
 
-// The application's choice of light or dark mark colours (light at start).
-void SetDarkMarkColors(bool dark) noexcept;
+// The application's choice of light or dark mark colours: the settings
+// record's 'ccst' (light while there is no settings record). Setting it
+// records no undo step.
+void SetDarkMarkColors(bool dark);
 bool DarkMarkColors() noexcept;
 
 LRGB LightMarkTint(LRGB entry) noexcept;

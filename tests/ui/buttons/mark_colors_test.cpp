@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 
+#include "foundation/prefs/app_settings.h"
 #include "ui/menus/menu.h"
 
 // Compiled with the other tests of its folder: its helpers keep to themselves.
@@ -33,6 +34,7 @@ TEST(MarkColors, LightAndDarkTintsFollowTheFormula) {
       {3, {128, 255, 128}, {0, 128, 0}},   {4, {128, 255, 255}, {0, 128, 128}},
       {5, {128, 128, 255}, {0, 0, 128}},   {6, {255, 128, 255}, {128, 0, 128}},
   };
+  CAppSettings settings;  // the choice is the settings record's
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.mark);
     EXPECT_EQ(RgbOf(GetMarkColor(c.mark)), c.light);
@@ -50,6 +52,7 @@ TEST(MarkColors, SwatchIsASquareOfTheLightTintAndOutOfRangeMarksAreWhite) {
     std::memcpy(&word, swatch->Pixels() + y * swatch->BytesPerRow() + x * 4, 4);
     return word & 0xFFFFFFu;
   };
+  CAppSettings settings;
   SetDarkMarkColors(true);  // swatches stay light
   const LHandle<LBitmap> red = MarkSwatch(1, 16);
   SetDarkMarkColors(false);
