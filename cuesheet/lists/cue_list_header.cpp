@@ -6,7 +6,7 @@
 #include "foundation/res/str_list_res.h"
 
 CCsCueHeader::CCsCueHeader(LPane* parent, CCsCueList& list)
-    : LPane(parent, parent), m_list(list), m_captions{{{this, this}, {this, this}, {this, this}, {this, this}}} {
+    : LFrame(parent, parent), m_list(list), m_captions{{{this, this}, {this, this}, {this, this}, {this, this}}} {
   LStrListResRef texts;
   texts.Open(kCueHeaderStrings, nullptr, kResTypeStrings);
   for (uint32_t caption = 0; caption < kCaptions; ++caption) {
@@ -17,7 +17,7 @@ CCsCueHeader::CCsCueHeader(LPane* parent, CCsCueList& list)
 CCsCueHeader::~CCsCueHeader() = default;
 
 void CCsCueHeader::FrameChanged(const CLRect& old_frame) {
-  LPane::FrameChanged(old_frame);
+  LFrame::FrameChanged(old_frame);
   Place();
 }
 

@@ -2,21 +2,23 @@
 // scroll frame meets its target header: "Time" (time mode only), "Key",
 // "Number" (while cue numbers are in use) and "Name" (string list
 // "CSCUEHDR", in that order), each over its field of the list's cells as
-// they are laid out. Clicks go through to the frame.
+// they are laid out. A frame of its own, which draws the captions and
+// redraws them when they move, show or hide. Clicks go through to the
+// scroll frame.
 // Main thread only.
 #pragma once
 
 #include <array>
 #include <cstdint>
 
-#include "ui/panes/pane.h"
+#include "ui/frames/frame.h"
 #include "ui/panes/text_pane.h"
 
 class CCsCueList;
 
 inline constexpr char kCueHeaderStrings[] = "CSCUEHDR";
 
-class CCsCueHeader final : public LPane {
+class CCsCueHeader final : public LFrame {
  public:
   enum Caption : uint32_t { kTime = 0, kKey = 1, kNumber = 2, kName = 3, kCaptions = 4 };
 

@@ -27,23 +27,34 @@ std::optional<double> NumberOf(const LRec* cue) {
 
 bool InRange(int64_t index, uint32_t count) noexcept { return index >= 0 && index < count; }
 
+// The name an operation that names no module stands for: its kind's name.
+LStr KindModuleName(const LRec& operation, const CModuleMgr* modules) {
+  const LStr key = operation.GetString(kCueOpTypeKey);
+  const uint32_t kind = ModuleTypeFromName(key.View());
+  return modules && kind != 0 ? modules->DefaultModuleName(kind) : key;
+}
+
 }  // namespace
 
-bool SameCueTarget(const LRec* a, const LRec* b) noexcept {
+bool SameCueTarget(const LRec* a, const LRec* b, const CModuleMgr* modules) {
   if (!a || !b) return false;
-  return a->GetI32(kCueOpNumber) == b->GetI32(kCueOpNumber) &&
-         a->GetString(kCueOpModuleName) == b->GetString(kCueOpModuleName) &&
-         a->GetString(kCueOpTypeKey) == b->GetString(kCueOpTypeKey);
+  if (a->GetI32(kCueOpNumber) != b->GetI32(kCueOpNumber) || a->GetString(kCueOpTypeKey) != b->GetString(kCueOpTypeKey)) {
+    return false;
+  }
+  const LStr name_a = a->GetString(kCueOpModuleName);
+  const LStr name_b = b->GetString(kCueOpModuleName);
+  if (name_a == name_b) return true;
+  // An empty name stands for the module carrying its kind's name (an
+  // imported scene file's "" and a dragged "Console" reach the same Console).
+  if (name_a.IsEmpty()) return name_b == KindModuleName(*a, modules);
+  if (name_b.IsEmpty()) return name_a == KindModuleName(*b, modules);
+  return false;
 }
 
 LStr CueTargetLabel(const LRec* operation, const CModuleMgr* modules) {
   if (!operation) return LStr();
   std::string label(operation->GetString(kCueOpModuleName).View());
-  if (label.empty()) {
-    const LStr key = operation->GetString(kCueOpTypeKey);
-    const uint32_t kind = ModuleTypeFromName(key.View());
-    label = modules && kind != 0 ? modules->DefaultModuleName(kind).ToString() : key.ToString();
-  }
+  if (label.empty()) label = KindModuleName(*operation, modules).ToString();
   label += " #";
   label += FormatLong(static_cast<long>(operation->GetI32(kCueOpNumber)) + 1).View();
   return LStr(label);
@@ -394,7 +405,7 @@ bool CCueSheetDoc::AddTarget(LHandler* undo, LRecPtr operation) {
   if (!Root() || !operation || !operation->Is(kCueOpClass, kCueOpType)) return false;
   const uint32_t count = TargetCount();
   for (uint32_t i = 0; i < count; ++i) {
-    if (SameCueTarget(TargetAt(i), operation.get())) return false;
+    if (SameCueTarget(TargetAt(i), operation.get(), m_modules)) return false;
   }
   return LRecRef(Root()).InsertItem(undo, kCsTargets, count, std::move(operation));
 }
@@ -413,7 +424,7 @@ void CCueSheetDoc::DeleteTarget(LHandler* undo, int64_t index, std::string_view 
   for (uint32_t c = 0; c < count; ++c) {
     LRec* cue = CueAt(c);
     for (uint32_t o = cue->ItemCount(kCueOperations); o-- > 0;) {
-      if (SameCueTarget(cue->Item(kCueOperations, o), target)) LRecRef(cue).DeleteItem(undo, kCueOperations, o);
+      if (SameCueTarget(cue->Item(kCueOperations, o), target, m_modules)) LRecRef(cue).DeleteItem(undo, kCueOperations, o);
     }
   }
   LRecRef(Root()).DeleteItem(undo, kCsTargets, static_cast<uint32_t>(index));
@@ -492,7 +503,7 @@ void CCueSheetDoc::EnsureTargetsFor(LHandler* undo, LRec* record) {
     const LRec* parent = record->Parent();
     if (!parent || !parent->Is(kCueSheetClass, kCueType)) return;
     for (uint32_t i = 0; i < TargetCount(); ++i) {
-      if (SameCueTarget(TargetAt(i), record)) return;
+      if (SameCueTarget(TargetAt(i), record, m_modules)) return;
     }
     LRecPtr target = NewOperation();
     if (!target) return;

@@ -11,8 +11,9 @@
 // keep kCsCurrentSeq on the same sequence while sequences are inserted,
 // moved and removed. Each edit takes the undo source of the calling window
 // (null: no undo); an edit of several steps is one undo group.
-// Two operations denote the same target when module number, module name and
-// module type key are all equal; the command text does not count.
+// Two operations denote the same target when module number and module type
+// key are equal and so is the module name, an empty name counting as the
+// kind's name that it stands for; the command text does not count.
 // Notice channels (kCsFireNotice to kCsRunOpNotice): the value is stored
 // with a change notice, then -1 is put back silently, so the same value
 // notifies again next time.
@@ -28,8 +29,10 @@
 class CModuleMgr;
 class LHandler;
 
-// True when both operations name the same module.
-bool SameCueTarget(const LRec* a, const LRec* b) noexcept;
+// True when both operations name the same module: equal number and kind,
+// and equal names, an empty name counting as the kind's name (the manager's
+// default name of the kind, the key itself without a manager).
+bool SameCueTarget(const LRec* a, const LRec* b, const CModuleMgr* modules);
 // The display label of an operation's module: its name, or without one the
 // module kind's label (the manager's default name of the kind whose key is
 // 'mdkd'; the key itself without a manager or for an unknown kind), then

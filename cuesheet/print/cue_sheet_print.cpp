@@ -36,12 +36,12 @@ void WriteTargetHeading(LTextWriter& out, const CCueSheetDoc& doc, uint32_t inde
 }
 
 // The commands of the cue's operations on the target, joined by "<br>\n".
-void WriteTargetCell(LTextWriter& out, const LRec& cue, const LRec* target) {
+void WriteTargetCell(LTextWriter& out, const LRec& cue, const LRec* target, const CModuleMgr* modules) {
   out.WriteText("<td>");
   bool any = false;
   for (uint32_t i = 0; i < cue.ItemCount(kCueOperations); ++i) {
     const LRec* operation = cue.Item(kCueOperations, i);
-    if (!operation || !SameCueTarget(operation, target)) continue;
+    if (!operation || !SameCueTarget(operation, target, modules)) continue;
     const LStr command = operation->GetString(kCueOpCommand);
     if (command.IsEmpty()) continue;
     if (any) out.WriteText("<br>\n");
@@ -119,7 +119,7 @@ void WriteCueSheetHtml(LTextWriter& out, const CCueSheetDoc& doc, const SCueShee
     if (view.time_mode) WriteCell(out, CueSheetPrintTime(cue.GetI32(kCueTime)).View());
     if (view.numbers) WriteCell(out, cue.GetString(kCueNumber).View());
     WriteCell(out, cue.GetString(kCueName).View());
-    for (uint32_t t = 0; t < targets; ++t) WriteTargetCell(out, cue, doc.TargetAt(t));
+    for (uint32_t t = 0; t < targets; ++t) WriteTargetCell(out, cue, doc.TargetAt(t), doc.Modules());
     out.AppendChar('\n');
   }
   out.WriteText("</table>\n</body>\n</html>\n");

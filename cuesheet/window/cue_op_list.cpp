@@ -83,7 +83,7 @@ void CCsTgtOpList::Reload() {
   if (cue && target) {
     const uint32_t count = cue->ItemCount(kCueOperations);
     for (uint32_t op = 0; op < count; ++op) {
-      if (SameCueTarget(cue->Item(kCueOperations, op), target)) operations.push_back(static_cast<int32_t>(op));
+      if (SameCueTarget(cue->Item(kCueOperations, op), target, m_doc.Modules())) operations.push_back(static_cast<int32_t>(op));
     }
   }
   const auto rows = static_cast<int32_t>(operations.size());
@@ -140,7 +140,7 @@ LRecPtr CCsTgtOpList::AcceptableOperation(const LDrop* drop) const {
   if (!bytes) return nullptr;
   LRecPtr operation = ReadCueSheetOp(*bytes, m_doc.Modules());
   const LRec* target = m_target >= 0 ? m_doc.TargetAt(m_target) : nullptr;
-  if (!operation || !CueRecord() || !target || !SameCueTarget(operation.get(), target)) return nullptr;
+  if (!operation || !CueRecord() || !target || !SameCueTarget(operation.get(), target, m_doc.Modules())) return nullptr;
   return operation;
 }
 

@@ -200,7 +200,7 @@ int32_t CCsTgtCueList::DraggedTarget(LRecPtr* operation) const {
   LRecPtr dragged = GridDraggedOperation(m_drop.Drag(), m_doc.Modules());
   int32_t found = -1;
   for (uint32_t t = 0; dragged && t < m_doc.TargetCount(); ++t) {
-    if (SameCueTarget(dragged.get(), m_doc.TargetAt(t))) {
+    if (SameCueTarget(dragged.get(), m_doc.TargetAt(t), m_doc.Modules())) {
       found = static_cast<int32_t>(t);
       break;
     }

@@ -33,7 +33,7 @@ std::vector<uint8_t> Written(const CCueSheetDoc& doc) {
 
 bool HasTarget(const CCueSheetDoc& doc, const LRec* operation) {
   for (uint32_t t = 0; t < doc.TargetCount(); ++t) {
-    if (SameCueTarget(doc.TargetAt(t), operation)) return true;
+    if (SameCueTarget(doc.TargetAt(t), operation, doc.Modules())) return true;
   }
   return false;
 }

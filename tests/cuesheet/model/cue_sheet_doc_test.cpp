@@ -157,6 +157,55 @@ TEST(CueSheetDoc, OperationsAddOneTargetPerModuleWithItsLabel) {
   EXPECT_EQ(doc.CueAt(1)->ItemCount(kCueOperations), 0u);
 }
 
+struct TargetCase {
+  const char* kind_a;
+  const char* name_a;
+  int32_t number_a;
+  const char* kind_b;
+  const char* name_b;
+  int32_t number_b;
+  bool same;
+};
+
+class SameCueTargetTest : public ::testing::TestWithParam<TargetCase> {};
+
+TEST_P(SameCueTargetTest, AnEmptyNameIsTheKindsName) {
+  const TargetCase& c = GetParam();
+  const LRecPtr a = CCueSheetDoc::NewOperation(c.kind_a, c.name_a, c.number_a, "1");
+  const LRecPtr b = CCueSheetDoc::NewOperation(c.kind_b, c.name_b, c.number_b, "2");
+  EXPECT_EQ(SameCueTarget(a.get(), b.get(), nullptr), c.same);
+  EXPECT_EQ(SameCueTarget(b.get(), a.get(), nullptr), c.same);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SameCueTargetTest,
+    ::testing::Values(TargetCase{"Console", "", 0, "Console", "Console", 0, true},   // an import and a drag
+                      TargetCase{"Console", "", 0, "Console", "", 0, true},
+                      TargetCase{"Console", "Front", 0, "Console", "Front", 0, true},
+                      TargetCase{"Console", "", 0, "Console", "Console", 1, false},  // another number
+                      TargetCase{"Console", "", 0, "Console", "Front", 0, false},    // a name of its own
+                      TargetCase{"Console", "Front", 0, "Console", "Back", 0, false},
+                      TargetCase{"Chaser", "", 0, "Console", "Console", 0, false},   // another kind
+                      TargetCase{"Chaser", "Console", 0, "Console", "", 0, false}));
+
+TEST(CueSheetDoc, OperationsForOneModuleWithAndWithoutItsNameShareOneTarget) {
+  CCueSheetDoc doc;
+  Fill(doc, {{0}, {10}});
+  // A scene file's operation names no module; one dragged from the Console
+  // window names it.
+  ASSERT_EQ(doc.InsertOperation(nullptr, doc.CueAt(0), 0, CCueSheetDoc::NewOperation("Console", "", 0, "1")), 0);
+  ASSERT_EQ(doc.InsertOperation(nullptr, doc.CueAt(1), 0, CCueSheetDoc::NewOperation("Console", "Console", 0, "2")),
+            0);
+  ASSERT_EQ(doc.TargetCount(), 1u);
+  EXPECT_EQ(doc.TargetAt(0)->GetString(kCueOpLabel).ToString(), "Console #1");
+  EXPECT_FALSE(doc.AddTarget(nullptr, CCueSheetDoc::NewOperation("Console", "Console", 0, "")));
+  // Deleting the target takes both out.
+  doc.DeleteTarget(nullptr, 0, "");
+  EXPECT_EQ(doc.TargetCount(), 0u);
+  EXPECT_EQ(doc.CueAt(0)->ItemCount(kCueOperations), 0u);
+  EXPECT_EQ(doc.CueAt(1)->ItemCount(kCueOperations), 0u);
+}
+
 TEST(CueSheetDoc, SetCueTimeWithoutScaleKeepsTimeOrder) {
   CCueSheetDoc doc;
   Fill(doc, {{1000, "", "a"}, {2000, "", "b"}, {3000, "", "c"}, {4000, "", "d"}});

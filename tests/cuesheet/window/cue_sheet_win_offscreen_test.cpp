@@ -3,29 +3,39 @@
 // the key press) fire the cue keyed with them and press the transport with
 // Ctrl+1..4; Lock Windows runs the sheet modal on the main loop, so that no
 // other window takes input, one modal step a turn until the lock goes off.
+// A click on the Play button goes through the window's mouse events; the
+// cue list's captions are looked for in the window's picture.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QGuiApplication>
+#include <QImage>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
+#include "cuesheet/lists/cue_list_header.h"
 #include "cuesheet/model/cue_schemas.h"
 #include "cuesheet/model/cue_sheet_doc.h"
 #include "cuesheet/window/cue_sheet_win.h"
+#include "cuesheet/window/cue_transport_frame.h"
 #include "foundation/prefs/app_settings.h"
 #include "foundation/runtime/main_loop.h"
+#include "foundation/runtime/mouse_state.h"
 #include "platform/qt/desktop_qt.h"
+#include "platform/qt/native_control_qt.h"
 #include "platform/qt/qt_event_loop.h"
 #include "platform/windows/window_style.h"
 #include "tests/support/layout_support.h"
 #include "tests/support/manual_host.h"
+#include "ui/controls/state_button.h"
 #include "ui/menus/menu_bar.h"
 #include "ui/panes/key_state.h"
 #include "ui/panes/ui_root_handler.h"
@@ -38,6 +48,30 @@ namespace {
 
 QWidget* WidgetOf(const LFrame& frame) {
   return static_cast<platform::qt::QtWindow*>(frame.Window()->Native())->Widget();
+}
+
+// Where a pane lies in its window's widget.
+QRect WidgetRect(LPane& pane, QWidget* widget) {
+  const CLPoint at = pane.OriginIn(nullptr);
+  const QPoint offset = platform::qt::ContentOffsetOf(widget);
+  return {at.x + offset.x(), at.y + offset.y(), static_cast<int>(pane.Frame().Width()),
+          static_cast<int>(pane.Frame().Height())};
+}
+
+// The pixels of `rect` in `picture` that differ from its most common colour:
+// the ink drawn on its background.
+int InkIn(const QImage& picture, const QRect& rect) {
+  std::map<QRgb, int> counts;
+  for (int y = rect.top(); y <= rect.bottom(); ++y) {
+    for (int x = rect.left(); x <= rect.right(); ++x) ++counts[picture.pixel(x, y)];
+  }
+  int most = 0;
+  int all = 0;
+  for (const auto& [colour, count] : counts) {
+    most = std::max(most, count);
+    all += count;
+  }
+  return all - most;
 }
 
 class QtCueSheet : public ::testing::Test {
@@ -85,6 +119,7 @@ class QtCueSheet : public ::testing::Test {
   platform::qt::QtEventLoop events;
   CMainLoopBase loop{&root, events};
   LKeyState keys;
+  LMouseState mouse;  // as the application has one
   CAppSettings settings;
   engine_test::ManualHost host;
   // The application's menus, which see every key with Ctrl first.
@@ -162,6 +197,57 @@ TEST_F(QtCueSheet, ALockedSheetLeavesTheMainLoopItsTurnBetweenModalSteps) {
   EXPECT_EQ(loop.TopHandler(), nullptr);
   sheet->SetLockWindows(false);
   EXPECT_EQ(sheet->Window()->Level(), platform::kWindowLevelNormal);
+}
+
+TEST_F(QtCueSheet, AClickOnPlayWhileTheTransportRunsLeavesItOn) {
+  MakeSheet();
+  sheet->Doc().SetParam(nullptr, kCsTimeMode, 1);
+  QApplication::processEvents();
+  QWidget* const widget = WidgetOf(*sheet);
+  CStateButton& play = sheet->Transport().Play();
+  auto* const native = qobject_cast<QAbstractButton*>(
+      static_cast<platform::qt::QtNativeControl&>(*play.Native()).Widget());
+  ASSERT_NE(native, nullptr);
+  ASSERT_TRUE(play.IsVisible());
+  // Each click past the one that only brings the window forward, and apart
+  // from the last so that it is no double click.
+  const QPoint over_play = WidgetRect(play, widget).center();
+  const auto click = [&] {
+    host.Advance(1000);
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, over_play);
+    QApplication::processEvents();
+  };
+
+  click();
+  ASSERT_TRUE(sheet->Player().Transport().IsRunning()) << "the click starts the transport";
+  EXPECT_TRUE(play.IsOn());
+  click();
+  ASSERT_TRUE(sheet->Player().Transport().IsRunning()) << "a click while it runs does not stop it";
+  EXPECT_TRUE(play.IsOn()) << "the button shows the running transport";
+  EXPECT_TRUE(native->isChecked());
+  EXPECT_FALSE(native->isDown()) << "the press look goes with the button";
+
+  sheet->Player().StopTransport();
+  QApplication::processEvents();
+  EXPECT_FALSE(play.IsOn());
+}
+
+TEST_F(QtCueSheet, TheCueListsCaptionsAreDrawnInTheWindow) {
+  MakeSheet();
+  AddCue(1000, "Q");
+  sheet->Doc().SetParam(nullptr, kCsTimeMode, 1);
+  QApplication::processEvents();
+  QWidget* const widget = WidgetOf(*sheet);
+  CCsCueHeader& header = sheet->CueHeader();
+  const QImage picture = widget->grab().toImage();
+  for (const auto caption : {CCsCueHeader::kTime, CCsCueHeader::kKey, CCsCueHeader::kName}) {
+    LTextPane& pane = header.CaptionPane(caption);
+    ASSERT_TRUE(pane.IsVisible()) << pane.Text();
+    const QRect rect = WidgetRect(pane, widget);
+    ASSERT_TRUE(picture.rect().contains(rect)) << pane.Text();
+    // A caption's letters leave a few dozen pixels of ink at any font size.
+    EXPECT_GT(InkIn(picture, rect), 20) << pane.Text() << " is drawn";
+  }
 }
 
 }  // namespace
