@@ -212,6 +212,22 @@ void QtNativeControl::Connect() {
                          if (m_setting == 0) ReportAction();
                        });
       break;
+    case ControlKind::kStateButton: {
+      // The program alone sets a state button's state (a Play button shows
+      // whether the transport runs). A click the window system delivers to
+      // the widget itself (a native child window takes it whatever its
+      // mouse transparency) would otherwise toggle it on Qt's own account,
+      // and the button would keep that state while the program's does not
+      // change: it is put back at once.
+      auto* button = static_cast<QAbstractButton*>(m_widget.data());
+      QObject::connect(button, &QAbstractButton::toggled, relay, [this, button](bool checked) {
+        if (m_setting != 0) return;
+        ++m_setting;
+        button->setChecked(!checked);
+        --m_setting;
+      });
+      break;
+    }
     case ControlKind::kScrollBar:
       QObject::connect(static_cast<QAbstractSlider*>(m_widget.data()), &QAbstractSlider::actionTriggered, relay,
                        [this](int action) { ReportScroll(action); });

@@ -171,6 +171,25 @@ TEST_F(StdCtlOffscreenTest, AStatePressedAndReleasedOutsideSendsPushAndUnpushBut
             (std::vector<std::string>{"CStateButton_Push", "CStateButton_Unpush", "LStdCtl_Selected"}));
 }
 
+TEST_F(StdCtlOffscreenTest, AStateButtonKeepsTheStateTheProgramGaveItWhenItsWidgetTakesAClick) {
+  CStateButton button(&window);
+  button.SetTitle("PLAY");
+  button.SetFrame({10, 40, 90, 64});
+  QApplication::processEvents();
+  auto* widget = qobject_cast<QAbstractButton*>(WidgetOf(button));
+  ASSERT_NE(widget, nullptr);
+  // A click that reaches the widget itself, as one does where the window
+  // system gives the widget a window of its own, leaves either state as set.
+  for (const int32_t state : {1, 0}) {
+    button.SetState(state);
+    clock.Advance(1000);
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    QApplication::processEvents();
+    EXPECT_EQ(button.IsOn(), state == 1) << "state " << state;
+    EXPECT_EQ(widget->isChecked(), state == 1) << "state " << state;
+  }
+}
+
 TEST_F(StdCtlOffscreenTest, AProgressBarGivenMaximumZeroTurnsIndeterminate) {
   LProgressBar bar(&window);
   bar.SetFrame({10, 80, 110, 94});
