@@ -623,27 +623,36 @@ void CApplication::ApplyOscIn(bool confirmed, uint32_t port) {
 
 void CApplication::SetProcessEndForTesting(ProcessEnd end) noexcept { g_process_end = end; }
 
-void CApplication::SaveForStop() {
+void CApplication::SavePreferencesForStop() {
   if (m_opened) WithPrefFile(LPrefFile::Mode::kWrite, [&](LPrefStore& store) { WritePrefs(store); });
+}
+
+void CApplication::SaveForStop() {
+  SavePreferencesForStop();
   m_modules->WriteRecoveryCopies(PreferencesFolder());
   if (m_cue_sheet) m_cue_sheet->WriteRecoveryCopy(PreferencesFolder());
 }
 
 void CApplication::StopBySignal() {
-  SaveForStop();
-  // The quit under way is asking the user already: no second dialog. The
-  // second signal it hears ends the process; everything is written. A signal
-  // while any other dialog or question runs its modal steps is the second
-  // at once: a quit asked from inside would stack its questions on it.
-  const bool ends = m_quit_asking ? ++m_signals_while_asking >= 2 : m_main_loop->TopHandler() != nullptr;
-  if (m_quit_asking || ends) {
-    if (!ends) return;
+  // A signal while any question, message or panel is up (the asking quit's
+  // own, a module's, an Open or Save panel) is the second: a logout must not
+  // wait on the user, and a quit asked from inside would stack its questions
+  // on the one that is up. It writes everything and ends the process.
+  if (m_quit_asking || m_main_loop->TopHandler() != nullptr) {
+    // The signal that asked the quit under way wrote the recovery copies
+    // already, and its questions have kept the documents as they were.
+    if (m_quit_by_signal) {
+      SavePreferencesForStop();
+    } else {
+      SaveForStop();
+    }
     if (g_process_end) {
       g_process_end(0);
       return;
     }
     std::_Exit(0);
   }
+  SaveForStop();
   m_quit_by_signal = true;
   m_main_loop->RequestQuit();
   m_quit_by_signal = false;
@@ -658,8 +667,6 @@ bool CApplication::MayQuit() {
     m_active_window = window->GetTitle();
     break;
   }
-  // A quit that a signal asked for has heard one signal already.
-  m_signals_while_asking = m_quit_by_signal ? 1 : 0;
   m_quit_asking = true;
   const bool may_quit = (!m_cue_sheet || m_cue_sheet->CanClose()) && m_modules->CanCloseAll();
   m_quit_asking = false;

@@ -48,14 +48,14 @@
 // A stop signal (SIGTERM, SIGINT, SIGHUP: StopBySignal) never waits on the
 // user before the set-up is safe: it writes the preferences (when the first
 // open read them) and a recovery copy of every unsaved module document and
-// of an unsaved cue sheet beside them (CModuleWin::WriteRecoveryCopy) at once, then asks the main
-// loop to quit, which may ask to save changes. A quit that is already asking
-// (by a signal or by Quit) is not asked again, so one save-changes dialog at
-// most is up; the second signal such a quit hears (the one that asked for it
-// counts) writes the same again and ends the process with status 0. Any
-// other modal dialog or question (a message at start, a module's own save
-// question) is never asked twice either: a signal while one is up is the
-// second, written and ended at once.
+// of an unsaved cue sheet beside them (CModuleWin::WriteRecoveryCopy) at once,
+// then asks the main loop to quit, which may ask to save changes. A signal
+// while any question, message or panel is up (that quit's save-changes
+// dialog, a quit's by Quit, a message at start, a module's own save
+// question, an Open or Save panel: the main loop's modal stack is not empty)
+// counts as the second: no second question is asked; it writes the same and
+// ends the process with status 0. The recovery copies the asking signal wrote
+// are not written again, so each is written and logged once.
 // Menus: each ready pass of the menu bar rebuilds the Window menu ("WINDOW":
 // its separators and module items go, then each flow that holds modules adds
 // a separator and one item per module window, titled with the window's
@@ -247,12 +247,14 @@ class CApplication : public CUIRootHandler {
   bool MayQuit() override;
 
   // A stop signal arrived (see the header comment). One that comes while a
-  // modal dialog or question is up (other than the asking quit's) counts as
-  // the second: everything is written and the process ends with status 0.
+  // modal dialog, question or panel is up counts as the second: everything
+  // is written and the process ends with status 0.
   void StopBySignal();
   // Writes the preferences (once the first open read them) and the recovery
   // copies of the unsaved documents.
   void SaveForStop();
+  // The preferences alone.
+  void SavePreferencesForStop();
   // Tests: what ends the process after a repeated stop signal (null: the
   // process ends at once, std::_Exit, since the modal step under way cannot
   // be unwound).
@@ -308,7 +310,6 @@ class CApplication : public CUIRootHandler {
   bool m_opened = false;
   bool m_quit_asking = false;        // the quit check is asking the modules (a dialog may be up)
   bool m_quit_by_signal = false;     // the quit under way was asked for by a stop signal
-  uint32_t m_signals_while_asking = 0;  // the stop signals the asking quit has heard
   std::vector<std::vector<std::string>> m_handed_over;  // the later starts' documents, oldest first
   LTimer m_hand_over_timer{this};  // held while a modal is up (kTimerModalAware)
 };

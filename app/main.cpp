@@ -7,9 +7,10 @@
 // panel; the first open command also restores the preferences and opens the
 // Flow chart. One copy runs per user and display (app/running_copy.h): a
 // start that finds one running hands it the documents named on its command
-// line and ends with status 0, before anything of its own is set up; the
-// running copy serves such hand-overs on its main loop until its singletons
-// go. The singletons are made by CreateAppSingletons
+// line and ends with status 0, before anything of its own is set up (a stop
+// signal while it waits for the running copy's answer ends it with status 0
+// too); the running copy serves such hand-overs on its main loop until its
+// singletons go. The singletons are made by CreateAppSingletons
 // (app/app_singletons.h). The USB bus of the DMX interfaces is installed
 // before them.
 #include <poll.h>
@@ -20,12 +21,14 @@
 #include <cstdlib>
 #include <memory>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/app_singletons.h"
 #include "app/application.h"
 #include "app/running_copy.h"
+#include "foundation/files/file_temp.h"
 #include "foundation/log.h"
 #include "engine/rec_registry.h"
 #include "engine/selsets/sel_set_suite.h"
@@ -107,12 +110,15 @@ int main(int argc, char** argv) {
   std::vector<std::string> documents = qt_application.DocumentPaths();
   CRunningCopy running_copy;
   {
-    const char* runtime_folder = std::getenv("XDG_RUNTIME_DIR");
+    const std::optional<std::string> runtime_folder = UserRuntimeFolderPath();
+    if (!runtime_folder) LogLine("No private runtime folder can be had; this copy runs without the one-copy rule");
     std::string claim_error;
-    const CRunningCopy::Start start = running_copy.Claim(runtime_folder ? runtime_folder : "",
-                                                         CRunningCopy::CurrentDisplay(), documents, claim_error);
+    // A stop signal while the running copy keeps this start waiting ends it
+    // at once: nothing of its own is set up yet.
+    const CRunningCopy::Start start = running_copy.Claim(runtime_folder.value_or(""), CRunningCopy::CurrentDisplay(),
+                                                         documents, claim_error, stop_signals.Fd());
     if (!claim_error.empty()) LogLine(claim_error);
-    if (start == CRunningCopy::Start::kHandedOver) return 0;
+    if (start == CRunningCopy::Start::kHandedOver || start == CRunningCopy::Start::kStopped) return 0;
     if (start == CRunningCopy::Start::kFailed) return 1;
   }
 

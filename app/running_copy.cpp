@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "foundation/files/location.h"
+#include "platform/system/clock.h"
 
 namespace {
 
@@ -53,34 +54,54 @@ bool FillAddress(const std::string& path, sockaddr_un& address) {
   return true;
 }
 
-// True when the copy at `socket_path` answered kAnswerOk to `request`;
-// false when there is nobody to ask yet, the answer did not come before
-// `deadline`, or the copy closed without one (it is ending).
-bool SendRequest(const std::string& socket_path, const std::string& request, Clock::time_point deadline) {
+enum class Wait { kReady, kTimedOut, kStopped };
+
+// Waits until `fd` is ready for `events` (no descriptor: only waits), the
+// deadline passes, or `stop_fd` turns readable, which wins.
+Wait WaitFor(int fd, short events, Clock::time_point deadline, int stop_fd) {
+  for (;;) {
+    pollfd fds[2] = {{fd, events, 0}, {stop_fd, POLLIN, 0}};
+    const int ready = poll(fds, 2, MsUntil(deadline));
+    if (ready < 0 && errno == EINTR) continue;
+    if (fds[1].revents != 0) return Wait::kStopped;
+    return ready > 0 ? Wait::kReady : Wait::kTimedOut;
+  }
+}
+
+enum class Answer { kTaken, kNone, kStopped };
+
+// kTaken when the copy at `socket_path` answered kAnswerOk to `request`;
+// kNone when there is nobody to ask yet, the answer did not come before
+// `deadline`, or the copy closed without one (it is ending); kStopped as
+// soon as `stop_fd` turns readable.
+Answer SendRequest(const std::string& socket_path, const std::string& request, Clock::time_point deadline,
+                   int stop_fd) {
   sockaddr_un address{};
-  if (!FillAddress(socket_path, address)) return false;
-  OwnedFd socket_fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  if (socket_fd.Get() < 0) return false;
-  if (connect(socket_fd.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) return false;
+  if (!FillAddress(socket_path, address)) return Answer::kNone;
+  // Non-blocking: a copy that stopped with its backlog full does not hold
+  // the connect.
+  OwnedFd socket_fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  if (socket_fd.Get() < 0) return Answer::kNone;
+  if (connect(socket_fd.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) return Answer::kNone;
   size_t sent = 0;
   while (sent < request.size()) {
-    pollfd writable{socket_fd.Get(), POLLOUT, 0};
-    if (poll(&writable, 1, MsUntil(deadline)) <= 0) return false;
+    const Wait writable = WaitFor(socket_fd.Get(), POLLOUT, deadline, stop_fd);
+    if (writable == Wait::kStopped) return Answer::kStopped;
+    if (writable == Wait::kTimedOut) return Answer::kNone;
     const ssize_t n = send(socket_fd.Get(), request.data() + sent, request.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (n <= 0) return false;
+    if (n <= 0) return Answer::kNone;
     sent += static_cast<size_t>(n);
   }
   shutdown(socket_fd.Get(), SHUT_WR);
   for (;;) {
-    pollfd readable{socket_fd.Get(), POLLIN, 0};
-    const int ready = poll(&readable, 1, MsUntil(deadline));
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) return false;
+    const Wait readable = WaitFor(socket_fd.Get(), POLLIN, deadline, stop_fd);
+    if (readable == Wait::kStopped) return Answer::kStopped;
+    if (readable == Wait::kTimedOut) return Answer::kNone;
     uint8_t answer = 0;
     const ssize_t n = recv(socket_fd.Get(), &answer, 1, MSG_DONTWAIT);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    return n == 1 && answer == CRunningCopy::kAnswerOk;
+    return n == 1 && answer == CRunningCopy::kAnswerOk ? Answer::kTaken : Answer::kNone;
   }
 }
 
@@ -160,7 +181,7 @@ bool CRunningCopy::DecodeRequest(std::string_view bytes, std::vector<std::string
 }
 
 CRunningCopy::Start CRunningCopy::Claim(std::string_view runtime_folder, std::string_view display,
-                                        std::span<const std::string> paths, std::string& error) {
+                                        std::span<const std::string> paths, std::string& error, int stop_fd) {
   if (runtime_folder.empty() || m_lock_fd >= 0) return Start::kRunHere;
   const std::string base = std::string(runtime_folder) + "/" + BaseName(display);
   const std::string lock_path = base + ".lock";
@@ -201,12 +222,15 @@ CRunningCopy::Start CRunningCopy::Claim(std::string_view runtime_folder, std::st
       error = "Cannot lock " + lock_path + ": " + std::strerror(errno) + "; this copy runs without it";
       return Start::kRunHere;
     }
-    if (SendRequest(socket_path, request, deadline)) return Start::kHandedOver;
+    const Answer answer = SendRequest(socket_path, request, deadline, stop_fd);
+    if (answer == Answer::kTaken) return Start::kHandedOver;
+    if (answer == Answer::kStopped) return Start::kStopped;
     if (MsUntil(deadline) == 0) {
       error = "Quorvane runs already on this display but does not answer (" + socket_path + ")";
       return Start::kFailed;
     }
-    poll(nullptr, 0, std::min(kRetryMs, MsUntil(deadline)));
+    const Clock::time_point retry = std::min(deadline, Clock::now() + std::chrono::milliseconds(kRetryMs));
+    if (WaitFor(-1, 0, retry, stop_fd) == Wait::kStopped) return Start::kStopped;
   }
 }
 
@@ -215,6 +239,7 @@ void CRunningCopy::Serve(platform::EventLoop& loop, RequestCallback on_request) 
   m_loop = &loop;
   m_on_request = std::move(on_request);
   m_listen_watch = loop.WatchFd(m_listen_fd, POLLIN, [this](short) { Accept(); });
+  m_expiry = loop.CreateWakeTimer([this] { DropExpired(); });
 }
 
 void CRunningCopy::StopServing() {
@@ -223,6 +248,7 @@ void CRunningCopy::StopServing() {
     close(connection.fd);
   }
   m_connections.clear();
+  m_expiry.reset();
   if (m_loop) m_loop->UnwatchFd(m_listen_watch);
   m_listen_watch = 0;
   m_loop = nullptr;
@@ -253,9 +279,27 @@ void CRunningCopy::Accept() {
     }
     Connection connection;
     connection.fd = fd;
+    connection.accepted_ms = platform::MonotonicMs();
     connection.watch = m_loop->WatchFd(fd, POLLIN, [this, fd](short) { Read(fd); });
     m_connections.push_back(std::move(connection));
+    if (m_expiry && !m_expiry->IsArmed()) m_expiry->Arm(kRequestWaitMs);
   }
+}
+
+void CRunningCopy::DropExpired() {
+  const uint64_t now = platform::MonotonicMs();
+  std::vector<int> expired;
+  uint64_t next_due = 0;
+  for (const Connection& connection : m_connections) {
+    const uint64_t due = connection.accepted_ms + kRequestWaitMs;
+    if (due <= now) {
+      expired.push_back(connection.fd);
+    } else if (next_due == 0 || due < next_due) {
+      next_due = due;
+    }
+  }
+  for (const int fd : expired) Drop(fd);
+  if (next_due != 0 && m_expiry) m_expiry->Arm(static_cast<uint32_t>(next_due - now));
 }
 
 void CRunningCopy::Read(int fd) {

@@ -1,6 +1,7 @@
 #include "foundation/files/file_temp.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +9,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <mutex>
+#include <string_view>
+#include <vector>
 
 #include "foundation/files/file_ops.h"
 #include "foundation/files/location.h"
@@ -67,6 +70,25 @@ LProcessTempFolder& ProcessTempFolder() {
 }
 
 }  // namespace
+
+std::optional<std::string> UserRuntimeFolderPath() {
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && runtime[0] == '/') return std::string(runtime);
+  const uid_t uid = geteuid();
+  std::string user = std::to_string(uid);
+  std::vector<char> buffer(16384);
+  passwd entry{};
+  passwd* found = nullptr;
+  if (getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_name &&
+      found->pw_name[0] != '\0' && std::string_view(found->pw_name).find('/') == std::string_view::npos) {
+    user = found->pw_name;
+  }
+  const char* tmpdir = std::getenv("TMPDIR");
+  std::string folder = tmpdir && tmpdir[0] == '/' ? tmpdir : "/tmp";
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  folder += "/runtime-" + user;
+  if (!EnsurePrivateFolder(folder)) return std::nullopt;
+  return folder;
+}
 
 std::optional<std::string> PrivateTempFolderPath() {
   if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && runtime[0] == '/') {

@@ -23,6 +23,14 @@
 
 #include "foundation/text/lstr.h"
 
+// The user's runtime folder (sockets and locks of the user's running
+// programs): $XDG_RUNTIME_DIR when it names an absolute path, else
+// "runtime-<user name>" under $TMPDIR (or /tmp), where the toolkit falls back
+// too: created 0700, or an existing folder (not a link) of the user's,
+// tightened to 0700. Empty when neither can be had (the folder there belongs
+// to another user).
+std::optional<std::string> UserRuntimeFolderPath();
+
 // The private folder for named temporary files, created when missing; empty
 // when none can be made.
 std::optional<std::string> PrivateTempFolderPath();

@@ -1,16 +1,19 @@
 // Stop signals in the application, started in-process on the offscreen
 // platform with a fresh profile: a MIDI map, Console scenes and a Serial
-// Controller's scenes hold unsaved changes when a quit asks to save them (asked for by a signal, or by Quit
-// with a signal after it). While the one save-changes dialog is up the
-// preferences are already whole on disk, a further signal opens no second
-// dialog, and the second signal writes each document's recovery copy beside
-// the preferences, readable by its module's reader, and ends the process
-// with status 0.
+// Controller's scenes hold unsaved changes when a quit asks to save them
+// (asked for by a signal, or by Quit). A signal that asks is followed by the
+// preferences whole on disk while the one save-changes dialog is up; a signal
+// while the question is up opens no second dialog, counts as the second,
+// leaves each document's recovery copy beside the preferences (written and
+// logged once), readable by its module's reader, and ends the process with
+// status 0. So does a signal while another question, a message or an Open
+// panel is up.
 #include "app/application.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QTimer>
 #include <algorithm>
 #include <filesystem>
@@ -30,6 +33,7 @@
 #include "foundation/prefs/pref_node.h"
 #include "foundation/runtime/ext_cmd.h"
 #include "foundation/runtime/main_loop.h"
+#include "levels/attenuator/attenuator_win.h"
 #include "levels/module_registry.h"
 #include "remote/midi/midi_map.h"
 #include "remote/midi/midi_win.h"
@@ -164,21 +168,18 @@ TEST_P(ApplicationStopAfter, TheSetUpIsSafeBeforeTheDialogAndTheSecondSignalEnds
     size_t dialogs = 0;
     std::string title;
     std::vector<std::string> kinds_on_disk;
-    bool ended_early = false;  // ended by the signal that should only have saved
   } seen;
-  const auto signal = [&] { SignalWhileADialogIsUp(application); };
-  // Runs inside the save-changes dialog's modal step.
+  // Runs inside the save-changes dialog's modal step: one signal while the
+  // question is up.
   QTimer::singleShot(0, [&] {
     const std::vector<CSaveChangesDialog*> dialogs = VisibleSaveDialogs();
     seen.asked = true;
     seen.dialogs = dialogs.size();
     if (!dialogs.empty()) seen.title = dialogs.front()->Window()->GetTitle().ToString();
-    if (first == FirstAsk::kQuitCommand) {
-      signal();
-      seen.ended_early = g_end_status != -1;
-    }
-    seen.kinds_on_disk = StoredKinds();
-    signal();
+    // The signal that asked wrote the set-up before the question came.
+    if (first == FirstAsk::kSignal) seen.kinds_on_disk = StoredKinds();
+    SignalWhileADialogIsUp(application);
+    if (first == FirstAsk::kQuitCommand) seen.kinds_on_disk = StoredKinds();
     CancelSaveDialogs();
   });
   if (first == FirstAsk::kSignal) {
@@ -191,21 +192,19 @@ TEST_P(ApplicationStopAfter, TheSetUpIsSafeBeforeTheDialogAndTheSecondSignalEnds
   EXPECT_EQ(seen.dialogs, 1u);
   EXPECT_EQ(seen.title, "Quorvane");
   EXPECT_EQ(m_stacked, 0u) << "a signal opened a second save-changes dialog";
-  EXPECT_FALSE(seen.ended_early) << "the first signal after Quit ended the process";
   EXPECT_EQ(seen.kinds_on_disk, (std::vector<std::string>{"MIDI", "Console", "Serial", "Monitor"}))
       << "the preferences were not whole on disk while the dialog was up";
-  EXPECT_EQ(g_end_status, 0) << "the second signal did not end the process";
+  EXPECT_EQ(g_end_status, 0) << "the signal while the question was up did not end the process";
 
-  // Each recovery copy is named in the log, opens with its module's reader
-  // and holds what was made.
+  // Each recovery copy is named in the log once, opens with its module's
+  // reader and holds what was made.
   const fs::path midi_copy = ConfigFile("Recovered MIDI #1.dmd");
   const fs::path console_copy = ConfigFile("Recovered Console #1.dms");
   const fs::path serial_copy = ConfigFile("Recovered Serial controller #1.dsc");
   for (const fs::path& copy : {midi_copy, console_copy, serial_copy}) {
     const std::string named = "written to " + copy.string();
-    EXPECT_TRUE(std::any_of(m_log.begin(), m_log.end(),
-                            [&](const std::string& line) { return line.ends_with(named); }))
-        << copy << " is not named in the log: " << testing::PrintToString(m_log);
+    EXPECT_EQ(std::count_if(m_log.begin(), m_log.end(), [&](const std::string& line) { return line.ends_with(named); }), 1)
+        << copy << " is not named in the log once: " << testing::PrintToString(m_log);
   }
   CSceneSet scenes;
   ASSERT_EQ(LoadSceneFile(LocationFromPath(console_copy.string()), scenes, SSceneFileContext{}), kSceneFileNative);
@@ -226,9 +225,10 @@ TEST_P(ApplicationStopAfter, TheSetUpIsSafeBeforeTheDialogAndTheSecondSignalEnds
 INSTANTIATE_TEST_SUITE_P(Quits, ApplicationStopAfter, ::testing::Values(FirstAsk::kSignal, FirstAsk::kQuitCommand));
 
 // The modal states other than a quit's own question, each brought up the way
-// a user meets it: a module's save question at its close command, and the
-// file message of a document that does not exist.
-enum class Modal { kModuleSaveQuestion, kFileMessage };
+// a user meets it: a module's save question at its close command, the file
+// message of a document that does not exist, and the Open panel of a module
+// without changes (the panel runs a modal loop of its own).
+enum class Modal { kModuleSaveQuestion, kFileMessage, kOpenPanel };
 
 class ApplicationStopDuring : public ApplicationStop, public ::testing::WithParamInterface<Modal> {};
 
@@ -236,35 +236,51 @@ class ApplicationStopDuring : public ApplicationStop, public ::testing::WithPara
 // whole on disk, each unsaved document has its recovery copy, the process
 // ends with status 0, and no question is stacked on the one that is up.
 TEST_P(ApplicationStopDuring, ASignalIsTheSecondAndEndsWithEverythingWritten) {
+  const Modal modal = GetParam();
   CApplication& application = StartWithUnsavedDocuments();
   ASSERT_NE(m_console, nullptr);
   ASSERT_FALSE(fs::exists(ConfigFile(kPrefFileName)));
+  std::vector<std::string> kinds{"MIDI", "Console", "Serial", "Monitor"};
+  CAttenuatorWin* attenuator = nullptr;
+  if (modal == Modal::kOpenPanel) {
+    ASSERT_TRUE(application.AddModuleFromMenu(CAttenuatorWin::kKind, {}));
+    attenuator = FindWindow<CAttenuatorWin>(application);
+    ASSERT_NE(attenuator, nullptr);
+    kinds.insert(kinds.end() - 1, "Fader");
+  }
   bool modal_up = false;
+  bool panel_up = false;
   QTimer::singleShot(0, [&] {
     modal_up = application.MainLoop().TopHandler() != nullptr;
+    panel_up = qobject_cast<QFileDialog*>(QApplication::activeModalWidget()) != nullptr;
     SignalWhileADialogIsUp(application);
     // What the user would do next, had the process gone on.
     CancelSaveDialogs();
     if (auto* dialog = dynamic_cast<CSimpleMessageDialog*>(application.MainLoop().TopHandler())) {
       dialog->SetResult(LModalDialog::kResultDefault);
     }
+    if (auto* panel = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) panel->reject();
   });
-  if (GetParam() == Modal::kModuleSaveQuestion) {
+  if (modal == Modal::kModuleSaveQuestion) {
     ChooseCommand(*m_console, "LStdCmd_Close");
+  } else if (modal == Modal::kOpenPanel) {
+    ChooseCommand(*attenuator, "LStdCmd_Open");
+    EXPECT_TRUE(panel_up) << "the Open panel was not what was up";
   } else {
     const std::string missing = (m_home / "missing.dmq").string();
     SendLaunchOpenCommands(&application.MainLoop(), std::vector<std::string>{missing});
   }
-  EXPECT_TRUE(modal_up) << "nothing modal came up";
+  EXPECT_TRUE(modal_up) << "the main loop did not count what was up as modal";
   EXPECT_EQ(m_stacked, 0u) << "the signal stacked a question on the one that was up";
   EXPECT_EQ(g_end_status, 0) << "the signal did not end the process";
-  EXPECT_EQ(StoredKinds(), (std::vector<std::string>{"MIDI", "Console", "Serial", "Monitor"}));
+  EXPECT_EQ(StoredKinds(), kinds);
   for (const char* copy : {"Recovered MIDI #1.dmd", "Recovered Console #1.dms", "Recovered Serial controller #1.dsc"}) {
     EXPECT_TRUE(fs::exists(ConfigFile(copy))) << copy;
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Modals, ApplicationStopDuring, ::testing::Values(Modal::kModuleSaveQuestion, Modal::kFileMessage));
+INSTANTIATE_TEST_SUITE_P(Modals, ApplicationStopDuring,
+                         ::testing::Values(Modal::kModuleSaveQuestion, Modal::kFileMessage, Modal::kOpenPanel));
 
 }  // namespace
 

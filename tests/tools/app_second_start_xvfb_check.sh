@@ -8,7 +8,10 @@
 # documents ends with status 0 too. SIGTERM then ends the copy with status
 # 0 and its preferences, written at that end, hold both documents. A copy
 # killed with SIGKILL leaves its lock and socket behind: the next start runs
-# by itself and opens its documents.
+# by itself and opens its documents. A later start that a stopped copy keeps
+# waiting ends at once on SIGINT (Ctrl+C), with status 0. Without
+# XDG_RUNTIME_DIR the rule holds in a private folder of the user's under
+# TMPDIR (where the toolkit falls back too): a second start hands over there.
 # Usage: app_second_start_xvfb_check.sh APP TOOL SHEET PATCH
 app="$1"
 tool="$2"
@@ -52,14 +55,16 @@ setup() {
     "$tool" prefs load || fail "the set-up could not be stored"
 }
 
-# copies: how many processes run the application for this check's runtime
-# folder (other checks run copies of the same program beside it).
+# The runtime folder the copies use, and the line of their environment that
+# tells this check's copies from those other checks run beside it.
+runtime="$XDG_RUNTIME_DIR"
+marker="XDG_RUNTIME_DIR=$XDG_RUNTIME_DIR"
+# copies: how many processes run the application for this check.
 copies() {
   count=0
   for exe in /proc/[0-9]*/exe; do
     [ "$(readlink "$exe" 2> /dev/null)" = "$app_path" ] || continue
-    tr '\0' '\n' < "${exe%/exe}/environ" 2> /dev/null | grep -qxF "XDG_RUNTIME_DIR=$XDG_RUNTIME_DIR" &&
-      count=$((count + 1))
+    tr '\0' '\n' < "${exe%/exe}/environ" 2> /dev/null | grep -qxF "$marker" && count=$((count + 1))
   done
   echo "$count"
 }
@@ -68,7 +73,7 @@ copies() {
 # the socket shows that it has.
 up() {
   grep -Eq '^SigBlk:.*[4567cdef][0-9a-f]{3}$' "/proc/$pid/status" && grep -q poll "/proc/$pid/wchan" &&
-    ls "$XDG_RUNTIME_DIR"/quorvane-*.sock > /dev/null 2>&1
+    ls "$runtime"/quorvane-*.sock > /dev/null 2>&1
 }
 shown() { xdotool search --onlyvisible --name "$1" > /dev/null 2>&1; }
 holds_both() { shown 'three_cues' && shown 'names'; }
@@ -131,3 +136,40 @@ wait_for 3000 holds_both || fail "after a killed copy the next start does not sh
 [ "$(copies)" -eq 1 ] || fail "after_kill: $(copies) copies run"
 stop after_kill
 echo "a killed copy's lock holds nobody up"
+
+setup
+start stopped
+kill -STOP "$pid"
+(cd docs && exec "$app" > ../waiting.out 2> ../waiting.err < /dev/null) &
+waiting=$!
+# It waits on the copy while it holds the lock file open.
+waits() { ls -l "/proc/$waiting/fd" 2> /dev/null | grep -q 'quorvane-.*\.lock$'; }
+wait_for 3000 waits || { cat waiting.err; fail "the later start never waited on the stopped copy"; }
+kill -INT "$waiting"
+waiting_ended() { ! kill -0 "$waiting" 2> /dev/null || [ "$(awk '{print $3}' "/proc/$waiting/stat")" = Z ]; }
+# Far below the minute a start waits for an answer.
+wait_for 300 waiting_ended || fail "the waiting start did not end on SIGINT"
+wait "$waiting"
+status=$?
+[ "$status" -eq 0 ] || { cat waiting.err; fail "the waiting start ended with status $status"; }
+kill -CONT "$pid"
+stop stopped
+echo "a waiting start ends on a stop signal"
+
+unset XDG_RUNTIME_DIR
+mkdir tmp
+export TMPDIR="$work/tmp"
+runtime="$TMPDIR/runtime-$(id -un)"
+marker="TMPDIR=$TMPDIR"
+# The toolkit says on each start where it falls back to; nothing else may come.
+log_lines() {
+  grep -vxF "QStandardPaths: XDG_RUNTIME_DIR not set, defaulting to '$runtime'" "$1.err" |
+    grep -v -e '^quorvane: no ALSA sequencer: ' -e '^quorvane: no session bus: '
+}
+setup
+start alone
+[ "$(stat -c %a "$runtime")" = 700 ] || fail "the runtime folder $runtime is not private"
+later without_runtime_folder three_cues.dmq names.dmp
+wait_for 3000 holds_both || fail "without XDG_RUNTIME_DIR the running copy does not show the documents"
+stop alone
+echo "without XDG_RUNTIME_DIR one copy runs"

@@ -2,20 +2,22 @@
 # The application executable stopped by signals while a MIDI map and Console
 # scenes hold unsaved changes, on a private X server (Xvfb) driven with
 # xdotool, with a fresh profile whose preferences hold a MIDI module, a
-# Console showing its scenes and the Monitor. The user's menu resources give
-# New Mapping and Record Scene the key Ctrl+J (the override folder a user
-# may fill), and each change is made sure of by Ctrl+W, which must ask to
-# save it (Escape keeps the window). Then, in three runs:
+# Console showing its scenes, a Patch bay and the Monitor. The user's menu
+# resources give New Mapping and Record Scene the key Ctrl+J (the override
+# folder a user may fill), and each change is made sure of by Ctrl+W, which
+# must ask to save it (Escape keeps the window). Then, in these runs:
 #   kill   SIGTERM, SIGKILL once the save-changes dialog is up: the
 #          preferences read whole with every module, and each document's
 #          recovery copy is beside them, named in the log and readable;
-#   twice  SIGTERM twice: one dialog, then the process ends with status 0
-#          after writing the recovery copies;
-#   quit   Ctrl+Q, then SIGTERM: still one dialog; a second SIGTERM ends the
-#          process with status 0;
+#   twice  SIGTERM twice: one dialog, then the process ends with status 0,
+#          each recovery copy written and logged once;
+#   quit   Ctrl+Q, then SIGTERM while its question is up: it counts as the
+#          second, and the process ends with status 0 after writing the
+#          recovery copies;
 #   question  SIGTERM while a module's own save question (Ctrl+W) is up: it
 #          counts as the second, so no question is stacked on it and the
 #          process ends with status 0 after writing the recovery copies;
+#   panel  SIGTERM while the Patch bay's Open panel (Ctrl+O) is up: the same;
 #   message   started with a document that does not exist, SIGTERM while the
 #          file message is up: the preferences are written whole and the
 #          process ends with status 0.
@@ -76,7 +78,8 @@ printf '%s\n' \
   'flows/flow0/modules/module0/kind = "MIDI"' 'flows/flow0/modules/module0/subid = "MIDI"' \
   'flows/flow0/modules/module1/kind = "Console"' 'flows/flow0/modules/module1/subid = "Console"' \
   'flows/flow0/modules/module1/param/scenemode = "0 "' \
-  'flows/flow0/modules/module2/kind = "Monitor"' 'flows/flow0/modules/module2/subid = "Monitor"' |
+  'flows/flow0/modules/module2/kind = "Patch"' 'flows/flow0/modules/module2/subid = "Patch"' \
+  'flows/flow0/modules/module3/kind = "Monitor"' 'flows/flow0/modules/module3/subid = "Monitor"' |
   "$tool" prefs load || fail "the set-up could not be stored"
 resources="$(dirname "$0")/../../resources/UNMT"
 mkdir -p "$work/data/quorvane/resources/UNMT"
@@ -206,17 +209,18 @@ one_dialog() {
 whole() {
   "$tool" prefs dump > "$run.prefs" || fail "$run: the preferences do not read"
   kinds="$(sed -n 's|^flows/flow0/modules/module[0-9]*/kind = "\(.*\)"$|\1|p' "$run.prefs" | tr '\n' ' ')"
-  [ "$kinds" = "MIDI Console Monitor " ] || fail "$run: the preferences hold the modules $kinds"
+  [ "$kinds" = "MIDI Console Patch Monitor " ] || fail "$run: the preferences hold the modules $kinds"
 }
 
 # copies: the preferences are whole, and each recovery copy is named in the
-# log and readable: the scenes as a chunk file with the document's tags, the
-# MIDI map as XML holding its mappings.
+# log once and readable: the scenes as a chunk file with the document's tags,
+# the MIDI map as XML holding its mappings.
 copies() {
   whole
   for copy in "$midi_copy" "$console_copy"; do
     [ -f "$copy" ] || fail "$run: no recovery copy $copy"
-    grep -qF "written to $copy" "$run.err" || fail "$run: the log does not name $copy"
+    named="$(grep -cF "written to $copy" "$run.err")"
+    [ "$named" -eq 1 ] || fail "$run: the log names $copy $named times"
   done
   "$tool" chunks dump "$console_copy" > "$run.chunks" || fail "$run: the scenes' copy does not read"
   grep -q "ZOZO" "$run.chunks" && grep -q "DMXS" "$run.chunks" || fail "$run: the scenes' copy: $(cat "$run.chunks")"
@@ -243,7 +247,6 @@ kill -TERM "$pid"
 await Quorvane
 idle
 one_dialog
-rm -f "$midi_copy" "$console_copy"
 kill -TERM "$pid"
 ends_with 0
 copies
@@ -255,17 +258,9 @@ await 'Console #1'
 x windowfocus --sync "$win"
 x key ctrl+q
 await Quorvane
-rm -f "$folder/prefs.bin"
-kill -TERM "$pid"
-tenths=0
-until [ -f "$console_copy" ]; do
-  [ "$tenths" -ge "$bound" ] && fail "$run: SIGTERM wrote nothing"
-  sleep 0.1
-  tenths=$((tenths + 1))
-done
 idle
 one_dialog
-kill -0 "$pid" || fail "$run: the first SIGTERM ended the application"
+rm -f "$folder/prefs.bin"
 kill -TERM "$pid"
 ends_with 0
 copies
@@ -275,6 +270,26 @@ change 'MIDI #1'
 ask_to_save 'Console #1'
 idle
 one_dialog
+rm -f "$folder/prefs.bin"
+kill -TERM "$pid"
+ends_with 0
+copies
+
+start panel
+change 'MIDI #1'
+change 'Console #1'
+await 'Patch #1'
+focus_on "$win"
+visible '.*' | sort > "$run.before"
+x key ctrl+o
+# The Open panel: a visible window that was not there before.
+tenths=0
+until visible '.*' | sort | comm -13 "$run.before" - | grep -q .; do
+  [ "$tenths" -ge "$bound" ] && fail "$run: no Open panel came up"
+  sleep 0.1
+  tenths=$((tenths + 1))
+done
+idle
 rm -f "$folder/prefs.bin"
 kill -TERM "$pid"
 ends_with 0

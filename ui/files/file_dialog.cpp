@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "foundation/files/location.h"
+#include "foundation/runtime/main_loop.h"
 #include "platform/panels/name_filter.h"
 
 namespace {
@@ -158,7 +159,12 @@ platform::FilePanelRequest LFileDialog::PrepareRequest(platform::FilePanelKind k
 
 void LFileDialog::RunPanel(platform::FilePanelRequest& request) {
   platform::FilePanel& panel = m_panel ? *m_panel : platform::SystemFilePanel();
+  // Stands for the panel on the modal stack: it contains no window or timer.
+  LHandler panel_modal;
+  CMainLoopBase* const loop = CMainLoopBase::Current();
+  const bool pushed = loop && loop->PushHandler(&panel_modal);
   const platform::FilePanelAnswer answer = panel.Run(request);
+  if (pushed) loop->PopHandler();
   if (answer.selected_filter >= 0) ApplySelectedType(answer.selected_filter);
   m_accepted = answer.accepted;
   m_path = LStr();

@@ -16,7 +16,10 @@
 // panel as POSIX paths (LocationToPath / LocationFromPath); a chosen path
 // that is no location gives the empty location.
 // The panel comes from platform::SystemFilePanel() unless a caller (a test)
-// gives another with SetPanel.
+// gives another with SetPanel. The panel runs a modal loop of its own; while
+// it is up it stands on the main loop's modal stack (CMainLoopBase::
+// PushHandler), as a modal dialog's step does: whoever asks whether something
+// modal is up (a stop signal) hears so, and timers a modal holds stay held.
 // Main thread only; a dialog is built, run once and destroyed by its caller.
 #pragma once
 
