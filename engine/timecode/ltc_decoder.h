@@ -5,7 +5,9 @@
 // lost and the decoder waits for a sync word again; so it does when no
 // transition came for three average intervals (the code stopped, though a
 // fade or a DC offset holds the envelope up), and that wait never enters
-// the average. A crossing to the other side by more than envelope / 1024 is
+// the average; the average then settles afresh (noise drags it down to the
+// noise's own crossings, after which no real interval would reach it), with
+// the longest cell LTC can have at the sample rate as its limit meanwhile. A crossing to the other side by more than envelope / 1024 is
 // a transition; transitions closer than
 // the running average interval are mid-cell ones (a "1" bit), otherwise the
 // cell ends and its bit enters a 16-bit shift register. The sync word
@@ -22,7 +24,10 @@
 // ends one frame length (measured on its own bits) after it, give or take a
 // sixteenth, with no Break between. Bits assembled across a splice in the
 // audio (lost samples, or a block the audio stack played twice) thus never
-// pass for a time. Break() tells the decoder that samples were lost: the bits
+// pass for a time. A frame before the one reported last (a stale period of
+// audio played again holds whole frames that confirm each other) is reported
+// only once its run has gone on in time for longer than any audio period
+// (8192 samples); the same time again only one frame length later. Break() tells the decoder that samples were lost: the bits
 // before and after cannot form one frame. The stream's rate is taken from
 // the highest frame number seen within the last second of frames and the
 // drop-frame flag: 24, 25, 29 (29.97 drop-frame) or 30. The flag changes the
