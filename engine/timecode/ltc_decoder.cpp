@@ -16,6 +16,10 @@ constexpr uint32_t kWordBits = 80;         // a whole frame: data bits and sync 
 // part of it (5 bits): a block of audio played twice or lost shifts it by far
 // more, the wow of a tape by far less.
 constexpr uint32_t kStepTolerance = 16;
+// Samples in the longest period an audio stack delivers at once (ALSA and
+// PipeWire use 256 to 8192): a period played again holds less than this of
+// frames in a row.
+constexpr uint32_t kLongestPeriod = 8192;
 
 // The rate a second's highest frame number shows; 0 when it shows none.
 uint32_t RateFromHighestFrame(uint32_t highest) noexcept {
@@ -52,6 +56,10 @@ void CLtcDecoder::Reset() noexcept {
   m_breaks = 0;
   m_rate_breaks = 0;
   m_held = false;
+  m_reported = {};
+  m_have_reported = false;
+  m_back_run = false;
+  m_back_since = 0;
 }
 
 void CLtcDecoder::Break() noexcept {
@@ -84,11 +92,20 @@ bool CLtcDecoder::PutSample(int32_t sample) noexcept {
   // whose fade, or a DC offset, keeps the envelope up. Its length must not
   // reach the average, which would then take the next frames' cells for
   // half cells; the decoder waits for a sync word again.
-  if (m_settling == 0 && m_interval > 3 * (m_avg / 128)) {
+  // While the average settles it cannot tell how long is too long; the
+  // longest cell LTC can have at the sample rate, when known, does.
+  const bool stopped = m_settling == 0 ? m_interval > 3 * (m_avg / 128)
+                                       : m_longest_cell != 0 && m_interval > m_longest_cell;
+  if (stopped) {
     m_bit_counter = -1;
     m_cell = 0;
     m_interval = 0;
     m_bit_value = 0;
+    // The average itself may be what stops the cells: a crackle's crossings
+    // come every sample or two and drag it down to them, and from then on
+    // every real interval is too long to reach it. It settles afresh on the
+    // transitions that come next, as after Reset.
+    m_settling = kSettleTransitions;
     return false;
   }
   if (m_bit_counter >= 0) ++m_frame_samples;
@@ -206,6 +223,20 @@ bool CLtcDecoder::Follows(const Digits& before, const Digits& next) noexcept {
   return next.frames == first && before.frames >= 23;
 }
 
+bool CLtcDecoder::SameTime(const Digits& a, const Digits& b) noexcept {
+  return a.hours == b.hours && a.minutes == b.minutes && a.seconds == b.seconds && a.frames == b.frames;
+}
+
+bool CLtcDecoder::Earlier(const Digits& a, const Digits& b) noexcept {
+  // Frames counted on one scale (every rate numbers them below 30); a time
+  // more than half a day behind lies ahead, across midnight.
+  const auto count = [](const Digits& d) { return ((d.hours * 60 + d.minutes) * 60 + d.seconds) * 30 + d.frames; };
+  constexpr uint32_t kHalfDay = 12 * 60 * 60 * 30;
+  const uint32_t now = count(a);
+  const uint32_t last = count(b);
+  return now < last && last - now <= kHalfDay;
+}
+
 bool CLtcDecoder::FollowsInTime(const Digits& before, const Digits& next) noexcept {
   if (next.breaks != before.breaks || next.samples == 0) return false;
   // `samples` spans the 64 data bits after the sync word.
@@ -244,7 +275,10 @@ uint32_t CLtcDecoder::TakeFrames(std::span<CTimeValue, 2> times) noexcept {
   // A held frame is confirmed only by the frame after it in time as well;
   // a frame lost between two (its bits garbled) ends a second for the rate.
   const bool in_time = m_have_last && FollowsInTime(m_last, digits);
-  const bool follows = m_have_last && Follows(m_last, digits) && (!m_held || in_time);
+  // The same time again counts only one frame length later (a generator
+  // holding still), never when a replayed block brings it back.
+  const bool again = m_have_last && SameTime(m_last, digits);
+  const bool follows = m_have_last && Follows(m_last, digits) && ((!m_held && !again) || in_time);
   const Digits before = m_last;
   const bool confirms_held = m_held;
   m_last = digits;
@@ -252,8 +286,30 @@ uint32_t CLtcDecoder::TakeFrames(std::span<CTimeValue, 2> times) noexcept {
   if (!follows) {
     // A start, a jump, or bits from both sides of a splice: wait for the next.
     m_held = true;
+    m_back_run = false;
     return 0;
   }
+  // Frames before the time reported last: a source sent back, or a period
+  // of audio played again. A replayed period holds whole frames in a row, so
+  // they confirm each other; only a run longer than any period is the
+  // source's own. Until then each frame must follow in time.
+  if (m_have_reported && (Earlier(digits, m_reported) || (confirms_held && Earlier(before, m_reported)))) {
+    if (!m_back_run) {
+      m_back_run = true;
+      m_back_since = confirms_held ? before.end_sample : digits.end_sample;
+    }
+    if (digits.end_sample - m_back_since < kLongestPeriod) {
+      m_held = true;
+      return 0;
+    }
+    m_held = false;
+    m_back_run = false;
+    digits.samples = 0;  // the run's spacing was checked, not this frame's length
+    times[0] = Report(digits, false, false);
+    m_reported = digits;
+    return 1;
+  }
+  m_back_run = false;
   m_held = false;
   uint32_t count = 0;
   // A frame's length counts for the rate only where the spacing to the frame
@@ -267,6 +323,8 @@ uint32_t CLtcDecoder::TakeFrames(std::span<CTimeValue, 2> times) noexcept {
   }
   if (!in_time) digits.samples = 0;
   times[count++] = Report(digits, in_time, flag_steady);
+  m_reported = digits;
+  m_have_reported = true;
   return count;
 }
 

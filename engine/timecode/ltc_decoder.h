@@ -5,7 +5,9 @@
 // lost and the decoder waits for a sync word again; so it does when no
 // transition came for three average intervals (the code stopped, though a
 // fade or a DC offset holds the envelope up), and that wait never enters
-// the average. A crossing to the other side by more than envelope / 1024 is
+// the average; the average then settles afresh (noise drags it down to the
+// noise's own crossings, after which no real interval would reach it), with
+// the longest cell LTC can have at the sample rate as its limit meanwhile. A crossing to the other side by more than envelope / 1024 is
 // a transition; transitions closer than
 // the running average interval are mid-cell ones (a "1" bit), otherwise the
 // cell ends and its bit enters a 16-bit shift register. The sync word
@@ -22,7 +24,10 @@
 // ends one frame length (measured on its own bits) after it, give or take a
 // sixteenth, with no Break between. Bits assembled across a splice in the
 // audio (lost samples, or a block the audio stack played twice) thus never
-// pass for a time. Break() tells the decoder that samples were lost: the bits
+// pass for a time. A frame before the one reported last (a stale period of
+// audio played again holds whole frames that confirm each other) is reported
+// only once its run has gone on in time for longer than any audio period
+// (8192 samples); the same time again only one frame length later. Break() tells the decoder that samples were lost: the bits
 // before and after cannot form one frame. The stream's rate is taken from
 // the highest frame number seen within the last second of frames and the
 // drop-frame flag: 24, 25, 29 (29.97 drop-frame) or 30. The flag changes the
@@ -44,6 +49,8 @@
 class CLtcDecoder {
  public:
   static constexpr int kSilenceDb = -96;  // level of an envelope too small for a logarithm
+  // Bits a second below which no LTC runs: 24 fps (1920) played a fifth slow.
+  static constexpr uint32_t kSlowestBitRate = 1536;
   static constexpr uint32_t kMaxInputGain = 1000;  // percent: +20 dB; a 16-bit sample times it fits in 32 bits
 
   CLtcDecoder() noexcept { Reset(); }
@@ -55,7 +62,10 @@ class CLtcDecoder {
   // dropped and the decoder waits for a sync word; level and averages go on.
   void Break() noexcept;
   // The sample rate of the stream (0: unknown), for the first second's rate.
-  void SetSampleRate(uint32_t sample_rate) noexcept { m_sample_rate = sample_rate; }
+  void SetSampleRate(uint32_t sample_rate) noexcept {
+    m_sample_rate = sample_rate;
+    m_longest_cell = sample_rate / kSlowestBitRate;
+  }
   // Gain in percent applied to the samples PutBlock reads (100: none), for
   // the part of the input gain the device cannot give.
   void SetInputGain(uint32_t percent) noexcept { m_input_gain = std::min<uint32_t>(percent, kMaxInputGain); }
@@ -120,6 +130,7 @@ class CLtcDecoder {
   uint32_t m_max_frame = 0;
   bool m_second_rate = false;   // a whole second has given the rate
   uint32_t m_sample_rate = 0;
+  uint32_t m_longest_cell = 0;   // samples; 0 while the sample rate is unknown
   uint32_t m_input_gain = 100;
   uint32_t m_frame_samples = 0;  // samples since the sync word
   uint32_t m_sample_clock = 0;   // samples fed since Reset (wraps; compared by difference)
@@ -140,10 +151,19 @@ class CLtcDecoder {
   Digits m_last;
   bool m_have_last = false;
   bool m_held = false;
+  // The frame reported last, and a run of frames before it (not yet
+  // reported) with the sample clock at the end of its first frame.
+  Digits m_reported;
+  bool m_have_reported = false;
+  bool m_back_run = false;
+  uint32_t m_back_since = 0;
   uint32_t m_breaks = 0;       // Break calls since Reset
   uint32_t m_rate_breaks = 0;  // the count when the rate's current second began
 
   static bool Follows(const Digits& before, const Digits& next) noexcept;
+  static bool SameTime(const Digits& a, const Digits& b) noexcept;
+  // Whether `a` lies before `b` (by at most half a day).
+  static bool Earlier(const Digits& a, const Digits& b) noexcept;
   // Whether `next` ended one frame length after `before`, no samples lost.
   static bool FollowsInTime(const Digits& before, const Digits& next) noexcept;
   // Updates the rate with a reported frame (`follows`: it followed the frame

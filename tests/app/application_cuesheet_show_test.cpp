@@ -507,6 +507,41 @@ TEST_F(ApplicationCueSheetShow, OnAudioTimecodeTheSheetFollowsTheLtcAndFiresItsC
   sheet.Doc().SetModified(false);
 }
 
+TEST_F(ApplicationCueSheetShow, OnAudioTimecodeACueAtTheTimecodesStartIsRecalledByBackTrack) {
+  // LTC from 00:00:00:00 and a first cue at 00:00:00:00: the transport
+  // locates to the first time read, a frame or two later, past that cue,
+  // so only Back-track, as the transport starts, recalls its scene.
+  platform::headless::FakeAudioInput::Options options;
+  options.devices = {{"hw:CARD=USB,DEV=0", "USB Audio", {"Line"}}};
+  options.speed = 1.0;
+  backends.audio_input = [options] {
+    return std::make_unique<platform::headless::FakeAudioInput>(timecode_signal::LtcFormat(),
+                                                                timecode_signal::LtcBytes(0, 0, 0, 50), options);
+  };
+  Start();
+  ASSERT_NE(console, nullptr);
+  AddScene("A", 100);
+  console->ChannelList().SetLevel(0, 0, 0);
+  CCueSheetWin& sheet = ShowSheet({0});
+  Command(sheet, CCsCmd_CsBkTk);
+  ASSERT_TRUE(sheet.BackTrack());
+  LPopupList& sync = sheet.Transport().Timecode().SyncPopup();
+  sync.Select(CTcCtlFrame::kSyncAudioTimecode);
+  LMessage(LPopupList_Changed, &sync, &sheet).Send();
+  Run(50);
+  ASSERT_EQ(Level(), 0) << "the Console's own fader at 0";
+  CSmpteReaderWin& reader = *m_application->SmpteReader();
+  LMessage(LStdCtl_Selected, &reader.OnButton(), reader.OnButton().Parent()).Send();
+  ASSERT_TRUE(reader.IsOpen());
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!sheet.Player().IsRunning() && std::chrono::steady_clock::now() < give_up) Run(10);
+  ASSERT_TRUE(sheet.Player().IsRunning()) << "the transport follows the timecode";
+  Run(300);
+  EXPECT_EQ(Level(), 100) << "scene A, the cue at the timecode's start";
+  LMessage(LStdCtl_Selected, &reader.OnButton(), reader.OnButton().Parent()).Send();
+  sheet.Doc().SetModified(false);
+}
+
 TEST_F(ApplicationCueSheetShow, ASequenceShowsItsCuesAndArrivesWithThemInAnotherSheetByTheClipboard) {
   {
     Start();

@@ -7,7 +7,9 @@
 # Reversed tape and silence yield nothing. Drop-outs of 20 ms to 2 s, and
 # stale blocks replayed by an audio stack (with noise or without), yield no
 # time that was not written; after a drop-out the first frame whose sync word
-# follows it is read (the one before it cannot be, as with libltc).
+# follows it is read (the one before it cannot be, as with libltc). A crackle
+# of noise costs at most the frame it cut and one more, and periods of audio
+# played again never step the time back.
 # Files that are not PCM at a real rate are refused with a reason.
 # Usage: ltc_decode_check.sh QUORVANE_TOOL LTC_MAKE
 set -euo pipefail
@@ -68,6 +70,29 @@ for fps in 24 25 29.97 30; do
       next="$(grep -A1 -xF "$(sed -n 50p written.txt)" read.txt | sed -n 2p)"
       [ "$next" = "$(sed -n 52p written.txt)" ] || fail "$fps fps $rate Hz, $ms ms drop-out: '$next' came first after it"
     done
+  done
+done
+# Never a step back: each line read lies after the one before it in the list written.
+in_order() { awk 'NR == FNR { at[$0] = NR; next } { if (at[$0] < last) exit 1; last = at[$0] }' written.txt read.txt; }
+# A crackle (noise in place of the code) costs at most the frame it cut and
+# one more: the second frame after the one in which the noise ends is read.
+for fps in 24 25 29.97 30; do
+  for rate in 44100 48000; do
+    for crackle in 2000:20:1600 2010:100:32767; do
+      "$make" --fps "$fps" --rate "$rate" --seconds 4 --crackle "$crackle" crackle.wav > written.txt
+      "$tool" ltc decode crackle.wav > read.txt
+      only_written && in_order || fail "$fps fps $rate Hz, crackle $crackle: $(tr '\n' ' ' < read.txt | cut -c1-200)"
+      ends="$(echo "$crackle" | awk -F: -v fps="$fps" '{ if (fps == 29.97) fps = 30000 / 1001; print int(($1 + $2) * fps / 1000) }')"
+      due="$(sed -n "$((ends + 3))p" written.txt)"
+      grep -qxF "$due" read.txt || fail "$fps fps $rate Hz, crackle $crackle: $due not read"
+    done
+  done
+done
+for fps in 25 30; do
+  for block in 2048 4096; do
+    "$make" --fps "$fps" --rate 48000 --seconds 8 --repeat "$block:10:1" repeated.wav > written.txt
+    "$tool" ltc decode repeated.wav > read.txt
+    only_written && in_order || fail "$fps fps, $block-sample periods again: $(grep -vxFf written.txt read.txt | head -2 | tr '\n' ' ')"
   done
 done
 "$make" --fps 25 --rate 48000 --seconds 8 ltc.wav > /dev/null

@@ -3,12 +3,15 @@
 // only; nothing in the product links libltc.
 //   ltc-make [--fps 24|25|29.97|30] [--rate HZ] [--start HH:MM:SS:FF]
 //            [--seconds N] [--invert] [--volume DBFS] [--raw]
-//            [--silence FRAMES:MS] [--repeat SAMPLES:PERCENT:SEED] FILE
+//            [--silence FRAMES:MS] [--crackle AT_MS:MS:LEVEL]
+//            [--repeat SAMPLES:PERCENT:SEED] FILE
 //       writes 16-bit signed mono (a WAV file, or raw little-endian samples
 //       with --raw) and prints each frame written, "HH:MM:SS:FF RATE" a line
 //       (RATE 24, 25, 29 for 29.97 drop-frame, or 30). --silence puts MS ms
 //       of silence after the first FRAMES frames (a drop-out; the frames go
-//       on after it). --repeat plays the audio in blocks of SAMPLES and, by
+//       on after it). --crackle replaces MS ms of the audio from AT_MS ms
+//       on with white noise of at most LEVEL either side of 0 (a crackle on
+//       a cable; the frames it covers are still listed). --repeat plays the audio in blocks of SAMPLES and, by
 //       chance PERCENT in 100 before each block, a stale copy of one of the
 //       eight blocks before it, as an audio stack that replays its ring on
 //       an underrun does (SEED picks the chances).
@@ -36,6 +39,7 @@ int Usage() {
   std::fputs(
       "usage: ltc-make [--fps 24|25|29.97|30] [--rate HZ] [--start HH:MM:SS:FF] [--seconds N]\n"
       "                [--invert] [--volume DBFS] [--raw] [--silence FRAMES:MS]\n"
+      "                [--crackle AT_MS:MS:LEVEL]\n"
       "                [--repeat SAMPLES:PERCENT:SEED] FILE\n"
       "       ltc-make --read FILE.wav\n",
       stderr);
@@ -108,6 +112,7 @@ int main(int argc, char** argv) {
   double volume = -3;
   unsigned silence_after = 0, silence_ms = 0;
   unsigned repeat_block = 0, repeat_percent = 0, repeat_seed = 0;
+  unsigned crackle_at = 0, crackle_ms = 0, crackle_level = 0;
   const char* path = nullptr;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -136,6 +141,9 @@ int main(int argc, char** argv) {
       volume = std::atof(argv[++i]);
     } else if (arg == "--silence" && has_value) {
       if (std::sscanf(argv[++i], "%u:%u", &silence_after, &silence_ms) != 2 || silence_ms > 60000) return Usage();
+    } else if (arg == "--crackle" && has_value) {
+      if (std::sscanf(argv[++i], "%u:%u:%u", &crackle_at, &crackle_ms, &crackle_level) != 3 || crackle_level > 32767)
+        return Usage();
     } else if (arg == "--repeat" && has_value) {
       if (std::sscanf(argv[++i], "%u:%u:%u", &repeat_block, &repeat_percent, &repeat_seed) != 3 ||
           repeat_block == 0 || repeat_percent > 100)
@@ -180,6 +188,17 @@ int main(int argc, char** argv) {
     ltc_encoder_inc_timecode(encoder);
   }
   ltc_encoder_free(encoder);
+  if (crackle_ms != 0) {
+    std::mt19937 noise(crackle_at ^ crackle_ms << 16 ^ crackle_level);
+    std::uniform_int_distribution<int> sample(-static_cast<int>(crackle_level), static_cast<int>(crackle_level));
+    const size_t from = size_t{rate} * crackle_at / 1000 * 2;
+    const size_t to = std::min(data.size(), from + size_t{rate} * crackle_ms / 1000 * 2);
+    for (size_t at = from; at + 1 < to; at += 2) {
+      const auto value = static_cast<uint16_t>(static_cast<int16_t>(sample(noise)));
+      data[at] = static_cast<uint8_t>(value);
+      data[at + 1] = static_cast<uint8_t>(value >> 8);
+    }
+  }
   if (repeat_block != 0) {
     const size_t block = size_t{repeat_block} * 2;
     std::mt19937 chance(repeat_seed);

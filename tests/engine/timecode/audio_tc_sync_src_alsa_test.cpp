@@ -228,6 +228,65 @@ TEST(AudioTcSyncSrcAlsa, DropOutsStaleBlocksAndNoiseGiveNoTimeThatWasNotSent) {
   EXPECT_EQ(*after, signal.Times()[27]);
 }
 
+TEST(AudioTcSyncSrcAlsa, ACrackleCostsAFrameOrTwoAndReplayedPeriodsNeverStepBack) {
+  // 30 fps at 48 kHz from 12:00:00:00 (1600 samples a frame): a second, then
+  // 20 ms of white noise at -26 dBFS in place of the code, a second, then
+  // two seconds in periods of 4096 samples each preceded, by chance 1 in 5,
+  // by a stale copy of one of the eight before it, and a clean second.
+  engine_test::LtcSignal signal(30, 20);
+  signal.Put(12, 0, 0, 0, 150);
+  constexpr size_t kFrame = 1600;
+  constexpr size_t kPeriod = 4096;
+  std::vector<int16_t> played = signal.Samples();
+  const size_t crackle = 30 * kFrame + 500;
+  std::mt19937 chance(11);
+  for (size_t i = crackle; i < crackle + 960; ++i) played[i] = static_cast<int16_t>(static_cast<int>(chance() % 3201) - 1600);
+  const size_t replayed_from = 60 * kFrame;
+  std::vector<int16_t> spliced(played.begin(), played.begin() + replayed_from);
+  for (size_t at = replayed_from; at < 120 * kFrame; at += kPeriod) {
+    if (chance() % 5 == 0) {
+      const size_t stale = at - kPeriod * (1 + chance() % 8);
+      spliced.insert(spliced.end(), played.begin() + static_cast<long>(stale),
+                     played.begin() + static_cast<long>(stale + kPeriod));
+    }
+    spliced.insert(spliced.end(), played.begin() + static_cast<long>(at),
+                   played.begin() + static_cast<long>(at + kPeriod));
+  }
+  const size_t clean_from = replayed_from + (120 * kFrame - replayed_from + kPeriod - 1) / kPeriod * kPeriod;
+  spliced.insert(spliced.end(), played.begin() + static_cast<long>(clean_from), played.end());
+  std::vector<uint8_t> bytes;
+  for (int16_t sample : spliced) {
+    bytes.push_back(static_cast<uint8_t>(sample));
+    bytes.push_back(static_cast<uint8_t>(static_cast<uint16_t>(sample) >> 8));
+  }
+  const std::string raw = ::testing::TempDir() + "/ltc_crackle.raw";
+  std::ofstream(raw, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  engine_test::PrivateAlsa alsa(engine_test::PrivateAlsa::FilePcm("ltcfile", raw));
+
+  engine_test::ManualHost host;
+  CAudioTcSyncSrc source(&host,
+                         [] { return std::make_unique<PacedInput>(platform::alsa::MakeAlsaAudioInput(), 48000); });
+  Heard heard;
+  source.AddListener(&heard, &Heard::Callback);
+  ASSERT_TRUE(source.Open({"ltcfile", ""}));
+  const std::string last = signal.Times().back();
+  HearUntil(heard, last, host);
+  source.Close();
+
+  ASSERT_FALSE(heard.times.empty());
+  EXPECT_EQ(heard.times.back(), last);
+  const std::set<std::string> written(signal.Times().begin(), signal.Times().end());
+  for (const std::string& time : heard.times) EXPECT_TRUE(written.count(time)) << time;
+  EXPECT_TRUE(std::is_sorted(heard.times.begin(), heard.times.end())) << "the time stepped back";
+  // The noise ends in frame 31: frame 33 is read (the source tells its
+  // listeners the last frame of each block, so an earlier one may be passed
+  // over), no later than the block after it.
+  const auto after = std::upper_bound(heard.times.begin(), heard.times.end(), signal.Times()[29]);
+  ASSERT_NE(after, heard.times.end());
+  EXPECT_LE(*after, signal.Times()[35]);
+}
+
 }  // namespace
 
 }  // namespace audio_tc_sync_src_alsa_test

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/ltc_signal.h"
+
 namespace {
 
 constexpr int kCellSamples = 24;  // 48 kHz at 25 fps: 1920 samples a frame, 80 bits
@@ -280,7 +282,10 @@ TEST(LtcDecoder, BlocksPlayedAgainNeverYieldATimeThatWasNotSent) {
     size_t block;
     size_t depth;
   };
-  for (const Case c : {Case{512, 1}, Case{512, 8}, Case{256, 8}, Case{1024, 4}}) {
+  // Periods of 2048 and 4096 samples (ordinary for ALSA and PipeWire) hold
+  // two whole frames in a row, which confirm each other: they must not step
+  // the time back either.
+  for (const Case c : {Case{512, 1}, Case{512, 8}, Case{256, 8}, Case{1024, 4}, Case{2048, 8}, Case{4096, 8}}) {
     for (uint32_t seed = 1; seed <= 4; ++seed) {
       SCOPED_TRACE(testing::Message() << c.block << "-sample blocks, " << c.depth << " deep, seed " << seed);
       std::mt19937 chance(seed);
@@ -298,6 +303,9 @@ TEST(LtcDecoder, BlocksPlayedAgainNeverYieldATimeThatWasNotSent) {
       decoder.SetSampleRate(48000);
       const std::vector<CTimeValue> times = Decode(decoder, played);
       for (const CTimeValue& time : times) ASSERT_TRUE(stream.written.count(LtcText(time))) << LtcText(time);
+      for (size_t i = 1; i < times.size(); ++i)
+        ASSERT_GE(times[i].ToUnits(1000), times[i - 1].ToUnits(1000)) << LtcText(times[i - 1]) << " then "
+                                                                       << LtcText(times[i]);
       // Frames between the splices still come through (with 256-sample
       // blocks a splice falls in most frames).
       EXPECT_GT(times.size(), stream.written.size() / 4);
@@ -370,6 +378,93 @@ TEST(LtcDecoder, TheFirstTimeAfterADropOutIsAtMostOneFrameLate) {
       EXPECT_LE(reported_at, resumed + 3 * kFrame);  // when 52 ends
     }
   }
+}
+
+// Decodes 16-bit samples; answers each time reported as its index among
+// the frames written (-1 for one never written).
+std::vector<int> ReadIndices(CLtcDecoder& decoder, const std::vector<int16_t>& samples,
+                             const std::vector<std::string>& written) {
+  std::vector<int> read;
+  std::array<CTimeValue, 2> taken;
+  char text[32];
+  for (int16_t sample : samples) {
+    if (!decoder.PutSample(sample)) continue;
+    const uint32_t count = decoder.TakeFrames(taken);
+    for (uint32_t i = 0; i < count; ++i) {
+      const CTimeValue& time = taken[i];
+      std::snprintf(text, sizeof text, "%u %02u:%02u:%02u:%02u", time.Rate(), time.Hours(), time.Minutes(),
+                    time.Seconds(), time.Frames());
+      const auto at = std::find(written.begin(), written.end(), text);
+      read.push_back(at == written.end() ? -1 : static_cast<int>(at - written.begin()));
+    }
+  }
+  return read;
+}
+
+TEST(LtcDecoder, ACrackleCostsAtMostTheFrameItCutAndOneMore) {
+  // Four seconds at 48 kHz; part of it replaced by white noise, from barely
+  // above the signal floor to full scale, 2 to 100 ms long, starting at a
+  // frame's start or inside one. The noise's crossings come every sample or
+  // two; what the decoder learns from them must not outlast the noise.
+  struct Rate {
+    uint32_t fps;
+    uint32_t cell;
+  };
+  for (const Rate rate : {Rate{24, 25}, Rate{25, 24}, Rate{30, 20}}) {
+    engine_test::LtcSignal signal(rate.fps, rate.cell);
+    signal.Put(0, 0, 0, 0, 4 * rate.fps);
+    const size_t frame = 80 * size_t{rate.cell};
+    for (const uint32_t ms : {2u, 10u, 20u, 50u, 100u}) {
+      for (const int level : {300, 1600, 32767}) {
+        for (const size_t start : {40 * frame, 52 * frame + 777}) {
+          SCOPED_TRACE(testing::Message() << rate.fps << " fps, " << ms << " ms of noise at +-" << level << " from "
+                                          << start);
+          std::vector<int16_t> samples = signal.Samples();
+          std::mt19937 chance(ms * 7 + static_cast<uint32_t>(level));
+          const size_t end = start + 48 * size_t{ms};
+          for (size_t i = start; i < end; ++i)
+            samples[i] = static_cast<int16_t>(static_cast<int>(chance() % (2 * static_cast<uint32_t>(level) + 1)) - level);
+          CLtcDecoder decoder;
+          decoder.SetSampleRate(48000);
+          const std::vector<int> read = ReadIndices(decoder, samples, signal.Times());
+          ASSERT_FALSE(read.empty());
+          for (size_t i = 0; i < read.size(); ++i) {
+            ASSERT_GE(read[i], 0) << "a time never written";
+            if (i > 0) {
+              ASSERT_GE(read[i], read[i - 1]) << "the time stepped back";
+            }
+          }
+          // The first frame read after the noise began is at most two after
+          // the one in which it ends; reading goes on to the last frame.
+          const auto after = std::upper_bound(read.begin(), read.end(), static_cast<int>(start / frame) - 1);
+          ASSERT_NE(after, read.end());
+          EXPECT_LE(*after, static_cast<int>(end / frame) + 2);
+          EXPECT_EQ(read.back(), static_cast<int>(signal.Times().size()) - 1);
+        }
+      }
+    }
+  }
+}
+
+TEST(LtcDecoder, ASourceSentBackIsFollowedOnceItRunsLongerThanAnAudioPeriod) {
+  // 25 fps at 48 kHz: 60 frames from 01:00:10:00, then the generator is
+  // sent back to 01:00:00:00 and runs on. The earlier frames are taken once
+  // they have run in time for longer than a period of audio can hold (8192
+  // samples).
+  engine_test::LtcSignal signal(25, 24);
+  signal.Put(1, 0, 10, 0, 60);
+  signal.Put(1, 0, 0, 0, 30);
+  CLtcDecoder decoder;
+  decoder.SetSampleRate(48000);
+  const std::vector<int> read = ReadIndices(decoder, signal.Samples(), signal.Times());
+  const auto last_of_first = std::find(read.begin(), read.end(), 59);
+  ASSERT_NE(last_of_first, read.end());
+  ASSERT_NE(last_of_first + 1, read.end());
+  // 8192 samples are 4.3 frames: the sixth frame of the second run at the latest.
+  EXPECT_GE(last_of_first[1], 60);
+  EXPECT_LE(last_of_first[1], 65);
+  EXPECT_TRUE(std::is_sorted(last_of_first + 1, read.end()));
+  EXPECT_EQ(read.back(), 89);
 }
 
 TEST(LtcDecoder, ReversedTapeSilenceAndAWeakSignalYieldNothing) {
