@@ -11,6 +11,7 @@
 // Main thread only.
 #pragma once
 
+#include <QApplication>
 #include <QObject>
 #include <QPointer>
 #include <Qt>
@@ -63,9 +64,17 @@ class PanelDialog {
   }
   // Takes what the dialog shows now as the value shown last.
   void Remember() { m_last = m_convert((Get().*m_current)()); }
+  // Shown without waiting. Over an application-modal window (a dialog of
+  // the program that asks for a colour) the panel is application-modal too,
+  // on top of it: a panel that is not would have every click taken from it
+  // by the window under it. Its changes are still reported as they come, and
+  // the window under it takes the input again when it hides.
   void ShowModeless() {
     Dialog& dialog = Get();
-    dialog.setWindowModality(Qt::NonModal);
+    QWidget* const modal = QApplication::activeModalWidget();
+    const Qt::WindowModality modality = modal && modal != &dialog ? Qt::ApplicationModal : Qt::NonModal;
+    if (dialog.isVisible() && dialog.windowModality() != modality) dialog.hide();  // taken on the next show
+    dialog.setWindowModality(modality);
     dialog.show();
     dialog.raise();
   }

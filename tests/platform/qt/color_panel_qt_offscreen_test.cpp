@@ -122,6 +122,31 @@ TEST(ColorPanelQt, CancelOfAModelessPanelPutsBackTheOpeningColourOnce) {
   EXPECT_EQ(OpenDialog(), nullptr);
 }
 
+TEST(ColorPanelQt, APanelOpenedFromAModalDialogTakesTheUsersClicks) {
+  // A dialog of the program that asks for a colour is application-modal.
+  QWidget asking;
+  asking.setWindowModality(Qt::ApplicationModal);
+  asking.show();
+  QApplication::processEvents();
+  ASSERT_EQ(QApplication::activeModalWidget(), &asking);
+
+  g_heard.clear();
+  int owner = 0;
+  PanelColor color{0.25f, 0.5f, 0.75f, 1.0f};
+  ASSERT_EQ(platform::SystemColorPanel().Open(false, color, &owner, Listen, false), platform::kColorPanelOpened);
+  QColorDialog* dialog = OpenDialog();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(QApplication::activeModalWidget(), dialog) << "the panel is not blocked by the dialog under it";
+  dialog->setCurrentColor(QColor(200, 0, 0));
+  EXPECT_FALSE(g_heard.empty()) << "changes are still reported at once";
+  ClickButton(QDialogButtonBox::Cancel);
+  EXPECT_FALSE(platform::SystemColorPanel().IsOpenFor(&owner, Listen)) << "Cancel reached the panel";
+  EXPECT_EQ(g_heard.back(), color);
+  platform::SystemColorPanel().Close(&owner, Listen);
+  QApplication::processEvents();
+  EXPECT_EQ(QApplication::activeModalWidget(), &asking) << "the dialog takes the input again";
+}
+
 }  // namespace
 
 }  // namespace color_panel_qt_offscreen_test
