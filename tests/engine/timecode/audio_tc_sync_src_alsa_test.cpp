@@ -167,6 +167,41 @@ TEST(AudioTcSyncSrcAlsa, TheTimerFollowsLtcReadFromAnAlsaCaptureDevice) {
   EXPECT_EQ(heard.last_ms, ((10 * 60 * 60 + 2) * 1000) + 24 * 40);
 }
 
+// Plays `samples` (16-bit mono at 48 kHz) through a file capture device of
+// its own into the audio timecode source until it reports the last time
+// `signal` wrote; answers the times it reported, in order, each checked to
+// be one that was written.
+std::vector<std::string> TimesHeardThroughAlsa(const std::vector<int16_t>& samples, const std::string& file_name,
+                                               const engine_test::LtcSignal& signal) {
+  std::vector<uint8_t> bytes;
+  for (int16_t sample : samples) {
+    bytes.push_back(static_cast<uint8_t>(sample));
+    bytes.push_back(static_cast<uint8_t>(static_cast<uint16_t>(sample) >> 8));
+  }
+  const std::string raw = ::testing::TempDir() + "/" + file_name;
+  std::ofstream(raw, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  engine_test::PrivateAlsa alsa(engine_test::PrivateAlsa::FilePcm("ltcfile", raw));
+
+  engine_test::ManualHost host;
+  CAudioTcSyncSrc source(&host,
+                         [] { return std::make_unique<PacedInput>(platform::alsa::MakeAlsaAudioInput(), 48000); });
+  Heard heard;
+  source.AddListener(&heard, &Heard::Callback);
+  EXPECT_TRUE(source.Open({"ltcfile", ""}));
+  const std::string last = signal.Times().back();
+  HearUntil(heard, last, host);
+  source.Close();
+
+  EXPECT_FALSE(heard.times.empty());
+  if (!heard.times.empty()) {
+    EXPECT_EQ(heard.times.back(), last);
+  }
+  const std::set<std::string> written(signal.Times().begin(), signal.Times().end());
+  for (const std::string& time : heard.times) EXPECT_TRUE(written.count(time)) << time;
+  return heard.times;
+}
+
 TEST(AudioTcSyncSrcAlsa, DropOutsStaleBlocksAndNoiseGiveNoTimeThatWasNotSent) {
   // 25 fps at 48 kHz from 11:00:00:00: a second, a drop-out of 100 ms (the
   // frames go on after it), half a second, then 20 frames in blocks of 512
@@ -194,37 +229,16 @@ TEST(AudioTcSyncSrcAlsa, DropOutsStaleBlocksAndNoiseGiveNoTimeThatWasNotSent) {
   const size_t noisy_end = played.size();
   played.insert(played.end(), sent.begin() + 57 * kFrame, sent.end());
   const size_t noisy = 37 * kFrame + 4800;
-  std::vector<uint8_t> bytes;
-  for (size_t i = 0; i < played.size(); ++i) {
-    const int32_t noise = i >= noisy && i < noisy_end ? static_cast<int32_t>(chance() % 4001) - 2000 : 0;
-    const int16_t sample = static_cast<int16_t>(std::clamp<int32_t>(played[i] + noise, -32768, 32767));
-    bytes.push_back(static_cast<uint8_t>(sample));
-    bytes.push_back(static_cast<uint8_t>(static_cast<uint16_t>(sample) >> 8));
+  for (size_t i = noisy; i < noisy_end; ++i) {
+    const int32_t noise = static_cast<int32_t>(chance() % 4001) - 2000;
+    played[i] = static_cast<int16_t>(std::clamp<int32_t>(played[i] + noise, -32768, 32767));
   }
-  const std::string raw = ::testing::TempDir() + "/ltc_spliced.raw";
-  std::ofstream(raw, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  engine_test::PrivateAlsa alsa(engine_test::PrivateAlsa::FilePcm("ltcfile", raw));
-
-  engine_test::ManualHost host;
-  CAudioTcSyncSrc source(&host,
-                         [] { return std::make_unique<PacedInput>(platform::alsa::MakeAlsaAudioInput(), 48000); });
-  Heard heard;
-  source.AddListener(&heard, &Heard::Callback);
-  ASSERT_TRUE(source.Open({"ltcfile", ""}));
-  const std::string last = signal.Times().back();
-  HearUntil(heard, last, host);
-  source.Close();
-
-  ASSERT_FALSE(heard.times.empty());
-  EXPECT_EQ(heard.times.back(), last);
-  const std::set<std::string> written(signal.Times().begin(), signal.Times().end());
-  for (const std::string& time : heard.times) EXPECT_TRUE(written.count(time)) << time;
-  EXPECT_TRUE(std::is_sorted(heard.times.begin(), heard.times.end()));
+  const std::vector<std::string> heard = TimesHeardThroughAlsa(played, "ltc_spliced.raw", signal);
+  EXPECT_TRUE(std::is_sorted(heard.begin(), heard.end()));
   // Frame 25's sync word went before the drop-out; 26 is held until 27
   // confirms it, and the source tells its listeners the later of the two.
-  const auto after = std::upper_bound(heard.times.begin(), heard.times.end(), signal.Times()[24]);
-  ASSERT_NE(after, heard.times.end());
+  const auto after = std::upper_bound(heard.begin(), heard.end(), signal.Times()[24]);
+  ASSERT_NE(after, heard.end());
   EXPECT_EQ(*after, signal.Times()[27]);
 }
 
@@ -254,36 +268,13 @@ TEST(AudioTcSyncSrcAlsa, ACrackleCostsAFrameOrTwoAndReplayedPeriodsNeverStepBack
   }
   const size_t clean_from = replayed_from + (120 * kFrame - replayed_from + kPeriod - 1) / kPeriod * kPeriod;
   spliced.insert(spliced.end(), played.begin() + static_cast<long>(clean_from), played.end());
-  std::vector<uint8_t> bytes;
-  for (int16_t sample : spliced) {
-    bytes.push_back(static_cast<uint8_t>(sample));
-    bytes.push_back(static_cast<uint8_t>(static_cast<uint16_t>(sample) >> 8));
-  }
-  const std::string raw = ::testing::TempDir() + "/ltc_crackle.raw";
-  std::ofstream(raw, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  engine_test::PrivateAlsa alsa(engine_test::PrivateAlsa::FilePcm("ltcfile", raw));
-
-  engine_test::ManualHost host;
-  CAudioTcSyncSrc source(&host,
-                         [] { return std::make_unique<PacedInput>(platform::alsa::MakeAlsaAudioInput(), 48000); });
-  Heard heard;
-  source.AddListener(&heard, &Heard::Callback);
-  ASSERT_TRUE(source.Open({"ltcfile", ""}));
-  const std::string last = signal.Times().back();
-  HearUntil(heard, last, host);
-  source.Close();
-
-  ASSERT_FALSE(heard.times.empty());
-  EXPECT_EQ(heard.times.back(), last);
-  const std::set<std::string> written(signal.Times().begin(), signal.Times().end());
-  for (const std::string& time : heard.times) EXPECT_TRUE(written.count(time)) << time;
-  EXPECT_TRUE(std::is_sorted(heard.times.begin(), heard.times.end())) << "the time stepped back";
+  const std::vector<std::string> heard = TimesHeardThroughAlsa(spliced, "ltc_crackle.raw", signal);
+  EXPECT_TRUE(std::is_sorted(heard.begin(), heard.end())) << "the time stepped back";
   // The noise ends in frame 31: frame 33 is read (the source tells its
   // listeners the last frame of each block, so an earlier one may be passed
   // over), no later than the block after it.
-  const auto after = std::upper_bound(heard.times.begin(), heard.times.end(), signal.Times()[29]);
-  ASSERT_NE(after, heard.times.end());
+  const auto after = std::upper_bound(heard.begin(), heard.end(), signal.Times()[29]);
+  ASSERT_NE(after, heard.end());
   EXPECT_LE(*after, signal.Times()[35]);
 }
 
