@@ -8,7 +8,11 @@
 #include "tests/support/source_filter.h"
 #include "tests/support/user_folders.h"
 
-int main(int argc, char** argv) {
+// Weak: a test program that must make its application object itself (the
+// program's own, before Qt reads its settings) brings a main of its own, and
+// the linker takes that one, whether or not it also pulls this file in from
+// the support library.
+__attribute__((weak)) int main(int argc, char** argv) {
   const testutil::PrivateUserFolders user_folders;
   std::setlocale(LC_ALL, "");
   testing::InitGoogleTest(&argc, argv);
