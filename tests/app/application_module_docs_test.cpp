@@ -75,6 +75,19 @@ class ApplicationModuleDocs : public app_test::AppFixture<platform::headless::He
     return found;
   }
 
+  // Adds a module of the kind from the menu and answers its window, with
+  // its document shown (the Console's belongs to its scene display).
+  static CModuleWin& AddShownModule(CApplication& application, uint32_t kind, const char* name) {
+    EXPECT_TRUE(application.AddModuleFromMenu(kind, name));
+    const CModuleEntry* entry = LastOfKind(application, kind);
+    EXPECT_NE(entry, nullptr);
+    CModuleWin& window = *entry->window;
+    if (auto* console = dynamic_cast<CConsoleWin*>(&window)) {
+      LRecRef(console->State().Root()).SetU8(nullptr, kCslSceneDisplay, 1);
+    }
+    return window;
+  }
+
   // The user runs `command` in `window` and answers its file panel with
   // `path`, keeping the file type the panel offers first.
   static void ChooseFile(CModuleWin& window, const char* command, const fs::path& path) {
@@ -150,18 +163,9 @@ struct KeptDoc {
 
 class ModuleDocKept : public ApplicationModuleDocs, public ::testing::WithParamInterface<KeptDoc> {
  protected:
-  // The module of the kind, with its document shown (the Console's belongs
-  // to its scene display).
+  // The module of the kind, with its document shown.
   CModuleWin& AddModule(CApplication& application) {
-    const KeptDoc& param = GetParam();
-    EXPECT_TRUE(application.AddModuleFromMenu(param.kind, param.name));
-    const CModuleEntry* entry = LastOfKind(application, param.kind);
-    EXPECT_NE(entry, nullptr);
-    CModuleWin& window = *entry->window;
-    if (auto* console = dynamic_cast<CConsoleWin*>(&window)) {
-      LRecRef(console->State().Root()).SetU8(nullptr, kCslSceneDisplay, 1);
-    }
-    return window;
+    return AddShownModule(application, GetParam().kind, GetParam().name);
   }
   // The kind's change commands; a mode command that is a toggle is left
   // out while its mode is already on (a restored window may have it on).
@@ -289,14 +293,7 @@ class ModuleDocUndo : public ApplicationModuleDocs, public ::testing::WithParamI
   CModuleWin& ShowWindow(CApplication& application) {
     const UndoneDoc& param = GetParam();
     if (param.kind == kTheCueSheet) return application.ShowCueSheet();
-    EXPECT_TRUE(application.AddModuleFromMenu(param.kind, param.name));
-    const CModuleEntry* entry = LastOfKind(application, param.kind);
-    EXPECT_NE(entry, nullptr);
-    CModuleWin& window = *entry->window;
-    if (auto* console = dynamic_cast<CConsoleWin*>(&window)) {
-      LRecRef(console->State().Root()).SetU8(nullptr, kCslSceneDisplay, 1);
-    }
-    return window;
+    return AddShownModule(application, param.kind, param.name);
   }
   // Whether the Edit menu offers `command` when the user opens it over
   // `window`.
