@@ -30,6 +30,7 @@
 #include "foundation/runtime/mouse_state.h"
 #include "foundation/threads/run_loop_thread.h"
 #include "platform/system/beep.h"
+#include "platform/system/nested_loop.h"
 #include "remote/artnet/artnet_port.h"
 #include "remote/sacn/sacn_port.h"
 #include "remote/osc/osc_input.h"
@@ -635,10 +636,16 @@ void CApplication::SaveForStop() {
 
 void CApplication::StopBySignal() {
   // A signal while any question, message or panel is up (the asking quit's
-  // own, a module's, an Open or Save panel) is the second: a logout must not
-  // wait on the user, and a quit asked from inside would stack its questions
-  // on the one that is up. It writes everything and ends the process.
-  if (m_quit_asking || m_main_loop->TopHandler() != nullptr) {
+  // own, a module's, an Open or Save panel), inside a nested loop of the
+  // platform (a pop-up menu, a drag, a platform dialog: none of them is on
+  // the modal stack), or after an earlier signal, whatever became of its
+  // quit, is the second: a logout must not wait on the user, and a quit
+  // asked from inside would stack its questions on what is up. It writes
+  // everything and ends the process.
+  const bool second = m_stop_signalled || m_quit_asking || m_main_loop->TopHandler() != nullptr ||
+                      platform::NestedLoopDepth() > 0;
+  m_stop_signalled = true;
+  if (second) {
     // The signal that asked the quit under way wrote the recovery copies
     // already, and its questions have kept the documents as they were.
     if (m_quit_by_signal) {

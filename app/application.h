@@ -52,10 +52,13 @@
 // then asks the main loop to quit, which may ask to save changes. A signal
 // while any question, message or panel is up (that quit's save-changes
 // dialog, a quit's by Quit, a message at start, a module's own save
-// question, an Open or Save panel: the main loop's modal stack is not empty)
-// counts as the second: no second question is asked; it writes the same and
-// ends the process with status 0. The recovery copies the asking signal wrote
-// are not written again, so each is written and logged once.
+// question, an Open or Save panel: the main loop's modal stack is not empty),
+// inside a nested loop of the platform that is not on that stack (a pop-up
+// or context menu, a drag, a platform dialog: platform::NestedLoopDepth), and
+// any signal after a first one, whatever became of its quit, counts as the
+// second: no question is asked; it writes the same and ends the process with
+// status 0. While the asking signal's quit is still under way, the recovery
+// copies it wrote are not written again, so each is written and logged once.
 // Menus: each ready pass of the menu bar rebuilds the Window menu ("WINDOW":
 // its separators and module items go, then each flow that holds modules adds
 // a separator and one item per module window, titled with the window's
@@ -310,6 +313,7 @@ class CApplication : public CUIRootHandler {
   bool m_opened = false;
   bool m_quit_asking = false;        // the quit check is asking the modules (a dialog may be up)
   bool m_quit_by_signal = false;     // the quit under way was asked for by a stop signal
+  bool m_stop_signalled = false;     // a stop signal came: the next one ends the process
   std::vector<std::vector<std::string>> m_handed_over;  // the later starts' documents, oldest first
   LTimer m_hand_over_timer{this};  // held while a modal is up (kTimerModalAware)
 };

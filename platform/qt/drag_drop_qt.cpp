@@ -19,6 +19,7 @@
 
 #include "platform/qt/desktop_qt.h"
 #include "platform/qt/qt_input.h"
+#include "platform/system/nested_loop.h"
 
 namespace platform {
 namespace qt {
@@ -186,6 +187,7 @@ class QtDragDrop final : public DragDrop {
     // Qt offers the same actions inside and outside the program; a
     // local-only drag carries only the program's own types.
     const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+    const NestedLoop nested;
     const Qt::DropAction done = drag->exec(offered, Qt::MoveAction);
     return OperationsOf(done);
   }

@@ -1,7 +1,8 @@
 // The Qt drag and drop: a window with a drop listener accepts drops on its
 // widget (QWidget::setAcceptDrops) and an event filter turns Qt's drag
 // events into the listener's reports; a drag the program starts is a QDrag
-// with a translucent grey picture of its region.
+// with a translucent grey picture of its region, run by QDrag::exec, a
+// nested loop (platform/system/nested_loop.h).
 // Qt's actions map to the operation bits: copy 1, link 2, move 16; a drag
 // that comes from this program (QDropEvent::source set) also offers generic
 // (4). An answer of several bits (the source's operations) takes Qt's

@@ -1,6 +1,8 @@
 // The Qt file panel: a non-native QFileDialog without a parent, made for one
-// run and deleted after it. The filter the user picks is reported as it is
-// picked (filterSelected); the answer's path is the first selected file.
+// run and deleted after it; it runs as a nested loop (platform/system/
+// nested_loop.h), and so do the questions it asks. The filter the user
+// picks is reported as it is picked (filterSelected); the answer's path is
+// the first selected file.
 // A save panel adds the picked type's extension to a name typed without
 // one, as the desktop's own save panels do ("take1" is written as
 // "take1.dmx" under "DMX Recording (*.dmx)").
@@ -45,6 +47,7 @@
 
 #include "platform/panels/file_panel.h"
 #include "platform/qt/qt_strings.h"
+#include "platform/system/nested_loop.h"
 
 namespace platform {
 namespace {
@@ -362,7 +365,11 @@ class QtFilePanel final : public FilePanel {
     }
 
     FilePanelAnswer answer;
-    const bool ok = dialog.exec() == QDialog::Accepted;
+    bool ok = false;
+    {
+      const NestedLoop nested;
+      ok = dialog.exec() == QDialog::Accepted;
+    }
     if (box) *request.check_box = box->isChecked();
     answer.selected_filter = filters.isEmpty() ? -1 : static_cast<int>(filters.indexOf(dialog.selectedNameFilter()));
     const QStringList chosen = dialog.selectedFiles();

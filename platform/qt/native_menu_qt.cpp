@@ -13,6 +13,7 @@
 
 #include "platform/qt/desktop_qt.h"
 #include "platform/qt/qt_strings.h"
+#include "platform/system/nested_loop.h"
 
 namespace platform::qt {
 
@@ -245,7 +246,11 @@ std::optional<ChosenMenuItem> QtNativeMenus::PopupContextMenu(NativeMenu& menu, 
   auto* native = dynamic_cast<QtNativeMenu*>(&menu);
   if (!native) return std::nullopt;
   g_in_popup = true;
-  QAction* const chosen = native->Menu()->exec(QPoint(where.x, where.y));
+  QAction* chosen = nullptr;
+  {
+    const NestedLoop nested;
+    chosen = native->Menu()->exec(QPoint(where.x, where.y));
+  }
   g_in_popup = false;
   if (!chosen || chosen->menu<QMenu*>()) return std::nullopt;
   auto* const holder = QtNativeMenu::FromQMenu(qobject_cast<QMenu*>(chosen->parent()));

@@ -5,8 +5,9 @@
 // no QAction shortcut is ever set, so keys reach the program's own lookup.
 // "&" in titles is shown as it stands. The application menu's titles read
 // "%0" as QGuiApplication::applicationDisplayName() ("App" when empty).
-// Context menus run QMenu::exec; while one is up, no item choice or opening
-// is reported to the menus' listeners. A menu that opens from a bar (the bar's
+// Context menus run QMenu::exec, a nested loop (platform/system/
+// nested_loop.h); while one is up, no item choice or opening is reported to
+// the menus' listeners. A menu that opens from a bar (the bar's
 // active action is the menu's) notes the bar's window before its listener
 // hears of the opening (MenuBarWindow).
 // Main thread only.

@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "platform/qt/desktop_qt.h"
+#include "platform/system/nested_loop.h"
 
 namespace platform::qt {
 
@@ -85,11 +86,15 @@ class PanelDialog {
     m_dialog = nullptr;
   }
   bool IsVisible() const { return m_dialog && m_dialog->isVisible(); }
-  // Runs the dialog application-modal; the value it shows when it closes.
+  // Runs the dialog application-modal, a nested loop (platform/system/
+  // nested_loop.h); the value it shows when it closes.
   Value RunModal() {
     const QPointer<Dialog> dialog(&Get());
     dialog->setWindowModality(Qt::ApplicationModal);
-    dialog->exec();
+    {
+      const NestedLoop nested;
+      dialog->exec();
+    }
     // A caller that closed the panel from its report has let it go.
     return dialog ? m_convert(((*dialog).*m_current)()) : m_last;
   }

@@ -7,14 +7,19 @@
 // leaves each document's recovery copy beside the preferences (written and
 // logged once), readable by its module's reader, and ends the process with
 // status 0. So does a signal while another question, a message or an Open
-// panel is up.
+// panel is up, one inside a nested loop of the platform that is not on the
+// modal stack (a context menu, a colour panel run modal), and a signal after
+// a first one whose quit was cancelled.
 #include "app/application.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QFileDialog>
+#include <QObject>
 #include <QTimer>
+#include <QWidget>
 #include <algorithm>
 #include <filesystem>
 #include <string>
@@ -24,6 +29,8 @@
 #include "console/persist/console_prefs.h"
 #include "console/persist/scene_file.h"
 #include "console/scenes/scene_set.h"
+#include "console/window/console_cell.h"
+#include "console/window/console_list.h"
 #include "console/window/console_win.h"
 #include "engine/modules/module_mgr.h"
 #include "foundation/files/location.h"
@@ -35,6 +42,8 @@
 #include "foundation/runtime/main_loop.h"
 #include "levels/attenuator/attenuator_win.h"
 #include "levels/module_registry.h"
+#include "platform/panels/color_panel.h"
+#include "platform/system/nested_loop.h"
 #include "remote/midi/midi_map.h"
 #include "remote/midi/midi_win.h"
 #include "remote/module_registry.h"
@@ -281,6 +290,79 @@ TEST_P(ApplicationStopDuring, ASignalIsTheSecondAndEndsWithEverythingWritten) {
 
 INSTANTIATE_TEST_SUITE_P(Modals, ApplicationStopDuring,
                          ::testing::Values(Modal::kModuleSaveQuestion, Modal::kFileMessage, Modal::kOpenPanel));
+
+// The nested loops of the platform that are not on the modal stack, each
+// entered as the application enters it: the Console's channel-mode menu (a
+// click on a channel's mode, QMenu::exec) and the colour panel run modal
+// (QDialog::exec). A drag's loop (QDrag::exec) does not run on the offscreen
+// platform, which ends every drag at once; the check on a private X server
+// drives a menu there.
+enum class Nested { kContextMenu, kModalColorPanel };
+
+class ApplicationStopInside : public ApplicationStop, public ::testing::WithParamInterface<Nested> {};
+
+// A signal inside one ends the process at once with status 0: no question is
+// stacked on the menu or panel, the preferences are whole on disk and each
+// unsaved document's recovery copy is written and named in the log once.
+TEST_P(ApplicationStopInside, ASignalEndsAtOnceWithEachCopyWrittenOnce) {
+  const Nested nested = GetParam();
+  CApplication& application = StartWithUnsavedDocuments();
+  ASSERT_NE(m_console, nullptr);
+  int depth = 0;
+  bool ran = false;
+  const QObject in_test;  // the check below goes with the test, run or not
+  QTimer::singleShot(0, &in_test, [&] {
+    ran = true;
+    depth = platform::NestedLoopDepth();
+    SignalWhileADialogIsUp(application);
+    // What the user would do next, had the process gone on.
+    CancelSaveDialogs();
+    if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+    if (auto* panel = qobject_cast<QDialog*>(QApplication::activeModalWidget())) panel->reject();
+  });
+  if (nested == Nested::kContextMenu) {
+    CPlomConsoleList& list = m_console->ChannelList();
+    const CCellListPane::CellRef cell(list, list.PositionOf(0), false);
+    ASSERT_NE(cell.Frame(), nullptr);
+    CTextSlot& mode = static_cast<CConsoleCell*>(cell.Frame())->ModeText();
+    ASSERT_TRUE(mode.IsVisible()) << "a fresh Console shows each channel's mode";
+    LMessage(CTextSlot_Click, &mode, mode.Parent()).Send();
+  } else {
+    platform::PanelColor color{};
+    platform::SystemColorPanel().Open(true, color, this, [](void*, const platform::PanelColor&, int) {}, false);
+  }
+  ASSERT_TRUE(ran) << "nothing ran inside the nested loop";
+  EXPECT_GT(depth, 0) << "the platform did not count its loop";
+  EXPECT_EQ(m_stacked, 0u) << "the signal stacked a question on the nested loop";
+  EXPECT_EQ(g_end_status, 0) << "the signal did not end the process";
+  EXPECT_EQ(StoredKinds(), (std::vector<std::string>{"MIDI", "Console", "Serial", "Monitor"}));
+  for (const char* copy : {"Recovered MIDI #1.dmd", "Recovered Console #1.dms", "Recovered Serial controller #1.dsc"}) {
+    const std::string named = "written to " + ConfigFile(copy).string();
+    EXPECT_EQ(std::count_if(m_log.begin(), m_log.end(), [&](const std::string& line) { return line.ends_with(named); }), 1)
+        << copy << " is not named in the log once: " << testing::PrintToString(m_log);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Loops, ApplicationStopInside, ::testing::Values(Nested::kContextMenu, Nested::kModalColorPanel));
+
+// A first signal whose save question the user cancels leaves the
+// application running; the next signal ends it at once, asking nothing.
+TEST_F(ApplicationStop, ASignalAfterACancelledQuitEndsAtOnce) {
+  CApplication& application = StartWithUnsavedDocuments();
+  ASSERT_NE(m_console, nullptr);
+  size_t asked = 0;
+  QTimer::singleShot(0, [&] {
+    asked = VisibleSaveDialogs().size();
+    CancelSaveDialogs();
+  });
+  application.StopBySignal();
+  ASSERT_EQ(asked, 1u) << "the first signal did not ask";
+  ASSERT_EQ(g_end_status, -1) << "the cancelled quit ended the process";
+  SignalWhileADialogIsUp(application);
+  EXPECT_EQ(m_stacked, 0u) << "the second signal asked again";
+  EXPECT_EQ(g_end_status, 0) << "the second signal did not end the process";
+  EXPECT_EQ(StoredKinds(), (std::vector<std::string>{"MIDI", "Console", "Serial", "Monitor"}));
+}
 
 }  // namespace
 

@@ -1,7 +1,8 @@
 // The Qt file panel as a user picks a listed file whose name is not UTF-8
 // (Latin-1 "caf\xe9.dmc"), which Qt does not list: the panel lists it apart,
 // the answer names that file by its bytes, a save over it asks first, and
-// names that show alike are refused, not guessed.
+// names that show alike are refused, not guessed. The panel counts as a
+// nested loop while it runs.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -20,6 +21,7 @@
 #include <string>
 
 #include "platform/panels/file_panel.h"
+#include "platform/system/nested_loop.h"
 
 // Compiled with the other tests of its folder: its helpers keep to themselves.
 namespace file_panel_qt_offscreen_test {
@@ -214,6 +216,22 @@ TEST_F(FilePanelQt, AnEntryWhoseNameIsNotUtf8IsOfferedApartAndAnsweredByItsBytes
     }
     QApplication::processEvents();
   }
+}
+
+// The panel runs as a nested loop of the platform, counted while it runs and
+// no longer once it closed.
+TEST_F(FilePanelQt, ThePanelCountsAsANestedLoopWhileItRuns) {
+  platform::FilePanelRequest request;
+  request.kind = platform::FilePanelKind::kOpen;
+  request.directory = m_root.string();
+  int depth = 0;
+  QTimer::singleShot(0, [&] {
+    depth = platform::NestedLoopDepth();
+    if (QFileDialog* panel = OpenPanel()) panel->reject();
+  });
+  EXPECT_FALSE(platform::SystemFilePanel().Run(request).accepted);
+  EXPECT_EQ(depth, 1);
+  EXPECT_EQ(platform::NestedLoopDepth(), 0);
 }
 
 }  // namespace
