@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "cuesheet/playback/cue_play_list.h"
 #include "engine/cuesheet/cue_sheet_op.h"
 #include "engine/modules/module_kinds.h"
 #include "engine/modules/module_mgr.h"
@@ -28,33 +29,37 @@ std::optional<double> NumberOf(const LRec* cue) {
 bool InRange(int64_t index, uint32_t count) noexcept { return index >= 0 && index < count; }
 
 // The name an operation that names no module stands for: its kind's name.
-LStr KindModuleName(const LRec& operation, const CModuleMgr* modules) {
-  const LStr key = operation.GetString(kCueOpTypeKey);
-  const uint32_t kind = ModuleTypeFromName(key.View());
-  return modules && kind != 0 ? modules->DefaultModuleName(kind) : key;
+LStr KindModuleName(std::string_view type_key, const CModuleMgr* modules) {
+  const uint32_t kind = ModuleTypeFromName(type_key);
+  return modules && kind != 0 ? modules->DefaultModuleName(kind) : LStr(type_key);
 }
 
 }  // namespace
 
-bool SameCueTarget(const LRec* a, const LRec* b, const CModuleMgr* modules) {
-  if (!a || !b) return false;
-  if (a->GetI32(kCueOpNumber) != b->GetI32(kCueOpNumber) || a->GetString(kCueOpTypeKey) != b->GetString(kCueOpTypeKey)) {
-    return false;
-  }
-  const LStr name_a = a->GetString(kCueOpModuleName);
-  const LStr name_b = b->GetString(kCueOpModuleName);
-  if (name_a == name_b) return true;
+bool SameCueTarget(const SCueOpRef& a, const SCueOpRef& b, const CModuleMgr* modules) {
+  if (a.number != b.number || a.type_key != b.type_key) return false;
+  if (a.module_name == b.module_name) return true;
   // An empty name stands for the module carrying its kind's name (an
   // imported scene file's "" and a dragged "Console" reach the same Console).
-  if (name_a.IsEmpty()) return name_b == KindModuleName(*a, modules);
-  if (name_b.IsEmpty()) return name_a == KindModuleName(*b, modules);
+  if (a.module_name.empty()) return b.module_name == KindModuleName(a.type_key, modules).View();
+  if (b.module_name.empty()) return a.module_name == KindModuleName(b.type_key, modules).View();
   return false;
+}
+
+bool SameCueTarget(const LRec* a, const LRec* b, const CModuleMgr* modules) {
+  if (!a || !b) return false;
+  const LStr key_a = a->GetString(kCueOpTypeKey);
+  const LStr name_a = a->GetString(kCueOpModuleName);
+  const LStr key_b = b->GetString(kCueOpTypeKey);
+  const LStr name_b = b->GetString(kCueOpModuleName);
+  return SameCueTarget({key_a.View(), name_a.View(), a->GetI32(kCueOpNumber), {}},
+                       {key_b.View(), name_b.View(), b->GetI32(kCueOpNumber), {}}, modules);
 }
 
 LStr CueTargetLabel(const LRec* operation, const CModuleMgr* modules) {
   if (!operation) return LStr();
   std::string label(operation->GetString(kCueOpModuleName).View());
-  if (label.empty()) label = KindModuleName(*operation, modules).ToString();
+  if (label.empty()) label = KindModuleName(operation->GetString(kCueOpTypeKey).View(), modules).ToString();
   label += " #";
   label += FormatLong(static_cast<long>(operation->GetI32(kCueOpNumber)) + 1).View();
   return LStr(label);

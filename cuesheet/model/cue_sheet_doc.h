@@ -28,10 +28,15 @@
 
 class CModuleMgr;
 class LHandler;
+struct SCueOpRef;
 
 // True when both operations name the same module: equal number and kind,
 // and equal names, an empty name counting as the kind's name (the manager's
-// default name of the kind, the key itself without a manager).
+// default name of the kind, the key itself without a manager). The one
+// comparison of targets: the document, the grid, the print-out and
+// playback's back-track all ask it.
+bool SameCueTarget(const SCueOpRef& a, const SCueOpRef& b, const CModuleMgr* modules);
+// The same for two operation records (null: false).
 bool SameCueTarget(const LRec* a, const LRec* b, const CModuleMgr* modules);
 // The display label of an operation's module: its name, or without one the
 // module kind's label (the manager's default name of the kind whose key is

@@ -3,8 +3,8 @@
 // cue numbers are in use. The document offers it over its record tree; the
 // plain list here serves the command-line player and the benchmarks.
 // An operation names its target by module type key, module name and number;
-// two operations drive the same target when all three are equal (the
-// command text does not count).
+// whether two operations drive the same target is SameCueTarget's to say
+// (cuesheet/model/cue_sheet_doc.h; the command text does not count).
 // Main thread only; the texts handed out live until the list changes.
 #pragma once
 
@@ -19,10 +19,6 @@ struct SCueOpRef {
   std::string_view module_name;  // empty: the kind's label
   int32_t number = 0;            // module number, zero-based
   std::string_view command;      // handed unchanged to the module
-
-  bool SameTarget(const SCueOpRef& other) const noexcept {
-    return number == other.number && module_name == other.module_name && type_key == other.type_key;
-  }
 };
 
 class CCuePlayList {

@@ -325,7 +325,8 @@ void CCueSheetPlayer::BackTrack() {
   if (!m_back_track) return;
   // Walk back from the cue before the position, each cue's operations last
   // to first; a target already given its latest operation is passed over.
-  // Targets are told apart by type key, name and number, not by the label
+  // Targets are told apart as the document tells them apart (type key,
+  // name, an empty name being the kind's name, and number), not by the label
   // shown for them, which two different modules may share.
   std::vector<SCueOpRef> seen;
   for (size_t cue = std::min<size_t>(m_position, CueCount()); cue-- > 0;) {
@@ -333,7 +334,7 @@ void CCueSheetPlayer::BackTrack() {
       const SCueOpRef each = m_list->Operation(cue, op);
       bool done = false;
       for (const SCueOpRef& earlier : seen) {
-        if (earlier.SameTarget(each)) {
+        if (SameCueTarget(earlier, each, m_modules)) {
           done = true;
           break;
         }

@@ -1,6 +1,8 @@
 // The cue sheet's target grid: one column per target of the sheet, one row
 // per cue of the current cue list; each cell "CSTCUCELL" holds the operation
-// list (cue_op_list.h) of its row's cue and its column's target.
+// list (cue_op_list.h) of its row's cue and its column's target, set in from
+// the column's left edge as the header's texts are, so that no text runs
+// under the divider along the cue list.
 // The grid follows the document: targets inserted, removed or moved insert,
 // remove or move columns; cues of the current list inserted, removed or
 // moved do the same to rows; another list becoming current rebuilds every

@@ -407,6 +407,62 @@ TEST_F(ApplicationCueSheetShow, OpeningAConsoleSceneFileMakesOneCuePerSceneAtAFi
   sheet.Doc().SetModified(false);
 }
 
+// A scene imported from the Console's scene file names no module; a scene
+// row dragged from the Console names it by its kind's name. Both reach the
+// one Console, so back-track recalls only the later of the two scenes.
+TEST_F(ApplicationCueSheetShow, BackTrackTakesAnImportedAndADraggedSceneForTheOneConsole) {
+  Start();
+  ASSERT_NE(console, nullptr);
+  AddScene("Red", 100);
+  const fs::path scenes = m_home / "red.dms";
+  console->SetSceneFile(LocationFromPath(scenes.string()));
+  Command(*console, LStdCmd_Save);
+  ASSERT_TRUE(fs::exists(scenes));
+
+  CCueSheetWin& sheet = m_application->ShowCueSheet();
+  platform::headless::RecordingFilePanel& panel = platform::headless::HeadlessFilePanel();
+  panel.SetUser([&](const platform::FilePanelRequest&) { return platform::FilePanelAnswer{true, scenes.string(), 0}; });
+  std::unique_ptr<platform::WakeTimer> answer = m_loop.CreateWakeTimer([&] {
+    for (LWindow* window = LWindow::NextInOrder(nullptr); window; window = LWindow::NextInOrder(window)) {
+      auto* dialog = dynamic_cast<CSceneImportDlg*>(window->GetFrame());
+      if (dialog && window->IsVisible()) LMessage(LDialog_Default, dialog, dialog).Send();
+    }
+  });
+  answer->Arm(0);
+  Command(sheet, LStdCmd_Open);
+  panel.Reset();
+  ASSERT_EQ(sheet.Doc().CueCount(), 1u);
+  ASSERT_EQ(sheet.Doc().CueAt(0)->GetI32(kCueTime), 0);
+  ASSERT_EQ(sheet.Doc().CueAt(0)->Item(kCueOperations, 0)->GetString(kCueOpModuleName).View(), "");
+  AddScene("Blue", 200);  // after the import: the sheet's Open asks about unsaved scenes
+  console->ChannelList().SetLevel(0, 0, 0);
+
+  Command(sheet, CCsCmd_CsEdit);
+  Command(sheet, CCsCmd_CsTime);
+  ASSERT_EQ(sheet.Doc().Param(kCsTimeMode), 1);
+  Command(sheet, CAppCmd_Create);
+  ASSERT_EQ(sheet.Doc().CueCount(), 2u);
+  sheet.Doc().SetCueTime(&sheet, 1, 1000, false);
+  ASSERT_TRUE(DropOnCue(sheet, SceneOperation(1), 1));
+  TurnMain();
+  ASSERT_EQ(sheet.Doc().CueAt(1)->ItemCount(kCueOperations), 1u);
+  ASSERT_FALSE(sheet.Doc().CueAt(1)->Item(kCueOperations, 0)->GetString(kCueOpModuleName).IsEmpty());
+  EXPECT_EQ(sheet.Doc().TargetCount(), 1u) << "one target for both";
+  Command(sheet, CCsCmd_CsBkTk);
+  ASSERT_TRUE(sheet.BackTrack());
+
+  ASSERT_TRUE(sheet.PressTransportKey(3));
+  Run(1200);
+  ASSERT_EQ(Level(), 200) << "Red at 0 s, then Blue at 1 s";
+  PressTrigger(sheet, 0);  // Red by hand: held
+  Run(200);
+  ASSERT_EQ(Level(), 100);
+  PressTrigger(sheet, 0);  // released: back-track
+  Run(200);
+  EXPECT_EQ(Level(), 200) << "back-track ends on the later scene, Blue";
+  sheet.Doc().SetModified(false);
+}
+
 TEST_F(ApplicationCueSheetShow, ANoteFromAKeyboardOnTheControllerPortFiresTheCueKeyedWithItsName) {
   midi.PlugSource("Keys");
   Start();

@@ -225,6 +225,29 @@ TEST_F(CuePlayer, BackTrackTellsTargetsApartByKindNameAndNumber) {
   EXPECT_TRUE(seen.empty());
 }
 
+TEST_F(CuePlayer, BackTrackTakesAnEmptyModuleNameForTheKindsDefaultName) {
+  // The patch bay's default name ("Patch bay") is not its key ("Patch"): an
+  // operation naming no module and one naming "Patch bay" drive one target,
+  // one naming "Patch" another. A manager made with the application's names.
+  layout_support::UseAppResources();
+  CModuleMgr modules{nullptr, &host};
+  ASSERT_EQ(modules.DefaultModuleName(kModuleKindPatch).ToString(), "Patch bay");
+  CCueSheetPlayer patch_player{nullptr, &host, nullptr, &list, &modules};
+  Lines seen;
+  patch_player.SetOperationRunner(&seen, [](void* context, const SCueOpRef& op) {
+    static_cast<Lines*>(context)->push_back(std::string(op.module_name) + ": " + std::string(op.command));
+  });
+  patch_player.SetTimeMode(true);
+  patch_player.SetBackTrack(true);
+  list.cues.push_back({500, {}, {}, {}, {{"Patch", "Patch", 0, "key"}}});
+  list.cues.push_back({1000, {}, {}, {}, {{"Patch", "", 0, "old"}}});
+  list.cues.push_back({2000, {}, {}, {}, {{"Patch", "Patch bay", 0, "new"}}});
+  patch_player.Resync();
+  patch_player.Transport().Locate(2500);
+  patch_player.Transport().Start();
+  EXPECT_EQ(seen, (Lines{"Patch bay: new", "Patch: key"}));
+}
+
 TEST_F(CuePlayer, KeysStartStopsTheOwnClockAtAKeyedCueUntilItsKey) {
   player.Settings().keys_start = true;
   AddCue(500, {{"A", "free"}});
@@ -523,6 +546,28 @@ TEST_F(CuePlayerConsole, OperationsWithoutAModuleNameReachTheConsoleOfTheKindsNa
   sheet_player.FireCue(2);
   Run(60);
   EXPECT_EQ(Slot1(), 30);
+}
+
+// An imported scene's operation names no module, a dragged one names the
+// Console by its kind's name: one target, so back-track after both cues runs
+// only the later operation and the Console ends on the later scene.
+TEST_F(CuePlayerConsole, BackTrackTakesANamelessAndANamedOperationForTheOneConsole) {
+  RecordScenes({{"1", 90}, {"2", 200}});
+  console->Scenes().SetName(nullptr, 0, "Red");
+  console->Scenes().SetName(nullptr, 1, "Blue");
+  const CModuleEntry& entry = manager.Flow(0).chain.At(0);
+  ASSERT_EQ(entry.name.View(), manager.DefaultModuleName(CConsoleWin::kKind).View());
+  const auto number = static_cast<int32_t>(entry.suffix);
+  list.cues.push_back({1000, {}, {}, {}, {{"Console", "", number, "Red"}}});
+  list.cues.push_back({2000, {}, {}, {}, {{"Console", std::string(entry.name.View()), number, "Blue"}}});
+  player.SetTimeMode(true);
+  player.SetBackTrack(true);
+  player.Transport().Locate(2500);
+  player.Transport().Start();  // a start with nothing held back-tracks
+  ASSERT_EQ(player.Position(), 2u);
+  Run(60);
+  EXPECT_EQ(console->State().Root()->GetI32(kCslSelectedScene), 1) << "the later scene, Blue";
+  EXPECT_EQ(Slot1(), 200);
 }
 
 }  // namespace
