@@ -38,7 +38,7 @@ void CLtcDecoder::Reset() noexcept {
   m_shift = 0;
   m_polarity = 0;
   m_avg = 0;
-  m_settling = kSettleTransitions;
+  Resettle();
   m_cell = 0;
   m_interval = 0;
   m_envelope = 0;
@@ -70,6 +70,12 @@ void CLtcDecoder::Break() noexcept {
   m_interval = 0;
   m_bit_value = 0;
   m_frame_samples = 0;
+}
+
+void CLtcDecoder::Resettle() noexcept {
+  m_settling = kSettleTransitions;
+  m_cell_avg = 0;
+  m_unsynced = 0;
 }
 
 bool CLtcDecoder::PutSample(int32_t sample) noexcept {
@@ -105,7 +111,7 @@ bool CLtcDecoder::PutSample(int32_t sample) noexcept {
     // come every sample or two and drag it down to them, and from then on
     // every real interval is too long to reach it. It settles afresh on the
     // transitions that come next, as after Reset.
-    m_settling = kSettleTransitions;
+    Resettle();
     return false;
   }
   if (m_bit_counter >= 0) ++m_frame_samples;
@@ -114,18 +120,32 @@ bool CLtcDecoder::PutSample(int32_t sample) noexcept {
   m_polarity = ~m_polarity;
   // A fresh average settles on the stream within a few bits (1/8 steps on
   // the same x128 scale), so the first sync word is not missed; then 1/128.
-  if (m_settling != 0) {
+  const bool settling = m_settling != 0;
+  if (settling) {
     --m_settling;
     m_avg = m_avg - m_avg / 8 + m_interval * 16;
+    // No interval is longer than a cell: a longer one lifts the cells'
+    // average half way to it. Settling from below on a stream with more
+    // ones than zeros, it would otherwise stay at the intervals' average
+    // and take every half cell for a cell. The first interval is no
+    // interval: it runs from the stop.
+    if (m_settling != kSettleTransitions - 1 && m_interval * 128 > m_cell_avg)
+      m_cell_avg += (m_interval * 128 - m_cell_avg) / 2;
   } else {
     m_avg = m_avg - m_avg / 128 + m_interval;
   }
   m_cell += m_interval;
   m_interval = 0;
-  if (m_cell < m_avg / 128) {
+  // A half cell ends before three quarters of a cell. The average interval
+  // cannot tell: it lies between a half cell and a whole one, by the share
+  // of ones, and in a run of zeros it nears the cell itself, which at a low
+  // sample rate (3.3 samples a cell at 8 kHz and 30 fps) often lasts a
+  // sample less; the cells' own average keeps the threshold in the middle.
+  if (m_cell * 128 * 4 < m_cell_avg * 3) {
     m_bit_value ^= 0x8000;
     return false;
   }
+  m_cell_avg = settling ? m_cell_avg - m_cell_avg / 8 + m_cell * 16 : m_cell_avg - m_cell_avg / 128 + m_cell;
   m_shift = (m_shift >> 1) | m_bit_value;
   m_cell = 0;
   m_bit_value = 0;
@@ -133,6 +153,12 @@ bool CLtcDecoder::PutSample(int32_t sample) noexcept {
     if (m_shift == kSyncWord) {
       m_bit_counter = 0;
       m_frame_samples = 0;
+      m_unsynced = 0;
+    } else if (++m_unsynced > 2 * kWordBits) {
+      // Two frames' worth of cells and no sync word: the cells' average
+      // may have settled on pairs of cells (two cells in a row taken for
+      // one lift it further). It settles again from nothing.
+      Resettle();
     }
     return false;
   }

@@ -8,9 +8,11 @@
 // the average; the average then settles afresh (noise drags it down to the
 // noise's own crossings, after which no real interval would reach it), with
 // the longest cell LTC can have at the sample rate as its limit meanwhile. A crossing to the other side by more than envelope / 1024 is
-// a transition; transitions closer than
-// the running average interval are mid-cell ones (a "1" bit), otherwise the
-// cell ends and its bit enters a 16-bit shift register. The sync word
+// a transition; one less than three quarters of the running average cell
+// length after the cell's start is a mid-cell one (a "1" bit), otherwise the
+// cell ends and its bit enters a 16-bit shift register. The cells' average
+// settles afresh with the intervals' (from nothing, lifted by intervals
+// longer than it), and when two frames' worth of cells bring no sync word. The sync word
 // 0011 1111 1111 1101 starts a frame; the next 64 bits are its data bytes.
 // Played backwards the sync word arrives reversed and never starts a frame.
 // Frames are checked digit by digit (units at most 9, tens in range, hours
@@ -116,6 +118,8 @@ class CLtcDecoder {
   uint32_t m_shift = 0;       // the last 16 bits, the newest in bit 15
   int32_t m_polarity = 0;     // 0 or all ones: the side last crossed to
   uint32_t m_avg = 0;         // running average transition interval x 128
+  uint32_t m_cell_avg = 0;    // running average bit cell length x 128
+  uint32_t m_unsynced = 0;    // cells since the last sync word, while waiting for one
   uint32_t m_settling = 0;    // transitions left that average with 1/8 steps
   uint32_t m_cell = 0;        // samples since the start of the bit cell
   uint32_t m_interval = 0;    // samples since the last transition
@@ -160,6 +164,8 @@ class CLtcDecoder {
   uint32_t m_breaks = 0;       // Break calls since Reset
   uint32_t m_rate_breaks = 0;  // the count when the rate's current second began
 
+  // Settles the averages afresh on the transitions that come next.
+  void Resettle() noexcept;
   static bool Follows(const Digits& before, const Digits& next) noexcept;
   static bool SameTime(const Digits& a, const Digits& b) noexcept;
   // Whether `a` lies before `b` (by at most half a day).

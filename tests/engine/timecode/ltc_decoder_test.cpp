@@ -6,6 +6,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <numeric>
 #include <random>
 #include <set>
 #include <string>
@@ -442,6 +443,26 @@ TEST(LtcDecoder, ACrackleCostsAtMostTheFrameItCutAndOneMore) {
           EXPECT_EQ(read.back(), static_cast<int>(signal.Times().size()) - 1);
         }
       }
+    }
+  }
+}
+
+TEST(LtcDecoder, EveryRateIsReadAtEverySampleRateFromEightKilohertz) {
+  // Five seconds from 01:00:00:00; every frame after the first sync word is
+  // read, labelled with its rate. At 8 kHz and 30 fps a cell is 3.3 samples
+  // (3 or 4), a half cell 1 or 2: a run of zeros brings the average
+  // interval close to 4, where a cell of 3 would pass for half a cell.
+  for (const uint32_t fps : {24u, 25u, 30u}) {
+    for (const uint32_t sample_rate : {8000u, 11025u, 12000u, 16000u, 44100u, 48000u}) {
+      SCOPED_TRACE(testing::Message() << fps << " fps at " << sample_rate << " Hz");
+      engine_test::LtcSignal signal = engine_test::LtcSignal::WithCell(fps, sample_rate, fps * 80);
+      signal.Put(1, 0, 0, 0, 5 * fps);
+      CLtcDecoder decoder;
+      decoder.SetSampleRate(sample_rate);
+      const std::vector<int> read = ReadIndices(decoder, signal.Samples(), signal.Times());
+      std::vector<int> expected(signal.Times().size() - 1);
+      std::iota(expected.begin(), expected.end(), 1);
+      EXPECT_EQ(read, expected);
     }
   }
 }
