@@ -49,6 +49,7 @@ void CLtcDecoder::Reset() noexcept {
   m_second_seen = -1;
   m_max_frame = 0;
   m_second_rate = false;
+  m_top_frame = 0;
   m_frame_samples = 0;
   m_sample_clock = 0;
   m_last = {};
@@ -186,7 +187,7 @@ bool CLtcDecoder::ParityValid(std::span<const uint8_t, 8> data) noexcept {
 }
 
 void CLtcDecoder::UpdateRate(uint32_t seconds, uint32_t frames, bool drop_frame, bool flag_steady,
-                             uint32_t frame_samples) noexcept {
+                             uint32_t frame_samples, uint32_t previous_samples) noexcept {
   if (flag_steady) {
     if (drop_frame) {
       m_stream_rate = 29;
@@ -197,7 +198,9 @@ void CLtcDecoder::UpdateRate(uint32_t seconds, uint32_t frames, bool drop_frame,
     return;  // a flag gone from one frame only
   }
   // The rate the frame's length gives at the sample rate, when both are known.
+  m_top_frame = std::max(m_top_frame, frames);
   uint32_t length_rate = 0;
+  uint32_t nearest_rate = 0;
   if (m_sample_rate != 0 && frame_samples != 0) {
     // 64 of a frame's 80 bits lie between the sync word and the frame's end.
     const uint64_t centi_fps = uint64_t{m_sample_rate} * 400 / (uint64_t{frame_samples} * 5);
@@ -206,6 +209,26 @@ void CLtcDecoder::UpdateRate(uint32_t seconds, uint32_t frames, bool drop_frame,
     if (centi_fps >= 2340 && centi_fps <= 2440) length_rate = 24;
     if (centi_fps >= 2460 && centi_fps <= 2550) length_rate = 25;
     if (centi_fps >= 2930 && centi_fps <= 3060) length_rate = 30;
+    // Code played off speed (24 fps 1.1 times as fast, 25 fps 0.9 times)
+    // lies between them: the rate whose frame is nearest in length, when the
+    // frame before it was as long (a block played twice stretches one frame
+    // only), and none that a frame number seen rules out.
+    const uint32_t other = previous_samples > frame_samples ? previous_samples - frame_samples
+                                                            : frame_samples - previous_samples;
+    if (length_rate == 0 && previous_samples != 0 && other <= frame_samples / 64 + 2) {
+      uint64_t nearest_off = UINT64_MAX;
+      for (const uint32_t rate : {24u, 25u, 30u}) {
+        if (rate <= m_top_frame) continue;
+        // |frame length - sample rate / rate| on a scale of 1 / 600 of a rate.
+        const uint64_t length = uint64_t{frame_samples} * 5 * rate;
+        const uint64_t nominal = uint64_t{m_sample_rate} * 4;
+        const uint64_t off = (length > nominal ? length - nominal : nominal - length) * (600 / rate);
+        if (off < nearest_off) {
+          nearest_off = off;
+          nearest_rate = rate;
+        }
+      }
+    }
   }
   // A second counts only when the next one follows it from its frame 0, so a
   // cut in the tape does not pass for a short second; nor does one whose
@@ -224,6 +247,7 @@ void CLtcDecoder::UpdateRate(uint32_t seconds, uint32_t frames, bool drop_frame,
     m_max_frame = std::max(m_max_frame, frames);
   }
   if (!m_second_rate && length_rate != 0) m_stream_rate = length_rate;
+  if (!m_second_rate && nearest_rate != 0) m_stream_rate = nearest_rate;
   // A frame number the rate cannot hold raises it.
   if (frames >= m_stream_rate) m_stream_rate = frames >= 25 ? 30 : 25;
 }
@@ -280,7 +304,7 @@ CTimeValue CLtcDecoder::Report(const Digits& digits, bool follows, bool flag_ste
     m_second_seen = -1;
     m_max_frame = 0;
   }
-  UpdateRate(digits.seconds, digits.frames, digits.drop_frame, flag_steady, digits.samples);
+  UpdateRate(digits.seconds, digits.frames, digits.drop_frame, flag_steady, digits.samples, digits.previous_samples);
   CTimeValue time;
   time.Init(m_stream_rate);
   time.Set(digits.hours, digits.minutes, digits.seconds, digits.frames);
@@ -342,9 +366,12 @@ uint32_t CLtcDecoder::TakeFrames(std::span<CTimeValue, 2> times) noexcept {
   // before bears it out (a replayed block inside it would stretch it); the
   // confirming frame's spacing bears out the held one's.
   const bool flag_steady = in_time && before.drop_frame == digits.drop_frame;
+  // Off speed, the lengths of two frames in a row give the rate.
+  if (in_time) digits.previous_samples = before.samples;
   if (confirms_held) {
     Digits held = before;
     held.samples = digits.samples;
+    held.previous_samples = digits.previous_samples;
     times[count++] = Report(held, false, flag_steady);  // it did not follow the frame before it
   }
   if (!in_time) digits.samples = 0;

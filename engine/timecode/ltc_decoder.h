@@ -36,7 +36,9 @@
 // rate only when two frames in a row, in time, agree on it: two bits garbled
 // together can pass the correction bit, but not twice alike.
 // Until a whole second has been seen, the length of the frame in samples
-// and the sample rate (when given) tell 24, 25 and 30 apart.
+// and the sample rate (when given) tell 24, 25 and 30 apart; off speed, the
+// one whose frame is nearest in length to two frames in a row alike, above
+// the highest frame number seen.
 // Integer arithmetic only, no allocation. One thread at a time.
 #pragma once
 
@@ -133,6 +135,7 @@ class CLtcDecoder {
   int32_t m_second_seen = -1;
   uint32_t m_max_frame = 0;
   bool m_second_rate = false;   // a whole second has given the rate
+  uint32_t m_top_frame = 0;     // the highest frame number reported since Reset
   uint32_t m_sample_rate = 0;
   uint32_t m_longest_cell = 0;   // samples; 0 while the sample rate is unknown
   uint32_t m_input_gain = 100;
@@ -147,6 +150,7 @@ class CLtcDecoder {
     uint32_t frames = 0;
     bool drop_frame = false;
     uint32_t samples = 0;
+    uint32_t previous_samples = 0;  // the frame before's `samples`, when it ended one frame length before
     uint32_t breaks = 0;  // Break calls before it was decoded
     uint32_t end_sample = 0;  // the sample clock when its last bit ended
   };
@@ -177,5 +181,5 @@ class CLtcDecoder {
   // in time carries the same drop-frame flag) and answers its time.
   CTimeValue Report(const Digits& digits, bool follows, bool flag_steady) noexcept;
   void UpdateRate(uint32_t seconds, uint32_t frames, bool drop_frame, bool flag_steady,
-                  uint32_t frame_samples) noexcept;
+                  uint32_t frame_samples, uint32_t previous_samples) noexcept;
 };

@@ -190,6 +190,36 @@ std::string LtcText(const CTimeValue& time) {
          ":" + std::to_string(time.Seconds()) + ":" + std::to_string(time.Frames());
 }
 
+TEST(LtcDecoder, OffSpeedTheFirstSecondShowsTheRateNearestTheFrameLength) {
+  // Code played off speed from 01:00:00:00. Until a whole second has given
+  // the rate, each frame shows the rate whose frame is nearest in length,
+  // above every frame number seen: 24 fps 1.1 times as fast (26.4 frames a
+  // second) shows 25; 25 fps at 0.9 (22.5) shows 24 until frame 24 rules it
+  // out; 30 fps at 0.9 (27) shows 25 until frame 25. Then the rate written.
+  struct Case {
+    uint32_t fps;
+    uint32_t tenths;  // speed
+    uint32_t guess;
+  };
+  for (const Case c : {Case{24, 11, 25}, Case{25, 9, 24}, Case{30, 9, 25}, Case{25, 10, 25}}) {
+    for (const uint32_t sample_rate : {8000u, 48000u}) {
+      SCOPED_TRACE(testing::Message() << c.fps << " fps at " << c.tenths << " tenths of its speed, " << sample_rate
+                                      << " Hz");
+      engine_test::LtcSignal signal = engine_test::LtcSignal::WithCell(c.fps, sample_rate * 10, c.fps * 80 * c.tenths);
+      signal.Put(1, 0, 0, 0, 3 * c.fps);
+      CLtcDecoder decoder;
+      decoder.SetSampleRate(sample_rate);
+      const std::vector<CTimeValue> times = Decode(decoder, std::vector<int32_t>(signal.Samples().begin(),
+                                                                                  signal.Samples().end()));
+      ASSERT_EQ(times.size(), 3 * c.fps - 1);
+      for (const CTimeValue& time : times) {
+        const uint32_t first = time.Frames() < c.guess ? c.guess : time.Frames() < 25 ? 25 : 30;
+        EXPECT_EQ(time.Rate(), time.Seconds() == 0 ? first : c.fps) << LtcText(time);
+      }
+    }
+  }
+}
+
 TEST(LtcDecoder, AudioWithSamplesMissingNeverYieldsATimeThatWasNotWritten) {
   // Four seconds at 25 fps from 01:00:00:00; 1920 samples a frame. Cuts every
   // 240 samples over the last frame of the second second and two frames of
