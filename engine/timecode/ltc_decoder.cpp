@@ -75,7 +75,10 @@ void CLtcDecoder::Break() noexcept {
 
 void CLtcDecoder::Resettle() noexcept {
   m_settling = kSettleTransitions;
-  m_cell_avg = 0;
+  // From below: the intervals' average is never longer than a cell, and
+  // where the cells are being read right three quarters of it stays below
+  // them too, so they go on being read through the settling.
+  m_cell_avg = m_avg;
   m_unsynced = 0;
 }
 
@@ -126,23 +129,23 @@ bool CLtcDecoder::PutSample(int32_t sample) noexcept {
     --m_settling;
     m_avg = m_avg - m_avg / 8 + m_interval * 16;
     // No interval is longer than a cell: a longer one lifts the cells'
-    // average half way to it. Settling from below on a stream with more
-    // ones than zeros, it would otherwise stay at the intervals' average
-    // and take every half cell for a cell. The first interval is no
-    // interval: it runs from the stop.
+    // average an eighth of the way to it. Settling from below on a stream
+    // with more ones than zeros, it would otherwise stay at the intervals'
+    // average and take every half cell for a cell. The first interval is
+    // no interval: it runs from the stop.
     if (m_settling != kSettleTransitions - 1 && m_interval * 128 > m_cell_avg)
-      m_cell_avg += (m_interval * 128 - m_cell_avg) / 2;
+      m_cell_avg += (m_interval * 128 - m_cell_avg) / 8;
   } else {
     m_avg = m_avg - m_avg / 128 + m_interval;
   }
   m_cell += m_interval;
   m_interval = 0;
-  // A half cell ends before three quarters of a cell. The average interval
-  // cannot tell: it lies between a half cell and a whole one, by the share
-  // of ones, and in a run of zeros it nears the cell itself, which at a low
-  // sample rate (3.3 samples a cell at 8 kHz and 30 fps) often lasts a
-  // sample less; the cells' own average keeps the threshold in the middle.
-  if (m_cell * 128 * 4 < m_cell_avg * 3) {
+  // A half cell ends before the average interval, which lies between a half
+  // cell and a whole one by the share of ones. In a run of zeros it nears
+  // the cell itself, which at a low sample rate (3.3 samples a cell at 8 kHz
+  // and 30 fps) often lasts a sample less: a half cell also ends before
+  // three quarters of the cells' own average length.
+  if (m_cell * 128 < m_avg && m_cell * 128 * 4 < m_cell_avg * 3) {
     m_bit_value ^= 0x8000;
     return false;
   }

@@ -8,11 +8,12 @@
 // the average; the average then settles afresh (noise drags it down to the
 // noise's own crossings, after which no real interval would reach it), with
 // the longest cell LTC can have at the sample rate as its limit meanwhile. A crossing to the other side by more than envelope / 1024 is
-// a transition; one less than three quarters of the running average cell
-// length after the cell's start is a mid-cell one (a "1" bit), otherwise the
-// cell ends and its bit enters a 16-bit shift register. The cells' average
-// settles afresh with the intervals' (from nothing, lifted by intervals
-// longer than it), and when two frames' worth of cells bring no sync word. The sync word
+// a transition; one closer to the cell's start than the running average
+// interval and than three quarters of the running average cell length is a
+// mid-cell one (a "1" bit), otherwise the cell ends and its bit enters a
+// 16-bit shift register. The cells' average settles afresh with the
+// intervals' (from the intervals' average, lifted by intervals longer than
+// it), and when two frames' worth of cells bring no sync word. The sync word
 // 0011 1111 1111 1101 starts a frame; the next 64 bits are its data bytes.
 // Played backwards the sync word arrives reversed and never starts a frame.
 // Frames are checked digit by digit (units at most 9, tens in range, hours

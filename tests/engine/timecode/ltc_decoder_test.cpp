@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cmath>
 #include <cstdint>
+#include <numbers>
 #include <numeric>
 #include <random>
 #include <set>
@@ -432,11 +434,12 @@ std::vector<int> ReadIndices(CLtcDecoder& decoder, const std::vector<int16_t>& s
   return read;
 }
 
-TEST(LtcDecoder, ACrackleCostsAtMostTheFrameItCutAndOneMore) {
-  // Four seconds at 48 kHz; part of it replaced by white noise, from barely
-  // above the signal floor to full scale, 2 to 100 ms long, starting at a
-  // frame's start or inside one. The noise's crossings come every sample or
-  // two; what the decoder learns from them must not outlast the noise.
+TEST(LtcDecoder, ACrackleOrAToneCostsAtMostTheFrameItCutAndOneMore) {
+  // Four seconds at 48 kHz; part of it replaced by white noise or a 1 kHz
+  // tone, from barely above the signal floor to full scale, 2 to 100 ms
+  // long, starting at a frame's start or inside one. The noise's crossings
+  // come every sample or two, the tone's every 24 samples (longer than a
+  // 30 fps cell); what the decoder learns from them must not outlast them.
   struct Rate {
     uint32_t fps;
     uint32_t cell;
@@ -445,32 +448,38 @@ TEST(LtcDecoder, ACrackleCostsAtMostTheFrameItCutAndOneMore) {
     engine_test::LtcSignal signal(rate.fps, rate.cell);
     signal.Put(0, 0, 0, 0, 4 * rate.fps);
     const size_t frame = 80 * size_t{rate.cell};
-    for (const uint32_t ms : {2u, 10u, 20u, 50u, 100u}) {
-      for (const int level : {300, 1600, 32767}) {
-        for (const size_t start : {40 * frame, 52 * frame + 777}) {
-          SCOPED_TRACE(testing::Message() << rate.fps << " fps, " << ms << " ms of noise at +-" << level << " from "
-                                          << start);
-          std::vector<int16_t> samples = signal.Samples();
-          std::mt19937 chance(ms * 7 + static_cast<uint32_t>(level));
-          const size_t end = start + 48 * size_t{ms};
-          for (size_t i = start; i < end; ++i)
-            samples[i] = static_cast<int16_t>(static_cast<int>(chance() % (2 * static_cast<uint32_t>(level) + 1)) - level);
-          CLtcDecoder decoder;
-          decoder.SetSampleRate(48000);
-          const std::vector<int> read = ReadIndices(decoder, samples, signal.Times());
-          ASSERT_FALSE(read.empty());
-          for (size_t i = 0; i < read.size(); ++i) {
-            ASSERT_GE(read[i], 0) << "a time never written";
-            if (i > 0) {
-              ASSERT_GE(read[i], read[i - 1]) << "the time stepped back";
+    std::vector<size_t> starts = {52 * frame + 777};
+    for (size_t start = 40 * frame; start < 41 * frame; start += frame / 8 + 37) starts.push_back(start);
+    for (const bool tone : {false, true}) {
+      for (const uint32_t ms : {2u, 10u, 20u, 50u, 100u}) {
+        for (const int level : {300, 1600, 32767}) {
+          for (const size_t start : starts) {
+            SCOPED_TRACE(testing::Message() << rate.fps << " fps, " << ms << " ms of " << (tone ? "tone" : "noise")
+                                            << " at +-" << level << " from " << start);
+            std::vector<int16_t> samples = signal.Samples();
+            std::mt19937 chance(ms * 7 + static_cast<uint32_t>(level));
+            const size_t end = start + 48 * size_t{ms};
+            for (size_t i = start; i < end; ++i)
+              samples[i] = static_cast<int16_t>(
+                  tone ? level * std::sin(2 * std::numbers::pi * static_cast<double>(i - start) / 48)
+                       : static_cast<int>(chance() % (2 * static_cast<uint32_t>(level) + 1)) - level);
+            CLtcDecoder decoder;
+            decoder.SetSampleRate(48000);
+            const std::vector<int> read = ReadIndices(decoder, samples, signal.Times());
+            ASSERT_FALSE(read.empty());
+            for (size_t i = 0; i < read.size(); ++i) {
+              ASSERT_GE(read[i], 0) << "a time never written";
+              if (i > 0) {
+                ASSERT_GE(read[i], read[i - 1]) << "the time stepped back";
+              }
             }
+            // The first frame read after the noise or tone began is at most two
+            // after the one in which it ends; reading goes on to the last frame.
+            const auto after = std::upper_bound(read.begin(), read.end(), static_cast<int>(start / frame) - 1);
+            ASSERT_NE(after, read.end());
+            EXPECT_LE(*after, static_cast<int>(end / frame) + 2);
+            EXPECT_EQ(read.back(), static_cast<int>(signal.Times().size()) - 1);
           }
-          // The first frame read after the noise began is at most two after
-          // the one in which it ends; reading goes on to the last frame.
-          const auto after = std::upper_bound(read.begin(), read.end(), static_cast<int>(start / frame) - 1);
-          ASSERT_NE(after, read.end());
-          EXPECT_LE(*after, static_cast<int>(end / frame) + 2);
-          EXPECT_EQ(read.back(), static_cast<int>(signal.Times().size()) - 1);
         }
       }
     }
