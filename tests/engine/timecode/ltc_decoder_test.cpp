@@ -336,9 +336,15 @@ TEST(LtcDecoder, BlocksPlayedAgainNeverYieldATimeThatWasNotSent) {
       decoder.SetSampleRate(48000);
       const std::vector<CTimeValue> times = Decode(decoder, played);
       for (const CTimeValue& time : times) ASSERT_TRUE(stream.written.count(LtcText(time))) << LtcText(time);
-      for (size_t i = 1; i < times.size(); ++i)
+      // A period played again gives no new time: the time read last may come
+      // once more, never twice more and never an earlier one.
+      for (size_t i = 1; i < times.size(); ++i) {
         ASSERT_GE(times[i].ToUnits(1000), times[i - 1].ToUnits(1000)) << LtcText(times[i - 1]) << " then "
                                                                        << LtcText(times[i]);
+        if (i >= 2 && times[i] == times[i - 1]) {
+          ASSERT_NE(times[i - 1], times[i - 2]) << LtcText(times[i]) << " three times";
+        }
+      }
       // Frames between the splices still come through (with 256-sample
       // blocks a splice falls in most frames).
       EXPECT_GT(times.size(), stream.written.size() / 4);
