@@ -131,10 +131,8 @@ bool CLtcDecoder::PutSample(int32_t sample) noexcept {
     // No interval is longer than a cell: a longer one lifts the cells'
     // average an eighth of the way to it. Settling from below on a stream
     // with more ones than zeros, it would otherwise stay at the intervals'
-    // average and take every half cell for a cell. The first interval is
-    // no interval: it runs from the stop.
-    if (m_settling != kSettleTransitions - 1 && m_interval * 128 > m_cell_avg)
-      m_cell_avg += (m_interval * 128 - m_cell_avg) / 8;
+    // average and take every half cell for a cell.
+    if (m_interval * 128 > m_cell_avg) m_cell_avg += (m_interval * 128 - m_cell_avg) / 8;
   } else {
     m_avg = m_avg - m_avg / 128 + m_interval;
   }

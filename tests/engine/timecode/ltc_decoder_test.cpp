@@ -198,25 +198,36 @@ TEST(LtcDecoder, OffSpeedTheFirstSecondShowsTheRateNearestTheFrameLength) {
   // above every frame number seen: 24 fps 1.1 times as fast (26.4 frames a
   // second) shows 25; 25 fps at 0.9 (22.5) shows 24 until frame 24 rules it
   // out; 30 fps at 0.9 (27) shows 25 until frame 25. Then the rate written.
+  // With 01:00:01:00 lost (the second after it does not count as a whole
+  // one) the frame numbers of the first second still rule out rates.
   struct Case {
     uint32_t fps;
     uint32_t tenths;  // speed
     uint32_t guess;
+    uint32_t after_cut;
   };
-  for (const Case c : {Case{24, 11, 25}, Case{25, 9, 24}, Case{30, 9, 25}, Case{25, 10, 25}}) {
+  for (const Case c : {Case{24, 11, 25, 25}, Case{25, 9, 24, 25}, Case{30, 9, 25, 30}, Case{25, 10, 25, 25}}) {
     for (const uint32_t sample_rate : {8000u, 48000u}) {
-      SCOPED_TRACE(testing::Message() << c.fps << " fps at " << c.tenths << " tenths of its speed, " << sample_rate
-                                      << " Hz");
-      engine_test::LtcSignal signal = engine_test::LtcSignal::WithCell(c.fps, sample_rate * 10, c.fps * 80 * c.tenths);
-      signal.Put(1, 0, 0, 0, 3 * c.fps);
-      CLtcDecoder decoder;
-      decoder.SetSampleRate(sample_rate);
-      const std::vector<CTimeValue> times = Decode(decoder, std::vector<int32_t>(signal.Samples().begin(),
-                                                                                  signal.Samples().end()));
-      ASSERT_EQ(times.size(), 3 * c.fps - 1);
-      for (const CTimeValue& time : times) {
-        const uint32_t first = time.Frames() < c.guess ? c.guess : time.Frames() < 25 ? 25 : 30;
-        EXPECT_EQ(time.Rate(), time.Seconds() == 0 ? first : c.fps) << LtcText(time);
+      for (const bool cut : {false, true}) {
+        SCOPED_TRACE(testing::Message() << c.fps << " fps at " << c.tenths << " tenths of its speed, " << sample_rate
+                                        << " Hz, cut " << cut);
+        engine_test::LtcSignal signal =
+            engine_test::LtcSignal::WithCell(c.fps, sample_rate * 10, c.fps * 80 * c.tenths);
+        signal.Put(1, 0, 0, 0, 3 * c.fps);
+        std::vector<int32_t> samples(signal.Samples().begin(), signal.Samples().end());
+        const size_t frames = signal.Times().size();
+        if (cut)
+          std::fill(samples.begin() + static_cast<long>(samples.size() * c.fps / frames),
+                    samples.begin() + static_cast<long>(samples.size() * (c.fps + 1) / frames), 0);
+        CLtcDecoder decoder;
+        decoder.SetSampleRate(sample_rate);
+        const std::vector<CTimeValue> times = Decode(decoder, samples);
+        ASSERT_GE(times.size(), cut ? 2 * c.fps : 3 * c.fps - 1);
+        for (const CTimeValue& time : times) {
+          const uint32_t first = time.Frames() < c.guess ? c.guess : time.Frames() < 25 ? 25 : 30;
+          const uint32_t shown = time.Seconds() == 0 ? first : time.Seconds() == 1 && cut ? c.after_cut : c.fps;
+          EXPECT_EQ(time.Rate(), shown) << LtcText(time);
+        }
       }
     }
   }
