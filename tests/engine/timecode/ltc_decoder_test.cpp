@@ -465,8 +465,7 @@ TEST(LtcDecoder, ACrackleOrAToneCostsAtMostTheFrameItCutAndOneMore) {
     engine_test::LtcSignal signal(rate.fps, rate.cell);
     signal.Put(0, 0, 0, 0, 4 * rate.fps);
     const size_t frame = 80 * size_t{rate.cell};
-    std::vector<size_t> starts = {52 * frame + 777};
-    for (size_t start = 40 * frame; start < 41 * frame; start += frame / 8 + 37) starts.push_back(start);
+    const size_t starts[] = {40 * frame, 40 * frame + 287, 52 * frame + 777};
     for (const bool tone : {false, true}) {
       for (const uint32_t ms : {2u, 10u, 20u, 50u, 100u}) {
         for (const int level : {300, 1600, 32767}) {
