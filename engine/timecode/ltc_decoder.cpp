@@ -38,7 +38,7 @@ void CLtcDecoder::Reset() noexcept {
   m_shift = 0;
   m_polarity = 0;
   m_avg = 0;
-  m_settling = kSettleTransitions;
+  Resettle();
   m_cell = 0;
   m_interval = 0;
   m_envelope = 0;
@@ -49,6 +49,7 @@ void CLtcDecoder::Reset() noexcept {
   m_second_seen = -1;
   m_max_frame = 0;
   m_second_rate = false;
+  m_top_frame = 0;
   m_frame_samples = 0;
   m_sample_clock = 0;
   m_last = {};
@@ -70,6 +71,15 @@ void CLtcDecoder::Break() noexcept {
   m_interval = 0;
   m_bit_value = 0;
   m_frame_samples = 0;
+}
+
+void CLtcDecoder::Resettle() noexcept {
+  m_settling = kSettleTransitions;
+  // From below: the intervals' average is never longer than a cell, and
+  // where the cells are being read right three quarters of it stays below
+  // them too, so they go on being read through the settling.
+  m_cell_avg = m_avg;
+  m_unsynced = 0;
 }
 
 bool CLtcDecoder::PutSample(int32_t sample) noexcept {
@@ -105,7 +115,7 @@ bool CLtcDecoder::PutSample(int32_t sample) noexcept {
     // come every sample or two and drag it down to them, and from then on
     // every real interval is too long to reach it. It settles afresh on the
     // transitions that come next, as after Reset.
-    m_settling = kSettleTransitions;
+    Resettle();
     return false;
   }
   if (m_bit_counter >= 0) ++m_frame_samples;
@@ -114,18 +124,30 @@ bool CLtcDecoder::PutSample(int32_t sample) noexcept {
   m_polarity = ~m_polarity;
   // A fresh average settles on the stream within a few bits (1/8 steps on
   // the same x128 scale), so the first sync word is not missed; then 1/128.
-  if (m_settling != 0) {
+  const bool settling = m_settling != 0;
+  if (settling) {
     --m_settling;
     m_avg = m_avg - m_avg / 8 + m_interval * 16;
+    // No interval is longer than a cell: a longer one lifts the cells'
+    // average an eighth of the way to it. Settling from below on a stream
+    // with more ones than zeros, it would otherwise stay at the intervals'
+    // average and take every half cell for a cell.
+    if (m_interval * 128 > m_cell_avg) m_cell_avg += (m_interval * 128 - m_cell_avg) / 8;
   } else {
     m_avg = m_avg - m_avg / 128 + m_interval;
   }
   m_cell += m_interval;
   m_interval = 0;
-  if (m_cell < m_avg / 128) {
+  // A half cell ends before the average interval, which lies between a half
+  // cell and a whole one by the share of ones. In a run of zeros it nears
+  // the cell itself, which at a low sample rate (3.3 samples a cell at 8 kHz
+  // and 30 fps) often lasts a sample less: a half cell also ends before
+  // three quarters of the cells' own average length.
+  if (m_cell * 128 < m_avg && m_cell * 128 * 4 < m_cell_avg * 3) {
     m_bit_value ^= 0x8000;
     return false;
   }
+  m_cell_avg = settling ? m_cell_avg - m_cell_avg / 8 + m_cell * 16 : m_cell_avg - m_cell_avg / 128 + m_cell;
   m_shift = (m_shift >> 1) | m_bit_value;
   m_cell = 0;
   m_bit_value = 0;
@@ -133,6 +155,12 @@ bool CLtcDecoder::PutSample(int32_t sample) noexcept {
     if (m_shift == kSyncWord) {
       m_bit_counter = 0;
       m_frame_samples = 0;
+      m_unsynced = 0;
+    } else if (++m_unsynced > 2 * kWordBits) {
+      // Two frames' worth of cells and no sync word: the cells' average
+      // may have settled on pairs of cells (two cells in a row taken for
+      // one lift it further). It settles again from nothing.
+      Resettle();
     }
     return false;
   }
@@ -160,7 +188,7 @@ bool CLtcDecoder::ParityValid(std::span<const uint8_t, 8> data) noexcept {
 }
 
 void CLtcDecoder::UpdateRate(uint32_t seconds, uint32_t frames, bool drop_frame, bool flag_steady,
-                             uint32_t frame_samples) noexcept {
+                             uint32_t frame_samples, uint32_t previous_samples) noexcept {
   if (flag_steady) {
     if (drop_frame) {
       m_stream_rate = 29;
@@ -171,7 +199,9 @@ void CLtcDecoder::UpdateRate(uint32_t seconds, uint32_t frames, bool drop_frame,
     return;  // a flag gone from one frame only
   }
   // The rate the frame's length gives at the sample rate, when both are known.
+  m_top_frame = std::max(m_top_frame, frames);
   uint32_t length_rate = 0;
+  uint32_t nearest_rate = 0;
   if (m_sample_rate != 0 && frame_samples != 0) {
     // 64 of a frame's 80 bits lie between the sync word and the frame's end.
     const uint64_t centi_fps = uint64_t{m_sample_rate} * 400 / (uint64_t{frame_samples} * 5);
@@ -180,6 +210,26 @@ void CLtcDecoder::UpdateRate(uint32_t seconds, uint32_t frames, bool drop_frame,
     if (centi_fps >= 2340 && centi_fps <= 2440) length_rate = 24;
     if (centi_fps >= 2460 && centi_fps <= 2550) length_rate = 25;
     if (centi_fps >= 2930 && centi_fps <= 3060) length_rate = 30;
+    // Code played off speed (24 fps 1.1 times as fast, 25 fps 0.9 times)
+    // lies between them: the rate whose frame is nearest in length, when the
+    // frame before it was as long (a block played twice stretches one frame
+    // only), and none that a frame number seen rules out.
+    const uint32_t other = previous_samples > frame_samples ? previous_samples - frame_samples
+                                                            : frame_samples - previous_samples;
+    if (length_rate == 0 && previous_samples != 0 && other <= frame_samples / 64 + 2) {
+      uint64_t nearest_off = UINT64_MAX;
+      for (const uint32_t rate : {24u, 25u, 30u}) {
+        if (rate <= m_top_frame) continue;
+        // |frame length - sample rate / rate| on a scale of 1 / 600 of a rate.
+        const uint64_t length = uint64_t{frame_samples} * 5 * rate;
+        const uint64_t nominal = uint64_t{m_sample_rate} * 4;
+        const uint64_t off = (length > nominal ? length - nominal : nominal - length) * (600 / rate);
+        if (off < nearest_off) {
+          nearest_off = off;
+          nearest_rate = rate;
+        }
+      }
+    }
   }
   // A second counts only when the next one follows it from its frame 0, so a
   // cut in the tape does not pass for a short second; nor does one whose
@@ -198,6 +248,7 @@ void CLtcDecoder::UpdateRate(uint32_t seconds, uint32_t frames, bool drop_frame,
     m_max_frame = std::max(m_max_frame, frames);
   }
   if (!m_second_rate && length_rate != 0) m_stream_rate = length_rate;
+  if (!m_second_rate && nearest_rate != 0) m_stream_rate = nearest_rate;
   // A frame number the rate cannot hold raises it.
   if (frames >= m_stream_rate) m_stream_rate = frames >= 25 ? 30 : 25;
 }
@@ -254,7 +305,7 @@ CTimeValue CLtcDecoder::Report(const Digits& digits, bool follows, bool flag_ste
     m_second_seen = -1;
     m_max_frame = 0;
   }
-  UpdateRate(digits.seconds, digits.frames, digits.drop_frame, flag_steady, digits.samples);
+  UpdateRate(digits.seconds, digits.frames, digits.drop_frame, flag_steady, digits.samples, digits.previous_samples);
   CTimeValue time;
   time.Init(m_stream_rate);
   time.Set(digits.hours, digits.minutes, digits.seconds, digits.frames);
@@ -316,9 +367,12 @@ uint32_t CLtcDecoder::TakeFrames(std::span<CTimeValue, 2> times) noexcept {
   // before bears it out (a replayed block inside it would stretch it); the
   // confirming frame's spacing bears out the held one's.
   const bool flag_steady = in_time && before.drop_frame == digits.drop_frame;
+  // Off speed, the lengths of two frames in a row give the rate.
+  if (in_time) digits.previous_samples = before.samples;
   if (confirms_held) {
     Digits held = before;
     held.samples = digits.samples;
+    held.previous_samples = digits.previous_samples;
     times[count++] = Report(held, false, flag_steady);  // it did not follow the frame before it
   }
   if (!in_time) digits.samples = 0;

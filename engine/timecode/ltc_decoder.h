@@ -8,9 +8,12 @@
 // the average; the average then settles afresh (noise drags it down to the
 // noise's own crossings, after which no real interval would reach it), with
 // the longest cell LTC can have at the sample rate as its limit meanwhile. A crossing to the other side by more than envelope / 1024 is
-// a transition; transitions closer than
-// the running average interval are mid-cell ones (a "1" bit), otherwise the
-// cell ends and its bit enters a 16-bit shift register. The sync word
+// a transition; one closer to the cell's start than the running average
+// interval and than three quarters of the running average cell length is a
+// mid-cell one (a "1" bit), otherwise the cell ends and its bit enters a
+// 16-bit shift register. The cells' average settles afresh with the
+// intervals' (from the intervals' average, lifted by intervals longer than
+// it), and when two frames' worth of cells bring no sync word. The sync word
 // 0011 1111 1111 1101 starts a frame; the next 64 bits are its data bytes.
 // Played backwards the sync word arrives reversed and never starts a frame.
 // Frames are checked digit by digit (units at most 9, tens in range, hours
@@ -34,7 +37,9 @@
 // rate only when two frames in a row, in time, agree on it: two bits garbled
 // together can pass the correction bit, but not twice alike.
 // Until a whole second has been seen, the length of the frame in samples
-// and the sample rate (when given) tell 24, 25 and 30 apart.
+// and the sample rate (when given) tell 24, 25 and 30 apart; off speed, the
+// one whose frame is nearest in length to two frames in a row alike, above
+// the highest frame number seen.
 // Integer arithmetic only, no allocation. One thread at a time.
 #pragma once
 
@@ -116,6 +121,8 @@ class CLtcDecoder {
   uint32_t m_shift = 0;       // the last 16 bits, the newest in bit 15
   int32_t m_polarity = 0;     // 0 or all ones: the side last crossed to
   uint32_t m_avg = 0;         // running average transition interval x 128
+  uint32_t m_cell_avg = 0;    // running average bit cell length x 128
+  uint32_t m_unsynced = 0;    // cells since the last sync word, while waiting for one
   uint32_t m_settling = 0;    // transitions left that average with 1/8 steps
   uint32_t m_cell = 0;        // samples since the start of the bit cell
   uint32_t m_interval = 0;    // samples since the last transition
@@ -129,6 +136,7 @@ class CLtcDecoder {
   int32_t m_second_seen = -1;
   uint32_t m_max_frame = 0;
   bool m_second_rate = false;   // a whole second has given the rate
+  uint32_t m_top_frame = 0;     // the highest frame number reported since Reset
   uint32_t m_sample_rate = 0;
   uint32_t m_longest_cell = 0;   // samples; 0 while the sample rate is unknown
   uint32_t m_input_gain = 100;
@@ -143,6 +151,7 @@ class CLtcDecoder {
     uint32_t frames = 0;
     bool drop_frame = false;
     uint32_t samples = 0;
+    uint32_t previous_samples = 0;  // the frame before's `samples`, when it ended one frame length before
     uint32_t breaks = 0;  // Break calls before it was decoded
     uint32_t end_sample = 0;  // the sample clock when its last bit ended
   };
@@ -160,6 +169,8 @@ class CLtcDecoder {
   uint32_t m_breaks = 0;       // Break calls since Reset
   uint32_t m_rate_breaks = 0;  // the count when the rate's current second began
 
+  // Settles the averages afresh on the transitions that come next.
+  void Resettle() noexcept;
   static bool Follows(const Digits& before, const Digits& next) noexcept;
   static bool SameTime(const Digits& a, const Digits& b) noexcept;
   // Whether `a` lies before `b` (by at most half a day).
@@ -171,5 +182,5 @@ class CLtcDecoder {
   // in time carries the same drop-frame flag) and answers its time.
   CTimeValue Report(const Digits& digits, bool follows, bool flag_steady) noexcept;
   void UpdateRate(uint32_t seconds, uint32_t frames, bool drop_frame, bool flag_steady,
-                  uint32_t frame_samples) noexcept;
+                  uint32_t frame_samples, uint32_t previous_samples) noexcept;
 };

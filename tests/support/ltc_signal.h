@@ -1,7 +1,9 @@
 // Linear timecode as a test writes it: whole 80-bit frames in biphase-mark
 // code (the level flips at every cell start, and mid-cell for a 1), least
 // significant bit first, 64 data bits then the sync word; one level per
-// sample, `cell` samples a bit (48 kHz at 25 fps: 24). Frames count up from
+// sample, `cell` samples a bit (48 kHz at 25 fps: 24), or a cell that is no
+// whole number of samples (WithCell: 8 kHz at 30 fps, or code played off
+// speed), each half cell ending on the sample it ends in. Frames count up from
 // a start time at a whole-number rate, each with its phase correction bit
 // (bit 59 at 25 fps, else bit 27) giving the 80-bit word an even count of
 // zeros; `Times` lists them as "RATE HH:MM:SS:FF".
@@ -19,6 +21,14 @@ namespace engine_test {
 class LtcSignal {
  public:
   LtcSignal(uint32_t fps, uint32_t cell, int16_t amplitude = 20000) : m_fps(fps), m_cell(cell), m_level(amplitude) {}
+  // `bits` cells in `samples` samples: WithCell(30, 8000, 30 * 80) is 30 fps
+  // at 8 kHz, WithCell(24, 48000 * 10, 24 * 80 * 11) 24 fps played 1.1 times
+  // as fast at 48 kHz.
+  static LtcSignal WithCell(uint32_t fps, uint32_t samples, uint32_t bits) {
+    LtcSignal signal(fps, samples);
+    signal.m_cell_bits = bits;
+    return signal;
+  }
 
   // `count` frames from hh:mm:ss:ff.
   void Put(uint32_t hours, uint32_t minutes, uint32_t seconds, uint32_t frames, uint32_t count) {
@@ -68,14 +78,20 @@ class LtcSignal {
   void PutByte(uint8_t byte) {
     for (int bit = 0; bit < 8; ++bit) {
       m_level = static_cast<int16_t>(-m_level);
-      for (uint32_t s = 0; s < m_cell; ++s) {
-        if ((byte >> bit & 1) && s == m_cell / 2) m_level = static_cast<int16_t>(-m_level);
-        m_samples.push_back(m_level);
-      }
+      PutHalfCell();
+      if (byte >> bit & 1) m_level = static_cast<int16_t>(-m_level);
+      PutHalfCell();
     }
   }
+  void PutHalfCell() {
+    ++m_half_cells;
+    const uint64_t end = m_half_cells * m_cell / (2 * uint64_t{m_cell_bits});
+    while (m_samples.size() < end) m_samples.push_back(m_level);
+  }
   uint32_t m_fps;
-  uint32_t m_cell;
+  uint32_t m_cell;           // samples in m_cell_bits cells
+  uint32_t m_cell_bits = 1;
+  uint64_t m_half_cells = 0;  // half cells written
   int16_t m_level;
   std::vector<int16_t> m_samples;
   std::vector<std::string> m_times;

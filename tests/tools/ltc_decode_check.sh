@@ -2,8 +2,8 @@
 # Linear timecode written by libltc's encoder (ltc-make) decodes to the frames
 # written, each labelled with the stream's rate, every frame after the first
 # sync word (the first frame precedes it): 24, 25, 29.97 drop-frame and 30
-# fps at 44.1 and 48 kHz, both polarities, 6 dB up and down, with noise,
-# resampled and as stereo 24-bit. libltc's own decoder agrees frame by frame.
+# fps at 8, 11.025, 12, 16, 44.1 and 48 kHz, both polarities, 6 dB up and
+# down, with noise, resampled and as stereo 24-bit. libltc's own decoder agrees frame by frame.
 # Reversed tape and silence yield nothing. Drop-outs of 20 ms to 2 s, and
 # stale blocks replayed by an audio stack (with noise or without), yield no
 # time that was not written; after a drop-out the first frame whose sync word
@@ -57,6 +57,15 @@ for fps in 24 25 29.97 30; do
   "$make" --fps "$fps" --rate 48000 --start 10:20:30:00 --seconds 2 ltc.wav | tail -n +2 > expected.txt
   sox ltc.wav -r 44100 resampled.wav
   "$tool" ltc decode resampled.wav | diff -q expected.txt - > /dev/null || fail "$fps fps resampled"
+done
+# The low rates of telephony and headsets: a 30 fps cell is 3.3 samples at 8 kHz.
+for fps in 24 25 29.97 30; do
+  for rate in 8000 11025 12000 16000; do
+    "$make" --fps "$fps" --rate "$rate" --seconds 3 ltc.wav | tail -n +2 > expected.txt
+    "$tool" ltc decode ltc.wav > read.txt
+    diff -q expected.txt read.txt > /dev/null ||
+      fail "$fps fps $rate Hz: $(wc -l < read.txt) of $(wc -l < expected.txt) frames read: $(diff expected.txt read.txt | head -3 | tr '\n' ' ')"
+  done
 done
 # Only times that were written: every line read is a line written.
 only_written() { ! grep -vxFf written.txt read.txt > /dev/null; }

@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cmath>
 #include <cstdint>
+#include <numbers>
+#include <numeric>
 #include <random>
 #include <set>
 #include <string>
@@ -189,6 +192,47 @@ std::string LtcText(const CTimeValue& time) {
          ":" + std::to_string(time.Seconds()) + ":" + std::to_string(time.Frames());
 }
 
+TEST(LtcDecoder, OffSpeedTheFirstSecondShowsTheRateNearestTheFrameLength) {
+  // Code played off speed from 01:00:00:00. Until a whole second has given
+  // the rate, each frame shows the rate whose frame is nearest in length,
+  // above every frame number seen: 24 fps 1.1 times as fast (26.4 frames a
+  // second) shows 25; 25 fps at 0.9 (22.5) shows 24 until frame 24 rules it
+  // out; 30 fps at 0.9 (27) shows 25 until frame 25. Then the rate written.
+  // With 01:00:01:00 lost (the second after it does not count as a whole
+  // one) the frame numbers of the first second still rule out rates.
+  struct Case {
+    uint32_t fps;
+    uint32_t tenths;  // speed
+    uint32_t guess;
+    uint32_t after_cut;
+  };
+  for (const Case c : {Case{24, 11, 25, 25}, Case{25, 9, 24, 25}, Case{30, 9, 25, 30}, Case{25, 10, 25, 25}}) {
+    for (const uint32_t sample_rate : {8000u, 48000u}) {
+      for (const bool cut : {false, true}) {
+        SCOPED_TRACE(testing::Message() << c.fps << " fps at " << c.tenths << " tenths of its speed, " << sample_rate
+                                        << " Hz, cut " << cut);
+        engine_test::LtcSignal signal =
+            engine_test::LtcSignal::WithCell(c.fps, sample_rate * 10, c.fps * 80 * c.tenths);
+        signal.Put(1, 0, 0, 0, 3 * c.fps);
+        std::vector<int32_t> samples(signal.Samples().begin(), signal.Samples().end());
+        const size_t frames = signal.Times().size();
+        if (cut)
+          std::fill(samples.begin() + static_cast<long>(samples.size() * c.fps / frames),
+                    samples.begin() + static_cast<long>(samples.size() * (c.fps + 1) / frames), 0);
+        CLtcDecoder decoder;
+        decoder.SetSampleRate(sample_rate);
+        const std::vector<CTimeValue> times = Decode(decoder, samples);
+        ASSERT_GE(times.size(), cut ? 2 * c.fps : 3 * c.fps - 1);
+        for (const CTimeValue& time : times) {
+          const uint32_t first = time.Frames() < c.guess ? c.guess : time.Frames() < 25 ? 25 : 30;
+          const uint32_t shown = time.Seconds() == 0 ? first : time.Seconds() == 1 && cut ? c.after_cut : c.fps;
+          EXPECT_EQ(time.Rate(), shown) << LtcText(time);
+        }
+      }
+    }
+  }
+}
+
 TEST(LtcDecoder, AudioWithSamplesMissingNeverYieldsATimeThatWasNotWritten) {
   // Four seconds at 25 fps from 01:00:00:00; 1920 samples a frame. Cuts every
   // 240 samples over the last frame of the second second and two frames of
@@ -303,9 +347,15 @@ TEST(LtcDecoder, BlocksPlayedAgainNeverYieldATimeThatWasNotSent) {
       decoder.SetSampleRate(48000);
       const std::vector<CTimeValue> times = Decode(decoder, played);
       for (const CTimeValue& time : times) ASSERT_TRUE(stream.written.count(LtcText(time))) << LtcText(time);
-      for (size_t i = 1; i < times.size(); ++i)
+      // A period played again gives no new time: the time read last may come
+      // once more, never twice more and never an earlier one.
+      for (size_t i = 1; i < times.size(); ++i) {
         ASSERT_GE(times[i].ToUnits(1000), times[i - 1].ToUnits(1000)) << LtcText(times[i - 1]) << " then "
                                                                        << LtcText(times[i]);
+        if (i >= 2 && times[i] == times[i - 1]) {
+          ASSERT_NE(times[i - 1], times[i - 2]) << LtcText(times[i]) << " three times";
+        }
+      }
       // Frames between the splices still come through (with 256-sample
       // blocks a splice falls in most frames).
       EXPECT_GT(times.size(), stream.written.size() / 4);
@@ -401,11 +451,12 @@ std::vector<int> ReadIndices(CLtcDecoder& decoder, const std::vector<int16_t>& s
   return read;
 }
 
-TEST(LtcDecoder, ACrackleCostsAtMostTheFrameItCutAndOneMore) {
-  // Four seconds at 48 kHz; part of it replaced by white noise, from barely
-  // above the signal floor to full scale, 2 to 100 ms long, starting at a
-  // frame's start or inside one. The noise's crossings come every sample or
-  // two; what the decoder learns from them must not outlast the noise.
+TEST(LtcDecoder, ACrackleOrAToneCostsAtMostTheFrameItCutAndOneMore) {
+  // Four seconds at 48 kHz; part of it replaced by white noise or a 1 kHz
+  // tone, from barely above the signal floor to full scale, 2 to 100 ms
+  // long, starting at a frame's start or inside one. The noise's crossings
+  // come every sample or two, the tone's every 24 samples (longer than a
+  // 30 fps cell); what the decoder learns from them must not outlast them.
   struct Rate {
     uint32_t fps;
     uint32_t cell;
@@ -414,34 +465,59 @@ TEST(LtcDecoder, ACrackleCostsAtMostTheFrameItCutAndOneMore) {
     engine_test::LtcSignal signal(rate.fps, rate.cell);
     signal.Put(0, 0, 0, 0, 4 * rate.fps);
     const size_t frame = 80 * size_t{rate.cell};
-    for (const uint32_t ms : {2u, 10u, 20u, 50u, 100u}) {
-      for (const int level : {300, 1600, 32767}) {
-        for (const size_t start : {40 * frame, 52 * frame + 777}) {
-          SCOPED_TRACE(testing::Message() << rate.fps << " fps, " << ms << " ms of noise at +-" << level << " from "
-                                          << start);
-          std::vector<int16_t> samples = signal.Samples();
-          std::mt19937 chance(ms * 7 + static_cast<uint32_t>(level));
-          const size_t end = start + 48 * size_t{ms};
-          for (size_t i = start; i < end; ++i)
-            samples[i] = static_cast<int16_t>(static_cast<int>(chance() % (2 * static_cast<uint32_t>(level) + 1)) - level);
-          CLtcDecoder decoder;
-          decoder.SetSampleRate(48000);
-          const std::vector<int> read = ReadIndices(decoder, samples, signal.Times());
-          ASSERT_FALSE(read.empty());
-          for (size_t i = 0; i < read.size(); ++i) {
-            ASSERT_GE(read[i], 0) << "a time never written";
-            if (i > 0) {
-              ASSERT_GE(read[i], read[i - 1]) << "the time stepped back";
+    const size_t starts[] = {40 * frame, 40 * frame + 287, 52 * frame + 777};
+    for (const bool tone : {false, true}) {
+      for (const uint32_t ms : {2u, 10u, 20u, 50u, 100u}) {
+        for (const int level : {300, 1600, 32767}) {
+          for (const size_t start : starts) {
+            SCOPED_TRACE(testing::Message() << rate.fps << " fps, " << ms << " ms of " << (tone ? "tone" : "noise")
+                                            << " at +-" << level << " from " << start);
+            std::vector<int16_t> samples = signal.Samples();
+            std::mt19937 chance(ms * 7 + static_cast<uint32_t>(level));
+            const size_t end = start + 48 * size_t{ms};
+            for (size_t i = start; i < end; ++i)
+              samples[i] = static_cast<int16_t>(
+                  tone ? level * std::sin(2 * std::numbers::pi * static_cast<double>(i - start) / 48)
+                       : static_cast<int>(chance() % (2 * static_cast<uint32_t>(level) + 1)) - level);
+            CLtcDecoder decoder;
+            decoder.SetSampleRate(48000);
+            const std::vector<int> read = ReadIndices(decoder, samples, signal.Times());
+            ASSERT_FALSE(read.empty());
+            for (size_t i = 0; i < read.size(); ++i) {
+              ASSERT_GE(read[i], 0) << "a time never written";
+              if (i > 0) {
+                ASSERT_GE(read[i], read[i - 1]) << "the time stepped back";
+              }
             }
+            // The first frame read after the noise or tone began is at most two
+            // after the one in which it ends; reading goes on to the last frame.
+            const auto after = std::upper_bound(read.begin(), read.end(), static_cast<int>(start / frame) - 1);
+            ASSERT_NE(after, read.end());
+            EXPECT_LE(*after, static_cast<int>(end / frame) + 2);
+            EXPECT_EQ(read.back(), static_cast<int>(signal.Times().size()) - 1);
           }
-          // The first frame read after the noise began is at most two after
-          // the one in which it ends; reading goes on to the last frame.
-          const auto after = std::upper_bound(read.begin(), read.end(), static_cast<int>(start / frame) - 1);
-          ASSERT_NE(after, read.end());
-          EXPECT_LE(*after, static_cast<int>(end / frame) + 2);
-          EXPECT_EQ(read.back(), static_cast<int>(signal.Times().size()) - 1);
         }
       }
+    }
+  }
+}
+
+TEST(LtcDecoder, EveryRateIsReadAtEverySampleRateFromEightKilohertz) {
+  // Five seconds from 01:00:00:00; every frame after the first sync word is
+  // read, labelled with its rate. At 8 kHz and 30 fps a cell is 3.3 samples
+  // (3 or 4), a half cell 1 or 2: a run of zeros brings the average
+  // interval close to 4, where a cell of 3 would pass for half a cell.
+  for (const uint32_t fps : {24u, 25u, 30u}) {
+    for (const uint32_t sample_rate : {8000u, 11025u, 12000u, 16000u, 44100u, 48000u}) {
+      SCOPED_TRACE(testing::Message() << fps << " fps at " << sample_rate << " Hz");
+      engine_test::LtcSignal signal = engine_test::LtcSignal::WithCell(fps, sample_rate, fps * 80);
+      signal.Put(1, 0, 0, 0, 5 * fps);
+      CLtcDecoder decoder;
+      decoder.SetSampleRate(sample_rate);
+      const std::vector<int> read = ReadIndices(decoder, signal.Samples(), signal.Times());
+      std::vector<int> expected(signal.Times().size() - 1);
+      std::iota(expected.begin(), expected.end(), 1);
+      EXPECT_EQ(read, expected);
     }
   }
 }
