@@ -117,6 +117,8 @@ class CRecorderWin : public CModuleWin, public CModulePlace<CRecorderWin> {
   // edit, Redo the changed one again (the driver exchanges the two).
   static constexpr uint32_t kUndoSteps = 2;
   CUndoRecQueue& UndoQueue() noexcept { return m_undo; }
+  bool CanUndo() const noexcept { return m_undo.NewestDone() != nullptr; }
+  bool CanRedo() const noexcept { return m_undo.NewestUndone() != nullptr; }
 
   // The menu commands (the Recorder menu's, Edit's Undo and Redo and File's
   // Open, Save, Save As);
