@@ -44,3 +44,11 @@ bool ReadWholeText(const LStr& location, uint64_t limit, std::string& text) {
   }
   return file.Error() == 0;
 }
+
+std::string TextFromFileBytes(std::span<const uint8_t> bytes) {
+  std::string text(bytes.size(), '\0');
+  LMemStrm stream(bytes);
+  LStrmCharSrc source(stream);
+  text.resize(source.Read(text.data(), text.size()));
+  return text;
+}

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -23,3 +24,7 @@ bool ReadWholeFile(const LStr& location, uint64_t limit, std::string& text);
 // editor put at the start is left out of `text` (the limit counts what is
 // left).
 bool ReadWholeText(const LStr& location, uint64_t limit, std::string& text);
+// The bytes of a UTF-8 text file as LStrmCharSrc hands them out, a byte-order
+// mark at the start left out: for a text read by other means (a small file
+// named by a path, a file whose form is told from its first bytes).
+std::string TextFromFileBytes(std::span<const uint8_t> bytes);

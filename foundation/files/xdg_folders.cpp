@@ -16,6 +16,7 @@
 
 #include "foundation/files/file_temp.h"
 #include "foundation/files/location.h"
+#include "foundation/files/whole_file.h"
 #include "foundation/log.h"
 #include "build_paths.h"
 
@@ -93,7 +94,8 @@ std::string ReadSmallFile(const std::string& path) {
   text.resize(kUserDirsLimit);
   in.read(text.data(), static_cast<std::streamsize>(text.size()));
   text.resize(static_cast<size_t>(in.gcount()));
-  return text;
+  // An editor's byte-order mark is no part of the first line.
+  return TextFromFileBytes({reinterpret_cast<const uint8_t*>(text.data()), text.size()});
 }
 
 std::string UserDir(const char* key, const char* default_name) {

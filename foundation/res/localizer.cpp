@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
+#include <sstream>
 #include <system_error>
 #include <vector>
 
 #include "foundation/files/location.h"
+#include "foundation/files/whole_file.h"
 #include "foundation/files/xdg_folders.h"
 #include "foundation/four_cc.h"
 #include "platform/text/locales.h"
@@ -63,8 +66,12 @@ struct LocalizerInfo {
 };
 
 std::optional<LocalizerInfo> ReadLocalizerInfo(const std::filesystem::path& folder) {
-  std::ifstream in(folder / "localizer.txt", std::ios::binary);
-  if (!in) return std::nullopt;
+  std::ifstream file(folder / "localizer.txt", std::ios::binary);
+  if (!file) return std::nullopt;
+  const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  // An editor's byte-order mark is no part of the first key.
+  std::istringstream in(
+      TextFromFileBytes({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}));
   std::optional<std::string> region;
   LocalizerInfo info;
   std::string line;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "foundation/files/stream.h"
+#include "foundation/files/whole_file.h"
 #include "foundation/records/chunk_format.h"
 #include "foundation/text/numbers.h"
 #include "sequencing/patchbay/patch_set.h"
@@ -101,7 +102,11 @@ bool ReadPatchDoc(CPatchSet& set, LStrm& stream) {
   return true;
 }
 
-uint32_t ReadPatchTextPairs(std::span<const uint8_t> text, CPatchPairList& pairs) {
+uint32_t ReadPatchTextPairs(std::span<const uint8_t> bytes, CPatchPairList& pairs) {
+  // As a text file's reader hands it out, so that a byte-order mark is not
+  // taken for the first line's characters.
+  const std::string read = TextFromFileBytes(bytes);
+  const std::span<const uint8_t> text(reinterpret_cast<const uint8_t*>(read.data()), read.size());
   uint32_t lines_with_pairs = 0;
   size_t at = 0;
   std::string line;

@@ -11,7 +11,8 @@
 // set (pairs and names), takes the pairs through the pair checks (a
 // trailing odd u16 is dropped), then the names (indexes past 511 ignored);
 // unknown chunks are skipped and every length is bounded by its parent.
-// Text: per line, after blanks (spaces and tabs), two decimal integers,
+// Text: a UTF-8 byte-order mark that an editor put at the start is left
+// out; then, per line, after blanks (spaces and tabs), two decimal integers,
 // each optionally signed, separated by blanks, give the pair (first,
 // second) through the pair checks; the rest of the line is ignored, up to
 // and including its end (CR, LF, CR LF or LF CR); any other line adds

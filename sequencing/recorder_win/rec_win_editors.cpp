@@ -55,9 +55,9 @@ void CRecorderWin::LevelPreview() {
   m_level_editor->ShowLevels(level, next_level);
 }
 
-void CRecorderWin::EditApplied(int64_t start_ms) {
+void CRecorderWin::EditApplied(int64_t start_ms, uint32_t name) {
   m_driver->Locate(start_ms - kEditLocateBeforeMs);
-  m_swap = ESwap::kUndo;
+  RecordUndoStep(name);
   m_modified = true;
   LevelPreview();
   UpdateStatus();
@@ -67,7 +67,7 @@ bool CRecorderWin::ApplyLevelEdit() {
   if (!m_driver->HasRecording()) return false;  // nothing to edit, nothing to undo
   const SRecLevelEdit edit = m_level_editor->Edit();
   if (!m_driver->EditLevels(edit)) return false;
-  EditApplied(edit.start_ms);
+  EditApplied(edit.start_ms, kLevelEditStep);
   return true;
 }
 
@@ -75,7 +75,7 @@ bool CRecorderWin::ApplyTimeEdit() {
   if (!m_driver->HasRecording()) return false;
   const SRecTimeEdit edit = m_time_editor->Edit();
   if (!m_driver->EditTimes(edit)) return false;
-  EditApplied(edit.dest_start_ms);
+  EditApplied(edit.dest_start_ms, kTimeEditStep);
   return true;
 }
 

@@ -162,7 +162,7 @@ void CRecorderWin::Heard(void* context, uint32_t change) {
   auto* self = static_cast<CRecorderWin*>(context);
   if (change == CRecDriver::kMerged) {
     self->m_modified = true;
-    self->m_swap = ESwap::kUndo;
+    self->RecordUndoStep(kPassStep);
   }
   if (change == CRecDriver::kFailed) ShowFileErrorDialog(self, self);
   self->LevelPreview();  // ---- editors ----
@@ -199,7 +199,7 @@ CModuleDocRead CRecorderWin::ReadRecording(const LStr& location) {
                                 static_cast<int32_t>(settings.sync_offset_ms));
   m_control.FillState(m_state);
   m_modified = false;
-  m_swap = ESwap::kNone;
+  m_undo.Clear();
   UpdateStatus();
   return CModuleDocRead::kDocument;
 }
@@ -338,8 +338,6 @@ void CRecorderWin::ReadyMenus(LMenuBar& bar) {
     bar.EnableCommand(command);
   }
   if (m_control_all) bar.CheckCommand(kCmdControlAll);
-  if (CanUndo()) bar.EnableCommand(LStdCmd_Undo);
-  if (CanRedo()) bar.EnableCommand(LStdCmd_Redo);
   bar.EnableCommand(LStdCmd_Open, m_texts.GetString(kOpenTitle).View());
   if (m_modified) bar.EnableCommand(LStdCmd_Save, m_texts.GetString(kSaveTitle).View());
   bar.EnableCommand(LStdCmd_SaveAs, m_texts.GetString(kSaveAsTitle).View());
@@ -353,13 +351,8 @@ bool CRecorderWin::DoCommand(std::string_view command) {
   if (command == kCmdRecord) return Transport(ETransport::kRecord), true;
   if (command == kCmdControlAll) return SetControlAll(!m_control_all), true;
   if (DoEditorCommand(command)) return true;  // ---- editors ----
-  if ((command == LStdCmd_Undo && CanUndo()) || (command == LStdCmd_Redo && CanRedo())) {
-    if (m_driver->SwapRecording()) {
-      m_swap = m_swap == ESwap::kUndo ? ESwap::kRedo : ESwap::kUndo;
-      m_modified = true;
-    }
-    UpdateStatus();
-    return true;
+  if (command == LStdCmd_Undo || command == LStdCmd_Redo) {
+    return m_undo.PerformCommand([command](std::string_view carried) { return carried == command; });
   }
   if (command == LStdCmd_Open) return m_doc.Open(), true;
   if (command == LStdCmd_Save) return m_doc.Save(), true;
@@ -367,7 +360,29 @@ bool CRecorderWin::DoCommand(std::string_view command) {
   return false;
 }
 
+void CRecorderWin::RecordUndoStep(uint32_t name) {
+  // The driver keeps one recording to go back to: the steps before this one
+  // would exchange the wrong pair.
+  m_undo.Clear();
+  CUndo::Record(std::make_unique<CUndo>(this, &ExchangeRecording, m_texts.GetString(name).View()));
+}
+
+void CRecorderWin::ExchangeRecording(LHandler* target, CUndo& /*step*/, bool /*redo*/) {
+  auto* self = static_cast<CRecorderWin*>(target);
+  if (self->m_driver->SwapRecording()) {
+    self->m_modified = true;
+  } else {
+    // Refused while a pass ends: the recording stays, and no step may
+    // claim otherwise.
+    self->m_undo.Clear();
+  }
+  self->UpdateStatus();
+}
+
 LMessage CRecorderWin::Handle(const LMessage& in) {
+  // The undo queue sees every message first: its steps' arrival and
+  // departure, the menus' Undo and Redo.
+  if (m_undo.Handle(in)) return LMessage::Empty();
   if (in.Is(LMenuBar_Ready)) {
     if (auto* bar = dynamic_cast<LMenuBar*>(in.Origin())) ReadyMenus(*bar);
     return CModuleWin::Handle(in);
@@ -377,7 +392,6 @@ LMessage CRecorderWin::Handle(const LMessage& in) {
     const auto* item = dynamic_cast<const LMenuItem*>(in.Origin());
     if (item) {
       for (const std::string_view command : {kCmdPlay, kCmdRecord, kCmdStop, kCmdRewind, kCmdControlAll,
-                                             std::string_view(LStdCmd_Undo), std::string_view(LStdCmd_Redo),
                                              std::string_view(LStdCmd_Open),
                                              std::string_view(LStdCmd_Save), std::string_view(LStdCmd_SaveAs)}) {
         if (item->HasCommand(command) && DoCommand(command)) return LMessage::Empty();

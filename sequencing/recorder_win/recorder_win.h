@@ -24,9 +24,15 @@
 // Cue sheet operations: "play", "stop" and "rewind".
 // The window opens with no child focused, so that keys 1 to 4 reach the
 // transport (rec_control_frame.h); a click into a field focuses it.
+// Undo: each merged pass and each applied edit is a step of the window's
+// object-based queue (two steps), undone and redone by exchanging the
+// recording with the one before it; Edit's Undo and Redo name the step. The
+// driver keeps only the recording before the newest change, so a new step
+// lets the older ones go; reading a document lets every step go.
 // Texts: 'CST#' "RECWIN": 0 the window title, 1-4 the transport's names
 // (play, record, stop, rewind), 5 the untitled document's name, 6-8 the titles of File's
-// Open, Save and Save As. Menu bar 'BNMT' "RECWIN": the Recorder menu
+// Open, Save and Save As, 9-11 the undo steps' names (a pass, a time edit, a
+// level edit). Menu bar 'BNMT' "RECWIN": the Recorder menu
 // (play, record, stop, rewind, control-all checked). File types "RECFFLT" and "RECFFMT". Layout 'LAYO' "RECWIN":
 // pane 1 the control frame (rec_control_frame.h), 2 the time and
 // lost-frame line.
@@ -49,6 +55,7 @@
 #include "sequencing/recorder_win/rec_control_frame.h"
 #include "foundation/runtime/timer.h"
 #include "ui/panes/text_pane.h"
+#include "ui/undo/undo_rec_queue.h"
 
 class LMenuBar;
 // ---- editors: forward declarations ----
@@ -106,10 +113,12 @@ class CRecorderWin : public CModuleWin, public CModulePlace<CRecorderWin> {
   void SetControlAll(bool on) noexcept { m_control_all = on; }
   bool ControlAll() const noexcept { return m_control_all; }
 
-  // Edit > Undo gives back the recording before the last merged pass,
-  // Redo the merged one again (the driver exchanges the two).
-  bool CanUndo() const noexcept { return m_swap == ESwap::kUndo; }
-  bool CanRedo() const noexcept { return m_swap == ESwap::kRedo; }
+  // Edit > Undo gives back the recording before the last merged pass or
+  // edit, Redo the changed one again (the driver exchanges the two).
+  static constexpr uint32_t kUndoSteps = 2;
+  CUndoRecQueue& UndoQueue() noexcept { return m_undo; }
+  bool CanUndo() const noexcept { return m_undo.NewestDone() != nullptr; }
+  bool CanRedo() const noexcept { return m_undo.NewestUndone() != nullptr; }
 
   // The menu commands (the Recorder menu's, Edit's Undo and Redo and File's
   // Open, Save, Save As);
@@ -152,6 +161,10 @@ class CRecorderWin : public CModuleWin, public CModulePlace<CRecorderWin> {
   SRecSettings Settings();
   // Playback starts 1 s from now (when there is a recording).
   void RestartPlayback();
+  // A new undo step named by string `name` of the window's texts.
+  void RecordUndoStep(uint32_t name);
+  // The steps' action: the recording exchanged with the one before it.
+  static void ExchangeRecording(LHandler* target, CUndo& step, bool redo);
 
   CRecDriver* m_driver;
   LStrListResRef m_texts;
@@ -164,8 +177,11 @@ class CRecorderWin : public CModuleWin, public CModulePlace<CRecorderWin> {
   SRecState m_state;
   bool m_modified = false;
   bool m_control_all = false;
-  enum class ESwap : uint32_t { kNone, kUndo, kRedo };
-  ESwap m_swap = ESwap::kNone;
+  // The undo steps' names: strings of the window's texts.
+  static constexpr uint32_t kPassStep = 9;
+  static constexpr uint32_t kTimeEditStep = 10;
+  static constexpr uint32_t kLevelEditStep = 11;
+  CUndoRecQueue m_undo{this, kUndoSteps};
   LReadRefusal m_open_refusal;  // why the last document refused was not read
 
   // ---- editors (rec_win_editors.cpp): the time and level editors under the
@@ -199,7 +215,8 @@ class CRecorderWin : public CModuleWin, public CModulePlace<CRecorderWin> {
   bool DoEditorCommand(std::string_view command);
   // True when `in` was the editors' and is done.
   bool HandleEditors(const LMessage& in);
-  void EditApplied(int64_t start_ms);
+  // `name`: the undo step's text (string of the window's texts).
+  void EditApplied(int64_t start_ms, uint32_t name);
   std::unique_ptr<CPlomRecTmEdF> m_time_editor;
   std::unique_ptr<CPlomRecLvEdF> m_level_editor;
   EEditor m_editor_mode = EEditor::kNone;

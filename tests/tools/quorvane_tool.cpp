@@ -75,8 +75,10 @@
 //   quorvane-tool http serve ...             one HTTP module on a headless flow (tool_http.cpp)
 // Inputs are opened through the project's file streams, as the product opens
 // them: a FIFO, socket or folder is refused at once and an input past
-// kMaxInputBytes (a link to /dev/zero, say) is refused too. Documents are
-// written through the safe save.
+// kMaxInputBytes (a link to /dev/zero, say) is refused too. Text inputs
+// (definitions, effects, XML forms) leave out a UTF-8 byte-order mark at the
+// start, as the application's text reader does. Documents are written
+// through the safe save.
 // Exit status: 0 done, 1 the location names no path or the input failed,
 // 2 a usage error.
 #include <sys/stat.h>
@@ -87,6 +89,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <iostream>
 #include <string>
@@ -119,6 +122,7 @@
 #include "foundation/res/res_file.h"
 #include "foundation/res/res_folder.h"
 #include "foundation/files/stream.h"
+#include "foundation/text/encoding_readers.h"
 #include "foundation/files/xdg_folders.h"
 #include "foundation/text/text_stream.h"
 #include "foundation/text/xml_reader.h"
@@ -198,20 +202,23 @@ std::string FileProblem(const char* path) {
   return std::string(path) + " cannot be opened";
 }
 
-}  // namespace
-
-// The whole input file, at most kMaxInputBytes; false, with the reason
-// printed, when it cannot be opened, fails to read or is larger.
-bool ReadWholeFile(const char* path, std::string& text) {
+// The input at `path`, at most kMaxInputBytes; a text input is read through
+// the text files' character source, which leaves out a byte-order mark at
+// the start. False, with the reason printed, when it cannot be opened,
+// fails to read or is larger.
+bool ReadInput(const char* path, std::string& text, bool is_text) {
   LForkStrm file(LocationFromPath(path), 0, 0);
   if (!file.IsOpen()) {
     std::fprintf(stderr, "%s\n", FileProblem(path).c_str());
     return false;
   }
+  std::optional<LStrmCharSrc> source;
+  if (is_text) source.emplace(file);
   text.clear();
   std::string block(kReadBlock, '\0');
   for (;;) {
-    const uint64_t got = file.Read({reinterpret_cast<uint8_t*>(block.data()), block.size()});
+    const size_t got = source ? source->Read(block.data(), block.size())
+                              : static_cast<size_t>(file.Read({reinterpret_cast<uint8_t*>(block.data()), block.size()}));
     text.append(block, 0, got);
     if (text.size() > kMaxInputBytes) {
       std::fprintf(stderr, "%s is larger than %llu bytes: refused\n", path,
@@ -226,6 +233,12 @@ bool ReadWholeFile(const char* path, std::string& text) {
   }
   return true;
 }
+
+}  // namespace
+
+bool ReadWholeFile(const char* path, std::string& text) { return ReadInput(path, text, false); }
+
+bool ReadWholeText(const char* path, std::string& text) { return ReadInput(path, text, true); }
 
 namespace {
 
@@ -258,7 +271,7 @@ bool IsXmlDefinition(std::string_view text) {
 int DefsCommand(int argc, char** argv) {
   if (argc != 2 || std::strcmp(argv[0], "parse") != 0) return Usage();
   std::string text;
-  if (!ReadWholeFile(argv[1], text)) return 1;
+  if (!ReadWholeText(argv[1], text)) return 1;
   if (IsXmlDefinition(text)) {
     LNodeTree tree;
     if (!ParseDefinitionText(text, tree)) {
@@ -286,7 +299,7 @@ int EqpCommand(int argc, char** argv) {
     return EqpPlaybackCommand(argc, argv);
   if (argc != 2 || std::strcmp(argv[0], "profile") != 0) return Usage();
   std::string text;
-  if (!ReadWholeFile(argv[1], text)) return 1;
+  if (!ReadWholeText(argv[1], text)) return 1;
   LNodeTree tree;
   if (!ParseDefinitionText(text, tree)) {
     std::fprintf(stderr, "%s is not a definition\n", argv[1]);
@@ -395,7 +408,7 @@ int RecordCommand(int argc, char** argv) {
   }
   if (argc == 3 && std::strcmp(argv[0], "from-xml") == 0) {
     std::string text;
-    if (!ReadWholeFile(argv[1], text)) return 1;
+    if (!ReadWholeText(argv[1], text)) return 1;
     // The first element names the record to read.
     LCharSrc first_source(text);
     LXmlReader first(first_source);

@@ -144,7 +144,7 @@ bool ReadOptions(int argc, char** argv, bool running, Options& options) {
 std::unique_ptr<PlaybackRig> MakeRig(LAsyncHost& host, const Options& options) {
   std::string definition;
   std::string effect;
-  if (!ReadWholeFile(options.definition.c_str(), definition) || !ReadWholeFile(options.effect.c_str(), effect))
+  if (!ReadWholeText(options.definition.c_str(), definition) || !ReadWholeText(options.effect.c_str(), effect))
     return nullptr;
   auto rig = std::make_unique<PlaybackRig>(host, definition, options.units);
   if (!rig->Ok()) {

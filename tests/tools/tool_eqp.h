@@ -10,3 +10,7 @@ int EqpPlaybackCommand(int argc, char** argv);
 // The whole input file, refused past the tool's input limit; false, with the
 // reason printed, when it cannot be read (quorvane_tool.cpp).
 bool ReadWholeFile(const char* path, std::string& text);
+// A text input (a definition, an effect, an XML form): as ReadWholeFile,
+// read through the text files' character source, so that a UTF-8
+// byte-order mark at the start is left out, as the application reads it.
+bool ReadWholeText(const char* path, std::string& text);

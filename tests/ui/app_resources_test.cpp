@@ -434,7 +434,7 @@ const StringListNames kStringLists[] = {
     {"FLDVWFFLT", 1},
     {"FLDVWFFMT", 1},
     // The Recorder window and its file types.
-    {"RECWIN", 9},
+    {"RECWIN", 12},
     {"RECFFLT", 1},
     {"RECFFMT", 1},
     // The Colors window.

@@ -2,6 +2,7 @@
 
 #include "foundation/runtime/mouse_state.h"
 #include "platform/system/clipboard.h"
+#include "ui/buttons/bevel.h"
 #include "ui/draw/draw_context.h"
 #include "ui/draw/fill_rect.h"
 #include "ui/panes/key_state.h"
@@ -94,6 +95,29 @@ void CTextSlot::StateChanged(LPaneState state) {
   if (state == LPaneState::kFocus || state == LPaneState::kUnfocus) {
     SetColor(HasFlags(kFocused) ? LColorSpec::FromIndex(kHighlightedText) : LHandle<LColorSpec>());
   }
+  switch (state) {
+    case LPaneState::kFocus:
+    case LPaneState::kUnfocus:
+    case LPaneState::kActivate:
+    case LPaneState::kDeactivate:
+    case LPaneState::kEnable:
+    case LPaneState::kDisable: InvalBorderBand(); break;
+    default: break;
+  }
+}
+
+CLRect CTextSlot::SlotRect() const {
+  CLRect inner = Frame();
+  if ((m_flags & kNoBorder) == 0) inner.Inset(1, 1);
+  return inner;
+}
+
+void CTextSlot::InvalBorderBand() {
+  if (!ParentPane() || !HasFlags(kShown)) return;
+  CLRegion redraw;
+  CLRegion erase;
+  AddSlotBorderRegion(SlotRect(), m_flags, redraw, erase);
+  if (!redraw.IsNull()) ParentPane()->InvalRect(redraw, erase);
 }
 
 CLRect CTextSlot::TextRect() {
@@ -107,11 +131,8 @@ CLRect CTextSlot::TextRect() {
 }
 
 void CTextSlot::Draw(LDrawContext& context) {
-  CLRect inner = Frame();
-  if ((m_flags & kNoBorder) == 0) {
-    inner.Inset(1, 1);
-    context.DrawListBoxFrame(inner, HasFlags(kActive), false);
-  }
+  const CLRect inner = SlotRect();
+  if ((m_flags & kNoBorder) == 0) DrawSlotBorder(context, inner, m_flags);
   LFillRect(inner, HasFlags(kFocused) ? LColorSpec::FromIndex(kHighlightBackground) : m_background).Draw(context);
   LTextPane::Draw(context);
 }

@@ -12,6 +12,11 @@
 // 8) clears an editable or clearable slot too. Every change these make sends
 // "CTextSlot_Changed".
 // The focused slot shows its text highlighted (selected-text colours).
+// A bordered slot fills its frame less one pixel all round and draws its
+// border on that pixel: a bevel (bevel.h), light side in standard colour 2
+// for a clearable slot, else 3, over standard colour 4. An editable or
+// clearable slot redraws its border band when it takes or loses the focus,
+// is activated or deactivated, enabled or disabled.
 // A bordered slot draws its one line kTextInset pixels in from its left and
 // right edges, centred between its top and bottom.
 // Messages sent (origin the slot, to its owner): "CTextSlot_Click",
@@ -57,6 +62,9 @@ class CTextSlot : public LTextPane {
 
  private:
   void ChangeText(std::string_view text);
+  // The slot's face: the frame, less the border's pixel when it has one.
+  CLRect SlotRect() const;
+  void InvalBorderBand();
 
   const uint32_t m_flags;
   LHandle<LColorSpec> m_background;

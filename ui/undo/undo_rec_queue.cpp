@@ -36,7 +36,9 @@ CUndoRecQueue::CUndoRecQueue(LHandler* owner, uint32_t limit) : m_owner(owner), 
   m_texts.Open(LResKey(kUndoTextsName), nullptr, kResTypeStrings);
 }
 
-CUndoRecQueue::~CUndoRecQueue() {
+CUndoRecQueue::~CUndoRecQueue() { Clear(); }
+
+void CUndoRecQueue::Clear() {
   if (CUndo* first = NewestDone()) DropFrom(m_done, first, false);
   if (CUndo* first = NewestUndone()) DropFrom(m_undone, first, false);
 }

@@ -81,6 +81,8 @@ class CUndoRecQueue {
   bool PerformCommand(const LCarriesCommandFn& carries);
   // Performs the newest undone step forwards; false when there is none.
   bool StepForward();
+  // Deletes every step (a document read over what they act on).
+  void Clear();
 
   LStr MenuText(const CUndo& step, bool redo) const;
   uint32_t Count() const noexcept { return m_count; }

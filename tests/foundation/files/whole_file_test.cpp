@@ -77,6 +77,8 @@ TEST(WholeFile, ATextLeavesOutAByteOrderMarkAtItsStart) {
     std::string bytes;
     ASSERT_TRUE(ReadWholeFile(files.Location("doc"), 16u << 20, bytes));
     EXPECT_EQ(bytes, c.contents);
+    // Bytes read by other means give the same text.
+    EXPECT_EQ(TextFromFileBytes({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}), c.text);
   }
   std::string text;
   EXPECT_FALSE(ReadWholeText(files.Location("missing"), 100, text));

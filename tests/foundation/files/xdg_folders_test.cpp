@@ -56,6 +56,20 @@ TEST(StdFolders, XdgFoldersAreFoundAndCreated) {
   EXPECT_EQ(LocationToPath(with_trash.Get(LStdFolder::kTrash)).value_or(""), tree.Path("data/Trash/files"));
 }
 
+TEST(StdFolders, AUserDirsFileSavedWithAByteOrderMarkKeepsItsFirstLine) {
+  TempTree tree;
+  ScopedEnv env;
+  env.Set("HOME", tree.Path("home"));
+  env.Set("XDG_CONFIG_HOME", tree.Path("config"));
+  env.Set("XDG_DATA_HOME", tree.Path("data"));
+  env.Set("XDG_RUNTIME_DIR", tree.Path("run"));
+  fs::create_directories(tree.Path("home"));
+  fs::create_directories(tree.Path("run"));
+  tree.WriteFile("config/user-dirs.dirs", "\xEF\xBB\xBFXDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n");
+  const LStdFolders folders;
+  EXPECT_EQ(LocationToPath(folders.Get(LStdFolder::kDesktop)).value_or("<none>"), tree.Path("home/Schreibtisch"));
+}
+
 TEST(StdFolders, UserDirsLinesAreRead) {
   const char kText[] =
       "XDG_DESKTOP_DIR=\"$HOME/Desk top\"\n"

@@ -79,6 +79,12 @@ TEST_F(Localizers, ChoosesLanguageAndScriptThenLanguageThenEnglishThenNothing) {
   EXPECT_EQ(Chosen(), "none");
 }
 
+TEST_F(Localizers, AnInfoFileSavedWithAByteOrderMarkIsRead) {
+  AddLocalizer("Quorvane-de", "\xEF\xBB\xBFregion=DE\nversion=2.1\n");
+  platform::headless::SetPreferredLanguages({"de_DE"});
+  EXPECT_EQ(Chosen(), "DE " + m_tree.Location("Quorvane-de").ToString());
+}
+
 TEST_F(Localizers, ChosenLocalizerServesItsResourcesWithItsRegionInTheChain) {
   AddLocalizer("Quorvane-de", "region=DE\nversion=2.1\n");
   m_tree.WriteFile("Quorvane-de/STR#/Greeting.txt", "Hallo\n");

@@ -222,6 +222,10 @@ TEST_F(PatchBayWin, PairTextImportsButNeverBecomesTheDocumentFile) {
   Command(LStdCmd_Save);
   EXPECT_EQ(panels, 1);
   EXPECT_EQ(file_test::ReadFile(files.Path("pairs.txt")), "1 3\n2 4\n");
+  // Saved by an editor that marks its UTF-8 files: the same pairs.
+  files.WriteFile("marked.txt", "\xEF\xBB\xBF" "1 3\n2 4\n");
+  ASSERT_TRUE(window->OpenFile(files.Location("marked.txt")));
+  EXPECT_EQ(PairsOf(window->Set()), (Pairs{{1, 3}, {2, 4}}));
 }
 
 TEST_F(PatchBayWin, AFileThatIsNoPatchChangesNothingAndSaysSo) {

@@ -275,6 +275,27 @@ TEST(PatchText, ReadsTwoLeadingNumbersPerLine) {
   for (const Case& c : cases) EXPECT_EQ(TextPairs(c.text), c.pairs) << c.how;
 }
 
+// A text editor may put a UTF-8 byte-order mark first; it is no part of the
+// first line, while one anywhere else, or cut short, stays in its line.
+TEST(PatchText, ByteOrderMarkAtTheStartIsNotText) {
+  struct Case {
+    const char* how;
+    std::string_view text;
+    Pairs pairs;
+  };
+  const Case cases[] = {
+      {"no mark", "1 2\n3 4\n", {{1, 2}, {3, 4}}},
+      {"mark", "\xEF\xBB\xBF" "1 2\n3 4\n", {{1, 2}, {3, 4}}},
+      {"mark, CR LF", "\xEF\xBB\xBF" "1 2\r\n3 4\r\n", {{1, 2}, {3, 4}}},
+      {"mark alone", "\xEF\xBB\xBF", {}},
+      {"mark then blanks", "\xEF\xBB\xBF \t1 2", {{1, 2}}},
+      {"mark cut short", "\xEF\xBB" "1 2\n3 4\n", {{3, 4}}},
+      {"two marks", "\xEF\xBB\xBF\xEF\xBB\xBF" "1 2\n3 4\n", {{3, 4}}},
+      {"mark on the second line", "1 2\n\xEF\xBB\xBF" "3 4\n", {{1, 2}}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(TextPairs(c.text), c.pairs) << c.how;
+}
+
 TEST(PatchText, BinaryBytesGiveNoPairs) {
   EXPECT_EQ(TextPairs(std::string_view("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)), Pairs{});
   const std::string_view chase("ZOZO\0\0\0\x04" "DMXC", 12);

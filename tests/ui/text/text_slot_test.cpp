@@ -1,6 +1,7 @@
 // Text slots: a click asks for the focus only when the slot can change, the
-// focused slot's clipboard commands follow its flags, and a bordered slot
-// keeps its text off the box's edges.
+// focused slot's clipboard commands follow its flags, a bordered slot keeps
+// its text off the box's edges, draws its border as a bevel on its frame's
+// edge and redraws the border's band when its state changes.
 #include "ui/text/text_slot.h"
 
 #include <gtest/gtest.h>
@@ -156,6 +157,110 @@ TEST(TextSlot, ABorderedSlotDrawsItsLineInsideTheBoxAndCentred) {
     SlotFixture fixture(c.flags);
     fixture.slot.SetFrame(c.frame);
     EXPECT_EQ(DrawnTextRect(fixture.slot), c.text);
+  }
+}
+
+TEST(TextSlot, TheBorderIsABevelOnTheFramesEdgeInTheSlotsColours) {
+  using platform::Color;
+  using platform::SystemColor;
+  const struct {
+    const char* name;
+    uint32_t flags;
+    SystemColor light;  // the top and left sides
+  } kCases[] = {
+      {"plain", 0, SystemColor::kSelectedTextBackground},                   // standard colour 3
+      {"editable", CTextSlot::kEditable, SystemColor::kSelectedTextBackground},
+      {"clearable", CTextSlot::kClearable, SystemColor::kWindowBackground},  // standard colour 2
+      {"editable and clearable", CTextSlot::kEditable | CTextSlot::kClearable, SystemColor::kWindowBackground},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    SlotFixture fixture(c.flags);
+    fixture.slot.SetFrame({10, 20, 90, 38});
+    platform::headless::RecordingDrawContext surface;
+    LDrawContext context(&surface, CLRegion::Create({0, 0, 200, 100}));
+    fixture.slot.Draw(context);
+    for (const platform::headless::DrawCall& call : surface.Calls()) {
+      EXPECT_NE(call.kind, platform::headless::DrawCall::Kind::kListBoxFrame) << "no platform frame";
+    }
+    const auto fills = surface.Fills();
+    ASSERT_GE(fills.size(), 5u);
+    EXPECT_EQ(fills[0].rect, (platform::Rect{10, 20, 89, 21})) << "top";
+    EXPECT_EQ(fills[1].rect, (platform::Rect{10, 21, 11, 37})) << "left";
+    EXPECT_EQ(fills[2].rect, (platform::Rect{10, 37, 90, 38})) << "bottom";
+    EXPECT_EQ(fills[3].rect, (platform::Rect{89, 20, 90, 37})) << "right";
+    EXPECT_EQ(fills[0].color, Color::System(c.light));
+    EXPECT_EQ(fills[1].color, Color::System(c.light));
+    EXPECT_EQ(fills[2].color, Color::System(SystemColor::kFocusIndicator));  // standard colour 4
+    EXPECT_EQ(fills[3].color, Color::System(SystemColor::kFocusIndicator));
+    EXPECT_EQ(fills[4].rect, (platform::Rect{11, 21, 89, 37})) << "the face inside the border";
+  }
+  // Flag 0x4: no border, the face fills the frame.
+  SlotFixture plain(CTextSlot::kNoBorder | CTextSlot::kClearable);
+  plain.slot.SetFrame({10, 20, 90, 38});
+  platform::headless::RecordingDrawContext surface;
+  LDrawContext context(&surface, CLRegion::Create({0, 0, 200, 100}));
+  plain.slot.Draw(context);
+  const auto fills = surface.Fills();
+  ASSERT_FALSE(fills.empty());
+  EXPECT_EQ(fills[0].rect, (platform::Rect{10, 20, 90, 38}));
+  for (const platform::headless::DrawCall& call : surface.Calls()) {
+    EXPECT_NE(call.kind, platform::headless::DrawCall::Kind::kListBoxFrame);
+  }
+}
+
+// A parent that keeps the regions its children ask it to redraw.
+class InvalRecordingFrame final : public TestFrame {
+ public:
+  using TestFrame::TestFrame;
+  void InvalRect(const CLRegion& redraw, const CLRegion& erase) override {
+    redrawn.Union(redraw);
+    erased.Union(erase);
+    TestFrame::InvalRect(redraw, erase);
+  }
+  CLRegion redrawn;
+  CLRegion erased;
+};
+
+TEST(TextSlot, AnEditableOrClearableSlotRedrawsItsBorderBandWhenItsStateChanges) {
+  const CLRect frame{10, 20, 90, 38};
+  CLRegion band = CLRegion::Create({7, 17, 93, 41});  // four pixels around the face
+  band.Subtract(CLRegion::Create({11, 21, 89, 37}));
+  const struct {
+    const char* name;
+    uint32_t flags;
+    bool band;
+  } kCases[] = {
+      {"plain", 0, false},
+      {"editable", CTextSlot::kEditable, true},
+      {"clearable", CTextSlot::kClearable, true},
+  };
+  for (const auto& c : kCases) {
+    for (const LPaneState state : {LPaneState::kFocus, LPaneState::kUnfocus, LPaneState::kActivate,
+                                   LPaneState::kDeactivate, LPaneState::kEnable, LPaneState::kDisable}) {
+      SCOPED_TRACE(testing::Message() << c.name << ", state " << static_cast<uint32_t>(state));
+      Owner owner;
+      InvalRecordingFrame parent(&owner, CLRect{0, 0, 200, 100});
+      CTextSlot slot(&parent, &parent, c.flags);
+      slot.SetFrame(frame);
+      parent.ChangeState(LPaneState::kShown);
+      slot.ChangeState(LPaneState::kShown);
+      parent.redrawn = CLRegion();
+      parent.erased = CLRegion();
+      slot.StateChanged(state);
+      CLRegion outside = parent.redrawn;
+      outside.Subtract(CLRegion::Create(frame));
+      if (c.band) {
+        CLRegion missing = band;
+        missing.Subtract(parent.redrawn);
+        EXPECT_TRUE(missing.IsNull()) << "the whole band is redrawn";
+        missing = band;
+        missing.Subtract(parent.erased);
+        EXPECT_TRUE(missing.IsNull()) << "and erased";
+      } else {
+        EXPECT_TRUE(outside.IsNull()) << "nothing outside the slot";
+      }
+    }
   }
 }
 

@@ -93,6 +93,26 @@ TEST_F(UndoRecQueueTest, WithLimitTwoAThirdStepDropsTheOldest) {
   EXPECT_EQ(target.value, 2);
 }
 
+TEST_F(UndoRecQueueTest, ClearLetsEveryStepGoAndTheNextOneCountsFromNothing) {
+  Owner owner(2);
+  Knob target(&owner);
+  Change(target, "One", 1);
+  Change(target, "Two", 2);
+  EXPECT_TRUE(Choose(owner.queue, LStdCmd_Undo));
+  owner.queue.Clear();
+  EXPECT_EQ(owner.queue.Count(), 0u);
+  EXPECT_TRUE(Ready(owner.queue).empty());
+  EXPECT_FALSE(Choose(owner.queue, LStdCmd_Undo));
+  EXPECT_FALSE(Choose(owner.queue, LStdCmd_Redo));
+  EXPECT_EQ(target.value, 1);
+  Change(target, "Three", 3);
+  Change(target, "Four", 4);
+  EXPECT_EQ(owner.queue.Count(), 2u);
+  EXPECT_TRUE(Choose(owner.queue, LStdCmd_Undo));
+  EXPECT_TRUE(Choose(owner.queue, LStdCmd_Undo));
+  EXPECT_EQ(target.value, 1);
+}
+
 TEST_F(UndoRecQueueTest, WithLimitOneTheUndoItemToggles) {
   Owner owner(1);
   Knob target(&owner);
