@@ -84,6 +84,11 @@ void SayNoHelpInstalled(LHandler* owner) {
 
 std::string Numbered(std::string_view stem, size_t index) { return std::string(stem) + std::to_string(index); }
 
+// The windows' stacking in "common/plom": "window0" the front one's title,
+// "window1" the next behind it...
+constexpr char kWindowOrderNode[] = "winorder";
+std::string WindowOrderKey(size_t index) { return Numbered("window", index); }
+
 // The children of `parent` named `stem` and a number ("module3"), in the
 // order of their numbers; a gap in the numbering skips nothing.
 std::vector<std::string> NumberedChildren(const LPrefNode& parent, std::string_view stem) {
@@ -270,8 +275,33 @@ void CApplication::FirstOpen() {
       CreateModule(0, kModuleKindMonitor, {}, 0, nullptr) >= 0) {
     default_module = m_modules->Flow(0).chain.At(0).window.get();
   }
-  m_flow_chart->ShowWindow();
-  m_flow_chart->SelectWindow();
+  // The windows stored as stacked show now, back to front, so that they
+  // stand as they stood: one opened over another's body (never over its
+  // title bar) stays in front of it. The Flow chart, when they do not name
+  // it, comes in front of the modules.
+  bool chart_shown = false;
+  for (auto title = m_window_order.rbegin(); title != m_window_order.rend(); ++title) {
+    for (LWindow* window = LWindow::Next(nullptr); window; window = LWindow::Next(window)) {
+      if (window->Kind() != LWindowSpec::kModule || window->IsVisible() || window->GetTitle() != *title) continue;
+      LFrame* const frame = window->GetFrame();
+      if (frame == m_flow_chart.get()) chart_shown = true;
+      if (frame) frame->SelectWindow();
+      break;
+    }
+  }
+  // A window held back that the walk missed still shows.
+  for (size_t flow = 0; flow < m_modules->FlowCount(); ++flow) {
+    const CModuleChain& chain = m_modules->Flow(flow).chain;
+    for (size_t position = 0; position < chain.Count(); ++position) {
+      CModuleWin* const window = chain.At(position).window.get();
+      if (window && window->Window() && !window->Window()->IsVisible()) window->SelectWindow();
+    }
+  }
+  m_window_order.clear();
+  if (!chart_shown) {
+    m_flow_chart->ShowWindow();
+    m_flow_chart->SelectWindow();
+  }
   // A first start shows its default Monitor in front of the Flow chart.
   if (default_module && m_active_window.IsEmpty()) default_module->SelectWindow();
   if (!m_active_window.IsEmpty()) {
@@ -291,6 +321,9 @@ int32_t CApplication::CreateModule(size_t flow, uint32_t kind, std::string_view 
   if (position < 0 || !window) return position;
   if (param) {
     window->ReadKeys(*param);
+    // A window the stored stacking names shows when FirstOpen brings it back.
+    const LStr title = window->Window() ? window->Window()->GetTitle() : LStr();
+    if (std::find(m_window_order.begin(), m_window_order.end(), title) != m_window_order.end()) return position;
   } else {
     window->PlaceBesideOthers();
   }
@@ -374,6 +407,12 @@ void CApplication::ReadPrefs(LPrefNode& store) {
     LPrefNode common(store, "common", LPrefOpen::kFindOnly);
     LPrefNode plom(common, "plom", LPrefOpen::kFindOnly);
     plom.GetString("actvwin", m_active_window);
+    m_window_order.clear();
+    LPrefNode order(plom, kWindowOrderNode, LPrefOpen::kFindOnly);
+    LStr title;
+    while (order.IsOpen() && order.GetString(WindowOrderKey(m_window_order.size()), title)) {
+      m_window_order.push_back(title);
+    }
     SLastUsedValues& v = m_last_used;
     v.up_delay = plom.GetNum("lastupdelaytime", v.up_delay);
     v.up_fade = plom.GetNum("lastupfadetime", v.up_fade);
@@ -511,6 +550,13 @@ void CApplication::WritePrefs(LPrefNode& store) {
     LPrefNode common(store, "common");
     LPrefNode plom(common, "plom");
     plom.PutString("actvwin", m_active_window.View());
+    // How the windows stand, front to back: a start brings it back.
+    plom.RemoveChild(kWindowOrderNode);
+    LPrefNode order(plom, kWindowOrderNode);
+    size_t stacked = 0;
+    for (LWindow* window = LWindow::NextInOrder(nullptr); window; window = LWindow::NextInOrder(window)) {
+      if (window->Kind() == LWindowSpec::kModule) order.PutString(WindowOrderKey(stacked++), window->GetTitle().View());
+    }
     const SLastUsedValues& v = m_last_used;
     plom.PutNum("lastupdelaytime", v.up_delay);
     plom.PutNum("lastupfadetime", v.up_fade);

@@ -309,6 +309,7 @@ class CApplication : public CUIRootHandler {
   std::vector<std::string> m_untouched_flows;  // the stored flows past kMaxFlowsRead, left in the file as they are
   SLastUsedValues m_last_used;
   LStr m_active_window;
+  std::vector<LStr> m_window_order;  // the windows' titles as they were stacked when last written, front to back
   bool m_user_equipment_stale = false;  // "USEREQ" is filled again at the next ready pass
   bool m_opened = false;
   bool m_quit_asking = false;        // the quit check is asking the modules (a dialog may be up)

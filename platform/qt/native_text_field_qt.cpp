@@ -543,6 +543,12 @@ QtTextField::QtTextField(NativeWindow* window, const TextFieldSpec& desc, TextFi
   m_editor = &m_field->Widget();
   m_editor->setFont(QtSystemTextMetrics().FontFor(desc.font));
   ApplyHints(*m_editor, desc);
+  if (desc.mouse_to_pane) {
+    // Presses, drags and the cursor fall through the container and the
+    // editor in it to the window's widget, which hands them to the pane
+    // under the mouse.
+    m_container->setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
   if (host) new KeepFocus(*host->Widget(), *m_editor);  // owned by the editor
 }
 

@@ -63,6 +63,10 @@ struct TextFieldSpec {
   bool read_only = false;
   bool rich_text = false;   // the field may carry text attributes
   TextInputKind input = TextInputKind::kText;
+  // The mouse goes through the field to its window, whose pane takes the
+  // clicks, drags and cursor (a number field steps on a click): the field
+  // never sees a button, and the pane places the caret itself (Click).
+  bool mouse_to_pane = false;
 };
 
 class TextFieldListener {

@@ -3,7 +3,8 @@
 # and a fresh HOME, configuration and 0700 runtime folder, and stops the
 # server at exit. Defines fail MESSAGE, and wait_for TENTHS COMMAND... which
 # retries COMMAND every tenth of a second until it succeeds (status 1 after
-# TENTHS tries). Skips the check (status 77) without Xvfb or xdotool.
+# TENTHS tries). Skips the check (status 77) without Xvfb or xdotool. The
+# screen is 1280 x 1024 unless xvfb_screen (WxHxDEPTH) says otherwise.
 command -v Xvfb >/dev/null && command -v xdotool >/dev/null || { echo "Xvfb or xdotool is missing"; exit 77; }
 work="$(mktemp -d)"
 xvfb_pid=""
@@ -36,7 +37,7 @@ wait_for() {
 
 # No reset when the last client goes (the application between two starts):
 # a client that connects while the server resets may wait for ever.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3> display.txt 2> xvfb.err &
+Xvfb -displayfd 3 -screen 0 "${xvfb_screen:-1280x1024x24}" -nolisten tcp -noreset 3> display.txt 2> xvfb.err &
 xvfb_pid=$!
 wait_for 300 test -s display.txt || { cat xvfb.err; fail "Xvfb did not start"; }
 DISPLAY=":$(head -n1 display.txt)"

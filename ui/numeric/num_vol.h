@@ -63,6 +63,11 @@ class CNumVol : public LNumEdit, public CNumVolModel {
 
   LMessage Handle(const LMessage& in) override;
 
+ protected:
+  // A click on the focused field steps it too: the field's native editor
+  // lets the mouse through.
+  bool TakesMouseWhileEditing() const override { return true; }
+
  private:
   LMessage Reply(LEventId id) { return LMessage(id, this, Parent()); }
   LMessage Click(CLPoint point);

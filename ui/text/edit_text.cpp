@@ -506,6 +506,7 @@ void LEditText::MakeEditor() {
   options.secure = (m_options & kPassword) != 0;
   options.read_only = m_locked;
   options.input = InputKind();
+  options.mouse_to_pane = TakesMouseWhileEditing();
   CLRect edit_area = Frame();
   if ((m_options & kFrameless) == 0) edit_area.Inset(1, 1);
   m_editor = std::make_unique<LTextEditor>(

@@ -147,6 +147,10 @@ class LEditText : public LPane {
   virtual void Unfocused();
   // What an input method should offer while editing.
   virtual platform::TextInputKind InputKind() const { return platform::TextInputKind::kText; }
+  // Whether the pane keeps the mouse while the native field edits its text:
+  // the field then lets every button through to the pane instead of placing
+  // its caret and selecting by itself.
+  virtual bool TakesMouseWhileEditing() const { return false; }
 
   // Ends the editing: the text is kept, the editor goes; `unfocused` sends
   // "LEditText_Unfocused" too.

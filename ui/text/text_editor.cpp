@@ -30,6 +30,7 @@ LTextEditor::LTextEditor(LPane& owner, const CLRect& edit_area, const CLRect& te
   desc.read_only = options.read_only;
   desc.rich_text = options.rich_text;
   desc.input = options.input;
+  desc.mouse_to_pane = options.mouse_to_pane;
   LWindow* window = m_owner.NativeWindow();
   m_field = platform::SystemTextFields().CreateTextField(window ? window->Native() : nullptr, desc, *this);
   PlaceField();

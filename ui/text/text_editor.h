@@ -54,6 +54,7 @@ class LTextEditor final : public LHandler, private platform::TextFieldListener {
     bool read_only = false;
     bool rich_text = false;
     platform::TextInputKind input = platform::TextInputKind::kText;
+    bool mouse_to_pane = false;  // the field lets the mouse through to the pane
   };
 
   // A hidden field over `text_rect` (the owner's parent coordinates, like

@@ -199,25 +199,43 @@ CLRect PlacedBeside(const LWindow* window, const CLRect& content) {
   const int64_t width = kept.Width();
   const int64_t height = kept.Height();
 
+  // The other shown windows' frames, and their title bars: the strip of
+  // the frame above the content (the menu bar with it).
   std::vector<CLRect> others;
+  std::vector<CLRect> others_bars;
   for (LWindow* other = LWindow::Next(nullptr); other; other = LWindow::Next(other)) {
-    if (other != window && other->IsVisible()) others.push_back(other->GetFrameRectGlobal());
+    if (other == window || !other->IsVisible()) continue;
+    const CLRect frame = other->GetFrameRectGlobal();
+    others.push_back(frame);
+    others_bars.push_back({frame.left, frame.top, frame.right, std::max(frame.top, other->GetContentRectGlobal().top)});
   }
-  // Whether a window whose content starts at (left, top) would lie wholly
-  // on the screen and clear of every other window.
-  const auto fits = [&](int64_t left, int64_t top) {
+  const auto overlaps = [](int64_t left, int64_t top, int64_t right, int64_t bottom, const CLRect& other) {
+    return left < other.right && other.left < right && top < other.bottom && other.top < bottom;
+  };
+  // How a window whose content starts at (left, top) would stand: wholly on
+  // the screen and clear of every other window (kClear); or over another's
+  // body but over no other's title bar, so that every title bar shows while
+  // it stands in front of them (kBarsShown); or over a title bar, or off the
+  // screen (kRefused). Better stands come first. (A window over another's
+  // body always has its own title bar over that window or its title bar
+  // under it: none stands clear of every title bar whichever comes to the
+  // front.)
+  enum class Stand { kClear, kBarsShown, kRefused };
+  const auto stand = [&](int64_t left, int64_t top) {
     const int64_t frame_left = left - left_inset;
     const int64_t frame_top = top - top_inset;
     const int64_t frame_right = left + width + right_inset;
     const int64_t frame_bottom = top + height + bottom_inset;
     if (frame_left < area.left || frame_top < area.top || frame_right > area.right || frame_bottom > area.bottom) {
-      return false;
+      return Stand::kRefused;
     }
-    return std::none_of(others.begin(), others.end(), [&](const CLRect& other) {
-      return frame_left < other.right && other.left < frame_right && frame_top < other.bottom &&
-             other.top < frame_bottom;
-    });
+    const auto covers = [&](const CLRect& other) {
+      return overlaps(frame_left, frame_top, frame_right, frame_bottom, other);
+    };
+    if (std::none_of(others.begin(), others.end(), covers)) return Stand::kClear;
+    return std::any_of(others_bars.begin(), others_bars.end(), covers) ? Stand::kRefused : Stand::kBarsShown;
   };
+  const auto fits = [&](int64_t left, int64_t top) { return stand(left, top) == Stand::kClear; };
   if (fits(kept.left, kept.top)) return kept;
 
   constexpr int64_t kGap = 4;  // between two windows side by side
@@ -225,8 +243,9 @@ CLRect PlacedBeside(const LWindow* window, const CLRect& content) {
   int64_t best_left = 0;
   int64_t best_top = 0;
   int64_t best_distance = 0;
+  Stand wanted = Stand::kClear;
   const auto consider = [&](int64_t left, int64_t top) {
-    if (!fits(left, top)) return;
+    if (stand(left, top) > wanted) return;  // a better stand always does
     const int64_t dx = left - kept.left;
     const int64_t dy = top - kept.top;
     const int64_t distance = dx * dx + dy * dy;
@@ -248,6 +267,30 @@ CLRect PlacedBeside(const LWindow* window, const CLRect& content) {
     for (const int64_t left : {int64_t{kept.left}, int64_t{other.left} + left_inset}) {
       consider(left, below);
       consider(left, above);
+    }
+  }
+  // None of those is clear: the nearest clear place at an edge of the screen
+  // or of another window; failing that, the screen is full, the nearest such
+  // place, or one just below another's title bar, that keeps every title bar
+  // in sight.
+  if (!found) {
+    std::vector<int64_t> lefts{kept.left, int64_t{area.left} + left_inset, int64_t{area.right} - right_inset - width};
+    std::vector<int64_t> tops{kept.top, int64_t{area.top} + top_inset, int64_t{area.bottom} - bottom_inset - height};
+    for (size_t index = 0; index < others.size(); ++index) {
+      const CLRect& other = others[index];
+      lefts.insert(lefts.end(), {int64_t{other.left} + left_inset, int64_t{other.right} + kGap + left_inset,
+                                 int64_t{other.left} - kGap - right_inset - width,
+                                 int64_t{other.right} - right_inset - width});
+      tops.insert(tops.end(), {int64_t{other.top} + top_inset, int64_t{other.bottom} + kGap + top_inset,
+                               int64_t{other.top} - kGap - bottom_inset - height,
+                               int64_t{others_bars[index].bottom} + kGap + top_inset});
+    }
+    for (const Stand next : {Stand::kClear, Stand::kBarsShown}) {
+      wanted = next;
+      for (const int64_t top : tops) {
+        for (const int64_t left : lefts) consider(left, top);
+      }
+      if (found) break;
     }
   }
   if (!found) return kept;

@@ -102,8 +102,13 @@ CLRect KeptOnScreens(const LWindow* window, const CLRect& content);
 // the screens when its frame (decoration included) covers no other shown
 // window; otherwise the place of that size nearest to it, beside one of the
 // other windows (right of, below, left of or above it, in line with it or
-// with `content`), whose frame lies wholly on the screen and covers none;
-// `content` kept on the screens when there is no such place.
+// with `content`), whose frame lies wholly on the screen and covers none.
+// Failing that, the nearest such place at an edge of the screen or of
+// another window; and when the screen has none (it is full), every title bar
+// stays in sight: the nearest place wholly on the screen there, or just below
+// another window's title bar, whose frame covers no other window's title bar
+// (its strip of the frame above the content; the window opens in front of
+// them). `content` kept on the screens when there is none of these either.
 CLRect PlacedBeside(const LWindow* window, const CLRect& content);
 
 // Brings a window frame's window to the front; while `placed` is false it

@@ -124,6 +124,21 @@ TEST_F(NumVolOffscreen, AnIntegerFieldRefusesATypedOrPastedDecimalMark) {
   EXPECT_EQ(editor->text().toStdString(), "1") << "a pasted \"0,5\" is refused whole, not taken as 5";
 }
 
+// The focused field's line editor lies over it, yet the window system's
+// press, which goes to the widget under the pointer, reaches the window's
+// widget and so the field, which steps on it (a press into the editor would
+// only place its caret). The press itself is checked on an X server
+// (tests/tools/osc_input_hold_xvfb_check.sh).
+TEST_F(NumVolOffscreen, APressOnTheFocusedFieldGoesThroughItsEditor) {
+  level.RequestFocus();
+  QLineEdit* editor = EditorOf(level);
+  ASSERT_NE(editor, nullptr);
+  ASSERT_TRUE(editor->isVisible());
+  const CLRect frame = level.Frame();
+  const QPoint right_half(frame.left + frame.Width() * 3 / 4, frame.top + frame.Height() / 2);
+  EXPECT_EQ(WindowWidget()->childAt(right_half), nullptr) << "a child widget takes the press itself";
+}
+
 }  // namespace
 
 }  // namespace num_vol_offscreen_test

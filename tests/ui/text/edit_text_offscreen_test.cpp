@@ -107,6 +107,7 @@ TEST_F(EditTextOffscreen, TypedTextBecomesThePaneTextWhenTheFocusLeaves) {
   EXPECT_TRUE(WindowWidget()->isAncestorOf(editor)) << "a child of the window's widget";
   EXPECT_EQ(editor->mapTo(WindowWidget(), QPoint(0, 0)), QPoint(12, 12)) << "over the text rectangle";
   EXPECT_TRUE(editor->isVisible());
+  EXPECT_EQ(WindowWidget()->childAt(QPoint(20, 20)), editor) << "the field takes the mouse (caret, selection)";
 
   QTest::keyClicks(editor, "Cue 7.5");
   WindowWidget()->setFocus();  // as a click beside the field does

@@ -100,7 +100,11 @@ TEST_F(WindowPlacement, ANewWindowGoesBesideTheWindowsItWouldCoverWhollyOnTheScr
       {"a free place stays", {0, 30, 1280, 1024}, {{600, 600, 800, 800}}, wanted},
       {"below the window it would cover, the nearest free place", {0, 30, 1280, 1024}, {chart}, {40, 386, 340, 586}},
       {"right of it when below is taken", {0, 30, 1280, 1024}, {chart, {40, 382, 440, 1000}}, {444, 60, 744, 260}},
-      {"no free place on the screen: kept where it was", {0, 30, 500, 400}, {chart}, wanted},
+      {"no free place beside it: a free corner of the screen", {0, 30, 1000, 400}, {chart, {460, 30, 700, 400}},
+       {700, 60, 1000, 260}},
+      {"no free place on the screen: over its body, below its title bar", {0, 30, 500, 400}, {chart},
+       {40, 86, 340, 286}},
+      {"nor that: kept where it was", {0, 30, 500, 270}, {chart}, wanted},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
