@@ -9,6 +9,7 @@
 #include "foundation/res/str_list_res.h"
 #include "foundation/runtime/mouse_state.h"
 #include "foundation/runtime/scrap.h"
+#include "ui/buttons/bevel.h"
 #include "ui/draw/color_spec.h"
 #include "ui/draw/draw_context.h"
 #include "ui/draw/picture.h"
@@ -24,6 +25,7 @@ constexpr char kHeaderLayout[] = "EQLFOHCELL";
 constexpr char kHeaderCaptions[] = "EQLFOHCELL";
 constexpr uint32_t kLfoClipItem = FourCC("EFXL");
 constexpr size_t kCaptions = 7;
+constexpr uint32_t kFormSlotFlags = kSlotEditable;  // clickable: its border band follows its state
 
 // The waveform pictures, loaded once: sine, triangle, square.
 const std::array<LHandle<LImage>, CEqLfoFormSel::kForms>& FormPictures() {
@@ -104,6 +106,37 @@ LMessage CEqLfoFormSel::Handle(const LMessage& in) {
     return LMessage::Empty();
   }
   return LPicturePane::Handle(in);
+}
+
+CLRect CEqLfoFormSel::SlotRect() const {
+  CLRect inner = Frame();
+  inner.Inset(1, 1);
+  return inner;
+}
+
+void CEqLfoFormSel::Draw(LDrawContext& context) {
+  const CLRect inner = SlotRect();
+  DrawSlotBorder(context, inner, kFormSlotFlags);
+  const LHandle<LColor> face = HasFlags(kActive) ? LColor::FromIndex(3) : LColor::FromGrey(4);
+  context.FillRect(inner, face.Get(), 0);
+  LClipScope clip(context, CLRegion::Create(inner));
+  LPicturePane::Draw(context);
+}
+
+void CEqLfoFormSel::StateChanged(LPaneState state) {
+  LPicturePane::StateChanged(state);
+  switch (state) {
+    case LPaneState::kActivate:
+    case LPaneState::kDeactivate:
+    case LPaneState::kEnable:
+    case LPaneState::kDisable: break;
+    default: return;
+  }
+  if (!ParentPane() || !HasFlags(kShown)) return;
+  CLRegion redraw;
+  CLRegion erase;
+  AddSlotBorderRegion(SlotRect(), kFormSlotFlags, redraw, erase);
+  if (!redraw.IsNull()) ParentPane()->InvalRect(redraw, erase);
 }
 
 // ---- Cells

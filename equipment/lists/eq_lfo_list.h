@@ -31,6 +31,11 @@ QV_EVENT(CEqLfoFormSel_Change);
 // The waveform of one LFO as a picture (WFSIN, WFTRI, WFSQR; none for other
 // forms). A click pops up the three forms; choosing another one than the
 // shown form tells the parent CEqLfoFormSel_Change.
+// It is drawn as a clickable slot (bevel.h): its face, the frame less one
+// pixel all round, is colour index 3 while it is active and grey level 4
+// otherwise, the picture kept inside it, and the slot border sits on the
+// frame's outer pixel. Activating, deactivating, enabling or disabling it
+// redraws the border band.
 class CEqLfoFormSel final : public LPicturePane {
  public:
   static constexpr uint32_t kForms = 3;
@@ -45,8 +50,13 @@ class CEqLfoFormSel final : public LPicturePane {
   void Choose(uint32_t form);
 
   LMessage Handle(const LMessage& in) override;
+  void Draw(LDrawContext& context) override;
+  void StateChanged(LPaneState state) override;
 
  private:
+  // The face: the frame less the border's pixel.
+  CLRect SlotRect() const;
+
   uint32_t m_form = 0;
 };
 

@@ -1,12 +1,16 @@
-// The LFO row: which fields follow the gang mode, the waveform choice, the
-// row following the instruments, and copy and paste of cells.
+// The LFO row: which fields follow the gang mode, the waveform choice and
+// the waveform selector's slot look, the row following the instruments, and
+// copy and paste of cells.
 #include "equipment/lists/eq_lfo_list.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
+#include "platform/headless/recording_draw_context.h"
 #include "tests/equipment/lists/eq_lists_support.h"
+#include "ui/draw/bitmap.h"
+#include "ui/draw/draw_context.h"
 #include "ui/menus/menu.h"
 
 namespace eq_lfo_list_test {
@@ -83,6 +87,90 @@ TEST_F(EqLfoListTest, ChoosingTheShownWaveformSendsNothing) {
   EXPECT_EQ(selector.Form(), 2u);
   selector.Choose(3);  // no such form
   EXPECT_EQ(selector.Form(), 2u);
+}
+
+TEST_F(EqLfoListTest, TheWaveformSelectorIsASlotWithItsPictureInsideTheBorder) {
+  using platform::Color;
+  using platform::SystemColor;
+  using platform::headless::DrawCall;
+  const platform::Rect face{11, 21, 39, 39};
+  for (const bool active : {true, false}) {
+    SCOPED_TRACE(active ? "active" : "inactive");
+    auto holder = std::make_unique<FormHolder>(window.get(), window.get());
+    CEqLfoFormSel selector(holder.get(), holder.get());
+    selector.SetFrame({10, 20, 40, 40});
+    LHandle<LBitmap> picture;  // filling the frame unless kept inside
+    LBitmap::Create(picture, 30, 20, 32, false, 0);
+    selector.SetPicture(picture.Get());
+    selector.ChangeState(active ? LPaneState::kActivate : LPaneState::kDeactivate);
+    platform::headless::RecordingDrawContext surface;
+    LDrawContext context(&surface, CLRegion::Create({0, 0, 200, 100}));
+    selector.Draw(context);
+    const auto fills = surface.Fills();
+    ASSERT_GE(fills.size(), 5u);
+    // The border: a bevel on the frame's edge, standard colour 3 over 4.
+    EXPECT_EQ(fills[0].rect, (platform::Rect{10, 20, 39, 21})) << "top";
+    EXPECT_EQ(fills[1].rect, (platform::Rect{10, 21, 11, 39})) << "left";
+    EXPECT_EQ(fills[2].rect, (platform::Rect{10, 39, 40, 40})) << "bottom";
+    EXPECT_EQ(fills[3].rect, (platform::Rect{39, 20, 40, 39})) << "right";
+    for (size_t n = 0; n < 2; ++n) EXPECT_EQ(fills[n].color, Color::System(SystemColor::kSelectedTextBackground));
+    for (size_t n = 2; n < 4; ++n) EXPECT_EQ(fills[n].color, Color::System(SystemColor::kFocusIndicator));
+    // The face: colour index 3 while active, grey level 4 (white) otherwise.
+    EXPECT_EQ(fills[4].rect, face);
+    EXPECT_EQ(fills[4].color, active ? Color::System(SystemColor::kSelectedTextBackground) : Color::Rgb(255, 255, 255));
+    // The picture stays off the border.
+    bool pictured = false;
+    for (const DrawCall& call : surface.Calls()) {
+      if (call.kind != DrawCall::Kind::kImage) continue;
+      pictured = true;
+      ASSERT_TRUE(call.clip.has_value());
+      for (const platform::Rect& rect : *call.clip) {
+        EXPECT_GE(rect.left, face.left);
+        EXPECT_GE(rect.top, face.top);
+        EXPECT_LE(rect.right, face.right);
+        EXPECT_LE(rect.bottom, face.bottom);
+      }
+    }
+    EXPECT_TRUE(pictured);
+  }
+}
+
+// A pane that keeps the regions its children ask it to redraw.
+class InvalRecordingHolder final : public LFrame {
+ public:
+  using LFrame::LFrame;
+  void InvalRect(const CLRegion& redraw, const CLRegion& erase) override {
+    redrawn.Union(redraw);
+    erased.Union(erase);
+    LFrame::InvalRect(redraw, erase);
+  }
+  CLRegion redrawn;
+  CLRegion erased;
+};
+
+TEST_F(EqLfoListTest, TheWaveformSelectorRedrawsItsBorderBandWhenItsStateChanges) {
+  const CLRect frame{10, 20, 40, 40};
+  CLRegion band = CLRegion::Create({7, 17, 43, 43});  // four pixels around the face
+  band.Subtract(CLRegion::Create({11, 21, 39, 39}));
+  for (const LPaneState state :
+       {LPaneState::kActivate, LPaneState::kDeactivate, LPaneState::kEnable, LPaneState::kDisable}) {
+    SCOPED_TRACE(testing::Message() << "state " << static_cast<uint32_t>(state));
+    auto holder = std::make_unique<InvalRecordingHolder>(window.get(), window.get());
+    holder->SetFrame({0, 0, 200, 100});
+    CEqLfoFormSel selector(holder.get(), holder.get());
+    selector.SetFrame(frame);
+    holder->ChangeState(LPaneState::kShown);
+    selector.ChangeState(LPaneState::kShown);
+    holder->redrawn = CLRegion();
+    holder->erased = CLRegion();
+    selector.StateChanged(state);
+    CLRegion missing = band;
+    missing.Subtract(holder->redrawn);
+    EXPECT_TRUE(missing.IsNull()) << "the whole band is redrawn";
+    missing = band;
+    missing.Subtract(holder->erased);
+    EXPECT_TRUE(missing.IsNull()) << "and erased";
+  }
 }
 
 TEST_F(EqLfoListTest, AWaveformReachesTheSelection) {
