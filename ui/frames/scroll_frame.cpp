@@ -278,10 +278,20 @@ LMessage LScrollFrame::BarAction(const LMessage& in, bool vertical) {
 
 LMessage LScrollFrame::Wheel(const LMessage& in) {
   LMouseState* const mouse = LMouseState::Instance();
-  const bool rows = std::abs(int64_t{mouse->WheelDeltaY()}) >= std::abs(int64_t{mouse->WheelDeltaX()});
+  const int64_t delta_x = mouse->WheelDeltaX();
+  const int64_t delta_y = mouse->WheelDeltaY();
+  // Shift turns a vertical turn of the wheel sideways. A platform that has
+  // turned it already delivers a horizontal delta alone, which stays as it is.
+  const bool shift = (mouse->Flags() & kModifierShift) != 0;
+  bool sideways = shift && delta_x == 0 && delta_y != 0;
+  bool rows = !sideways && std::abs(delta_y) >= std::abs(delta_x);
+  // A frame that scrolls only sideways takes the vertical wheel sideways.
+  if (rows && !CanWheel(true) && CanWheel(false)) {
+    rows = false;
+    sideways = true;
+  }
+  if (!CanWheel(rows)) return LFrame::Handle(in);
   LListPane* const list = rows ? RowList() : ColumnList();
-  const LPane* const bar = rows ? m_vertical_bar.get() : m_horizontal_bar.get();
-  if (!bar || !list || (rows ? list->Rows() : list->Columns()) < 2) return LFrame::Handle(in);
   if (rows) {
     const int32_t page = std::max(list->FullRows() - m_row_step, 1);
     const int32_t steps = mouse->WheelStepY(page, list->CellHeight() / 2);
@@ -289,12 +299,19 @@ LMessage LScrollFrame::Wheel(const LMessage& in) {
     ScrollToRow(SaturatingAdd(list->FirstRow(), -steps));
   } else {
     const int32_t page = std::max(list->FullColumns() - m_column_step, 1);
-    const int32_t steps = mouse->WheelStepX(page, list->CellWidth() / 2);
+    const int32_t divisor = list->CellWidth() / 2;
+    const int32_t steps = sideways ? mouse->WheelStepY(page, divisor) : mouse->WheelStepX(page, divisor);
     if (steps == 0) return LMessage::Empty();
     ScrollToColumn(SaturatingAdd(list->FirstColumn(), -steps));
   }
   SendNavi();
   return LMessage::Empty();
+}
+
+bool LScrollFrame::CanWheel(bool rows) const noexcept {
+  const LListPane* const list = rows ? RowList() : ColumnList();
+  const LPane* const bar = rows ? m_vertical_bar.get() : m_horizontal_bar.get();
+  return bar && list && (rows ? list->Rows() : list->Columns()) >= 2;
 }
 
 LMessage LScrollFrame::ListChanged(const LMessage& in, bool& handled) {

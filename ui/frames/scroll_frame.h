@@ -21,7 +21,10 @@
 // column), page max(FullColumns - 1, 1). A line is one column, or 16 / cell
 // width columns for cells narrower than 9 pixels; a page is the full columns
 // less a line, at least 1. The wheel scrolls one row per half cell of pixels,
-// at most a page, keeping the remainder for the next turn of the wheel.
+// at most a page, keeping the remainder for the next turn of the wheel. The
+// larger delta picks the axis; Shift turns a vertical turn sideways (as a
+// Linux desktop does), and a frame that can scroll only sideways scrolls
+// sideways on a vertical turn too.
 // Every scroll the user makes sends "LListNavi_Navi" to the owner.
 // Main thread only.
 #pragma once
@@ -97,6 +100,9 @@ class LScrollFrame : public LFrame {
   void MakeBars();
   LMessage BarAction(const LMessage& in, bool vertical);
   LMessage Wheel(const LMessage& in);
+  // Whether the wheel can scroll the rows (else the columns): that axis has
+  // its bar and a list of at least 2 rows (columns).
+  bool CanWheel(bool rows) const noexcept;
   LMessage ListChanged(const LMessage& in, bool& handled);
   void ScrollToBars();
   void SendNavi();
