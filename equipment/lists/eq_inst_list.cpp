@@ -393,6 +393,28 @@ void CPlomEqList::SetScrollOffsetY(int32_t offset) {
   UpdateAllCells();
 }
 
+void CPlomEqList::ShowControl(CEqUnitCell& cell, size_t control) {
+  const LPane* pane = cell.ControlPane(control);
+  if (!pane) return;
+  const CLRect at = pane->Frame();  // in the column, whose top is the offset above the strip's
+  const int32_t shown = RowOffsetPage();
+  int32_t offset = m_scroll_y;
+  if (at.bottom > offset + shown) offset = at.bottom - shown;
+  if (at.top < offset) offset = at.top;
+  if (offset == m_scroll_y) return;
+  ScrollRowOffset(offset);
+}
+
+int32_t CPlomEqList::RowOffsetPage() {
+  auto* cell = static_cast<CEqUnitCell*>(PrototypeCell());
+  return cell ? static_cast<int32_t>(cell->Viewport().Frame().Height()) : 0;
+}
+
+void CPlomEqList::ScrollRowOffset(int32_t offset) {
+  SetScrollOffsetY(offset);
+  LMessage(CPlomEqList_View, this, Parent()).Send();
+}
+
 void CPlomEqList::FrameChanged(const CLRect& old_frame) {
   CCellListPane::FrameChanged(old_frame);
   if (old_frame.Height() != Frame().Height() && Frame().Height() > 0)
@@ -525,6 +547,8 @@ LMessage CPlomEqList::Handle(const LMessage& in) {
       return LMessage::Empty();
     }
     const int32_t control = cell->ControlOf(in.Origin());
+    // A control that takes the focus (the keyboard's Tab) scrolls into view.
+    if (control >= 0 && in.Is(LPane_Focus)) ShowControl(*cell, static_cast<size_t>(control));
     if (control >= 0) {
       int32_t dmx = 0;
       if (m_profile.TakeValue(static_cast<size_t>(control), in, dmx)) {

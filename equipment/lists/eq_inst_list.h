@@ -33,6 +33,7 @@
 #include "foundation/runtime/timer.h"
 #include "platform/panels/color_panel.h"
 #include "ui/frames/layout_frame.h"
+#include "ui/frames/scroll_frame.h"
 #include "ui/lists/cell_list.h"
 #include "ui/numeric/num_vol.h"
 #include "ui/panes/separator_pane.h"
@@ -115,7 +116,7 @@ class CEqUnitCell final : public CCellFrame {
   std::vector<std::unique_ptr<LPane>> m_panes;
 };
 
-class CPlomEqList final : public CCellListPane {
+class CPlomEqList final : public CCellListPane, public LRowOffsetScroll {
  public:
   // `merge`: the 'EQMS' record (listened to through its root owner). The
   // profile's layout must have been built for a first pane of 1 or more.
@@ -184,6 +185,12 @@ class CPlomEqList final : public CCellListPane {
   void SetScrollOffsetY(int32_t offset);
   int32_t ScrollOffsetY() const noexcept { return m_scroll_y; }
   int32_t MaxScrollOffsetY();
+  // The same for the scroll frame's vertical bar (ui/frames/scroll_frame.h):
+  // the page is a strip's shown height; a scroll sends "CPlomEqList_View".
+  int32_t RowOffset() override { return m_scroll_y; }
+  int32_t MaxRowOffset() override { return MaxScrollOffsetY(); }
+  int32_t RowOffsetPage() override;
+  void ScrollRowOffset(int32_t offset) override;
 
   // Layout queries for the window's headers, in cell coordinates: the top
   // of the control column, the baseline of profile control `index` (the
@@ -218,6 +225,8 @@ class CPlomEqList final : public CCellListPane {
   int32_t CellSizePolicy(int32_t& width, int32_t& height) override;
 
  private:
+  // Scrolls the control columns so that control `control`'s pane shows.
+  void ShowControl(CEqUnitCell& cell, size_t control);
   static void ColorChanged(void* reference, const platform::PanelColor& color, int event);
   bool ColorEntries(std::array<size_t, 3>& entries, bool& cmy) const;
   static void HeardSet(void* context, uint32_t code, int32_t a, int32_t b, int32_t c, int32_t d);

@@ -184,7 +184,7 @@ CEquipmentWin::CEquipmentWin(LHandler* manager, LPane* window_parent, LAsyncHost
       m_relative_button(&m_unit_frame),
       m_base_header(&m_unit_frame, kHeaderAlignRight, true, 0),
       m_control_header(&m_unit_frame, kHeaderAlignRight, true, 0),
-      m_unit_area(&m_unit_frame, &m_unit_frame, LScrollFrame::kHorizontalBar, false),
+      m_unit_area(&m_unit_frame, &m_unit_frame, LScrollFrame::kHorizontalBar | LScrollFrame::kVerticalBar, false),
       m_scene_param_frame(&m_divider, &m_divider),
       m_scene_area(&m_scene_param_frame, &m_scene_param_frame, LScrollFrame::kVerticalBar, true),
       m_scene_data_frame(&m_divider, &m_divider),
@@ -264,6 +264,8 @@ void CEquipmentWin::BuildFrames() {
   for (std::string_view format : kValueFormats) m_format_popup.AddItem(format);
   m_relative_button.SetTitle(kAbsoluteTitle);
   m_unit_area.SetContent(&m_list);
+  // The vertical bar moves the strips' control columns.
+  m_unit_area.SetRowOffsetScroll(&m_list);
   m_base_header.AddItem(m_frame_texts.GetString(kBaseTitle).View(), LFont(platform::FontKind::kSmallSystem));
   // One item per profile control, a separator for a control without a name,
   // so that item n is control n.
@@ -609,6 +611,7 @@ bool CEquipmentWin::HandleFrameMessage(const LMessage& in) {
     return true;
   }
   if (in.Is(CPlomEqList_View) && origin == &m_list) {
+    m_unit_area.SyncScrollBars();
     PlaceHeaders();
     return true;
   }
@@ -914,6 +917,15 @@ bool CEquipmentWin::DoMenuItem(const LMenuItem& item) {
 
 LMessage CEquipmentWin::Handle(const LMessage& in) {
   if (m_undo.Handle(in)) return LMessage::Empty();
+  // The wheel over the controls' names moves the strips as it does over them.
+  LMouseState* const mouse = LMouseState::Instance();
+  if (in.Is(LMouse_Wheel) && mouse && in.Origin() == mouse) {
+    const LMousePoint where = mouse->Location();
+    const CLPoint at = m_unit_frame.GlobalToLocal({where.x, where.y});
+    if (m_control_header.Frame().Contains(at) || m_base_header.Frame().Contains(at)) {
+      return LMessage::Retarget(in, &m_unit_area);
+    }
+  }
   if (HandleMotion(in)) return LMessage::Empty();
   if (HandleSelectionSets(in)) return LMessage::Empty();
   if (in.Is(CEqScnList_Select) && in.Origin() == &m_scene_list) {

@@ -108,6 +108,14 @@ void LScrollFrame::SetCornerPane(LPane* pane) {
   Layout();
 }
 
+void LScrollFrame::SetRowOffsetScroll(LRowOffsetScroll* scroll) {
+  if (scroll == m_row_offset) return;
+  m_row_offset = scroll;
+  // A pane that is the scroll is forgotten as it goes, like the lists.
+  m_row_offset_pane = dynamic_cast<LHandler*>(scroll);
+  SyncScrollBars();
+}
+
 // ---- Layout and the bars
 
 void LScrollFrame::Layout() {
@@ -184,7 +192,11 @@ void LScrollFrame::SyncScrollBars() {
   }
   const LListPane* const rows = RowList();
   if (rows) m_row_step = LineStep(rows->CellHeight());
-  if (m_vertical_bar && rows) {
+  if (m_vertical_bar && m_row_offset) {
+    const int32_t limit = std::max(m_row_offset->MaxRowOffset(), 0);
+    m_vertical_bar->SetValues(std::clamp(m_row_offset->RowOffset(), 0, limit), 0, limit,
+                              std::max(m_row_offset->RowOffsetPage() - kOffsetLine, 1));
+  } else if (m_vertical_bar && rows) {
     m_vertical_bar->SetValues(rows->FirstRow(), 0, ScrollLimit(rows->MaxScrollRow(), rows->FirstRow()),
                               std::max(rows->FullRows() - 1, 1));
   } else if (m_vertical_bar) {
@@ -224,7 +236,9 @@ LMessage LScrollFrame::Handle(const LMessage& in) {
   if (origin && origin != this) {
     const bool bar_action = in.Is(LScrollBar_Up) || in.Is(LScrollBar_Dw) || in.Is(LScrollBar_PgUp) ||
                             in.Is(LScrollBar_PgDw) || in.Is(LScrollBar_Thumb);
-    if (bar_action && m_vertical_bar && origin == m_vertical_bar.get()) return BarAction(in, true);
+    if (bar_action && m_vertical_bar && origin == m_vertical_bar.get()) {
+      return m_row_offset ? RowOffsetBarAction(in) : BarAction(in, true);
+    }
     if (bar_action && m_horizontal_bar && origin == m_horizontal_bar.get()) return BarAction(in, false);
     if (in.Is(LPane_Destructing)) {
       // A pane the frame shows goes: the frame forgets it.
@@ -232,6 +246,10 @@ LMessage LScrollFrame::Handle(const LMessage& in) {
       if (origin == m_top_header) m_top_header = nullptr;
       if (origin == m_side_header) m_side_header = nullptr;
       if (origin == m_corner) m_corner = nullptr;
+      if (origin == m_row_offset_pane) {
+        m_row_offset = nullptr;
+        m_row_offset_pane = nullptr;
+      }
     }
     if (in.Is(LListPane_Change)) {
       bool handled = false;
@@ -276,25 +294,70 @@ LMessage LScrollFrame::BarAction(const LMessage& in, bool vertical) {
   return LMessage(LPane_ReqFocus, this, Parent());
 }
 
+LMessage LScrollFrame::RowOffsetBarAction(const LMessage& in) {
+  const int32_t first = m_row_offset->RowOffset();
+  const int32_t page = std::max(m_row_offset->RowOffsetPage() - kOffsetLine, 1);
+  int32_t target = first;
+  if (in.Is(LScrollBar_Up)) {
+    target = SaturatingAdd(first, -kOffsetLine);
+  } else if (in.Is(LScrollBar_Dw)) {
+    target = SaturatingAdd(first, kOffsetLine);
+  } else if (in.Is(LScrollBar_PgUp)) {
+    target = SaturatingAdd(first, -page);
+  } else if (in.Is(LScrollBar_PgDw)) {
+    target = SaturatingAdd(first, page);
+  } else {
+    target = m_vertical_bar->GetValue();
+  }
+  m_row_offset->ScrollRowOffset(std::clamp(target, 0, std::max(m_row_offset->MaxRowOffset(), 0)));
+  SyncScrollBars();
+  SendNavi();
+  return LMessage(LPane_ReqFocus, this, Parent());
+}
+
 LMessage LScrollFrame::Wheel(const LMessage& in) {
   LMouseState* const mouse = LMouseState::Instance();
-  const bool rows = std::abs(int64_t{mouse->WheelDeltaY()}) >= std::abs(int64_t{mouse->WheelDeltaX()});
+  const int64_t delta_x = mouse->WheelDeltaX();
+  const int64_t delta_y = mouse->WheelDeltaY();
+  // Shift turns a vertical turn of the wheel sideways. A platform that has
+  // turned it already delivers a horizontal delta alone, which stays as it is.
+  const bool shift = (mouse->Flags() & kModifierShift) != 0;
+  bool sideways = shift && delta_x == 0 && delta_y != 0;
+  bool rows = !sideways && std::abs(delta_y) >= std::abs(delta_x);
+  // A frame that scrolls only sideways takes the vertical wheel sideways.
+  if (rows && !CanWheel(true) && CanWheel(false)) {
+    rows = false;
+    sideways = true;
+  }
+  if (!CanWheel(rows)) return LFrame::Handle(in);
   LListPane* const list = rows ? RowList() : ColumnList();
-  const LPane* const bar = rows ? m_vertical_bar.get() : m_horizontal_bar.get();
-  if (!bar || !list || (rows ? list->Rows() : list->Columns()) < 2) return LFrame::Handle(in);
-  if (rows) {
+  if (rows && m_row_offset) {
+    const int32_t before = m_row_offset->RowOffset();
+    m_row_offset->ScrollRowOffset(
+        std::clamp(Saturate32(int64_t{before} - delta_y), 0, std::max(m_row_offset->MaxRowOffset(), 0)));
+    SyncScrollBars();
+    if (m_row_offset->RowOffset() == before) return LMessage::Empty();
+  } else if (rows) {
     const int32_t page = std::max(list->FullRows() - m_row_step, 1);
     const int32_t steps = mouse->WheelStepY(page, list->CellHeight() / 2);
     if (steps == 0) return LMessage::Empty();
     ScrollToRow(SaturatingAdd(list->FirstRow(), -steps));
   } else {
     const int32_t page = std::max(list->FullColumns() - m_column_step, 1);
-    const int32_t steps = mouse->WheelStepX(page, list->CellWidth() / 2);
+    const int32_t divisor = list->CellWidth() / 2;
+    const int32_t steps = sideways ? mouse->WheelStepY(page, divisor) : mouse->WheelStepX(page, divisor);
     if (steps == 0) return LMessage::Empty();
     ScrollToColumn(SaturatingAdd(list->FirstColumn(), -steps));
   }
   SendNavi();
   return LMessage::Empty();
+}
+
+bool LScrollFrame::CanWheel(bool rows) const noexcept {
+  if (rows && m_row_offset) return m_vertical_bar && m_row_offset->MaxRowOffset() > 0;
+  const LListPane* const list = rows ? RowList() : ColumnList();
+  const LPane* const bar = rows ? m_vertical_bar.get() : m_horizontal_bar.get();
+  return bar && list && (rows ? list->Rows() : list->Columns()) >= 2;
 }
 
 LMessage LScrollFrame::ListChanged(const LMessage& in, bool& handled) {

@@ -21,7 +21,15 @@
 // column), page max(FullColumns - 1, 1). A line is one column, or 16 / cell
 // width columns for cells narrower than 9 pixels; a page is the full columns
 // less a line, at least 1. The wheel scrolls one row per half cell of pixels,
-// at most a page, keeping the remainder for the next turn of the wheel.
+// at most a page, keeping the remainder for the next turn of the wheel. The
+// larger delta picks the axis; Shift turns a vertical turn sideways (as a
+// Linux desktop does), and a frame that can scroll only sideways scrolls
+// sideways on a vertical turn too.
+// A content whose one row is taller than the list shows and which moves its
+// own picture up and down by pixels (LRowOffsetScroll) may take the vertical
+// bar and the vertical wheel: the bar's value is that offset (range 0 to its
+// maximum, a line kOffsetLine pixels, a page the shown height less a line),
+// the wheel moves it by its pixel delta.
 // Every scroll the user makes sends "LListNavi_Navi" to the owner.
 // Main thread only.
 #pragma once
@@ -37,6 +45,20 @@
 // Sent with the frame as origin to its owner after every scroll by the user.
 QV_EVENT(LListNavi_Navi);
 
+// The vertical scrolling of a content that moves its picture by pixels (see
+// the header comment). The frame does not own it.
+class LRowOffsetScroll {
+ public:
+  virtual int32_t RowOffset() = 0;
+  virtual int32_t MaxRowOffset() = 0;
+  virtual int32_t RowOffsetPage() = 0;  // the height shown
+  // A scroll by the user to `offset`, held to 0 .. MaxRowOffset.
+  virtual void ScrollRowOffset(int32_t offset) = 0;
+
+ protected:
+  ~LRowOffsetScroll() = default;
+};
+
 class LScrollFrame : public LFrame {
  public:
   static constexpr uint32_t kVerticalBar = 0x01;
@@ -46,6 +68,7 @@ class LScrollFrame : public LFrame {
   static constexpr uint32_t kHeaderBelow = 0x10;
   static constexpr uint32_t kHeaderRight = 0x20;
   static constexpr int32_t kBorderBand = 4;  // the border and its focus ring around the inset rectangle
+  static constexpr int32_t kOffsetLine = 16;  // pixels a bar's arrow moves a row offset
 
   // No lists, line steps of 1, the bars the options ask for.
   LScrollFrame(LHandler* owner, LPane* parent, uint32_t options, bool focus_on_click);
@@ -62,6 +85,10 @@ class LScrollFrame : public LFrame {
   void SetSideHeader(LListPane* list);
   void SetSideHeaderWidth(int32_t width);
   void SetCornerPane(LPane* pane);
+  // The vertical bar and wheel move `scroll` instead of the rows (null: the
+  // rows again); the bar follows it. A pane given here is forgotten as it
+  // goes.
+  void SetRowOffsetScroll(LRowOffsetScroll* scroll);
 
   uint32_t Options() const noexcept { return m_options; }
   LListPane* Content() const noexcept { return m_content; }
@@ -96,7 +123,11 @@ class LScrollFrame : public LFrame {
   LListPane* RowList() const noexcept { return m_content ? m_content : m_side_header; }
   void MakeBars();
   LMessage BarAction(const LMessage& in, bool vertical);
+  LMessage RowOffsetBarAction(const LMessage& in);
   LMessage Wheel(const LMessage& in);
+  // Whether the wheel can scroll the rows (else the columns): that axis has
+  // its bar and a list of at least 2 rows (columns).
+  bool CanWheel(bool rows) const noexcept;
   LMessage ListChanged(const LMessage& in, bool& handled);
   void ScrollToBars();
   void SendNavi();
@@ -110,6 +141,8 @@ class LScrollFrame : public LFrame {
   std::unique_ptr<LScrollBar> m_horizontal_bar;
   std::unique_ptr<LScrollBar> m_vertical_bar;
   LPane* m_corner = nullptr;
+  LRowOffsetScroll* m_row_offset = nullptr;
+  const LHandler* m_row_offset_pane = nullptr;  // the same object, when it is a pane
   uint32_t m_options = 0;
   int32_t m_column_step = 1;
   int32_t m_row_step = 1;

@@ -14,6 +14,7 @@
 #include "equipment/window/equipment_win.h"
 #include "foundation/prefs/pref_node.h"
 #include "foundation/records/chunk_format.h"
+#include "platform/headless/native_control_headless.h"
 #include "tests/support/engine_support.h"
 #include "tests/support/layout_support.h"
 #include "tests/support/manual_host.h"
@@ -44,12 +45,17 @@ class EquipmentWinFrames : public window_support::WindowTest {
   void SetUp() override {
     layout_support::UseAppResources();
     CEquipmentWin::LastSettings() = SEqpLastSettings{};
+    Open(kHead, {100, 100, 1100, 600});
+  }
+  // The window (again) for the definition `text`, at `bounds`.
+  void Open(const std::string& text, const CLRect& bounds) {
+    win.reset();
     LNodeTree definition;
-    ASSERT_TRUE(ParseDefinitionText(kHead, definition));
+    ASSERT_TRUE(ParseDefinitionText(text, definition));
     driver = std::make_unique<CEqDriver>(nullptr, &host);
     win = std::make_unique<CEquipmentWin>(&owner, nullptr, host, *driver, definition, "head.qvdef");
     win->SetModuleName("Equipment #1", "Equipment", "head.qvdef", 0);
-    win->SetBounds({100, 100, 1100, 600});
+    win->SetBounds(bounds);
     win->SelectWindow();
     Settle();
   }
@@ -207,6 +213,74 @@ TEST_F(EquipmentWinFrames, ControlNamesStandBesideTheirStripsRows) {
   }
   // The base header labels the address row, above the first control.
   EXPECT_LE(win->BaseHeader().Frame().bottom, header.Frame().top);
+}
+
+// Forty controls in a 700 x 420 window, more than a strip shows: the strips'
+// scroll frame has a vertical bar over the control columns, and the bar and
+// a control taking the focus reach the last control, the names following.
+TEST_F(EquipmentWinFrames, ControlsBeyondTheStripScrollIntoViewByBarAndFocus) {
+  std::string text = "name: Long Head;\ncontrols: ";
+  for (int k = 1; k <= 40; ++k) {
+    text += "{\n name: C" + std::to_string(k) + "; channel: " + std::to_string(k) + "\n}";
+    text += k < 40 ? ", " : ";\n";
+  }
+  Open(text, {100, 100, 800, 520});
+  CPlomEqList& list = win->InstrumentList();
+  auto* area = dynamic_cast<LScrollFrame*>(list.ParentPane());
+  ASSERT_NE(area, nullptr);
+  LScrollBar* bar = area->VerticalBar();
+  ASSERT_NE(bar, nullptr) << "the strips have a vertical bar";
+  const int32_t max = list.MaxScrollOffsetY();
+  ASSERT_GT(max, 0) << "forty controls do not fit";
+  EXPECT_EQ(bar->GetValue(), 0);
+  EXPECT_EQ(bar->Native()->Maximum(), max);
+  auto* cell = dynamic_cast<CEqUnitCell*>(list.PrepareCellAt({0, 0}));
+  ASSERT_NE(cell, nullptr);
+  const CLRect strip = cell->Viewport().Frame();
+  LPane* const last = cell->ControlPane(39);
+  ASSERT_NE(last, nullptr);
+  // Control 40's pane inside the strip's shown part, and its name level
+  // with it, in the window's coordinates.
+  const auto last_shows = [&] {
+    auto* shown = dynamic_cast<CEqUnitCell*>(list.PrepareCellAt({0, 0}));
+    LPane* const pane = shown->ControlPane(39);
+    const int32_t top = pane->OriginIn(nullptr).y;
+    const int32_t strip_top = shown->Viewport().OriginIn(nullptr).y;
+    LPane* const name = win->ControlHeader().Item(39);
+    const int32_t name_middle = name->OriginIn(nullptr).y + static_cast<int32_t>(name->Frame().Height()) / 2;
+    return top >= strip_top && top + static_cast<int32_t>(pane->Frame().Height()) <= strip_top + strip.Height() &&
+           std::abs(name_middle - (top + static_cast<int32_t>(pane->Frame().Height()) / 2)) <= 1;
+  };
+  EXPECT_FALSE(last_shows());
+  auto* native = static_cast<platform::headless::HeadlessNativeControl*>(bar->Native());
+
+  // The bar: a line, a page, the thumb at the end.
+  ASSERT_TRUE(native->Scroll(platform::ScrollPart::kLineDown));
+  EXPECT_EQ(list.ScrollOffsetY(), LScrollFrame::kOffsetLine);
+  ASSERT_TRUE(native->Scroll(platform::ScrollPart::kPageDown));
+  EXPECT_EQ(list.ScrollOffsetY(), std::min(max, static_cast<int32_t>(strip.Height())));
+  EXPECT_EQ(bar->GetValue(), list.ScrollOffsetY());
+  ASSERT_TRUE(native->Scroll(platform::ScrollPart::kThumb, max));
+  EXPECT_EQ(list.ScrollOffsetY(), max);
+  EXPECT_TRUE(last_shows()) << "the bar reaches control 40";
+  ASSERT_TRUE(native->Scroll(platform::ScrollPart::kThumb, 0));
+  EXPECT_EQ(list.ScrollOffsetY(), 0);
+
+  ASSERT_TRUE(native->Scroll(platform::ScrollPart::kThumb, max));
+  ASSERT_EQ(list.ScrollOffsetY(), max);
+
+  // Control 1 taking the focus (Tab from the address) scrolls back to it;
+  // control 40 scrolls down again.
+  list.ClickCellAt({0, 0}, {1, 1});
+  CCellListPane::CellRef live(list, {0, 0}, false);
+  auto* focus_cell = dynamic_cast<CEqUnitCell*>(live.Frame());
+  ASSERT_TRUE(focus_cell && live.IsLive());
+  focus_cell->ControlPane(0)->ChangeState(LPaneState::kFocus);
+  EXPECT_EQ(list.ScrollOffsetY(), 0);
+  focus_cell->ControlPane(0)->ChangeState(LPaneState::kUnfocus);
+  focus_cell->ControlPane(39)->ChangeState(LPaneState::kFocus);
+  EXPECT_EQ(list.ScrollOffsetY(), max);
+  EXPECT_EQ(bar->GetValue(), max);
 }
 
 // Instruments whose channels overlap show their addresses in bold, until

@@ -190,6 +190,44 @@ TEST_F(ScrollFrameTest, AWheelMoveUnderHalfACellIsKeptUntilTheNextOne) {
   EXPECT_EQ(list.FirstRow(), 53);
 }
 
+TEST_F(ScrollFrameTest, TheWheelScrollsSidewaysWithShiftOrWhereOnlyTheColumnsScroll) {
+  // 50 x 50 cells of 20 x 20 from column 10, row 10; a notch (20 pixels) is
+  // two half cells: two steps.
+  struct Case {
+    const char* what;
+    uint32_t options;
+    bool over_bar;  // the wheel over the horizontal bar, else over the list
+    int32_t dx, dy;
+    uint32_t flags;
+    int32_t column, row;  // where the list stands after the notch
+  };
+  constexpr uint32_t kBoth = LScrollFrame::kVerticalBar | LScrollFrame::kHorizontalBar;
+  const Case kCases[] = {
+      {"a notch down, only a horizontal bar", LScrollFrame::kHorizontalBar, false, 0, -20, 0, 12, 10},
+      {"a notch up, only a horizontal bar", LScrollFrame::kHorizontalBar, false, 0, 20, 0, 8, 10},
+      {"Shift, only a horizontal bar", LScrollFrame::kHorizontalBar, false, 0, -20, kModifierShift, 12, 10},
+      {"a notch over the horizontal bar", LScrollFrame::kHorizontalBar, true, 0, -20, 0, 12, 10},
+      {"a notch down, both bars", kBoth, false, 0, -20, 0, 10, 12},
+      {"Shift, both bars", kBoth, false, 0, -20, kModifierShift, 12, 10},
+      {"Shift turned sideways by the platform, both bars", kBoth, false, -20, 0, kModifierShift, 12, 10},
+      {"Shift over the horizontal bar, both bars", kBoth, true, 0, -20, kModifierShift, 12, 10},
+      {"a horizontal notch, both bars", kBoth, false, -20, 0, 0, 12, 10},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    auto frame = Make(c.options);
+    TestList list(*frame, 50, 50, 20, 20);
+    frame->SetContent(&list);
+    list.ScrollTo(10, 10);
+    mouse.SetEvent({0, 0}, c.dx, c.dy, c.flags);
+    LPane* const under = c.over_bar ? static_cast<LPane*>(frame->HorizontalBar()) : &list;
+    LMessage(LMouse_Wheel, &mouse, under).Send();
+    EXPECT_EQ(list.FirstColumn(), c.column);
+    EXPECT_EQ(list.FirstRow(), c.row);
+    EXPECT_EQ(Horizontal(*frame).GetValue(), c.column);
+  }
+}
+
 TEST_F(ScrollFrameTest, HeadersScrollWithTheContentAndDriveTheBarsWithoutIt) {
   auto frame = Make(LScrollFrame::kVerticalBar | LScrollFrame::kHorizontalBar);
   TestList side(*frame, 1, 100, 30, 20);
