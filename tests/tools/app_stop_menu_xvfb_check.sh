@@ -13,9 +13,15 @@
 # until the menu opens (a click on a fader or the space below only moves a
 # level).
 # Each step prints one line or fails saying why.
-# Usage: app_stop_menu_xvfb_check.sh APP TOOL
+# With "drag" the loop is a drag's instead (QDrag::exec): a press on the
+# Monitor where no channel lies, and the pointer moved on in small steps
+# while the button is down, start a drag of a scene of its levels, whose
+# picture is a window of the application that the window manager leaves
+# alone, as a menu is.
+# Usage: app_stop_menu_xvfb_check.sh APP TOOL [menu|drag]
 app="$1"
 tool="$2"
+loop="${3:-menu}"
 here="$(cd "$(dirname "$0")" && pwd)"
 command -v openbox >/dev/null || { echo "openbox is missing"; exit 77; }
 . "$here/xvfb_session.sh"
@@ -64,11 +70,14 @@ idle() {
 up() { idle && grep -Eq '^SigBlk:.*[4567cdef][0-9a-f]{3}$' "/proc/$app_pid/status"; }
 window() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1; }
 console_shown() { [ -n "$(window '^Console #1')" ]; }
-# An open pop-up menu: a visible window of the application that the window
-# manager leaves alone (override-redirect).
-menu_open() {
+# An open pop-up menu or a drag's picture: a visible window of the
+# application that the window manager leaves alone (override-redirect),
+# at least WIDTH wide when given.
+loop_open() {
   for id in $(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null); do
-    xwininfo -id "$id" 2>/dev/null | grep -q 'Override Redirect State: yes' && return 0
+    xwininfo -id "$id" 2>/dev/null > loop.txt
+    grep -q 'Override Redirect State: yes' loop.txt &&
+      [ "$(sed -n 's/^ *Width: *//p' loop.txt)" -ge "${1:-0}" ] && return 0
   done
   return 1
 }
@@ -102,20 +111,56 @@ step_menu_opens() {
   for dx in 0 9 18; do
     x=$((X + WIDTH / 2 + dx))
     y=$((Y + HEIGHT - 4))
-    while [ "$y" -gt "$Y" ] && ! menu_open; do
+    while [ "$y" -gt "$Y" ] && ! loop_open; do
       xdotool mousemove --sync "$x" "$y" click 1
       wait_for 300 idle || fail "the application stays busy after a click"
       y=$((y - 4))
     done
-    menu_open && break
+    loop_open && break
   done
-  menu_open || { cat app.err; fail "no click on the Console opened its channel-mode menu"; }
+  loop_open || { cat app.err; fail "no click on the Console opened its channel-mode menu"; }
   echo "a click on a channel's mode opens its menu"
+}
+
+step_drag_runs() {
+  monitor="$(window '^Monitor')"
+  [ -n "$monitor" ] || fail "the Monitor does not show"
+  # The place of the window itself (xdotool adds the frame's offset).
+  xwininfo -id "$monitor" > monitor.txt
+  X="$(sed -n 's/^ *Absolute upper-left X: *//p' monitor.txt)"
+  Y="$(sed -n 's/^ *Absolute upper-left Y: *//p' monitor.txt)"
+  WIDTH="$(sed -n 's/^ *Width: *//p' monitor.txt)"
+  HEIGHT="$(sed -n 's/^ *Height: *//p' monitor.txt)"
+  # Presses walk up the window's right edge from its bottom: the status
+  # line, then the margins right of the channel groups' bars and the empty
+  # cells past the last group (a press on a bar would pick its channel
+  # instead). Each pointer step is waited for, until one starts a drag: its
+  # picture is the Monitor's content, as wide as the window (half as wide
+  # in the server's pixels on a screen Qt scales by two; a tool tip is
+  # narrower).
+  wide=$((WIDTH / 3))
+  x=$((X + WIDTH - 2))
+  y=$((Y + HEIGHT - 2))
+  while [ "$y" -gt "$Y" ] && ! loop_open "$wide"; do
+    xdotool mousemove --sync "$x" "$y" mousedown 1
+    wait_for 300 idle || fail "the application stays busy after a press"
+    for step in 1 2 3 4 5 6; do
+      xdotool mousemove --sync $((x - 3 * step)) $((y - 3 * step))
+      wait_for 300 idle || fail "the application stays busy after a pointer move"
+      loop_open "$wide" && break
+    done
+    loop_open "$wide" && break
+    xdotool mouseup 1
+    wait_for 300 idle || fail "the application stays busy after a release"
+    y=$((y - 4))
+  done
+  loop_open "$wide" || { cat app.err; fail "no press and move on the Monitor started a drag"; }
+  echo "a press and a move on the Monitor start a drag"
 }
 
 step_sigterm_ends_at_once() {
   kill -TERM "$app_pid"
-  wait_for 300 ended || { [ -n "$(window '^Quorvane')" ] && echo "a window titled Quorvane is up"; cat app.err; fail "SIGTERM with the menu open did not end the application"; }
+  wait_for 300 ended || { [ -n "$(window '^Quorvane')" ] && echo "a window titled Quorvane is up"; cat app.err; fail "SIGTERM with the $loop loop running did not end the application"; }
   wait "$app_pid"
   status=$?
   app_pid=""
@@ -134,6 +179,11 @@ step_one_recovery_copy() {
   echo "the log names the Console's recovery copy once"
 }
 
-for step in step_console_shows step_scene_recorded step_menu_opens step_sigterm_ends_at_once step_one_recovery_copy; do
+case "$loop" in
+  menu) opens=step_menu_opens ;;
+  drag) opens=step_drag_runs ;;
+  *) fail "no loop $loop" ;;
+esac
+for step in step_console_shows step_scene_recorded "$opens" step_sigterm_ends_at_once step_one_recovery_copy; do
   "$step"
 done
