@@ -5,15 +5,8 @@ prints a digest of the window's client area, or of that rectangle of it;
   window_picture.py png WINDOW OUT.png
 writes the client area as a PNG, for a person looking into a failure.
 """
-import ctypes, hashlib, struct, subprocess, sys, zlib
+import ctypes, hashlib, struct, sys, zlib
 
-geometry = dict(line.split("=", 1) for line in subprocess.run(
-    ["xdotool", "getwindowgeometry", "--shell", sys.argv[2]], capture_output=True, text=True,
-    check=True).stdout.split())
-x, y, width, height = (int(geometry[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
-left, top, right, bottom = 0, 0, width, height
-if sys.argv[1] == "hash" and len(sys.argv) == 7:
-    left, top, right, bottom = (int(v) for v in sys.argv[3:7])
 
 class XImage(ctypes.Structure):
     _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
@@ -30,9 +23,31 @@ xlib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
 xlib.XGetImage.restype = ctypes.POINTER(XImage)
 xlib.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
                            ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+xlib.XTranslateCoordinates.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                                       ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int),
+                                       ctypes.POINTER(ctypes.c_ulong)]
+xlib.XGetGeometry.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong)] + \
+    [ctypes.POINTER(ctypes.c_int)] * 2 + [ctypes.POINTER(ctypes.c_uint)] * 4
 display = xlib.XOpenDisplay(None)
+# Where the window's top left corner lies on the screen, asked of the server
+# (xdotool's getwindowgeometry adds the window manager's frame offset again),
+# so that the rectangles are in the coordinates xdotool's mousemove --window
+# takes.
+window = int(sys.argv[2])
+root = xlib.XDefaultRootWindow(display)
+x, y, child = ctypes.c_int(), ctypes.c_int(), ctypes.c_ulong()
+gx, gy, width, height, border, depth = (ctypes.c_int(), ctypes.c_int(), ctypes.c_uint(), ctypes.c_uint(),
+                                        ctypes.c_uint(), ctypes.c_uint())
+if not xlib.XGetGeometry(display, window, ctypes.byref(ctypes.c_ulong()), ctypes.byref(gx), ctypes.byref(gy),
+                         ctypes.byref(width), ctypes.byref(height), ctypes.byref(border), ctypes.byref(depth)):
+    sys.exit("no such window")
+xlib.XTranslateCoordinates(display, window, root, 0, 0, ctypes.byref(x), ctypes.byref(y), ctypes.byref(child))
+x, y, width, height = x.value, y.value, width.value, height.value
+left, top, right, bottom = 0, 0, width, height
+if sys.argv[1] == "hash" and len(sys.argv) == 7:
+    left, top, right, bottom = (int(v) for v in sys.argv[3:7])
 w, h = right - left, bottom - top
-image = xlib.XGetImage(display, xlib.XDefaultRootWindow(display), x + left, y + top, w, h, 0xFFFFFFFF, 2)
+image = xlib.XGetImage(display, root, x + left, y + top, w, h, 0xFFFFFFFF, 2)
 if not image:
     sys.exit("no picture of the window")
 picture = image.contents
