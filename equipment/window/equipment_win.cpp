@@ -428,7 +428,11 @@ void CEquipmentWin::PlaceHeaders() {
     const auto item = static_cast<int32_t>(k);
     m_control_header.ShowItem(item, pane != nullptr);
     if (!pane) continue;
-    const int32_t pane_top = cell->Viewport().Frame().top + cell->Controls().Frame().top + pane->Frame().top;
+    // The prototype's column may stand scrolled by the offset it was last
+    // filled with: its top is taken unscrolled, and the list's offset alone
+    // moves the names.
+    const int32_t pane_top = cell->Viewport().Frame().top + cell->Controls().Frame().top +
+                             cell->Viewport().Offset().y + pane->Frame().top;
     const int32_t middle = top + pane_top + static_cast<int32_t>(pane->Frame().Height()) / 2;
     PlaceLabelAtMiddle(m_control_header, item, middle - m_list.ScrollOffsetY() - split);
   }

@@ -7,7 +7,8 @@
 # held, and over the strip's scroll bar. The same over an Attenuator's
 # fader strip (over the channels' numbers and over a fader), and over an
 # equipment window's controls (40 of a definition in the user's equipment
-# folder), over their values and over their names; a click on that
+# folder), over their names (first, before anything else has scrolled
+# them) and over their values; a click on that
 # window's vertical bar moves the controls too. SIGTERM ends with status 0.
 # The pictures are read from the server (window_picture.py); each step
 # prints one line or fails saying why.
@@ -127,8 +128,8 @@ wheel_moves_strip 'Attenuator #1' 415 160 "over a fader" none $fader_strip
 # vertical bar's lower arrow.
 controls="0 70 125 410"
 activate 'forty.qvdef #1'
-wheel_moves_strip 'forty.qvdef #1' 100 220 "over the controls' values" none $controls
 wheel_moves_strip 'forty.qvdef #1' 40 220 "over the controls' names" none $controls
+wheel_moves_strip 'forty.qvdef #1' 100 220 "over the controls' values" none $controls
 xdotool mousemove --sync --window "$(window 'forty.qvdef #1')" 100 220
 wait_for 100 settled 'forty.qvdef #1' $controls || fail "the controls do not settle"
 before="$shown"
